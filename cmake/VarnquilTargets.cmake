@@ -1,0 +1,55 @@
+# Helpers that keep every folder's CMakeLists.txt a few lines long.
+#
+# A library is every *.cpp of its folder except the programs' entry files,
+# which are named *Main.cpp; adding a class file needs no CMake change.
+
+function(varnquil_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "Main\\.cpp$")
+  if(sources)
+    add_library(varnquil_${name} STATIC ${sources})
+    target_include_directories(varnquil_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(varnquil_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  else()
+    add_library(varnquil_${name} INTERFACE)
+    target_include_directories(varnquil_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(varnquil_${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# A program of the suite: its entry file <Program>Main.cpp in the calling folder.
+function(varnquil_program name main)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_executable(${name} ${main})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
+# One test program per tests/<folder>: every *Test.cpp in it.
+function(varnquil_test_suite folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target varnquil_${folder}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    VARNQUIL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
+    VARNQUIL_TEST_HELPER_DIR="${CMAKE_BINARY_DIR}/tests/helpers")
+  set(labels ${folder} ${ARG_LABELS})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_dependencies(${target} varnquil_test_helpers)
+endfunction()
+
+# One benchmark program per bench/*Bench.cpp.
+function(varnquil_benchmark source)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  get_filename_component(stem ${source} NAME_WE)
+  add_executable(${stem} ${source})
+  target_link_libraries(${stem} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,94 @@
+#include "platform/Process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+extern char** environ;
+
+namespace vq {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+ChildProcess::~ChildProcess() {
+    if (Running()) Terminate();
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workingFolder) {
+    if (Running() || argv.empty() || !IsExecutableFile(argv[0])) return false;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    pid_ = pid;
+    ended_ = false;
+    exitCode_ = -1;
+    return true;
+}
+
+bool ChildProcess::Poll() {
+    if (pid_ <= 0 || ended_) return ended_;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        ended_ = true;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else if (r < 0 && errno == ECHILD) {
+        ended_ = true;
+        exitCode_ = -1;
+    }
+    return ended_;
+}
+
+bool ChildProcess::Wait(int timeoutMs, const std::function<void()>& pump, int pollMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    while (!Poll()) {
+        if (pid_ <= 0) return false;
+        if (timeoutMs >= 0 && Clock::now() >= deadline) return false;
+        if (pump) pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return true;
+}
+
+void ChildProcess::Terminate() {
+    if (!Running()) return;
+    ::kill(pid_, SIGTERM);
+    if (!Wait(500)) {
+        ::kill(pid_, SIGKILL);
+        Wait(-1);
+    }
+    exitCode_ = -1;
+}
+
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs,
+               const std::function<void()>& pump) {
+    ChildProcess child;
+    if (!child.Start(argv)) return -1;
+    if (!child.Wait(timeoutMs, pump)) {
+        child.Terminate();
+        return -1;
+    }
+    return child.ExitCode();
+}
+
+}  // namespace vq

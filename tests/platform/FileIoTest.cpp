@@ -1,0 +1,98 @@
+#include "platform/FileIo.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace vq;
+
+TEST(FileIo, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("a.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "old"));
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("new\0bytes", 9)));
+    EXPECT_EQ(ReadWholeFile(path), std::string("new\0bytes", 9));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Runs the write in a child process that cannot write into the folder: as root, the child
+// gives up its rights first, since root may write into read-only folders.
+bool WriteAsUnprivileged(const std::string& folder, const std::string& path,
+                         const std::string& bytes) {
+    EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(WriteFileAtomically(path, bytes) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(folder.c_str(), 0755);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(FileIo, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("keep.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "old contents"));
+    EXPECT_FALSE(WriteAsUnprivileged(dir.Path(), path, "new contents"));
+    EXPECT_EQ(ReadWholeFile(path), "old contents");
+}
+
+TEST(FileIo, AWriteErrorMakesTheCommitFailAndKeepsTheOldFile) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("keep.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "old contents"));
+    // A file-size limit stands in for a full disk: the writes past it fail.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(WriteFileAtomically(path, std::string(1 << 20, 'x')) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write was reported as done";
+    EXPECT_EQ(ReadWholeFile(path), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FileIo, AFailedWriteDiscardsEverything) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("keep.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "old contents"));
+    {
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_TRUE(writer.Write("partial"));
+        // Dropped without Commit, as after an error half way through.
+    }
+    EXPECT_EQ(ReadWholeFile(path), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FileIo, ReadOfAMissingFileFails) {
+    vqtest::TempFolder dir;
+    EXPECT_FALSE(ReadWholeFile(dir.File("none")));
+    EXPECT_TRUE(CreateFolders(dir.File("a/b/c")));
+    EXPECT_TRUE(FolderExists(dir.File("a/b/c")));
+}
+
+}  // namespace

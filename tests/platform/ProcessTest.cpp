@@ -1,0 +1,54 @@
+#include "platform/Process.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileIo.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace vq;
+
+const std::string kProbe = std::string(VARNQUIL_TEST_HELPER_DIR) + "/ProcessProbe";
+
+TEST(Process, PassesArgumentsWithSpacesAndQuotesUnchanged) {
+    vqtest::TempFolder dir;
+    const std::string out = dir.File("args.txt");
+    const std::string tricky = "a b \"c\" 'd' $(echo e) ; f";
+    EXPECT_EQ(RunProgram({kProbe, "echo", out, tricky, ""}, 10000), 0);
+    EXPECT_EQ(ReadWholeFile(out), tricky + "\n\n");
+}
+
+TEST(Process, ReportsExitCodes) {
+    for (int code : {0, 3}) {
+        EXPECT_EQ(RunProgram({kProbe, "exit", std::to_string(code)}, 10000), code);
+    }
+}
+
+TEST(Process, EndsAChildThatOutlivesItsTimeoutAndKeepsPumping) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({kProbe, "sleep", "60000"}));
+    int pumps = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.Wait(200, [&] { ++pumps; }));
+    EXPECT_TRUE(child.Running());
+    child.Terminate();
+    EXPECT_FALSE(child.Running());
+    EXPECT_GT(pumps, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(RunProgram({kProbe, "sleep", "60000"}, 100), -1);
+}
+
+TEST(Process, RefusesProgramsThatAreMissingOrNotExecutable) {
+    vqtest::TempFolder dir;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("plain.txt"), "#!/bin/sh\nexit 0\n"));
+    ChildProcess child;
+    EXPECT_FALSE(child.Start({dir.File("plain.txt")}));
+    EXPECT_FALSE(child.Start({dir.File("missing")}));
+    EXPECT_FALSE(child.Start({"sh"}));  // no search of PATH
+    EXPECT_FALSE(child.Start({}));
+}
+
+}  // namespace
