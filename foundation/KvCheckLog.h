@@ -1,0 +1,38 @@
+#pragma once
+
+// The check-mode trace: with "/CHECK" the main program writes a time-stamped log of its
+// start-up and of the files it reads to "Varnquil-Check.csv" in the program's folder. Every
+// write is flushed at once, so the last line shows where a failing start stopped. The log is
+// owned by the application context (none: tracing is off).
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class KvCheckLog {
+public:
+    static constexpr const char* kFileName = "Varnquil-Check.csv";
+
+    ~KvCheckLog();
+    // Creates or truncates the trace in the folder; false when it cannot be created.
+    bool Open(const std::string& folder);
+    bool IsOpen() const { return file_ != nullptr; }
+    // The text as it stands (UTF-8 here, CP932 on disk), after the local time and a comma when
+    // stamped; flushed.
+    void Write(std::string_view text, bool stamp);
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Off: nothing, true. On: opens the trace in the running program's folder (or the given one),
+// keeps it in the application context and returns true; on failure reports it and returns false.
+bool OpenCheckLog(bool on, const std::string& folder = {});
+// Writes to the trace when one is open; nothing otherwise.
+void WriteCheckLog(std::string_view text, bool stamp);
+// " n(0xN)" without stamp.
+void WriteCheckValue(int n);
+
+// Dispatches the waiting window messages so windows stay painted and a cancel button can be
+// pressed during long work; does nothing without a GUI. Returns 0.
+int PumpMessages();

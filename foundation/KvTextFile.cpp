@@ -1,0 +1,166 @@
+#include "foundation/KvTextFile.h"
+
+#include <cmath>
+
+#include "platform/AppContext.h"
+#include "platform/Encoding.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+const char* const kColors[] = {"#FFFFFF", "#0000FF", "#FF0000", "#FF00FF",
+                               "#00C000", "#00C0C0", "#808000", "#808080"};
+
+std::string TwoDigits(int n) {
+    std::string text = std::to_string(n);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+}  // namespace
+
+KvTextFile::KvTextFile(const std::string& path, int mode) {
+    switch (mode) {
+        case kNoFile:
+            return;
+        case kRead:
+            stream_ = std::fopen(path.c_str(), "rb");
+            return;
+        case kAppend:
+            stream_ = std::fopen(path.c_str(), "ab");
+            writable_ = stream_ != nullptr;
+            return;
+        default:
+            replaced_ = std::make_unique<vq::AtomicFileWriter>(path);
+            if (!replaced_->Open()) replaced_.reset();
+            writable_ = replaced_ != nullptr;
+            return;
+    }
+}
+
+KvTextFile::~KvTextFile() { Close(); }
+
+bool KvTextFile::IsOpen() const { return replaced_ != nullptr || stream_ != nullptr; }
+
+bool KvTextFile::Close() {
+    bool ok = !failed_;
+    if (replaced_) {
+        ok = replaced_->Commit() && ok;
+        replaced_.reset();
+    } else if (stream_) {
+        ok = std::fclose(stream_) == 0 && ok;
+        stream_ = nullptr;
+    } else {
+        ok = false;
+    }
+    writable_ = false;
+    return ok;
+}
+
+int KvTextFile::Put(std::string_view text) {
+    if (!IsOpen()) return 0;
+    if (!writable_) {
+        failed_ = true;
+        return 0;
+    }
+    std::string bytes = vq::Utf8ToCp932Lenient(text);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (char c : bytes) {
+        if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+        out += c;
+    }
+    bool ok = replaced_ ? replaced_->Write(out)
+                        : std::fwrite(out.data(), 1, out.size(), stream_) == out.size();
+    if (!ok) failed_ = true;
+    return ok ? 1 : 0;
+}
+
+int KvTextFile::WriteText(std::string_view text) {
+    if (!IsOpen()) return 0;
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        plain += text[i];
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+    }
+    int ok = Put(plain);
+    if (format_ == kHtml && !text.empty() && text.back() == '\n') ok = Put("<BR>\n") && ok;
+    return ok;
+}
+
+int KvTextFile::NewLine() { return Put(format_ == kHtml ? "<BR>\n" : "\n"); }
+
+int KvTextFile::WriteSpaces(int count) {
+    if (!IsOpen()) return 0;
+    std::string spaces;
+    for (int i = 0; i < count; ++i) spaces += format_ == kHtml ? "&nbsp" : " ";
+    return spaces.empty() ? 1 : Put(spaces);
+}
+
+int KvTextFile::SetColor(int index) {
+    if (!IsOpen()) return 0;
+    if (format_ != kHtml) return 1;
+    if (index >= 0 && index < 8) return Put(std::string(" <font color=\"") + kColors[index] + "\">");
+    return Put("</font>\n");
+}
+
+int KvTextFile::WriteHeader(std::string_view title) {
+    if (!IsOpen()) return 0;
+    const vq::LocalTime t = vq::Context().GetClock().Now();
+    if (format_ == kCsv) {
+        const auto& v = vq::Context().programVersion;
+        std::string text = "==== SYSTEM DATA ====\nVERSION";
+        for (int part : v) text += "," + std::to_string(part);
+        text += "\nDATE";
+        for (int part : {t.year, t.month, t.day, t.hour, t.minute, t.second}) {
+            text += "," + std::to_string(part);
+        }
+        return Put(text + "\n");
+    }
+    int ok = Put("#") && NewLine();
+    if (!title.empty()) ok = ok && Put("# ") && Put(title) && NewLine();
+    std::string date = "# " + std::to_string(t.year) + "/" + TwoDigits(t.month) + "/" +
+                       TwoDigits(t.day) + "-" + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) +
+                       ":" + TwoDigits(t.second);
+    return ok && Put(date) && NewLine() && Put("#") && NewLine();
+}
+
+std::string KvTextFile::FormatDouble(double value) {
+    if (std::fabs(value) > 0.001 || value == 0) return vq::FormatFixed(value);
+    return vq::FormatExponent(value);
+}
+
+int KvTextFile::WriteString(std::string_view key, std::string_view text) {
+    if (!IsOpen()) return 0;
+    std::string line(key);
+    line += format_ == kCsv ? "," : " = ";
+    line += text;
+    return Put(line) && NewLine();
+}
+
+int KvTextFile::WriteInt(std::string_view key, int value) { return WriteString(key, std::to_string(value)); }
+
+int KvTextFile::WriteDouble(std::string_view key, double value) {
+    return WriteString(key, FormatDouble(value));
+}
+
+int KvTextFile::WriteStringList(std::string_view key, std::span<const std::string> texts) {
+    if (!IsOpen()) return 0;
+    std::string line(key);
+    for (const std::string& text : texts) line += text.empty() ? ", " : "," + text;
+    return Put(line) && NewLine();
+}
+
+int KvTextFile::WriteIntList(std::string_view key, std::span<const int> values) {
+    if (!IsOpen()) return 0;
+    std::string line(key);
+    for (int value : values) line += "," + std::to_string(value);
+    return Put(line) && NewLine();
+}
+
+int KvTextFile::WriteDoubleList(std::string_view key, std::span<const double> values) {
+    if (!IsOpen()) return 0;
+    std::string line(key);
+    for (double value : values) line += "," + FormatDouble(value);
+    return Put(line) && NewLine();
+}

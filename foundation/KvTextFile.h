@@ -1,0 +1,66 @@
+#pragma once
+
+// The writer behind every key-value file of the suite, the error report (text or HTML) and the
+// project report CSV. Texts are UTF-8 here and CP932 with CRLF line ends on disk. A new file is
+// written to a temporary file that replaces the old one at Close, so a failed write never leaves
+// a cut-off settings or report file; appending writes straight to the file.
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/FileIo.h"
+
+class KvTextFile {
+public:
+    enum Format { kText = 0, kHtml = 1, kCsv = 2 };
+    // Open modes: 0 create or replace, 1 read an existing file (nothing can be written), 2
+    // append, 3 no file (the object writes nothing). Any other value counts as 0.
+    enum OpenMode { kCreate = 0, kRead = 1, kAppend = 2, kNoFile = 3 };
+
+    KvTextFile(const std::string& path, int mode);
+    virtual ~KvTextFile();  // closes the file (Close), ignoring its result
+    KvTextFile(const KvTextFile&) = delete;
+    KvTextFile& operator=(const KvTextFile&) = delete;
+
+    bool IsOpen() const;
+    int GetFormat() const { return format_; }
+    void SetFormat(int format) { format_ = format; }
+
+    // Every writer returns 1 when it wrote and 0 when no file is open or the write failed.
+    // In WriteText a pair "%%" becomes one "%"; in HTML a text ending in a line feed is
+    // followed by "<BR>\n".
+    int WriteText(std::string_view text);
+    int NewLine();
+    int WriteSpaces(int count);
+    virtual int SetColor(int index);
+    // "#" comment lines with the title and date, or the CSV "==== SYSTEM DATA ====" block.
+    int WriteHeader(std::string_view title = {});
+    int WriteString(std::string_view key, std::string_view text);
+    int WriteInt(std::string_view key, int value);
+    int WriteDouble(std::string_view key, double value);
+    int WriteStringList(std::string_view key, std::span<const std::string> texts);
+    int WriteIntList(std::string_view key, std::span<const int> values);
+    int WriteDoubleList(std::string_view key, std::span<const double> values);
+
+    // Finishes the file: true when every write and the close succeeded (and, for a new file,
+    // it replaced the old one). Later writes return 0.
+    bool Close();
+    // True once a write failed.
+    bool Failed() const { return failed_; }
+
+    // A double as the key-value files write it: "%lf" when |x| > 0.001 or x is 0, else "%le".
+    static std::string FormatDouble(double value);
+
+private:
+    // Writes UTF-8 text as CP932 with CRLF line ends.
+    int Put(std::string_view text);
+
+    int format_ = kText;
+    bool failed_ = false;
+    std::unique_ptr<vq::AtomicFileWriter> replaced_;  // mode 0
+    std::FILE* stream_ = nullptr;                      // modes 1 and 2
+    bool writable_ = false;
+};

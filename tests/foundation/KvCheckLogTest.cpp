@@ -1,0 +1,47 @@
+#include "foundation/KvCheckLog.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileIo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+TEST(KvCheckLog, WritesStampedLinesFlushedAtOnceAndNeverPumps) {
+    vqtest::TestContext context;
+    int pumps = 0;
+    context.Context().SetPump([&] { ++pumps; });
+    vqtest::TempFolder dir;
+
+    WriteCheckLog("before open\n", true);  // no trace yet: nothing happens
+    ASSERT_TRUE(OpenCheckLog(true, dir.Path()));
+    WriteCheckLog("Param,", true);
+    WriteCheckLog("設定", false);
+    WriteCheckValue(255);
+    WriteCheckLog("\n", false);
+
+    // Read while the trace is still open: every write has reached the file.
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("Varnquil-Check.csv")),
+              "2026/12/13-09:05:07,Param,\x90\xDD\x92\xE8 255(0xFF)\r\n");
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pumps, 1);
+}
+
+TEST(KvCheckLog, OffOpensNothingAndAnUnwritableFolderIsReported) {
+    vqtest::TestContext context;
+    vqtest::TempFolder dir;
+    EXPECT_TRUE(OpenCheckLog(false, dir.Path()));
+    EXPECT_FALSE(vq::FileExists(dir.File("Varnquil-Check.csv")));
+
+    const std::string missing = dir.File("gone");
+    context.Messages().Expect("チェックモードが使用できません\n[ " + missing + "/Varnquil-Check.csv ]",
+                              vq::IdOk);
+    EXPECT_FALSE(OpenCheckLog(true, missing));
+    WriteCheckLog("x", true);  // still no trace
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "foundation/KvTextFile.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileIo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+class KvTextFileTest : public ::testing::Test {
+protected:
+    std::string WriteWith(int format, const std::function<void(KvTextFile&)>& body) {
+        const std::string path = dir_.File("out.txt");
+        KvTextFile file(path, KvTextFile::kCreate);
+        EXPECT_TRUE(file.IsOpen());
+        file.SetFormat(format);
+        body(file);
+        EXPECT_TRUE(file.Close());
+        return vq::ReadWholeFile(path).value_or("<missing>");
+    }
+
+    vqtest::TestContext context_;  // clock 2026/12/13 09:05:07, version 1.2.3.4
+    vqtest::TempFolder dir_;
+};
+
+TEST_F(KvTextFileTest, TextFormatGoldenBytes) {
+    std::string bytes = WriteWith(KvTextFile::kText, [](KvTextFile& f) {
+        f.WriteHeader("工具ファイル");
+        f.WriteString("TOOL-NAME", "表ソ能");
+        f.WriteInt("COUNT", -3);
+        f.WriteDouble("ZERO", 0);
+        f.WriteDouble("TINY", 0.0005);
+        f.WriteDouble("NEG", -0.002);
+        f.WriteDouble("EDGE", 0.001);
+        f.WriteStringList("LIST", std::vector<std::string>{"A", "", "B"});
+        f.WriteIntList("INTS", std::vector<int>{1, -2});
+        f.WriteDoubleList("DBLS", std::vector<double>{1.5, 0.0001});
+        f.WriteText("SEGMENT CALC\n%%\n5% off\n");
+        f.WriteSpaces(2);
+        f.SetColor(2);
+        f.NewLine();
+    });
+    const std::string expected =
+        "#\r\n"
+        "# \x8D\x48\x8B\xEF\x83\x74\x83\x40\x83\x43\x83\x8B\r\n"
+        "# 2026/12/13-09:05:07\r\n"
+        "#\r\n"
+        "TOOL-NAME = \x95\x5C\x83\x5C\x94\x5C\r\n"
+        "COUNT = -3\r\n"
+        "ZERO = 0.000000\r\n"
+        "TINY = 5.000000e-04\r\n"
+        "NEG = -0.002000\r\n"
+        "EDGE = 1.000000e-03\r\n"
+        "LIST,A, ,B\r\n"
+        "INTS,1,-2\r\n"
+        "DBLS,1.500000,1.000000e-04\r\n"
+        "SEGMENT CALC\r\n%\r\n5% off\r\n"
+        "  \r\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(KvTextFileTest, HtmlFormatGoldenBytes) {
+    std::string bytes = WriteWith(KvTextFile::kHtml, [](KvTextFile& f) {
+        f.WriteHeader();
+        f.SetColor(1);
+        f.WriteText("line\n");
+        f.WriteText("no end");
+        f.WriteText("");
+        f.WriteSpaces(2);
+        f.SetColor(8);
+        f.SetColor(-1);
+        f.WriteInt("N", 1);
+    });
+    const std::string expected =
+        "#<BR>\r\n"
+        "# 2026/12/13-09:05:07<BR>\r\n"
+        "#<BR>\r\n"
+        " <font color=\"#0000FF\">line\r\n<BR>\r\n"
+        "no end"
+        "&nbsp&nbsp"
+        "</font>\r\n</font>\r\n"
+        "N = 1<BR>\r\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(KvTextFileTest, CsvFormatGoldenBytes) {
+    std::string bytes = WriteWith(KvTextFile::kCsv, [](KvTextFile& f) {
+        f.WriteHeader("ignored title");
+        f.WriteString("NAME", "abc");
+        f.WriteDouble("F", 12.25);
+    });
+    const std::string expected =
+        "==== SYSTEM DATA ====\r\n"
+        "VERSION,1,2,3,4\r\n"
+        "DATE,2026,12,13,9,5,7\r\n"
+        "NAME,abc\r\n"
+        "F,12.250000\r\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(KvTextFileTest, WithoutAFileNothingIsWritten) {
+    KvTextFile none("", KvTextFile::kNoFile);
+    EXPECT_FALSE(none.IsOpen());
+    EXPECT_EQ(none.WriteInt("A", 1), 0);
+    EXPECT_EQ(none.WriteHeader("x"), 0);
+    KvTextFile missing(dir_.File("no/such/folder/x.txt"), KvTextFile::kCreate);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.WriteText("x"), 0);
+    EXPECT_FALSE(missing.Close());
+}
+
+TEST_F(KvTextFileTest, AppendAddsToTheFile) {
+    const std::string path = dir_.File("log.txt");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "first\r\n"));
+    KvTextFile file(path, KvTextFile::kAppend);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.WriteText("second\n"), 1);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(vq::ReadWholeFile(path), "first\r\nsecond\r\n");
+}
+
+TEST_F(KvTextFileTest, NothingIsReplacedUntilTheFileIsClosedWhole) {
+    const std::string path = dir_.File("settings.ini");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "old"));
+    {
+        KvTextFile file(path, KvTextFile::kCreate);
+        file.WriteInt("A", 1);
+        EXPECT_EQ(vq::ReadWholeFile(path), "old");
+    }
+    EXPECT_EQ(vq::ReadWholeFile(path), "A = 1\r\n");
+    KvTextFile readOnly(path, KvTextFile::kRead);
+    EXPECT_TRUE(readOnly.IsOpen());
+    EXPECT_EQ(readOnly.WriteInt("B", 2), 0);
+    EXPECT_TRUE(readOnly.Failed());
+}
+
+TEST(KvTextFileDouble, FormatsBySize) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0.000000"},       {0.0011, "0.001100"},     {0.001, "1.000000e-03"},
+                          {-0.001, "-1.000000e-03"}, {1e-300, "1.000000e-300"}, {123456.5, "123456.500000"},
+                          {-0.0, "-0.000000"}};
+    for (const Case& c : cases) EXPECT_EQ(KvTextFile::FormatDouble(c.value), c.text) << c.value;
+    EXPECT_EQ(KvTextFile::FormatDouble(std::numeric_limits<double>::quiet_NaN()), "nan");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+
+// Fakes of the project and shell services for tests: plain fields to set, and a record of the
+// calls made.
+
+#include <string>
+#include <vector>
+
+#include "foundation/KvHostServices.h"
+
+namespace vqtest {
+
+class FakeProjectServices : public KvProjectServices {
+public:
+    std::string path, workPath, machineFileName, toolFolder, materialName;
+    int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
+    int reportErrorAnswer = 1;
+    std::vector<std::string> calls;  // "ReportError:<text>", "WriteReport:<mode>", ...
+
+    std::string GetPath() const override { return path; }
+    std::string GetName() const override;
+    std::string GetFolder() const override;
+    bool HasWork() const override { return !workPath.empty(); }
+    std::string GetWorkPath() const override { return workPath; }
+    std::string GetMachineFileName() const override { return machineFileName; }
+    int GetOwnToolFile() const override { return ownToolFile; }
+    std::string GetToolFolder() const override { return toolFolder; }
+    int GetRadiusCentre() const override { return radiusCentre; }
+    int GetProgramCount() const override { return programCount; }
+    int GetSubProgramMode() const override { return subProgramMode; }
+    std::string GetMaterialName() const override { return materialName; }
+
+    int ReportError(const std::string& text, unsigned) override {
+        calls.push_back("ReportError:" + text);
+        return reportErrorAnswer;
+    }
+    int WriteReport(int mode) override {
+        calls.push_back("WriteReport:" + std::to_string(mode));
+        return 1;
+    }
+    void CloseErrorFile() override { calls.push_back("CloseErrorFile"); }
+    void LoadOptimizedNC(int step, const std::string& p) override {
+        calls.push_back("LoadOptimizedNC:" + std::to_string(step) + ":" + p);
+    }
+    void SaveProject() override { calls.push_back("SaveProject"); }
+    int ExportProjectTools() override {
+        calls.push_back("ExportProjectTools");
+        return 1;
+    }
+};
+
+class FakeShellServices : public KvShellServices {
+public:
+    struct Error {
+        int step, line;
+        unsigned flags;
+        float start[3], end[3];
+    };
+    std::vector<std::string> calls;
+    std::vector<Error> errors;
+    int toolMode = 0, ncMode = 0;
+
+    void RecalcStartPositions() override { calls.push_back("RecalcStartPositions"); }
+    void CloseAllNC() override { calls.push_back("CloseAllNC"); }
+    void FitView() override { calls.push_back("FitView"); }
+    void OpenWorkFile(const std::string& p) override { calls.push_back("OpenWorkFile:" + p); }
+    void ActivatePrevious() override { calls.push_back("ActivatePrevious"); }
+    void SetReportButtonColor(unsigned, unsigned) override { calls.push_back("SetReportButtonColor"); }
+    void SetToolMode(int bit, int on) override { toolMode = on ? (toolMode | bit) : (toolMode & ~bit); }
+    void SetNcMode(int mode) override {
+        if (mode) ncMode = mode;
+    }
+    void RefreshCalcDialogs(int flag) override {
+        calls.push_back("RefreshCalcDialogs:" + std::to_string(flag));
+    }
+    int AddError(int step, int line, unsigned flags, float sx, float sy, float sz, float ex, float ey,
+                 float ez) override {
+        errors.push_back({step, line, flags, {sx, sy, sz}, {ex, ey, ez}});
+        return 1;
+    }
+    void ClearErrors() override { errors.clear(); }
+    void SaveErrorList(const std::string& p) override { calls.push_back("SaveErrorList:" + p); }
+};
+
+inline std::string FakeProjectServices::GetName() const {
+    std::size_t slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = file.rfind('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+inline std::string FakeProjectServices::GetFolder() const {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace vqtest
