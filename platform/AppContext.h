@@ -42,6 +42,9 @@ public:
     // The primary screen's size in pixels, taken once at start-up (0 when there is no screen).
     int screenWidth = 0;
     int screenHeight = 0;
+    // The primary screen's vertical resolution in dots per inch, set by the GUI host; 96 (the
+    // size panels are laid out for) when there is no screen.
+    int screenDpi = 96;
 
     // Services declared by the layer that calls them, found by their interface type.
     template <class Interface>

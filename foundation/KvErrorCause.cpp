@@ -1,0 +1,46 @@
+#include "foundation/KvErrorCause.h"
+
+#include <cstdio>
+
+#include "platform/AppContext.h"
+
+namespace {
+
+struct CauseWord {
+    std::uint32_t bit;
+    const char* word;
+};
+
+// In the order they are written.
+constexpr CauseWord kInterferenceWords[] = {
+    {0x10000, "シャンク "}, {0x100, "G00 "},           {0x800, "ジグ "},
+    {0x400, "ホルダ "},     {0x1000, "クリアランス "},
+};
+
+constexpr std::uint32_t kRapidMadeCutting = 0x20000000;
+constexpr std::uint32_t kDepthError = 0x200;
+// Bits from here up are holder parts (and the shank).
+constexpr std::uint32_t kFirstPartBits = 0x2000;
+
+}  // namespace
+
+std::string GetErrorCauseText(std::uint32_t flags) {
+    std::string text;
+    if (!(flags & kRapidMadeCutting) && flags >= kFirstPartBits) {
+        if (const KvHolderPartNames* names = vq::Context().Find<KvHolderPartNames>()) {
+            names->MaskToText(flags, kHolderPartFirstBit, text);
+        }
+    }
+    for (const CauseWord& cause : kInterferenceWords) {
+        if (flags & cause.bit) text += cause.word;
+    }
+    if (!text.empty()) text += "が干渉しました。";
+    if (flags & kRapidMadeCutting) text += "  G00 の干渉箇所を G01 に変更しました。";
+    if (flags & kDepthError) text += "  切削深さエラー";
+    if (text.empty()) {
+        char code[32];
+        std::snprintf(code, sizeof code, "エラーコード [%X]", static_cast<unsigned>(flags));
+        text = code;
+    }
+    return text;
+}
