@@ -8,9 +8,10 @@
 //
 // File format (CP932 on disk, decoded to UTF-8 before anything else is looked at):
 //   # comment
-//   SEGMENT TOOL-MSG            (group; "SEGMENT END" closes it)
-//   NO-TOOL = 工具が\nありません    (key = value; \n \r \\ escapes; TAB + ";" starts a comment)
-//   & 続きの行                   (continues the member set by the key line just before)
+//   SEGMENT TOOL-MSG                      group; "SEGMENT END" closes it
+//   NO-TOOL-SELECT = 工具が\n選択されていません    key = value, escapes \\ \n \r
+//   & 続きの行                             continues the member of the key line just before
+// In a value, a TAB followed by ";" starts a comment.
 
 #include <array>
 #include <optional>

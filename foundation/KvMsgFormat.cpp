@@ -121,24 +121,24 @@ private:
 };
 
 template <class T>
-std::string PrintNumber(const std::string& spec, T value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
-    if (n < 0) throw std::invalid_argument("cannot format " + spec);
+std::string PrintNumber(const std::string& pattern, T value) {
+    int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
+    if (n < 0) throw std::invalid_argument("cannot format " + pattern);
     std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), pattern.c_str(), value);
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
 
 // The placeholder rebuilt from its parsed parts only, with the length letter of the argument
 // that is actually passed.
-std::string NumberSpec(const Placeholder& p, std::string_view length) {
-    std::string spec = "%" + p.flags;
-    if (p.width >= 0) spec += std::to_string(p.width);
-    if (p.precision >= 0) spec += "." + std::to_string(p.precision);
-    spec += length;
-    spec += p.conversion;
-    return spec;
+std::string NumberPattern(const Placeholder& p, std::string_view length) {
+    std::string pattern = "%" + p.flags;
+    if (p.width >= 0) pattern += std::to_string(p.width);
+    if (p.precision >= 0) pattern += "." + std::to_string(p.precision);
+    pattern += length;
+    pattern += p.conversion;
+    return pattern;
 }
 
 std::string FormatTextArg(const Placeholder& p, std::string_view text) {
@@ -159,16 +159,16 @@ std::string FormatArg(const Placeholder& p, const MsgArg& arg) {
         case ArgKind::Integer:
             if (const long long* v = std::get_if<long long>(&value)) {
                 if (p.conversion == 'd' || p.conversion == 'i') {
-                    return PrintNumber(NumberSpec(p, "ll"), *v);
+                    return PrintNumber(NumberPattern(p, "ll"), *v);
                 }
                 unsigned long long bits = static_cast<unsigned long long>(*v);
                 if (!arg.IsWide()) bits &= 0xFFFFFFFFull;
-                return PrintNumber(NumberSpec(p, "ll"), bits);
+                return PrintNumber(NumberPattern(p, "ll"), bits);
             }
             break;
         case ArgKind::Real:
             if (const double* v = std::get_if<double>(&value)) {
-                return PrintNumber(NumberSpec(p, ""), *v);
+                return PrintNumber(NumberPattern(p, ""), *v);
             }
             break;
         case ArgKind::Text:
