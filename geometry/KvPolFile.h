@@ -1,0 +1,93 @@
+#pragma once
+
+// The table of triangles: records kept in fixed blocks of 65536 so that the table grows to
+// millions of triangles without moving what it already holds. Swept solids are written into
+// such tables for the cutting kernel; the work display reads polygon files into one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/Vec3.h"
+
+// One 52-byte triangle record, laid out as in a polygon file.
+struct KvPolTriangle {
+    std::int32_t attribute = 0;  // face id and marks; a colour code in a polygon file
+    Vec3f p0{};
+    Vec3f p1{};
+    Vec3f p2{};
+    Vec3f normal{};  // unit normal
+};
+static_assert(sizeof(KvPolTriangle) == 52);
+
+class KvPolFile {
+public:
+    static constexpr std::int32_t kFormatId = 4000;
+    static constexpr std::int32_t kHeaderLength = 256;
+    static constexpr std::int32_t kBlockRecords = 65536;
+    // Counts and capacity are int32 in the table's header, which bounds the block count.
+    static constexpr std::int32_t kMaxBlocks = 32767;
+
+    KvPolFile() = default;
+    // An empty table filled from the polygon file; a caller tests the outcome with HasData.
+    explicit KvPolFile(const std::string& path);
+    ~KvPolFile() = default;
+    KvPolFile(const KvPolFile&) = delete;
+    KvPolFile& operator=(const KvPolFile&) = delete;
+
+    bool HasData() const { return count_ != 0; }
+    std::int32_t Count() const { return count_; }
+    std::int32_t Capacity() const {
+        return static_cast<std::int32_t>(blocks_.size()) * kBlockRecords;
+    }
+    std::int32_t Blocks() const { return static_cast<std::int32_t>(blocks_.size()); }
+    std::int32_t FormatId() const { return formatId_; }
+    std::int32_t HeaderLength() const { return headerLength_; }
+
+    // Record i, 0 <= i < Count().
+    KvPolTriangle& Record(std::int32_t i) { return blocks_[i / kBlockRecords][i % kBlockRecords]; }
+    const KvPolTriangle& Record(std::int32_t i) const {
+        return blocks_[i / kBlockRecords][i % kBlockRecords];
+    }
+    // The records of one block in use: a pointer to the first and their number.
+    const KvPolTriangle* BlockRecords(std::int32_t block) const { return blocks_[block].get(); }
+    std::int32_t BlockCount(std::int32_t block) const;
+
+    // Empties the table for reuse; the blocks stay allocated.
+    void Clear() { count_ = 0; }
+
+    // Grows the table to n blocks; 1, or 0 when memory runs out (the table keeps its blocks).
+    int ReallocTable(std::int32_t blockCount);
+    // Count 0 and fresh blocks for ceil(triangleCount / 65536) records; 1 or 0.
+    int Reserve(std::int32_t triangleCount);
+    // 1 added, 0 degenerate (two vertices closer than 0.001 as |dx| + |dy| + |dz|), -1 out of
+    // memory. The normal is computed from the vertices.
+    int AddTriangle(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2);
+    // Appends the record as given, degenerate or not; 1, or -1 out of memory.
+    int AddTriangleWithNormal(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
+                              const Vec3f& p2, const Vec3f& normal);
+    // Sets the record's normal from its vertices; always true.
+    bool ComputeNormal(KvPolTriangle& record) const;
+    // box = min x, min y, min z, max x, max y, max z over all vertices; false (box at
+    // 1e7 / -1e7) for an empty table.
+    bool GetBounds(double box[6]) const;
+    // Moves every vertex away from the centroid by distance, to close gaps between triangles.
+    void GrowTriangle(KvPolTriangle& record, float distance) const;
+    void GrowAll(float distance);
+    // Reads a polygon file: 1, or 0 with an empty table when the file cannot be opened or its
+    // header asks for more records than the file holds.
+    int LoadFile(const std::string& path);
+
+private:
+    using Block = std::unique_ptr<KvPolTriangle[]>;
+    static Block NewBlock();
+    int Append(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
+               const Vec3f* normal);
+    void FreeBlocks();
+
+    std::int32_t formatId_ = kFormatId;
+    std::int32_t headerLength_ = kHeaderLength;
+    std::int32_t count_ = 0;
+    std::vector<Block> blocks_;  // the block table; growing it never moves a block
+};

@@ -1,0 +1,389 @@
+// The cutting kernel: rasterises the triangles of a table over the grid by scanlines and, for
+// every material cell under a triangle, compares the cell's height with the triangle's surface
+// to lower, mark or measure it. The arithmetic is float32 in the order given here: the order
+// decides the bits of the heights the simulation leaves behind.
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "geometry/KvPolFile.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+constexpr std::uint32_t kFlatTriangle = 0x100;    // goes to the flat path whatever its heights
+constexpr std::uint32_t kMarkBits = 0xFFFF0000u;  // the triangle's marks, ORed into the flags
+constexpr std::uint32_t kDepthPartBits = 0x7FF0000u;
+constexpr std::uint32_t kClearancePart = 0x10000u;  // a cutting clearance solid: depth not kept
+constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;    // a cut code with these marks, never lowers
+constexpr std::uint16_t kKeptCodeBits = 0xFF80u;    // marks and steep bit kept when recoding
+constexpr float kMinDepth = 1e-4f;                  // depth counted for a cut cell, at least
+constexpr float kNoDepth = -1000000.0f;
+// Rows and columns take cell centres up to this fraction of a cell beyond a triangle's edge;
+// a short edge spanning less than this in v is replaced by its upper vertex.
+constexpr double kMargin = 0.05;
+// A constant-height triangle spanning less than this in v covers no row.
+constexpr double kFlatMinSpan = 0.001;
+constexpr double kFlatHeightSpread = 1e-6;
+constexpr double kContactDepth = 1e-6;
+constexpr double kLayerRest = 1e-6;
+constexpr float kMaxIndex = 2.0e9f;
+
+float Clamp01(float t) {
+    if (t < 0.0f) return 0.0f;
+    if (t > 1.0f) return 1.0f;
+    return t;
+}
+
+// Where a row or column lies along an edge, 0..1. A row or column exactly at the edge's start
+// is 0 even when the edge has no extent (0 / 0 otherwise: the cell under a vertex that lies
+// on a cell centre would be lost).
+float EdgeRatio(float offset, float extent) {
+    return offset == 0.0f ? 0.0f : Clamp01(offset / extent);
+}
+
+// First row or column whose centre is at most the margin before the coordinate, at least 0.
+int FirstIndex(float coordinate) {
+    const double first = coordinate - kMargin + 1;
+    if (!(first > 0)) return 0;
+    return first < kMaxIndex ? static_cast<int>(first) : static_cast<int>(kMaxIndex);
+}
+
+// Last row or column whose centre is at most the margin after the coordinate, at most
+// count - 1; truncation toward zero, as the first index. -1 for no cell.
+int LastIndex(float coordinate, int count) {
+    const double last = coordinate + kMargin;
+    if (!(last > -1)) return -1;
+    if (last >= count - 1) return count - 1;
+    return static_cast<int>(last);
+}
+
+// A vertex in grid units: u, v in cells from the centre of cell (0, 0), z in mm.
+struct GridVertex {
+    float u;
+    float v;
+    float z;
+};
+
+struct SortedTriangle {
+    GridVertex a;  // lowest v
+    GridVertex b;
+    GridVertex c;  // highest v
+};
+
+// Sorts by v, exchanging only on strictly smaller v so that ties keep the table's order.
+SortedTriangle SortByV(const GridVertex& g0, const GridVertex& g1, const GridVertex& g2) {
+    GridVertex low = g0, mid = g1, high = g2;
+    if (g1.v < g0.v) std::swap(low, mid);
+    if (high.v < low.v) {
+        high = low;
+        low = g2;
+    }
+    if (high.v < mid.v) std::swap(high, mid);
+    return {low, mid, high};
+}
+
+// The point of the short edges (A-B below B, B-C from B up) on row v = row.
+void ShortEdgeAt(const SortedTriangle& t, float row, float& u, float& z) {
+    const GridVertex& a = t.a;
+    const GridVertex& b = t.b;
+    const GridVertex& c = t.c;
+    if (b.v <= row) {
+        if (c.v - b.v >= kMargin) {
+            const float s = EdgeRatio(row - b.v, c.v - b.v);
+            u = b.u + (c.u - b.u) * s;
+            z = b.z + (c.z - b.z) * s;
+            return;
+        }
+    } else if (b.v - a.v >= kMargin) {
+        const float s = EdgeRatio(row - a.v, b.v - a.v);
+        u = a.u + (b.u - a.u) * s;
+        z = a.z + (b.z - a.z) * s;
+        return;
+    }
+    u = b.u;
+    z = b.z;
+}
+
+// The state of one kernel call: the map's arrays, the cut code and the outputs.
+class CutEngine {
+public:
+    CutEngine(KvZmap2& map, std::uint32_t cutCode, float tolerance, float* depthOut,
+              std::int32_t* contactOut, std::int32_t* hardCountOut, CutSums* sums,
+              std::uint32_t flags)
+        : flags(flags),
+          cutCode_(cutCode),
+          tolerance_(tolerance),
+          depthOut_(depthOut),
+          contactOut_(contactOut),
+          hardCountOut_(hardCountOut),
+          sums_(sums) {
+        const KvZmapHeader& h = map.Header();
+        if (map.HasGrid()) {
+            heights_ = map.Heights().data();
+            codes_ = map.Codes().data();
+            nx_ = h.nx;
+            ny_ = h.ny;
+        }
+        pitchX_ = h.pitchX;
+        pitchY_ = h.pitchY;
+        originX_ = h.originX;
+        originY_ = h.originY;
+    }
+
+    void SetTriangle(std::uint32_t triangleFlags) {
+        marks_ = triangleFlags & kMarkBits;
+        updatesDepth_ = (triangleFlags & kDepthPartBits) != kClearancePart || cutCode_ == 0;
+    }
+
+    void CutSloped(const KvPolTriangle& t, bool bounded, float top);
+    void CutFlat(const KvPolTriangle& t, bool bounded, float top);
+
+    std::uint32_t flags;  // gathered: the triangles' marks, jig touched, steep wall cut
+    double sum = 0.0;     // counted depths
+
+private:
+    GridVertex ToGrid(const Vec3f& p) const {
+        return {(p[0] - originX_) / pitchX_, (p[1] - originY_) / pitchY_, p[2]};
+    }
+    SortedTriangle ToSortedGrid(const KvPolTriangle& t) const {
+        return SortByV(ToGrid(t.p0), ToGrid(t.p1), ToGrid(t.p2));
+    }
+    void Cut(std::ptrdiff_t index, int i, int j, float z);
+    void AddSide(int i, int j, float depth);
+
+    std::uint32_t cutCode_;
+    float tolerance_;
+    float* depthOut_;
+    std::int32_t* contactOut_;
+    std::int32_t* hardCountOut_;
+    CutSums* sums_;
+    float* heights_ = nullptr;
+    std::uint16_t* codes_ = nullptr;
+    int nx_ = 0;  // 0 without a grid: no row or column is ever scanned
+    int ny_ = 0;
+    float pitchX_;
+    float pitchY_;
+    float originX_;
+    float originY_;
+    std::uint32_t marks_ = 0;
+    bool updatesDepth_ = true;
+};
+
+void CutEngine::CutSloped(const KvPolTriangle& t, bool bounded, float top) {
+    const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
+    if (bounded && !(z0 < top || z1 < top || z2 < top)) return;
+    float low = z0;
+    if (z1 < low) low = z1;
+    if (z2 < low) low = z2;
+    const SortedTriangle s = ToSortedGrid(t);
+    const GridVertex& a = s.a;
+    const GridVertex& c = s.c;
+
+    const int firstRow = FirstIndex(a.v);
+    const int lastRow = LastIndex(c.v, ny_);
+    // The z slope along a row is the triangle's: taken once, on the first row with two
+    // columns, and reused on every row.
+    bool haveSlope = false;
+    float slope = 0.0f;
+    // The long edge A-C advances by increments from the second row on.
+    float uLong = 0.0f, zLong = 0.0f, uStep = 0.0f, zStep = 0.0f;
+    for (int j = firstRow; j <= lastRow; ++j) {
+        const float row = static_cast<float>(j);
+        if (j == firstRow) {
+            const float r = EdgeRatio(row - a.v, c.v - a.v);
+            uLong = a.u + (c.u - a.u) * r;
+            zLong = a.z + (c.z - a.z) * r;
+        } else {
+            if (j == firstRow + 1) {
+                uStep = (c.u - a.u) / (c.v - a.v);
+                zStep = (c.z - a.z) / (c.v - a.v);
+            }
+            uLong += uStep;
+            zLong += zStep;
+        }
+        float uShort, zShort;
+        ShortEdgeAt(s, row, uShort, zShort);
+        float u1 = uLong, z1 = zLong, u2 = uShort, z2 = zShort;
+        if (u2 < u1) {
+            std::swap(u1, u2);
+            std::swap(z1, z2);
+        }
+        const int firstCol = FirstIndex(u1);
+        const int lastCol = LastIndex(u2, nx_);
+        if (firstCol > lastCol) continue;
+        if (!haveSlope && lastCol > firstCol) {
+            slope = (z2 - z1) / (u2 - u1);
+            haveSlope = true;
+        }
+        float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * nx_;
+        for (int i = firstCol; i <= lastCol; ++i, z += slope) {
+            if (codes_[rowStart + i] == ZmapCode::kEmpty) continue;
+            // The surface never dips below the triangle's lowest vertex; a raised value
+            // carries on into the next column.
+            if (z < low) z = low;
+            Cut(rowStart + i, i, j, z);
+        }
+    }
+}
+
+void CutEngine::CutFlat(const KvPolTriangle& t, bool bounded, float top) {
+    const float z = t.p0[2];
+    if (bounded && z >= top) return;
+    const SortedTriangle s = ToSortedGrid(t);
+    const GridVertex& a = s.a;
+    const GridVertex& c = s.c;
+    if (std::fabs(c.v - a.v) < kFlatMinSpan) return;
+
+    const int firstRow = FirstIndex(a.v);
+    const int lastRow = LastIndex(c.v, ny_);
+    for (int j = firstRow; j <= lastRow; ++j) {
+        const float row = static_cast<float>(j);
+        const float uLong = a.u + (c.u - a.u) * EdgeRatio(row - a.v, c.v - a.v);
+        float uShort, zShort;
+        ShortEdgeAt(s, row, uShort, zShort);
+        const int firstCol = FirstIndex(uShort < uLong ? uShort : uLong);
+        const int lastCol = LastIndex(uShort < uLong ? uLong : uShort, nx_);
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * nx_;
+        for (int i = firstCol; i <= lastCol; ++i) {
+            if (codes_[rowStart + i] == ZmapCode::kEmpty) continue;
+            Cut(rowStart + i, i, j, z);
+        }
+    }
+}
+
+void CutEngine::AddSide(int i, int j, float depth) {
+    CutSums& s = *sums_;
+    const float x = static_cast<float>(i) * pitchX_ + originX_;
+    const float y = static_cast<float>(j) * pitchY_ + originY_;
+    // Positive on the right of the direction of travel seen from +Z.
+    const float offset = (x - s.startX) * s.dirY - (y - s.startY) * s.dirX;
+    if (offset >= s.halfBand) {
+        s.right += depth;
+    } else if (offset <= -s.halfBand) {
+        s.left += depth;
+    } else {
+        s.centre += depth;
+    }
+}
+
+inline void CutEngine::Cut(std::ptrdiff_t index, int i, int j, float z) {
+    float& height = heights_[index];
+    std::uint16_t& code = codes_[index];
+    const float d = height - z;
+    if (contactOut_ && d > kContactDepth) *contactOut_ = 1;
+    if (d > tolerance_) {
+        const float depth = d > kMinDepth ? d : kMinDepth;
+        if (sums_) {
+            AddSide(i, j, depth);
+            KvZmap2::AddDepthLayers(depth, *sums_);
+        }
+        flags |= marks_;
+        if (cutCode_ == 0) {
+            if (hardCountOut_ && ZmapCode::IsHard(code)) ++*hardCountOut_;
+        } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
+            // The fixture is never cut away, only marked as touched.
+            code |= ZmapCode::kJigMark;
+            flags |= KvZmap2::kFlagJigTouched;
+        } else {
+            if ((cutCode_ & kMarkOnlyBits) == 0 && z < height) height = z;
+            if (cutCode_ & ZmapCode::kClassMask) {
+                const auto kept = static_cast<std::uint16_t>((code | cutCode_) & kKeptCodeBits);
+                if (ZmapCode::IsHard(code)) {
+                    if (hardCountOut_) ++*hardCountOut_;
+                    code = kept | ZmapCode::kHardCut;
+                } else {
+                    code = kept | static_cast<std::uint16_t>(cutCode_ & ZmapCode::kClassMask);
+                }
+            }
+            if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
+        }
+        sum += depth;
+    }
+    if (depthOut_ && updatesDepth_ && d > *depthOut_) *depthOut_ = d;
+}
+
+bool IsBounded(int mode) {
+    return mode == KvZmap2::kCutNormal || mode == KvZmap2::kCutExactTolerance;
+}
+
+// The top of what a triangle can reach: max z, raised by the magnitude of a negative
+// tolerance (which also counts cells lying that far below a surface).
+float ScanTop(float maxZ, float tolerance) {
+    return tolerance < 0 ? maxZ + std::fabs(tolerance) : maxZ;
+}
+
+}  // namespace
+
+float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int mode,
+                            float tolerance, float* depthOut, std::uint32_t* flags,
+                            KvCutStats* stats, std::int32_t* contactOut,
+                            std::int32_t* hardCountOut) {
+    if (mode != kCutExactTolerance && tolerance >= 0) tolerance = kMinDepth;
+    if (hardCountOut) *hardCountOut = 0;
+    const float top = ScanTop(GetMaxZ(), tolerance);
+    if (depthOut) *depthOut = kNoDepth;
+    std::optional<CutSums> sums;
+    if (stats) sums.emplace(*stats);
+    CutEngine engine(*this, cutCode, tolerance, depthOut, contactOut, hardCountOut,
+                     sums ? &*sums : nullptr, flags ? *flags : 0);
+    const bool bounded = IsBounded(mode);
+
+    for (std::int32_t b = 0; b < table.Blocks(); ++b) {
+        const KvPolTriangle* records = table.BlockRecords(b);
+        const std::int32_t n = table.BlockCount(b);
+        for (std::int32_t k = 0; k < n; ++k) {
+            const KvPolTriangle& t = records[k];
+            const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
+            engine.SetTriangle(triangleFlags);
+            const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
+            if ((triangleFlags & kFlatTriangle) ||
+                std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
+                // A flat triangle's depths are summed on their own, then added.
+                const double before = engine.sum;
+                engine.sum = 0.0;
+                engine.CutFlat(t, bounded, top);
+                engine.sum = before + engine.sum;
+            } else {
+                engine.CutSloped(t, bounded, top);
+            }
+        }
+    }
+
+    if (flags) *flags = engine.flags;
+    const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
+    if (stats) sums->StoreInto(*stats, cellArea);
+    return static_cast<float>(engine.sum * cellArea);
+}
+
+double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t triangleFlags,
+                                std::uint32_t cutCode, int mode, float tolerance, float* depthOut,
+                                std::uint32_t* flagsOut, CutSums* sums, std::int32_t* contactOut,
+                                std::int32_t* hardCountOut) {
+    CutEngine engine(*this, cutCode, tolerance, depthOut, contactOut, hardCountOut, sums,
+                     flagsOut ? *flagsOut : 0);
+    engine.SetTriangle(triangleFlags);
+    engine.CutFlat(triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
+    if (flagsOut) *flagsOut = engine.flags;
+    return engine.sum;
+}
+
+void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {
+    if (depth > sums.maxDepth) sums.maxDepth = depth;
+    const float thickness = sums.layerThickness;
+    if (thickness < 1e-6) {
+        sums.layers[0] += depth;
+        return;
+    }
+    // Layer 0 lies at the top of the cell's material; depth beyond the last layer is not
+    // counted.
+    float rest = depth;
+    for (double& layer : sums.layers) {
+        layer += rest < thickness ? rest : thickness;
+        rest = rest < thickness ? 0.0f : rest - thickness;
+        if (rest < kLayerRest) break;
+    }
+}

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "geometry/KvPolFile.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+constexpr float kTop = 10.0f;
+
+// A stock map of code 1 at height top; cell (0, 0) is centred at the origin.
+void MakeStock(KvZmap2& map, int nx, int ny, float pitch, float top = kTop, float originX = 0,
+               float originY = 0) {
+    KvZmapHeader& h = map.Header();
+    h.nx = nx;
+    h.ny = ny;
+    h.pitchX = h.pitchY = pitch;
+    h.originX = originX;
+    h.originY = originY;
+    h.baseZ = 0;
+    h.minZ = h.maxZ = top;
+    h.defaultCode = 1;
+    ASSERT_EQ(map.Allocate(1, ZmapCode::kStock, top), 1);
+}
+
+// Two triangles over the rectangle, the height going linearly from zLeft at x0 to zRight at x1.
+void AddRectangle(KvPolFile& table, std::int32_t attribute, float x0, float y0, float x1, float y1,
+                  float zLeft, float zRight) {
+    ASSERT_EQ(table.AddTriangle(attribute, {x0, y0, zLeft}, {x1, y0, zRight}, {x1, y1, zRight}), 1);
+    ASSERT_EQ(table.AddTriangle(attribute, {x0, y0, zLeft}, {x1, y1, zRight}, {x0, y1, zLeft}), 1);
+}
+
+float Cut(KvZmap2& map, const KvPolFile& table, std::uint32_t cutCode = 1,
+          std::uint32_t* flags = nullptr, KvCutStats* stats = nullptr, float* depth = nullptr,
+          std::int32_t* hard = nullptr, float tolerance = 0, int mode = KvZmap2::kCutNormal,
+          std::int32_t* contact = nullptr) {
+    return map.CutTriangles(table, cutCode, mode, tolerance, depth, flags, stats, contact, hard);
+}
+
+// One triangle over the centre of cell (1, 1) of a grid of pitch 1 and no other centre: a cell
+// that is not lowered would count twice under the two triangles of a rectangle.
+void AddCellPress(KvPolFile& table, std::int32_t attribute, float z) {
+    ASSERT_EQ(table.AddTriangle(attribute, {0.6f, 0.6f, z}, {1.9f, 0.6f, z}, {0.6f, 1.9f, z}), 1);
+}
+
+bool Inside(int i, int lo, int hi) {
+    return i >= lo && i <= hi;
+}
+
+// Cell boundaries lie halfway between centres: on a grid of pitch 0.5 the rectangle x 2.25 to
+// 7.25, y 1.25 to 4.25 covers exactly the columns 5..14 and rows 3..8.
+constexpr float kPitch = 0.5f;
+constexpr float kX0 = 2.25f, kX1 = 7.25f, kY0 = 1.25f, kY1 = 4.25f;
+constexpr int kCol0 = 5, kCol1 = 14, kRow0 = 3, kRow1 = 8;
+constexpr int kCells = (kCol1 - kCol0 + 1) * (kRow1 - kRow0 + 1);
+
+TEST(CutTriangles, FlatRectangleRemovesItsPrismOnceWhicheverWayItIsFlagged) {
+    for (std::int32_t attribute : {0x100, 0x4}) {
+        SCOPED_TRACE(attribute);
+        KvZmap2 map;
+        MakeStock(map, 20, 20, kPitch);
+        KvPolFile table;
+        AddRectangle(table, attribute, kX0, kY0, kX1, kY1, 7.0f, 7.0f);
+
+        EXPECT_FLOAT_EQ(Cut(map, table), kCells * kPitch * kPitch * (kTop - 7.0f));
+        for (int iy = 0; iy < 20; ++iy) {
+            for (int ix = 0; ix < 20; ++ix) {
+                const bool in = Inside(ix, kCol0, kCol1) && Inside(iy, kRow0, kRow1);
+                EXPECT_EQ(map.Heights()[map.Index(ix, iy)], in ? 7.0f : kTop) << ix << "," << iy;
+                EXPECT_EQ(map.Codes()[map.Index(ix, iy)], 1);
+            }
+        }
+        EXPECT_EQ(Cut(map, table), 0.0f);
+    }
+}
+
+TEST(CutTriangles, RampLowersEachCellToThePlaneAtItsCentre) {
+    KvZmap2 map;
+    MakeStock(map, 20, 20, kPitch);
+    KvPolFile table;
+    // z = 4 at x = 2.25 rising to 8 at x = 7.25: 6 at the centre of the covered cells.
+    AddRectangle(table, 0, kX0, kY0, kX1, kY1, 4.0f, 8.0f);
+
+    EXPECT_NEAR(Cut(map, table), kCells * kPitch * kPitch * (kTop - 6.0f), 1e-4);
+    for (int iy = 0; iy < 20; ++iy) {
+        for (int ix = 0; ix < 20; ++ix) {
+            const bool in = Inside(ix, kCol0, kCol1) && Inside(iy, kRow0, kRow1);
+            const float plane = 4.0f + (ix * kPitch - kX0) * 4.0f / (kX1 - kX0);
+            EXPECT_NEAR(map.Heights()[map.Index(ix, iy)], in ? plane : kTop, 1e-5)
+                << ix << "," << iy;
+        }
+    }
+    EXPECT_EQ(Cut(map, table), 0.0f);
+}
+
+// A vertex on a cell centre gives a row and a column of zero extent there (0 / 0): the cell
+// under it must still be cut.
+TEST(CutTriangles, CellsUnderVertexAndEdgeOnCellCentresAreCut) {
+    KvZmap2 map;
+    MakeStock(map, 12, 12, 1.0f);
+    KvPolFile table;
+    ASSERT_EQ(table.AddTriangle(0, {5, 5, 2}, {8, 9, 9}, {2, 9, 9}), 1);
+    Cut(map, table);
+    EXPECT_EQ(map.Heights()[map.Index(5, 5)], 2.0f);
+
+    // Standing upright over row 3: its lower edge runs from (2, 2) to (6, 6).
+    KvPolFile wall;
+    ASSERT_EQ(wall.AddTriangleWithNormal(0, {2, 3, 2}, {6, 3, 6}, {4, 3, 9}, {0, 1, 0}), 1);
+    Cut(map, wall);
+    for (int ix = 2; ix <= 6; ++ix) EXPECT_EQ(map.Heights()[map.Index(ix, 3)], ix) << ix;
+    EXPECT_EQ(map.Heights()[map.Index(1, 3)], kTop);
+    EXPECT_EQ(map.Heights()[map.Index(7, 3)], kTop);
+}
+
+// Random sloped triangles: the removed volume equals the stock's loss, the side volumes add up
+// to it, and a repeated pass removes nothing.
+TEST(CutTriangles, RemovedVolumeEqualsTheStocksLoss) {
+    KvZmap2 map;
+    MakeStock(map, 40, 40, kPitch);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> xy(-1.0f, 21.0f), z(2.0f, 9.5f);
+    KvPolFile table;
+    while (table.Count() < 40) {
+        table.AddTriangle(0, {xy(random), xy(random), z(random)},
+                          {xy(random), xy(random), z(random)}, {xy(random), xy(random), z(random)});
+    }
+    KvCutStats stats;
+    stats[KvCutStats::kStartX] = 3;
+    stats[KvCutStats::kDirX] = 0.6f;
+    stats[KvCutStats::kDirY] = 0.8f;
+    stats[KvCutStats::kHalfBand] = 2;
+    stats[KvCutStats::kLayerThickness] = 0.5f;
+
+    const float volume = Cut(map, table, 1, nullptr, &stats);
+    double loss = 0;
+    for (float h : map.Heights()) loss += (kTop - h) * kPitch * kPitch;
+    ASSERT_GT(loss, 10.0);
+    EXPECT_NEAR(volume, loss, loss * 1e-5);
+    const double sides = stats[KvCutStats::kRightVolume] + stats[KvCutStats::kCentreVolume] +
+                         stats[KvCutStats::kLeftVolume];
+    EXPECT_NEAR(sides, volume, volume * 1e-5);
+    EXPECT_GT(stats[KvCutStats::kRightVolume], 0.0f);
+    EXPECT_GT(stats[KvCutStats::kLeftVolume], 0.0f);
+    double layers = 0;
+    for (std::size_t k = 0; k < KvCutStats::kLayerCount; ++k) {
+        layers += stats[KvCutStats::kFirstLayer + k];
+    }
+    EXPECT_NEAR(layers, volume, volume * 1e-5);
+    EXPECT_EQ(stats[KvCutStats::kStartX], 3.0f);  // the caller's values stay
+
+    EXPECT_EQ(Cut(map, table), 0.0f);
+}
+
+struct LayerCase {
+    float depth;
+    float thickness;
+    std::vector<float> layers;  // the first layers; all later ones are 0
+};
+
+TEST(CutTriangles, DepthLayersSpreadTheDepthOfEachCell) {
+    const std::vector<float> fiftyOne(51, 1.0f);
+    const LayerCase cases[] = {
+        {1.0f, 0.3f, {0.3f, 0.3f, 0.3f, 0.1f}},
+        {1.0f, 0.0f, {1.0f}},
+        {60.0f, 1.0f, fiftyOne},  // the 9 mm beyond the 51st layer are not counted
+    };
+    for (const LayerCase& c : cases) {
+        for (bool sloped : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.depth << " / " << c.thickness << " sloped " << sloped);
+            KvZmap2 map;
+            MakeStock(map, 3, 3, 1.0f, 100.0f);
+            KvPolFile table;
+            // One cell, (1, 1): flat at 100 - depth, or a ramp through that height at its centre.
+            const float z = 100.0f - c.depth;
+            AddRectangle(table, 0, 0.5f, 0.5f, 1.5f, 1.5f, sloped ? z - 0.5f : z,
+                         sloped ? z + 0.5f : z);
+            KvCutStats stats;
+            stats[KvCutStats::kLayerThickness] = c.thickness;
+            stats[KvCutStats::kFirstLayer + 50] = 99;  // overwritten: the kernel starts from 0
+            EXPECT_NEAR(Cut(map, table, 1, nullptr, &stats), c.depth, 1e-4);
+            for (std::size_t k = 0; k < KvCutStats::kLayerCount; ++k) {
+                const float expected = k < c.layers.size() ? c.layers[k] : 0.0f;
+                EXPECT_NEAR(stats[KvCutStats::kFirstLayer + k], expected, 1e-5) << k;
+            }
+            EXPECT_NEAR(stats[KvCutStats::kMaxDepth], c.depth, 1e-5);
+        }
+    }
+}
+
+TEST(CutTriangles, SideVolumesSplitRightCentreAndLeftOfAMoveAlongX) {
+    KvZmap2 map;
+    MakeStock(map, 3, 3, 6.0f, 12.0f, -6.0f, -6.0f);
+    // Rows at y = -6, 0, 6 stand 1, 2 and 3 mm above the press at 9.
+    for (int iy = 0; iy < 3; ++iy) {
+        for (int ix = 0; ix < 3; ++ix) map.Heights()[map.Index(ix, iy)] = 10.0f + iy;
+    }
+    KvPolFile table;
+    AddRectangle(table, 0x100, -3, -9, 3, 9, 9, 9);
+    KvCutStats stats;
+    stats[KvCutStats::kDirX] = 1;
+    stats[KvCutStats::kHalfBand] = 5;
+    EXPECT_FLOAT_EQ(Cut(map, table, 1, nullptr, &stats), 6 * 36.0f);
+    EXPECT_FLOAT_EQ(stats[KvCutStats::kRightVolume], 36.0f);
+    EXPECT_FLOAT_EQ(stats[KvCutStats::kCentreVolume], 72.0f);
+    EXPECT_FLOAT_EQ(stats[KvCutStats::kLeftVolume], 108.0f);
+}
+
+struct CodeCase {
+    const char* what;
+    std::uint16_t cellCode;
+    std::uint32_t cutCode;
+    float heightAfter;
+    std::uint16_t codeAfter;
+    std::int32_t hardCount;
+    std::uint32_t flagsAfter;
+};
+
+// One cell at 10 under a press at 7 (with flags 0x1 on entry and marks 0x20000 on the
+// triangle): every cut counts its 3 mm in the volume whatever happens to the cell.
+TEST(CutTriangles, CutCodeDecidesWhetherACellIsLoweredRecodedOrMarked) {
+    const CodeCase cases[] = {
+        {"stock cut", 1, 1, 7, 1, 0, 0x20001},
+        {"recoded with marks, not lowered", 1, 0x102, 10, 0x102, 0, 0x20001},
+        {"measured only", 1, 0, 10, 1, 0, 0x20001},
+        {"jig keeps its height", 2, 1, 10, 0x802, 0, 0x20801},
+        {"jig with marks", 0x402, 5, 10, 0xC02, 0, 0x20801},
+        {"hard becomes hard cut", 0x100 | 110, 1, 7, 0x100 | 111, 1, 0x20001},
+        {"hard measured", 110, 0, 10, 110, 1, 0x20001},
+        {"hard cut again", 111, 3, 7, 111, 1, 0x20001},
+        {"high byte marks, no lowering", 1, 0x401, 10, 0x401, 0, 0x20001},
+        {"no class: neither lowered nor recoded", 1, 0x400, 10, 1, 0, 0x20001},
+        {"steep wall cut", 0x81, 1, 7, 0x81, 0, 0x28001},
+        {"steep mark from the cut code", 1, 0x81, 7, 0x81, 0, 0x28001},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvZmap2 map;
+        MakeStock(map, 3, 3, 1.0f);
+        map.Codes()[map.Index(1, 1)] = c.cellCode;
+        map.Codes()[map.Index(0, 0)] = 110;  // a hard cell outside the press is not counted
+        KvPolFile table;
+        AddCellPress(table, 0x20100, 7);
+        std::uint32_t flags = 0x1;
+        std::int32_t hard = 42;
+        EXPECT_FLOAT_EQ(Cut(map, table, c.cutCode, &flags, nullptr, nullptr, &hard), 3.0f);
+        EXPECT_EQ(map.Heights()[map.Index(1, 1)], c.heightAfter);
+        EXPECT_EQ(map.Codes()[map.Index(1, 1)], c.codeAfter);
+        EXPECT_EQ(hard, c.hardCount);
+        EXPECT_EQ(flags, c.flagsAfter);
+    }
+}
+
+TEST(CutTriangles, NegativeToleranceCountsCellsJustBelowTheSurface) {
+    KvZmap2 map;
+    MakeStock(map, 3, 3, 1.0f, 5.0f);
+    map.Header().maxZ = 6.0f;
+    KvPolFile table;
+    AddCellPress(table, 0x100, 5.005f);
+    float depth = 0;
+    std::int32_t contact = 0;
+    EXPECT_NEAR(Cut(map, table, 1, nullptr, nullptr, &depth, nullptr, -0.01f, KvZmap2::kCutNormal,
+                    &contact),
+                1e-4, 1e-9);
+    EXPECT_EQ(map.Heights()[map.Index(1, 1)], 5.0f);
+    EXPECT_NEAR(depth, -0.005f, 1e-6);
+    EXPECT_EQ(contact, 0);
+
+    depth = 0;
+    EXPECT_EQ(Cut(map, table, 1, nullptr, nullptr, &depth, nullptr, 0.0f), 0.0f);
+    EXPECT_NEAR(depth, -0.005f, 1e-6);
+}
+
+TEST(CutTriangles, TrianglesAboveTheTopAreSkippedUnlessEveryTriangleIsScanned) {
+    for (std::int32_t attribute : {0x100, 0}) {
+        SCOPED_TRACE(attribute);
+        KvZmap2 map;
+        MakeStock(map, 3, 3, 1.0f);
+        KvPolFile table;
+        AddRectangle(table, attribute, 0.5f, 0.5f, 1.5f, 1.5f, 12, attribute ? 12 : 13);
+        float depth = 0;
+        std::int32_t contact = 0;
+        EXPECT_EQ(
+            Cut(map, table, 1, nullptr, nullptr, &depth, nullptr, 0, KvZmap2::kCutNormal, &contact),
+            0.0f);
+        EXPECT_EQ(depth, -1000000.0f);
+        EXPECT_EQ(Cut(map, table, 1, nullptr, nullptr, &depth, nullptr, 0, KvZmap2::kCutScanAll,
+                      &contact),
+                  0.0f);
+        EXPECT_LT(depth, -1.9f);  // the clearance under the triangles
+        EXPECT_GT(depth, -3.1f);
+        EXPECT_EQ(contact, 0);
+        EXPECT_EQ(map.Heights()[map.Index(1, 1)], kTop);
+    }
+}
+
+// The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
+// of the depth output when they cut, but not when they only measure.
+TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
+    struct Case {
+        std::int32_t attribute;
+        std::uint32_t cutCode;
+        bool reported;
+    };
+    for (const Case c : {Case{0x10100, 1, false}, Case{0x10100, 0, true}, Case{0x30100, 1, true},
+                         Case{0x8010100, 0x401, false}}) {
+        SCOPED_TRACE(c.attribute);
+        KvZmap2 map;
+        MakeStock(map, 3, 3, 1.0f);
+        KvPolFile table;
+        AddCellPress(table, c.attribute, 8);
+        float depth = 0;
+        std::int32_t contact = 0;
+        EXPECT_FLOAT_EQ(Cut(map, table, c.cutCode, nullptr, nullptr, &depth, nullptr, 0,
+                            KvZmap2::kCutNormal, &contact),
+                        2.0f);
+        EXPECT_EQ(depth, c.reported ? 2.0f : -1000000.0f);
+        EXPECT_EQ(contact, 1);
+    }
+}
+
+TEST(CutTriangles, AnEmptyTableOrAMapWithoutGridOnlyResetsTheOutputs) {
+    KvZmap2 noGrid;
+    KvZmap2 map;
+    MakeStock(map, 3, 3, 1.0f);
+    KvPolFile empty;
+    KvPolFile press;
+    AddRectangle(press, 0, 0.5f, 0.5f, 1.5f, 1.5f, 8, 8);
+    for (auto [target, table] : {std::pair{&map, &empty}, std::pair{&noGrid, &press}}) {
+        KvCutStats stats;
+        stats.values.fill(5.0f);
+        float depth = 0;
+        std::uint32_t flags = 0x30;
+        std::int32_t hard = 9;
+        EXPECT_EQ(Cut(*target, *table, 1, &flags, &stats, &depth, &hard), 0.0f);
+        EXPECT_EQ(depth, -1000000.0f);
+        EXPECT_EQ(flags, 0x30u);
+        EXPECT_EQ(hard, 0);
+        for (std::size_t k = 0; k < KvCutStats::kSize; ++k) {
+            const bool callers = k <= KvCutStats::kHalfBand || k == KvCutStats::kCallerValue ||
+                                 k == KvCutStats::kLayerThickness;
+            EXPECT_EQ(stats[k], callers ? 5.0f : 0.0f) << k;
+        }
+    }
+    EXPECT_EQ(map.Heights()[map.Index(1, 1)], kTop);
+}
+
+}  // namespace

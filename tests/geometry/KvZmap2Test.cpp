@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "geometry/KvZmap2.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename T>
+void Put(Bytes& bytes, std::size_t offset, T value) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 2);
+    std::uint32_t raw = 0;
+    std::memcpy(&raw, &value, sizeof value);
+    for (std::size_t k = 0; k < sizeof value; ++k) bytes[offset + k] = (raw >> (8 * k)) & 0xFF;
+}
+
+// A 3 x 2 map with every header field the program keeps set to something of its own.
+void MakeSample(KvZmap2& map) {
+    KvZmapHeader& h = map.Header();
+    h.mapKind = 2;
+    h.displayPolygonCount = 7;
+    h.nx = 3;
+    h.ny = 2;
+    h.pitchX = 0.5f;
+    h.pitchY = 0.25f;
+    h.originX = 1.0f;
+    h.originY = 2.0f;
+    h.baseZ = -1.0f;
+    h.minZ = 0.0f;
+    h.maxZ = 5.0f;
+    h.gridFileWord = 13;
+    h.defaultCode = 1;
+    h.displayOption = 1;
+    std::strcpy(h.text1.data(), "t1");
+    std::strcpy(h.text2.data(), "t2");
+    std::strcpy(h.materialName.data(), "S50C");
+    h.materialCoefs = {1.5f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f};
+    h.turnOverAxis = 1;
+    h.pivotX = 1.0f;
+    h.pivotY = 2.0f;
+    h.pivotZ = 3.0f;
+    ASSERT_EQ(map.Allocate(0, 0, 0), 1);
+    const float heights[6] = {0, 1, 2, 3, 4, 5};
+    const std::uint16_t codes[6] = {1, 2, 3, 0x401, 110, 0};
+    std::copy(heights, heights + 6, map.Heights().begin());
+    std::copy(codes, codes + 6, map.Codes().begin());
+}
+
+// The sample's file, written out field by field from the layout of the format.
+Bytes SampleFileBytes() {
+    Bytes b(1024 + 36, 0);
+    Put<std::int32_t>(b, 0, 2000);
+    Put<std::int32_t>(b, 4, 1024);
+    Put<std::int32_t>(b, 8, 2);
+    Put<std::int32_t>(b, 12, 7);
+    Put<std::int32_t>(b, 16, 3);
+    Put<std::int32_t>(b, 20, 2);
+    Put(b, 24, 0.5f);
+    Put(b, 28, 0.25f);
+    Put(b, 32, 1.0f);
+    Put(b, 36, 2.0f);
+    Put(b, 40, -1.0f);
+    Put(b, 44, 0.0f);
+    Put(b, 48, 5.0f);
+    Put<std::int32_t>(b, 52, 13);
+    Put<std::int32_t>(b, 80, 1);
+    Put<std::int32_t>(b, 88, 1);
+    b[128] = 't', b[129] = '1';
+    b[256] = 't', b[257] = '2';
+    std::memcpy(&b[512], "S50C", 4);
+    const float coefs[6] = {1.5f, 1, 1, 1, 1, 2};
+    for (int k = 0; k < 6; ++k) Put(b, 576 + 4 * k, coefs[k]);
+    Put<std::int32_t>(b, 608, 1);
+    Put(b, 612, 1.0f);
+    Put(b, 616, 2.0f);
+    Put(b, 620, 3.0f);
+    for (int k = 0; k < 6; ++k) Put(b, 1024 + 4 * k, static_cast<float>(k));
+    const std::uint16_t codes[6] = {1, 2, 3, 0x401, 110, 0};
+    for (int k = 0; k < 6; ++k) Put(b, 1048 + 2 * k, codes[k]);
+    return b;
+}
+
+void ExpectSameMap(const KvZmap2& a, const KvZmap2& b) {
+    EXPECT_EQ(a.Header().ToBytes(), b.Header().ToBytes());
+    ASSERT_EQ(a.HasGrid(), b.HasGrid());
+    EXPECT_TRUE(
+        std::equal(a.Heights().begin(), a.Heights().end(), b.Heights().begin(), b.Heights().end()));
+    EXPECT_TRUE(std::equal(a.Codes().begin(), a.Codes().end(), b.Codes().begin(), b.Codes().end()));
+}
+
+std::size_t FilesIn(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(KvZmap2, NewMapHasTheFormatIdAndNeutralMaterial) {
+    KvZmap2 map;
+    KvZmapHeader::Bytes bytes = map.Header().ToBytes();
+    KvZmapHeader::Bytes expected{};
+    Bytes head(16, 0);
+    Put<std::int32_t>(head, 0, 2000);
+    Put<std::int32_t>(head, 4, 1024);
+    std::copy(head.begin(), head.end(), expected.begin());
+    for (int k = 0; k < 6; ++k) {
+        Bytes one(4, 0);
+        Put(one, 0, 1.0f);
+        std::copy(one.begin(), one.end(), expected.begin() + 576 + 4 * k);
+    }
+    EXPECT_EQ(bytes, expected);
+    EXPECT_FALSE(map.HasGrid());
+    EXPECT_TRUE(map.Heights().empty());
+    EXPECT_EQ(map.GetDataSize(), 1024);
+}
+
+TEST(KvZmap2, AllocateFillsOrKeepsTheCellsAndRefusesImpossibleSizes) {
+    KvZmap2 map;
+    map.Header().nx = 4;
+    map.Header().ny = 3;
+    ASSERT_EQ(map.Allocate(1, 4, 2000.0f), 1);
+    for (float h : map.Heights()) EXPECT_EQ(h, 2000.0f);
+    for (std::uint16_t c : map.Codes()) EXPECT_EQ(c, 4);
+    EXPECT_EQ(map.GetDataSize(), 1024 + 6 * 12);
+
+    map.Heights()[5] = 7.0f;
+    map.Header().nx = 3;  // smaller: the arrays and their contents stay
+    ASSERT_EQ(map.Allocate(0, 0, 0.0f), 1);
+    EXPECT_EQ(map.Allocated(), 12);
+    EXPECT_EQ(map.Heights()[5], 7.0f);
+
+    for (auto [nx, ny] : {std::pair{-1, 3}, std::pair{1 << 15, 1 << 14}}) {
+        map.Header().nx = nx;
+        map.Header().ny = ny;
+        EXPECT_EQ(map.Allocate(1, 1, 0.0f), 0);
+        EXPECT_EQ(map.Allocated(), 0);
+        EXPECT_FALSE(map.HasGrid());
+    }
+}
+
+TEST(KvZmap2, CellOperations) {
+    KvZmap2 map;
+    map.Header().nx = 2;
+    map.Header().ny = 2;
+    map.Header().baseZ = 1.0f;
+    ASSERT_EQ(map.Allocate(1, 1, 5.0f), 1);
+    map.Codes()[map.Index(1, 0)] = 0;
+    map.Heights()[map.Index(0, 1)] = 1.0f;  // exactly at the base
+
+    EXPECT_EQ(map.GetCellState(0, 0), 2);
+    EXPECT_EQ(map.GetCellState(1, 0), 0);
+    map.MergeCell(0, 0, 5.0f, 3);  // not above: unchanged
+    EXPECT_EQ(map.Codes()[0], 1);
+    map.MergeCell(0, 0, 6.0f, 3);
+    EXPECT_EQ(map.Codes()[0], 3);
+    EXPECT_EQ(map.Heights()[0], 6.0f);
+    map.MergeCell(1, 0, -9.0f, 2);  // an empty cell takes anything
+    EXPECT_EQ(map.Codes()[1], 2);
+    EXPECT_EQ(map.Heights()[1], -9.0f);
+
+    map.Codes()[3] = 0x481;
+    map.MaskCodes(0x7F);
+    EXPECT_EQ(map.Codes()[3], 1);
+
+    map.SetAllCodes(110);
+    const std::uint16_t expected[4] = {110, 0, 0, 110};  // at or below the base: emptied
+    EXPECT_TRUE(std::equal(expected, expected + 4, map.Codes().begin()));
+}
+
+TEST(KvZmap2, CopyFromTakesHeaderAndCells) {
+    KvZmap2 sample;
+    MakeSample(sample);
+    KvZmap2 copy;
+    copy.Header().nx = copy.Header().ny = 10;
+    ASSERT_EQ(copy.Allocate(1, 1, 1.0f), 1);
+    ASSERT_EQ(copy.CopyFrom(sample), 1);
+    ExpectSameMap(copy, sample);
+    copy.Heights()[0] = 99.0f;
+    EXPECT_EQ(sample.Heights()[0], 0.0f);
+}
+
+TEST(KvZmap2, SaveWritesTheFileLayoutByteForByte) {
+    vqtest::TempFolder dir;
+    KvZmap2 map;
+    MakeSample(map);
+    ASSERT_EQ(map.Save(dir.File("a.zmp")), 1);
+    EXPECT_EQ(ReadBytes(dir.File("a.zmp")), SampleFileBytes());
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+TEST(KvZmap2, LoadReadsBackWhatWasSavedAndIgnoresTheArrayFields) {
+    vqtest::TempFolder dir;
+    KvZmap2 sample;
+    MakeSample(sample);
+    Bytes file = SampleFileBytes();
+    for (std::size_t k = 64; k < 80; ++k) file[k] = 0xAB;  // what another writer left there
+    Put<std::int32_t>(file, 84, 99999);
+    WriteBytes(dir.File("a.zmp"), file);
+
+    KvZmap2 map;
+    map.Header().nx = map.Header().ny = 30;
+    ASSERT_EQ(map.Allocate(1, 2, 9.0f), 1);
+    ASSERT_EQ(map.Load(dir.File("a.zmp")), 1);
+    ExpectSameMap(map, sample);
+    EXPECT_EQ(map.Allocated(), 6);
+
+    KvZmap2 fromFile(dir.File("a.zmp"));
+    ExpectSameMap(fromFile, sample);
+    KvZmap2 missing(dir.File("none.zmp"));
+    EXPECT_FALSE(missing.HasGrid());
+}
+
+struct HostileCase {
+    const char* what;
+    void (*spoil)(Bytes&);
+};
+
+// Files that must be refused with the map left exactly as it was.
+const HostileCase kHostileZmp[] = {
+    {"nx -1", [](Bytes& b) { Put<std::int32_t>(b, 16, -1); }},
+    {"ny 0", [](Bytes& b) { Put<std::int32_t>(b, 20, 0); }},
+    {"cells overflow 32 bits",
+     [](Bytes& b) {
+         Put<std::int32_t>(b, 16, 0x10000);
+         Put<std::int32_t>(b, 20, 0x10001);
+     }},
+    {"more cells than the file holds", [](Bytes& b) { Put<std::int32_t>(b, 16, 4); }},
+    {"truncated by one byte", [](Bytes& b) { b.pop_back(); }},
+    {"shorter than a header", [](Bytes& b) { b.resize(1000); }},
+    {"NaN pitch", [](Bytes& b) { Put(b, 24, std::numeric_limits<float>::quiet_NaN()); }},
+    {"infinite pitch", [](Bytes& b) { Put(b, 28, std::numeric_limits<float>::infinity()); }},
+    {"zero pitch", [](Bytes& b) { Put(b, 28, 0.0f); }},
+    {"negative pitch", [](Bytes& b) { Put(b, 24, -0.5f); }},
+};
+
+TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
+    vqtest::TempFolder dir;
+    for (const HostileCase& c : kHostileZmp) {
+        SCOPED_TRACE(c.what);
+        Bytes file = SampleFileBytes();
+        c.spoil(file);
+        WriteBytes(dir.File("bad.zmp"), file);
+        KvZmap2 map;
+        MakeSample(map);
+        map.Heights()[2] = 42.0f;
+        KvZmap2 before;
+        ASSERT_EQ(before.CopyFrom(map), 1);
+
+        EXPECT_EQ(map.Load(dir.File("bad.zmp")), 0);
+        ExpectSameMap(map, before);
+        KvZmap2 fromFile(dir.File("bad.zmp"));
+        EXPECT_FALSE(fromFile.HasGrid());
+    }
+    KvZmap2 map;
+    MakeSample(map);
+    EXPECT_EQ(map.Load(dir.File("none.zmp")), 0);
+    EXPECT_EQ(map.Load(""), 0);
+    EXPECT_EQ(map.Header().nx, 3);
+}
+
+TEST(KvZmap2, LoadHeaderTakesOnlyASaneHeader) {
+    vqtest::TempFolder dir;
+    Bytes file = SampleFileBytes();
+    Put<std::int32_t>(file, 16, 30);  // the cells need not be there for a header
+    WriteBytes(dir.File("big.zmp"), file);
+    Put(file, 24, std::numeric_limits<float>::quiet_NaN());
+    WriteBytes(dir.File("bad.zmp"), file);
+
+    KvZmap2 map;
+    map.Header().nx = map.Header().ny = 2;
+    ASSERT_EQ(map.Allocate(1, 1, 3.0f), 1);
+    EXPECT_EQ(map.LoadHeader(dir.File("bad.zmp")), 0);
+    EXPECT_EQ(map.Header().nx, 2);
+    EXPECT_TRUE(map.HasGrid());
+
+    ASSERT_EQ(map.LoadHeader(dir.File("big.zmp")), 1);
+    EXPECT_EQ(map.Header().nx, 30);
+    EXPECT_STREQ(map.Header().materialName.data(), "S50C");
+    EXPECT_EQ(map.Allocated(), 4);  // the arrays are not touched
+    EXPECT_FALSE(map.HasGrid());
+    EXPECT_TRUE(map.Heights().empty());
+    EXPECT_EQ(map.Save(dir.File("out.zmp")), 0);
+}
+
+TEST(KvZmap2, RewriteHeaderReplacesTheHeaderAndKeepsTheCells) {
+    vqtest::TempFolder dir;
+    KvZmap2 map;
+    MakeSample(map);
+    ASSERT_EQ(map.Save(dir.File("a.zmp")), 1);
+
+    KvZmap2 editor;
+    ASSERT_EQ(editor.LoadHeader(dir.File("a.zmp")), 1);
+    std::strcpy(editor.Header().materialName.data(), "SKD11");
+    editor.Header().materialCoefs[0] = 3.0f;
+    ASSERT_EQ(editor.RewriteHeader(dir.File("a.zmp")), 1);
+
+    Bytes expected = SampleFileBytes();
+    std::memcpy(&expected[512], "SKD11", 6);
+    Put(expected, 576, 3.0f);
+    EXPECT_EQ(ReadBytes(dir.File("a.zmp")), expected);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    EXPECT_EQ(editor.RewriteHeader(dir.File("missing.zmp")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.zmp")));
+}
+
+TEST(KvZmap2, SaveWithoutAGridOrPlaceWritesNothing) {
+    vqtest::TempFolder dir;
+    KvZmap2 empty;
+    EXPECT_EQ(empty.Save(dir.File("e.zmp")), 0);
+    EXPECT_EQ(empty.DumpText(dir.File("e.txt")), 0);
+    KvZmap2 map;
+    MakeSample(map);
+    EXPECT_EQ(map.Save(dir.File("no/such/folder/a.zmp")), 0);
+    std::filesystem::create_directory(dir.File("folder.zmp"));
+    EXPECT_EQ(map.Save(dir.File("folder.zmp")), 0);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);  // only the folder: no file and no temporary left
+}
+
+// A file-size limit stands in for a full disk: the writes past it fail.
+TEST(KvZmap2, AFailedWriteReportsFailureAndKeepsTheOldFile) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("keep.zmp");
+    WriteBytes(path, Bytes(10, 'x'));
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        KvZmap2 map;
+        MakeSample(map);
+        ::_exit(map.Save(path) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), Bytes(10, 'x'));
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+TEST(KvZmap2, DumpTextWritesOneLinePerCell) {
+    vqtest::TempFolder dir;
+    KvZmap2 map;
+    map.Header().nx = 2;
+    map.Header().ny = 1;
+    ASSERT_EQ(map.Allocate(0, 0, 0), 1);
+    map.Codes()[0] = 1;
+    map.Codes()[1] = 0x802;
+    map.Heights()[0] = 5.0f;
+    map.Heights()[1] = -6.0625f;
+    ASSERT_EQ(map.DumpText(dir.File("d.txt")), 1);
+    const std::string text = "0 0 : 1 5.000\r\n1 0 : 2050 -6.062\r\n";
+    EXPECT_EQ(ReadBytes(dir.File("d.txt")), Bytes(text.begin(), text.end()));
+}
+
+// A RUZ file of 4 x 2 cells: heights 5 except cell 6, at the base, and one class byte each.
+Bytes RuzFile(const std::vector<std::uint8_t>& classes) {
+    Bytes b(1024 + 5 * 8, 0);
+    Put<std::int32_t>(b, 8, 4);
+    Put<std::int32_t>(b, 12, 2);
+    Put(b, 16, 0.5f);
+    Put(b, 20, 0.5f);
+    Put(b, 24, -3.0f);
+    Put(b, 28, 4.0f);
+    Put(b, 32, 1.0f);
+    Put(b, 36, 1.0f);
+    Put(b, 40, 5.0f);
+    Put<std::int32_t>(b, 52, 77);
+    Put<std::int32_t>(b, 80, 555);  // other words are ignored
+    for (int k = 0; k < 8; ++k) Put(b, 1024 + 4 * k, k == 6 ? 1.0f : 5.0f);
+    std::copy(classes.begin(), classes.end(), b.begin() + 1024 + 32);
+    return b;
+}
+
+TEST(KvZmap2, LoadRuzMapsClassesToCodesAndEmptiesCellsAtTheBase) {
+    vqtest::TempFolder dir;
+    WriteBytes(dir.File("g.ruz"), RuzFile({0x00, 0x01, 0x02, 0x13, 0x04, 0x05, 0x06, 0x27}));
+    KvZmap2 map;
+    MakeSample(map);
+    map.Header().defaultCode = 9;
+    ASSERT_EQ(map.LoadRuz(dir.File("g.ruz")), 1);
+    const KvZmapHeader& h = map.Header();
+    EXPECT_EQ(h.nx, 4);
+    EXPECT_EQ(h.ny, 2);
+    EXPECT_EQ(h.originX, -3.0f);
+    EXPECT_EQ(h.originY, 4.0f);
+    EXPECT_EQ(h.baseZ, 1.0f);
+    EXPECT_EQ(h.maxZ, 5.0f);
+    EXPECT_EQ(h.gridFileWord, 77);
+    EXPECT_EQ(h.defaultCode, 1);
+    EXPECT_EQ(h.displayOption, 0);
+    EXPECT_EQ(h.mapKind, 2);  // kind, material and turn-over stay
+    EXPECT_STREQ(h.materialName.data(), "S50C");
+    EXPECT_EQ(h.turnOverAxis, 1);
+    const std::uint16_t expected[8] = {0, 1, 1, 3, 3, 4, 0, 6};
+    EXPECT_TRUE(std::equal(expected, expected + 8, map.Codes().begin(), map.Codes().end()));
+    EXPECT_EQ(map.Heights()[7], 5.0f);
+}
+
+TEST(KvZmap2, HostileRuzFilesAreRefusedAndChangeNothing) {
+    vqtest::TempFolder dir;
+    const std::vector<std::uint8_t> classes(8, 1);
+    struct Case {
+        const char* what;
+        void (*spoil)(Bytes&);
+    };
+    const Case cases[] = {
+        {"nx -1", [](Bytes& b) { Put<std::int32_t>(b, 8, -1); }},
+        {"more cells than the file holds", [](Bytes& b) { Put<std::int32_t>(b, 12, 3); }},
+        {"huge grid", [](Bytes& b) { Put<std::int32_t>(b, 8, 0x7FFFFFFF); }},
+        {"class bytes cut short", [](Bytes& b) { b.pop_back(); }},
+        {"NaN pitch", [](Bytes& b) { Put(b, 20, std::numeric_limits<float>::quiet_NaN()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = RuzFile(classes);
+        c.spoil(file);
+        WriteBytes(dir.File("bad.ruz"), file);
+        KvZmap2 map;
+        MakeSample(map);
+        KvZmap2 before;
+        ASSERT_EQ(before.CopyFrom(map), 1);
+        EXPECT_EQ(map.LoadRuz(dir.File("bad.ruz")), 0);
+        ExpectSameMap(map, before);
+    }
+}
+
+}  // namespace
