@@ -3,8 +3,10 @@
 // to lower, mark or measure it. The arithmetic is float32 in the order given here: the order
 // decides the bits of the heights the simulation leaves behind.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -107,83 +109,132 @@ void ShortEdgeAt(const SortedTriangle& t, float row, float& u, float& z) {
     z = b.z;
 }
 
-// The state of one kernel call: the map's arrays, the cut code and the outputs.
-class CutEngine {
-public:
-    CutEngine(KvZmap2& map, std::uint32_t cutCode, float tolerance, float* depthOut,
-              std::int32_t* contactOut, std::int32_t* hardCountOut, CutSums* sums,
-              std::uint32_t flags)
-        : flags(flags),
-          cutCode_(cutCode),
-          tolerance_(tolerance),
-          depthOut_(depthOut),
-          contactOut_(contactOut),
-          hardCountOut_(hardCountOut),
-          sums_(sums) {
+// The grid as the kernel sees it.
+struct GridFrame {
+    float* heights = nullptr;
+    std::uint16_t* codes = nullptr;
+    int nx = 0;  // 0 without a grid: no row or column is ever scanned
+    int ny = 0;
+    float pitchX = 0.0f;
+    float pitchY = 0.0f;
+    float originX = 0.0f;
+    float originY = 0.0f;
+
+    explicit GridFrame(KvZmap2& map) {
         const KvZmapHeader& h = map.Header();
         if (map.HasGrid()) {
-            heights_ = map.Heights().data();
-            codes_ = map.Codes().data();
-            nx_ = h.nx;
-            ny_ = h.ny;
+            heights = map.Heights().data();
+            codes = map.Codes().data();
+            nx = h.nx;
+            ny = h.ny;
         }
-        pitchX_ = h.pitchX;
-        pitchY_ = h.pitchY;
-        originX_ = h.originX;
-        originY_ = h.originY;
+        pitchX = h.pitchX;
+        pitchY = h.pitchY;
+        originX = h.originX;
+        originY = h.originY;
     }
 
-    void SetTriangle(std::uint32_t triangleFlags) {
-        marks_ = triangleFlags & kMarkBits;
-        updatesDepth_ = (triangleFlags & kDepthPartBits) != kClearancePart || cutCode_ == 0;
-    }
-
-    void CutSloped(const KvPolTriangle& t, bool bounded, float top);
-    void CutFlat(const KvPolTriangle& t, bool bounded, float top);
-
-    std::uint32_t flags;  // gathered: the triangles' marks, jig touched, steep wall cut
-    double sum = 0.0;     // counted depths
-
-private:
     GridVertex ToGrid(const Vec3f& p) const {
-        return {(p[0] - originX_) / pitchX_, (p[1] - originY_) / pitchY_, p[2]};
+        return {(p[0] - originX) / pitchX, (p[1] - originY) / pitchY, p[2]};
     }
     SortedTriangle ToSortedGrid(const KvPolTriangle& t) const {
         return SortByV(ToGrid(t.p0), ToGrid(t.p1), ToGrid(t.p2));
     }
-    void Cut(std::ptrdiff_t index, int i, int j, float z);
-    void AddSide(int i, int j, float depth);
-
-    std::uint32_t cutCode_;
-    float tolerance_;
-    float* depthOut_;
-    std::int32_t* contactOut_;
-    std::int32_t* hardCountOut_;
-    CutSums* sums_;
-    float* heights_ = nullptr;
-    std::uint16_t* codes_ = nullptr;
-    int nx_ = 0;  // 0 without a grid: no row or column is ever scanned
-    int ny_ = 0;
-    float pitchX_;
-    float pitchY_;
-    float originX_;
-    float originY_;
-    std::uint32_t marks_ = 0;
-    bool updatesDepth_ = true;
 };
 
-void CutEngine::CutSloped(const KvPolTriangle& t, bool bounded, float top) {
+// What one call does to a material cell, with everything it gathers. The outputs are kept
+// here and handed to the caller's pointers once at the end. The rasterisers work on a local
+// copy of it, which the compiler can keep in registers: nothing written through the map's
+// arrays can touch a local.
+struct CellCutter {
+    GridFrame grid;
+    std::uint32_t cutCode;
+    float tolerance;
+    CutSums* sums;
+    // Of the current triangle.
+    std::uint32_t marks = 0;
+    bool updatesDepth = true;
+    // Gathered.
+    std::uint32_t flags = 0;  // the triangles' marks, jig touched, steep wall cut
+    double sum = 0.0;         // counted depths
+    float depth = kNoDepth;   // largest height above the surface
+    bool contact = false;
+    std::int32_t hardCount = 0;
+
+    void SetTriangle(std::uint32_t triangleFlags) {
+        marks = triangleFlags & kMarkBits;
+        updatesDepth = (triangleFlags & kDepthPartBits) != kClearancePart || cutCode == 0;
+    }
+
+    void Cut(std::ptrdiff_t index, int i, int j, float z);
+    void AddSide(int i, int j, float cutDepth);
+};
+
+void CellCutter::AddSide(int i, int j, float cutDepth) {
+    CutSums& s = *sums;
+    const float x = static_cast<float>(i) * grid.pitchX + grid.originX;
+    const float y = static_cast<float>(j) * grid.pitchY + grid.originY;
+    // Positive on the right of the direction of travel seen from +Z.
+    const float offset = (x - s.startX) * s.dirY - (y - s.startY) * s.dirX;
+    if (offset >= s.halfBand) {
+        s.right += cutDepth;
+    } else if (offset <= -s.halfBand) {
+        s.left += cutDepth;
+    } else {
+        s.centre += cutDepth;
+    }
+}
+
+inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
+    float& height = grid.heights[index];
+    std::uint16_t& code = grid.codes[index];
+    const float d = height - z;
+    if (d > kContactDepth) contact = true;
+    if (d > tolerance) {
+        const float cutDepth = d > kMinDepth ? d : kMinDepth;
+        if (sums) {
+            AddSide(i, j, cutDepth);
+            KvZmap2::AddDepthLayers(cutDepth, *sums);
+        }
+        flags |= marks;
+        if (cutCode == 0) {
+            if (ZmapCode::IsHard(code)) ++hardCount;
+        } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
+            // The fixture is never cut away, only marked as touched.
+            code |= ZmapCode::kJigMark;
+            flags |= KvZmap2::kFlagJigTouched;
+        } else {
+            if ((cutCode & kMarkOnlyBits) == 0 && z < height) height = z;
+            if (cutCode & ZmapCode::kClassMask) {
+                const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptCodeBits);
+                if (ZmapCode::IsHard(code)) {
+                    ++hardCount;
+                    code = kept | ZmapCode::kHardCut;
+                } else {
+                    code = kept | static_cast<std::uint16_t>(cutCode & ZmapCode::kClassMask);
+                }
+            }
+            if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
+        }
+        sum += cutDepth;
+    }
+    if (updatesDepth && d > depth) depth = d;
+}
+
+void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float top) {
     const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
     if (bounded && !(z0 < top || z1 < top || z2 < top)) return;
+    CellCutter cell = cutter;
+    const GridFrame& grid = cell.grid;
     float low = z0;
     if (z1 < low) low = z1;
     if (z2 < low) low = z2;
-    const SortedTriangle s = ToSortedGrid(t);
+    const SortedTriangle s = grid.ToSortedGrid(t);
     const GridVertex& a = s.a;
     const GridVertex& c = s.c;
 
     const int firstRow = FirstIndex(a.v);
-    const int lastRow = LastIndex(c.v, ny_);
+    const int lastRow = LastIndex(c.v, grid.ny);
     // The z slope along a row is the triangle's: taken once, on the first row with two
     // columns, and reused on every row.
     bool haveSlope = false;
@@ -212,98 +263,66 @@ void CutEngine::CutSloped(const KvPolTriangle& t, bool bounded, float top) {
             std::swap(z1, z2);
         }
         const int firstCol = FirstIndex(u1);
-        const int lastCol = LastIndex(u2, nx_);
+        const int lastCol = LastIndex(u2, grid.nx);
         if (firstCol > lastCol) continue;
         if (!haveSlope && lastCol > firstCol) {
             slope = (z2 - z1) / (u2 - u1);
             haveSlope = true;
         }
         float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
-        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * nx_;
-        for (int i = firstCol; i <= lastCol; ++i, z += slope) {
-            if (codes_[rowStart + i] == ZmapCode::kEmpty) continue;
-            // The surface never dips below the triangle's lowest vertex; a raised value
-            // carries on into the next column.
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
+        // The surface never dips below the triangle's lowest vertex; a raised value carries
+        // on into the next column. Until a material cell needs raising, the row runs without
+        // the test in the chain of z values.
+        int i = firstCol;
+        for (; i <= lastCol; ++i, z += slope) {
+            if (grid.codes[rowStart + i] == ZmapCode::kEmpty) continue;
+            if (z < low) break;
+            cell.Cut(rowStart + i, i, j, z);
+        }
+        for (; i <= lastCol; ++i, z += slope) {
+            if (grid.codes[rowStart + i] == ZmapCode::kEmpty) continue;
             if (z < low) z = low;
-            Cut(rowStart + i, i, j, z);
+            cell.Cut(rowStart + i, i, j, z);
         }
     }
+    cutter = cell;
 }
 
-void CutEngine::CutFlat(const KvPolTriangle& t, bool bounded, float top) {
+void CutFlat(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float top) {
     const float z = t.p0[2];
     if (bounded && z >= top) return;
-    const SortedTriangle s = ToSortedGrid(t);
+    CellCutter cell = cutter;
+    const GridFrame& grid = cell.grid;
+    const SortedTriangle s = grid.ToSortedGrid(t);
     const GridVertex& a = s.a;
     const GridVertex& c = s.c;
     if (std::fabs(c.v - a.v) < kFlatMinSpan) return;
 
     const int firstRow = FirstIndex(a.v);
-    const int lastRow = LastIndex(c.v, ny_);
+    const int lastRow = LastIndex(c.v, grid.ny);
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
         const float uLong = a.u + (c.u - a.u) * EdgeRatio(row - a.v, c.v - a.v);
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);
         const int firstCol = FirstIndex(uShort < uLong ? uShort : uLong);
-        const int lastCol = LastIndex(uShort < uLong ? uLong : uShort, nx_);
-        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * nx_;
+        const int lastCol = LastIndex(uShort < uLong ? uLong : uShort, grid.nx);
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
         for (int i = firstCol; i <= lastCol; ++i) {
-            if (codes_[rowStart + i] == ZmapCode::kEmpty) continue;
-            Cut(rowStart + i, i, j, z);
+            if (grid.codes[rowStart + i] == ZmapCode::kEmpty) continue;
+            cell.Cut(rowStart + i, i, j, z);
         }
     }
+    cutter = cell;
 }
 
-void CutEngine::AddSide(int i, int j, float depth) {
-    CutSums& s = *sums_;
-    const float x = static_cast<float>(i) * pitchX_ + originX_;
-    const float y = static_cast<float>(j) * pitchY_ + originY_;
-    // Positive on the right of the direction of travel seen from +Z.
-    const float offset = (x - s.startX) * s.dirY - (y - s.startY) * s.dirX;
-    if (offset >= s.halfBand) {
-        s.right += depth;
-    } else if (offset <= -s.halfBand) {
-        s.left += depth;
-    } else {
-        s.centre += depth;
-    }
-}
-
-inline void CutEngine::Cut(std::ptrdiff_t index, int i, int j, float z) {
-    float& height = heights_[index];
-    std::uint16_t& code = codes_[index];
-    const float d = height - z;
-    if (contactOut_ && d > kContactDepth) *contactOut_ = 1;
-    if (d > tolerance_) {
-        const float depth = d > kMinDepth ? d : kMinDepth;
-        if (sums_) {
-            AddSide(i, j, depth);
-            KvZmap2::AddDepthLayers(depth, *sums_);
-        }
-        flags |= marks_;
-        if (cutCode_ == 0) {
-            if (hardCountOut_ && ZmapCode::IsHard(code)) ++*hardCountOut_;
-        } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
-            // The fixture is never cut away, only marked as touched.
-            code |= ZmapCode::kJigMark;
-            flags |= KvZmap2::kFlagJigTouched;
-        } else {
-            if ((cutCode_ & kMarkOnlyBits) == 0 && z < height) height = z;
-            if (cutCode_ & ZmapCode::kClassMask) {
-                const auto kept = static_cast<std::uint16_t>((code | cutCode_) & kKeptCodeBits);
-                if (ZmapCode::IsHard(code)) {
-                    if (hardCountOut_) ++*hardCountOut_;
-                    code = kept | ZmapCode::kHardCut;
-                } else {
-                    code = kept | static_cast<std::uint16_t>(cutCode_ & ZmapCode::kClassMask);
-                }
-            }
-            if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
-        }
-        sum += depth;
-    }
-    if (depthOut_ && updatesDepth_ && d > *depthOut_) *depthOut_ = d;
+// Hands what the cutter gathered to the caller's outputs.
+void StoreOutputs(const CellCutter& cutter, float* depthOut, std::int32_t* contactOut,
+                  std::int32_t* hardCountOut) {
+    if (depthOut) *depthOut = cutter.depth;
+    if (contactOut && cutter.contact) *contactOut = 1;
+    if (hardCountOut) *hardCountOut = cutter.hardCount;
 }
 
 bool IsBounded(int mode) {
@@ -316,6 +335,44 @@ float ScanTop(float maxZ, float tolerance) {
     return tolerance < 0 ? maxZ + std::fabs(tolerance) : maxZ;
 }
 
+// The layer walk takes the thickness off the depth again and again in float. When the
+// thickness is a whole multiple of the unit in the last place of the depth, every one of
+// those subtractions is exact (each rest is a multiple of that unit and smaller than the
+// depth), so the walk's outcome follows from one division: the common case of thicknesses
+// such as 0.5, 1 or 2 mm, without a chain of dependent subtractions per cell.
+bool WalkIsExact(float depth, float thickness) {
+    if (!(depth > 0.0f && depth <= std::numeric_limits<float>::max())) return false;
+    const auto d = std::bit_cast<std::uint32_t>(depth);
+    const auto t = std::bit_cast<std::uint32_t>(thickness);
+    const std::uint32_t depthExponent = d >> 23;  // depth is positive: no sign bit
+    const std::uint32_t thicknessExponent = (t >> 23) & 0xFF;
+    const std::uint32_t thicknessSignificand = (t & 0x7FFFFF) | 0x800000;
+    // ulp(depth) = 2^(depthExponent - 150) divides thickness = significand * 2^(exponent - 150)
+    // when it is no finer than the lowest set bit of the thickness.
+    return depthExponent <=
+           thicknessExponent + static_cast<std::uint32_t>(std::countr_zero(thicknessSignificand));
+}
+
+// The layer walk for a depth where WalkIsExact holds: as many full layers as the thickness
+// fits into the depth (at most all of them), then the rest unless it is below the rest limit.
+void SpreadExactly(float depth, float thickness, CutSums& sums) {
+    // Exact: the quotient is at least one unit in the last place of the depth away from the
+    // next whole number unless it is one.
+    const double quotient = std::floor(static_cast<double>(depth) / thickness);
+    if (quotient < 1.0) {
+        sums.layers[0] += depth;
+        return;
+    }
+    const std::size_t layerCount = sums.layers.size();
+    const std::size_t full = quotient < static_cast<double>(layerCount)
+                                 ? static_cast<std::size_t>(quotient)
+                                 : layerCount;
+    for (std::size_t k = 0; k < full; ++k) sums.layers[k] += thickness;
+    if (full == layerCount) return;
+    const auto rest = static_cast<float>(depth - quotient * thickness);
+    if (!(rest < kLayerRest)) sums.layers[full] += rest;
+}
+
 }  // namespace
 
 float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int mode,
@@ -323,13 +380,11 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                             KvCutStats* stats, std::int32_t* contactOut,
                             std::int32_t* hardCountOut) {
     if (mode != kCutExactTolerance && tolerance >= 0) tolerance = kMinDepth;
-    if (hardCountOut) *hardCountOut = 0;
     const float top = ScanTop(GetMaxZ(), tolerance);
-    if (depthOut) *depthOut = kNoDepth;
     std::optional<CutSums> sums;
     if (stats) sums.emplace(*stats);
-    CutEngine engine(*this, cutCode, tolerance, depthOut, contactOut, hardCountOut,
-                     sums ? &*sums : nullptr, flags ? *flags : 0);
+    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums ? &*sums : nullptr};
+    cutter.flags = flags ? *flags : 0;
     const bool bounded = IsBounded(mode);
 
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
@@ -338,37 +393,42 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
         for (std::int32_t k = 0; k < n; ++k) {
             const KvPolTriangle& t = records[k];
             const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
-            engine.SetTriangle(triangleFlags);
+            cutter.SetTriangle(triangleFlags);
             const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
             if ((triangleFlags & kFlatTriangle) ||
                 std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
                 // A flat triangle's depths are summed on their own, then added.
-                const double before = engine.sum;
-                engine.sum = 0.0;
-                engine.CutFlat(t, bounded, top);
-                engine.sum = before + engine.sum;
+                const double before = cutter.sum;
+                cutter.sum = 0.0;
+                CutFlat(cutter, t, bounded, top);
+                cutter.sum = before + cutter.sum;
             } else {
-                engine.CutSloped(t, bounded, top);
+                CutSloped(cutter, t, bounded, top);
             }
         }
     }
 
-    if (flags) *flags = engine.flags;
+    if (flags) *flags = cutter.flags;
+    StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
     const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
-    return static_cast<float>(engine.sum * cellArea);
+    return static_cast<float>(cutter.sum * cellArea);
 }
 
 double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t triangleFlags,
                                 std::uint32_t cutCode, int mode, float tolerance, float* depthOut,
                                 std::uint32_t* flagsOut, CutSums* sums, std::int32_t* contactOut,
                                 std::int32_t* hardCountOut) {
-    CutEngine engine(*this, cutCode, tolerance, depthOut, contactOut, hardCountOut, sums,
-                     flagsOut ? *flagsOut : 0);
-    engine.SetTriangle(triangleFlags);
-    engine.CutFlat(triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
-    if (flagsOut) *flagsOut = engine.flags;
-    return engine.sum;
+    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums};
+    cutter.flags = flagsOut ? *flagsOut : 0;
+    // Without a depth output nothing reads the depth: any start will do.
+    cutter.depth = depthOut ? *depthOut : kNoDepth;
+    cutter.hardCount = hardCountOut ? *hardCountOut : 0;
+    cutter.SetTriangle(triangleFlags);
+    CutFlat(cutter, triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
+    if (flagsOut) *flagsOut = cutter.flags;
+    StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    return cutter.sum;
 }
 
 void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {
@@ -378,8 +438,12 @@ void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {
         sums.layers[0] += depth;
         return;
     }
-    // Layer 0 lies at the top of the cell's material; depth beyond the last layer is not
-    // counted.
+    if (WalkIsExact(depth, thickness)) {
+        SpreadExactly(depth, thickness, sums);
+        return;
+    }
+    // Layer 0 lies at the top of the cell's material; each layer takes at most the thickness
+    // and depth beyond the last layer is not counted.
     float rest = depth;
     for (double& layer : sums.layers) {
         layer += rest < thickness ? rest : thickness;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -191,6 +192,48 @@ TEST(CutTriangles, DepthLayersSpreadTheDepthOfEachCell) {
     }
 }
 
+// The layer walk as a cell's depth is spread: step by step in float, each layer taking at
+// most the thickness, stopping when the rest is below 1e-6 or the layers run out.
+void WalkLayers(float depth, float thickness, std::vector<double>& layers) {
+    float rest = depth;
+    for (double& layer : layers) {
+        layer += std::min(rest, thickness);
+        rest = rest < thickness ? 0.0f : rest - thickness;
+        if (rest < 1e-6) break;
+    }
+}
+
+// AddDepthLayers takes a short cut where the walk's subtractions are exact; it must give the
+// walk's results bit for bit, whatever the thickness and depth.
+TEST(AddDepthLayers, GivesTheStepwiseWalksResultsExactly) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> anyDepth(1e-4f, 80.0f);
+    for (float thickness : {0.3f, 0.5f, 1.0f, 2.0f, 0.25f, 1.5f, 0.1f, 3.0f, 0.001f, 7e-6f}) {
+        SCOPED_TRACE(thickness);
+        std::vector<float> depths = {1e-4f,          1e-6f,          0.5e-6f, thickness,
+                                     51 * thickness, 60 * thickness, 1e6f,    3e-39f};
+        for (int k = 1; k < 60; k += 7) {
+            const float multiple = k * thickness;
+            depths.push_back(multiple);
+            depths.push_back(std::nextafter(multiple, 0.0f));
+            depths.push_back(std::nextafter(multiple, 1e9f));
+            depths.push_back(multiple + 0.5e-6f);
+        }
+        for (int n = 0; n < 200; ++n) depths.push_back(anyDepth(random));
+
+        CutSums sums;
+        sums.layerThickness = thickness;
+        std::vector<double> expected(KvCutStats::kLayerCount, 0.0);
+        for (float depth : depths) {
+            KvZmap2::AddDepthLayers(depth, sums);
+            WalkLayers(depth, thickness, expected);
+        }
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(sums.layers[k], expected[k]) << k;
+        EXPECT_EQ(sums.maxDepth, 1e6f);
+    }
+}
+
 TEST(CutTriangles, SideVolumesSplitRightCentreAndLeftOfAMoveAlongX) {
     KvZmap2 map;
     MakeStock(map, 3, 3, 6.0f, 12.0f, -6.0f, -6.0f);
@@ -272,6 +315,21 @@ TEST(CutTriangles, NegativeToleranceCountsCellsJustBelowTheSurface) {
     depth = 0;
     EXPECT_EQ(Cut(map, table, 1, nullptr, nullptr, &depth, nullptr, 0.0f), 0.0f);
     EXPECT_NEAR(depth, -0.005f, 1e-6);
+}
+
+// A positive tolerance is replaced by 1e-4 unless the mode takes it as given.
+TEST(CutTriangles, ExactToleranceModeKeepsAPositiveTolerance) {
+    for (int mode : {KvZmap2::kCutNormal, KvZmap2::kCutExactTolerance}) {
+        SCOPED_TRACE(mode);
+        KvZmap2 map;
+        MakeStock(map, 3, 3, 1.0f);
+        KvPolFile table;
+        AddCellPress(table, 0x100, kTop - 0.3f);
+        const bool counted = mode == KvZmap2::kCutNormal;
+        EXPECT_NEAR(Cut(map, table, 1, nullptr, nullptr, nullptr, nullptr, 0.5f, mode),
+                    counted ? 0.3f : 0.0f, 1e-6);
+        EXPECT_NEAR(map.Heights()[map.Index(1, 1)], counted ? kTop - 0.3f : kTop, 1e-6);
+    }
 }
 
 TEST(CutTriangles, TrianglesAboveTheTopAreSkippedUnlessEveryTriangleIsScanned) {
