@@ -17,14 +17,16 @@ namespace {
 
 constexpr std::uint32_t kFlatTriangle = 0x100;    // goes to the flat path whatever its heights
 constexpr std::uint32_t kMarkBits = 0xFFFF0000u;  // the triangle's marks, ORed into the flags
-constexpr std::uint32_t kDepthPartBits = 0x7FF0000u;
-constexpr std::uint32_t kClearancePart = 0x10000u;  // a cutting clearance solid: depth not kept
-constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;    // a cut code with these marks, never lowers
-constexpr std::uint16_t kKeptCodeBits = 0xFF80u;    // marks and steep bit kept when recoding
-constexpr float kMinDepth = 1e-4f;                  // depth counted for a cut cell, at least
+// Marks naming the solid a triangle comes from; triangles of the clearance solid alone keep
+// their depth out of the depth output when they cut (it is the whole assembly's envelope).
+constexpr std::uint32_t kSolidMarkBits = 0x7FF0000u;
+constexpr std::uint32_t kClearanceMark = 0x10000u;
+constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;  // a cut code with these marks, never lowers
+constexpr std::uint16_t kKeptCodeBits = 0xFF80u;  // marks and steep bit kept when recoding
+constexpr float kMinDepth = 1e-4f;                // depth counted for a cut cell, at least
 constexpr float kNoDepth = -1000000.0f;
 // Rows and columns take cell centres up to this fraction of a cell beyond a triangle's edge;
-// a short edge spanning less than this in v is replaced by its upper vertex.
+// a short edge spanning less than this in v is replaced by the middle vertex B.
 constexpr double kMargin = 0.05;
 // A constant-height triangle spanning less than this in v covers no row.
 constexpr double kFlatMinSpan = 0.001;
@@ -163,7 +165,7 @@ struct CellCutter {
 
     void SetTriangle(std::uint32_t triangleFlags) {
         marks = triangleFlags & kMarkBits;
-        updatesDepth = (triangleFlags & kDepthPartBits) != kClearancePart || cutCode == 0;
+        updatesDepth = (triangleFlags & kSolidMarkBits) != kClearanceMark || cutCode == 0;
     }
 
     void Cut(std::ptrdiff_t index, int i, int j, float z);
