@@ -1,0 +1,84 @@
+#pragma once
+
+// Choosing files and folders. Callers ask through ChooseFiles and ChooseFolder; the application
+// context may hold a chooser service (tests hold the scripted one), and without one the
+// framework's own chooser dialogs run modally (in batch mode they end at once as cancelled).
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+enum class FileChooserMode { Open, OpenMultiple, Save };
+
+struct FileChooserRequest {
+    FileChooserMode mode = FileChooserMode::Open;
+    // "Description|*.a;*.b|...|" (see FileFilter.h); empty: every file.
+    std::string filter{};
+    // Where the chooser starts; empty or missing: the current folder.
+    std::string initialFolder{};
+    // The name proposed in the name field.
+    std::string fileName{};
+    // Saving: added (after a dot) to a name typed without extension; empty: nothing added.
+    std::string defaultExtension{};
+    // Saving: ask before a file is replaced.
+    bool confirmOverwrite = true;
+    // Empty: the standard title of the mode.
+    std::string title{};
+};
+
+struct FolderChooserRequest {
+    std::string title{};  // shown above the folders
+    std::string initialFolder{};
+    // The chooser stays inside this folder; empty: anywhere.
+    std::string rootFolder{};
+};
+
+class ChooserService {
+public:
+    virtual ~ChooserService() = default;
+    // The chosen paths, in the order chosen; empty when cancelled.
+    virtual std::vector<std::string> ChooseFiles(const FileChooserRequest& request) = 0;
+    virtual std::optional<std::string> ChooseFolder(const FolderChooserRequest& request) = 0;
+};
+
+std::vector<std::string> ChooseFiles(const FileChooserRequest& request);
+std::optional<std::string> ChooseFolder(const FolderChooserRequest& request);
+
+// Tests: each choice must be expected, in order, and gets the queued answer. Unexpected choices
+// and expectations left unused at destruction are reported to the failure handler.
+class ScriptedChooserService : public ChooserService {
+public:
+    using FailureHandler = std::function<void(const std::string& problem)>;
+    explicit ScriptedChooserService(FailureHandler onFailure);
+    ~ScriptedChooserService() override;
+
+    // Empty: the user cancels.
+    void ExpectFiles(std::vector<std::string> answer);
+    void ExpectFolder(std::optional<std::string> answer);
+
+    std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
+    std::optional<std::string> ChooseFolder(const FolderChooserRequest& request) override;
+
+    // Every request made so far, in order.
+    const std::vector<FileChooserRequest>& FileRequests() const { return fileRequests_; }
+    const std::vector<FolderChooserRequest>& FolderRequests() const { return folderRequests_; }
+
+private:
+    struct Expectation {
+        bool folder;
+        std::vector<std::string> files;
+        std::optional<std::string> chosenFolder;
+    };
+    std::optional<Expectation> Next(bool folder);
+
+    FailureHandler onFailure_;
+    std::deque<Expectation> expected_;
+    std::vector<FileChooserRequest> fileRequests_;
+    std::vector<FolderChooserRequest> folderRequests_;
+};
+
+}  // namespace vq

@@ -1,0 +1,22 @@
+#include "platform/DialogTemplate.h"
+
+#include "platform/AppContext.h"
+
+namespace vq {
+namespace {
+
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+int ToPixels(int units, int base, int divisor) {
+    return units * base * Context().screenDpi / (divisor * 96);
+}
+
+}  // namespace
+
+Rect DialogUnitsToPixels(const Rect& r) {
+    return {ToPixels(r.x, kBaseUnitX, 4), ToPixels(r.y, kBaseUnitY, 8),
+            ToPixels(r.width, kBaseUnitX, 4), ToPixels(r.height, kBaseUnitY, 8)};
+}
+
+}  // namespace vq

@@ -1,0 +1,45 @@
+#pragma once
+
+// Message boxes as framework dialogs: the interactive message service of the GUI runs one
+// modally for every box. The box shows its icon, its text (tabs expanded to columns of eight
+// half-width characters) and one button per answer of its type, labelled with the standard or
+// the request's own labels; its default button has the focus. Escape and the close box answer
+// Cancel where the box has a Cancel button, OK on a box with OK alone, and do nothing
+// otherwise.
+
+#include <string>
+#include <string_view>
+
+#include "platform/Dialog.h"
+#include "platform/MessageService.h"
+
+namespace vq {
+
+// Tabs replaced by blanks up to the next multiple of `width` half-width columns (a character
+// takes as many columns as its CP932 bytes).
+std::string ExpandTabs(std::string_view text, int width = 8);
+
+class MessageBoxDialog : public Dialog {
+public:
+    static constexpr int kTemplateId = 30000;
+    // Buttons carry the answer they give as their id (IdOk, IdYes, ...).
+    enum ControlId { kIcon = 1001, kText = 1002 };
+
+    explicit MessageBoxDialog(const MessageBoxRequest& request);
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    unsigned type_;
+};
+
+// The interactive message service: every box is a modal MessageBoxDialog.
+class DialogMessageService : public MessageService {
+public:
+    int Show(const MessageBoxRequest& request) override;
+};
+
+}  // namespace vq

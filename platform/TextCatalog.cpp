@@ -1,0 +1,20 @@
+#include "platform/TextCatalog.h"
+
+#include "platform/AppContext.h"
+
+namespace vq {
+
+std::optional<std::string> CatalogText(std::string_view group, std::string_view member) {
+    if (const TextCatalog* catalog = Context().Find<TextCatalog>()) {
+        return catalog->Lookup(group, member);
+    }
+    return std::nullopt;
+}
+
+std::string CatalogTextOr(std::string_view group, std::string_view member,
+                          std::string_view builtIn) {
+    std::optional<std::string> text = CatalogText(group, member);
+    return text ? *text : std::string(builtIn);
+}
+
+}  // namespace vq
