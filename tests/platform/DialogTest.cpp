@@ -380,3 +380,91 @@ TEST(Dialog, TemplatesWithRepeatedIdsFailLoudly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists, dates and unsigned numbers exchanged both ways.
+class ChoiceDlg : public vq::Dialog {
+public:
+    static inline const vq::DialogTemplate kTemplate{
+        904,
+        "",
+        100,
+        100,
+        {{20, ControlKind::DropList, ""},
+         {21, ControlKind::ComboBox, ""},
+         {22, ControlKind::ListBox, ""},
+         {23, ControlKind::DatePicker, ""},
+         {24, ControlKind::Edit, ""},
+         {25, ControlKind::Slider, "", {}, vq::Vertical}}};
+
+    ChoiceDlg() : Dialog(kTemplate) {}
+
+    std::string head = "hsk";
+    std::string holder = "BT40";
+    int row = 1;
+    vq::LocalTime date{2026, 12, 13, 12, 0, 0};
+    unsigned spindle = 3000;
+    int level = 30;
+
+protected:
+    void OnInitDialog() override {
+        for (const char* item : {"ヘッド名消去", "HSK63-A", "HSK100"}) Item(20).AddItem(item);
+        for (const char* item : {"BT30", "BT40"}) Item(21).AddItem(item);
+        for (const char* item : {"a", "b", "c"}) Item(22).AddItem(item);
+        Dialog::OnInitDialog();
+    }
+    void DoDataExchange(vq::DataExchange& dx) override {
+        dx.ComboText(20, head);
+        dx.ComboText(21, holder);
+        dx.Selection(22, row);
+        dx.Date(23, date);
+        dx.Text(24, spindle).Range(1, 100000);
+        dx.Slider(25, level);
+    }
+};
+
+TEST(DialogExchange, ListsDatesAndUnsignedNumbersGoBothWays) {
+    vqtest::TestContext ctx;
+    ChoiceDlg dlg;
+    dlg.Create();
+    DialogDriver ui(dlg);
+    EXPECT_EQ(ui.Selection(20), 1);  // the first item beginning with the text, any case
+    EXPECT_EQ(ui.Text(21), "BT40");
+    EXPECT_EQ(ui.Selection(22), 1);
+    EXPECT_EQ(ui.Item(23).Date().day, 13);
+    EXPECT_EQ(ui.Text(24), "3000");
+    EXPECT_EQ(ui.Pos(25), 30);
+
+    ui.Select(20, 2).SetText(21, "NT50").Select(22, 2).MoveSlider(25, 80);
+    ui.PickDate(23, {2027, 1, 2, 12, 0, 0});
+    ASSERT_TRUE(dlg.UpdateData(true));
+    EXPECT_EQ(dlg.head, "HSK100");
+    EXPECT_EQ(dlg.holder, "NT50");
+    EXPECT_EQ(dlg.row, 2);
+    EXPECT_EQ(dlg.date.year, 2027);
+    EXPECT_EQ(dlg.level, 80);
+
+    ctx.Messages().Expect("0 以上の整数を入力してください。", vq::IdOk);
+    ui.SetText(24, "-1");
+    EXPECT_FALSE(dlg.UpdateData(true));
+    EXPECT_EQ(dlg.spindle, 3000u);
+    EXPECT_EQ(dlg.head, "HSK100");
+}
+
+TEST(DialogPages, ChildPagesLieInsideTheirParent) {
+    vqtest::TestContext ctx;
+    SampleDlg panel;
+    ChoiceDlg page;
+    panel.Create();
+    page.Create();
+    page.SetParent(&panel);
+    panel.MoveTo(400, 100);
+    page.MoveTo(vq::ScaleDpi(15), vq::ScaleDpi(80));
+    EXPECT_EQ(panel.Children(), (std::vector<vq::Window*>{&page}));
+    const vq::Rect control = page.ItemScreenRect(24);
+    EXPECT_EQ(control.x, 400 + 15 + page.ItemRect(24).x);
+    EXPECT_EQ(control.y, 100 + 80 + page.ItemRect(24).y);
+}
+
+}  // namespace
