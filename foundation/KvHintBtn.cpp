@@ -1,5 +1,6 @@
 #include "foundation/KvHintBtn.h"
 
+#include "foundation/ScaleDpi.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 
@@ -51,7 +52,7 @@ void KvHintBtn::OnMouseHover(vq::Control& control) {
     if (hintLength_ == 0 || shown_ || !parent_) return;
     const vq::Rect button = parent_->ItemScreenRect(control.Id());
     vq::Rect popup{button.x, button.Bottom() + gap_,
-                   vq::ScaleDpi(static_cast<int>(hintLength_ * 6.5 + 2)), vq::ScaleDpi(16)};
+                   ScaleDpi(static_cast<int>(hintLength_ * 6.5 + 2)), ScaleDpi(16)};
     // Only the right edge is kept on the screen (without a screen there is nothing to keep to).
     const int screenWidth = vq::Context().screenWidth;
     if (screenWidth > 0 && popup.Right() > screenWidth) popup.x = screenWidth - popup.width;

@@ -1,10 +1,10 @@
 #include "foundation/KvRunningDlg.h"
 
 #include "foundation/KvCheckLog.h"
+#include "foundation/KvMsgText.h"
 #include "foundation/KvWidgetSettings.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
-#include "platform/TextCatalog.h"
 
 namespace {
 
@@ -82,11 +82,10 @@ void KvRunningDlg::OnBnClickedCancel() {
         return;
     }
     if (cancelRequest_) {
-        vq::ShowMessage(vq::CatalogTextOr("CALC-MSG", "AT-TERMINATE",
-                                          "中断処理中です。しばらくお待ちください。"));
+        vq::ShowMessage(MsgText(MsgOf("CALC-MSG", "AT-TERMINATE")));
         ++position_;
     }
-    if (vq::ShowMessage(vq::CatalogTextOr("CALC-MSG", "IS-TERMINATE", "計算を中断しますか？"),
+    if (vq::ShowMessage(MsgText(MsgOf("CALC-MSG", "IS-TERMINATE")),
                         vq::MbYesNo | vq::MbIconQuestion) == vq::IdYes) {
         cancelRequest_ = 1;
     }

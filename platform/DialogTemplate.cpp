@@ -9,7 +9,8 @@ constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 
 int ToPixels(int units, int base, int divisor) {
-    return units * base * Context().screenDpi / (divisor * 96);
+    const int dpi = Context().screenDpi > 0 ? Context().screenDpi : 96;
+    return units * base * dpi / (divisor * 96);
 }
 
 }  // namespace

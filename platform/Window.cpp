@@ -6,10 +6,6 @@
 
 namespace vq {
 
-int ScaleDpi(int pixels) {
-    return pixels * Context().screenDpi / 96;
-}
-
 Window::~Window() {
     DestroyWindow();
     SetParent(nullptr);

@@ -30,9 +30,6 @@ public:
     virtual void RunModal(Dialog& dialog) = 0;
 };
 
-// Pixels scaled by the screen's vertical DPI over 96, truncated toward zero.
-int ScaleDpi(int pixels);
-
 class Window {
 public:
     explicit Window(Window* owner = nullptr) : owner_(owner) {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/KvHintBtn.h"
+#include "foundation/ScaleDpi.h"
 #include "platform/DialogDriver.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/TestContext.h"
@@ -28,8 +29,7 @@ protected:
     // The popup's place by the rule: below the button, 6.5 pixels per byte plus 2, 16 high.
     vq::Rect Expected(int bytes) const {
         const vq::Rect b = dlg.ItemScreenRect(kButton);
-        return {b.x, b.Bottom() + 4, vq::ScaleDpi(static_cast<int>(bytes * 6.5 + 2)),
-                vq::ScaleDpi(16)};
+        return {b.x, b.Bottom() + 4, ScaleDpi(static_cast<int>(bytes * 6.5 + 2)), ScaleDpi(16)};
     }
 
     vqtest::TestContext ctx;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "foundation/KvCatalogTexts.h"
+#include "foundation/KvMsgCatalog.h"
 #include "foundation/KvRunningDlg.h"
 #include "platform/DialogDriver.h"
-#include "platform/TextCatalog.h"
 #include "tests/support/FakeWidgetSettings.h"
 #include "tests/support/TestContext.h"
 
@@ -102,25 +103,25 @@ TEST(RunningDialogSettings, KeepInFrontComesFromAndGoesToTheSettings) {
     EXPECT_FALSE(dlg.IsTopmost());
 }
 
-TEST(RunningDialogSettings, CatalogueRelabelsCaptionAndCancelButton) {
+TEST(RunningDialogSettings, TheCatalogueRelabelsTheDialogAndWordsTheQuestion) {
     vqtest::TestContext ctx;
-    vq::FunctionCatalog catalog(
-        [](std::string_view group, std::string_view member) -> std::optional<std::string> {
-            if (group != "RUNNING-DLG") return std::nullopt;
-            if (member == "TITLE") return "Calculating...";
-            if (member == "TERM") return "Stop";
-            return std::nullopt;
-        });
     KvRunningDlg plain;
     plain.Create();
     EXPECT_EQ(plain.Title(), "計算中．．．");
     EXPECT_EQ(plain.Item(vq::IdCancel).Text(), "強制終了");
 
-    ctx.Context().Provide<vq::TextCatalog>(&catalog);
+    KvMsgCatalog catalog(VARNQUIL_TEST_DATA_DIR);
+    ASSERT_TRUE(catalog.IsComplete());
+    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     KvRunningDlg relabelled;
     relabelled.Create();
-    EXPECT_EQ(relabelled.Title(), "Calculating...");
-    EXPECT_EQ(relabelled.Item(vq::IdCancel).Text(), "Stop");
+    relabelled.Show(0, nullptr);
+    EXPECT_EQ(relabelled.Title(), "計算中です");
+    DialogDriver ui(relabelled);
+    EXPECT_EQ(ui.Text(vq::IdCancel), "中止");
+    ui.AnswerMessage("中断しますか？", vq::IdYes).Click(vq::IdCancel);
+    EXPECT_EQ(relabelled.TakeCancelRequest(), 1);
 }
 
 }  // namespace

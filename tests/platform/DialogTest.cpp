@@ -460,7 +460,7 @@ TEST(DialogPages, ChildPagesLieInsideTheirParent) {
     page.Create();
     page.SetParent(&panel);
     panel.MoveTo(400, 100);
-    page.MoveTo(vq::ScaleDpi(15), vq::ScaleDpi(80));
+    page.MoveTo(15, 80);
     EXPECT_EQ(panel.Children(), (std::vector<vq::Window*>{&page}));
     const vq::Rect control = page.ItemScreenRect(24);
     EXPECT_EQ(control.x, 400 + 15 + page.ItemRect(24).x);
