@@ -81,6 +81,7 @@ std::string Control::Text() const {
 void Control::SetText(std::string text) {
     Require(IsTextKind(), "SetText");
     text_ = maxBytes_ > 0 ? CutToCp932Bytes(text, maxBytes_) : std::move(text);
+    if (kind_ == ControlKind::ComboBox) selection_ = FindExact(text_);
 }
 
 void Control::SetMaxBytes(int bytes) {

@@ -59,7 +59,8 @@ public:
     // Caption of labels and buttons, text of edits and combo boxes; a drop-down list gives its
     // selected item.
     std::string Text() const;
-    // An edit with a byte limit keeps the first MaxBytes CP932 bytes (whole characters).
+    // An edit with a byte limit keeps the first MaxBytes CP932 bytes (whole characters). A
+    // combo box's selection follows: the item equal to the text, or none.
     void SetText(std::string text);
     // Most CP932 bytes an edit takes; 0 for no limit.
     int MaxBytes() const { return maxBytes_; }

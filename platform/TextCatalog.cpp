@@ -11,10 +11,4 @@ std::optional<std::string> CatalogText(std::string_view group, std::string_view 
     return std::nullopt;
 }
 
-std::string CatalogTextOr(std::string_view group, std::string_view member,
-                          std::string_view builtIn) {
-    std::optional<std::string> text = CatalogText(group, member);
-    return text ? *text : std::string(builtIn);
-}
-
 }  // namespace vq

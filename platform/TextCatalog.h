@@ -36,8 +36,5 @@ private:
 
 // The catalogue text through the installed context; nullopt without a catalogue.
 std::optional<std::string> CatalogText(std::string_view group, std::string_view member);
-// The catalogue text, or the built-in text when there is none.
-std::string CatalogTextOr(std::string_view group, std::string_view member,
-                          std::string_view builtIn);
 
 }  // namespace vq

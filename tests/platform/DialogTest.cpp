@@ -436,7 +436,9 @@ TEST(DialogExchange, ListsDatesAndUnsignedNumbersGoBothWays) {
     EXPECT_EQ(ui.Text(24), "3000");
     EXPECT_EQ(ui.Pos(25), 30);
 
+    EXPECT_EQ(ui.Selection(21), 1);
     ui.Select(20, 2).SetText(21, "NT50").Select(22, 2).MoveSlider(25, 80);
+    EXPECT_EQ(ui.Selection(21), -1);  // a typed name is no item of the list
     ui.PickDate(23, {2027, 1, 2, 12, 0, 0});
     ASSERT_TRUE(dlg.UpdateData(true));
     EXPECT_EQ(dlg.head, "HSK100");
