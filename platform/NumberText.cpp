@@ -48,14 +48,18 @@ bool ScanInt(std::string_view text, int& out) {
 }
 
 bool ScanDouble(std::string_view text, double& out) {
+    return ScanDoublePrefix(text, out) != 0;
+}
+
+std::size_t ScanDoublePrefix(std::string_view text, double& out) {
     // strtod is what scanf uses; the C locale keeps "." the decimal point for every user.
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
     std::string copy(text);
     char* end = nullptr;
     double value = ::strtod_l(copy.c_str(), &end, cLocale);
-    if (end == copy.c_str()) return false;
+    if (end == copy.c_str()) return 0;
     out = value;
-    return true;
+    return static_cast<std::size_t>(end - copy.c_str());
 }
 
 }  // namespace vq

@@ -3,6 +3,7 @@
 // Numbers in files are written and read in the C locale whatever the user's locale is, with
 // the printf/scanf forms the suite's files have always used.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ bool ScanInt(std::string_view text, int& out);
 // exponent digits), "inf" or "nan"; what follows is ignored. False (out unchanged) when there is
 // no number.
 bool ScanDouble(std::string_view text, double& out);
+// ScanDouble that also tells how many characters the number took, leading white space included,
+// so that a caller can go on after it as scanf does ("%lf,%lf"). 0 (out unchanged) when there
+// is no number.
+std::size_t ScanDoublePrefix(std::string_view text, double& out);
 
 }  // namespace vq

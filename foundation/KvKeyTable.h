@@ -1,0 +1,124 @@
+#pragma once
+
+// Key tables of the records that the key-value files store as plain ints, doubles and texts (the
+// settings, the common calculation block, the work alteration block, the sheet column keys). One
+// row per key names the member, its default and the owner's own marks; construction, reading
+// and writing go through the rows, so a key is listed once.
+//
+//   constexpr KvKeyRow<Rec> kKeys[] = {{"ALTER-VIEW", &Rec::view, 0}, {"ALTER-TOL", &Rec::tol}};
+//   ReadKeyBlock(in, rec, std::span(kKeys));           // after the "SEGMENT ..." line
+//   WriteKeyBlock(out, rec, std::span(kKeys), "SEGMENT ALTER");
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "foundation/KvTextFile.h"
+#include "foundation/KvTextReader.h"
+
+template <class Owner>
+struct KvKeyRow {
+    using Member = std::variant<int Owner::*, double Owner::*, std::string Owner::*>;
+
+    const char* key;
+    Member member;
+    double defaultValue = 0;       // ints and doubles start with it
+    const char* defaultText = "";  // texts start with it
+    unsigned flags = 0;            // marks of the owner's own
+
+    bool Has(unsigned flag) const { return (flags & flag) != 0; }
+};
+
+// A value as the files hold it: an int by "%d", a double by "%lf", a text as it stands. The
+// member changes only when the value scans; true then. Doubles must be finite as well: no
+// length, tolerance, position or colour band of the suite may be "nan" or "inf".
+bool ReadKeyText(std::string_view value, int& member);
+bool ReadKeyText(std::string_view value, double& member);
+bool ReadKeyText(std::string_view value, std::string& member);
+
+// Echoes a line read from a file to the check-mode trace: stamped tag, then the line.
+void TraceReadLine(std::string_view tag, std::string_view line);
+
+template <class Owner>
+void SetKeyDefault(Owner& owner, const KvKeyRow<Owner>& row) {
+    std::visit(
+        [&](auto member) {
+            auto& m = owner.*member;
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                m = row.defaultText;
+            } else {
+                m = static_cast<T>(row.defaultValue);
+            }
+        },
+        row.member);
+}
+
+template <class Owner>
+bool ReadKeyValue(Owner& owner, const KvKeyRow<Owner>& row, std::string_view value) {
+    return std::visit([&](auto member) { return ReadKeyText(value, owner.*member); }, row.member);
+}
+
+// "KEY = value" (or "KEY,value" on a CSV writer); 1 when written.
+template <class Owner>
+int WriteKeyValue(const Owner& owner, const KvKeyRow<Owner>& row, KvTextFile& out) {
+    return std::visit(
+        [&](auto member) {
+            const auto& m = owner.*member;
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, int>) {
+                return out.WriteInt(row.key, m);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return out.WriteDouble(row.key, m);
+            } else {
+                return out.WriteString(row.key, m);
+            }
+        },
+        row.member);
+}
+
+// The row whose key the line begins with ("KEY = "), its value in `value`; null when none.
+template <class Owner, std::size_t N>
+const KvKeyRow<Owner>* FindKeyRow(std::span<const KvKeyRow<Owner>, N> rows, std::string_view line,
+                                  std::string_view& value) {
+    for (const KvKeyRow<Owner>& row : rows) {
+        if (auto matched = MatchKey(line, row.key)) {
+            value = *matched;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+template <class Owner, std::size_t N>
+void SetKeyDefaults(Owner& owner, std::span<const KvKeyRow<Owner>, N> rows) {
+    for (const KvKeyRow<Owner>& row : rows) SetKeyDefault(owner, row);
+}
+
+// Reads a block from a reader positioned after its "SEGMENT" line up to "SEGMENT END" or the end
+// of the file. Lines of other keys are ignored; a malformed value leaves its member unchanged.
+// With a trace tag every line is echoed to the check-mode trace.
+template <class Owner, std::size_t N>
+void ReadKeyBlock(KvTextReader& in, Owner& owner, std::span<const KvKeyRow<Owner>, N> rows,
+                  std::string_view traceTag = {}) {
+    std::string line;
+    while (in.Next(line)) {
+        if (!traceTag.empty()) TraceReadLine(traceTag, line);
+        if (IsSegmentEnd(line)) return;
+        std::string_view value;
+        if (const KvKeyRow<Owner>* row = FindKeyRow(rows, line, value)) {
+            ReadKeyValue(owner, *row, value);
+        }
+    }
+}
+
+// The segment line, one line per row, "SEGMENT END"; 1 when every line was written.
+template <class Owner, std::size_t N>
+int WriteKeyBlock(KvTextFile& out, const Owner& owner, std::span<const KvKeyRow<Owner>, N> rows,
+                  std::string_view segmentLine) {
+    int ok = out.WriteText(std::string(segmentLine) + "\n");
+    for (const KvKeyRow<Owner>& row : rows) ok = WriteKeyValue(owner, row, out) && ok;
+    return out.WriteText("SEGMENT END\n") && ok;
+}
