@@ -1,0 +1,128 @@
+#include "foundation/KvCsvCell.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Encoding.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+constexpr int kLineFactor = 1000;
+
+bool EndsLine(char c) {
+    return c == '\n' || c == '\r' || c == '\0';
+}
+
+// The cleaned text of a number cell, or false.
+bool NumberCellText(std::span<const std::string> lines, int code, std::string& text) {
+    return GetCsvCellText(lines, code, kCsvNumberBuffer, text);
+}
+
+// A letter that stands before tool numbers (T12) and heights (Z-5.0) in the sheets.
+std::string_view SkipNumberLetter(std::string_view text) {
+    static constexpr std::array<std::string_view, 8> kLetters = {"T",  "Z",  "t",  "z",
+                                                                 "ｔ", "Ｔ", "ｚ", "Ｚ"};
+    for (std::string_view letter : kLetters) {
+        if (text.starts_with(letter)) return text.substr(letter.size());
+    }
+    return text;
+}
+
+}  // namespace
+
+bool GetCsvCellText(std::span<const std::string> lines, int code, std::size_t bufferSize,
+                    std::string& out) {
+    if (code < 0) {
+        out.clear();
+        return false;
+    }
+    const std::size_t lineIndex = static_cast<std::size_t>(code / kLineFactor);
+    if (lineIndex >= lines.size()) return false;
+    const int column = code % kLineFactor;
+    const std::string& line = lines[lineIndex];
+
+    out.clear();
+    const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;  // CP932 bytes of text
+    std::size_t held = 0;
+    bool seen = false;
+    int field = 0;
+    for (std::size_t i = 0; i < line.size() && !EndsLine(line[i]) && field <= column;) {
+        if (line[i] == ',') {
+            ++field;
+            ++i;
+            continue;
+        }
+        const std::size_t length =
+            std::min(vq::Utf8SequenceLength(static_cast<unsigned char>(line[i])), line.size() - i);
+        const std::string_view character(line.data() + i, length);
+        i += length;
+        if (field != column) continue;
+        seen = true;
+        const std::size_t bytes = vq::Cp932ByteLength(character);
+        if (held + bytes > room) {
+            out.clear();
+            return false;  // the cell is too long
+        }
+        if (out.empty() && (character == " " || character == "\"")) continue;  // padding
+        if (out == "=" && character == "\"") {  // the text-formula wrapper ="..."
+            out.clear();
+            held = 0;
+            continue;
+        }
+        out += character;
+        held += bytes;
+    }
+    if (!out.empty() && out.back() == '"') out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return seen;
+}
+
+int GetCsvCellInt(std::span<const std::string> lines, int code, int& out) {
+    std::string text;
+    if (!NumberCellText(lines, code, text)) return 0;
+    return vq::ScanInt(text, out) ? 1 : 0;
+}
+
+int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
+    std::string text;
+    if (!NumberCellText(lines, code, text)) return 0;
+    return vq::ScanDouble(SkipNumberLetter(text), out) ? 1 : 0;
+}
+
+void GetCsvCellHundredths(std::span<const std::string> lines, int code, double& out) {
+    std::string text;
+    if (!NumberCellText(lines, code, text)) return;
+    if (text.starts_with('_')) text[0] = '0';
+    double value = 0;
+    if (vq::ScanDouble(text, value)) out = value / 100;
+}
+
+bool SetCsvCell(std::string& line, int column, std::string_view text) {
+    if (column < 0) return false;
+    const std::size_t contentEnd = std::min(line.find_first_of("\r\n"), line.size());
+    const std::string ending = line.substr(contentEnd);
+    std::string content = line.substr(0, contentEnd);
+
+    // Find field `column`; an empty line has no fields at all.
+    std::size_t start = 0;
+    int field = 0;
+    while (!content.empty() && field < column) {
+        const std::size_t comma = content.find(',', start);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+        ++field;
+    }
+    const bool exists = !content.empty() && field == column;
+    if (exists) {
+        const std::size_t end = std::min(content.find(',', start), content.size());
+        content.replace(start, end - start, text);
+    } else {
+        // `field` separators stand in the line; the text needs `column` of them before it.
+        const int separators = content.empty() ? 0 : field;
+        content.append(static_cast<std::size_t>(column - separators), ',');
+        content += text;
+    }
+    line = content + ending;
+    return exists;
+}
