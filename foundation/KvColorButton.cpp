@@ -1,13 +1,13 @@
 #include "foundation/KvColorButton.h"
 
-#include "foundation/KvWidgetSettings.h"
+#include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 
 namespace {
 
 vq::ColorRef DefaultFace() {
-    const KvWidgetSettings* settings = vq::Context().Find<KvWidgetSettings>();
-    return settings ? settings->GetButtonColor() : 0xF0F0F0;
+    const KvParam* settings = vq::Context().Find<KvParam>();
+    return settings ? static_cast<vq::ColorRef>(settings->btnColor) : 0xF0F0F0;
 }
 
 }  // namespace

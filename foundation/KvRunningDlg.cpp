@@ -2,7 +2,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgText.h"
-#include "foundation/KvWidgetSettings.h"
+#include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 
@@ -25,9 +25,7 @@ const vq::DialogTemplate kTemplate{
 }  // namespace
 
 KvRunningDlg::KvRunningDlg(vq::Window* parent) : vq::Dialog(kTemplate, parent) {
-    if (const KvWidgetSettings* settings = vq::Context().Find<KvWidgetSettings>()) {
-        keepInFront_ = settings->GetRunFront();
-    }
+    if (const KvParam* settings = vq::Context().Find<KvParam>()) keepInFront_ = settings->runFront;
     On(vq::Notify::Click, vq::IdCancel, [this] { OnBnClickedCancel(); });
     On(vq::Notify::Click, kKeepInFront, [this] { OnTopmost(); });
 }
@@ -93,9 +91,7 @@ void KvRunningDlg::OnBnClickedCancel() {
 
 void KvRunningDlg::OnTopmost() {
     ReadControls();
-    if (KvWidgetSettings* settings = vq::Context().Find<KvWidgetSettings>()) {
-        settings->SetRunFront(keepInFront_);
-    }
+    if (KvParam* settings = vq::Context().Find<KvParam>()) settings->runFront = keepInFront_;
     ApplyTopmost();
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "foundation/KvParam.h"
+
 #include "foundation/KvColorButton.h"
-#include "tests/support/FakeWidgetSettings.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/TestContext.h"
 
@@ -39,9 +40,9 @@ TEST(KvColorButton, DrawsFaceEdgeFocusAndDisabledLabelByState) {
 TEST(KvColorButton, FaceColourComesFromTheSettingsWhenThereAreAny) {
     vqtest::TestContext ctx;
     EXPECT_EQ(KvColorButton().faceColor, 0xF0F0F0u);
-    vqtest::FakeWidgetSettings settings;
-    settings.buttonColor = 0x00C8D0D4;
-    ctx.Context().Provide<KvWidgetSettings>(&settings);
+    KvParam settings{KvParam::DefaultsOnly{}};
+    settings.btnColor = 0x00C8D0D4;
+    ctx.Context().Provide<KvParam>(&settings);
     KvColorButton button;
     EXPECT_EQ(button.faceColor, 0x00C8D0D4u);
     EXPECT_EQ(button.textColor, 0u);

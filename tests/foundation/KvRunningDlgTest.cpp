@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "foundation/KvParam.h"
+
 #include "foundation/KvCatalogTexts.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvRunningDlg.h"
 #include "platform/DialogDriver.h"
-#include "tests/support/FakeWidgetSettings.h"
 #include "tests/support/TestContext.h"
 
 namespace {
@@ -90,9 +91,9 @@ TEST_F(RunningDialog, PositionAndTextReachTheControls) {
 
 TEST(RunningDialogSettings, KeepInFrontComesFromAndGoesToTheSettings) {
     vqtest::TestContext ctx;
-    vqtest::FakeWidgetSettings settings;
+    KvParam settings{KvParam::DefaultsOnly{}};
     settings.runFront = 1;
-    ctx.Context().Provide<KvWidgetSettings>(&settings);
+    ctx.Context().Provide<KvParam>(&settings);
     KvRunningDlg dlg;
     dlg.Create();
     DialogDriver ui(dlg);
