@@ -1,0 +1,73 @@
+#include "foundation/KvMachineSettings.h"
+
+#include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
+#include "foundation/KvTextFile.h"
+#include "foundation/KvTextReader.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+
+KvMachineSettings::KvMachineSettings() {
+    atc.SetCount(kDefaultPockets);
+}
+
+KvMachineSettings::KvMachineSettings(std::string_view machineFile) : KvMachineSettings() {
+    const std::string path = MakeFilePath(machineFile);
+    if (!LoadFile(path)) vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "NO-MCN-FILE"), {path}));
+    SetMachineName(machineFile);
+}
+
+std::string KvMachineSettings::MakeFilePath(std::string_view pathOrName) {
+    const std::string& folder = vq::Context().Get<KvParam>().toolFolder;
+    return vq::AppendPath(folder, vq::SplitPath(pathOrName).name + kExtension);
+}
+
+void KvMachineSettings::SetMachineName(std::string_view path) {
+    machineName_ = vq::SplitPath(path).name;
+}
+
+int KvMachineSettings::LoadFile(const std::string& path) {
+    KvTextReader in;
+    if (!in.Open(path)) return 0;
+    std::string line;
+    while (in.Next(line, true)) {
+        if (IsSegmentStart(line, "GENERAL")) {
+            general.ReadSegment(in);
+            ApplyPocketCount();
+        } else if (IsSegmentStart(line, "ATC")) {
+            atc.ReadSegment(in);
+        } else if (IsSegmentStart(line, "WORK") || IsSegmentStart(line, "HEAD")) {
+            work.ReadSegment(in);
+        }
+    }
+    return 1;
+}
+
+int KvMachineSettings::ReloadFile() {
+    return LoadFile(MakeFilePath(machineName_));
+}
+
+int KvMachineSettings::SaveFile(const std::string& path) {
+    if (!general.Validate()) return 0;
+    ApplyPocketCount();
+
+    KvTextFile out(path, KvTextFile::kCreate);
+    out.WriteHeader(kTitle);
+    general.WriteSegment(out);
+    atc.WriteSegment(out);
+    work.WriteSegment(out);
+    if (!out.Close()) {
+        vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "SAVE-MCN-FILE"), {path}));
+        return 0;
+    }
+    general.ApplySubprogramList();
+    return 1;
+}
+
+double KvMachineSettings::GetHeadAngle(double angle) const {
+    return work.angleDir != 0 ? work.angleYp + angle : work.angleYp - angle;
+}
+
+void KvMachineSettings::ApplyPocketCount() {
+    if (general.atcNum > 0 && general.atcNum != atc.GetCount()) atc.SetCount(general.atcNum);
+}
