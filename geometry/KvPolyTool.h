@@ -1,0 +1,169 @@
+#pragma once
+
+// A solid that the simulation moves through the stock: a triangle mesh, open at its top, built
+// upwards from a base point. Build (in the subclasses) makes the characteristic lower part and
+// leaves a ring of edges at its top; each section operation stacks a new ring above and joins
+// it with a band of triangles. Every face carries a face id that becomes the attribute of the
+// triangles made from it, so that the cutting kernel can tell which solid touched a cell.
+//
+// A tilted solid maps every vertex it makes by one of three matrices: the tilt (everything up
+// to the first half-round block), the turn (the half-round block) or the shift (anything
+// above it). Faces are oriented against the solid's position, a point inside it.
+//
+// Lengths are millimetres, angles degrees. The mesh lives as long as the solid; building
+// allocates, sweeping does not.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "geometry/KvMatrix4.h"
+#include "geometry/KvPolyMesh.h"
+#include "geometry/Vec3.h"
+
+class KvPolFile;
+
+class KvPolyTool {
+public:
+    using Ring = std::vector<KvPolyEdge*>;  // a closed ring; each edge starts at its ring vertex
+    using Point2 = std::array<double, 2>;
+
+    // Which matrix new vertices go through while the tilt is on.
+    static constexpr int kSelectShift = 0;
+    static constexpr int kSelectTilt = 1;
+    static constexpr int kSelectTurn = 2;
+    static constexpr int kSelectShiftAbove = 3;  // after a circle above a half-round block
+
+    // A diameter below 0.1 becomes 0.1, and the second size then 0.05.
+    KvPolyTool(double diameter, double secondSize, float baseX, float baseY, float baseZ,
+               int referenceFlag, int buildFlag);
+    virtual ~KvPolyTool();
+    KvPolyTool(const KvPolyTool&) = delete;
+    KvPolyTool& operator=(const KvPolyTool&) = delete;
+
+    // Builds the lower part (nothing in the base class) with the angle of a corner arc or
+    // ball (90 for a full quarter), the chord tolerance of its rings and the face id; with
+    // place, ends by positioning the solid and orienting every face. Returns 0.
+    virtual int Build(double angle, double tolerance, std::uint32_t faceId, bool place);
+    // True for cutters whose body is a separate solid (insert cutters).
+    virtual bool HasNeck() const { return false; }
+
+    // Sections stacked on the top ring; z is relative to the base point's z.
+    int AddCircleSection(double radius, double z, double tolerance, std::uint32_t faceId);
+    // Corners (cx +- hx, cy +- hy); the centre is not shifted by the base point.
+    int AddRectSection(double halfX, double halfY, double centreX, double centreY, double z,
+                       std::uint32_t faceId);
+    // A ring through the points (at least three, else nothing and 0), joined by the shorter
+    // diagonals.
+    int AddPolygonSection(std::span<const Point2> points, double z, std::uint32_t faceId);
+    // A separate block, round side down, of length 2 * halfLength along X; its flat top
+    // outline becomes the top ring (the previous top ring is left open).
+    int AddHalfRoundSection(double halfLength, double radius, double centreX, double centreY,
+                            double z, double tolerance, std::uint32_t faceId);
+    // Triangles from a new apex vertex to every edge of the ring, normals oriented at once.
+    int AddApexFan(const Vec3f& apex, const Ring& ring, std::uint32_t faceId, bool flip);
+    // Join two closed rings with a band of triangles; both return the number of faces.
+    int AddBand(const Ring& lower, const Ring& upper, std::uint32_t faceId);
+    int AddBandShortDiagonal(const Ring& lower, const Ring& upper, std::uint32_t faceId);
+
+    // Rotation by the tilt angle about the Y axis through (0, 0, pivot z), then about Z by
+    // 90 - turn angle. Called before Build.
+    void SetTilt(double pivotZ, double tiltAngle, double turnAngle);
+    // Position = base point + offset in XY, at z (mapped by the current matrix while tilted);
+    // orients every face (force) or only those not yet oriented.
+    void SetPosition(double offsetX, double offsetY, double z, bool force);
+    // Adds every face to the table (degenerate ones are dropped by the table) with the face
+    // id, or each face's own id when it is 0; returns the number of faces.
+    int ExportFaces(KvPolFile& table, std::uint32_t faceId) const;
+    void TransformVertices(const KvMatrix4& matrix);
+
+    // Writes the lower boundary of the volume swept from start to end into the table (normal
+    // mode), or the closed swept volume (full). Triangles wholly at or above z limit are left
+    // out in normal mode.
+    int Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit, bool full);
+    // Writes the solid placed at the point (its vertical faces only in full mode).
+    int SweepPlunge(KvPolFile& table, const Vec3f& point, float zLimit, bool full);
+    static void AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f& out);
+
+    // The number of chords of a circle of the radius whose sagitta is at most the tolerance,
+    // at least minimum (also for a radius <= 0 or a tolerance beyond the diameter), at most
+    // 4096 (a zero tolerance).
+    static int Segments(double radius, double tolerance, int minimum);
+
+    double Radius() const { return radius_; }
+    double SecondSize() const { return secondSize_; }
+    Vec3f BasePoint() const { return base_; }
+    const Vec3d& Position() const { return position_; }
+    int ReferenceFlag() const { return referenceFlag_; }
+    int BuildFlag() const { return buildFlag_; }
+    bool TiltOn() const { return tiltOn_; }
+    double TiltAngle() const { return tiltAngle_; }
+    double TurnAngle() const { return turnAngle_; }
+    int MatrixSelector() const { return selector_; }
+    const KvMatrix4& TiltMatrix() const { return tilt_; }
+
+    const std::deque<KvPolyVertex>& Vertices() const { return vertices_; }
+    const std::deque<KvPolyEdge>& Edges() const { return edges_; }
+    const std::deque<KvPolyFace>& Faces() const { return faces_; }
+    const Ring& TopRing() const { return topRing_; }
+
+protected:
+    // A new vertex, mapped by the selected matrix while the tilt is on.
+    KvPolyVertex* AddVertex(float x, float y, float z);
+    KvPolyEdge* AddEdge(KvPolyVertex* p0, KvPolyVertex* p1);
+    KvPolyFace* AddFace(KvPolyEdge* e0, KvPolyEdge* e1, KvPolyEdge* e2, std::uint32_t faceId,
+                        std::uint8_t sense = 1);
+    // count vertices on the circle of the radius about the base point's XY, at height z, at
+    // the angles i * (2 pi / count), or 2 pi i / count with angleFromIndex (the two round
+    // differently).
+    std::vector<KvPolyVertex*> AddCircleVertices(double radius, float z, int count,
+                                                 bool angleFromIndex = false);
+    // The closed ring of edges through the vertices in their order.
+    Ring AddRingEdges(const std::vector<KvPolyVertex*>& vertices);
+    // A flat fan from the centre to the ring vertices: spokes, ring edges, faces wound so
+    // that their normals point down before they are oriented. The ring becomes the top ring.
+    void AddDiscFan(KvPolyVertex* centre, const std::vector<KvPolyVertex*>& rim,
+                    std::uint32_t faceId);
+    struct Rim {
+        std::vector<KvPolyVertex*> vertices;
+        Ring edges;
+    };
+    // The bottom of an insert cutter's ring: a recess of the inner radius from the bottom up
+    // to the ceiling (ceiling faces with id 2, wall faces facing the axis) and the annulus at
+    // the bottom out to the outer radius, whose rim it returns. Segment by segment: ceiling,
+    // two wall and two annulus triangles.
+    Rim AddRecessedBottom(double innerRadius, double outerRadius, float bottom, float ceiling,
+                          int count, std::uint32_t faceId);
+    // Called first by every Build that follows the tilt: everything it makes goes through
+    // the tilt matrix.
+    void BeginTiltedBuild();
+    void SetTopRing(Ring ring) { topRing_ = std::move(ring); }
+
+private:
+    // The matrix that new vertices and the position go through while the tilt is on.
+    const KvMatrix4& SelectedMatrix() const;
+    int JoinRings(const Ring& lower, const Ring& upper, std::uint32_t faceId, bool shortDiagonal);
+
+    Vec3d position_{0.0, 0.0, 0.0};
+    double radius_;
+    double secondSize_;
+    double tiltAngle_ = 0.0;
+    double turnAngle_ = 0.0;
+    Vec3f base_;
+    int referenceFlag_;
+    bool tiltOn_ = false;
+    int selector_ = kSelectShift;
+    int buildFlag_;
+
+    std::deque<KvPolyVertex> vertices_;  // element addresses never change
+    std::deque<KvPolyEdge> edges_;
+    std::deque<KvPolyFace> faces_;
+    Ring topRing_;
+
+    KvMatrix4 tilt_;
+    KvMatrix4 turn_;
+    KvMatrix4 shift_;
+};

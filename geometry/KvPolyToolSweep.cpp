@@ -1,0 +1,160 @@
+// Sweeping a solid along a straight move into a triangle table. The volume swept by a solid
+// moving along d is bounded by its faces that look along d placed at the end, those that look
+// against d placed at the start, and the parallelogram that each silhouette edge (between a
+// face looking along d and one looking against it) sweeps. The kernel lowers every cell to the
+// lowest surface over it, so for cutting only the lower boundary is written: faces looking
+// against the move and vertical faces are left out, and so is every triangle wholly above the
+// material. Nothing here allocates beyond the table's own growth.
+
+#include <cmath>
+
+#include "geometry/KvPolFile.h"
+#include "geometry/KvPolyTool.h"
+
+namespace {
+
+// A face looks along the move when d . n reaches this (a face parallel to the move does not).
+constexpr float kAlongMove = 1e-5f;
+// A face whose normal has no more Z than this is vertical: it bounds nothing from below.
+constexpr float kVerticalNormalZ = 0.001f;
+// A move with less XY travel than this on both axes has no silhouette.
+constexpr float kVerticalMove = 0.001f;
+// The attribute of a triangle from a face without an id: no meaning to the kernel, but not 0.
+constexpr std::uint32_t kNoIdAttribute = 4;
+constexpr std::uint32_t kVerticalBit = 0x200;
+constexpr std::uint32_t kHorizontalBit = 0x100;  // sends the triangle to the kernel's flat path
+
+std::uint32_t KindBits(std::int32_t kind) {
+    if (kind == KvPolyFace::kVertical) return kVerticalBit;
+    if (kind == KvPolyFace::kHorizontal) return kHorizontalBit;
+    return 0;
+}
+
+std::uint32_t IdOrDefault(std::uint32_t faceId) {
+    return faceId != 0 ? faceId : kNoIdAttribute;
+}
+
+// A triangle of a face placed at a point.
+struct Placed {
+    Vec3f p0;
+    Vec3f p1;
+    Vec3f p2;
+
+    Placed(const KvPolyFace& face, const Vec3f& point) {
+        KvPolyTool::AddOffset(*face.p0, point, p0);
+        KvPolyTool::AddOffset(*face.p1, point, p1);
+        KvPolyTool::AddOffset(*face.p2, point, p2);
+    }
+    bool Below(float zLimit) const { return p0[2] < zLimit || p1[2] < zLimit || p2[2] < zLimit; }
+    void WriteTo(KvPolFile& table, std::uint32_t attribute, const KvPolyFace& face) const {
+        table.AddTriangleWithNormal(static_cast<std::int32_t>(attribute), p0, p1, p2,
+                                    face.Normal());
+    }
+};
+
+// The two triangles (p0, p1, p0') and (p0', p1', p1) that a silhouette edge sweeps, p' = p + d,
+// as faces of their own: they belong to no mesh and live for one edge.
+struct SweptEdge {
+    KvPolyVertex q0;
+    KvPolyVertex q1;
+    KvPolyVertex q0Moved;
+    KvPolyVertex q1Moved;
+    KvPolyEdge first[3];
+    KvPolyEdge second[3];
+    KvPolyFace triangles[2];
+
+    SweptEdge(const KvPolyEdge& edge, const Vec3f& d)
+        : q0(*edge.p0),
+          q1(*edge.p1),
+          q0Moved{q0.x + d[0], q0.y + d[1], q0.z + d[2]},
+          q1Moved{q1.x + d[0], q1.y + d[1], q1.z + d[2]},
+          first{{&q0, &q1}, {&q1, &q0Moved}, {&q0Moved, &q0}},
+          second{{&q0Moved, &q1Moved}, {&q1Moved, &q1}, {&q1, &q0Moved}} {
+        triangles[0].Set(&first[0], &first[1], &first[2], 0, 1);
+        triangles[1].Set(&second[0], &second[1], &second[2], 0, 1);
+    }
+    SweptEdge(const SweptEdge&) = delete;
+    SweptEdge& operator=(const SweptEdge&) = delete;
+};
+
+}  // namespace
+
+void KvPolyTool::AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f& out) {
+    out[0] = vertex.x + point[0];
+    out[1] = vertex.y + point[1];
+    out[2] = vertex.z + point[2];
+}
+
+int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit,
+                      bool full) {
+    const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const Vec3d& position = Position();
+    int count = 0;
+    for (KvPolyFace& face : faces_) {
+        if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
+        const float along = d[0] * face.nx + d[1] * face.ny + d[2] * face.nz;
+        if (along >= kAlongMove) {
+            if (full || std::fabs(face.nz) > kVerticalNormalZ) {
+                const Placed placed(face, end);
+                if (full || placed.Below(zLimit)) {
+                    placed.WriteTo(table, IdOrDefault(face.faceId) | KindBits(face.kind), face);
+                    ++count;
+                }
+            }
+            face.front = 1;
+        } else {
+            if (full) {
+                Placed(face, start).WriteTo(table, IdOrDefault(face.faceId), face);
+                ++count;
+            }
+            face.front = 0;
+        }
+    }
+    if (std::fabs(d[0]) < kVerticalMove && std::fabs(d[1]) < kVerticalMove) return count;
+
+    for (const KvPolyEdge& edge : edges_) {
+        const KvPolyFace* f0 = edge.f0;
+        const KvPolyFace* f1 = edge.f1;
+        if (!f0 || !f1 || f0->front == f1->front) continue;
+        if (!full && f0->kind == KvPolyFace::kVertical && f1->kind == KvPolyFace::kVertical) {
+            continue;  // a seam between side faces: its parallelogram stands upright
+        }
+        SweptEdge swept(edge, d);
+        for (KvPolyFace& t : swept.triangles) {
+            if (full) {
+                t.UpdateNormal(position[0], position[1], position[2], false);
+            } else {
+                t.SetAverageNormal(*f0, *f1);
+            }
+        }
+        std::uint32_t attribute = f0->faceId;
+        if (attribute == 0) attribute = f1->faceId == 0 ? kNoIdAttribute : 0;
+        attribute |= KindBits(swept.triangles[0].kind);
+        for (const KvPolyFace& t : swept.triangles) {
+            const Placed placed(t, start);
+            if (full || placed.Below(zLimit)) {
+                placed.WriteTo(table, attribute, t);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+int KvPolyTool::SweepPlunge(KvPolFile& table, const Vec3f& point, float zLimit, bool full) {
+    const Vec3d& position = Position();
+    int count = 0;
+    for (KvPolyFace& face : faces_) {
+        if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
+        if (full || std::fabs(face.nz) > kVerticalNormalZ) {
+            const Placed placed(face, point);
+            if (full || placed.Below(zLimit)) {
+                placed.WriteTo(table, face.faceId, face);
+                ++count;
+            }
+        } else {
+            face.front = 0;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// One tool in its holder as the simulation sees it: the solids built from the tool's type and
+// sizes and from the holder's sections, the triangle tables that receive their sweeps, and the
+// operations that cut or measure one NC move on a Z-map through the cutting kernel.
+//
+// Per move CutMove reports the removed volume, the depth reached, the depth reached by the
+// holder, a cutting class and a flag word: 0x100 the tool touched material in a rapid move,
+// 0x400 the holder or body touched material (with no part bits), the part bits of the holder
+// sections, 0x10000 (clearance solid) and 0x4000000 (insert-cutter body) for what touched,
+// and from the kernel 0x800 jig touched and 0x8000 a cut cell carried the steep-wall mark.
+//
+// The solids are built once; every table is reused (cleared, never freed), so nothing is
+// allocated per move once the tables have grown to the largest move.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "geometry/KvHolderSection.h"
+#include "geometry/KvPolFile.h"
+#include "geometry/KvPolyTool.h"
+#include "geometry/Vec3.h"
+
+class KvZmap2;
+
+class KvToolAssembly {
+public:
+    // Tool types of the tool record.
+    enum ToolType : int {
+        kFlat = 0,
+        kBall = 1,
+        kCornerRadius = 2,
+        kDrill = 3,
+        kChamfer = 4,
+        kTaper = 5,
+        kRoundInsert = 6,
+        kSquareInsert = 7,
+        kLensBarrel = 8,
+    };
+
+    // Move modes of CutMove; any other value is a straight rapid.
+    static constexpr int kMoveCut = 0;
+    static constexpr int kMoveRapid = 1;
+    static constexpr int kMoveRapidAxes = -1;  // a rapid whose axes move independently
+    // The holder mode that switches every holder, clearance and body check off.
+    static constexpr int kHolderChecksOff = 10;
+
+    // Cutting classes (class out), with the contact bit added when material touched the tool.
+    static constexpr int kClassRight = 0;  // material right of the path (or nothing removed)
+    static constexpr int kClassLeft = 1;
+    static constexpr int kClassCentre = 2;
+    static constexpr int kClassPlunge = 3;
+    static constexpr int kClassContact = 0x10;
+
+    // Bits of the flag word set here (the kernel adds 0x800 and 0x8000 and the part bits).
+    static constexpr std::uint32_t kFlagRapidTouch = 0x100;
+    static constexpr std::uint32_t kFlagHolderTouch = 0x400;
+    static constexpr std::uint32_t kClearanceId = 0x10000;
+    static constexpr std::uint32_t kBodyId = 0x4000000;
+
+    // The layer statistics out of CutMove: 51 layer volumes and the largest depth.
+    static constexpr int kLayerStatsSize = 52;
+
+    // The tool's type and sizes as the assembly is built from them.
+    struct Shape {
+        int type = kFlat;
+        double diameter = 0.0;     // D
+        double secondSize = 0.0;   // s: corner or ball radius
+        double angle = 0.0;        // c: point, chamfer or taper angle, degrees
+        double cuttingLength = 0;  // L
+        double insertHeight = 0;   // e
+        double insertWidth = 0;    // f
+        double barrelHeight = 0;
+        double barrelRadius = 0;
+        double lensRadius = 0;
+        double pivotZ = 0;
+        double tiltAngle = 0;
+        double turnAngle = 0;
+        double tolerance = 0;  // t: chord tolerance of the cutter solids
+        double offsetU = 0;    // the inner cutter is 1.05 u smaller in radius
+        double offsetV = 0;    // the enlarged cutter is v larger
+        double offsetW = 0;    // the reduced cutter is w smaller
+        int referenceFlag = 0;
+        double baseZ = 0;
+        std::uint32_t faceId = 0;
+    };
+
+    // Builds the cutter solids: nominal, inner, reduced, enlarged and clearance (and the body
+    // of an insert cutter). An unknown type gives an assembly without solids, which must not
+    // cut.
+    explicit KvToolAssembly(const Shape& shape);
+    ~KvToolAssembly();
+    KvToolAssembly(const KvToolAssembly&) = delete;
+    KvToolAssembly& operator=(const KvToolAssembly&) = delete;
+
+    // The holder lofted through the sections (heights above the tool's tip), and the same
+    // outline widened by the clearances stacked on the clearance cutter. 0 without sections.
+    int BuildHolder(std::span<const KvHolderSection> sections, float holderMargin, double clearance,
+                    double extraClearance, double pivotZ, double tiltAngle, double turnAngle);
+    // The holder sections alone, based at the tool's tip, for the stick-out search.
+    int BuildHolderPart(std::span<const KvHolderSection> sections, double clearance, double pivotZ);
+    // A tapered shank, for the stick-out search.
+    int BuildTaper(double topDiameter, double height, double clearance, double pivotZ);
+
+    // Cuts (mode 0) or checks (rapid modes) one move. Every output is optional; a missing
+    // class output measures the move as a plunge, a holder depth output raises the holder's
+    // scan limit by the holder margin. The layer values go to the statistics' [8] and [9]
+    // when statistics are wanted. Returns the flag word.
+    std::uint32_t CutMove(KvZmap2& map, int moveMode, std::uint32_t cutCode, int holderMode,
+                          float tolerance, const Vec3f& start, const Vec3f& end, float* volumeOut,
+                          float* depthOut, float* holderDepthOut, int* classOut,
+                          std::int32_t* hardCountOut, bool statsWanted, float layerValue0,
+                          float layerValue1, float* layerStatsOut);
+    // CutMove with start and end in millimetres as the NC positions hold them.
+    std::uint32_t CutMoveD(KvZmap2& map, int moveMode, std::uint32_t cutCode, int holderMode,
+                           float tolerance, const Vec3d& start, const Vec3d& end, float* volumeOut,
+                           float* depthOut, float* holderDepthOut, int* classOut,
+                           std::int32_t* hardCountOut, bool statsWanted, float layerValue0,
+                           float layerValue1, float* layerStatsOut);
+    // A rapid whose axes move independently: the cells above its lower end within its XY box,
+    // and both dog-leg paths at that height.
+    std::uint32_t CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode, int holderMode,
+                                 const Vec3f& start, const Vec3f& end, float* volumeOut,
+                                 float* depthOut, float* holderDepthOut);
+    // The enlarged cutter lowered 1 mm onto the point; 1.
+    int CutAtPoint(KvZmap2& map, std::uint32_t cutCode, float tolerance, const Vec3d& point,
+                   float* volumeOut, std::int32_t* hardCountOut);
+    // Measures the move with a variant: 0 the inner cutter, < 0 the reduced cutter (both
+    // lifted by the inner offset, measuring only), > 0 the nominal cutter cutting with the
+    // variant as cut code; 1.
+    int MeasureVariant(KvZmap2& map, int variant, const Vec3d& start, const Vec3d& end,
+                       float* volumeOut, std::int32_t* hardCountOut);
+    // Raises the holder part's and the taper's stick-outs until they clear the move; 1.
+    int FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f& end);
+    // 1 when the stick-out clears the move, 0 when 2000 mm were not enough.
+    int FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map, const Vec3f& start,
+                     const Vec3f& end);
+    // How far the tip lies below the base point.
+    double GetTipOffset() const;
+
+    bool HasSolids() const { return tool_ != nullptr; }
+    bool HasNeck() const { return tool_ && tool_->HasNeck(); }
+    double ToolRadius() const { return tool_ ? tool_->Radius() : 0.0; }
+    double CuttingLength() const { return cuttingLength_; }
+    float HolderMargin() const { return holderMargin_; }
+    double HolderPartStickOut() const { return holderPartStickOut_; }
+    double TaperStickOut() const { return taperStickOut_; }
+
+    const KvPolyTool* Tool() const { return tool_.get(); }
+    const KvPolyTool* InnerTool() const { return inner_.get(); }
+    const KvPolyTool* ReducedTool() const { return reduced_.get(); }
+    const KvPolyTool* EnlargedTool() const { return enlarged_.get(); }
+    const KvPolyTool* Clearance() const { return clearance_.get(); }
+    const KvPolyTool* Holder() const { return holder_.get(); }
+    const KvPolyTool* HolderPart() const { return holderPart_.get(); }
+    const KvPolyTool* Taper() const { return taper_.get(); }
+    const KvPolyTool* Body() const { return body_.get(); }
+    const KvPolFile& ToolTable() const { return toolTable_; }
+    const KvPolFile& HolderTable() const { return holderTable_; }
+
+private:
+    void BuildCutters(const Shape& shape);
+    // The holder's lowest section as a solid of its own, based at z.
+    std::unique_ptr<KvPolyTool> MakeHolderBase(const KvHolderSection& first, double sizeA,
+                                               float baseZ) const;
+    // Stacks the section on the solid with the half sizes, at z above the solid's base.
+    void StackSection(KvPolyTool& solid, const KvHolderSection& section, double halfA, double halfB,
+                      double z, bool polygonAsCircle) const;
+    // Applies the holder's tilt to a part of it (holder part, taper).
+    void FollowHolderTilt(KvPolyTool& solid, double pivotZ) const;
+    std::uint32_t PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
+                              int holderMode, float* holderDepthOut, float& volume);
+
+    std::unique_ptr<KvPolyTool> tool_;
+    std::unique_ptr<KvPolyTool> inner_;
+    std::unique_ptr<KvPolyTool> reduced_;
+    std::unique_ptr<KvPolyTool> enlarged_;
+    std::unique_ptr<KvPolyTool> holder_;
+    std::unique_ptr<KvPolyTool> clearance_;
+    std::unique_ptr<KvPolyTool> holderPart_;
+    std::unique_ptr<KvPolyTool> taper_;
+    std::unique_ptr<KvPolyTool> body_;
+    KvPolFile toolTable_;
+    KvPolFile holderTable_;
+    KvPolFile bodyTable_;
+    KvPolFile stickOutTable_;
+    int referenceFlag_;
+    float holderMargin_ = 0.0f;
+    double tolerance_;
+    double holderTolerance_;
+    double innerOffset_;
+    double holderPartStickOut_ = 0.0;
+    double taperStickOut_ = 0.0;
+    double cuttingLength_;
+};

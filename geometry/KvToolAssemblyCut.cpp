@@ -1,0 +1,398 @@
+// Cutting and measuring one move with the tool assembly: the solids are swept into the
+// assembly's tables and the kernel presses the tables into the Z-map. Runs for every move of
+// every NC program: the tables are cleared, never freed, and everything else lives on the
+// stack.
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+// A move with less XY travel than this (|dx| + |dy|) is vertical: the solids are placed at its
+// end instead of being swept.
+constexpr float kVerticalTravel = 0.001f;
+// A move steeper than this (XY length over height change, about 75 degrees) is measured as a
+// plunge.
+constexpr double kPlungeSlope = 0.268;
+constexpr double kNoLength = 1e-6;
+constexpr float kNoVolume = 1e-6f;
+// An axis that moves less than this in a rapid with independent axes does not make a dog-leg.
+constexpr float kStillAxis = 0.001f;
+constexpr float kNoDepth = -1000000.0f;
+constexpr std::uint32_t kPartBits = 0xFFFF0000u;
+constexpr std::uint32_t kClassBits = 0x7F;  // the material class a cut code gives
+
+// What a contact of the holder, clearance or body adds to the flag word: the part bits of the
+// triangles that touched, or the plain holder bit when they carry none.
+std::uint32_t ContactFlags(std::uint32_t kernelFlags) {
+    const std::uint32_t parts = kernelFlags & kPartBits;
+    return parts != 0 ? parts : KvToolAssembly::kFlagHolderTouch;
+}
+
+// The scan limit of the tool's sweep: the top of the map, raised by the magnitude of a
+// negative tolerance (which also counts cells lying that far below the tool).
+float ToolLimit(float maxZ, float tolerance) {
+    return tolerance < 0 ? maxZ + std::fabs(tolerance) : maxZ;
+}
+
+Vec3f ToFloat(const Vec3d& p) {
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+
+// The grid cells from trunc((low - origin) / pitch) (at least 0) up to, not including,
+// min(count, trunc((high - origin) / pitch + 0.5)).
+struct CellRange {
+    int first;
+    int end;
+};
+
+CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
+    auto clampIndex = [count](double v) {
+        if (!(v > 0)) return 0;
+        return v < count ? static_cast<int>(v) : count;
+    };
+    return {clampIndex((low - origin) / pitch), clampIndex((high - origin) / pitch + 0.5)};
+}
+
+}  // namespace
+
+std::uint32_t KvToolAssembly::PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
+                                          int holderMode, float* holderDepthOut, float& volume) {
+    std::uint32_t flags = 0;
+    volume = map.CutTriangles(table, code, holderMode, 0.0f, holderDepthOut, &flags, nullptr,
+                              nullptr, nullptr);
+    return flags;
+}
+
+std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t cutCode,
+                                      int holderMode, float tolerance, const Vec3f& start,
+                                      const Vec3f& end, float* volumeOut, float* depthOut,
+                                      float* holderDepthOut, int* classOut,
+                                      std::int32_t* hardCountOut, bool statsWanted,
+                                      float layerValue0, float layerValue1, float* layerStatsOut) {
+    if (volumeOut) *volumeOut = 0.0f;
+    if (depthOut) *depthOut = 0.0f;
+    if (moveMode == kMoveRapidAxes) {
+        return CheckRapidAxes(map, cutCode, holderMode, start, end, volumeOut, depthOut,
+                              holderDepthOut);
+    }
+    if (moveMode != kMoveCut) moveMode = kMoveRapid;
+    const bool holderChecks = holderMode != kHolderChecksOff;
+    if (!holderChecks) holderMode = 0;
+
+    // 1. Sweep the solids into the tables.
+    toolTable_.Clear();
+    holderTable_.Clear();
+    bodyTable_.Clear();
+    const float maxZ = map.GetMaxZ();
+    float toolLimit = ToolLimit(maxZ, tolerance);
+    float holderLimit = maxZ;
+    if (holderDepthOut && holderMode != 0) {
+        holderLimit = maxZ + holderMargin_;
+        toolLimit = std::max(toolLimit, holderLimit);
+    }
+    const float dx = end[0] - start[0];
+    const float dy = end[1] - start[1];
+    const float dz = end[2] - start[2];
+    const bool neck = tool_->HasNeck();
+    bool plunge = false;
+    if (std::fabs(dx) + std::fabs(dy) <= kVerticalTravel) {
+        if (!(end[2] < start[2])) {
+            if (classOut) *classOut = kClassRight;
+            return 0;
+        }
+        tool_->SweepPlunge(toolTable_, end, toolLimit, false);
+        bool bodyPlaced = false;
+        if (holderChecks) {
+            if (cutCode == 0) {
+                clearance_->SweepPlunge(holderTable_, end, holderLimit, true);
+            } else {
+                if (holder_) holder_->SweepPlunge(holderTable_, end, holderLimit, false);
+                if (neck && body_) {
+                    body_->SweepPlunge(bodyTable_, end, holderLimit, false);
+                    bodyPlaced = true;
+                }
+            }
+        }
+        plunge = !bodyPlaced;
+    } else {
+        tool_->Sweep(toolTable_, start, end, toolLimit, false);
+        if (holderChecks) {
+            if (cutCode == 0) {
+                clearance_->Sweep(holderTable_, start, end, holderLimit, true);
+            } else if (holder_) {
+                holder_->Sweep(holderTable_, start, end, holderLimit, false);
+            }
+        }
+    }
+
+    // 2. How far the tool must stick out of the holder part and the taper.
+    if (moveMode == kMoveCut && (cutCode & kClassBits)) FindStickOuts(map, start, end);
+
+    // 3. The holder (or the body placed at the end) against the work; the holder's cells are
+    // marked, never lowered.
+    std::uint32_t flags = 0;
+    const std::uint32_t holderCode = cutCode != 0 ? cutCode | kFlagHolderTouch : 0;
+    if (!plunge && holder_ && holderChecks) {
+        const bool body = bodyTable_.HasData();
+        if (body) plunge = true;
+        float volume;
+        const std::uint32_t local = PressHolder(map, body ? bodyTable_ : holderTable_, holderCode,
+                                                holderMode, holderDepthOut, volume);
+        if (volume > 0) flags = ContactFlags(local);
+    }
+
+    // 4. The tool itself.
+    if (moveMode == kMoveCut) {
+        double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+        if (!classOut || (std::fabs(dz) > 1e-6 && length / std::fabs(dz) < kPlungeSlope)) {
+            length = 0.0;
+        }
+        float depth;
+        std::uint32_t local = 0;
+        std::int32_t contact = 0;
+        int cutClass;
+        float volume;
+        if (length >= kNoLength) {
+            KvCutStats stats;
+            stats[KvCutStats::kStartX] = start[0];
+            stats[KvCutStats::kStartY] = start[1];
+            stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
+            stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
+            stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
+            if (statsWanted) {
+                stats[KvCutStats::kCallerValue] = layerValue0;
+                stats[KvCutStats::kLayerThickness] = layerValue1;
+            }
+            volume = map.CutTriangles(toolTable_, cutCode, KvZmap2::kCutNormal, tolerance, &depth,
+                                      &local, &stats, &contact, hardCountOut);
+            const float half = volume / 2.0f;
+            if (volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
+                cutClass = kClassRight;
+            } else if (stats[KvCutStats::kLeftVolume] >= half) {
+                cutClass = kClassLeft;
+            } else {
+                cutClass = kClassCentre;
+            }
+            if (layerStatsOut) {
+                if (statsWanted) {
+                    std::copy_n(&stats.values[KvCutStats::kFirstLayer], kLayerStatsSize,
+                                layerStatsOut);
+                } else {
+                    layerStatsOut[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
+                }
+            }
+        } else {
+            volume = map.CutTriangles(toolTable_, cutCode, holderMode, tolerance, &depth, &local,
+                                      nullptr, &contact, hardCountOut);
+            cutClass = kClassPlunge;
+            if (depthOut) *depthOut = depth;
+        }
+        if (volumeOut) *volumeOut = volume;
+        flags |= local;
+        if (contact == 1) cutClass |= kClassContact;
+        if (classOut) *classOut = cutClass;
+    } else {
+        // A rapid move marks what it touches and reports the touch; its volume is no cut.
+        const std::uint32_t rapidCode = cutCode != 0 ? cutCode | kFlagRapidTouch : 0;
+        const float volume = map.CutTriangles(toolTable_, rapidCode, KvZmap2::kCutNormal, 0.0f,
+                                              depthOut, nullptr, nullptr, nullptr, nullptr);
+        if (volume > 0) flags |= kFlagRapidTouch;
+    }
+
+    // 5. Plunges and insert cutters: the holder, and the body placed at the end.
+    if ((neck || plunge) && holder_ && holderChecks) {
+        std::uint32_t local = 0;
+        float volume;
+        local |= PressHolder(map, holderTable_, holderCode, holderMode, holderDepthOut, volume);
+        float sum = volume;
+        if (neck && body_ && !bodyTable_.HasData()) {
+            body_->SweepPlunge(bodyTable_, end, holderLimit, false);
+            float bodyDepth;
+            local |= PressHolder(map, bodyTable_, holderCode, holderMode,
+                                 holderDepthOut ? &bodyDepth : nullptr, volume);
+            // The holder's depth stands unless the body reached deeper.
+            if (holderDepthOut && bodyDepth > *holderDepthOut) *holderDepthOut = bodyDepth;
+            sum += volume;
+        }
+        if (sum > 0) flags |= ContactFlags(local);
+    }
+    return flags;
+}
+
+std::uint32_t KvToolAssembly::CutMoveD(KvZmap2& map, int moveMode, std::uint32_t cutCode,
+                                       int holderMode, float tolerance, const Vec3d& start,
+                                       const Vec3d& end, float* volumeOut, float* depthOut,
+                                       float* holderDepthOut, int* classOut,
+                                       std::int32_t* hardCountOut, bool statsWanted,
+                                       float layerValue0, float layerValue1, float* layerStatsOut) {
+    return CutMove(map, moveMode, cutCode, holderMode, tolerance, ToFloat(start), ToFloat(end),
+                   volumeOut, depthOut, holderDepthOut, classOut, hardCountOut, statsWanted,
+                   layerValue0, layerValue1, layerStatsOut);
+}
+
+std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode, int holderMode,
+                                             const Vec3f& start, const Vec3f& end, float* volumeOut,
+                                             float* depthOut, float* holderDepthOut) {
+    if (volumeOut) *volumeOut = 0.0f;
+    if (depthOut) *depthOut = 0.0f;
+    const float low = std::min(start[2], end[2]);
+    if (std::fabs(start[0] - end[0]) < kStillAxis || std::fabs(start[1] - end[1]) < kStillAxis) {
+        return CutMove(map, kMoveRapid, cutCode, holderMode, 0.0f, start, end, volumeOut, depthOut,
+                       holderDepthOut, nullptr, nullptr, false, 0.0f, 0.0f, nullptr);
+    }
+
+    // The material above the lower end within the move's XY box. Empty cells hold nothing to
+    // hit; touched cells are marked as the kernel marks them, the jig keeping its class.
+    std::uint32_t boxFlags = 0;
+    double boxDepths = 0.0;
+    float boxDepth = 0.0f;
+    if (map.HasGrid()) {
+        const KvZmapHeader& h = map.Header();
+        const CellRange xs = RangeOf(std::min(start[0], end[0]), std::max(start[0], end[0]),
+                                     h.originX, h.pitchX, h.nx);
+        const CellRange ys = RangeOf(std::min(start[1], end[1]), std::max(start[1], end[1]),
+                                     h.originY, h.pitchY, h.ny);
+        const std::uint32_t mark = cutCode | kFlagRapidTouch;
+        float* heights = map.Heights().data();
+        std::uint16_t* codes = map.Codes().data();
+        for (int iy = ys.first; iy < ys.end; ++iy) {
+            for (int ix = xs.first; ix < xs.end; ++ix) {
+                const std::ptrdiff_t index = map.Index(ix, iy);
+                std::uint16_t& code = codes[index];
+                if (code == ZmapCode::kEmpty || !(heights[index] > low)) continue;
+                const float d = heights[index] - low;
+                if (d > boxDepth) boxDepth = d;
+                boxDepths += d;
+                if (cutCode == 0) continue;
+                if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
+                    code |= ZmapCode::kJigMark;
+                    boxFlags |= KvZmap2::kFlagJigTouched;
+                } else if (mark & kClassBits) {
+                    const auto kept = static_cast<std::uint16_t>((code | mark) & 0xFF80u);
+                    code = ZmapCode::IsHard(code)
+                               ? static_cast<std::uint16_t>(kept | ZmapCode::kHardCut)
+                               : static_cast<std::uint16_t>(kept | (mark & kClassBits));
+                }
+            }
+        }
+        boxDepths *= static_cast<double>(h.pitchX) * h.pitchY;
+    }
+
+    // Both dog-leg paths at the lower height, after the descent to it.
+    const Vec3f below{start[0], start[1], low};
+    const Vec3f cornerY{start[0], end[1], low};
+    const Vec3f cornerX{end[0], start[1], low};
+    const Vec3f target{end[0], end[1], low};
+    struct Leg {
+        const Vec3f& from;
+        const Vec3f& to;
+    };
+    const Leg legs[] = {
+        {start, below}, {below, cornerY}, {cornerY, target}, {below, cornerX}, {cornerX, target}};
+    std::uint32_t legFlags = 0;
+    float depth = boxDepth;
+    float holderDepth = holderDepthOut ? *holderDepthOut : kNoDepth;
+    for (std::size_t i = 0; i < std::size(legs); ++i) {
+        if (i == 0 && !(start[2] - low > kStillAxis)) continue;
+        float legDepth = 0.0f;
+        float legHolderDepth = kNoDepth;
+        legFlags |= CutMove(map, kMoveRapid, cutCode, holderMode, 0.0f, legs[i].from, legs[i].to,
+                            nullptr, &legDepth, holderDepthOut ? &legHolderDepth : nullptr, nullptr,
+                            nullptr, false, 0.0f, 0.0f, nullptr);
+        depth = std::max(depth, legDepth);
+        holderDepth = std::max(holderDepth, legHolderDepth);
+    }
+
+    const auto volume = static_cast<float>(boxDepths);
+    if (volumeOut) *volumeOut = volume;
+    if (volume > 0) boxFlags |= kFlagRapidTouch;
+    if (depthOut) *depthOut = depth;
+    if (holderDepthOut) *holderDepthOut = holderDepth;
+    return boxFlags | legFlags;
+}
+
+int KvToolAssembly::CutAtPoint(KvZmap2& map, std::uint32_t cutCode, float tolerance,
+                               const Vec3d& point, float* volumeOut, std::int32_t* hardCountOut) {
+    KvPolyTool* solid = enlarged_ ? enlarged_.get() : tool_.get();
+    toolTable_.Clear();
+    const Vec3f above{static_cast<float>(point[0]), static_cast<float>(point[1]),
+                      static_cast<float>(point[2] + 1.0)};
+    solid->Sweep(toolTable_, above, ToFloat(point), ToolLimit(map.GetMaxZ(), tolerance), false);
+    const float volume = map.CutTriangles(toolTable_, cutCode, KvZmap2::kCutNormal, tolerance,
+                                          nullptr, nullptr, nullptr, nullptr, hardCountOut);
+    if (volumeOut) *volumeOut = volume;
+    return 1;
+}
+
+int KvToolAssembly::MeasureVariant(KvZmap2& map, int variant, const Vec3d& start, const Vec3d& end,
+                                   float* volumeOut, std::int32_t* hardCountOut) {
+    KvPolyTool* solid = tool_.get();
+    std::uint32_t code = 0;
+    float tolerance = 0.0f;
+    double lift = innerOffset_;
+    if (variant == 0) {
+        solid = inner_.get();
+        tolerance = 0.02f;  // the kernel's normal mode takes it as 1e-4
+    } else if (variant < 0) {
+        solid = reduced_.get();
+        tolerance = 1e-4f;
+    } else {
+        code = static_cast<std::uint32_t>(variant);
+        lift = 0.0;
+    }
+    toolTable_.Clear();
+    const Vec3f from{static_cast<float>(start[0]), static_cast<float>(start[1]),
+                     static_cast<float>(start[2] + lift)};
+    const Vec3f to{static_cast<float>(end[0]), static_cast<float>(end[1]),
+                   static_cast<float>(end[2] + lift)};
+    solid->Sweep(toolTable_, from, to, map.GetMaxZ(), false);
+    const float volume = map.CutTriangles(toolTable_, code, KvZmap2::kCutNormal, tolerance, nullptr,
+                                          nullptr, nullptr, nullptr, hardCountOut);
+    if (volumeOut) *volumeOut = volume;
+    return 1;
+}
+
+int KvToolAssembly::FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f& end) {
+    FindStickOut(holderPart_.get(), holderPartStickOut_, map, start, end);
+    FindStickOut(taper_.get(), taperStickOut_, map, start, end);
+    return 1;
+}
+
+int KvToolAssembly::FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map,
+                                 const Vec3f& start, const Vec3f& end) {
+    constexpr double kGiveUp = 2000.0;
+    constexpr float kLargeVolume = 10000.0f;
+    if (!solid) return 0;
+    Vec3d axis{0.0, 0.0, 1.0};
+    if (solid->TiltOn()) {
+        const KvMatrix4& m = solid->TiltMatrix();
+        axis = {m.m[2][0], m.m[2][1], m.m[2][2]};
+    }
+    for (;;) {
+        stickOutTable_.Clear();
+        Vec3f from, to;
+        for (int k = 0; k < 3; ++k) {
+            from[k] = static_cast<float>(start[k] + stickOut * axis[k]);
+            to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
+        }
+        solid->Sweep(stickOutTable_, from, to, map.GetMaxZ(), false);
+        const float volume = map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr);
+        if (volume < kNoVolume) return 1;
+        if (stickOut >= kGiveUp) return 0;
+        if (volume > kLargeVolume) {
+            // Deep in the material: large steps, at most 50 mm.
+            stickOut += std::min(static_cast<double>(volume) / kLargeVolume, 50.0);
+        } else if (stickOut < 200.0) {
+            stickOut += 0.1;
+        } else if (stickOut < 500.0) {
+            stickOut += 0.2;
+        } else {
+            stickOut += 1.0;
+        }
+    }
+}

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "geometry/KvPolFile.h"
+#include "geometry/KvPolyToolShapes.h"
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+using Shape = KvToolAssembly::Shape;
+
+Shape MakeShape(int type, double diameter, double second, double length) {
+    Shape s;
+    s.type = type;
+    s.diameter = diameter;
+    s.secondSize = second;
+    s.cuttingLength = length;
+    s.tolerance = 0.01;
+    s.offsetU = 0.1;
+    s.offsetV = 0.2;
+    s.offsetW = 0.05;
+    return s;
+}
+
+std::set<double> DistinctHeights(const KvPolyTool& solid) {
+    std::set<double> heights;
+    for (const KvPolyVertex& v : solid.Vertices()) heights.insert(v.z);
+    return heights;
+}
+
+// Every edge has a first face, only the given open edges lack a second, and no face lost an
+// edge (a third face on an edge would not be recorded).
+void ExpectClosedExcept(const KvPolyTool& solid, const std::set<const KvPolyEdge*>& open) {
+    std::size_t attachments = 0;
+    for (const KvPolyEdge& e : solid.Edges()) {
+        ASSERT_NE(e.f0, nullptr);
+        attachments += e.f1 ? 2 : 1;
+        EXPECT_EQ(e.f1 == nullptr, open.count(&e) == 1);
+    }
+    EXPECT_EQ(attachments, 3 * solid.Faces().size());
+    for (const KvPolyVertex& v : solid.Vertices()) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    }
+}
+
+void ExpectClosedBelowTop(const KvPolyTool& solid) {
+    ASSERT_FALSE(solid.Faces().empty());
+    ExpectClosedExcept(solid, {solid.TopRing().begin(), solid.TopRing().end()});
+}
+
+Vec3f Centroid(const KvPolyFace& f) {
+    return {(f.p0->x + f.p1->x + f.p2->x) / 3, (f.p0->y + f.p1->y + f.p2->y) / 3,
+            (f.p0->z + f.p1->z + f.p2->z) / 3};
+}
+
+// Every face of a convex solid faces away from a point inside it.
+void ExpectFacingOutFrom(const KvPolyTool& solid, const Vec3d& inside) {
+    for (const KvPolyFace& f : solid.Faces()) {
+        const Vec3f c = Centroid(f);
+        const double out =
+            (c[0] - inside[0]) * f.nx + (c[1] - inside[1]) * f.ny + (c[2] - inside[2]) * f.nz;
+        ASSERT_GE(out, -1e-4) << "face at " << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+TEST(KvPolyTool, SegmentsGiveTheChordCountOrTheMinimum) {
+    EXPECT_EQ(KvPolyTool::Segments(5, 0.01, 12), 50);
+    EXPECT_EQ(KvPolyTool::Segments(5, 5, 12), 12);
+    EXPECT_EQ(KvPolyTool::Segments(5, 11, 4), 4);  // beyond the diameter: no chord at all
+    // A vanishing radius (a chamfer's tip, a lens ring of no height) takes the minimum.
+    EXPECT_EQ(KvPolyTool::Segments(0, 0.01, 12), 12);
+    EXPECT_EQ(KvPolyTool::Segments(-1, 0.01, 4), 4);
+    EXPECT_EQ(KvPolyTool::Segments(NAN, 0.01, 4), 4);
+    EXPECT_EQ(KvPolyTool::Segments(5, 0, 12), 4096);  // bounded, not infinite
+}
+
+TEST(KvPolyTool, ConstructorRaisesATinyDiameter) {
+    KvPolyTool tiny(0.05, 3, 0, 0, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(tiny.Radius(), 0.05);
+    EXPECT_DOUBLE_EQ(tiny.SecondSize(), 0.05);
+    KvPolyTool normal(10, 3, 0, 0, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(normal.Radius(), 5);
+    EXPECT_DOUBLE_EQ(normal.SecondSize(), 3);
+}
+
+TEST(KvPolyTool, BandAdvancesEachRingInProportionToItsCount) {
+    KvPolyTool solid(10, 0, 0, 0, 0, 0, 0);
+    solid.AddCircleSection(10, 0, 10, 0);  // 4 vertices, nothing below to join
+    ASSERT_EQ(solid.TopRing().size(), 4u);
+    const std::set<const KvPolyEdge*> lower(solid.TopRing().begin(), solid.TopRing().end());
+    solid.AddCircleSection(10, 1, 0.869, 0);  // 8 vertices
+    ASSERT_EQ(solid.TopRing().size(), 8u);
+    ASSERT_EQ(solid.Faces().size(), 12u);
+    std::string order;
+    for (const KvPolyFace& f : solid.Faces()) order += lower.count(f.e2) ? 'L' : 'U';
+    EXPECT_EQ(order, "UULUULUULUUL");
+
+    KvPolyTool even(10, 0, 0, 0, 0, 0, 0);
+    even.AddCircleSection(10, 0, 10, 0);
+    const std::set<const KvPolyEdge*> below(even.TopRing().begin(), even.TopRing().end());
+    even.AddCircleSection(10, 1, 10, 0);
+    order.clear();
+    for (const KvPolyFace& f : even.Faces()) order += below.count(f.e2) ? 'L' : 'U';
+    EXPECT_EQ(order, "ULULULUL");
+}
+
+TEST(KvPolyTool, PolygonSectionNeedsThreePoints) {
+    KvPolyToolFlat flat(10, 0, 0, 0, 0, 0);
+    flat.Build(90, 0.01, 0, true);
+    const std::size_t faces = flat.Faces().size();
+    const std::vector<KvPolyTool::Point2> two = {{0, 0}, {1, 0}};
+    EXPECT_EQ(flat.AddPolygonSection(two, 5, 0), 0);
+    EXPECT_EQ(flat.Faces().size(), faces);
+    const std::vector<KvPolyTool::Point2> square = {{6, 6}, {-6, 6}, {-6, -6}, {6, -6}};
+    EXPECT_EQ(flat.AddPolygonSection(square, 5, 0), 4);
+    ExpectClosedBelowTop(flat);
+}
+
+// Every cutter the assembly builds, each of its variants and its body, upright and tilted.
+TEST(KvPolyTool, EveryCutterIsClosedBelowItsTopRing) {
+    std::vector<Shape> shapes = {
+        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
+        MakeShape(KvToolAssembly::kBall, 10, 5, 20),
+        MakeShape(KvToolAssembly::kBall, 10, 5, 3),  // no shank
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 1, 20),
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 5, 20),  // corner as large as the radius
+        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 3),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 5),  // the chamfer's tip radius vanishes
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 6),  // and would cross the axis
+        MakeShape(KvToolAssembly::kTaper, 6, 0, 20),
+        MakeShape(KvToolAssembly::kRoundInsert, 20, 4, 15),
+        MakeShape(KvToolAssembly::kSquareInsert, 20, 0, 15),
+        MakeShape(KvToolAssembly::kSquareInsert, 20, 2, 15),
+        MakeShape(KvToolAssembly::kLensBarrel, 10, 1, 20),
+    };
+    shapes[5].angle = 118;
+    for (int i : {6, 7, 8}) shapes[i].angle = 45;
+    shapes[9].angle = 5;
+    for (int i : {10, 11, 12}) {
+        shapes[i].insertHeight = 2;
+        shapes[i].insertWidth = 3;
+    }
+    shapes[13].barrelHeight = 8;
+    shapes[13].barrelRadius = 30;
+    shapes[13].lensRadius = 40;
+    for (bool tilted : {false, true}) {
+        for (Shape shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "type " << shape.type << " s " << shape.secondSize
+                                            << " L " << shape.cuttingLength << " tilt " << tilted);
+            if (tilted) {
+                shape.tiltAngle = 30;
+                shape.turnAngle = 20;
+            }
+            KvToolAssembly assembly(shape);
+            ASSERT_TRUE(assembly.HasSolids());
+            for (const KvPolyTool* solid :
+                 {assembly.Tool(), assembly.InnerTool(), assembly.ReducedTool(),
+                  assembly.EnlargedTool(), assembly.Clearance(), assembly.Body()}) {
+                if (solid) ExpectClosedBelowTop(*solid);
+            }
+        }
+    }
+}
+
+TEST(KvPolyTool, HolderShapesAreClosedBelowTheirOpenRings) {
+    KvPolyToolBox plate(20, 10, 1, 2, 0, 0, 5, 1);
+    plate.Build(90, 0.02, 0x20000, true);
+    ExpectClosedBelowTop(plate);
+    EXPECT_EQ(plate.Faces().size(), 4u);
+
+    KvPolyToolBox block(10, 40, 0, 0, 0, 0, 5, 2);
+    block.Build(90, 0.01, 0x20000, true);
+    ExpectClosedBelowTop(block);
+    // Two end fans and two triangles per arc step: 25 steps from the half length 5 (from the
+    // radius 20 it would be 50).
+    EXPECT_EQ(block.Faces().size(), 4u * 25);
+
+    KvPolyToolLoop loop({{5, 0}, {0, 5}, {-5, 0}, {0, -5}, {3, -3}}, 2, 0, 0, 0);
+    loop.Build(90, 0.01, 0, true);
+    ExpectClosedBelowTop(loop);
+
+    // A loft through circle, rectangle and polygon sections.
+    KvToolAssembly assembly(MakeShape(KvToolAssembly::kFlat, 10, 0, 20));
+    std::vector<KvHolderSection> rows(4);
+    rows[0].sizeA = 30;
+    rows[0].z = 25;
+    rows[1].type = KvHolderSection::kRectangle;
+    rows[1].sizeA = 40;
+    rows[1].sizeB = 30;
+    rows[1].z = 35;
+    const std::vector<KvHolderSection::Point2> outline = {
+        {25, 0}, {0, 20}, {-25, 0}, {-10, -15}, {10, -15}};
+    rows[2].SetPolygon(outline);
+    rows[2].z = 45;
+    rows[3].sizeA = 50;
+    rows[3].z = 60;
+    ASSERT_EQ(assembly.BuildHolder(rows, 0, 0.5, 0.5, 0, 0, 0), 1);
+    ExpectClosedBelowTop(*assembly.Holder());
+    ExpectClosedBelowTop(*assembly.Clearance());
+
+    // A half-round block in the middle leaves the ring below it open.
+    KvToolAssembly withBlock(MakeShape(KvToolAssembly::kFlat, 10, 0, 20));
+    rows[1].type = KvHolderSection::kHalfRound;
+    withBlock.BuildHolder(rows, 0, 0, 0, 0, 0, 0);
+    const KvPolyTool& holder = *withBlock.Holder();
+    std::size_t openBelow = 0;
+    for (const KvPolyEdge& e : holder.Edges()) {
+        const bool top = std::count(holder.TopRing().begin(), holder.TopRing().end(), &e) == 1;
+        if (e.f1 || top) continue;
+        ++openBelow;
+        EXPECT_FLOAT_EQ(e.p0->z, 25.0f);  // the base disc's rim
+    }
+    EXPECT_EQ(openBelow, static_cast<std::size_t>(KvPolyTool::Segments(15, 0.02, 12)));
+}
+
+// Convex cutters and their clearance copies, which are built without being placed: every face
+// must face outwards once it is in use, the tip of a ball or drill included.
+TEST(KvPolyTool, FacesOfConvexCuttersFaceOutwards) {
+    std::vector<Shape> shapes = {
+        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
+        MakeShape(KvToolAssembly::kBall, 10, 5, 20),
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 2, 20),
+        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
+    };
+    shapes[3].angle = 118;
+    for (int ref : {0, 1}) {
+        for (Shape shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "type " << shape.type << " ref " << ref);
+            shape.referenceFlag = ref;
+            KvToolAssembly assembly(shape);
+            // A measuring move sweeps the tool and the clearance solid: their normals are
+            // then all in use.
+            KvZmap2 map;
+            map.Header().nx = map.Header().ny = 4;
+            map.Header().pitchX = map.Header().pitchY = 1;
+            map.Allocate(1, ZmapCode::kStock, 0);
+            assembly.CutMove(map, KvToolAssembly::kMoveCut, 0, 0, 0, {0, 0, 1}, {1, 0, 1}, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, false, 0, 0, nullptr);
+            for (const KvPolyTool* solid : {assembly.Tool(), assembly.Clearance()}) {
+                ExpectFacingOutFrom(*solid, {0, 0, 8});
+            }
+        }
+    }
+}
+
+TEST(KvPolyTool, BallLatitudesStepAtMostThirtyDegrees) {
+    KvPolyToolBall coarse(10, 5, 0, 0, 0, 0);
+    coarse.Build(90, 3, 0, true);
+    EXPECT_EQ(DistinctHeights(coarse).size(), 4u + 1);  // four latitude rings and the tip
+
+    KvPolyToolBall fine(10, 5, 0, 0, 0, 0);
+    fine.Build(90, 0.001, 0, true);
+    const double alpha = 2 * std::acos(1 - 0.001 / 5);
+    const auto latitudes = static_cast<std::size_t>(std::acos(-1.0) / 2 / alpha + 1);
+    EXPECT_EQ(DistinctHeights(fine).size(), latitudes + 1);
+    EXPECT_FLOAT_EQ(*DistinctHeights(fine).rbegin(), 5.0f);
+}
+
+TEST(KvPolyTool, CornerCoarserThanItsRadiusIsOneBand) {
+    KvPolyToolRadius radius(10, 0.5, 0, 0, 0, 0);
+    radius.Build(90, 1, 0, true);
+    EXPECT_EQ(DistinctHeights(radius), (std::set<double>{0.0, 0.5}));
+}
+
+TEST(KvPolyTool, ExportWritesTheGivenIdOrEachFacesOwn) {
+    KvPolyToolFlatSA insert(20, 0, 3, 10, 0, 0, 0, 0);
+    insert.Build(90, 0.05, 0, true);
+    KvPolFile own, given;
+    EXPECT_EQ(insert.ExportFaces(own, 0), static_cast<int>(insert.Faces().size()));
+    insert.ExportFaces(given, 0x10000);
+    std::set<std::int32_t> ownIds, givenIds;
+    for (std::int32_t i = 0; i < own.Count(); ++i) ownIds.insert(own.Record(i).attribute);
+    for (std::int32_t i = 0; i < given.Count(); ++i) givenIds.insert(given.Record(i).attribute);
+    EXPECT_EQ(ownIds, (std::set<std::int32_t>{0, 2}));  // the recess ceiling carries id 2
+    EXPECT_EQ(givenIds, (std::set<std::int32_t>{0x10000}));
+}
+
+// A flat D10 with a shank of 20, upright at the origin.
+struct FlatCutter {
+    KvPolyToolFlat solid{10, 0, 0, 0, 0, 0};
+    explicit FlatCutter(std::uint32_t shankId = 0) {
+        solid.Build(90, 0.01, 0, true);
+        solid.AddCircleSection(5, 20, 0.01, shankId);
+    }
+    float Width() const {
+        float low = 0, high = 0;
+        for (const KvPolyVertex& v : solid.Vertices()) {
+            if (v.z == 0) {
+                low = std::min(low, v.y);
+                high = std::max(high, v.y);
+            }
+        }
+        return high - low;
+    }
+};
+
+double XYArea(const KvPolTriangle& t) {
+    return std::fabs((t.p1[0] - t.p0[0]) * (t.p2[1] - t.p0[1]) -
+                     (t.p2[0] - t.p0[0]) * (t.p1[1] - t.p0[1])) /
+           2;
+}
+
+TEST(KvPolyToolSweep, VerticalMoveWritesOnlyTheFacesLookingAlongIt) {
+    FlatCutter flat;
+    KvPolFile table;
+    flat.solid.Sweep(table, {1, 2, 10}, {1, 2, 5}, 100, false);
+    ASSERT_EQ(table.Count(), KvPolyTool::Segments(5, 0.01, 12));  // the bottom fan alone
+    for (std::int32_t i = 0; i < table.Count(); ++i) {
+        const KvPolTriangle& t = table.Record(i);
+        EXPECT_EQ(t.attribute, 4 | 0x100);  // no id, horizontal
+        EXPECT_EQ(t.p0[2], 5.0f);
+        EXPECT_EQ(t.normal[2], -1.0f);
+    }
+}
+
+TEST(KvPolyToolSweep, HorizontalMoveOfAFlatCutterWritesTheRimSweptAcrossItsWidth) {
+    FlatCutter flat;
+    KvPolFile table;
+    flat.solid.Sweep(table, {0, 0, 3}, {7, 0, 3}, 100, false);
+    ASSERT_GT(table.Count(), 0);
+    double area = 0;
+    for (std::int32_t i = 0; i < table.Count(); ++i) {
+        const KvPolTriangle& t = table.Record(i);
+        EXPECT_EQ(t.attribute, 4);  // averaged normals are neither horizontal nor vertical
+        EXPECT_EQ(t.p0[2], 3.0f);
+        EXPECT_EQ(t.p2[2], 3.0f);
+        area += XYArea(t);
+    }
+    EXPECT_NEAR(area, flat.Width() * 7.0, 1e-3);
+
+    // A silhouette between a face without id and a face of the clearance id carries no id.
+    FlatCutter marked(0x10000);
+    table.Clear();
+    marked.solid.Sweep(table, {0, 0, 3}, {7, 0, 3}, 100, false);
+    ASSERT_GT(table.Count(), 0);
+    for (std::int32_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table.Record(i).attribute, 0);
+}
+
+TEST(KvPolyToolSweep, NormalModeSkipsWhatLiesAboveTheLimitFullModeWritesEverything) {
+    FlatCutter flat;
+    KvPolFile table;
+    EXPECT_EQ(flat.solid.Sweep(table, {0, 0, 3}, {7, 2, 3}, 3, false), 0);
+    EXPECT_EQ(table.Count(), 0);
+
+    const int written = flat.solid.Sweep(table, {0, 0, 3}, {7, 2, 3}, -1000, true);
+    std::size_t silhouettes = 0;
+    for (const KvPolyEdge& e : flat.solid.Edges()) {
+        if (e.f0 && e.f1 && e.f0->front != e.f1->front) ++silhouettes;
+    }
+    EXPECT_GT(silhouettes, 0u);
+    EXPECT_EQ(written, static_cast<int>(flat.solid.Faces().size() + 2 * silhouettes));
+    EXPECT_EQ(table.Count(), written);
+}
+
+TEST(KvPolyToolSweep, PlungeWritesEveryFaceThatIsNotVerticalWithItsOwnId) {
+    // A disc narrowing to a stub above it: the band looks up.
+    KvPolyToolFlat stepped(20, 0, 0, 0, 0, 0);
+    stepped.Build(90, 0.05, 0x20000, true);
+    stepped.AddCircleSection(4, 1, 0.05, 0x40000);
+    stepped.SetPosition(0, 0, 0.5, false);
+    KvPolFile table;
+    EXPECT_EQ(stepped.SweepPlunge(table, {0, 0, 2}, 100, false),
+              static_cast<int>(stepped.Faces().size()));
+    std::set<std::int32_t> ids;
+    for (std::int32_t i = 0; i < table.Count(); ++i) ids.insert(table.Record(i).attribute);
+    EXPECT_EQ(ids, (std::set<std::int32_t>{0x20000, 0x40000}));
+}
+
+TEST(KvPolyTool, TiltedBottomIsNotHorizontal) {
+    KvPolyToolFlat flat(10, 0, 0, 0, 0, 0);
+    flat.SetTilt(0, 30, 0);
+    flat.Build(90, 0.01, 0, true);
+    for (const KvPolyFace& f : flat.Faces()) {
+        EXPECT_EQ(f.kind, KvPolyFace::kSloped);
+        EXPECT_NEAR(f.nz, -std::cos(30 * std::acos(-1.0) / 180), 1e-6);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+using Shape = KvToolAssembly::Shape;
+
+const double kPi = std::acos(-1.0);
+constexpr float kTop = 10.0f;
+constexpr std::uint32_t kCutCode = 5;  // the mark of a machining step
+
+// Stock of code 1 at height top over x0..x1, y0..y1 (cell centres), the grid at the pitch.
+void MakeStock(KvZmap2& map, float x0, float y0, float x1, float y1, float pitch,
+               float top = kTop) {
+    KvZmapHeader& h = map.Header();
+    h.nx = static_cast<int>(std::lround((x1 - x0) / pitch)) + 1;
+    h.ny = static_cast<int>(std::lround((y1 - y0) / pitch)) + 1;
+    h.pitchX = h.pitchY = pitch;
+    h.originX = x0;
+    h.originY = y0;
+    h.minZ = h.maxZ = top;
+    ASSERT_EQ(map.Allocate(1, ZmapCode::kStock, top), 1);
+}
+
+Shape Tool(int type, double diameter, double second, double length, double tolerance = 0.01) {
+    Shape s;
+    s.type = type;
+    s.diameter = diameter;
+    s.secondSize = second;
+    s.cuttingLength = length;
+    s.tolerance = tolerance;
+    return s;
+}
+
+// The outputs of one CutMove.
+struct Move {
+    float volume = -1;
+    float depth = -1;
+    float holderDepth = -1;
+    int cutClass = -1;
+    std::int32_t hard = -1;
+    std::uint32_t flags = 0;
+    float layers[KvToolAssembly::kLayerStatsSize] = {};
+};
+
+Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to, int mode = 0,
+         std::uint32_t code = kCutCode, int holderMode = 0) {
+    Move m;
+    m.flags = tool.CutMove(map, mode, code, holderMode, 0, from, to, &m.volume, &m.depth,
+                           &m.holderDepth, &m.cutClass, &m.hard, false, 0, 0, m.layers);
+    return m;
+}
+
+double StockVolume(const KvZmap2& map) {
+    const KvZmapHeader& h = map.Header();
+    double sum = 0;
+    for (std::size_t i = 0; i < map.Heights().size(); ++i) {
+        if (map.Codes()[i] != 0) sum += map.Heights()[i];
+    }
+    return sum * h.pitchX * h.pitchY;
+}
+
+// The area of the tool's bottom polygon and its width across Y, from its vertices at z.
+struct Polygon {
+    double area = 0;
+    double width = 0;
+};
+
+Polygon BottomPolygon(const KvPolyTool& solid, float z) {
+    std::vector<Vec3f> rim;
+    for (const KvPolyVertex& v : solid.Vertices()) {
+        if (v.z == z && std::hypot(v.x, v.y) > 1e-3) rim.push_back(v.Point());
+    }
+    std::sort(rim.begin(), rim.end(), [](const Vec3f& a, const Vec3f& b) {
+        return std::atan2(a[1], a[0]) < std::atan2(b[1], b[0]);
+    });
+    Polygon p;
+    float low = 0, high = 0;
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+        const Vec3f& a = rim[i];
+        const Vec3f& b = rim[(i + 1) % rim.size()];
+        p.area += (a[0] * b[1] - b[0] * a[1]) / 2.0;
+        low = std::min(low, a[1]);
+        high = std::max(high, a[1]);
+    }
+    p.width = high - low;
+    return p;
+}
+
+TEST(KvToolAssembly, FlatEndMillPlungeAndSlotRemoveItsPrisms) {
+    KvZmap2 map;
+    MakeStock(map, -8, -8, 28, 8, 0.05f);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    const Polygon bottom = BottomPolygon(*tool.Tool(), 0);
+    const double before = StockVolume(map);
+    const float depth = 2;
+
+    const Move plunge = Cut(tool, map, {0, 0, kTop + 5}, {0, 0, kTop - depth});
+    EXPECT_NEAR(plunge.volume, bottom.area * depth, 0.01 * bottom.area * depth);
+    EXPECT_EQ(plunge.cutClass, KvToolAssembly::kClassPlunge | KvToolAssembly::kClassContact);
+    EXPECT_NEAR(plunge.depth, depth, 1e-4);
+
+    const Move slot = Cut(tool, map, {0, 0, kTop - depth}, {20, 0, kTop - depth});
+    EXPECT_NEAR(slot.volume, bottom.width * 20 * depth, 0.005 * bottom.width * 20 * depth);
+    EXPECT_EQ(slot.cutClass, KvToolAssembly::kClassCentre | KvToolAssembly::kClassContact);
+    EXPECT_EQ(slot.flags, 0u);
+    // What the moves report is what the stock lost.
+    EXPECT_NEAR(before - StockVolume(map), plunge.volume + slot.volume, 0.05);
+    // The floor is flat at the cutter's bottom.
+    EXPECT_EQ(map.Heights()[map.Index(200, 160)], kTop - depth);
+    EXPECT_EQ(map.Codes()[map.Index(200, 160)], kCutCode);
+}
+
+// A ball of radius r moving at depth d removes L times the circular segment of the groove,
+// after the plunge has removed the spherical cap.
+TEST(KvToolAssembly, BallEndMillRemovesItsCapAndGroove) {
+    KvZmap2 map;
+    MakeStock(map, -7, -7, 17, 7, 0.02f);
+    KvToolAssembly tool(Tool(KvToolAssembly::kBall, 10, 5, 20, 0.002));
+    const double r = 5, d = 2, length = 10;
+    const double cap = kPi * d * d * (3 * r - d) / 3;
+    const double segment = r * r * std::acos((r - d) / r) - (r - d) * std::sqrt(2 * r * d - d * d);
+
+    const Move plunge = Cut(tool, map, {0, 0, kTop + 1}, {0, 0, kTop - 2});
+    EXPECT_NEAR(plunge.volume, cap, 0.01 * cap);
+    const Move groove = Cut(tool, map, {0, 0, kTop - 2}, {10, 0, kTop - 2});
+    EXPECT_NEAR(groove.volume, length * segment, 0.01 * length * segment);
+    // The groove's bottom follows the ball across Y.
+    const int ix = 600;  // x = 5, halfway along the groove
+    for (float y : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        const int iy = static_cast<int>(std::lround((y + 7) / 0.02f));
+        const double expected = kTop - d + r - std::sqrt(r * r - y * y);
+        EXPECT_NEAR(map.Heights()[map.Index(ix, iy)], expected, 0.01) << y;
+    }
+    // A second pass over the same path finds nothing left.
+    EXPECT_EQ(Cut(tool, map, {0, 0, kTop - 2}, {10, 0, kTop - 2}).volume, 0.0f);
+}
+
+TEST(KvToolAssembly, DrillPlungeRemovesItsCone) {
+    KvZmap2 map;
+    MakeStock(map, -6, -6, 6, 6, 0.02f);
+    Shape shape = Tool(KvToolAssembly::kDrill, 10, 0, 20);
+    shape.angle = 118;
+    KvToolAssembly tool(shape);
+    const double depth = 2;  // within the point height of 3
+    const double radius = depth * std::tan(59 * kPi / 180);
+    const double cone = kPi * radius * radius * depth / 3;
+    const Move plunge = Cut(tool, map, {0, 0, kTop + 1}, {0, 0, kTop - 2});
+    EXPECT_NEAR(plunge.volume, cone, 0.01 * cone);
+}
+
+TEST(KvToolAssembly, CuttingClassTellsWhereTheMaterialLay) {
+    struct Case {
+        const char* name;
+        float materialFromY;  // stock only where from <= y <= to
+        float materialToY;
+        Vec3f from;
+        int cutClass;
+    };
+    // Moving along +X, the right of the path lies at negative Y.
+    const Case cases[] = {
+        {"full slot", -10, 10, {-10, 0, 8}, KvToolAssembly::kClassCentre},
+        {"right only", -10, -3, {-10, 0, 8}, KvToolAssembly::kClassRight},
+        {"left only", 3, 10, {-10, 0, 8}, KvToolAssembly::kClassLeft},
+        {"plunge", -10, 10, {0, 0, 12}, KvToolAssembly::kClassPlunge},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KvZmap2 map;
+        MakeStock(map, -10, -10, 10, 10, 0.1f);
+        for (int iy = 0; iy < map.Header().ny; ++iy) {
+            const float y = -10 + iy * 0.1f;
+            if (y >= k.materialFromY - 1e-4f && y <= k.materialToY + 1e-4f) continue;
+            for (int ix = 0; ix < map.Header().nx; ++ix) map.Codes()[map.Index(ix, iy)] = 0;
+        }
+        KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+        const Move m = Cut(tool, map, k.from, {0, 0, 8});
+        EXPECT_GT(m.volume, 1);
+        EXPECT_EQ(m.cutClass, k.cutClass | KvToolAssembly::kClassContact);
+    }
+}
+
+TEST(KvToolAssembly, SteepDescentIsMeasuredAsAPlungeAndARiseDoesNothing) {
+    KvZmap2 map;
+    MakeStock(map, -10, -10, 10, 10, 0.1f);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    // XY length 0.5 over a descent of 2: steeper than about 75 degrees.
+    Move steep = Cut(tool, map, {0, 0, 10}, {0.5f, 0, 8});
+    EXPECT_EQ(steep.cutClass & 0xF, KvToolAssembly::kClassPlunge);
+    EXPECT_GT(steep.volume, 0);
+    // Just shallower than that: a cut with a side.
+    Move ramp = Cut(tool, map, {0.5f, 0, 8}, {1.1f, 0, 6});
+    EXPECT_NE(ramp.cutClass & 0xF, KvToolAssembly::kClassPlunge);
+
+    Move up = Cut(tool, map, {1.1f, 0, 6}, {1.1f, 0, 9});
+    EXPECT_EQ(up.flags, 0u);
+    EXPECT_EQ(up.cutClass, 0);
+    EXPECT_EQ(up.volume, 0.0f);
+    EXPECT_EQ(up.depth, 0.0f);
+}
+
+// The same path cut in one move or in N collinear pieces removes the same material.
+TEST(KvToolAssembly, SplittingAMoveChangesNothing) {
+    for (int type : {KvToolAssembly::kFlat, KvToolAssembly::kBall}) {
+        SCOPED_TRACE(type);
+        KvZmap2 whole, pieces;
+        MakeStock(whole, -8, -8, 20, 8, 0.05f);
+        MakeStock(pieces, -8, -8, 20, 8, 0.05f);
+        KvToolAssembly a(Tool(type, 10, 5, 20)), b(Tool(type, 10, 5, 20));
+        const Vec3f start{0, 0, 8}, end{12, 3, 7};
+        Cut(a, whole, {0, 0, 12}, start);
+        Cut(b, pieces, {0, 0, 12}, start);
+        const double one = Cut(a, whole, start, end).volume;
+        double sum = 0;
+        Vec3f at = start;
+        constexpr int kPieces = 7;
+        for (int i = 1; i <= kPieces; ++i) {
+            const Vec3f next{start[0] + (end[0] - start[0]) * i / kPieces,
+                             start[1] + (end[1] - start[1]) * i / kPieces,
+                             start[2] + (end[2] - start[2]) * i / kPieces};
+            sum += Cut(b, pieces, at, next).volume;
+            at = next;
+        }
+        EXPECT_NEAR(sum, one, 1e-3 * one);
+        double worst = 0;
+        for (std::size_t i = 0; i < whole.Heights().size(); ++i) {
+            worst = std::max(worst, std::fabs(double(whole.Heights()[i]) - pieces.Heights()[i]));
+        }
+        // A faceted ball is not quite convex where latitude rings of different counts meet
+        // (dents of about twice the chord tolerance), and the pieces' ends show them.
+        EXPECT_LT(worst, type == KvToolAssembly::kFlat ? 0.002 : 0.03);
+    }
+}
+
+// A holder whose lowest section lies z0 above the tip, the tool plunged z0 + delta deep.
+struct HolderCase : testing::Test {
+    static constexpr float kZ0 = 25;
+    KvZmap2 map;
+    KvToolAssembly tool{Tool(KvToolAssembly::kFlat, 10, 0, 20)};
+
+    void Build(std::uint32_t partBits) {
+        MakeStock(map, -30, -30, 30, 30, 0.25f, 50);
+        std::vector<KvHolderSection> rows(2);
+        rows[0].sizeA = 40;
+        rows[0].z = kZ0;
+        rows[0].partBits = partBits;
+        rows[1].sizeA = 40;
+        rows[1].z = kZ0 + 30;
+        rows[1].partBits = partBits;
+        ASSERT_EQ(tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0), 1);
+    }
+};
+
+TEST_F(HolderCase, PlungeBeyondTheHolderReportsItsDepthAndPart) {
+    Build(0x20000);
+    const float delta = 3;
+    const Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - delta});
+    EXPECT_NEAR(m.holderDepth, delta, 1e-4);
+    EXPECT_EQ(m.flags & 0xFFFF0000u, 0x20000u);
+    EXPECT_EQ(m.flags & KvToolAssembly::kFlagHolderTouch, 0u);
+    // The holder marks the cells it touched and removes nothing.
+    const std::ptrdiff_t under = map.Index(120 + 60, 120);  // x = 15: under the holder only
+    EXPECT_EQ(map.Heights()[under], 50.0f);
+    EXPECT_EQ(map.Codes()[under], kCutCode | ZmapCode::kHolderMark);
+}
+
+TEST_F(HolderCase, HolderWithoutPartBitsSetsTheHolderFlag) {
+    Build(0);
+    const Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 1});
+    EXPECT_EQ(m.flags, KvToolAssembly::kFlagHolderTouch);
+}
+
+TEST_F(HolderCase, HolderModeTenChecksNoHolder) {
+    Build(0x20000);
+    Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 3}, KvToolAssembly::kMoveCut, kCutCode,
+                 KvToolAssembly::kHolderChecksOff);
+    EXPECT_EQ(m.flags, 0u);
+    EXPECT_EQ(m.holderDepth, -1.0f);  // untouched
+    EXPECT_EQ(tool.HolderTable().Count(), 0);
+    EXPECT_GT(m.volume, 0);
+}
+
+TEST_F(HolderCase, MoveAlongsideTheHolderLevelReportsItsDepth) {
+    Build(0x40000);
+    const Move m = Cut(tool, map, {-10, 0, 50 - kZ0 - 2}, {10, 0, 50 - kZ0 - 2});
+    EXPECT_NEAR(m.holderDepth, 2, 1e-4);
+    EXPECT_EQ(m.flags & 0xFFFF0000u, 0x40000u);
+}
+
+TEST(KvToolAssembly, InsertCutterBodyTouchingTheWorkIsReported) {
+    KvZmap2 map;
+    MakeStock(map, -15, -15, 15, 15, 0.1f);
+    Shape shape = Tool(KvToolAssembly::kRoundInsert, 20, 4, 15);
+    shape.insertHeight = 2;
+    KvToolAssembly tool(shape);
+    std::vector<KvHolderSection> rows(1);
+    rows[0].sizeA = 30;
+    rows[0].z = 40;
+    rows[0].partBits = 0x20000;
+    tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(tool.HasNeck());
+    // The body starts 2 mm above the tip and its recess 3 mm above: plunged 5 mm, the body
+    // meets the material left in the recess.
+    const Move m = Cut(tool, map, {0, 0, 12}, {0, 0, 5});
+    EXPECT_EQ(m.flags & KvToolAssembly::kBodyId, KvToolAssembly::kBodyId);
+    // The ring's bottom annulus (out to the corner at radius 6) lies at the tip; the recess
+    // ceiling 3 mm above it.
+    EXPECT_FLOAT_EQ(map.Heights()[map.Index(150 + 50, 150)], 5.0f);
+    EXPECT_FLOAT_EQ(map.Heights()[map.Index(150, 150)], 8.0f);
+}
+
+// A rapid whose axes move independently: the material above its lower end within its box is
+// touched. Empty cells stay empty and the jig keeps its class.
+TEST(KvToolAssembly, RapidWithIndependentAxesMarksWhatItTouches) {
+    KvZmap2 map;
+    MakeStock(map, 0, 0, 20, 20, 0.5f, 5);
+    const std::ptrdiff_t empty = map.Index(10, 10), jig = map.Index(12, 10),
+                         hard = map.Index(14, 10);
+    map.Codes()[empty] = 0;
+    map.Heights()[empty] = 9;
+    map.Codes()[jig] = ZmapCode::kJig;
+    map.Heights()[jig] = 8;
+    map.Codes()[hard] = ZmapCode::kHard;
+    map.Heights()[hard] = 7;
+    map.Header().maxZ = 9;
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 2, 0, 10));
+    float volume = -1, depth = -1, holderDepth = -1;
+    const std::uint32_t flags =
+        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {1, 1, 20}, {15, 15, 6},
+                     &volume, &depth, &holderDepth, nullptr, nullptr, false, 0, 0, nullptr);
+    EXPECT_EQ(flags & KvToolAssembly::kFlagRapidTouch, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(flags & KvZmap2::kFlagJigTouched, KvZmap2::kFlagJigTouched);
+    EXPECT_EQ(map.Codes()[empty], 0);
+    EXPECT_EQ(map.Codes()[jig], ZmapCode::kJig | ZmapCode::kJigMark);
+    EXPECT_EQ(map.Codes()[hard], (ZmapCode::kRapidMark | ZmapCode::kHardCut));
+    // Nothing is lowered; the volume is that of the touched material above the lower end.
+    EXPECT_EQ(map.Heights()[jig], 8.0f);
+    EXPECT_NEAR(volume, (2 + 1) * 0.25, 1e-6);
+    EXPECT_FLOAT_EQ(depth, 2);
+    EXPECT_EQ(map.Codes()[map.Index(3, 3)], ZmapCode::kStock);  // the stock lies below 6
+}
+
+TEST(KvToolAssembly, RapidAlongOneAxisIsAStraightRapid) {
+    KvZmap2 map;
+    MakeStock(map, -10, -10, 10, 10, 0.1f);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 4, 0, 10));
+    float volume = -1, depth = -1;
+    const std::uint32_t flags =
+        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {-5, 0, 9}, {5, 0, 9},
+                     &volume, &depth, nullptr, nullptr, nullptr, false, 0, 0, nullptr);
+    EXPECT_EQ(flags, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(volume, 0.0f);  // a rapid's touch is no cut
+    EXPECT_NEAR(depth, 1, 1e-4);
+    EXPECT_EQ(map.Heights()[map.Index(100, 100)], kTop);
+    EXPECT_EQ(map.Codes()[map.Index(100, 100)], kCutCode | ZmapCode::kRapidMark);
+}
+
+// A flat cutter tilted 30 degrees leaves a floor sloped across its diameter, whether it comes
+// straight down or down a slight ramp (whose bottom faces the kernel would otherwise take as
+// flat).
+TEST(KvToolAssembly, TiltedFlatCutterLeavesASlopedFloor) {
+    for (float dx : {0.0f, 0.01f}) {
+        SCOPED_TRACE(dx);
+        KvZmap2 map;
+        MakeStock(map, -10, -10, 10, 10, 0.1f);
+        Shape shape = Tool(KvToolAssembly::kFlat, 10, 0, 20);
+        shape.tiltAngle = 30;
+        KvToolAssembly tool(shape);
+        Cut(tool, map, {0, 0, 20}, {dx, 0, 2});
+        auto at = [&](float x, float y) {
+            return map.Heights()[map.Index(static_cast<int>(std::lround((x + 10) / 0.1f)),
+                                           static_cast<int>(std::lround((y + 10) / 0.1f)))];
+        };
+        // Across the tilt the floor rises by tan 30 per mm, along it not at all.
+        const float acrossX = at(2 + dx, 0) - at(-2 + dx, 0);
+        const float acrossY = at(dx, 2) - at(dx, -2);
+        const double rise = 4 * std::tan(30 * kPi / 180);
+        EXPECT_NEAR(std::max(std::fabs(acrossX), std::fabs(acrossY)), rise, 0.05);
+        EXPECT_NEAR(std::min(std::fabs(acrossX), std::fabs(acrossY)), 0, 0.05);
+        EXPECT_NEAR(at(dx, 0), 2, 0.05);  // the tilt turns about the tip
+    }
+}
+
+TEST(KvToolAssembly, StickOutSearchStopsAtTwoMetres) {
+    KvZmap2 map;
+    MakeStock(map, -30, -30, 30, 30, 1, 5000);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 30;
+    rows[1].sizeA = 30;
+    rows[1].z = 10;
+    ASSERT_EQ(tool.BuildHolderPart(rows, 0, 0), 1);
+    double stickOut = 0;
+    EXPECT_EQ(tool.FindStickOut(const_cast<KvPolyTool*>(tool.HolderPart()), stickOut, map,
+                                {0, 0, 0}, {1, 0, 0}),
+              0);
+    EXPECT_GE(stickOut, 2000);
+}
+
+TEST(KvToolAssembly, StickOutGrowsUntilTheHolderPartClearsTheCut) {
+    KvZmap2 map;
+    MakeStock(map, -20, -20, 20, 20, 0.25f);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 30;
+    rows[1].sizeA = 30;
+    rows[1].z = 10;
+    ASSERT_EQ(tool.BuildHolderPart(rows, 0, 0), 1);
+    Cut(tool, map, {-5, 0, 7}, {5, 0, 7});
+    EXPECT_GE(tool.HolderPartStickOut(), 3);
+    EXPECT_LT(tool.HolderPartStickOut(), 3.2);
+    const double kept = tool.HolderPartStickOut();
+    Cut(tool, map, {5, 0, 9}, {8, 0, 9});  // needs less: the stick-out only grows
+    EXPECT_EQ(tool.HolderPartStickOut(), kept);
+}
+
+TEST(KvToolAssembly, CutterSizesFollowTheirOffsets) {
+    Shape ball = Tool(KvToolAssembly::kBall, 10, 5, 20);
+    ball.offsetV = 0.5;
+    ball.offsetU = 0.2;
+    KvToolAssembly balls(ball);
+    auto lowest = [](const KvPolyTool& s) {
+        float z = 1e9f;
+        for (const KvPolyVertex& v : s.Vertices()) z = std::min(z, v.z);
+        return z;
+    };
+    EXPECT_DOUBLE_EQ(balls.EnlargedTool()->SecondSize(), 5.5);
+    EXPECT_DOUBLE_EQ(balls.EnlargedTool()->Radius(), 5.5);
+    EXPECT_DOUBLE_EQ(balls.InnerTool()->Radius(), 5 - 1.05 * 0.2);
+    EXPECT_EQ(lowest(*balls.EnlargedTool()), 0.0f);
+
+    // A ball no longer than its radius has no shank; a flat without length gets 1 mm of it.
+    KvToolAssembly shortBall(Tool(KvToolAssembly::kBall, 10, 5, 5));
+    for (const KvPolyVertex& v : shortBall.Tool()->Vertices()) EXPECT_LE(v.z, 5.0f);
+    KvToolAssembly flat(Tool(KvToolAssembly::kFlat, 10, 0, -1000));
+    float top = 0;
+    for (const KvPolyVertex& v : flat.Tool()->Vertices()) top = std::max(top, v.z);
+    EXPECT_EQ(top, 1.0f);
+
+    Shape centred = Tool(KvToolAssembly::kBall, 10, 5, 20);
+    centred.referenceFlag = 1;
+    EXPECT_DOUBLE_EQ(KvToolAssembly(centred).GetTipOffset(), 5);
+    EXPECT_DOUBLE_EQ(balls.GetTipOffset(), 0);
+    EXPECT_FALSE(KvToolAssembly(Tool(99, 10, 0, 20)).HasSolids());
+}
+
+TEST(KvToolAssembly, PointAndVariantMeasurements) {
+    KvZmap2 map;
+    MakeStock(map, -10, -10, 10, 10, 0.05f);
+    Shape shape = Tool(KvToolAssembly::kFlat, 10, 0, 20);
+    shape.offsetV = 0.5;
+    shape.offsetU = 0.1;
+    KvToolAssembly tool(shape);
+    Cut(tool, map, {0, 0, 12}, {0, 0, 8});
+    const Polygon nominal = BottomPolygon(*tool.Tool(), 0);
+    const Polygon enlarged = BottomPolygon(*tool.EnlargedTool(), 0);
+    const double ring = (enlarged.area - nominal.area) * 2;
+
+    // The enlarged cutter at the point finds the ring that the nominal one left.
+    float volume = -1;
+    std::int32_t hard = -1;
+    EXPECT_EQ(tool.CutAtPoint(map, 0, 0, {0, 0, 8}, &volume, &hard), 1);
+    EXPECT_NEAR(volume, ring, 0.05 * ring);
+    EXPECT_EQ(hard, 0);
+    EXPECT_EQ(map.Heights()[map.Index(200 + 104, 200)], kTop);  // measured, not cut
+
+    // The inner cutter, lifted by its offset, finds nothing along the cut it lies within.
+    EXPECT_EQ(tool.MeasureVariant(map, 0, {0, 0, 8}, {0, 0, 8}, &volume, &hard), 1);
+    EXPECT_EQ(volume, 0.0f);
+    // A positive variant cuts with the nominal cutter and the variant as the cut code.
+    tool.MeasureVariant(map, 9, {0, 0, 8}, {4, 0, 8}, &volume, &hard);
+    EXPECT_NEAR(volume, nominal.width * 4 * 2, 0.02 * nominal.width * 8);
+    EXPECT_EQ(map.Codes()[map.Index(200 + 160, 200)], 9);
+}
+
+}  // namespace
