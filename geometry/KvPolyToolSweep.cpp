@@ -53,8 +53,42 @@ struct Placed {
 };
 
 // The two triangles (p0, p1, p0') and (p0', p1', p1) that a silhouette edge sweeps, p' = p + d,
-// as faces of their own: they belong to no mesh and live for one edge.
+// placed at the start, with the one normal they share.
 struct SweptEdge {
+    Vec3f q0;
+    Vec3f q1;
+    Vec3f q0Moved;
+    Vec3f q1Moved;
+
+    SweptEdge(const KvPolyEdge& edge, const Vec3f& d, const Vec3f& start) {
+        const KvPolyVertex& p0 = *edge.p0;
+        const KvPolyVertex& p1 = *edge.p1;
+        const KvPolyVertex moved0{p0.x + d[0], p0.y + d[1], p0.z + d[2]};
+        const KvPolyVertex moved1{p1.x + d[0], p1.y + d[1], p1.z + d[2]};
+        KvPolyTool::AddOffset(p0, start, q0);
+        KvPolyTool::AddOffset(p1, start, q1);
+        KvPolyTool::AddOffset(moved0, start, q0Moved);
+        KvPolyTool::AddOffset(moved1, start, q1Moved);
+    }
+    // Each triangle only when one of its corners lies below the limit.
+    void WriteTo(KvPolFile& table, std::uint32_t attribute, const Vec3f& normal, float zLimit,
+                 int& count) const {
+        const auto a = static_cast<std::int32_t>(attribute);
+        if (q0[2] < zLimit || q1[2] < zLimit || q0Moved[2] < zLimit) {
+            table.AddTriangleWithNormal(a, q0, q1, q0Moved, normal);
+            ++count;
+        }
+        if (q0Moved[2] < zLimit || q1Moved[2] < zLimit || q1[2] < zLimit) {
+            table.AddTriangleWithNormal(a, q0Moved, q1Moved, q1, normal);
+            ++count;
+        }
+    }
+};
+
+// The closed sweep orients the two triangles of a silhouette edge against the solid's
+// position, each on its own: they are faces of their own, built from edges of their own, that
+// belong to no mesh.
+struct OrientedSweptEdge {
     KvPolyVertex q0;
     KvPolyVertex q1;
     KvPolyVertex q0Moved;
@@ -63,7 +97,7 @@ struct SweptEdge {
     KvPolyEdge second[3];
     KvPolyFace triangles[2];
 
-    SweptEdge(const KvPolyEdge& edge, const Vec3f& d)
+    OrientedSweptEdge(const KvPolyEdge& edge, const Vec3f& d, const Vec3d& position)
         : q0(*edge.p0),
           q1(*edge.p1),
           q0Moved{q0.x + d[0], q0.y + d[1], q0.z + d[2]},
@@ -72,9 +106,12 @@ struct SweptEdge {
           second{{&q0Moved, &q1Moved}, {&q1Moved, &q1}, {&q1, &q0Moved}} {
         triangles[0].Set(&first[0], &first[1], &first[2], 0, 1);
         triangles[1].Set(&second[0], &second[1], &second[2], 0, 1);
+        for (KvPolyFace& t : triangles) {
+            t.UpdateNormal(position[0], position[1], position[2], false);
+        }
     }
-    SweptEdge(const SweptEdge&) = delete;
-    SweptEdge& operator=(const SweptEdge&) = delete;
+    OrientedSweptEdge(const OrientedSweptEdge&) = delete;
+    OrientedSweptEdge& operator=(const OrientedSweptEdge&) = delete;
 };
 
 }  // namespace
@@ -119,23 +156,21 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
         if (!full && f0->kind == KvPolyFace::kVertical && f1->kind == KvPolyFace::kVertical) {
             continue;  // a seam between side faces: its parallelogram stands upright
         }
-        SweptEdge swept(edge, d);
-        for (KvPolyFace& t : swept.triangles) {
-            if (full) {
-                t.UpdateNormal(position[0], position[1], position[2], false);
-            } else {
-                t.SetAverageNormal(*f0, *f1);
-            }
-        }
         std::uint32_t attribute = f0->faceId;
         if (attribute == 0) attribute = f1->faceId == 0 ? kNoIdAttribute : 0;
-        attribute |= KindBits(swept.triangles[0].kind);
-        for (const KvPolyFace& t : swept.triangles) {
-            const Placed placed(t, start);
-            if (full || placed.Below(zLimit)) {
-                placed.WriteTo(table, attribute, t);
+        if (full) {
+            const OrientedSweptEdge swept(edge, d, position);
+            attribute |= KindBits(swept.triangles[0].kind);
+            for (const KvPolyFace& t : swept.triangles) {
+                Placed(t, start).WriteTo(table, attribute, t);
                 ++count;
             }
+        } else {
+            // Both triangles take the mean of the two faces' normals.
+            KvPolyFace average;
+            average.SetAverageNormal(*f0, *f1);
+            attribute |= KindBits(average.kind);
+            SweptEdge(edge, d, start).WriteTo(table, attribute, average.Normal(), zLimit, count);
         }
     }
     return count;

@@ -1,0 +1,245 @@
+// Speed of the tool assembly's CutMoveD, the call the simulation makes for every move, against
+// a plain loop that lowers the cells of each move's footprint (the capsule the cutter covers)
+// to the cutter's surface, in the same run:
+//   - a D10 flat end mill in its holder, 1 mm zig-zag moves on a 0.1 mm grid;
+//   - a D10 ball end mill, 0.5 mm raster moves on a 0.05 mm grid.
+// Prints moves per second of both and their ratio (assembly / reference).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+constexpr float kTop = 50.0f;
+constexpr double kRadius = 5.0;
+const char* const kMovesPerSecond = "moves/s";
+
+struct Scenario {
+    int type;
+    float pitch;
+    double extent;    // the stock is extent x extent mm, the path keeps the cutter inside it
+    double step;      // length of each move
+    double stepOver;  // distance between the lines of the path
+    double depth;     // below the top of the stock
+};
+
+const Scenario kFlat{KvToolAssembly::kFlat, 0.1f, 100.0, 1.0, 5.0, 2.0};
+const Scenario kBall{KvToolAssembly::kBall, 0.05f, 50.0, 0.5, 1.0, 1.0};
+
+void MakeStock(KvZmap2& map, const Scenario& s) {
+    KvZmapHeader& h = map.Header();
+    h.nx = h.ny = static_cast<int>(std::lround(s.extent / s.pitch)) + 1;
+    h.pitchX = h.pitchY = s.pitch;
+    h.minZ = h.maxZ = kTop;
+    map.Allocate(1, ZmapCode::kStock, kTop);
+}
+
+// Lines along X, alternately forward and back, joined by moves along Y; every move is one
+// step long (the tool tip's positions, quantised to 0.001 mm as the NC positions are).
+std::vector<Vec3d> MakePath(const Scenario& s) {
+    const double margin = kRadius + 1.0;
+    const double z = kTop - s.depth;
+    const int perLine = static_cast<int>((s.extent - 2 * margin) / s.step);
+    const int lines = static_cast<int>((s.extent - 2 * margin) / s.stepOver);
+    const int perOver = static_cast<int>(std::lround(s.stepOver / s.step));
+    auto quantise = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    std::vector<Vec3d> path;
+    double y = margin;
+    for (int line = 0; line < lines; ++line) {
+        for (int i = 0; i <= perLine; ++i) {
+            const int k = line % 2 == 0 ? i : perLine - i;
+            path.push_back({quantise(margin + k * s.step), quantise(y), z});
+        }
+        const double x = path.back()[0];
+        for (int i = 1; i < perOver; ++i) path.push_back({x, quantise(y + i * s.step), z});
+        y += s.stepOver;
+    }
+    return path;
+}
+
+KvToolAssembly::Shape ToolShape(const Scenario& s) {
+    KvToolAssembly::Shape shape;
+    shape.type = s.type;
+    shape.diameter = 2 * kRadius;
+    shape.secondSize = s.type == KvToolAssembly::kBall ? kRadius : 0.0;
+    shape.cuttingLength = 25;
+    shape.tolerance = 0.01;
+    shape.offsetU = 1.1 * s.pitch;
+    shape.offsetV = s.pitch;
+    return shape;
+}
+
+// A collet chuck: the tool sticks out 30 mm; the holder profile as the run hands it over
+// (shank rows, then the holder rows raised by the stick-out).
+void AddHolder(KvToolAssembly& assembly) {
+    std::vector<KvHolderSection> rows(4);
+    const float sizes[4][2] = {{10, 25}, {10, 30}, {22, 30}, {40, 60}};
+    for (int i = 0; i < 4; ++i) {
+        rows[i].sizeA = sizes[i][0];
+        rows[i].z = sizes[i][1];
+        rows[i].partBits = i < 2 ? 0x10000 : 0x20000;
+    }
+    assembly.BuildHolder(rows, 0, 0, 0, 0, 0, 0);
+    std::vector<KvHolderSection> holderRows(rows.begin() + 2, rows.end());
+    for (KvHolderSection& row : holderRows) row.z -= 30;
+    assembly.BuildHolderPart(holderRows, 0, 0);
+}
+
+void Assembly(benchmark::State& state, const Scenario* s) {
+    KvZmap2 map;
+    MakeStock(map, *s);
+    const std::vector<float> stock(map.Heights().begin(), map.Heights().end());
+    const std::vector<std::uint16_t> codes(map.Codes().begin(), map.Codes().end());
+    const std::vector<Vec3d> path = MakePath(*s);
+    KvToolAssembly assembly(ToolShape(*s));
+    if (s->type == KvToolAssembly::kFlat) AddHolder(assembly);
+    float layers[KvToolAssembly::kLayerStatsSize];
+    double removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(stock.begin(), stock.end(), map.Heights().begin());
+        std::copy(codes.begin(), codes.end(), map.Codes().begin());
+        state.ResumeTiming();
+        removed = 0;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            float volume, depth, holderDepth;
+            int cutClass;
+            std::int32_t hard;
+            const std::uint32_t flags = assembly.CutMoveD(
+                map, KvToolAssembly::kMoveCut, 4, 0, 0, path[i - 1], path[i], &volume, &depth,
+                &holderDepth, &cutClass, &hard, false, 0, 0, layers);
+            benchmark::DoNotOptimize(flags);
+            removed += volume;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters[kMovesPerSecond] = benchmark::Counter(
+        static_cast<double>((path.size() - 1) * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["mm3/path"] = removed;
+}
+
+// What any loop over the same cells has to do: for every cell whose centre lies within the
+// cutter's radius of the move (in XY), the cutter's lowest point over it, and the cell lowered
+// to that when it lies above.
+void Reference(benchmark::State& state, const Scenario* s) {
+    KvZmap2 map;
+    MakeStock(map, *s);
+    const std::vector<float> stock(map.Heights().begin(), map.Heights().end());
+    const std::vector<Vec3d> path = MakePath(*s);
+    const KvZmapHeader& h = map.Header();
+    const bool ball = s->type == KvToolAssembly::kBall;
+    double removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(stock.begin(), stock.end(), map.Heights().begin());
+        state.ResumeTiming();
+        float* heights = map.Heights().data();
+        const std::uint16_t* codes = map.Codes().data();
+        double sum = 0;
+        for (std::size_t m = 1; m < path.size(); ++m) {
+            const Vec3d& a = path[m - 1];
+            const Vec3d& b = path[m];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double lengthSquared = dx * dx + dy * dy;
+            const int ix0 =
+                std::max(0, static_cast<int>((std::min(a[0], b[0]) - kRadius) / h.pitchX));
+            const int ix1 = std::min(
+                h.nx - 1, static_cast<int>((std::max(a[0], b[0]) + kRadius) / h.pitchX) + 1);
+            const int iy0 =
+                std::max(0, static_cast<int>((std::min(a[1], b[1]) - kRadius) / h.pitchY));
+            const int iy1 = std::min(
+                h.ny - 1, static_cast<int>((std::max(a[1], b[1]) + kRadius) / h.pitchY) + 1);
+            for (int iy = iy0; iy <= iy1; ++iy) {
+                const double y = iy * static_cast<double>(h.pitchY);
+                const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(iy) * h.nx;
+                for (int ix = ix0; ix <= ix1; ++ix) {
+                    const double x = ix * static_cast<double>(h.pitchX);
+                    double t = ((x - a[0]) * dx + (y - a[1]) * dy) / lengthSquared;
+                    t = std::clamp(t, 0.0, 1.0);
+                    const double ex = x - (a[0] + t * dx), ey = y - (a[1] + t * dy);
+                    const double d2 = ex * ex + ey * ey;
+                    if (d2 > kRadius * kRadius || codes[row + ix] == 0) continue;
+                    const double z =
+                        ball ? a[2] + kRadius - std::sqrt(kRadius * kRadius - d2) : a[2];
+                    const auto surface = static_cast<float>(z);
+                    if (heights[row + ix] > surface) {
+                        sum += heights[row + ix] - surface;
+                        heights[row + ix] = surface;
+                    }
+                }
+            }
+        }
+        removed = sum * h.pitchX * h.pitchY;
+        benchmark::DoNotOptimize(removed);
+        benchmark::ClobberMemory();
+    }
+    state.counters[kMovesPerSecond] = benchmark::Counter(
+        static_cast<double>((path.size() - 1) * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["mm3/path"] = removed;
+}
+
+// Shows the runs as usual and keeps the median move rate of each benchmark's repetitions for
+// the ratios printed at the end (the machine may be shared: medians resist the odd slow run).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find(kMovesPerSecond);
+            if (it == run.counters.end()) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.run_type == Run::RT_Iteration) {
+                rates_[run.run_name.function_name] = it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const {
+        static const std::pair<const char*, const char*> kPairs[] = {
+            {"CutMoveD/FlatWithHolder", "Reference/Flat"},
+            {"CutMoveD/Ball", "Reference/Ball"},
+        };
+        std::printf("\n%-24s %14s %14s %8s\n", "assembly", "moves/s", "reference/s", "ratio");
+        for (const auto& [assembly, reference] : kPairs) {
+            auto a = rates_.find(assembly);
+            auto r = rates_.find(reference);
+            if (a == rates_.end() || r == rates_.end() || r->second <= 0) continue;
+            std::printf("%-24s %14.4g %14.4g %8.3f\n", assembly, a->second, r->second,
+                        a->second / r->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+void Configure(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Each reference runs next to its assembly, so that a change of load on the machine
+    // touches both sides of a ratio alike.
+    Configure(benchmark::RegisterBenchmark("Reference/Flat", Reference, &kFlat));
+    Configure(benchmark::RegisterBenchmark("CutMoveD/FlatWithHolder", Assembly, &kFlat));
+    Configure(benchmark::RegisterBenchmark("Reference/Ball", Reference, &kBall));
+    Configure(benchmark::RegisterBenchmark("CutMoveD/Ball", Assembly, &kBall));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
