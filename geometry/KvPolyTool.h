@@ -146,6 +146,16 @@ private:
     // The matrix that new vertices and the position go through while the tilt is on.
     const KvMatrix4& SelectedMatrix() const;
     int JoinRings(const Ring& lower, const Ring& upper, std::uint32_t faceId, bool shortDiagonal);
+    // Orients the faces not yet oriented, and lists the edges between two faces in edge
+    // order with their faces' indices, compact for the silhouette pass of every sweep. Runs
+    // again only when the mesh has grown.
+    struct SilhouetteCandidate {
+        const KvPolyEdge* edge;
+        std::int32_t f0;
+        std::int32_t f1;
+        bool seam;  // both faces vertical
+    };
+    void PrepareForSweep();
 
     Vec3d position_{0.0, 0.0, 0.0};
     double radius_;
@@ -162,6 +172,10 @@ private:
     std::deque<KvPolyEdge> edges_;
     std::deque<KvPolyFace> faces_;
     Ring topRing_;
+    std::vector<SilhouetteCandidate> candidates_;
+    std::vector<std::uint8_t> fronts_;  // the faces' front flags, by face index
+    std::size_t preparedFaces_ = 0;
+    std::size_t preparedEdges_ = 0;
 
     KvMatrix4 tilt_;
     KvMatrix4 turn_;

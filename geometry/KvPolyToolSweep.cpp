@@ -7,6 +7,7 @@
 // material. Nothing here allocates beyond the table's own growth.
 
 #include <cmath>
+#include <unordered_map>
 
 #include "geometry/KvPolFile.h"
 #include "geometry/KvPolyTool.h"
@@ -122,13 +123,37 @@ void KvPolyTool::AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f
     out[2] = vertex.z + point[2];
 }
 
+void KvPolyTool::PrepareForSweep() {
+    // Faces and edges are only ever added, and a face's normal is not valid only until it has
+    // been oriented once: nothing to do unless the mesh has grown.
+    if (preparedFaces_ == faces_.size() && preparedEdges_ == edges_.size()) return;
+    const Vec3d& position = Position();
+    for (KvPolyFace& face : faces_) {
+        if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
+    }
+    std::unordered_map<const KvPolyFace*, std::int32_t> index;
+    std::int32_t i = 0;
+    for (const KvPolyFace& f : faces_) index.emplace(&f, i++);
+    candidates_.clear();
+    for (const KvPolyEdge& e : edges_) {
+        if (!e.f0 || !e.f1) continue;  // the open top ring never bounds a sweep
+        candidates_.push_back(
+            {&e, index.at(e.f0), index.at(e.f1),
+             e.f0->kind == KvPolyFace::kVertical && e.f1->kind == KvPolyFace::kVertical});
+    }
+    fronts_.assign(faces_.size(), 0);
+    preparedFaces_ = faces_.size();
+    preparedEdges_ = edges_.size();
+}
+
 int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit,
                       bool full) {
     const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     const Vec3d& position = Position();
     int count = 0;
+    PrepareForSweep();
+    std::uint8_t* fronts = fronts_.data();
     for (KvPolyFace& face : faces_) {
-        if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
         const float along = d[0] * face.nx + d[1] * face.ny + d[2] * face.nz;
         if (along >= kAlongMove) {
             if (full || std::fabs(face.nz) > kVerticalNormalZ) {
@@ -146,16 +171,17 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
             }
             face.front = 0;
         }
+        *fronts++ = static_cast<std::uint8_t>(face.front);
     }
     if (std::fabs(d[0]) < kVerticalMove && std::fabs(d[1]) < kVerticalMove) return count;
 
-    for (const KvPolyEdge& edge : edges_) {
+    for (const SilhouetteCandidate& c : candidates_) {
+        if (fronts_[c.f0] == fronts_[c.f1]) continue;
+        // A seam between side faces: its parallelogram stands upright.
+        if (!full && c.seam) continue;
+        const KvPolyEdge& edge = *c.edge;
         const KvPolyFace* f0 = edge.f0;
         const KvPolyFace* f1 = edge.f1;
-        if (!f0 || !f1 || f0->front == f1->front) continue;
-        if (!full && f0->kind == KvPolyFace::kVertical && f1->kind == KvPolyFace::kVertical) {
-            continue;  // a seam between side faces: its parallelogram stands upright
-        }
         std::uint32_t attribute = f0->faceId;
         if (attribute == 0) attribute = f1->faceId == 0 ? kNoIdAttribute : 0;
         if (full) {
@@ -177,10 +203,9 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
 }
 
 int KvPolyTool::SweepPlunge(KvPolFile& table, const Vec3f& point, float zLimit, bool full) {
-    const Vec3d& position = Position();
+    PrepareForSweep();
     int count = 0;
     for (KvPolyFace& face : faces_) {
-        if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
         if (full || std::fabs(face.nz) > kVerticalNormalZ) {
             const Placed placed(face, point);
             if (full || placed.Below(zLimit)) {

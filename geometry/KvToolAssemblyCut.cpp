@@ -75,6 +75,7 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
                                       float layerValue0, float layerValue1, float* layerStatsOut) {
     if (volumeOut) *volumeOut = 0.0f;
     if (depthOut) *depthOut = 0.0f;
+    if (!tool_) return 0;  // an unknown tool type has nothing to cut with
     if (moveMode == kMoveRapidAxes) {
         return CheckRapidAxes(map, cutCode, holderMode, start, end, volumeOut, depthOut,
                               holderDepthOut);
@@ -318,6 +319,8 @@ std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode
 int KvToolAssembly::CutAtPoint(KvZmap2& map, std::uint32_t cutCode, float tolerance,
                                const Vec3d& point, float* volumeOut, std::int32_t* hardCountOut) {
     KvPolyTool* solid = enlarged_ ? enlarged_.get() : tool_.get();
+    if (volumeOut) *volumeOut = 0.0f;
+    if (!solid) return 1;
     toolTable_.Clear();
     const Vec3f above{static_cast<float>(point[0]), static_cast<float>(point[1]),
                       static_cast<float>(point[2] + 1.0)};
@@ -344,6 +347,8 @@ int KvToolAssembly::MeasureVariant(KvZmap2& map, int variant, const Vec3d& start
         code = static_cast<std::uint32_t>(variant);
         lift = 0.0;
     }
+    if (volumeOut) *volumeOut = 0.0f;
+    if (!solid) return 1;
     toolTable_.Clear();
     const Vec3f from{static_cast<float>(start[0]), static_cast<float>(start[1]),
                      static_cast<float>(start[2] + lift)};

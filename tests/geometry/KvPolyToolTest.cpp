@@ -344,6 +344,15 @@ TEST(KvPolyToolSweep, HorizontalMoveOfAFlatCutterWritesTheRimSweptAcrossItsWidth
     for (std::int32_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table.Record(i).attribute, 0);
 }
 
+TEST(KvPolyToolSweep, OpenTopRingGivesNoSilhouetteUntilASectionClosesIt) {
+    KvPolyToolFlat disc(10, 0, 0, 0, 0, 0);
+    disc.Build(90, 0.01, 0, true);
+    KvPolFile table;
+    EXPECT_EQ(disc.Sweep(table, {0, 0, 3}, {7, 0, 3}, 100, false), 0);
+    disc.AddCircleSection(5, 20, 0.01, 0);
+    EXPECT_GT(disc.Sweep(table, {0, 0, 3}, {7, 0, 3}, 100, false), 0);
+}
+
 TEST(KvPolyToolSweep, NormalModeSkipsWhatLiesAboveTheLimitFullModeWritesEverything) {
     FlatCutter flat;
     KvPolFile table;

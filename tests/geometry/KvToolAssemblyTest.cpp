@@ -447,7 +447,11 @@ TEST(KvToolAssembly, CutterSizesFollowTheirOffsets) {
     centred.referenceFlag = 1;
     EXPECT_DOUBLE_EQ(KvToolAssembly(centred).GetTipOffset(), 5);
     EXPECT_DOUBLE_EQ(balls.GetTipOffset(), 0);
-    EXPECT_FALSE(KvToolAssembly(Tool(99, 10, 0, 20)).HasSolids());
+    KvToolAssembly unknown(Tool(99, 10, 0, 20));
+    EXPECT_FALSE(unknown.HasSolids());
+    KvZmap2 map;
+    MakeStock(map, -10, -10, 10, 10, 0.5f);
+    EXPECT_EQ(Cut(unknown, map, {0, 0, 12}, {0, 0, 5}).volume, 0.0f);
 }
 
 TEST(KvToolAssembly, PointAndVariantMeasurements) {
