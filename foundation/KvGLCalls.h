@@ -1,0 +1,36 @@
+#pragma once
+
+// The OpenGL calls that drawable objects make, declared here so that the foundation links no GL.
+// The GUI host provides an implementation through the application context while a GL context
+// exists:
+//
+//     vq::Context().Provide<KvGLCalls>(&glCalls);   // after the window and its context exist
+//
+// Without one (batch mode, tests without a window) drawable objects build no display lists and
+// issue no primitives; everything else about them (boxes, names, flags) works the same.
+// Modes, capabilities and parameter names are the OpenGL enumeration values.
+
+class KvGLCalls {
+public:
+    virtual ~KvGLCalls() = default;
+
+    // Display lists.
+    virtual bool IsList(unsigned id) = 0;
+    virtual unsigned GenList() = 0;
+    virtual void DeleteList(unsigned id) = 0;
+    // Compiles what follows into the list (compile mode, not executed) up to EndList.
+    virtual void NewList(unsigned id) = 0;
+    virtual void EndList() = 0;
+    virtual void CallList(unsigned id) = 0;
+
+    // Immediate mode.
+    virtual void Begin(int mode) = 0;
+    virtual void End() = 0;
+    virtual void Vertex3d(double x, double y, double z) = 0;
+    virtual void Vertex3fv(const float* xyz) = 0;
+    virtual void Normal3fv(const float* xyz) = 0;
+    virtual void Color3fv(const float* rgb) = 0;
+    virtual void Materialfv(int face, int pname, const float* params) = 0;
+    virtual void Enable(int cap) = 0;
+    virtual void LineStipple(int factor, unsigned short pattern) = 0;
+};

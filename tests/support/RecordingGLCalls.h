@@ -1,0 +1,60 @@
+#pragma once
+
+// A stand-in for the GL context of drawable objects: records every call as a short text line
+// and keeps display lists as a set of compiled ids.
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/KvGLCalls.h"
+
+namespace vqtest {
+
+class RecordingGLCalls : public KvGLCalls {
+public:
+    std::vector<std::string> calls;
+    std::set<unsigned> lists;  // ids that are display lists
+    unsigned nextId = 1;
+
+    bool IsList(unsigned id) override { return lists.count(id) > 0; }
+    unsigned GenList() override {
+        Log("GenList " + std::to_string(nextId));
+        return nextId++;
+    }
+    void DeleteList(unsigned id) override {
+        lists.erase(id);
+        Log("DeleteList " + std::to_string(id));
+    }
+    void NewList(unsigned id) override {
+        lists.insert(id);
+        Log("NewList " + std::to_string(id));
+    }
+    void EndList() override { Log("EndList"); }
+    void CallList(unsigned id) override { Log("CallList " + std::to_string(id)); }
+    void Begin(int mode) override { Log("Begin " + std::to_string(mode)); }
+    void End() override { Log("End"); }
+    void Vertex3d(double x, double y, double z) override { Log("Vertex " + Xyz(x, y, z)); }
+    void Vertex3fv(const float* v) override { Log("VertexF " + Xyz(v[0], v[1], v[2])); }
+    void Normal3fv(const float* v) override { Log("Normal " + Xyz(v[0], v[1], v[2])); }
+    void Color3fv(const float* c) override { Log("Color " + Xyz(c[0], c[1], c[2])); }
+    void Materialfv(int face, int pname, const float* p) override {
+        Log("Material " + std::to_string(face) + " " + std::to_string(pname) + " " +
+            Xyz(p[0], p[1], p[2]));
+    }
+    void Enable(int cap) override { Log("Enable " + std::to_string(cap)); }
+    void LineStipple(int factor, unsigned short pattern) override {
+        Log("LineStipple " + std::to_string(factor) + " " + std::to_string(pattern));
+    }
+
+private:
+    void Log(std::string line) { calls.push_back(std::move(line)); }
+    static std::string Xyz(double x, double y, double z) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%g %g %g", x, y, z);
+        return text;
+    }
+};
+
+}  // namespace vqtest
