@@ -65,6 +65,8 @@ public:
     virtual void CloseAllNC() = 0;
     // Fits the 3-D view to the displayed objects.
     virtual void FitView() = 0;
+    // Asks the 3-D view to be drawn again.
+    virtual void RedrawView() = 0;
     // Opens a saved work Z-map file for display.
     virtual void OpenWorkFile(const std::string& path) = 0;
     // Makes the previously active panel the active one again.

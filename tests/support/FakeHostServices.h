@@ -63,6 +63,7 @@ public:
     void RecalcStartPositions() override { calls.push_back("RecalcStartPositions"); }
     void CloseAllNC() override { calls.push_back("CloseAllNC"); }
     void FitView() override { calls.push_back("FitView"); }
+    void RedrawView() override { calls.push_back("RedrawView"); }
     void OpenWorkFile(const std::string& p) override { calls.push_back("OpenWorkFile:" + p); }
     void ActivatePrevious() override { calls.push_back("ActivatePrevious"); }
     void SetReportButtonColor(unsigned, unsigned) override { calls.push_back("SetReportButtonColor"); }
