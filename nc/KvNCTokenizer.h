@@ -1,0 +1,71 @@
+#pragma once
+
+// Splitting an NC line into address words (a letter and what follows it: G01, X10.5, S1200),
+// the keywords of the conversational dialect, rebuilding a line from its words after some were
+// changed, and coordinate values in the machine's number style.
+//
+// A line keeps at most 32 words of at most 127 characters each. The tokenizer keeps a longer
+// line's first 31 words and its last one and cuts a longer word; the word edits never let the
+// table grow past 32 entries.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Dialects of a program.
+enum KvNCDialect : int {
+    kDialectIso = 0,
+    kDialectConversational = 1,
+    kDialectScript = 2,  // work scripts: no words
+};
+
+class KvNCWords {
+public:
+    static constexpr int kMaxWords = 32;
+    static constexpr int kMaxWordLength = 127;
+
+    int Count() const { return count_; }
+    bool IsFull() const { return count_ >= kMaxWords; }
+    // Entry i of the table (0 <= i < kMaxWords; entries at or past Count() are empty or stale).
+    std::string_view operator[](int i) const { return {entries_[i].data(), lengths_[i]}; }
+    void Clear() { count_ = 0; }
+
+private:
+    friend class KvNCWordEditor;
+
+    std::array<std::array<char, kMaxWordLength + 1>, kMaxWords> entries_{};
+    std::array<std::uint8_t, kMaxWords> lengths_{};
+    int count_ = 0;
+};
+
+// The words of one line: their count, or -1 for a macro line (IF or GO anywhere outside a
+// comment), in which case the table holds no words. Dialect 2 and an empty line give 0.
+int TokenizeLine(KvNCWords& words, int dialect, std::string_view line);
+
+// For the conversational dialect: the length of the keyword the text begins with when that
+// keyword is a word of its own, minus the length when the keyword takes the rest of the line,
+// 0 when none matches (case-sensitive).
+int MatchDialectKeyword(std::string_view text);
+
+// The words one after another, without separators.
+std::string JoinWords(const KvNCWords& words);
+
+// Each returns the new count.
+// Puts the word first (second, after a sequence number N...) unless an equal word is there;
+// refused (count unchanged) when the table is full.
+int InsertWord(KvNCWords& words, std::string_view word);
+// Replaces the first word with the same address letter, else appends the word; on a full table
+// the last entry is replaced, as the tokenizer does with a line's surplus words.
+int SetWord(KvNCWords& words, std::string_view word);
+// The first word equal to oldWord becomes newWord; -1 (nothing changed) when there is none.
+int ReplaceWord(KvNCWords& words, std::string_view oldWord, std::string_view newWord);
+// Drops sequence numbers (N...) and rapid codes (G00...), then tokenises the rest again in the
+// ISO dialect.
+int StripWords(KvNCWords& words);
+
+// A coordinate in the machine's number style (digits: 3 or 4 decimals, negated for output
+// without a decimal point), from the value rounded to single precision: -4 gives the value in
+// 0.0001 units and -3 (any other setting up to 0) in 0.001 units as integers; 4 gives "%.4f"
+// and 3 (any other positive setting) "%.3f" with trailing zeros dropped ("1.5", "2.", "0.").
+std::string FormatCoordText(int digits, double value);

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "nc/KvNCBlock.h"
+
+namespace {
+
+std::vector<std::int32_t> KeysOf(const KvSubSegment& piece) {
+    std::vector<std::int32_t> keys;
+    for (const KvNCAnnotation& note : piece.Notes()) keys.push_back(note.key);
+    return keys;
+}
+
+// A block split into pieces of the given lengths: sub-segments first, the last in the head.
+KvNCBlock SplitMove(const std::vector<double>& lengths) {
+    KvNCBlock block;
+    const int pieces = static_cast<int>(lengths.size());
+    block.ReserveSegments(pieces - 1);
+    for (int i = 0; i + 1 < pieces; ++i) {
+        block.SetSegment(i, kMotionLinear, QuantizePoint({double(i), 0, 0}), lengths[i], 800);
+    }
+    block.SetMove(kMotionLinear, QuantizePoint({double(pieces), 0, 0}), lengths.back(), 800);
+    return block;
+}
+
+TEST(KvNCBlock, ConstructedAsNotInterpreted) {
+    const KvNCBlock block;
+    EXPECT_EQ(block.motion, kMotionNone);
+    EXPECT_EQ(block.valid, 0);
+    EXPECT_EQ(block.motionCode, 255);
+    EXPECT_EQ(block.moveClass, 255);
+    EXPECT_EQ(block.plane, 17);
+    EXPECT_EQ(block.distanceMode, 0);
+    EXPECT_EQ(block.axisMask, 0);
+    EXPECT_EQ(block.topHeight, -1.0e10f);
+    EXPECT_EQ(block.text, nullptr);
+    EXPECT_EQ(block.SegCount(), 0);
+    EXPECT_TRUE(block.Notes().empty());
+    EXPECT_EQ(block.x.given, 0);
+}
+
+TEST(KvNCBlock, PieceIndexing) {
+    KvNCBlock block = SplitMove({1.0, 2.0, 4.0});
+    ASSERT_EQ(block.SegCount(), 2);
+    EXPECT_EQ(block.PieceCount(), 3);
+    EXPECT_NE(&block.GetSegment(0), static_cast<KvSubSegment*>(&block));
+    // -1 and every index from the count on mean the block itself.
+    for (int i : {-1, 2, 3, 100}) {
+        EXPECT_EQ(&block.GetSegment(i), static_cast<KvSubSegment*>(&block)) << i;
+    }
+    EXPECT_EQ(block.GetSegment(1).length, 2.0);
+    EXPECT_DOUBLE_EQ(block.GetLength(), 7.0);
+    EXPECT_EQ(block.length, 4.0);  // the block's own length is its last piece's
+
+    KvNCBlock single;
+    EXPECT_EQ(&single.GetSegment(0), static_cast<KvSubSegment*>(&single));
+    EXPECT_EQ(single.PieceCount(), 1);
+
+    block.SetSegCount(10);  // never past the storage
+    EXPECT_EQ(block.SegCount(), block.SegCapacity());
+}
+
+TEST(KvNCBlock, PieceCountsPastSixteenBits) {
+    // A long feed move with a small divide length: 100000 pieces.
+    constexpr int kPieces = 100000;
+    KvNCBlock block;
+    block.ReserveSegments(kPieces - 1);
+    for (int i = 0; i < kPieces - 1; ++i) {
+        block.SetSegment(i, kMotionLinear, QuantizePoint({i * 0.001, 0, 0}), 0.5, 1000);
+    }
+    block.SetMove(kMotionLinear, QuantizePoint({100, 0, 0}), 0.5, 1000);
+    EXPECT_EQ(block.SegCount(), kPieces - 1);
+    EXPECT_EQ(block.GetSegment(kPieces - 2).x.units, kPieces - 2);
+    EXPECT_DOUBLE_EQ(block.GetLength(), kPieces * 0.5);
+
+    // Filling past what was reserved grows the storage instead of dropping pieces.
+    KvNCBlock grown;
+    grown.ReserveSegments(2);
+    grown.SetSegment(70000, kMotionLinear, QuantizePoint({1, 2, 3}), 1.0, 500);
+    EXPECT_EQ(grown.SegCount(), 70001);
+    EXPECT_EQ(grown.GetSegment(70000).z.units, 3000);
+    grown.SetSegment(-1, kMotionLinear, QuantizePoint({9, 9, 9}), 1.0, 500);  // ignored
+    EXPECT_EQ(grown.x.given, 0);
+}
+
+TEST(KvNCBlock, ReservedPiecesAreFresh) {
+    KvNCBlock block = SplitMove({1.0, 1.0, 1.0});
+    block.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
+    block.GetSegment(0).layers.SetAmount(0, 0.5f);
+    block.ReserveSegments(2);  // reuses the storage
+    EXPECT_EQ(block.SegCount(), 0);
+    block.SetSegCount(2);
+    EXPECT_TRUE(block.GetSegment(0).Notes().empty());
+    EXPECT_FALSE(block.GetSegment(0).layers.IsAllocated());
+    EXPECT_EQ(block.GetSegment(0).motion, kMotionNone);
+    EXPECT_EQ(block.GetSegment(0).valid, 0);
+}
+
+TEST(KvNCBlock, SetMoveQuantisesAndResetsTheCutButKeepsNotes) {
+    KvSubSegment piece;
+    piece.volume = 3.0f;
+    piece.cutState = 2;
+    piece.simFlag = 1;
+    piece.layerCount = 4;
+    piece.AddNote(kNoteClearance, 5000, 1, 0);
+    KvCoordPoint end = QuantizePoint({0, 0, 0});
+    end[0].mm = 1.00049;
+    end[0].exact = 0;
+    piece.SetMove(kMotionArcCw, end, 2.5, 1200);
+    EXPECT_EQ(piece.x.units, 1000);
+    EXPECT_EQ(piece.x.mm, 1.0);
+    EXPECT_EQ(piece.motion, kMotionArcCw);
+    EXPECT_EQ(piece.feed, 1200);
+    EXPECT_EQ(piece.optFeed, 1200);
+    EXPECT_EQ(piece.length, 2.5);
+    EXPECT_EQ(piece.volume, 0.0f);
+    EXPECT_EQ(piece.valid, 1);
+    EXPECT_EQ(piece.cutState, 1);
+    EXPECT_EQ(piece.simFlag, 0);
+    EXPECT_EQ(piece.layerCount, 0);
+    EXPECT_EQ(KeysOf(piece), (std::vector<std::int32_t>{kNoteClearance}));
+}
+
+TEST(KvNCBlock, NotesAreFoundAndRemovedByKey) {
+    KvNCBlock block;
+    block.AddNote(kNoteSubCall, 100, 90, 1);
+    block.AddNote(kNoteAirCutStart, 0, 0, 0);
+    block.AddNote(kNoteToolWord, 5, 90, 1);
+    block.AddNote(kNoteClearance, 2000, 1, 0);
+    block.AddNote(kNoteToolWord, 6, 90, 1);
+    EXPECT_EQ(KeysOf(block),
+              (std::vector<std::int32_t>{kNoteSubCall, kNoteAirCutStart, kNoteToolWord,
+                                         kNoteClearance, kNoteToolWord}));
+    ASSERT_NE(block.FindNote(kNoteToolWord), nullptr);
+    EXPECT_EQ(block.FindNote(kNoteToolWord)->a, 5);  // the first with the key
+    EXPECT_EQ(block.FindNote(kNoteAirCutEnd), nullptr);
+    block.FindNote(kNoteClearance)->a = 2500;
+    EXPECT_EQ(block.FindNote(kNoteClearance)->a, 2500);
+
+    EXPECT_TRUE(block.RemoveNote(kNoteToolWord));
+    EXPECT_EQ(block.FindNote(kNoteToolWord)->a, 6);
+    EXPECT_FALSE(block.RemoveNote(kNoteAirCutEnd));
+
+    // The interpreter's notes stay when the simulation's are cleared, whichever comes first.
+    block.ClearNotes(false);
+    EXPECT_EQ(KeysOf(block), (std::vector<std::int32_t>{kNoteSubCall, kNoteToolWord}));
+    block.ClearNotes(true);
+    EXPECT_TRUE(block.Notes().empty());
+}
+
+TEST(KvNCBlock, ClearingRemovesEveryNoteOfItsKinds) {
+    KvNCBlock block;
+    for (int i = 0; i < 30; ++i) {
+        block.AddNote(i % 2 ? kNoteAirCutEnd : kNoteWorkOffset, i, 0, 0);
+    }
+    EXPECT_EQ(block.RemoveNotes(kNoteAirCutEnd), 15);
+    EXPECT_EQ(block.Notes().size(), 15u);
+    block.ClearNotes(true);  // all of them, not only the first ten
+    EXPECT_TRUE(block.Notes().empty());
+}
+
+TEST(KvNCBlock, SearchesLookAtTheFirstHundredNotes) {
+    KvSubSegment piece;
+    for (int i = 0; i < 100; ++i) piece.AddNote(kNoteWorkOffset, i, 0, 0);
+    piece.AddNote(kNoteClearance, 1, 0, 0);
+    EXPECT_EQ(piece.FindNote(kNoteClearance), nullptr);
+    EXPECT_FALSE(piece.RemoveNote(kNoteClearance));
+    EXPECT_EQ(piece.RemoveNotes(kNoteClearance), 1);  // clearing is complete
+}
+
+TEST(KvNCBlock, SegmentNotesAreClearedOnEveryPiece) {
+    KvNCBlock block = SplitMove({1.0, 1.0, 1.0});
+    block.AddNote(kNoteSubCall, 7, 90, 0);
+    block.AddSegmentNote(-1, kNoteAirCutEnd, 0, 0, 0);
+    block.AddSegmentNote(0, kNoteAirCutStart, 0, 0, 0);
+    block.AddSegmentNote(1, kNoteClearance, 0, 0, 0);
+    block.AddSegmentNote(1, kNoteWorkOffset, 54, 90, 0);
+    block.ClearSegmentNotes();
+    EXPECT_EQ(KeysOf(block), (std::vector<std::int32_t>{kNoteSubCall}));
+    EXPECT_TRUE(block.GetSegment(0).Notes().empty());
+    EXPECT_EQ(KeysOf(block.GetSegment(1)), (std::vector<std::int32_t>{kNoteWorkOffset}));
+}
+
+TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
+    KvNCBlock source = SplitMove({1.0, 2.0});
+    const char line[] = "G01 X1";
+    source.text = line;
+    source.moveClass = KvNCBlock::kClassXYFeed;
+    source.errorFlags = 0x400;
+    source.seqNo = 30;
+    source.AddNote(kNoteSubCall, 12, 91, 3);
+    source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
+    source.GetSegment(0).layers.SetAmount(2, 0.25f);
+    source.y.mm = 0.0126;
+    source.y.exact = 0;
+
+    KvNCBlock copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(copy.text, line);
+    EXPECT_EQ(copy.moveClass, KvNCBlock::kClassXYFeed);
+    EXPECT_EQ(copy.errorFlags, 0x400u);
+    EXPECT_EQ(copy.seqNo, 30);
+    EXPECT_EQ(copy.SegCount(), 1);
+    EXPECT_EQ(copy.y.units, 13);
+    EXPECT_EQ(copy.y.exact, 1);
+    EXPECT_EQ(copy.GetSegment(0).layers.Amount(2), 0.25f);
+    EXPECT_DOUBLE_EQ(copy.GetLength(), 3.0);
+
+    // Nothing is shared.
+    copy.FindNote(kNoteSubCall)->a = 99;
+    copy.GetSegment(0).ClearNotes(true);
+    copy.GetSegment(0).layers.SetAmount(2, 1.0f);
+    EXPECT_EQ(source.FindNote(kNoteSubCall)->a, 12);
+    EXPECT_EQ(source.GetSegment(0).Notes().size(), 1u);
+    EXPECT_EQ(source.GetSegment(0).layers.Amount(2), 0.25f);
+
+    const KvNCBlock viaCopyConstructor(source);
+    EXPECT_EQ(viaCopyConstructor.y.units, 13);
+    EXPECT_EQ(viaCopyConstructor.GetSegment(0).Notes().size(), 1u);
+}
+
+TEST(KvNCBlock, ResetDropsTheMove) {
+    KvNCBlock block = SplitMove({1.0, 2.0});
+    block.moveClass = KvNCBlock::kClassZDownFeed;
+    block.errorFlags = 0x100;
+    block.rapidCutDepth = 1.5f;
+    block.axisMask = 7;
+    block.topHeight = 3.0f;
+    block.Reset();
+    EXPECT_EQ(block.SegCount(), 0);
+    EXPECT_EQ(block.SegCapacity(), 0);
+    EXPECT_EQ(block.valid, 0);
+    EXPECT_EQ(block.moveClass, 255);
+    EXPECT_EQ(block.errorFlags, 0u);
+    EXPECT_EQ(block.rapidCutDepth, 0.0f);
+    EXPECT_EQ(block.axisMask, 0);
+    EXPECT_EQ(block.topHeight, KvNCBlock::kNoTopHeight);
+}
+
+TEST(KvNCBlock, DepthLayersAreStoredOnlyWhereFilled) {
+    std::array<float, 52> source{};
+    source[0] = 0.5f;
+    source[1] = 0.4f;
+    source[2] = 0.3f;
+    source[3] = 0.0f;
+    source[4] = 0.2f;   // after the first empty layer: not copied
+    source[51] = 2.0f;  // the largest depth
+
+    KvSubSegment piece;
+    EXPECT_EQ(piece.StoreLayers(false, 0.5f, 0.25f, source), 2.0);
+    EXPECT_FALSE(piece.layers.IsAllocated());
+    EXPECT_EQ(piece.StoreLayers(true, 2.0f, 0.25f, source), 2.0);  // not deeper than ADD-MAX
+    EXPECT_FALSE(piece.layers.IsAllocated());
+
+    EXPECT_DOUBLE_EQ(piece.StoreLayers(true, 0.5f, 0.25f, source), 2.0 - 2 * 0.25);
+    EXPECT_EQ(piece.layerCount, 2);
+    EXPECT_EQ(piece.layers.Amount(0), 0.5f);
+    EXPECT_EQ(piece.layers.Amount(2), 0.3f);
+    EXPECT_EQ(piece.layers.Amount(4), 0.0f);
+    piece.layers.SetFeed(1, 900);
+    EXPECT_EQ(piece.layers.Feed(1), 900);
+    EXPECT_EQ(piece.layers.Feed(51), 0);  // out of range reads 0
+
+    // An empty first layer copies nothing.
+    source[0] = 1e-7f;
+    EXPECT_EQ(piece.StoreLayers(true, 0.5f, 0.25f, source), 2.0);
+    EXPECT_EQ(piece.layerCount, 0);
+    EXPECT_EQ(piece.layers.Amount(1), 0.0f);
+
+    piece.layers.SetAmount(3, 1.0f);
+    piece.layerCount = 3;
+    piece.ClearLayers();
+    EXPECT_EQ(piece.layerCount, 0);
+    EXPECT_EQ(piece.layers.Amount(3), 0.0f);
+    EXPECT_EQ(piece.layers.Feed(1), 0);
+}
+
+TEST(KvNCBlock, ApproachFeedsStopAtTheFirstCut) {
+    auto make = [](int motion, int moveClass, std::array<int, 3> cutStates) {
+        KvNCBlock block = SplitMove({1.0, 1.0, 1.0});
+        block.motion = static_cast<std::uint8_t>(motion);
+        block.moveClass = static_cast<std::uint8_t>(moveClass);
+        for (int i = 0; i < 3; ++i) {
+            block.GetSegment(i < 2 ? i : -1).cutState = static_cast<std::uint8_t>(cutStates[i]);
+        }
+        return block;
+    };
+    auto feeds = [](const KvNCBlock& b) {
+        return std::array<int, 3>{b.GetSegment(0).optFeed, b.GetSegment(1).optFeed, b.optFeed};
+    };
+
+    KvNCBlock air = make(kMotionLinear, KvNCBlock::kClassXYFeed, {0, 0, 0});
+    EXPECT_TRUE(air.SetOptFeedForward(300));
+    EXPECT_EQ(feeds(air), (std::array<int, 3>{300, 300, 300}));
+
+    KvNCBlock cut = make(kMotionLinear, KvNCBlock::kClass3D, {0, 1, 0});
+    EXPECT_FALSE(cut.SetOptFeedForward(300));
+    EXPECT_EQ(feeds(cut), (std::array<int, 3>{300, 800, 800}));
+    KvNCBlock back = make(kMotionLinear, KvNCBlock::kClass3D, {0, 1, 0});
+    EXPECT_FALSE(back.SetOptFeedBackward(300));
+    EXPECT_EQ(feeds(back), (std::array<int, 3>{800, 800, 300}));
+
+    // Rapid moves and Z-only moves never take it.
+    for (auto [motion, moveClass] : {std::pair{int{kMotionRapid}, 2}, std::pair{1, 1},
+                                     std::pair{1, 3}, std::pair{1, 11}, std::pair{1, 13}}) {
+        KvNCBlock block = make(motion, moveClass, {0, 0, 0});
+        EXPECT_FALSE(block.SetOptFeedForward(300));
+        EXPECT_FALSE(block.SetOptFeedBackward(300));
+        EXPECT_EQ(feeds(block), (std::array<int, 3>{800, 800, 800}));
+    }
+}
+
+}  // namespace
