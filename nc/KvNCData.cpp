@@ -1,0 +1,79 @@
+#include "nc/KvNCData.h"
+
+#include <new>
+
+#include "foundation/KvParam.h"
+#include "nc/KvNCState.h"
+#include "nc/KvNCTokenizer.h"
+#include "platform/AppContext.h"
+
+KvNCData::KvNCData(int slotNumber) : slot(slotNumber) {
+    ClearProgram(true);
+    ReserveBlocks(kInitialBlocks);
+    if (KvNCState* state = vq::Context().Find<KvNCState>()) state->ClearWorkOffset();
+}
+
+void KvNCData::ClearProgram(bool copyDefaults) {
+    dialect = kDialectIso;
+    for (KvNCBlock& block : blocks) block.Reset();
+    blockCount = 0;
+    programNo = toolNo = firstToolNo = 0;
+    firstSlot = -1;
+    flags = KvNCProgramFlags{};
+    fullCircleCount = 0;
+    firstW = 0.0;
+    wCount = 0;
+    dNumber = 0;
+    compRadius = 0.0;
+    toolDiameter = 0.0;
+    lastCycleCode = 0;
+    cycleCount = 0;
+    startPoint = QuantizePoint({0, 0, 0});
+    displayOrigin = QuantizePoint({0, 0, 0});
+    toolName.clear();
+    holderName.clear();
+    stockName.clear();
+    materialName.clear();
+    if (copyDefaults) {
+        if (const KvParam* settings = vq::Context().Find<KvParam>()) calc = settings->calcDefaults;
+    }
+    Clear();
+}
+
+bool KvNCData::GrowText(std::size_t n) {
+    if (text.size() >= n) return true;
+    try {
+        std::vector<char> fresh(n);
+        text.swap(fresh);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (KvNCBlock& block : blocks) block.text = nullptr;
+    return true;
+}
+
+bool KvNCData::ReserveBlocks(int n) {
+    if (n < 0) return false;
+    if (n <= BlockCapacity()) return true;
+    try {
+        blocks.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+void KvNCData::SetStartCoord(const KvCoordPoint& point, bool store) {
+    SetStartPosition(point[0].mm, point[1].mm, point[2].mm, store);
+}
+
+void KvNCData::SetStartPosition(double x, double y, double z, bool store) {
+    startPoint = QuantizePoint({x, y, z});
+    if (store) {
+        calc.toolInitSx = x;
+        calc.toolInitSy = y;
+        calc.toolInitSz = z;
+    }
+}

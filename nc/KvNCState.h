@@ -1,0 +1,32 @@
+#pragma once
+
+// The state the NC core keeps for the whole run rather than per program: the current work
+// offset that positions are shown and simulated with, the sub-program mode flag, and the one
+// sub-program registry. The main object installs one into the application context at start-up
+// (tests install their own); the NC code finds it there:
+//
+//     KvNCState& nc = InstallNCState(vq::Context());
+//     ...
+//     if (KvNCState* nc = vq::Context().Find<KvNCState>()) nc->ClearWorkOffset();
+
+#include "nc/KvCoordValue.h"
+#include "nc/KvSubProRegistry.h"
+
+namespace vq {
+class AppContext;
+}
+
+struct KvNCState {
+    // The current work offset (G54..G59 of the machine, or zero).
+    KvCoordPoint workOffset = QuantizePoint({0, 0, 0});
+    // Set when the program of slot 0 calls a sub-program, and by the NC loading of the main
+    // object; while it is clear, programs of other slots may not call sub-programs.
+    int subProgramMode = 0;
+    KvSubProRegistry subPrograms;
+
+    void ClearWorkOffset() { workOffset = QuantizePoint({0, 0, 0}); }
+};
+
+// Creates the state, hands it to the context (which keeps it) and provides its registry as the
+// machine settings' KvSubProgramRegistry.
+KvNCState& InstallNCState(vq::AppContext& context);

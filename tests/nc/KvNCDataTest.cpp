@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/KvParam.h"
+#include "nc/KvNCData.h"
+#include "nc/KvNCState.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+class KvNCDataTest : public ::testing::Test {
+protected:
+    KvNCDataTest() {
+        settings.calcDefaults.optFeedMax = 4321;
+        ctx.Context().Provide<KvParam>(&settings);
+    }
+
+    vqtest::TestContext ctx;
+    KvParam settings{KvParam::DefaultsOnly{}};
+    KvNCState& state = InstallNCState(ctx.Context());
+};
+
+TEST_F(KvNCDataTest, ANewProgramIsEmpty) {
+    state.workOffset = QuantizePoint({10, 20, 30});
+    const KvNCData program(7);
+    EXPECT_EQ(program.slot, 7);
+    EXPECT_EQ(program.BlockCapacity(), KvNCData::kInitialBlocks);
+    EXPECT_EQ(program.blockCount, 0);
+    EXPECT_EQ(program.firstSlot, -1);
+    EXPECT_EQ(program.flags.active, 1);
+    EXPECT_EQ(program.IsValid(), 0);
+    EXPECT_EQ(program.IsVisible(), 1);
+    EXPECT_EQ(program.startPoint, QuantizePoint({0, 0, 0}));
+    EXPECT_EQ(program.calc.optFeedMax, 4321);  // the settings' defaults
+    EXPECT_EQ(state.workOffset, QuantizePoint({0, 0, 0}));
+}
+
+TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
+    KvNCData program(0);
+    program.SetFileName("/nc/part-L000001.nc");
+    program.SetValid(1);
+    program.sourceFile = "/nc/part.nc";
+    program.toolName = "FLAT-10L50";
+    program.holderName = "BT40";
+    program.programNo = 100;
+    program.firstSlot = 3;
+    program.flags.simulated = 1;
+    program.flags.active = 0;
+    program.blockCount = 2;
+    program.blocks[0].SetMove(kMotionLinear, QuantizePoint({1, 2, 3}), 1.0, 500);
+    program.blocks[0].ReserveSegments(4);
+    program.calc.optFeedMax = 1;
+
+    program.ClearProgram(false);
+    EXPECT_EQ(program.blockCount, 0);
+    EXPECT_EQ(program.blocks[0].valid, 0);
+    EXPECT_EQ(program.blocks[0].SegCapacity(), 0);
+    EXPECT_EQ(program.programNo, 0);
+    EXPECT_EQ(program.firstSlot, -1);
+    EXPECT_EQ(program.toolName, "");
+    EXPECT_EQ(program.holderName, "");
+    EXPECT_EQ(program.sourceFile, "/nc/part.nc");
+    EXPECT_EQ(program.flags.simulated, 0);
+    EXPECT_EQ(program.flags.active, 1);
+    EXPECT_EQ(program.FilePath(), "");
+    EXPECT_EQ(program.IsValid(), 0);
+    EXPECT_EQ(program.calc.optFeedMax, 1);  // kept without the flag
+
+    program.ClearProgram(true);
+    EXPECT_EQ(program.calc.optFeedMax, 4321);
+}
+
+TEST_F(KvNCDataTest, GrowingTheBlocksKeepsThem) {
+    KvNCData program(0);
+    const char line[] = "G01 X5";
+    program.blockCount = 1;
+    KvNCBlock& block = program.blocks[0];
+    block.text = line;
+    block.ReserveSegments(1);
+    block.SetSegment(0, kMotionLinear, QuantizePoint({2, 0, 0}), 2.0, 800);
+    block.SetMove(kMotionLinear, QuantizePoint({5, 0, 0}), 3.0, 800);
+    block.AddNote(kNoteSubCall, 9, 90, 1);
+
+    ASSERT_TRUE(program.ReserveBlocks(5000));
+    EXPECT_EQ(program.BlockCapacity(), 5000);
+    const KvNCBlock& moved = program.blocks[0];
+    EXPECT_EQ(moved.text, line);
+    EXPECT_EQ(moved.SegCount(), 1);
+    EXPECT_DOUBLE_EQ(moved.GetLength(), 5.0);
+    ASSERT_NE(moved.FindNote(kNoteSubCall), nullptr);
+    EXPECT_EQ(program.blocks[4999].motion, kMotionNone);
+    EXPECT_EQ(program.UsedBlocks().size(), 1u);
+
+    EXPECT_TRUE(program.ReserveBlocks(10));  // smaller: nothing to do
+    EXPECT_EQ(program.BlockCapacity(), 5000);
+    EXPECT_FALSE(program.ReserveBlocks(-1));
+}
+
+TEST_F(KvNCDataTest, GrowingTheTextDropsThePointersIntoIt) {
+    KvNCData program(0);
+    ASSERT_TRUE(program.GrowText(16));
+    std::strcpy(program.text.data(), "G00 Z50.");
+    program.blockCount = 1;
+    program.blocks[0].text = program.text.data();
+
+    ASSERT_TRUE(program.GrowText(8));  // holds it already: content and pointers stay
+    EXPECT_STREQ(program.blocks[0].text, "G00 Z50.");
+
+    ASSERT_TRUE(program.GrowText(4096));
+    EXPECT_EQ(program.text.size(), 4096u);
+    EXPECT_EQ(program.blocks[0].text, nullptr);
+}
+
+TEST_F(KvNCDataTest, StartPositions) {
+    KvNCData program(0);
+    program.SetStartPosition(1.00049, -2.5, 100, false);
+    EXPECT_EQ(program.startPoint, QuantizePoint({1, -2.5, 100}));
+    EXPECT_EQ(program.calc.toolInitSx, settings.calcDefaults.toolInitSx);
+
+    program.SetStartCoord(QuantizePoint({3, 4, 5}), true);
+    EXPECT_EQ(program.startPoint, QuantizePoint({3, 4, 5}));
+    EXPECT_EQ(program.calc.toolInitSx, 3.0);
+    EXPECT_EQ(program.calc.toolInitSy, 4.0);
+    EXPECT_EQ(program.calc.toolInitSz, 5.0);
+}
+
+}  // namespace
