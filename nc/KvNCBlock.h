@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 
 class KvNCWords;
 

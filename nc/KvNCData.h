@@ -18,7 +18,7 @@
 
 #include "foundation/KvBase.h"
 #include "foundation/KvCalcSetData.h"
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 #include "nc/KvNCBlock.h"
 
 // Per-program flags, each 0 or 1.

@@ -9,7 +9,7 @@
 //     ...
 //     if (KvNCState* nc = vq::Context().Find<KvNCState>()) nc->ClearWorkOffset();
 
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 #include "nc/KvSubProRegistry.h"
 
 namespace vq {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/KvMachineGeneral.h"
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 
 class KvSubProRegistry : public KvSubProgramRegistry {
 public:

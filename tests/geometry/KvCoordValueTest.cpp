@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "nc/KvCoordValue.h"
+#include "geometry/KvCoordValue.h"
 
 #include <cmath>
 #include <limits>
