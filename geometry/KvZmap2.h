@@ -6,14 +6,19 @@
 // Heights and codes live in two contiguous arrays apart from the 1024-byte header that is
 // saved at the head of the .zmp file. The map shows no messages; operations return 1 or 0.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "geometry/KvCoordValue.h"
 #include "geometry/KvCutStats.h"
 #include "geometry/KvZmapHeader.h"
+#include "geometry/Vec3.h"
 
 class KvPolFile;
 struct KvPolTriangle;
@@ -123,6 +128,95 @@ public:
     virtual void MaskCodes(std::uint16_t mask);
     // Every material cell gets the code; those at or below base z become empty.
     virtual void SetAllCodes(std::uint16_t code);
+
+    // Whole-map operations (KvZmap2Ops.cpp). They run over the cells in index order; on a map
+    // without a grid they do nothing and counts are 0.
+
+    // Keeps the material name as the file holds it (CP932 bytes; callers convert), cut to at
+    // most 32 bytes on a character boundary.
+    void SetMaterialName(const std::string& name);
+    // The six coefficients FEED0 .. FEED4 and SPIN of the work material.
+    void SetMaterialCoefs(const std::array<double, 6>& coefs);
+    // Resets every coefficient below 1e-4, above 1000 or not finite to 1.0 and cuts a name of
+    // 32 bytes or more to 32; false when either happened (a name of exactly 32 bytes counts).
+    bool ValidateMaterial();
+    // A box stock: length / pitch cells (rounded) along X and Y, its corner at the offset and
+    // the first cell centre half a pitch inside, every cell at base z + height with the code;
+    // with the border flag a one-cell rim at base height around it. 0, with the map unchanged,
+    // when the box is narrower than two cells or its grid cannot be made.
+    int CreateBox(std::uint16_t code, float lengthX, float lengthY, float height, float pitch,
+                  float offsetX, float offsetY, float baseZ, int border);
+    // Max z and min z from the material cells (-1000000 and 1000000 without material); cells
+    // below base z become empty, their heights still counting for min z.
+    void UpdateMinMax();
+    // Clears the collision marks 0x100 to 0x800 of every cell.
+    void ClearCutMarks();
+    // Cells with a collision mark (code 256 or more).
+    int CountCutCells() const;
+    void ClearSteepMarks();
+    // Marks with bit 0x80 every material cell (jig excluded) on the grid's border, next to an
+    // empty cell, or within the horizontal run in which a wall of the angle (45 to 90 degrees,
+    // else 75) drops by depth of a material cell more than depth below it. Returns 1.
+    int MarkSteepWalls(double angle, double depth);
+    // Filters for the displays: keep only jig and hard cells, or remove them.
+    void KeepJigAndHard();
+    void RemoveJigAndHard();
+    // Turns a map inside out for pressing an STL shape into it with the cutting kernel:
+    // empty cells become code 4 at -base z, material cells code 6 (jig) or 1 at their negated
+    // height.
+    void InvertForStl();
+    // Fills the single-cell holes the conversion leaves (an empty cell, or a cell more than ten
+    // pitches below its lowest neighbour, between four material neighbours) with the mean of
+    // the neighbours and the code of the hole's left neighbour. Returns the number filled.
+    int FillHoles();
+    // Turns the map over about the line through (pivot x, pivot z) parallel to Y, as the
+    // header's pivot fields say.
+    void TurnOver();
+    void MirrorAboutPivot();
+    // Replaces the map by its full stock block turned over about (pivotX, pivotZ); does nothing
+    // for the Y axis.
+    void TurnOverBlock(int yAxis, float pivotX, float pivotZ);
+
+    // Queries and combination (KvZmap2Query.cpp, KvZmap2Offset.cpp).
+
+    // True when, on an axis asked for (bit 1 X, bit 2 Y), the position widened by the margin
+    // reaches beyond the first or last cell centre.
+    bool IsOutside(const KvCoordPoint& p, float margin, int axes) const;
+    // The highest material in the rectangle of the two corners widened by the margin; the
+    // last column and row of the cell range are not included. -1000000 and false when none.
+    bool GetMaxHeightInRect(double margin, const KvCoordPoint& p1, const KvCoordPoint& p2,
+                            float& height) const;
+    // The height at (x, y) interpolated between the nearest cell centres (empty and outside
+    // cells counting as min z): 1 on material, -1 when every cell used is empty, 0 when a cell
+    // used lies outside the grid. Beyond 0.4 cells outside the grid, height is the distance
+    // from it in mm and the result 0.
+    int GetHeightAt(float x, float y, float& height, std::uint16_t& code) const;
+    // Snaps each point that lies over a material cell to that cell's centre and height; the
+    // snapped points are packed into out. diff gets the largest z difference (signed).
+    int SnapPoints(const std::array<Vec3d, 3>& in, std::array<Vec3d, 3>& out, double& diff) const;
+    // Grows the grid (empty cells at base z) so that it takes the box (min x, min y, min z,
+    // max x, max y, max z), and widens base z and max z to it. 0, with the map unchanged, when
+    // the grid cannot be made (or there is none).
+    int GrowToBox(const std::array<double, 6>& box);
+    // The union of the other map with this one (the higher material wins a cell). -1 when the
+    // pitches differ by more than 0.001, 0 when the grid cannot be grown; 1.
+    int Merge(const KvZmap2& other);
+
+    // Called with the progress percentage of a long operation.
+    using ProgressCallback = std::function<void(int percent)>;
+    // Progress modes of CreateOffsetMap: 0 to 100, or 50 to 80 as the second stage of a
+    // longer operation.
+    static constexpr int kProgressWhole = 0;
+    static constexpr int kProgressSecondStage = 1;
+    // The map dilated by an ellipsoid of XY radius a and Z semi-axis b: every material cell
+    // lifts the cells within a of it to its height plus the ellipsoid's height there (jig
+    // cells are copied, not dilated). The new map has r = a / pitch more cells on each side.
+    // None for a radius below 0.001, a reach beyond 2048 cells or when the new grid cannot be
+    // made. threads = 0 uses the machine's cores for large maps; the result does not depend on
+    // the thread count. The callback is called on the calling thread only.
+    std::unique_ptr<KvZmap2> CreateOffsetMap(float a, float b, int progressMode,
+                                             const ProgressCallback& progress,
+                                             unsigned threads = 0) const;
 
     // The cutting kernel: presses the triangles of the table into the map. Cut code 0 only
     // measures; otherwise cut cells are lowered (unless the code's high byte is set) and
