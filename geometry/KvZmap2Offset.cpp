@@ -8,8 +8,11 @@
 // Each target is worked out on its own by going through its sources in index order, so that
 // rows of targets can be shared among threads and every result is the same bit for bit as the
 // plain cell-by-cell loop. Targets are taken in chunks of one row, sources row by row of the
-// kernel; a kernel row whose highest possible value stays below a value every target of the
-// chunk already has for sure cannot decide anything and is skipped.
+// kernel, a kernel column at a time over the whole chunk (a loop that runs on vectors). Before
+// that, each group of targets gets a value it surely reaches (from a few sources near it);
+// where no source of a kernel row can reach that value, the row cannot decide anything for
+// the group and is skipped, and of the other rows only the middle columns that can are taken.
+// On flat faces that leaves a handful of sources per target instead of the whole disc.
 
 #include <algorithm>
 #include <atomic>
@@ -18,18 +21,21 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "geometry/KvZmap2.h"
 
 namespace {
 
 constexpr float kMinRadius = 0.001f;
-// Longest reach of the kernel in cells; an offset a thousand cells wide is no offset a map of
-// this size can take in reasonable time.
+// Longest reach of the kernel in cells: a wider kernel would take hundreds of megabytes alone,
+// and the work would not end in any reasonable time.
 constexpr int kMaxReach = 2048;
 constexpr int kChunk = 64;  // targets worked out together
-constexpr int kBlock = 16;  // cells per block of the row maxima
+constexpr int kGroup = 16;  // targets of a chunk that share one bound
+constexpr int kBlock = 8;   // cells per block of the row maxima
 constexpr int kBand = 8;    // rows a thread takes at a time
 constexpr unsigned kMaxThreads = 16;
 constexpr double kWorkPerThread = 1 << 22;  // kernel visits below which one thread does all
@@ -126,14 +132,21 @@ private:
 };
 
 // Keeps the value when it is above the best so far: in source order this leaves the highest
-// value, the first source on equal values. A source that gives nothing holds kNone.
+// value, the first source on equal values. A source that gives nothing holds kNone. Written
+// without branches so that it runs on vectors: max(b, v) is b < v ? v : b, the same test.
+// On x86-64 a second copy for AVX2 is chosen at load time where the processor has it; both
+// compute the same bits.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void TakeHigher(float* best, std::int32_t* source, const float* from, std::int32_t firstSource,
                 float lift, int count) {
     for (int k = 0; k < count; ++k) {
         const float v = from[k] + lift;
-        const bool take = v > best[k];
-        best[k] = take ? v : best[k];
-        source[k] = take ? firstSource + k : source[k];
+        const float b = best[k];
+        const std::int32_t take = -static_cast<std::int32_t>(v > b);
+        best[k] = std::max(b, v);
+        source[k] = (source[k] & ~take) | ((firstSource + k) & take);
     }
 }
 
@@ -147,6 +160,7 @@ public:
           reach_(kernel.Reach()),
           outNx_(source.nx + 2 * kernel.Reach()),
           outNy_(source.ny + 2 * kernel.Reach()),
+          blocksPerRow_((source.nx + kBlock - 1) / kBlock),
           baseZ_(source.baseZ),
           heights_(heights),
           codes_(codes),
@@ -161,7 +175,7 @@ public:
     bool Prepare() {
         const std::size_t cells = codes_.size();
         lifting_.assign(cells, kNone);
-        const int blocks = (nx_ + kBlock - 1) / kBlock;
+        const int blocks = blocksPerRow_;
         blockMax_.assign(static_cast<std::size_t>(blocks) * ny_, kNone);
         rowFirst_.assign(ny_, -1);
         rowLast_.assign(ny_, -1);
@@ -188,7 +202,7 @@ public:
     struct Scratch {
         std::vector<float> best = std::vector<float>(kChunk);
         std::vector<std::int32_t> source = std::vector<std::int32_t>(kChunk);
-        std::vector<float> bound = std::vector<float>(kChunk);
+        std::vector<float> groupBound = std::vector<float>(kChunk / kGroup);
         std::vector<std::int32_t> previousRow;  // winners of the row below, for bounds
         int previousTy = -2;
     };
@@ -249,43 +263,78 @@ private:
         return static_cast<std::size_t>(iy) * nx_ + ix;
     }
 
-    // The highest lifting height among the source cells lo .. hi of row iy.
+    // A height no lifting cell among lo .. hi of row iy exceeds: the highest of the blocks
+    // that hold them.
     float SegmentMax(int iy, int lo, int hi) const {
-        const float* row = lifting_.data() + SourceIndex(0, iy);
-        const float* blocks =
-            blockMax_.data() + static_cast<std::size_t>(iy) * ((nx_ + kBlock - 1) / kBlock);
+        const float* blocks = blockMax_.data() + static_cast<std::size_t>(iy) * blocksPerRow_;
         float m = kNone;
-        int i = lo;
-        for (; i <= hi && i % kBlock != 0; ++i) m = std::max(m, row[i]);
-        for (; i + kBlock - 1 <= hi; i += kBlock) m = std::max(m, blocks[i / kBlock]);
-        for (; i <= hi; ++i) m = std::max(m, row[i]);
+        for (int b = lo / kBlock; b <= hi / kBlock; ++b) m = std::max(m, blocks[b]);
         return m;
     }
 
-    // A value each target of the chunk surely reaches (kNone when one has none yet): the best
-    // of its nearest sources and of the winners of its neighbours in the row below.
-    float ChunkBound(int ty, int t0, int n, const Scratch& s) const {
+    // For each group of the chunk, a value each of its targets surely reaches (kNone when one
+    // has none yet): the best of its nearest source and of the source that won the target
+    // below it (or of the nine nearest sources when there is none). Targets that no source can
+    // reach are left out, since nothing can be missed for them (a group of them only gets
+    // +infinity).
+    void GroupBounds(int ty, int t0, int n, Scratch& s) const {
         const int iy0 = ty - reach_;
-        float lowest = std::numeric_limits<float>::infinity();
         auto consider = [&](float& bound, int tx, int sx, int sy) {
             const int kx = tx - reach_ - sx, ky = iy0 - sy;
             if (sx < 0 || sy < 0 || sx >= nx_ || sy >= ny_ || !kernel_.Inside(kx, ky)) return;
             bound = std::max(bound, lifting_[SourceIndex(sx, sy)] + kernel_.Lift(kx, ky));
         };
         const bool below = s.previousTy == ty - 1;
+        // The grid cell nearest to the targets' own cells in this row.
+        const int ny0 = std::clamp(iy0, 0, ny_ - 1);
+        std::fill(s.groupBound.begin(), s.groupBound.end(), std::numeric_limits<float>::infinity());
         for (int t = 0; t < n; ++t) {
-            const int tx = t0 + t, ix0 = tx - reach_;
+            const int tx = t0 + t;
+            const int nx0 = std::clamp(tx - reach_, 0, nx_ - 1);
+            if (!kernel_.Inside(tx - reach_ - nx0, iy0 - ny0)) continue;
             float bound = kNone;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) consider(bound, tx, ix0 + dx, iy0 + dy);
+            consider(bound, tx, nx0, ny0);
+            const std::int32_t w = below ? s.previousRow[tx] : -1;
+            if (w >= 0) {
+                consider(bound, tx, w % nx_, w / nx_);
+            } else {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) consider(bound, tx, nx0 + dx, ny0 + dy);
+                }
             }
-            for (int nb = std::max(tx - 1, 0); below && nb <= std::min(tx + 1, outNx_ - 1); ++nb) {
-                const std::int32_t w = s.previousRow[nb];
-                if (w >= 0) consider(bound, tx, w % nx_, w / nx_);
-            }
-            lowest = std::min(lowest, bound);
+            float& group = s.groupBound[t / kGroup];
+            group = std::min(group, bound);
         }
-        return lowest;
+    }
+
+    // The targets of the chunk that a kernel row may still change: from the first to the last
+    // group whose bound the row can reach, with the run of kernel columns -m .. m they need.
+    // False when the row can change none.
+    bool RowSpan(int ky, int sy, int t0, int n, const Scratch& s, int& lo, int& hi, int& m) const {
+        const int w = kernel_.HalfWidth(ky);
+        lo = INT32_MAX;
+        hi = -1;
+        m = -1;
+        for (int g = 0; g * kGroup < n; ++g) {
+            const float bound = s.groupBound[g];
+            if (bound == std::numeric_limits<float>::infinity()) continue;
+            const int g0 = t0 + g * kGroup, g1 = t0 + std::min((g + 1) * kGroup, n) - 1;
+            const int from = std::max(g0 - reach_ - w, rowFirst_[sy]);
+            const int to = std::min(g1 - reach_ + w, rowLast_[sy]);
+            if (from > to) continue;
+            int mg = w;
+            if (bound > kNone) {
+                const float highest = SegmentMax(sy, from, to);
+                if (highest + kernel_.RowMax(ky) < bound) continue;
+                if (kernel_.Falling()) {
+                    while (mg > 0 && highest + kernel_.Lift(mg, ky) < bound) --mg;
+                }
+            }
+            lo = std::min(lo, g0);
+            hi = g1;
+            m = std::max(m, mg);
+        }
+        return hi >= 0;
     }
 
     bool ChunkHasJig(int ty, int t0, int n) const {
@@ -329,25 +378,15 @@ private:
         // A jig copy depends on every value its target held before it, so a chunk with one
         // goes through every source.
         const bool jig = ChunkHasJig(ty, t0, n);
-        const float bound = jig ? kNone : ChunkBound(ty, t0, n, s);
+        if (!jig) GroupBounds(ty, t0, n, s);
         for (int ky = reach_; ky >= -reach_; --ky) {
             const int sy = iy0 - ky;
-            const int w = kernel_.HalfWidth(ky);
-            if (sy < 0 || sy >= ny_ || w < 0) continue;
+            if (sy < 0 || sy >= ny_ || kernel_.HalfWidth(ky) < 0) continue;
             const bool own = jig && ky == 0;
             const int first = rowFirst_[sy], last = rowLast_[sy];
             if (first < 0 && !own) continue;
-            int m = w;
-            if (bound > kNone) {
-                const int lo = std::max(t0 - reach_ - w, first);
-                const int hi = std::min(t0 + n - 1 - reach_ + w, last);
-                if (lo > hi) continue;
-                const float highest = SegmentMax(sy, lo, hi);
-                if (highest + kernel_.RowMax(ky) < bound) continue;
-                if (kernel_.Falling()) {
-                    while (m > 0 && highest + kernel_.Lift(m, ky) < bound) --m;
-                }
-            }
+            int lo = t0, hi = t0 + n - 1, m = kernel_.HalfWidth(ky);
+            if (!jig && !RowSpan(ky, sy, t0, n, s, lo, hi, m)) continue;
             for (int kx = m; kx >= -m; --kx) {
                 if (own && kx == 0) {
                     OwnSources(ty, t0, n, s);
@@ -355,14 +394,14 @@ private:
                 }
                 if (first < 0) continue;
                 // Target tx takes source sx = tx - reach - kx of row sy.
-                const int lo = std::max(t0, first + reach_ + kx);
-                const int hi = std::min(t0 + n - 1, last + reach_ + kx);
-                if (lo > hi) continue;
+                const int from = std::max(lo, first + reach_ + kx);
+                const int to = std::min(hi, last + reach_ + kx);
+                if (from > to) continue;
                 const std::ptrdiff_t base =
                     static_cast<std::ptrdiff_t>(SourceIndex(0, sy)) - reach_ - kx;
-                TakeHigher(s.best.data() + (lo - t0), s.source.data() + (lo - t0),
-                           lifting_.data() + base + lo, static_cast<std::int32_t>(base + lo),
-                           kernel_.Lift(kx, ky), hi - lo + 1);
+                TakeHigher(s.best.data() + (from - t0), s.source.data() + (from - t0),
+                           lifting_.data() + base + from, static_cast<std::int32_t>(base + from),
+                           kernel_.Lift(kx, ky), to - from + 1);
             }
         }
         const std::size_t out = static_cast<std::size_t>(ty) * outNx_ + t0;
@@ -374,7 +413,7 @@ private:
         }
     }
 
-    int nx_, ny_, reach_, outNx_, outNy_;
+    int nx_, ny_, reach_, outNx_, outNy_, blocksPerRow_;
     float baseZ_;
     std::span<const float> heights_;
     std::span<const std::uint16_t> codes_;
@@ -387,11 +426,12 @@ private:
     bool hasJig_ = false;
 };
 
-// Runs the rows on the threads, the calling thread among them; the calling thread alone
-// reports progress, between its own bands and while it waits for the others.
-template <typename RowFn>
+// Runs the rows on the threads, the calling thread among them; makeWorker gives each thread
+// its own row function. The calling thread alone reports progress, between its own bands and
+// while it waits for the others.
+template <typename MakeWorker>
 void RunRows(int rows, int sourceRows, unsigned threads, OffsetProgress& progress,
-             RowFn&& makeWorker) {
+             MakeWorker&& makeWorker) {
     std::atomic<int> nextBand{0};
     std::atomic<int> doneRows{0};
     std::atomic<bool> stop{false};
