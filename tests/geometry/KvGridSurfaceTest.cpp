@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "geometry/KvGridSurface.h"
@@ -135,6 +137,31 @@ TEST_F(GridSurfaceTest, PinionGridIsTurnedAndItsGapsExtrapolated) {
         ExpectPoint(p, -z, 1, l, bad ? KvGridPoint::kExtrapolated : KvGridPoint::kMeasured);
         EXPECT_EQ(p.a, 1);
         EXPECT_EQ(p.c, 0);
+    }
+}
+
+TEST_F(GridSurfaceTest, CorruptedWorkFilesAreReadOrRefusedCleanly) {
+    std::ifstream in(std::string(VARNQUIL_TEST_DATA_DIR) + "/two_grids.txt", std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string original = whole.str();
+    const char pieces[] = "0123456789 -+.*\nPINIONe";
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = original;
+        for (int e = 0; e < 6; ++e) {
+            text[random() % text.size()] = pieces[random() % (sizeof pieces - 1)];
+        }
+        FilePtr file = Open(text);
+        for (int grid = 0; grid < 2; ++grid) {
+            KvGridSurface surface(file.get(), false);
+            const std::size_t points = static_cast<std::size_t>(surface.Rows()) * surface.Cols();
+            ASSERT_EQ(surface.Points().size(), points) << round;
+            for (const KvGridPoint& p : surface.Points()) {
+                ASSERT_GE(p.state, KvGridPoint::kNoLine);
+                ASSERT_LE(p.state, KvGridPoint::kMeasured);
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,41 @@ TEST_F(StlFileTest, MissingFileCannotBeOpened) {
     EXPECT_EQ(mesh.ReadFile(folder_.File("none.stl")), KvStlMesh::kCannotOpen);
     EXPECT_EQ(mesh.ReadBounds(folder_.File("none.stl"), box), KvStlMesh::kCannotOpen);
     EXPECT_EQ(mesh.TriangleCount(), 0);
+}
+
+TEST_F(StlFileTest, CorruptedFilesAreReadOrRefusedCleanly) {
+    // Random bytes overwritten, cut off or appended: whatever the reader makes of it, it either
+    // refuses the file with nothing stored or keeps only finite triangles.
+    const std::string sources[] = {BinaryStl(UnitCube()), AsciiStl(UnitCube())};
+    std::mt19937 random(12);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = sources[round % 2];
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits; ++e) {
+            switch (random() % 3) {
+                case 0:
+                    bytes[random() % bytes.size()] = static_cast<char>(random());
+                    break;
+                case 1:
+                    bytes.resize(random() % bytes.size());
+                    break;
+                default:
+                    bytes.append(random() % 60, static_cast<char>(random()));
+            }
+            if (bytes.empty()) bytes = "s";
+        }
+        KvStlMesh mesh;
+        const int result = mesh.ReadFile(Write("fuzz.stl", bytes));
+        ASSERT_TRUE(result == KvStlMesh::kRead || result == KvStlMesh::kRefused) << round;
+        if (result == KvStlMesh::kRefused) {
+            ASSERT_EQ(mesh.TriangleCount(), 0);
+        }
+        for (int i = 0; i < mesh.TriangleCount(); ++i) {
+            for (const Vec3d& v : mesh.Triangle(i).vertices) {
+                ASSERT_TRUE(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]));
+            }
+        }
+    }
 }
 
 TEST(StlMeshTest, EmptyStoreAndBlocks) {
