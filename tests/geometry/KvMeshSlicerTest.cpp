@@ -77,13 +77,6 @@ TEST(MeshSlicerTest, LevelLadder) {
     }
 }
 
-TEST(MeshSlicerTest, NoLevelsMeansNothingToSliceAndNoOutline) {
-    KvMeshSlicer slicer(1e6, -1e6, 1);
-    KvStlTriangle t = Tri({0, 0, 0}, {1, 0, 5}, {0, 1, 10});
-    EXPECT_EQ(slicer.SliceTriangle(t, 0), 1);
-    EXPECT_EQ(slicer.BuildOutline(0), nullptr);
-}
-
 TEST(MeshSlicerTest, TriangleSpanningTheLadderGivesASegmentAtBothEnds) {
     KvMeshSlicer slicer(0, 10, 10);
     KvStlTriangle t = Tri({0, 0, 0}, {4, 0, 10}, {0, 4, 10});
@@ -128,6 +121,30 @@ TEST(MeshSlicerTest, SlicesOfABoxAreCounterClockwiseSquares) {
         }
         start = first;
     }
+}
+
+TEST(MeshSlicerTest, SlicesOfTheCubeFileAreCounterClockwiseUnitSquares) {
+    KvStlMesh mesh;
+    ASSERT_EQ(mesh.ReadFile(std::string(VARNQUIL_TEST_DATA_DIR) + "/cube_sjis.stl"),
+              KvStlMesh::kRead);
+    const KvStlBox box = mesh.GetBounds();
+    KvMeshSlicer slicer(box[2] + 0.125, box[5], 0.25);  // levels 0.125 .. 0.875
+    ASSERT_EQ(slicer.LevelCount(), 4);
+    for (int i = 0; i < mesh.TriangleCount(); ++i) slicer.SliceTriangle(mesh.Triangle(i), 0);
+    for (int i = 0; i < slicer.LevelCount(); ++i) {
+        std::unique_ptr<KvOutline2D> outline = slicer.BuildOutline(i);
+        ASSERT_NE(outline, nullptr);
+        ExpectSquare(*outline, 0, 1);
+    }
+}
+
+TEST(MeshSlicerTest, AnEmptyMeshGivesNoLevels) {
+    const KvStlBox box = KvStlMesh().GetBounds();
+    KvMeshSlicer slicer(box[2], box[5], 1);
+    EXPECT_EQ(slicer.LevelCount(), 0);
+    KvStlTriangle t = Tri({0, 0, 0}, {1, 0, 5}, {0, 1, 10});
+    EXPECT_EQ(slicer.SliceTriangle(t, 0), 1);
+    EXPECT_EQ(slicer.BuildOutline(0), nullptr);
 }
 
 TEST(MeshSlicerTest, OffsetMovesVerticesAwayFromTheCentroidAndMirrorNegatesX) {
