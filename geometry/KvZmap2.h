@@ -154,9 +154,10 @@ public:
     // Cells with a collision mark (code 256 or more).
     int CountCutCells() const;
     void ClearSteepMarks();
-    // Marks with bit 0x80 every material cell (jig excluded) on the grid's border, next to an
-    // empty cell, or within the horizontal run in which a wall of the angle (45 to 90 degrees,
-    // else 75) drops by depth of a material cell more than depth below it. Returns 1.
+    // Marks with bit 0x80 every material cell (jig excluded) that lies on the grid's border,
+    // next to an empty cell, or near a material cell more than depth below it: within the run
+    // along its row or column in which a wall of the angle (45 to 90 degrees, else 75) drops
+    // by depth. Returns 1.
     int MarkSteepWalls(double angle, double depth);
     // Filters for the displays: keep only jig and hard cells, or remove them.
     void KeepJigAndHard();
