@@ -25,9 +25,10 @@ function(varnquil_program name main)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
 endfunction()
 
-# One test program per tests/<folder>: every *Test.cpp in it.
+# One test program per tests/<folder>: every *Test.cpp in it. LAUNCHER runs the program (for
+# listing its tests too); tests sharing a RESOURCE_LOCK never run at the same time.
 function(varnquil_test_suite folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAUNCHER;RESOURCE_LOCK" "DEPENDS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
   if(NOT sources)
     return()
@@ -39,9 +40,16 @@ function(varnquil_test_suite folder)
     VARNQUIL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
     VARNQUIL_TEST_HELPER_DIR="${CMAKE_BINARY_DIR}/tests/helpers")
   set(labels ${folder} ${ARG_LABELS})
+  set(properties LABELS "${labels}")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${target} varnquil_test_helpers)
 endfunction()

@@ -19,7 +19,7 @@ const vq::DialogTemplate kTemplate{
         {KvRunningDlg::kTextLine, ControlKind::Edit, "", {7, 7, 194, 14}, vq::ReadOnly},
         {KvRunningDlg::kProgressBar, ControlKind::ProgressBar, "", {7, 27, 194, 12}},
         {KvRunningDlg::kKeepInFront, ControlKind::CheckBox, "最前面表示", {7, 53, 60, 12}},
-        {vq::IdCancel, ControlKind::PushButton, "強制終了", {79, 51, 50, 16}},
+        {vq::IdCancel, ControlKind::PushButton, "強制終了", {79, 51, 50, 16}, vq::WhileBusy},
     }};
 
 }  // namespace

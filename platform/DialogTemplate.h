@@ -44,6 +44,9 @@ enum ControlStyle : unsigned {
     FullRowSelect = 0x100,  // report lists
     NoTabStop = 0x200,
     Vertical = 0x400,  // sliders
+    // Takes the user's input while a long operation pumps messages and everything else waits:
+    // the cancel button of the operation's progress window.
+    WhileBusy = 0x800,
 };
 
 // Control id of no control: a template refers to the dialog's own caption with it.

@@ -1,0 +1,237 @@
+#include "platform/gui/GlutWindow.h"
+
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <sys/select.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/gui/GuiTypes.h"
+
+namespace vq {
+namespace {
+
+Display* AsDisplay(void* display) {
+    return static_cast<Display*>(display);
+}
+
+}  // namespace
+
+GlutWindow::GlutWindow(const std::string& title, int width, int height,
+                       const std::vector<std::string>& arguments)
+    : width_(width), height_(height) {
+    // GLUT ends the process when it cannot open the display; ask first, so that a program
+    // without a screen gets an error it can report.
+    if (Display* probe = XOpenDisplay(nullptr)) {
+        XCloseDisplay(probe);
+    } else {
+        throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+    }
+    std::vector<std::string> args = arguments;
+    if (args.empty()) args.push_back("varnquil");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    glutInit(&argc, argv.data());
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(width, height);
+    glutInitWindowPosition(0, 0);
+    window_ = glutCreateWindow(title.c_str());
+    glutSetWindowData(this);
+    glutKeyboardFunc(OnKeyboard);
+    glutKeyboardUpFunc(OnKeyboardUp);
+    glutSpecialFunc(OnSpecial);
+    glutSpecialUpFunc(OnSpecialUp);
+    glutMouseFunc(OnMouse);
+    glutMotionFunc(OnMotion);
+    glutPassiveMotionFunc(OnMotion);
+    glutMouseWheelFunc(OnWheel);
+    glutReshapeFunc(OnReshape);
+    glutDisplayFunc(OnDisplay);
+
+    display_ = glXGetCurrentDisplay();
+    xWindow_ = glXGetCurrentDrawable();
+    deleteAtom_ = XInternAtom(AsDisplay(display_), "WM_DELETE_WINDOW", False);
+}
+
+GlutWindow::~GlutWindow() {
+    if (window_ != 0) glutDestroyWindow(window_);
+    // Lets a later window of the same process initialise GLUT again.
+    glutExit();
+}
+
+void GlutWindow::SetTitle(const std::string& title) {
+    glutSetWindowTitle(title.c_str());
+}
+
+int GlutWindow::ScreenDpi() const {
+    const int pixels = glutGet(GLUT_SCREEN_HEIGHT);
+    const int millimetres = glutGet(GLUT_SCREEN_HEIGHT_MM);
+    if (pixels <= 0 || millimetres <= 0) return 96;
+    return static_cast<int>(std::lround(pixels * 25.4 / millimetres));
+}
+
+unsigned long GlutWindow::NativeWindow() const {
+    return xWindow_;
+}
+
+double GlutWindow::Seconds() const {
+    return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
+}
+
+GlutWindow* GlutWindow::From() {
+    return static_cast<GlutWindow*>(glutGetWindowData());
+}
+
+int GlutWindow::Modifiers() {
+    const int glut = glutGetModifiers();
+    return ((glut & GLUT_ACTIVE_SHIFT) ? ModShift : 0) | ((glut & GLUT_ACTIVE_CTRL) ? ModCtrl : 0) |
+           ((glut & GLUT_ACTIVE_ALT) ? ModAlt : 0);
+}
+
+void GlutWindow::PushKey(int key, bool special, bool down, int x, int y) {
+    RawEvent e;
+    e.kind = RawEvent::Kind::Key;
+    e.key = key;
+    e.special = special;
+    e.down = down;
+    e.x = x;
+    e.y = y;
+    e.modifiers = Modifiers();
+    input_.Push(e);
+}
+
+void GlutWindow::OnKeyboard(unsigned char key, int x, int y) {
+    if (GlutWindow* self = From()) self->PushKey(key, false, true, x, y);
+}
+
+void GlutWindow::OnKeyboardUp(unsigned char key, int x, int y) {
+    if (GlutWindow* self = From()) self->PushKey(key, false, false, x, y);
+}
+
+void GlutWindow::OnSpecial(int key, int x, int y) {
+    if (GlutWindow* self = From()) self->PushKey(key, true, true, x, y);
+}
+
+void GlutWindow::OnSpecialUp(int key, int x, int y) {
+    if (GlutWindow* self = From()) self->PushKey(key, true, false, x, y);
+}
+
+void GlutWindow::OnMouse(int button, int state, int x, int y) {
+    GlutWindow* self = From();
+    if (!self) return;
+    RawEvent e;
+    e.kind = RawEvent::Kind::MouseButton;
+    switch (button) {
+        case GLUT_LEFT_BUTTON:
+            e.button = 0;
+            break;
+        case GLUT_RIGHT_BUTTON:
+            e.button = 1;
+            break;
+        case GLUT_MIDDLE_BUTTON:
+            e.button = 2;
+            break;
+        default:
+            return;  // wheel steps come through OnWheel
+    }
+    e.down = state == GLUT_DOWN;
+    e.x = x;
+    e.y = y;
+    e.modifiers = Modifiers();
+    self->input_.Push(e);
+}
+
+void GlutWindow::OnMotion(int x, int y) {
+    if (GlutWindow* self = From()) {
+        RawEvent e;
+        e.kind = RawEvent::Kind::MouseMove;
+        e.x = x;
+        e.y = y;
+        self->input_.Push(e);
+    }
+}
+
+void GlutWindow::OnWheel(int, int direction, int x, int y) {
+    if (GlutWindow* self = From()) {
+        RawEvent e;
+        e.kind = RawEvent::Kind::Wheel;
+        e.delta = direction > 0 ? 1 : -1;
+        e.x = x;
+        e.y = y;
+        e.modifiers = Modifiers();
+        self->input_.Push(e);
+    }
+}
+
+void GlutWindow::OnReshape(int width, int height) {
+    if (GlutWindow* self = From()) {
+        self->width_ = std::max(width, 1);
+        self->height_ = std::max(height, 1);
+        self->resized_ = true;
+    }
+}
+
+// The loop draws every frame itself; GLUT only needs a display callback to exist.
+void GlutWindow::OnDisplay() {}
+
+void GlutWindow::TakeCloseEvents() {
+    Display* display = AsDisplay(display_);
+    XEvent event;
+    const auto isClose = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const auto* self = reinterpret_cast<const GlutWindow*>(arg);
+        return e->type == ClientMessage && e->xclient.window == self->xWindow_ &&
+               static_cast<unsigned long>(e->xclient.data.l[0]) == self->deleteAtom_;
+    };
+    while (XCheckIfEvent(display, &event, isClose, reinterpret_cast<XPointer>(this))) {
+        closeRequested_ = true;
+    }
+}
+
+void GlutWindow::ProcessEvents(int waitMs) {
+    Display* display = AsDisplay(display_);
+    if (waitMs > 0 && XPending(display) == 0) {
+        const int fd = ConnectionNumber(display);
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval timeout{waitMs / 1000, (waitMs % 1000) * 1000};
+        select(fd + 1, &fds, nullptr, nullptr, &timeout);
+    }
+    XPending(display);
+    TakeCloseEvents();
+    glutMainLoopEvent();
+}
+
+bool GlutWindow::TakeResized() {
+    return std::exchange(resized_, false);
+}
+
+bool GlutWindow::TakeCloseRequest() {
+    return std::exchange(closeRequested_, false);
+}
+
+void GlutWindow::SwapBuffers() {
+    glutSwapBuffers();
+}
+
+std::vector<std::uint8_t> GlutWindow::ReadPixels() const {
+    std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width_) * height_ * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<std::uint8_t> topDown(bottomUp.size());
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y) {
+        std::copy_n(bottomUp.begin() + (height_ - 1 - y) * row, row, topDown.begin() + y * row);
+    }
+    return topDown;
+}
+
+}  // namespace vq

@@ -1,0 +1,72 @@
+#pragma once
+
+// The one GLUT window (RGB, double buffer, depth) and its connection to the X display. The GLUT
+// callbacks only record what happened: input goes into the raw input queue, a new size and the
+// window manager's close request are flags the loop takes. Closing is taken from the X queue
+// before GLUT sees it, because GLUT would destroy the window at once; the program decides.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gui/RawInput.h"
+
+namespace vq {
+
+class GlutWindow {
+public:
+    // Throws std::runtime_error when no X display can be opened.
+    GlutWindow(const std::string& title, int width, int height,
+               const std::vector<std::string>& arguments);
+    ~GlutWindow();
+    GlutWindow(const GlutWindow&) = delete;
+    GlutWindow& operator=(const GlutWindow&) = delete;
+
+    void SetTitle(const std::string& title);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The screen's vertical resolution in dots per inch.
+    int ScreenDpi() const;
+    // The X window, for tests that send real input to it.
+    unsigned long NativeWindow() const;
+
+    // Handles the waiting window-system events; when none is waiting, first waits up to
+    // waitMs for one.
+    void ProcessEvents(int waitMs);
+    RawInputQueue& Input() { return input_; }
+    bool TakeResized();
+    bool TakeCloseRequest();
+
+    void SwapBuffers();
+    // The back buffer as RGBA rows from the top.
+    std::vector<std::uint8_t> ReadPixels() const;
+    // Seconds since the window was created.
+    double Seconds() const;
+
+private:
+    static GlutWindow* From();
+    static int Modifiers();
+    static void OnKeyboard(unsigned char key, int x, int y);
+    static void OnKeyboardUp(unsigned char key, int x, int y);
+    static void OnSpecial(int key, int x, int y);
+    static void OnSpecialUp(int key, int x, int y);
+    static void OnMouse(int button, int state, int x, int y);
+    static void OnMotion(int x, int y);
+    static void OnWheel(int wheel, int direction, int x, int y);
+    static void OnReshape(int width, int height);
+    static void OnDisplay();
+    void PushKey(int key, bool special, bool down, int x, int y);
+    void TakeCloseEvents();
+
+    int window_ = 0;
+    int width_;
+    int height_;
+    bool resized_ = true;
+    bool closeRequested_ = false;
+    RawInputQueue input_;
+    void* display_ = nullptr;  // the X display GLUT draws on
+    unsigned long xWindow_ = 0;
+    unsigned long deleteAtom_ = 0;
+};
+
+}  // namespace vq

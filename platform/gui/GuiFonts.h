@@ -1,0 +1,43 @@
+#pragma once
+
+// The one font of the GUI: IPA Gothic, with the Japanese glyph ranges baked into the atlas at
+// start. A text drawn with a character outside them (a rarer kanji in a label or in a catalogue
+// text) asks for that glyph; the atlas is built again between two frames with it added, so every
+// label reads as written. Characters the font does not have are asked for once only.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+struct ImFont;
+
+namespace vq {
+
+class GuiFonts {
+public:
+    // The font file: the first IPA Gothic found in the usual places; throws
+    // std::runtime_error when there is none.
+    static std::string FindFontFile();
+
+    // pixelSize: the dialog font's height (13 pixels at 96 dots per inch).
+    GuiFonts(std::string fontFile, float pixelSize);
+
+    // Asks for the glyphs of the UTF-8 text.
+    void Want(std::string_view text);
+    bool NeedsRebuild() const { return rebuild_; }
+    // Builds the atlas into ImGui's font atlas (its texture is made by the caller).
+    void Build();
+
+    ImFont* Font() const { return font_; }
+    float PixelSize() const { return pixelSize_; }
+    bool HasGlyph(char32_t c) const;
+
+private:
+    std::string fontFile_;
+    float pixelSize_;
+    std::unordered_set<char32_t> asked_;
+    bool rebuild_ = true;
+    ImFont* font_ = nullptr;
+};
+
+}  // namespace vq

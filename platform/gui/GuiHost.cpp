@@ -1,0 +1,433 @@
+#include "platform/gui/GuiHost.h"
+
+#include <GL/gl.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_impl_glut.h>
+#include <imgui_impl_opengl2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/NumberText.h"
+#include "platform/gui/GlutWindow.h"
+#include "platform/gui/GuiFonts.h"
+#include "platform/gui/GuiImages.h"
+#include "platform/gui/PngFile.h"
+#include "platform/gui/WindowPainter.h"
+
+namespace vq {
+namespace {
+
+// Frames while the user works, and while nothing happens (the hover time and the caret still
+// need frames now and then).
+constexpr double kActiveFrameSeconds = 1.0 / 60;
+constexpr double kIdleFrameSeconds = 0.1;
+constexpr double kActiveAfterInputSeconds = 0.5;
+// A long operation pumps often; it redraws at most this often.
+constexpr double kBusyFrameSeconds = 1.0 / 30;
+
+// Pushes a scope of the input gate for a block, also when a handler throws.
+class GateScope {
+public:
+    GateScope(InputGate& gate, const Dialog* modal) : gate_(gate) {
+        modal ? gate_.PushModal(*modal) : gate_.PushBusy();
+    }
+    ~GateScope() { gate_.Pop(); }
+    GateScope(const GateScope&) = delete;
+    GateScope& operator=(const GateScope&) = delete;
+
+private:
+    InputGate& gate_;
+};
+
+void ApplyStyle(float scale) {
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0;
+    style.ChildRounding = 0;
+    style.FrameRounding = 0;
+    style.PopupRounding = 0;
+    style.GrabRounding = 0;
+    style.TabRounding = 0;
+    style.ScrollbarRounding = 0;
+    style.WindowBorderSize = 1;
+    style.FrameBorderSize = 1;
+    style.FramePadding = ImVec2(4, 3);
+    style.ItemSpacing = ImVec2(6, 4);
+    style.DisplaySafeAreaPadding = ImVec2(0, 0);
+    style.WindowTitleAlign = ImVec2(0, 0.5f);
+    ImVec4* colors = style.Colors;
+    const ImVec4 face(0.94f, 0.94f, 0.94f, 1.0f);
+    colors[ImGuiCol_WindowBg] = face;
+    colors[ImGuiCol_PopupBg] = ImVec4(1, 1, 1, 1);
+    colors[ImGuiCol_MenuBarBg] = face;
+    colors[ImGuiCol_FrameBg] = ImVec4(1, 1, 1, 1);
+    colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1.0f);
+    colors[ImGuiCol_Border] = ImVec4(0.55f, 0.55f, 0.55f, 1.0f);
+    colors[ImGuiCol_TitleBg] = ImVec4(0.80f, 0.84f, 0.90f, 1.0f);
+    colors[ImGuiCol_TitleBgActive] = ImVec4(0.60f, 0.72f, 0.90f, 1.0f);
+    style.ScaleAllSizes(scale);
+}
+
+std::pair<int, std::string> ParseSnapshotRequest(const char* value) {
+    const std::string text(value);
+    const std::size_t colon = text.find(':');
+    int frames = 0;
+    if (colon == std::string::npos || !ScanInt(text.substr(0, colon), frames) || frames <= 0 ||
+        colon + 1 == text.size()) {
+        throw std::invalid_argument("VARNQUIL_GUI_SNAPSHOT must be frames:path, not \"" + text +
+                                    "\"");
+    }
+    return {frames, text.substr(colon + 1)};
+}
+
+}  // namespace
+
+GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
+    : context_(context),
+      previousMessages_(&context.Messages()),
+      previousPump_(context.Pump()),
+      previousHost_(context.Find<WindowHost>()),
+      previousWidth_(context.screenWidth),
+      previousHeight_(context.screenHeight),
+      previousDpi_(context.screenDpi),
+      title_(options.title) {
+    std::pair<int, std::string> snapshot{-1, {}};
+    if (const char* request = std::getenv("VARNQUIL_GUI_SNAPSHOT")) {
+        snapshot = ParseSnapshotRequest(request);
+    }
+    glut_ = std::make_unique<GlutWindow>(options.title, options.width, options.height,
+                                         options.arguments);
+    dpi_ = glut_->ScreenDpi();
+    fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(13.0f * dpi_ / 96));
+    images_ = std::make_unique<GuiImages>();
+    painter_ = std::make_unique<WindowPainter>(*fonts_, *images_, dpi_);
+    painter_->SetDefaultCaption(title_);
+    SetUpImGui();
+    if (snapshot.first > 0) RequestSnapshot(snapshot.first, snapshot.second);
+
+    context_.SetMessages(&messages_);
+    context_.SetPump([this] { Pump(); });
+    context_.Provide<WindowHost>(this);
+    context_.screenWidth = glut_->Width();
+    context_.screenHeight = glut_->Height();
+    context_.screenDpi = dpi_;
+}
+
+GuiHost::~GuiHost() {
+    context_.SetMessages(previousMessages_);
+    context_.SetPump(previousPump_);
+    context_.Provide<WindowHost>(previousHost_);
+    context_.screenWidth = previousWidth_;
+    context_.screenHeight = previousHeight_;
+    context_.screenDpi = previousDpi_;
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplGLUT_Shutdown();
+    ImGui::DestroyContext();
+    images_.reset();
+    glut_.reset();
+}
+
+void GuiHost::SetUpImGui() {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // Nothing of ImGui's own is stored: window places belong to the program's settings.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
+    ApplyStyle(dpi_ / 96.0f);
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+    fonts_->Build();
+}
+
+void GuiHost::SetTitle(const std::string& title) {
+    title_ = title;
+    glut_->SetTitle(title);
+    painter_->SetDefaultCaption(title);
+}
+
+void GuiHost::SetMenu(std::vector<MenuItem> headings, std::function<void(int)> onCommand) {
+    menu_ = std::move(headings);
+    onCommand_ = std::move(onCommand);
+}
+
+void GuiHost::SetStatusPanes(std::vector<int> widths) {
+    paneWidths_ = std::move(widths);
+    paneTexts_.resize(paneWidths_.size());
+}
+
+void GuiHost::SetPaneText(int pane, const std::string& text) {
+    if (pane >= 0 && pane < static_cast<int>(paneTexts_.size())) paneTexts_[pane] = text;
+}
+
+std::string GuiHost::PaneText(int pane) const {
+    return pane >= 0 && pane < static_cast<int>(paneTexts_.size()) ? paneTexts_[pane]
+                                                                   : std::string();
+}
+
+void GuiHost::SetPanelColumn(int width) {
+    panelColumn_ = std::max(width, 0);
+}
+
+float GuiHost::BarHeight() const {
+    return ImGui::GetStyle().FramePadding.y * 2 + fonts_->PixelSize();
+}
+
+Rect GuiHost::WorkArea() const {
+    const int top = menu_.empty() ? 0 : static_cast<int>(BarHeight());
+    const int bottom = paneWidths_.empty() ? 0 : static_cast<int>(BarHeight()) + 2;
+    return {0, top, glut_->Width(), std::max(glut_->Height() - top - bottom, 1)};
+}
+
+Rect GuiHost::ViewArea() const {
+    Rect area = WorkArea();
+    area.width = std::max(area.width - panelColumn_, 1);
+    return area;
+}
+
+void GuiHost::SetViewHandlers(ViewHandlers handlers) {
+    view_ = std::move(handlers);
+    reportedView_ = {};
+}
+
+void GuiHost::SetKeyHook(KeyHook hook) {
+    keyHook_ = std::move(hook);
+}
+
+void GuiHost::SetCloseHandler(std::function<void()> onClose) {
+    onClose_ = std::move(onClose);
+}
+
+void GuiHost::FocusView() {
+    viewFocus_ = true;
+    keyboardDialog_ = {};
+    unfocusRequest_ = true;
+}
+
+bool GuiHost::ViewHasFocus() const {
+    return viewFocus_;
+}
+
+Dialog* GuiHost::KeyboardDialog() const {
+    Window* window = keyboardDialog_.Get(registry_);
+    return window && window->IsVisible() ? dynamic_cast<Dialog*>(window) : nullptr;
+}
+
+void GuiHost::SetImage(int number, int width, int height, const std::vector<std::uint32_t>& rgba) {
+    images_->Set(number, width, height, rgba);
+}
+
+void GuiHost::AddGlyphs(std::string_view text) {
+    fonts_->Want(text);
+}
+
+bool GuiHost::HasGlyph(char32_t c) const {
+    return fonts_->HasGlyph(c);
+}
+
+unsigned long GuiHost::NativeWindow() const {
+    return glut_->NativeWindow();
+}
+
+void GuiHost::WindowCreated(Window& window) {
+    registry_.Add(window);
+}
+
+void GuiHost::WindowDestroyed(Window& window) {
+    painter_->Forget(window);
+    registry_.Remove(window);
+}
+
+void GuiHost::ActivateWindow(Window& window) {
+    Window* top = &window;
+    while (top->Parent()) top = top->Parent();
+    focusRequest_ = WindowRef(registry_, top);
+    unfocusRequest_ = false;
+    if (auto* dialog = dynamic_cast<Dialog*>(&window)) {
+        keyboardDialog_ = WindowRef(registry_, dialog);
+        viewFocus_ = false;
+    }
+}
+
+void GuiHost::RunModal(Dialog& dialog) {
+    if (quitting_) return;
+    const Rect& p = dialog.Placement();
+    if (p.x == 0 && p.y == 0) {
+        // Centred on its owner, or on the work area.
+        Rect around = WorkArea();
+        if (Window* owner = dialog.Owner(); owner && registry_.Serial(owner) && owner->IsVisible()) {
+            around = owner->ScreenRect();
+        }
+        dialog.MoveTo(around.x + (around.width - p.width) / 2,
+                      around.y + (around.height - p.height) / 2);
+    }
+    const WindowRef previous = keyboardDialog_;
+    const bool previousView = viewFocus_;
+    {
+        GateScope scope(gate_, &dialog);
+        ActivateWindow(dialog);
+        RunUntil([&] { return dialog.HasEnded(); });
+    }
+    if (Window* back = previous.Get(registry_); back && back->IsVisible()) {
+        ActivateWindow(*back);
+    } else if (previousView) {
+        FocusView();
+    }
+}
+
+int GuiHost::Run() {
+    RunUntil([] { return false; });
+    return exitCode_;
+}
+
+void GuiHost::RunUntil(const std::function<bool()>& done) {
+    while (!quitting_ && !done()) Frame(false);
+}
+
+void GuiHost::Pump() {
+    if (inFrame_ || quitting_) return;
+    GateScope scope(gate_, nullptr);
+    Frame(true);
+}
+
+void GuiHost::Post(std::function<void()> action) {
+    actions_.Add(std::move(action));
+}
+
+void GuiHost::Quit(int code) {
+    if (quitting_) return;
+    quitting_ = true;
+    exitCode_ = code;
+}
+
+void GuiHost::RequestSnapshot(int frames, std::string pngPath) {
+    snapshotFrames_ = std::max(frames, 1);
+    snapshotPath_ = std::move(pngPath);
+}
+
+int GuiHost::WaitTime() const {
+    if (!glut_->Input().Empty() || holdFrames_ > 0 || !actions_.Empty() || snapshotFrames_ > 0) {
+        return 0;
+    }
+    const double now = glut_->Seconds();
+    const bool active = mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds ||
+                        ImGui::GetIO().WantTextInput;
+    const double due = lastFrame_ + (active ? kActiveFrameSeconds : kIdleFrameSeconds);
+    return std::max(0, static_cast<int>((due - now) * 1000));
+}
+
+void GuiHost::Frame(bool busy) {
+    if (inFrame_) return;
+    if (busy) {
+        glut_->ProcessEvents(0);
+        if (glut_->Seconds() - lastFrame_ < kBusyFrameSeconds) return;
+    } else {
+        glut_->ProcessEvents(WaitTime());
+    }
+    if (glut_->TakeCloseRequest() && gate_.MainOpen()) {
+        actions_.Add([this] { onClose_ ? onClose_() : Quit(0); });
+    }
+    if (glut_->TakeResized()) {
+        ImGui::GetIO().DisplaySize =
+            ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
+        context_.screenWidth = glut_->Width();
+        context_.screenHeight = glut_->Height();
+    }
+    if (fonts_->NeedsRebuild()) {
+        ImGui_ImplOpenGL2_DestroyFontsTexture();
+        fonts_->Build();
+        ImGui_ImplOpenGL2_CreateFontsTexture();
+    }
+    ApplyInput();
+    inFrame_ = true;
+    try {
+        RenderFrame();
+    } catch (...) {
+        inFrame_ = false;
+        throw;
+    }
+    inFrame_ = false;
+    RunActions(actions_.Take());
+}
+
+void GuiHost::RunActions(std::vector<std::function<void()>> actions) {
+    for (std::function<void()>& action : actions) {
+        if (quitting_) return;
+        action();
+    }
+}
+
+void GuiHost::RenderFrame() {
+    lastFrame_ = glut_->Seconds();
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplGLUT_NewFrame();
+    if (unfocusRequest_) {
+        ImGui::FocusWindow(nullptr);
+        unfocusRequest_ = false;
+    }
+    DrawMenuBar();
+    DrawStatusBar();
+
+    PaintFrame frame{gate_, registry_, actions_, WorkArea()};
+    frame.keyboardDialog = KeyboardDialog();
+    frame.mouseActive = mouseActive_;
+    Window* focusRequest = focusRequest_.Get(registry_);
+    focusRequest_ = {};
+    painter_->Draw(TopLevelInDrawOrder(), focusRequest, frame);
+
+    if (frame.pressed) {
+        keyboardDialog_ = WindowRef(registry_, frame.pressed);
+        viewFocus_ = false;
+    } else if (frame.focusedTop) {
+        Window* top = keyboardDialog_.Get(registry_);
+        while (top && top->Parent()) top = top->Parent();
+        if (top != frame.focusedTop) keyboardDialog_ = WindowRef(registry_, frame.focusedTop);
+        viewFocus_ = false;
+    } else if (!focusRequest) {
+        viewFocus_ = true;
+        keyboardDialog_ = {};
+    }
+    UpdateHover(frame.hoverDialog, frame.hoverId);
+
+    const Rect view = ViewArea();
+    if (view.width != reportedView_.width || view.height != reportedView_.height) {
+        reportedView_ = view;
+        actions_.Add([this, view] {
+            if (view_.reshape) view_.reshape(view.width, view.height);
+        });
+    }
+
+    ImGui::Render();
+    const int width = glut_->Width();
+    const int height = glut_->Height();
+    glViewport(0, 0, width, height);
+    glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (view_.draw) {
+        const int bottomUp = height - view.Bottom();
+        glViewport(view.x, bottomUp, view.width, view.height);
+        glScissor(view.x, bottomUp, view.width, view.height);
+        glEnable(GL_SCISSOR_TEST);
+        view_.draw(view.width, view.height);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width, height);
+    }
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    if (snapshotFrames_ > 0 && --snapshotFrames_ == 0) TakeSnapshot();
+    glut_->SwapBuffers();
+}
+
+void GuiHost::TakeSnapshot() {
+    const bool written =
+        WritePng(snapshotPath_, glut_->Width(), glut_->Height(), glut_->ReadPixels());
+    if (!written) std::fprintf(stderr, "cannot write the picture %s\n", snapshotPath_.c_str());
+    Quit(written ? 0 : 1);
+}
+
+}  // namespace vq

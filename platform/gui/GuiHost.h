@@ -1,0 +1,205 @@
+#pragma once
+
+// The GUI host: one freeglut window whose 3-D area the shell draws, with Dear ImGui drawing the
+// main menu bar, the status bar and every framework window over it (panels, the floating tool
+// bar, modal dialogs, message boxes, the file and folder choosers). The window is the desktop
+// of the framework's windows: their placements are pixels of its client area.
+//
+// The host runs its own loop around glutMainLoopEvent. The GLUT callbacks only record input;
+// each frame takes some of it, draws, and leaves what the user did as actions that run after
+// the frame. A handler may therefore open a modal dialog, whose nested loop runs the same
+// frames. A long operation that pumps messages (through the context's pump) runs frames in
+// which only redrawing and its progress window's cancel button are processed.
+//
+// The shell uses it like this:
+//
+//     vq::GuiHost host(vq::Context(), {title, width, height, glutArguments});
+//     host.SetViewHandlers({.draw = ..., .mouse = ..., .key = ...});
+//     host.SetMenu(menu, [&](int command) { dialogManager.OnMenuCommand(command); });
+//     host.SetStatusPanes({0, 120, 160});
+//     host.SetCloseHandler([&] { ConfirmQuit(); });
+//     host.SetKeyHook([&](const vq::KeyEvent& key) { return dialogManager.OnKey(key); });
+//     ... create the panels, place them against host.ViewArea().Right() ...
+//     return host.Run();
+//
+// Constructing it installs the host in the context as the window host, the interactive message
+// service, the pump and the screen's size and resolution; the destructor puts back what was
+// there. The file and folder choosers need nothing: without a chooser service in the context the
+// framework's own dialogs run here.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AppContext.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/Window.h"
+#include "platform/gui/GuiTypes.h"
+#include "platform/gui/InputGate.h"
+#include "platform/gui/WindowRegistry.h"
+
+namespace vq {
+
+class GlutWindow;
+class GuiFonts;
+class GuiImages;
+class WindowPainter;
+struct RawEvent;
+
+struct GuiHostOptions {
+    std::string title = "Varnquil (x64)";
+    int width = 1280;  // the client area, pixels
+    int height = 800;
+    // GLUT's own command-line options, the program's name first; empty: none.
+    std::vector<std::string> arguments{};
+};
+
+class GuiHost final : public WindowHost {
+public:
+    // Throws std::runtime_error when there is no X display or no Japanese font.
+    GuiHost(AppContext& context, GuiHostOptions options);
+    ~GuiHost() override;
+    GuiHost(const GuiHost&) = delete;
+    GuiHost& operator=(const GuiHost&) = delete;
+
+    // The main window.
+    void SetTitle(const std::string& title);
+    // The main menu; a chosen command goes to onCommand after the frame.
+    void SetMenu(std::vector<MenuItem> headings, std::function<void(int command)> onCommand);
+    // Status bar panes by width in pixels, left to right; a width of 0 stretches. No panes: no
+    // status bar.
+    void SetStatusPanes(std::vector<int> widths);
+    // Ignored for a pane that does not exist.
+    void SetPaneText(int pane, const std::string& text);
+    std::string PaneText(int pane) const;
+    // Pixels at the right of the window kept free of the 3-D area, for the panels.
+    void SetPanelColumn(int width);
+    // Between the menu bar and the status bar, in window pixels.
+    Rect WorkArea() const;
+    // The 3-D area: the work area less the panel column.
+    Rect ViewArea() const;
+    void SetViewHandlers(ViewHandlers handlers);
+    void SetKeyHook(KeyHook hook);
+    // Called after the frame when the user closes the main window; it decides (the quit
+    // question). Without one the program closes: Run returns 0.
+    void SetCloseHandler(std::function<void()> onClose);
+    // The keyboard goes to the 3-D area (as after a click into it).
+    void FocusView();
+    bool ViewHasFocus() const;
+    // The dialog that has the keyboard focus; none when the 3-D area has it.
+    Dialog* KeyboardDialog() const;
+    // A picture for picture buttons and static pictures with this image number.
+    void SetImage(int number, int width, int height, const std::vector<std::uint32_t>& rgba);
+    // Makes sure the font has the glyphs of the text (the catalogue's texts at start-up; texts
+    // drawn later add theirs by themselves).
+    void AddGlyphs(std::string_view text);
+    bool HasGlyph(char32_t c) const;
+
+    // The loop. Run returns the code given to Quit.
+    int Run();
+    // Runs frames until done() (asked after every frame) or Quit.
+    void RunUntil(const std::function<bool()>& done);
+    // One busy frame for a long operation (the context's pump): see the class comment.
+    void Pump();
+    // Runs the action after the current frame.
+    void Post(std::function<void()> action);
+    // Ends every loop: modal dialogs end with IdCancel, Run returns the code.
+    void Quit(int code);
+    bool Quitting() const { return quitting_; }
+    // After that many more frames, writes the window's pixels as a PNG file and quits (with
+    // code 1 when the file could not be written). The environment variable
+    // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only).
+    void RequestSnapshot(int frames, std::string pngPath);
+
+    const std::vector<Window*>& Windows() const { return registry_.Windows(); }
+    // The X window, for tests that send real input to it.
+    unsigned long NativeWindow() const;
+
+    void WindowCreated(Window& window) override;
+    void WindowDestroyed(Window& window) override;
+    void ActivateWindow(Window& window) override;
+    void RunModal(Dialog& dialog) override;
+
+private:
+    void SetUpImGui();
+    void Frame(bool busy);
+    void RunActions(std::vector<std::function<void()>> actions);
+    void RenderFrame();
+    void TakeSnapshot();
+    int WaitTime() const;
+
+    // Input routing (GuiHostInput.cpp).
+    void ApplyInput();
+    bool Route(const RawEvent& event);
+    void FeedImGuiKey(const RawEvent& event);
+    bool OverImGui(float x, float y) const;
+    bool RouteKey(const RawEvent& event);
+    bool IsDialogKey(const Dialog& dialog, const RawEvent& event) const;
+    void DialogKey(Dialog& dialog, const KeyEvent& key);
+    void UpdateHover(Dialog* dialog, int id);
+    bool PopupOpen() const;
+    float BarHeight() const;
+
+    // Drawing (GuiHostChrome.cpp).
+    void DrawMenuBar();
+    void DrawMenuItems(const std::vector<MenuItem>& items);
+    void DrawStatusBar();
+    std::vector<Window*> TopLevelInDrawOrder() const;
+
+    AppContext& context_;
+    // What the host replaced in the context, put back by the destructor.
+    MessageService* previousMessages_;
+    std::function<void()> previousPump_;
+    WindowHost* previousHost_;
+    int previousWidth_, previousHeight_, previousDpi_;
+
+    DialogMessageService messages_;
+    std::unique_ptr<GlutWindow> glut_;
+    std::unique_ptr<GuiFonts> fonts_;
+    std::unique_ptr<GuiImages> images_;
+    std::unique_ptr<WindowPainter> painter_;
+    WindowRegistry registry_;
+    ActionQueue actions_{registry_};
+    InputGate gate_;
+    int dpi_ = 96;
+    std::string title_;
+
+    std::vector<MenuItem> menu_;
+    std::function<void(int)> onCommand_;
+    std::vector<int> paneWidths_;
+    std::vector<std::string> paneTexts_;
+    int panelColumn_ = 0;
+    float menuHeight_ = 0;
+    float statusHeight_ = 0;
+    ViewHandlers view_;
+    KeyHook keyHook_;
+    std::function<void()> onClose_;
+
+    // Keyboard and pointer.
+    bool viewFocus_ = true;
+    WindowRef keyboardDialog_;
+    WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
+    bool unfocusRequest_ = false;
+    int viewButtons_ = 0;      // buttons pressed in the 3-D area and still held
+    int holdFrames_ = 0;       // frames that take no input while a focus change settles
+    bool mouseActive_ = false;
+    Rect reportedView_;
+    WindowRef hoverDialog_;
+    int hoverId_ = 0;
+    double hoverSince_ = 0;
+    bool hoverShown_ = false;
+
+    // The loop.
+    bool quitting_ = false;
+    int exitCode_ = 0;
+    bool inFrame_ = false;
+    double lastFrame_ = -1;
+    double lastInput_ = 0;
+    int snapshotFrames_ = -1;
+    std::string snapshotPath_;
+};
+
+}  // namespace vq

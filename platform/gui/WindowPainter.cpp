@@ -1,0 +1,182 @@
+#include "platform/gui/WindowPainter.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "platform/MessageBoxDialog.h"
+#include "platform/gui/ControlPainter.h"
+#include "platform/gui/GuiFonts.h"
+#include "platform/gui/ImGuiSurface.h"
+
+namespace vq {
+namespace {
+
+constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoCollapse |
+                                          ImGuiWindowFlags_NoResize |
+                                          ImGuiWindowFlags_NoSavedSettings |
+                                          ImGuiWindowFlags_NoScrollbar |
+                                          ImGuiWindowFlags_NoScrollWithMouse;
+// A title bar stays this many pixels inside the work area, so the window can be dragged back.
+constexpr int kReachable = 40;
+
+ImVec2 Add(ImVec2 origin, int x, int y) {
+    return {origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)};
+}
+
+}  // namespace
+
+WindowPainter::WindowPainter(GuiFonts& fonts, GuiImages& images, int dpi)
+    : fonts_(fonts), images_(images), dpi_(dpi) {}
+
+void WindowPainter::Forget(const Window& window) {
+    states_.erase(&window);
+}
+
+void WindowPainter::Draw(const std::vector<Window*>& topLevel, Window* focusRequest,
+                         PaintFrame& frame) {
+    for (Window* window : topLevel) DrawTopLevel(*window, window == focusRequest, frame);
+}
+
+void WindowPainter::KeepInWorkArea(Window& window, float titleHeight, const Rect& work) {
+    if (work.IsEmpty()) return;
+    Rect p = window.Placement();
+    const int title = static_cast<int>(titleHeight);
+    p.y = std::clamp(p.y, work.y + title, std::max(work.y + title, work.Bottom() - kReachable));
+    p.x = std::clamp(p.x, work.x - p.width + kReachable,
+                     std::max(work.x - p.width + kReachable, work.Right() - kReachable));
+    if (!(p == window.Placement())) window.SetPlacement(p);
+}
+
+void WindowPainter::DrawTopLevel(Window& window, bool focus, PaintFrame& frame) {
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    const bool open = frame.gate.WindowOpen(window);
+    std::string title = window.Title();
+    if (title.empty() && dialog && dialog->TemplateId() == MessageBoxDialog::kTemplateId) {
+        title = defaultCaption_;
+    }
+    const bool hasTitle = dialog && !title.empty();
+    const float titleHeight = hasTitle ? ImGui::GetFrameHeight() : 0.0f;
+    KeepInWorkArea(window, titleHeight, frame.workArea);
+
+    WindowState& state = states_[&window];
+    const Rect& p = window.Placement();
+    const ImVec2 framePos(static_cast<float>(p.x), p.y - titleHeight);
+    if (framePos.x != state.framePos.x || framePos.y != state.framePos.y) {
+        ImGui::SetNextWindowPos(framePos, ImGuiCond_Always);
+    }
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(p.width), p.height + titleHeight),
+                             ImGuiCond_Always);
+    if (focus) ImGui::SetNextWindowFocus();
+
+    ImGuiWindowFlags flags = kFixedWindow;
+    if (!hasTitle) flags |= ImGuiWindowFlags_NoTitleBar;
+    if (!dialog) {
+        // Popups that paint themselves (hints) never take the pointer or the focus.
+        flags |= ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                 ImGuiWindowFlags_NoBackground;
+    }
+    if (!open) flags |= ImGuiWindowFlags_NoInputs;
+    fonts_.Want(title);
+    const std::string label = title + "###vq" + std::to_string(frame.registry.Serial(&window));
+    bool keepOpen = true;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(label.c_str(), hasTitle && open ? &keepOpen : nullptr, flags);
+    ImGui::PopStyleVar(2);
+    if (window.IsTopmost() || (dialog && dialog->IsModal())) {
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    }
+    const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+    if (focused && dialog) frame.focusedTop = &window;
+    DrawClient(window, ImGui::GetCursorScreenPos(), focused, frame);
+
+    const ImVec2 pos = ImGui::GetWindowPos();
+    if (pos.x != framePos.x || pos.y != framePos.y) {
+        // Dragged by its title bar.
+        window.MoveTo(static_cast<int>(pos.x), static_cast<int>(pos.y + titleHeight));
+    }
+    state.framePos = pos;
+    ImGui::End();
+
+    if (!keepOpen && dialog && frame.gate.CommandOpen(*dialog, IdCancel)) {
+        frame.actions.AddFor(window, [](Window& w) {
+            static_cast<Dialog&>(w).UserCommand(IdCancel);
+        });
+        frame.pressed = dialog;
+    }
+}
+
+void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard,
+                               PaintFrame& frame) {
+    if (auto* dialog = dynamic_cast<Dialog*>(&window)) {
+        DrawDialog(*dialog, origin, hasKeyboard, frame);
+    } else {
+        const Rect& p = window.Placement();
+        ImGuiSurface surface(*ImGui::GetWindowDrawList(), fonts_, origin,
+                             ImVec2(static_cast<float>(p.width), static_cast<float>(p.height)),
+                             dpi_);
+        window.Paint(surface);
+    }
+    for (Window* child : window.Children()) {
+        const std::uint64_t serial = frame.registry.Serial(child);
+        if (serial == 0 || !child->IsVisible()) continue;
+        const Rect& c = child->Placement();
+        ImGui::SetCursorScreenPos(Add(origin, c.x, c.y));
+        const std::string id = "##child" + std::to_string(serial);
+        ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+        if (!frame.gate.WindowOpen(*child)) flags |= ImGuiWindowFlags_NoInputs;
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::BeginChild(id.c_str(), ImVec2(static_cast<float>(c.width), static_cast<float>(c.height)),
+                          false, flags);
+        ImGui::PopStyleVar();
+        DrawClient(*child, ImGui::GetCursorScreenPos(), hasKeyboard, frame);
+        ImGui::EndChild();
+    }
+}
+
+void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard,
+                               PaintFrame& frame) {
+    WindowState& state = states_[&dialog];
+    const bool keyboardHere = hasKeyboard && frame.keyboardDialog == &dialog;
+    const bool focusChanged = dialog.FocusId() != state.syncedFocus;
+    if (focusChanged) {
+        // The focus moved away from the edit the user was typing into: ImGui lets go of it.
+        if (state.activeEdit != 0 && state.activeEditControl != dialog.FocusId()) {
+            if (ImGui::GetActiveID() == state.activeEdit) ImGui::ClearActiveID();
+            state.activeEdit = 0;
+        }
+        state.syncedFocus = dialog.FocusId();
+    }
+
+    ControlPainter painter(fonts_, images_, dpi_, frame);
+    const Rect client = dialog.Placement();
+    int nextFreeY = 8;
+    const std::vector<Control>& controls = dialog.Items();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Control& control = controls[i];
+        Rect rect = DialogUnitsToPixels(control.Template().rect);
+        if (rect.IsEmpty()) {
+            // Laid out by the host: one row each, below everything placed so far.
+            rect = {8, nextFreeY, std::max(client.width - 16, 1),
+                    static_cast<int>(ImGui::GetFrameHeight())};
+        }
+        nextFreeY = std::max(nextFreeY, rect.Bottom() + 4);
+        if (!control.IsVisible()) continue;
+        ImGui::PushID(static_cast<int>(i));
+        ControlPainter::Target target{dialog,
+                                      control,
+                                      rect,
+                                      Add(origin, rect.x, rect.y),
+                                      ImVec2(static_cast<float>(rect.width),
+                                             static_cast<float>(rect.height)),
+                                      state.controls[static_cast<int>(i)],
+                                      state,
+                                      keyboardHere,
+                                      keyboardHere && dialog.FocusId() == control.Id()};
+        painter.Draw(target);
+        ImGui::PopID();
+    }
+}
+
+}  // namespace vq

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/AppContext.h"
+#include "platform/Process.h"
+#include "platform/gui/GuiHost.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/sample/SampleShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using vqsample::SamplePanel;
+
+TEST(GuiSnapshot, SamplePanelLiesOverTheViewInItsColours) {
+    vqtest::TempFolder folder;
+    const std::string png = folder.File("sample.png");
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    vq::GuiHost host(context, {"snapshot", 1024, 720});
+    vqsample::SampleShell shell(host);
+    host.RequestSnapshot(6, png);
+    ASSERT_EQ(host.Run(), 0);
+
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    ASSERT_EQ(picture.Width(), 1024);
+    ASSERT_EQ(picture.Height(), 720);
+    const vq::Rect view = host.ViewArea();
+    EXPECT_EQ(picture.At(view.x + 10, view.y + 10), vqtest::RgbOf(vqsample::kViewColor));
+    EXPECT_EQ(picture.At(view.Right() - 10, view.Bottom() - 10), vqtest::RgbOf(vqsample::kViewColor));
+
+    // The colour button's face, left of its centred label, inside its raised edge.
+    const vq::Rect button = shell.panel.ItemScreenRect(SamplePanel::kReport);
+    EXPECT_EQ(picture.At(button.x + 5, button.y + button.height / 2),
+              vqtest::RgbOf(vqsample::kReportFace));
+    EXPECT_GT(picture.DarkPixels(button.Deflated(4)), 20) << "the label is drawn";
+    // A Japanese label is drawn as strokes, not left blank.
+    EXPECT_GT(picture.DarkPixels(shell.panel.ItemScreenRect(SamplePanel::kCheck)), 20);
+}
+
+}  // namespace
