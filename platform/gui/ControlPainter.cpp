@@ -151,7 +151,13 @@ void ControlPainter::FocusFrame(const Target& t, ImVec2 min, ImVec2 max) {
 
 void ControlPainter::Draw(const Target& t) {
     const Control& c = t.control;
-    const bool gated = frame_.gate.WindowOpen(t.dialog) && !frame_.gate.ControlOpen(t.dialog, c);
+    // In a window that is open while busy, the controls that wait look disabled; what only
+    // shows something (labels, the progress bar, a read-only text) stays as it is.
+    const bool showsOnly = c.Kind() == ControlKind::Static || c.Kind() == ControlKind::GroupBox ||
+                           c.Kind() == ControlKind::ProgressBar ||
+                           c.Kind() == ControlKind::Picture || c.HasStyle(ReadOnly);
+    const bool gated = !showsOnly && frame_.gate.WindowOpen(t.dialog) &&
+                       !frame_.gate.ControlOpen(t.dialog, c);
     const bool disabled = !c.IsEnabled() || gated;
     if (disabled) ImGui::BeginDisabled();
     switch (c.Kind()) {
@@ -698,7 +704,12 @@ void ControlPainter::Calendar(const Target& t) {
     const int id = t.control.Id();
     for (int day = 1; day <= DaysInMonth(year, month); ++day) {
         const int column = (first + day - 1) % 7;
-        if (column > 0) ImGui::SameLine(column * (cell + 2) + ImGui::GetStyle().WindowPadding.x);
+        const float x = column * (cell + 2) + ImGui::GetStyle().WindowPadding.x;
+        if (day == 1) {
+            ImGui::SetCursorPosX(x);  // the first week starts on a line of its own
+        } else if (column > 0) {
+            ImGui::SameLine(x);
+        }
         const bool isCurrent = current.year == year && current.month == month && current.day == day;
         if (isCurrent) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
         if (ImGui::Button(std::to_string(day).c_str(), ImVec2(cell, 0))) {

@@ -3,6 +3,9 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/select.h>
 
 #include <algorithm>
@@ -58,6 +61,35 @@ GlutWindow::GlutWindow(const std::string& title, int width, int height,
     display_ = glXGetCurrentDisplay();
     xWindow_ = glXGetCurrentDrawable();
     deleteAtom_ = XInternAtom(AsDisplay(display_), "WM_DELETE_WINDOW", False);
+    GiveShiftTabItsCharacter();
+}
+
+// Shift+Tab is the key symbol ISO_Left_Tab, which has no character: GLUT would drop it. Bound to
+// a tab for this client, it reaches the keyboard callback as a tab with Shift held, also with
+// Caps Lock or Num Lock on.
+void GlutWindow::GiveShiftTabItsCharacter() {
+    Display* display = AsDisplay(display_);
+    // Loads the keyboard map first: XRebindKeysym would load it with the display locked and
+    // wait on its own lock.
+    for (KeySym modifier : {XK_Shift_L, XK_Num_Lock, XK_Caps_Lock}) {
+        XkbKeysymToModifiers(display, modifier);
+    }
+    const unsigned char tab[] = {'\t'};
+    // With the keyboard extension the Shift that chose ISO_Left_Tab is consumed and the binding
+    // must name no Shift; without it, Shift is named. Either way the locks may be on too.
+    const KeySym locks[][2] = {{NoSymbol, NoSymbol}, {XK_Num_Lock, NoSymbol},
+                               {XK_Caps_Lock, NoSymbol}, {XK_Num_Lock, XK_Caps_Lock}};
+    for (bool shift : {false, true}) {
+        for (const auto& lock : locks) {
+            KeySym modifiers[3];
+            int count = 0;
+            if (shift) modifiers[count++] = XK_Shift_L;
+            for (KeySym l : lock) {
+                if (l != NoSymbol) modifiers[count++] = l;
+            }
+            XRebindKeysym(display, XK_ISO_Left_Tab, modifiers, count, tab, 1);
+        }
+    }
 }
 
 GlutWindow::~GlutWindow() {
@@ -138,8 +170,13 @@ void GlutWindow::OnMouse(int button, int state, int x, int y) {
         case GLUT_MIDDLE_BUTTON:
             e.button = 2;
             break;
+        case 3:
+        case 4:
+            // Wheel steps that GLUT reports as buttons 4 and 5 (away from the user, towards).
+            if (state == GLUT_DOWN) OnWheel(0, button == 3 ? 1 : -1, x, y);
+            return;
         default:
-            return;  // wheel steps come through OnWheel
+            return;
     }
     e.down = state == GLUT_DOWN;
     e.x = x;

@@ -57,6 +57,7 @@ private:
     static void OnDisplay();
     void PushKey(int key, bool special, bool down, int x, int y);
     void TakeCloseEvents();
+    void GiveShiftTabItsCharacter();
 
     int window_ = 0;
     int width_;

@@ -19,7 +19,7 @@ public:
     // std::runtime_error when there is none.
     static std::string FindFontFile();
 
-    // pixelSize: the dialog font's height (13 pixels at 96 dots per inch).
+    // pixelSize: the dialog font's height in pixels.
     GuiFonts(std::string fontFile, float pixelSize);
 
     // Asks for the glyphs of the UTF-8 text.

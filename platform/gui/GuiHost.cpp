@@ -102,7 +102,9 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     glut_ = std::make_unique<GlutWindow>(options.title, options.width, options.height,
                                          options.arguments);
     dpi_ = glut_->ScreenDpi();
-    fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(13.0f * dpi_ / 96));
+    // A 12-pixel font at 96 dots per inch: half-width characters are 6 pixels wide, the
+    // horizontal dialog base unit the templates are measured in.
+    fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));
     images_ = std::make_unique<GuiImages>();
     painter_ = std::make_unique<WindowPainter>(*fonts_, *images_, dpi_);
     painter_->SetDefaultCaption(title_);
@@ -138,6 +140,8 @@ void GuiHost::SetUpImGui() {
     // Nothing of ImGui's own is stored: window places belong to the program's settings.
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // The system's double-click time.
+    io.MouseDoubleClickTime = 0.5f;
     io.DisplaySize = ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
     ApplyStyle(dpi_ / 96.0f);
     ImGui_ImplGLUT_Init();

@@ -157,7 +157,7 @@ TEST_F(GuiInput, ClosingTheWindowAsksTheShellFirst) {
 TEST_F(GuiInput, ControlsAnswerTheMouse) {
     // A report list row, its column header, the other tab, a radio button and a check box.
     const vq::Rect tools = Item(SamplePanel::kTools);
-    const int rowHeight = 17;
+    const int rowHeight = 16;  // a 12-pixel line and the cell padding
     ASSERT_TRUE(x.Click(tools.x + 120, tools.y + rowHeight * 3 + rowHeight / 2));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] {
         return shell.panel.Item(SamplePanel::kTools).Selection() == 2;
@@ -181,7 +181,7 @@ TEST_F(GuiInput, ControlsAnswerTheMouse) {
     // A double click on a row presses the default button.
     ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(tools.x + 120),
                        std::to_string(tools.y + rowHeight * 2 + rowHeight / 2), "click",
-                       "--repeat", "2", "--delay", "80", "1"}));
+                       "--repeat", "2", "--delay", "50", "1"}));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.applied == 1; }));
     EXPECT_EQ(shell.panel.Item(SamplePanel::kTools).Selection(), 1);
     EXPECT_EQ(shell.panel.direction, 1);
@@ -196,6 +196,47 @@ TEST_F(GuiInput, RestingOnAHintButtonShowsItsHintAndLeavingHidesIt) {
     ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(ask.x - 200),
                        std::to_string(ask.y + 5)}));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !shell.panel.AskHint().IsHintShown(); }));
+}
+
+TEST_F(GuiInput, KeysWorkTheFocusedControl) {
+    auto& panel = shell.panel;
+    // Space toggles a check box, an arrow moves along a radio group and along the tabs.
+    ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kCheck)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 0; }));
+    ASSERT_TRUE(x.Key("space"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 1; }));
+
+    ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kClimb)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kClimb; }));
+    ASSERT_TRUE(x.Key("Right"));
+    ASSERT_TRUE(vqtest::RunUntil(
+        host, [&] { return panel.Item(SamplePanel::kConventional).Check() == 1; }));
+    EXPECT_EQ(panel.Item(SamplePanel::kClimb).Check(), 0);
+
+    // Tab (through the dialog manager's hook) moves on from the radio group to the next stop.
+    ASSERT_TRUE(x.Key("Tab"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kCheck; }));
+    ASSERT_TRUE(x.Key("shift+Tab"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kConventional; }));
+
+    // Escape is the dialog's cancel: the modeless panel hides.
+    ASSERT_TRUE(x.Key("Escape"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !panel.IsVisible(); }));
+    EXPECT_TRUE(shell.viewKeys.empty());
+}
+
+TEST_F(GuiInput, TheWheelOverTheViewReachesItsHandler) {
+    const vq::Rect view = host.ViewArea();
+    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(view.x + 50),
+                       std::to_string(view.y + 50), "click", "4", "click", "4", "click", "5"}));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.wheelSteps == 1; }));
+    // Over the panel the wheel scrolls the panel's lists, not the view.
+    const vq::Rect tools = Item(SamplePanel::kTools);
+    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(tools.x + 100),
+                       std::to_string(tools.y + 40), "click", "5"}));
+    int frames = 0;
+    vqtest::RunUntil(host, [&] { return ++frames > 10; });
+    EXPECT_EQ(shell.wheelSteps, 1);
 }
 
 }  // namespace
