@@ -30,7 +30,8 @@ int LimitCp932Bytes(ImGuiInputTextCallbackData* data) {
     const std::string_view text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
     if (maxBytes <= 0 || Cp932ByteLength(text) <= static_cast<std::size_t>(maxBytes)) return 0;
     const std::string kept = CutToCp932Bytes(text, static_cast<std::size_t>(maxBytes));
-    data->DeleteChars(static_cast<int>(kept.size()), data->BufTextLen - static_cast<int>(kept.size()));
+    data->DeleteChars(static_cast<int>(kept.size()),
+                      data->BufTextLen - static_cast<int>(kept.size()));
     return 0;
 }
 
@@ -57,9 +58,9 @@ void DrawMessageIcon(ImDrawList& list, ImFont* font, ImVec2 pos, ImVec2 size, in
             mark("?", white);
             break;
         case MbIconWarning:
-            list.AddTriangleFilled({centre.x, centre.y - radius}, {centre.x + radius, centre.y + radius},
-                                   {centre.x - radius, centre.y + radius},
-                                   IM_COL32(240, 200, 20, 255));
+            list.AddTriangleFilled(
+                {centre.x, centre.y - radius}, {centre.x + radius, centre.y + radius},
+                {centre.x - radius, centre.y + radius}, IM_COL32(240, 200, 20, 255));
             mark("!", IM_COL32(0, 0, 0, 255));
             break;
         case MbIconInformation:
@@ -86,8 +87,8 @@ int DaysInMonth(int year, int month) {
 
 int WeekdayOf(int year, int month, int day) {
     using namespace std::chrono;
-    const sys_days days{year_month_day(std::chrono::year(year), std::chrono::month(month),
-                                       std::chrono::day(day))};
+    const sys_days days{
+        year_month_day(std::chrono::year(year), std::chrono::month(month), std::chrono::day(day))};
     return static_cast<int>(weekday(days).c_encoding());
 }
 
@@ -100,10 +101,10 @@ LocalTime ShiftDate(const LocalTime& date, int days, int months) {
     out.year = monthIndex / 12;
     out.month = monthIndex % 12 + 1;
     out.day = std::clamp(date.day, 1, DaysInMonth(out.year, out.month));
-    const sys_days shifted = sys_days{year_month_day(std::chrono::year(out.year),
-                                                     std::chrono::month(out.month),
-                                                     std::chrono::day(out.day))} +
-                             std::chrono::days(days);
+    const sys_days shifted =
+        sys_days{year_month_day(std::chrono::year(out.year), std::chrono::month(out.month),
+                                std::chrono::day(out.day))} +
+        std::chrono::days(days);
     const year_month_day ymd(shifted);
     out.year = static_cast<int>(ymd.year());
     out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -128,9 +129,8 @@ float ControlPainter::FramePaddingFor(float height) const {
 
 void ControlPainter::Queue(const Target& t, std::function<void(Dialog&)> action) {
     if (!frame_.gate.ControlOpen(t.dialog, t.control)) return;
-    frame_.actions.AddFor(t.dialog, [action = std::move(action)](Window& w) {
-        action(static_cast<Dialog&>(w));
-    });
+    frame_.actions.AddFor(
+        t.dialog, [action = std::move(action)](Window& w) { action(static_cast<Dialog&>(w)); });
     frame_.pressed = &t.dialog;
 }
 
@@ -156,8 +156,8 @@ void ControlPainter::Draw(const Target& t) {
     const bool showsOnly = c.Kind() == ControlKind::Static || c.Kind() == ControlKind::GroupBox ||
                            c.Kind() == ControlKind::ProgressBar ||
                            c.Kind() == ControlKind::Picture || c.HasStyle(ReadOnly);
-    const bool gated = !showsOnly && frame_.gate.WindowOpen(t.dialog) &&
-                       !frame_.gate.ControlOpen(t.dialog, c);
+    const bool gated =
+        !showsOnly && frame_.gate.WindowOpen(t.dialog) && !frame_.gate.ControlOpen(t.dialog, c);
     const bool disabled = !c.IsEnabled() || gated;
     if (disabled) ImGui::BeginDisabled();
     switch (c.Kind()) {
@@ -220,7 +220,8 @@ void ControlPainter::Static(const Target& t) {
     fonts_.Want(text);
     ImFont* font = fonts_.Font();
     const ImVec4 clip(t.pos.x, t.pos.y, t.pos.x + t.size.x, t.pos.y + t.size.y);
-    const ImU32 color = ImGui::GetColorU32(t.control.IsEnabled() ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+    const ImU32 color =
+        ImGui::GetColorU32(t.control.IsEnabled() ? ImGuiCol_Text : ImGuiCol_TextDisabled);
     ImGui::GetWindowDrawList()->AddText(font, ImGui::GetFontSize(), t.pos, color, text.data(),
                                         text.data() + text.size(), t.size.x, &clip);
 }
@@ -240,8 +241,9 @@ void ControlPainter::GroupBox(const Target& t) {
         const ImVec2 at(t.pos.x + 8, t.pos.y);
         list.AddRectFilled({at.x - 2, at.y}, {at.x + extent.x + 2, at.y + extent.y},
                            ImGui::GetColorU32(ImGuiCol_WindowBg));
-        list.AddText(at, ImGui::GetColorU32(t.control.IsEnabled() ? ImGuiCol_Text : ImGuiCol_TextDisabled),
-                     text.c_str());
+        list.AddText(
+            at, ImGui::GetColorU32(t.control.IsEnabled() ? ImGuiCol_Text : ImGuiCol_TextDisabled),
+            text.c_str());
     }
 }
 
@@ -367,17 +369,19 @@ void ControlPainter::PushButton(const Target& t) {
         const ImVec2 at(std::floor(t.pos.x + (t.size.x - image->width) / 2 + shift),
                         std::floor(t.pos.y + (t.size.y - image->height) / 2 + shift));
         const ImU32 tint = c.IsEnabled() ? IM_COL32_WHITE : IM_COL32(255, 255, 255, 100);
-        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(image->texture)), at,
-                      Plus(at, ImVec2(static_cast<float>(image->width),
-                                      static_cast<float>(image->height))),
-                      ImVec2(0, 0), ImVec2(1, 1), tint);
-        if (t.focused) FocusFrame(t, Plus(t.pos, {3, 3}), Plus(t.pos, {t.size.x - 3, t.size.y - 3}));
+        list.AddImage(
+            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(image->texture)), at,
+            Plus(at, ImVec2(static_cast<float>(image->width), static_cast<float>(image->height))),
+            ImVec2(0, 0), ImVec2(1, 1), tint);
+        if (t.focused)
+            FocusFrame(t, Plus(t.pos, {3, 3}), Plus(t.pos, {t.size.x - 3, t.size.y - 3}));
     } else {
         clicked = ImGui::Button(Label(c.Text()), t.size);
         if (c.HasStyle(DefaultButton)) {
             list.AddRect(t.pos, Plus(t.pos, t.size), ImGui::GetColorU32(ImGuiCol_Text));
         }
-        if (t.focused) FocusFrame(t, Plus(t.pos, {3, 3}), Plus(t.pos, {t.size.x - 3, t.size.y - 3}));
+        if (t.focused)
+            FocusFrame(t, Plus(t.pos, {3, 3}), Plus(t.pos, {t.size.x - 3, t.size.y - 3}));
     }
     if (clicked) {
         const int id = c.Id();
@@ -403,9 +407,9 @@ void ControlPainter::ItemPopup(const Target& t, const char* id, ImVec2 pos, floa
 }
 
 void ControlPainter::ComboBox(const Target& t) {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x,
-                               FramePaddingFor(std::min(t.size.y, 22.0f))));
+    ImGui::PushStyleVar(
+        ImGuiStyleVar_FramePadding,
+        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(std::min(t.size.y, 22.0f))));
     const float frameHeight = ImGui::GetFrameHeight();
     const float arrowWidth = frameHeight;
     EditField(t, t.pos, ImVec2(std::max(t.size.x - arrowWidth, 1.0f), frameHeight), false);
@@ -425,9 +429,9 @@ void ControlPainter::ComboBox(const Target& t) {
 
 void ControlPainter::DropList(const Target& t) {
     const Control& c = t.control;
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x,
-                               FramePaddingFor(std::min(t.size.y, 22.0f))));
+    ImGui::PushStyleVar(
+        ImGuiStyleVar_FramePadding,
+        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(std::min(t.size.y, 22.0f))));
     const float frameHeight = ImGui::GetFrameHeight();
     FocusOnPress(t, t.pos, ImVec2(t.size.x, frameHeight));
     ImGui::SetCursorScreenPos(t.pos);
@@ -594,10 +598,12 @@ void ControlPainter::TabControl(const Target& t) {
         t.state.tabRequest = c.Selection();
     }
     int shown = -1;
-    if (ImGui::BeginTabBar("##tabs", ImGuiTabBarFlags_NoTooltip | ImGuiTabBarFlags_FittingPolicyScroll)) {
+    if (ImGui::BeginTabBar("##tabs",
+                           ImGuiTabBarFlags_NoTooltip | ImGuiTabBarFlags_FittingPolicyScroll)) {
         for (int i = 0; i < c.ItemCount(); ++i) {
             ImGui::PushID(i);
-            const ImGuiTabItemFlags flags = i == t.state.tabRequest ? ImGuiTabItemFlags_SetSelected : 0;
+            const ImGuiTabItemFlags flags =
+                i == t.state.tabRequest ? ImGuiTabItemFlags_SetSelected : 0;
             if (ImGui::BeginTabItem(Label(c.ItemText(i)), nullptr, flags)) {
                 shown = i;
                 ImGui::EndTabItem();
@@ -711,7 +717,8 @@ void ControlPainter::Calendar(const Target& t) {
             ImGui::SameLine(x);
         }
         const bool isCurrent = current.year == year && current.month == month && current.day == day;
-        if (isCurrent) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
+        if (isCurrent)
+            ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
         if (ImGui::Button(std::to_string(day).c_str(), ImVec2(cell, 0))) {
             LocalTime picked = current;
             picked.year = year;
@@ -734,17 +741,17 @@ void ControlPainter::Picture(const Target& t) {
     }
     if (const GuiImages::Image* image = c.Image() != 0 ? images_.Find(c.Image()) : nullptr) {
         list.PushClipRect(t.pos, Plus(t.pos, t.size), true);
-        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(image->texture)),
-                      t.pos,
-                      Plus(t.pos, ImVec2(static_cast<float>(image->width),
-                                         static_cast<float>(image->height))));
+        list.AddImage(
+            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(image->texture)), t.pos,
+            Plus(t.pos,
+                 ImVec2(static_cast<float>(image->width), static_cast<float>(image->height))));
         list.PopClipRect();
         return;
     }
     ImGuiSurface surface(list, fonts_, t.pos, t.size, dpi_);
     if (c.HasStyle(OwnerDraw) && c.Widget()) {
-        c.Widget()->Draw(surface, c, {{0, 0, t.rect.width, t.rect.height}, t.focused, false,
-                                      !c.IsEnabled()});
+        c.Widget()->Draw(surface, c,
+                         {{0, 0, t.rect.width, t.rect.height}, t.focused, false, !c.IsEnabled()});
         return;
     }
     surface.DrawEdge({0, 0, t.rect.width, t.rect.height}, EdgeStyle::Sunken);

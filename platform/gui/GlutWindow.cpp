@@ -2,8 +2,8 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/select.h>
@@ -77,8 +77,10 @@ void GlutWindow::GiveShiftTabItsCharacter() {
     const unsigned char tab[] = {'\t'};
     // With the keyboard extension the Shift that chose ISO_Left_Tab is consumed and the binding
     // must name no Shift; without it, Shift is named. Either way the locks may be on too.
-    const KeySym locks[][2] = {{NoSymbol, NoSymbol}, {XK_Num_Lock, NoSymbol},
-                               {XK_Caps_Lock, NoSymbol}, {XK_Num_Lock, XK_Caps_Lock}};
+    const KeySym locks[][2] = {{NoSymbol, NoSymbol},
+                               {XK_Num_Lock, NoSymbol},
+                               {XK_Caps_Lock, NoSymbol},
+                               {XK_Num_Lock, XK_Caps_Lock}};
     for (bool shift : {false, true}) {
         for (const auto& lock : locks) {
             KeySym modifiers[3];

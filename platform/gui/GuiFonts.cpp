@@ -19,8 +19,9 @@ std::string GuiFonts::FindFontFile() {
     for (const char* path : kCandidates) {
         if (FileExists(path)) return path;
     }
-    throw std::runtime_error("the IPA Gothic font is not installed (Debian package "
-                             "fonts-ipafont-gothic)");
+    throw std::runtime_error(
+        "the IPA Gothic font is not installed (Debian package "
+        "fonts-ipafont-gothic)");
 }
 
 GuiFonts::GuiFonts(std::string fontFile, float pixelSize)

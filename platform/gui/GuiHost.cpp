@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_impl_glut.h>
 #include <imgui_impl_opengl2.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -142,7 +142,8 @@ void GuiHost::SetUpImGui() {
     io.LogFilename = nullptr;
     // The system's double-click time.
     io.MouseDoubleClickTime = 0.5f;
-    io.DisplaySize = ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
+    io.DisplaySize =
+        ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
     ApplyStyle(dpi_ / 96.0f);
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
@@ -264,7 +265,8 @@ void GuiHost::RunModal(Dialog& dialog) {
     if (p.x == 0 && p.y == 0) {
         // Centred on its owner, or on the work area.
         Rect around = WorkArea();
-        if (Window* owner = dialog.Owner(); owner && registry_.Serial(owner) && owner->IsVisible()) {
+        if (Window* owner = dialog.Owner();
+            owner && registry_.Serial(owner) && owner->IsVisible()) {
             around = owner->ScreenRect();
         }
         dialog.MoveTo(around.x + (around.width - p.width) / 2,
@@ -319,8 +321,8 @@ int GuiHost::WaitTime() const {
         return 0;
     }
     const double now = glut_->Seconds();
-    const bool active = mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds ||
-                        ImGui::GetIO().WantTextInput;
+    const bool active =
+        mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds || ImGui::GetIO().WantTextInput;
     const double due = lastFrame_ + (active ? kActiveFrameSeconds : kIdleFrameSeconds);
     return std::max(0, static_cast<int>((due - now) * 1000));
 }

@@ -183,8 +183,8 @@ private:
     WindowRef keyboardDialog_;
     WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
     bool unfocusRequest_ = false;
-    int viewButtons_ = 0;      // buttons pressed in the 3-D area and still held
-    int holdFrames_ = 0;       // frames that take no input while a focus change settles
+    int viewButtons_ = 0;  // buttons pressed in the 3-D area and still held
+    int holdFrames_ = 0;   // frames that take no input while a focus change settles
     bool mouseActive_ = false;
     Rect reportedView_;
     WindowRef hoverDialog_;

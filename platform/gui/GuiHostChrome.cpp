@@ -64,8 +64,8 @@ void GuiHost::DrawStatusBar() {
     for (int w : paneWidths_) w > 0 ? fixed += w : ++stretching;
     const int rest = std::max(static_cast<int>(width) - fixed - 2, 0);
     int x = 0;
-    ImGuiSurface surface(*ImGui::GetWindowDrawList(), *fonts_, ImVec2(0, top), ImVec2(width, height),
-                         dpi_);
+    ImGuiSurface surface(*ImGui::GetWindowDrawList(), *fonts_, ImVec2(0, top),
+                         ImVec2(width, height), dpi_);
     for (std::size_t i = 0; i < paneWidths_.size(); ++i) {
         const int w = paneWidths_[i] > 0 ? paneWidths_[i] : rest / std::max(stretching, 1);
         const Rect pane{x, 1, w - 2, static_cast<int>(height) - 2};

@@ -124,8 +124,8 @@ void GuiHost::ApplyInput() {
             }
         }
     }
-    mouseActive_ = buttonChanged || viewButtons_ != 0 || io.MouseDown[0] || io.MouseDown[1] ||
-                   io.MouseDown[2];
+    mouseActive_ =
+        buttonChanged || viewButtons_ != 0 || io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2];
 }
 
 bool GuiHost::Route(const RawEvent& e) {
@@ -195,7 +195,8 @@ void GuiHost::FeedImGuiKey(const RawEvent& e) {
     // The key map of the GLUT back end: characters at their code, special keys above 256;
     // letters count in both cases, and GLUT gives Ctrl+A..Z as 1..26.
     if (e.special) {
-        if (e.key >= 0 && e.key + 256 < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[e.key + 256] = e.down;
+        if (e.key >= 0 && e.key + 256 < IM_ARRAYSIZE(io.KeysDown))
+            io.KeysDown[e.key + 256] = e.down;
         return;
     }
     const int c = e.key & 0xFF;
@@ -207,7 +208,8 @@ void GuiHost::FeedImGuiKey(const RawEvent& e) {
     } else if (c >= 'A' && c <= 'Z') {
         io.KeysDown[c - 'A' + 'a'] = e.down;
     }
-    if (e.down && c >= 32 && c != 127 && !io.KeyCtrl) io.AddInputCharacter(static_cast<unsigned>(c));
+    if (e.down && c >= 32 && c != 127 && !io.KeyCtrl)
+        io.AddInputCharacter(static_cast<unsigned>(c));
 }
 
 bool GuiHost::IsDialogKey(const Dialog& dialog, const RawEvent& e) const {
@@ -320,8 +322,8 @@ void GuiHost::DialogKey(Dialog& dialog, const KeyEvent& key) {
         const int count = c->Kind() == ControlKind::ReportList ? c->RowCount() : c->ItemCount();
         if (count == 0) return;
         const int from = c->Selection();
-        dialog.UserSelect(id, std::clamp(from < 0 ? (step > 0 ? 0 : count - 1) : from + step, 0,
-                                         count - 1));
+        dialog.UserSelect(
+            id, std::clamp(from < 0 ? (step > 0 ? 0 : count - 1) : from + step, 0, count - 1));
         return;
     }
     if (c && c->Kind() == ControlKind::RadioButton && std::abs(step) == 1) {
@@ -355,9 +357,8 @@ void GuiHost::UpdateHover(Dialog* dialog, int id) {
     const double time = glut_->Seconds();
     if (!(now == hoverDialog_) || nowId != hoverId_) {
         if (Window* old = hoverDialog_.Get(registry_); old && hoverShown_) {
-            actions_.AddFor(*old, [oldId = hoverId_](Window& w) {
-                static_cast<Dialog&>(w).UserLeave(oldId);
-            });
+            actions_.AddFor(
+                *old, [oldId = hoverId_](Window& w) { static_cast<Dialog&>(w).UserLeave(oldId); });
         }
         hoverDialog_ = now;
         hoverId_ = nowId;
@@ -367,9 +368,8 @@ void GuiHost::UpdateHover(Dialog* dialog, int id) {
     }
     // The pointer rested on the control for the hover time.
     if (Window* w = now.Get(registry_); w && !hoverShown_ && time - hoverSince_ >= kHoverSeconds) {
-        actions_.AddFor(*w, [nowId](Window& target) {
-            static_cast<Dialog&>(target).UserHover(nowId);
-        });
+        actions_.AddFor(*w,
+                        [nowId](Window& target) { static_cast<Dialog&>(target).UserHover(nowId); });
         hoverShown_ = true;
     }
 }

@@ -32,8 +32,7 @@ void ImGuiSurface::FillRect(const Rect& r, ColorRef color) {
     list_.AddRectFilled(At(r.x, r.y), At(r.Right(), r.Bottom()), ToImColor(color));
 }
 
-void ImGuiSurface::DrawText(const Rect& r, std::string_view text, ColorRef color,
-                            unsigned format) {
+void ImGuiSurface::DrawText(const Rect& r, std::string_view text, ColorRef color, unsigned format) {
     fonts_.Want(text);
     ImFont* font = fonts_.Font();
     const char* begin = text.data();
@@ -47,8 +46,8 @@ void ImGuiSurface::DrawText(const Rect& r, std::string_view text, ColorRef color
     if ((format & TextVCenter) && singleLine) y += (r.height - size.y) / 2;
     const ImVec4 clip(origin_.x + r.x, origin_.y + r.y, origin_.x + r.Right(),
                       origin_.y + r.Bottom());
-    list_.AddText(font, fontPixels_, At(static_cast<int>(x), static_cast<int>(y)),
-                  ToImColor(color), begin, end, wrap, &clip);
+    list_.AddText(font, fontPixels_, At(static_cast<int>(x), static_cast<int>(y)), ToImColor(color),
+                  begin, end, wrap, &clip);
 }
 
 void ImGuiSurface::DrawEdge(const Rect& r, EdgeStyle style) {
@@ -75,9 +74,7 @@ void ImGuiSurface::DrawFocusRect(const Rect& r) {
     if (r.IsEmpty()) return;
     // Every other pixel along the border, in the text colour.
     const ImU32 color = ToImColor(0);
-    const auto dot = [&](int x, int y) {
-        list_.AddRectFilled(At(x, y), At(x + 1, y + 1), color);
-    };
+    const auto dot = [&](int x, int y) { list_.AddRectFilled(At(x, y), At(x + 1, y + 1), color); };
     for (int x = r.x; x < r.Right(); x += 2) {
         dot(x, r.y);
         dot(x, r.Bottom() - 1);

@@ -15,7 +15,7 @@ bool WritePng(const std::string& path, int width, int height,
     std::string bytes;
     const auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                    static_cast<std::size_t>(size));
+                                                   static_cast<std::size_t>(size));
     };
     if (!stbi_write_png_to_func(append, &bytes, width, height, 4, rgba.data(), width * 4)) {
         return false;

@@ -10,6 +10,7 @@
 namespace vq {
 
 // rgba: width * height pixels, rows from the top. False when the file could not be written.
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+bool WritePng(const std::string& path, int width, int height,
+              const std::vector<std::uint8_t>& rgba);
 
 }  // namespace vq

@@ -12,11 +12,9 @@
 namespace vq {
 namespace {
 
-constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoCollapse |
-                                          ImGuiWindowFlags_NoResize |
-                                          ImGuiWindowFlags_NoSavedSettings |
-                                          ImGuiWindowFlags_NoScrollbar |
-                                          ImGuiWindowFlags_NoScrollWithMouse;
+constexpr ImGuiWindowFlags kFixedWindow =
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 // A title bar stays this many pixels inside the work area, so the window can be dragged back.
 constexpr int kReachable = 40;
 
@@ -100,15 +98,13 @@ void WindowPainter::DrawTopLevel(Window& window, bool focus, PaintFrame& frame) 
     ImGui::End();
 
     if (!keepOpen && dialog && frame.gate.CommandOpen(*dialog, IdCancel)) {
-        frame.actions.AddFor(window, [](Window& w) {
-            static_cast<Dialog&>(w).UserCommand(IdCancel);
-        });
+        frame.actions.AddFor(window,
+                             [](Window& w) { static_cast<Dialog&>(w).UserCommand(IdCancel); });
         frame.pressed = dialog;
     }
 }
 
-void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard,
-                               PaintFrame& frame) {
+void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, PaintFrame& frame) {
     if (auto* dialog = dynamic_cast<Dialog*>(&window)) {
         DrawDialog(*dialog, origin, hasKeyboard, frame);
     } else {
@@ -127,16 +123,16 @@ void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard,
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         if (!frame.gate.WindowOpen(*child)) flags |= ImGuiWindowFlags_NoInputs;
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::BeginChild(id.c_str(), ImVec2(static_cast<float>(c.width), static_cast<float>(c.height)),
-                          false, flags);
+        ImGui::BeginChild(id.c_str(),
+                          ImVec2(static_cast<float>(c.width), static_cast<float>(c.height)), false,
+                          flags);
         ImGui::PopStyleVar();
         DrawClient(*child, ImGui::GetCursorScreenPos(), hasKeyboard, frame);
         ImGui::EndChild();
     }
 }
 
-void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard,
-                               PaintFrame& frame) {
+void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, PaintFrame& frame) {
     WindowState& state = states_[&dialog];
     const bool keyboardHere = hasKeyboard && frame.keyboardDialog == &dialog;
     const bool focusChanged = dialog.FocusId() != state.syncedFocus;
@@ -164,16 +160,16 @@ void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard,
         nextFreeY = std::max(nextFreeY, rect.Bottom() + 4);
         if (!control.IsVisible()) continue;
         ImGui::PushID(static_cast<int>(i));
-        ControlPainter::Target target{dialog,
-                                      control,
-                                      rect,
-                                      Add(origin, rect.x, rect.y),
-                                      ImVec2(static_cast<float>(rect.width),
-                                             static_cast<float>(rect.height)),
-                                      state.controls[static_cast<int>(i)],
-                                      state,
-                                      keyboardHere,
-                                      keyboardHere && dialog.FocusId() == control.Id()};
+        ControlPainter::Target target{
+            dialog,
+            control,
+            rect,
+            Add(origin, rect.x, rect.y),
+            ImVec2(static_cast<float>(rect.width), static_cast<float>(rect.height)),
+            state.controls[static_cast<int>(i)],
+            state,
+            keyboardHere,
+            keyboardHere && dialog.FocusId() == control.Id()};
         painter.Draw(target);
         ImGui::PopID();
     }

@@ -7,11 +7,11 @@
 // rectangles. The dialog that has the keyboard focus keeps its focused edit active in ImGui, so
 // typing goes where the dialog's focus is; Tab and the other dialog keys are the host's.
 
+#include <imgui.h>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <imgui.h>
 
 #include "platform/Dialog.h"
 #include "platform/gui/InputGate.h"
@@ -55,23 +55,23 @@ public:
 
     // Per-control state that ImGui keeps between frames for us.
     struct ControlState {
-        std::string edit;           // the edit's text while the user types
+        std::string edit;  // the edit's text while the user types
         int focusRequestFrame = -100;
-        int tabShown = -2;          // the tab selection last seen
-        int tabRequest = -1;        // a selection set by code, waiting for the tab bar
-        int scrollRow = -1;         // the report list's scroll request last served
-        int listSelection = -2;     // the list's selection last seen
-        int anchorRow = -1;         // start of a shift-click range
+        int tabShown = -2;       // the tab selection last seen
+        int tabRequest = -1;     // a selection set by code, waiting for the tab bar
+        int scrollRow = -1;      // the report list's scroll request last served
+        int listSelection = -2;  // the list's selection last seen
+        int anchorRow = -1;      // start of a shift-click range
         bool sliderActive = false;
         int sliderValue = 0;
-        int calendarYear = 0;       // the month the date picker's calendar shows
+        int calendarYear = 0;  // the month the date picker's calendar shows
         int calendarMonth = 0;
     };
     struct WindowState {
         ImVec2 framePos{-1e9f, -1e9f};  // where we last put or found the ImGui window
         int syncedFocus = 0;
-        ImGuiID activeEdit = 0;      // the ImGui id of this dialog's edit that was active
-        int activeEditControl = 0;   // and its control id
+        ImGuiID activeEdit = 0;     // the ImGui id of this dialog's edit that was active
+        int activeEditControl = 0;  // and its control id
         std::unordered_map<int, ControlState> controls;
     };
 

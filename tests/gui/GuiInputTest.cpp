@@ -1,9 +1,8 @@
 // Real X input (xdotool, through the X test extension) against the sample window: what a user
 // does with the mouse and the keyboard reaches the right control, and nothing else.
 
-#include <gtest/gtest.h>
-
 #include <GL/freeglut.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -65,7 +64,8 @@ TEST_F(GuiInput, AClickOpensAModalMessageBoxAndItsLoopReturnsTheAnswer) {
 
 TEST_F(GuiInput, QTypedIntoAnEditReachesTheEditAndNotTheView) {
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kSpeed)));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.FocusId() == SamplePanel::kSpeed; }));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return shell.panel.FocusId() == SamplePanel::kSpeed; }));
     ASSERT_TRUE(x.Key("End"));
     ASSERT_TRUE(x.Type("q"));
     ASSERT_TRUE(vqtest::RunUntil(
@@ -87,7 +87,8 @@ TEST_F(GuiInput, QTypedIntoAnEditReachesTheEditAndNotTheView) {
 
 TEST_F(GuiInput, TabMovesOnWithTheTypedValuesAndEnterAppliesThem) {
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kName)));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.FocusId() == SamplePanel::kName; }));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return shell.panel.FocusId() == SamplePanel::kName; }));
     ASSERT_TRUE(x.Key("ctrl+a"));
     ASSERT_TRUE(x.Type("drill"));
     ASSERT_TRUE(x.Key("Tab"));
@@ -122,7 +123,8 @@ TEST_F(GuiInput, WhileBusyOnlyTheProgressWindowsCancelIsTaken) {
         }
     };
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kRun)));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.busyRuns == 1 && !Shown<KvRunningDlg>(); }, 30));
+    ASSERT_TRUE(vqtest::RunUntil(
+        host, [&] { return shell.panel.busyRuns == 1 && !Shown<KvRunningDlg>(); }, 30));
     EXPECT_EQ(phase, 2);
     EXPECT_TRUE(shell.panel.busyCancelled);
     EXPECT_EQ(shell.panel.lastAnswer, 0) << "the panel's other button was not taken while busy";
@@ -144,7 +146,8 @@ TEST_F(GuiInput, ClosingTheWindowAsksTheShellFirst) {
         if (Shown<vq::MessageBoxDialog>() && !answer.Started()) answer.Start({"key", reply});
     };
     ASSERT_TRUE(vqtest::SendCloseRequest(host.NativeWindow()));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.closeRequests == 1 && !Shown<vq::MessageBoxDialog>(); }));
+    ASSERT_TRUE(vqtest::RunUntil(
+        host, [&] { return shell.closeRequests == 1 && !Shown<vq::MessageBoxDialog>(); }));
     EXPECT_FALSE(host.Quitting()) << "cancelled: the program goes on";
 
     answer.Reset();
@@ -180,8 +183,8 @@ TEST_F(GuiInput, ControlsAnswerTheMouse) {
 
     // A double click on a row presses the default button.
     ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(tools.x + 120),
-                       std::to_string(tools.y + rowHeight * 2 + rowHeight / 2), "click",
-                       "--repeat", "2", "--delay", "50", "1"}));
+                       std::to_string(tools.y + rowHeight * 2 + rowHeight / 2), "click", "--repeat",
+                       "2", "--delay", "50", "1"}));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.applied == 1; }));
     EXPECT_EQ(shell.panel.Item(SamplePanel::kTools).Selection(), 1);
     EXPECT_EQ(shell.panel.direction, 1);
@@ -190,11 +193,11 @@ TEST_F(GuiInput, ControlsAnswerTheMouse) {
 
 TEST_F(GuiInput, RestingOnAHintButtonShowsItsHintAndLeavingHidesIt) {
     const vq::Rect ask = Item(SamplePanel::kAsk);
-    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(ask.x + 5),
-                       std::to_string(ask.y + 5)}));
+    ASSERT_TRUE(x.Run(
+        {"mousemove", "--window", "%w", std::to_string(ask.x + 5), std::to_string(ask.y + 5)}));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.panel.AskHint().IsHintShown(); }));
-    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(ask.x - 200),
-                       std::to_string(ask.y + 5)}));
+    ASSERT_TRUE(x.Run(
+        {"mousemove", "--window", "%w", std::to_string(ask.x - 200), std::to_string(ask.y + 5)}));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !shell.panel.AskHint().IsHintShown(); }));
 }
 
@@ -202,9 +205,11 @@ TEST_F(GuiInput, KeysWorkTheFocusedControl) {
     auto& panel = shell.panel;
     // Space toggles a check box, an arrow moves along a radio group and along the tabs.
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kCheck)));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 0; }));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 0; }));
     ASSERT_TRUE(x.Key("space"));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 1; }));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return panel.Item(SamplePanel::kCheck).Check() == 1; }));
 
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kClimb)));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kClimb; }));
@@ -217,7 +222,8 @@ TEST_F(GuiInput, KeysWorkTheFocusedControl) {
     ASSERT_TRUE(x.Key("Tab"));
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kCheck; }));
     ASSERT_TRUE(x.Key("shift+Tab"));
-    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kConventional; }));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return panel.FocusId() == SamplePanel::kConventional; }));
 
     // Escape is the dialog's cancel: the modeless panel hides.
     ASSERT_TRUE(x.Key("Escape"));

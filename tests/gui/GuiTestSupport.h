@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,14 +76,16 @@ public:
     // Starts xdotool with the arguments; "%w" stands for the host's window.
     bool Start(std::vector<std::string> args) {
         std::vector<std::string> argv{kXdotool};
-        for (std::string& a : args) argv.push_back(a == "%w" ? std::to_string(host_.NativeWindow()) : a);
+        for (std::string& a : args)
+            argv.push_back(a == "%w" ? std::to_string(host_.NativeWindow()) : a);
         child_ = std::make_unique<vq::ChildProcess>();
         return child_->Start(argv);
     }
     // Runs frames until xdotool has ended; false when it failed or took longer than 10 s.
     bool Finish() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        host_.RunUntil([&] { return child_->Wait(0) || std::chrono::steady_clock::now() > deadline; });
+        host_.RunUntil(
+            [&] { return child_->Wait(0) || std::chrono::steady_clock::now() > deadline; });
         return child_->Ended() && child_->ExitCode() == 0;
     }
     bool Run(std::vector<std::string> args) { return Start(std::move(args)) && Finish(); }
@@ -92,7 +94,8 @@ public:
 
     // A click at the point of the window's client area.
     bool Click(int x, int y) {
-        return Run({"mousemove", "--window", "%w", std::to_string(x), std::to_string(y), "click", "1"});
+        return Run(
+            {"mousemove", "--window", "%w", std::to_string(x), std::to_string(y), "click", "1"});
     }
     bool ClickCentre(const vq::Rect& r) { return Click(r.x + r.width / 2, r.y + r.height / 2); }
     bool Type(const std::string& text) { return Run({"type", "--delay", "30", text}); }

@@ -1,21 +1,27 @@
-#include "platform/gui/InputGate.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/AppContext.h"
+#include "platform/gui/InputGate.h"
 
 namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kPanel{1, "panel", 100, 50,
+const vq::DialogTemplate kPanel{1,
+                                "panel",
+                                100,
+                                50,
                                 {{10, ControlKind::PushButton, "go", {1, 1, 20, 10}},
                                  {11, ControlKind::Edit, "", {1, 20, 20, 10}}}};
-const vq::DialogTemplate kProgress{2, "progress", 100, 50,
-                                   {{20, ControlKind::CheckBox, "front", {1, 1, 20, 10}},
-                                    {vq::IdCancel, ControlKind::PushButton, "stop", {1, 20, 20, 10},
-                                     vq::WhileBusy}}};
-const vq::DialogTemplate kBox{3, "box", 100, 50, {{vq::IdOk, ControlKind::PushButton, "OK", {1, 1, 20, 10}}}};
+const vq::DialogTemplate kProgress{
+    2,
+    "progress",
+    100,
+    50,
+    {{20, ControlKind::CheckBox, "front", {1, 1, 20, 10}},
+     {vq::IdCancel, ControlKind::PushButton, "stop", {1, 20, 20, 10}, vq::WhileBusy}}};
+const vq::DialogTemplate kBox{
+    3, "box", 100, 50, {{vq::IdOk, ControlKind::PushButton, "OK", {1, 1, 20, 10}}}};
 
 class Gate : public ::testing::Test {
 protected:

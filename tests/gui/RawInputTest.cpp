@@ -1,9 +1,9 @@
-#include "platform/gui/RawInput.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/gui/RawInput.h"
 
 namespace {
 
@@ -68,10 +68,13 @@ TEST(RawInput, FramesSeeEveryChangeOfAButtonOrKeyAsState) {
         {"a move, then a click there", {Move(1), Move(2), Button(true), Button(false)}, "mm|P|p|"},
         {"moves after a press wait", {Button(true), Move(3), Move(4), Button(false)}, "P|mm|p|"},
         {"a typed word: each key is down for a frame",
-         {Key('a', true), Key('a', false), Key('b', true), Key('b', false)}, "K|kK|k|"},
-        {"a key typed twice", {Key('a', true), Key('a', false), Key('a', true), Key('a', false)},
+         {Key('a', true), Key('a', false), Key('b', true), Key('b', false)},
+         "K|kK|k|"},
+        {"a key typed twice",
+         {Key('a', true), Key('a', false), Key('a', true), Key('a', false)},
          "K|k|K|k|"},
-        {"keys and a click", {Key('q', true), Button(true), Key('q', false), Button(false)},
+        {"keys and a click",
+         {Key('q', true), Button(true), Key('q', false), Button(false)},
          "KP|kp|"},
     };
     for (const Case& c : cases) EXPECT_EQ(Frames(c.events), c.frames) << c.what;

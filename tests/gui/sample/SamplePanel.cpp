@@ -113,8 +113,9 @@ void SamplePanel::OnInitDialog() {
     Item(kName).SetMaxBytes(16);
     vq::Control& tools = Item(kTools);
     tools.SetColumns({{"番号", 48}, {"工具名", 200}, {"直径", 80}});
-    const char* const names[] = {"フラットエンドミル", "ボールエンドミル", "ドリル", "面取りカッター",
-                                 "タップ", "ラジアスエンドミル", "センタードリル", "リーマ"};
+    const char* const names[] = {
+        "フラットエンドミル", "ボールエンドミル", "ドリル", "面取りカッター", "タップ",
+        "ラジアスエンドミル", "センタードリル",   "リーマ"};
     for (int i = 0; i < 8; ++i) {
         tools.AddRow({"T" + std::to_string(i + 1), names[i], std::to_string(2 * i + 4) + ".0"});
     }
@@ -150,7 +151,8 @@ void SamplePanel::OnTabChange() {
 }
 
 void SamplePanel::OnAsk() {
-    lastAnswer = vq::ShowMessage("工具データを保存しますか？", vq::MbYesNoCancel | vq::MbIconQuestion);
+    lastAnswer =
+        vq::ShowMessage("工具データを保存しますか？", vq::MbYesNoCancel | vq::MbIconQuestion);
 }
 
 void SamplePanel::OnRun() {
@@ -174,8 +176,8 @@ void SamplePanel::OnRun() {
 
 void SamplePanel::OnOpen() {
     ModalChildScope modal(*this);
-    chosenFiles = vq::ChooseFiles({vq::FileChooserMode::Open,
-                                   "NC File (*.nc)|*.nc|All Files (*.*)|*.*|"});
+    chosenFiles =
+        vq::ChooseFiles({vq::FileChooserMode::Open, "NC File (*.nc)|*.nc|All Files (*.*)|*.*|"});
 }
 
 void SamplePanel::OnFolder() {

@@ -31,12 +31,13 @@ void DrawView(int width, int height) {
 
 SampleShell::SampleShell(vq::GuiHost& host) : host_(host) {
     using vq::MenuItem;
-    host.SetMenu({MenuItem::Submenu("ファイル", {MenuItem::Command("開く　（NC）", kOpenCommand),
-                                                  MenuItem::Separator(),
-                                                  MenuItem::Command("終了", kQuitCommand)}),
-                  MenuItem::Submenu("　環境設定　", {MenuItem::Command("パネル", kPanelCommand)}),
-                  MenuItem::Submenu("ヘルプ", {MenuItem::Command("バージョン情報", kAboutCommand)})},
-                 [this](int command) { OnCommand(command); });
+    host.SetMenu(
+        {MenuItem::Submenu("ファイル",
+                           {MenuItem::Command("開く　（NC）", kOpenCommand), MenuItem::Separator(),
+                            MenuItem::Command("終了", kQuitCommand)}),
+         MenuItem::Submenu("　環境設定　", {MenuItem::Command("パネル", kPanelCommand)}),
+         MenuItem::Submenu("ヘルプ", {MenuItem::Command("バージョン情報", kAboutCommand)})},
+        [this](int command) { OnCommand(command); });
     host.SetStatusPanes({0, 120, 160});
     host.SetPaneText(0, "準備完了");
     host.SetPaneText(1, "製品形状＋加工ワーク");
@@ -51,9 +52,10 @@ SampleShell::SampleShell(vq::GuiHost& host) : host_(host) {
         .mouse = [this](const vq::MouseEvent& e) { viewMouse.push_back(e); },
         .motion = {},
         .wheel = [this](int delta, int, int) { wheelSteps += delta; },
-        .key = [this](const vq::KeyEvent& e) {
-            if (e.down) viewKeys.push_back(e);
-        },
+        .key =
+            [this](const vq::KeyEvent& e) {
+                if (e.down) viewKeys.push_back(e);
+            },
     });
     host.SetKeyHook([this](const vq::KeyEvent& key) { return OnKey(key); });
     host.SetCloseHandler([this] { OnClose(); });
@@ -71,8 +73,8 @@ void SampleShell::OnCommand(int command) {
     commands.push_back(command);
     switch (command) {
         case kOpenCommand:
-            vq::ChooseFiles({vq::FileChooserMode::OpenMultiple,
-                             "NC File (*.nc)|*.nc|All Files (*.*)|*.*|"});
+            vq::ChooseFiles(
+                {vq::FileChooserMode::OpenMultiple, "NC File (*.nc)|*.nc|All Files (*.*)|*.*|"});
             break;
         case kQuitCommand:
             OnClose();

@@ -15,8 +15,12 @@ namespace vqsample {
 
 class SampleShell {
 public:
-    enum Command { kOpenCommand = 32796, kQuitCommand = 32784, kPanelCommand = 32807,
-                   kAboutCommand = 32781 };
+    enum Command {
+        kOpenCommand = 32796,
+        kQuitCommand = 32784,
+        kPanelCommand = 32807,
+        kAboutCommand = 32781
+    };
 
     explicit SampleShell(vq::GuiHost& host);
 
