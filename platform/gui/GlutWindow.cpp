@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/UriList.h"
 
 namespace vq {
 namespace {
@@ -60,7 +62,9 @@ GlutWindow::GlutWindow(const std::string& title, int width, int height,
 
     display_ = glXGetCurrentDisplay();
     xWindow_ = glXGetCurrentDrawable();
+    protocolsAtom_ = XInternAtom(AsDisplay(display_), "WM_PROTOCOLS", False);
     deleteAtom_ = XInternAtom(AsDisplay(display_), "WM_DELETE_WINDOW", False);
+    InternAtoms();
     GiveShiftTabItsCharacter();
 }
 
@@ -220,17 +224,151 @@ void GlutWindow::OnReshape(int width, int height) {
 // The loop draws every frame itself; GLUT only needs a display callback to exist.
 void GlutWindow::OnDisplay() {}
 
-void GlutWindow::TakeCloseEvents() {
+void GlutWindow::InternAtoms() {
+    Display* display = AsDisplay(display_);
+    const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    dnd_ = {atom("XdndAware"),      atom("XdndEnter"),     atom("XdndPosition"),
+            atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
+            atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
+            atom("XdndActionCopy"), atom("text/uri-list"), atom("VARNQUIL_DROP")};
+    // The window takes drops (protocol version 5).
+    const Atom version = 5;
+    XChangeProperty(display, xWindow_, dnd_.aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+}
+
+bool GlutWindow::IsCloseRequest(const void* xEvent) const {
+    const auto& e = *static_cast<const XEvent*>(xEvent);
+    return e.type == ClientMessage && e.xclient.message_type == protocolsAtom_ &&
+           static_cast<unsigned long>(e.xclient.data.l[0]) == deleteAtom_;
+}
+
+void GlutWindow::TakeWindowEvents() {
     Display* display = AsDisplay(display_);
     XEvent event;
-    const auto isClose = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto ours = [](Display*, XEvent* e, XPointer arg) -> Bool {
         const auto* self = reinterpret_cast<const GlutWindow*>(arg);
-        return e->type == ClientMessage && e->xclient.window == self->xWindow_ &&
-               static_cast<unsigned long>(e->xclient.data.l[0]) == self->deleteAtom_;
+        if (e->type == SelectionNotify) return e->xselection.requestor == self->xWindow_;
+        if (e->type != ClientMessage || e->xclient.window != self->xWindow_) return False;
+        const unsigned long type = e->xclient.message_type;
+        const Atoms& a = self->dnd_;
+        return self->IsCloseRequest(e) || type == a.enter || type == a.position ||
+               type == a.leave || type == a.drop;
     };
-    while (XCheckIfEvent(display, &event, isClose, reinterpret_cast<XPointer>(this))) {
-        closeRequested_ = true;
+    while (XCheckIfEvent(display, &event, ours, reinterpret_cast<XPointer>(this))) {
+        if (IsCloseRequest(&event)) {
+            closeRequested_ = true;
+        } else {
+            OnDragAndDrop(&event);
+        }
     }
+}
+
+bool GlutWindow::OffersUriList(unsigned long source, const long* data) const {
+    if ((data[1] & 1) == 0) {
+        // Up to three types come in the message itself.
+        for (int i = 2; i <= 4; ++i) {
+            if (static_cast<unsigned long>(data[i]) == dnd_.uriList) return true;
+        }
+        return false;
+    }
+    Display* display = AsDisplay(display_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, source, dnd_.typeList, 0, 256, False, XA_ATOM, &type, &format,
+                           &count, &after, &value) == Success &&
+        value && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(value);
+        for (unsigned long i = 0; i < count; ++i) found |= atoms[i] == dnd_.uriList;
+    }
+    if (value) XFree(value);
+    return found;
+}
+
+void GlutWindow::TellSource(unsigned long type, long flags, unsigned long action) {
+    Display* display = AsDisplay(display_);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = dragSource_;
+    message.xclient.message_type = type;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(xWindow_);
+    message.xclient.data.l[1] = flags;
+    if (type == dnd_.status) {
+        message.xclient.data.l[4] = static_cast<long>(action);
+    } else {
+        message.xclient.data.l[2] = static_cast<long>(action);
+    }
+    XSendEvent(display, dragSource_, False, NoEventMask, &message);
+    XFlush(display);
+}
+
+void GlutWindow::OnDragAndDrop(const void* xEvent) {
+    const auto& e = *static_cast<const XEvent*>(xEvent);
+    if (e.type == SelectionNotify) {
+        ReadDroppedFiles(xEvent);
+        return;
+    }
+    const unsigned long type = e.xclient.message_type;
+    const long* data = e.xclient.data.l;
+    if (type == dnd_.enter) {
+        dragSource_ = static_cast<unsigned long>(data[0]);
+        dragHasFiles_ = OffersUriList(dragSource_, data);
+    } else if (type == dnd_.position && static_cast<unsigned long>(data[0]) == dragSource_) {
+        // Accepted anywhere in the window; more positions are not needed.
+        TellSource(dnd_.status, dragHasFiles_ ? 1 : 0, dragHasFiles_ ? dnd_.actionCopy : None);
+    } else if (type == dnd_.leave) {
+        dragSource_ = 0;
+    } else if (type == dnd_.drop && static_cast<unsigned long>(data[0]) == dragSource_) {
+        if (!dragHasFiles_) {
+            TellSource(dnd_.finished, 0, None);
+            dragSource_ = 0;
+            return;
+        }
+        // The files come as the drag selection's text/uri-list (SelectionNotify).
+        XConvertSelection(AsDisplay(display_), dnd_.selection, dnd_.uriList, dnd_.dropProperty,
+                          xWindow_, static_cast<Time>(data[2]));
+    }
+}
+
+void GlutWindow::ReadDroppedFiles(const void* xEvent) {
+    const auto& e = *static_cast<const XEvent*>(xEvent);
+    if (dragSource_ == 0) return;
+    std::string list;
+    bool read = false;
+    if (e.xselection.property != None) {
+        Display* display = AsDisplay(display_);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        // At most 1 MiB of names: what a drop of many files takes, and a bound on what another
+        // program can make us read.
+        if (XGetWindowProperty(display, xWindow_, e.xselection.property, 0, 1 << 18, True,
+                               AnyPropertyType, &type, &format, &count, &after,
+                               &value) == Success &&
+            value && format == 8) {
+            list.assign(reinterpret_cast<const char*>(value), count);
+            read = true;
+        }
+        if (value) XFree(value);
+    }
+    std::vector<std::string> paths = PathsOfUriList(list);
+    TellSource(dnd_.finished, read && !paths.empty() ? 1 : 0, read ? dnd_.actionCopy : None);
+    dragSource_ = 0;
+    if (!paths.empty()) drops_.push_back(std::move(paths));
+}
+
+std::vector<std::string> GlutWindow::TakeDrop() {
+    if (drops_.empty()) return {};
+    std::vector<std::string> drop = std::move(drops_.front());
+    drops_.pop_front();
+    return drop;
 }
 
 void GlutWindow::ProcessEvents(int waitMs) {
@@ -244,7 +382,7 @@ void GlutWindow::ProcessEvents(int waitMs) {
         select(fd + 1, &fds, nullptr, nullptr, &timeout);
     }
     XPending(display);
-    TakeCloseEvents();
+    TakeWindowEvents();
     glutMainLoopEvent();
 }
 

@@ -6,6 +6,7 @@
 // before GLUT sees it, because GLUT would destroy the window at once; the program decides.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     RawInputQueue& Input() { return input_; }
     bool TakeResized();
     bool TakeCloseRequest();
+    // The files of the next drop, in their order; empty when none is waiting.
+    std::vector<std::string> TakeDrop();
 
     void SwapBuffers();
     // The back buffer as RGBA rows from the top.
@@ -56,8 +59,14 @@ private:
     static void OnReshape(int width, int height);
     static void OnDisplay();
     void PushKey(int key, bool special, bool down, int x, int y);
-    void TakeCloseEvents();
+    void TakeWindowEvents();
+    bool IsCloseRequest(const void* xEvent) const;
     void GiveShiftTabItsCharacter();
+    void InternAtoms();
+    void OnDragAndDrop(const void* xEvent);
+    bool OffersUriList(unsigned long source, const long* data) const;
+    void TellSource(unsigned long type, long flags, unsigned long action);
+    void ReadDroppedFiles(const void* xEvent);
 
     int window_ = 0;
     int width_;
@@ -67,7 +76,15 @@ private:
     RawInputQueue input_;
     void* display_ = nullptr;  // the X display GLUT draws on
     unsigned long xWindow_ = 0;
+    unsigned long protocolsAtom_ = 0;
     unsigned long deleteAtom_ = 0;
+    struct Atoms {
+        unsigned long aware, enter, position, status, leave, drop, finished, selection, typeList,
+            actionCopy, uriList, dropProperty;
+    } dnd_{};
+    unsigned long dragSource_ = 0;  // the window a drag over ours comes from; 0: none
+    bool dragHasFiles_ = false;
+    std::deque<std::vector<std::string>> drops_;
 };
 
 }  // namespace vq

@@ -208,6 +208,10 @@ void GuiHost::SetCloseHandler(std::function<void()> onClose) {
     onClose_ = std::move(onClose);
 }
 
+void GuiHost::SetDropHandler(std::function<void(const std::vector<std::string>&)> onDrop) {
+    onDrop_ = std::move(onDrop);
+}
+
 void GuiHost::FocusView() {
     viewFocus_ = true;
     keyboardDialog_ = {};
@@ -337,6 +341,13 @@ void GuiHost::Frame(bool busy) {
     }
     if (glut_->TakeCloseRequest() && gate_.MainOpen()) {
         actions_.Add([this] { onClose_ ? onClose_() : Quit(0); });
+    }
+    for (std::vector<std::string> drop = glut_->TakeDrop(); !drop.empty();
+         drop = glut_->TakeDrop()) {
+        if (!gate_.MainOpen()) continue;
+        actions_.Add([this, drop = std::move(drop)] {
+            if (onDrop_) onDrop_(drop);
+        });
     }
     if (glut_->TakeResized()) {
         ImGui::GetIO().DisplaySize =

@@ -18,6 +18,7 @@
 //     host.SetMenu(menu, [&](int command) { dialogManager.OnMenuCommand(command); });
 //     host.SetStatusPanes({0, 120, 160});
 //     host.SetCloseHandler([&] { ConfirmQuit(); });
+//     host.SetDropHandler([&](const std::vector<std::string>& paths) { ...OpenFile each... });
 //     host.SetKeyHook([&](const vq::KeyEvent& key) { return dialogManager.OnKey(key); });
 //     ... create the panels, place them against host.ViewArea().Right() ...
 //     return host.Run();
@@ -86,6 +87,9 @@ public:
     // Called after the frame when the user closes the main window; it decides (the quit
     // question). Without one the program closes: Run returns 0.
     void SetCloseHandler(std::function<void()> onClose);
+    // Called after the frame with the files dropped on the window, in their order. Drops while a
+    // modal dialog or a long operation runs are refused.
+    void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop);
     // The keyboard goes to the 3-D area (as after a click into it).
     void FocusView();
     bool ViewHasFocus() const;
@@ -177,6 +181,7 @@ private:
     ViewHandlers view_;
     KeyHook keyHook_;
     std::function<void()> onClose_;
+    std::function<void(const std::vector<std::string>&)> onDrop_;
 
     // Keyboard and pointer.
     bool viewFocus_ = true;

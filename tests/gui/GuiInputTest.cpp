@@ -11,6 +11,7 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/gui/GuiHost.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/XDragSource.h"
 #include "tests/gui/sample/SampleShell.h"
 
 namespace {
@@ -243,6 +244,18 @@ TEST_F(GuiInput, TheWheelOverTheViewReachesItsHandler) {
     int frames = 0;
     vqtest::RunUntil(host, [&] { return ++frames > 10; });
     EXPECT_EQ(shell.wheelSteps, 1);
+}
+
+TEST_F(GuiInput, FilesDroppedOnTheWindowReachTheShellInTheirOrder) {
+    vqtest::XDragSource source(host.NativeWindow(),
+                               "file:///tmp/a%20b.nc\r\nfile://localhost/tmp/c.prj\r\n");
+    ASSERT_TRUE(source.Started());
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return source.Step(); }));
+    EXPECT_TRUE(source.Accepted());
+    EXPECT_TRUE(source.FinishedWithSuccess());
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return shell.dropped.size() == 2; }));
+    EXPECT_EQ(shell.dropped, (std::vector<std::string>{"/tmp/a b.nc", "/tmp/c.prj"}));
+    EXPECT_EQ(host.PaneText(0), "/tmp/c.prj 読み込み中");
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ SampleShell::SampleShell(vq::GuiHost& host) : host_(host) {
     });
     host.SetKeyHook([this](const vq::KeyEvent& key) { return OnKey(key); });
     host.SetCloseHandler([this] { OnClose(); });
+    host.SetDropHandler([this](const std::vector<std::string>& paths) {
+        dropped.insert(dropped.end(), paths.begin(), paths.end());
+        host_.SetPaneText(0, paths.back() + " 読み込み中");
+    });
 
     panel.CreatePanel();
     const vq::Rect& size = panel.Placement();

@@ -6,6 +6,7 @@
 // 3-D area.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/GuiHost.h"
@@ -30,6 +31,7 @@ public:
     int wheelSteps = 0;
     int closeRequests = 0;
     std::vector<int> commands;
+    std::vector<std::string> dropped;
     // Called at every frame, nested loops included (tests act on dialogs that are open then).
     std::function<void()> everyFrame;
 
