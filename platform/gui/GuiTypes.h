@@ -65,8 +65,10 @@ struct ViewHandlers {
     std::function<void(const KeyEvent&)> key;
 };
 
-// Sees every key before it is routed (like a thread keyboard hook); true keeps it from going
-// anywhere else. It runs between two frames and may move the focus of the panels.
+// Sees every key first (like a thread keyboard hook); true keeps it from going on to the 3-D
+// area or to the dialog's own key handling (Tab, Enter, Escape, the arrows). It runs after the
+// frame in which the key came, like every handler; a character it keeps has already reached a
+// text field. While a modal dialog or a long operation runs, keys bypass it.
 using KeyHook = std::function<bool(const KeyEvent&)>;
 
 }  // namespace vq
