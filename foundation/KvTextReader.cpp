@@ -38,6 +38,20 @@ bool KvTextReader::Next(std::string& line, bool fullTrim) {
     return false;
 }
 
+bool KvTextReader::NextWithComments(std::string& line, bool fullTrim) {
+    while (next_ < lines_.size()) {
+        const std::string& raw = lines_[next_++];
+        if (raw.empty()) continue;
+        line = TrimLineEnd(raw, fullTrim);
+        return true;
+    }
+    return false;
+}
+
+void KvTextReader::PutBack() {
+    if (next_ > 0) --next_;
+}
+
 bool KvTextReader::NextInBlock(std::string& line, bool fullTrim) {
     if (!Next(line, fullTrim)) return false;
     return !IsSegmentEnd(line);

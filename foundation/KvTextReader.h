@@ -30,6 +30,12 @@ public:
     // Like Next inside a block: also false at a line beginning with "SEGMENT END", which is
     // consumed.
     bool NextInBlock(std::string& line, bool fullTrim = false);
+    // Like Next, but lines beginning with "#" are returned too (records that a comment line
+    // ends, such as the tool and holder records); only empty lines are passed over.
+    bool NextWithComments(std::string& line, bool fullTrim = false);
+    // Hands the line last returned back, so that the next call returns it again (a reader that
+    // met a line belonging to its caller).
+    void PutBack();
 
     bool AtEnd() const { return next_ >= lines_.size(); }
 

@@ -109,6 +109,22 @@ TEST(KvTextReader, FullTrimDropsTheBlankAfterTheEqualsSign) {
     EXPECT_FALSE(MatchKey(line, "TOOL-NAME"));
 }
 
+TEST(KvTextReader, CommentLinesCanBeReadAndALineHandedBack) {
+    KvTextReader in;
+    in.OpenBytes("NAME = a\r\n\r\n# (END OF SEGMENT)\t\r\nNAME = b\r\n");
+    std::string line;
+    ASSERT_TRUE(in.NextWithComments(line));
+    EXPECT_EQ(line, "NAME = a");
+    ASSERT_TRUE(in.NextWithComments(line));  // the empty line is passed over
+    EXPECT_EQ(line, "# (END OF SEGMENT)");
+    ASSERT_TRUE(in.Next(line));
+    EXPECT_EQ(line, "NAME = b");
+    in.PutBack();
+    ASSERT_TRUE(in.Next(line));
+    EXPECT_EQ(line, "NAME = b");
+    EXPECT_FALSE(in.NextWithComments(line));
+}
+
 TEST(KvTextReader, AMissingFileCannotBeOpened) {
     vqtest::TempFolder dir;
     KvTextReader in;
