@@ -1,0 +1,26 @@
+#pragma once
+
+// Where the tool file (.tld) and the holder file (.hld) live, and the backup kept beside them.
+//
+// A project that keeps its own tools (project key TOOL-FOLDER non-zero) has them beside the
+// project file, named after it ("work/p1.prj" -> "work/p1.tld"). Otherwise the shared files
+// "Varnquil.tld" and "Varnquil.hld" lie in the project's tool folder (WIZ-TOOL-FOLDER) when it
+// names one, else in the settings' TOOL-FOLDER. A library is saved back to the file it belongs
+// to, so one project's tools never replace the shared library.
+//
+// Saving keeps a backup "<name>Max<ext>" beside the file: the largest file that was ever
+// replaced there ("VarnquilMax.tld").
+
+#include <string>
+#include <string_view>
+
+// The file the current project's library belongs to; the extension with its dot.
+std::string LibraryFilePath(std::string_view extension);
+// The shared file: "Varnquil<ext>" in the project's tool folder or the settings' TOOL-FOLDER.
+std::string SharedLibraryPath(std::string_view extension);
+// "<folder>/<name>Max<ext>" for "<folder>/<name><ext>".
+std::string BackupPathOf(const std::string& path);
+// Before the file is replaced: when it exists and is larger than the backup (or there is no
+// backup), it is copied over the backup. False when that copy failed (the backup is then as
+// it was).
+bool KeepLargestBackup(const std::string& path);
