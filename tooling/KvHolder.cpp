@@ -1,6 +1,7 @@
 #include "tooling/KvHolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
