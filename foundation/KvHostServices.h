@@ -8,6 +8,8 @@
 
 #include <string>
 
+class KvAtcTable;
+
 // The current project, as far as the lower layers read or change it.
 class KvProjectServices {
 public:
@@ -37,6 +39,8 @@ public:
     virtual int GetSubProgramMode() const = 0;
     // The default material name.
     virtual std::string GetMaterialName() const = 0;
+    // The project's own tool-changer table, from which NC programs take their D offsets.
+    virtual const KvAtcTable& GetAtcTable() const = 0;
 
     // Shows the message (a box of the given type) and returns its answer; in batch mode the
     // text goes into the run's error report, which is closed, and the program ends with exit

@@ -28,6 +28,7 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     toolDiameter = 0.0;
     lastCycleCode = 0;
     cycleCount = 0;
+    baseFeed = 0;
     startPoint = QuantizePoint({0, 0, 0});
     displayOrigin = QuantizePoint({0, 0, 0});
     toolName.clear();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/KvBase.h"
@@ -33,6 +34,25 @@ struct KvNCProgramFlags {
     std::uint8_t doneAsSubProgram = 0;  // simulated through a call in this run
     std::uint8_t active = 1;            // the step takes part in the calculation run
     std::uint8_t read = 0;              // text and blocks were loaded
+};
+
+class KvNCData;
+
+// One sub-program found in a loaded program: its "O" line and the "M99" line that ends it.
+struct KvSubprogramEntry {
+    const KvNCData* program = nullptr;
+    int number = 0;     // the O number
+    int firstLine = 0;  // index of the line after the "O" line
+    int m99Line = -1;   // index of the "M99" line, -1 when none
+};
+
+// What an arc hands to the cutter compensation of its neighbours, in the plane's first and
+// second coordinates: the unit tangents at its start and end (in the direction of travel) and
+// its centre.
+struct KvArcGeometry {
+    std::array<double, 2> startTangent{};
+    std::array<double, 2> endTangent{};
+    std::array<double, 2> centre{};
 };
 
 class KvNCData : public KvBase {
@@ -61,6 +81,70 @@ public:
     // -SY and -SZ of the calculation block.
     void SetStartCoord(const KvCoordPoint& point, bool store);
     void SetStartPosition(double x, double y, double z, bool store);
+
+    // Interpretation (KvNCInterpreter.cpp): turns the loaded lines into moves with their modal
+    // state. firstSlotArg replaces firstSlot unless it is kKeepFirstSlot; toolComments enables
+    // the " DIA=" comments of instruction-sheet programs. 1 when the program was interpreted,
+    // 0 when it stopped on a macro line or on a refused sub-program call (the blocks before it
+    // keep their moves).
+    static constexpr int kKeepFirstSlot = -2;
+    int Interpret(int slotArg, int firstSlotArg, double toolDiameter, int toolComments);
+
+    // The number after an address letter, by the machine's DECIMAL-TYPE (KvNCNumber.h); 1 when
+    // the text is a number, 0 otherwise (out 0).
+    static int ParseDouble(std::string_view text, double& out);
+    static int ParseFloat(std::string_view text, float& out);
+
+    // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
+    // offset is the signed cutter compensation of the arc (+ widens the circle). The block
+    // receives the chords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
+    // radius). ArcByCentre: the same, the centre being start + (i, j, k).
+    int ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
+                    const KvCoordOffset& start, const KvCoordOffset& end, double radius,
+                    double offset, KvArcGeometry& geometry, int feed);
+    int ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoordOffset& start,
+                    const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
+                    KvArcGeometry& geometry, int feed);
+    // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
+    // offset; the third axis moves evenly (a helix). Start, end and centre are in the plane's
+    // coordinates (first, second, third). Returns 1.
+    int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
+                    const std::array<double, 3>& end, const std::array<double, 2>& centre,
+                    double radius, double offset, int feed, int plane);
+
+    // Loading (KvNCLoader.cpp). LoadFile reads the NC file (a line ending in "~" is joined with
+    // the next one, empty lines are dropped) into the text buffer and the blocks, growing the
+    // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails, -2
+    // when the file cannot be read (nothing changed on either).
+    int LoadFile(const std::string& fileName, int slotArg, int firstSlotArg, double toolDiameter,
+                 int toolComments);
+    // LoadFile of the stored file name with the stored first slot and tool diameter.
+    int Reload(int slotArg);
+    // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file
+    // or memory), -2 (cannot be read).
+    int LoadText(const std::string& fileName);
+    // A 2-D plot command file (MG, MO, DR, CI) as G-code lines, then interpreted with first
+    // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (KvNCPlotFile.cpp).
+    int LoadPlotFile(int slotArg, const std::string& fileName);
+    // True when the name ends in "scr" or "SCR" (a work script).
+    static bool IsScriptFile(std::string_view name);
+
+    // Sub-programs (KvNCMerger.cpp). Appends one entry per "O" line of this program (up to
+    // limit entries in all) and returns the new count.
+    int ListSubprograms(int limit, std::vector<KvSubprogramEntry>& entries) const;
+    // Appends the lines firstLine .. endLine - 1 (0: to the end) to out, each followed by "\n",
+    // with "M98P<n>" lines replaced by the listed program n (nested up to depth 10) and
+    // stopping after a line that begins with M02, M30 or M99 (followed by a "%" line). Returns
+    // the number of lines appended.
+    int WriteMergedProgram(std::string& out, int firstLine, int endLine,
+                           std::span<const KvSubprogramEntry> entries, int depth) const;
+
+    // Feeds (KvNCFeeds.cpp). Up to n groups of programmed cutting feeds (within 50 of each
+    // other) with their lengths, longest first; sets baseFeed and baseIndex. 1, or 0 when the
+    // program has no cutting feed.
+    int CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex);
+    // The second division of long G01 moves, after compensation has moved their ends. Returns 1.
+    int SubdivideMoves(double toolDiameterArg);
 
     int BlockCapacity() const { return static_cast<int>(blocks.size()); }
     // The blocks in use (0 .. blockCount - 1).
@@ -109,6 +193,13 @@ public:
     double toolDiameter = 0.0;       // used by the last interpretation
     std::int32_t lastCycleCode = 0;  // 73..89, or 60
     std::int32_t cycleCount = 0;
+    std::int32_t baseFeed = 0;  // the programmed feed of the longest cutting length
     std::string materialName;  // NC-MATERIAL
     std::string stockName;     // NC-STOCK
+
+private:
+    // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
+    // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
+    // cannot be had.
+    bool AdoptLines(std::vector<char>& buffer, const std::vector<std::size_t>& starts);
 };

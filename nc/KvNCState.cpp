@@ -2,7 +2,25 @@
 
 #include <memory>
 
+#include "foundation/KvMachineSettings.h"
+#include "nc/KvNCBlock.h"
 #include "platform/AppContext.h"
+
+int KvNCState::SetWorkOffset(int gCode) {
+    const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>();
+    const KvWorkOffset* offset = machine ? machine->work.GetWorkOffset(gCode) : nullptr;
+    if (!offset) {
+        ClearWorkOffset();
+        return 0;
+    }
+    workOffset = QuantizePoint({offset->x, offset->y, offset->z});
+    return 1;
+}
+
+KvCoordPoint KvNCState::OffsetByWorkOffset(const KvSubSegment& piece) const {
+    return QuantizePoint({piece.x.mm + workOffset[0].mm, piece.y.mm + workOffset[1].mm,
+                          piece.z.mm + workOffset[2].mm});
+}
 
 KvNCState& InstallNCState(vq::AppContext& context) {
     KvNCState& state = context.ProvideOwned<KvNCState>(std::make_unique<KvNCState>());

@@ -1,20 +1,24 @@
 #pragma once
 
 // The state the NC core keeps for the whole run rather than per program: the current work
-// offset that positions are shown and simulated with, the sub-program mode flag, and the one
-// sub-program registry. The main object installs one into the application context at start-up
-// (tests install their own); the NC code finds it there:
+// offset that positions are shown and simulated with, the sub-program mode flag, the one
+// sub-program registry and the chain of nested sub-program calls being followed. The main
+// object installs one into the application context at start-up (tests install their own); the
+// NC code finds it there:
 //
 //     KvNCState& nc = InstallNCState(vq::Context());
 //     ...
 //     if (KvNCState* nc = vq::Context().Find<KvNCState>()) nc->ClearWorkOffset();
 
 #include "geometry/KvCoordValue.h"
+#include "nc/KvSubCallChain.h"
 #include "nc/KvSubProRegistry.h"
 
 namespace vq {
 class AppContext;
 }
+
+struct KvSubSegment;
 
 struct KvNCState {
     // The current work offset (G54..G59 of the machine, or zero).
@@ -23,8 +27,14 @@ struct KvNCState {
     // object; while it is clear, programs of other slots may not call sub-programs.
     int subProgramMode = 0;
     KvSubProRegistry subPrograms;
+    KvSubCallChain subCalls;
 
     void ClearWorkOffset() { workOffset = QuantizePoint({0, 0, 0}); }
+    // Takes the machine's work offset of G54..G59 (quantised) and returns 1; any other code, or
+    // no machine settings, clears the offset and returns 0.
+    int SetWorkOffset(int gCode);
+    // The piece's end point plus the current work offset, quantised.
+    KvCoordPoint OffsetByWorkOffset(const KvSubSegment& piece) const;
 };
 
 // Creates the state, hands it to the context (which keeps it) and provides its registry as the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvAtcTable.h"
 #include "foundation/KvHostServices.h"
 
 namespace vqtest {
@@ -15,6 +16,7 @@ public:
     std::string path, workPath, machineFileName, toolFolder, materialName;
     int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
     int reportErrorAnswer = 1;
+    KvAtcTable atcTable;
     std::vector<std::string> calls;  // "ReportError:<text>", "WriteReport:<mode>", ...
 
     std::string GetPath() const override { return path; }
@@ -29,6 +31,7 @@ public:
     int GetProgramCount() const override { return programCount; }
     int GetSubProgramMode() const override { return subProgramMode; }
     std::string GetMaterialName() const override { return materialName; }
+    const KvAtcTable& GetAtcTable() const override { return atcTable; }
 
     int ReportError(const std::string& text, unsigned) override {
         calls.push_back("ReportError:" + text);

@@ -1,0 +1,125 @@
+#pragma once
+
+// One interpretation of a loaded NC program (KvNCData::Interpret): every block gets its end
+// point, motion, feed, modal bytes and notes; long straight feed moves are split, arcs become
+// chords, cutter compensation offsets the path and canned cycles become moves. It reads ISO
+// G-code and the conversational dialect; work scripts produce no moves.
+//
+// The interpreter's state lives here for one run; what outlives it (the work offset, the
+// sub-program mode flag and registry) is in KvNCState. The machine settings, the settings and
+// the project's tool-changer table are read once at the start.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/KvMachineGeneral.h"
+#include "geometry/KvCoordValue.h"
+#include "nc/KvNCCompensation.h"
+#include "nc/KvNCTokenizer.h"
+
+class KvAtcTable;
+class KvNCBlock;
+class KvNCData;
+class KvToolTable;
+struct KvNCState;
+
+class KvNCInterpreter {
+public:
+    // Only the first words of a block are interpreted.
+    static constexpr int kMaxWordsRead = 16;
+
+    KvNCInterpreter(KvNCData& program, int slot, double toolDiameter, bool toolComments);
+    // 1 when the whole program was interpreted, 0 when it stopped. firstSlot replaces the
+    // program's unless it is KvNCData::kKeepFirstSlot.
+    int Run(int firstSlot);
+
+private:
+    // What the words of one block said.
+    struct BlockWords {
+        int count = 0;        // words of the line
+        int axisWords = 0;    // X, Y, Z words that read
+        int centreWords = 0;  // I, J, K words that read, 3 for a conversational C
+        KvCoordOffset ijk{};
+        bool hasRadius = false;
+        double radius = 0;
+        bool coordinateSetting = false;  // G92
+        bool callAnnounced = false;      // M98, M198 or G65 came before
+        bool noCycle = false;            // L0
+        bool afterToolWord = false;      // a T word came before (conversational)
+        bool dwell = false;              // G04: X is the dwell time
+    };
+
+    // Prologue.
+    void ReadSettings();
+    void Start(int firstSlot);
+    // One block: false when interpretation stops.
+    bool InterpretBlock(int index);
+    void PrepareBlock(KvNCBlock& block);
+    bool Skipped(std::string_view line);
+    // Words.
+    bool ReadWords(KvNCBlock& block, BlockWords& w);
+    bool ReadDialectWord(std::string_view word, BlockWords& w);
+    void ReadGCode(KvNCBlock& block, int code, BlockWords& w);
+    void ReadAxis(int axis, std::string_view text, BlockWords& w);
+    void ReadToolWord(KvNCBlock& block, std::string_view text, int wordCount);
+    void ReadProgramNumber(int number);
+    bool ReadSubCall(KvNCBlock& block, int number, std::string_view word);
+    void ReadWWord(std::string_view text);
+    // Tool comments (KvNCToolComment.cpp).
+    void ReadToolComment(std::string_view line);
+    void ReadDiameterComment(std::string_view line);
+    // Moves (KvNCInterpreterMoves.cpp).
+    void MakeMove(int index, const BlockWords& w);
+    void MakeArc(int index, const BlockWords& w);
+    void MakeStraight(int index);
+    int MoveClass(int index, const KvCoordOffset& delta);
+    // The first arc or straight move: incremental programs go on relative to it.
+    void EndFirstMove();
+    std::span<KvNCBlock> Blocks();
+    void MakeCycle(int index, const BlockWords& w);
+    // Epilogue.
+    void Finish();
+    void ForgetFrom(int index);
+
+    bool InCycle() const { return motion_ >= 73 && motion_ <= 89; }
+    double Number(std::string_view text, bool& ok) const;
+
+    KvNCData& program_;
+    int slot_;
+    double diameter_;
+    bool toolComments_;
+    KvNCState& state_;
+
+    // Settings read once.
+    std::optional<KvMachineGeneral> defaultMachine_;
+    const KvMachineGeneral* machine_ = nullptr;
+    const KvAtcTable* atc_ = nullptr;
+    const KvToolTable* toolTable_ = nullptr;
+    int spinSet_ = 0;
+    int csvKoral_ = 0;
+    int csvType_ = -1;
+
+    // Run state.
+    KvCoordPoint programmed_{};  // the end of the last block as programmed
+    KvCoordPoint lastEnd_{};     // where the next move starts
+    int distanceMode_ = 90;
+    int plane_ = 17;
+    int motion_ = 0;  // 0..3, 60, 73..89, -1 a conversational centre
+    KvNCCompensation comp_;
+    int feed_ = 1000;
+    int sequence_ = 0;
+    int returnMode_ = 98;
+    double cycleR_ = 0;
+    double cycleBottom_ = 0;
+    int previousClass_ = -1;
+    int traverseBlock_ = -1;  // the block that received class 22
+    int headState_ = 1;       // 0 before the head code, 1 inside, 2 after the tail code
+    int percentCount_ = 0;
+    bool firstMove_ = true;
+    bool toolSeen_ = false;
+    bool radiusError_ = false;
+    bool compensationError_ = false;
+    KvNCWords words_;
+};

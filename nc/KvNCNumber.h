@@ -1,0 +1,14 @@
+#pragma once
+
+// The numbers that follow the address letters of NC words (X, Y, Z, W, I, J, K, R). A number
+// with a decimal point is millimetres; one without is an integer count of the machine's unit
+// (DECIMAL-TYPE: 0 micrometres, 1 tenths of a micrometre, 2 millimetres), as controllers read
+// them.
+
+#include <string_view>
+
+// Reads at most the first 32 characters, up to a NUL or line feed: "-" makes the value
+// negative, blanks and "+" are skipped, "." starts the fraction, digits accumulate; any other
+// character, or no digit at all, makes the text no number. True with the value in millimetres;
+// false with 0.
+bool ReadNCNumber(std::string_view text, int decimalType, double& out);

@@ -1,0 +1,96 @@
+#pragma once
+
+// What the NC tests share: a context with default settings, machine and NC state, programs
+// loaded from lines written to a file, and a readable dump of the moves a program holds.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvParam.h"
+#include "nc/KvNCData.h"
+#include "nc/KvNCState.h"
+#include "platform/FileIo.h"
+#include "platform/NumberText.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace nctest {
+
+// A length with at most three decimals and no trailing zeros: 10, 8.333, -4.
+inline std::string Num(double v) {
+    std::string text = vq::FormatFixed(v, 3);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+inline std::string Point(const KvSubSegment& p) {
+    return Num(p.x.mm) + " " + Num(p.y.mm) + " " + Num(p.z.mm);
+}
+
+// One line per piece of every block that moves: "<block>: G<motion> x y z" for the block's own
+// (last) piece, with " /<class>" when its move class is not 255, and "<block>.<k>: ..." before
+// it for its sub-segments. Blocks without a move but with a G92 show as "<block>: G92 x y z".
+inline std::string Dump(const KvNCData& program) {
+    std::string out;
+    for (int i = 0; i < program.blockCount; ++i) {
+        const KvNCBlock& b = program.blocks[static_cast<std::size_t>(i)];
+        if (!b.valid) {
+            if (b.motionCode == 92) out += std::to_string(i) + ": G92 " + Point(b) + "\n";
+            continue;
+        }
+        for (int k = 0; k < b.SegCount(); ++k) {
+            const KvSubSegment& s = b.GetSegment(k);
+            out += std::to_string(i) + "." + std::to_string(k) + ": G" + std::to_string(s.motion) +
+                   " " + Point(s) + "\n";
+        }
+        out += std::to_string(i) + ": G" + std::to_string(b.motion) + " " + Point(b);
+        if (b.moveClass != KvNCBlock::kClass3D) out += " /" + std::to_string(b.moveClass);
+        out += "\n";
+    }
+    return out;
+}
+
+class NcFixture : public ::testing::Test {
+protected:
+    NcFixture() {
+        ctx.Context().Provide<KvParam>(&settings);
+        ctx.Context().Provide<KvMachineSettings>(&machine);
+    }
+
+    // Writes the lines (CRLF) to a file of the folder.
+    std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(vq::WriteFileAtomically(path, bytes));
+        return path;
+    }
+
+    // A program of the slot loaded from the lines; the result of LoadFile in loadResult.
+    KvNCData& Load(const std::vector<std::string>& lines, int slot = 0, double diameter = 10) {
+        programs.push_back(std::make_unique<KvNCData>(slot));
+        KvNCData& program = *programs.back();
+        const std::string path = WriteFile("p" + std::to_string(programs.size()) + ".nc", lines);
+        loadResult = program.LoadFile(path, slot, -1, diameter, toolComments);
+        return program;
+    }
+    // The path the next Load writes.
+    std::string NextPath() const { return folder.File("p" + std::to_string(programs.size() + 1) + ".nc"); }
+
+    vqtest::TestContext ctx;
+    KvParam settings{KvParam::DefaultsOnly{}};
+    KvMachineSettings machine;
+    KvNCState& state = InstallNCState(ctx.Context());
+    vqtest::TempFolder folder;
+    std::deque<std::unique_ptr<KvNCData>> programs;
+    int loadResult = 0;
+    int toolComments = 0;  // passed to LoadFile
+};
+
+}  // namespace nctest
