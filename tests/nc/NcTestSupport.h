@@ -14,6 +14,7 @@
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCState.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "tests/support/TempFolder.h"
@@ -63,12 +64,12 @@ protected:
         ctx.Context().Provide<KvMachineSettings>(&machine);
     }
 
-    // Writes the lines (CRLF) to a file of the folder.
+    // Writes the lines to a file of the folder as NC files are: CP932, CRLF.
     std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) {
-        std::string bytes;
-        for (const std::string& line : lines) bytes += line + "\r\n";
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
         const std::string path = folder.File(name);
-        EXPECT_TRUE(vq::WriteFileAtomically(path, bytes));
+        EXPECT_TRUE(vq::WriteFileAtomically(path, *vq::Utf8ToCp932(text)));
         return path;
     }
 

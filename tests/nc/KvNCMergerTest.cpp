@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nc/KvNCData.h"
+#include "nc/KvNCMerger.h"
+#include "nc/KvSubCallChain.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "tests/nc/NcTestSupport.h"
+#include "tests/support/WithoutWriteRights.h"
+
+namespace {
+
+class KvNCMergerTest : public nctest::NcFixture {};
+
+TEST_F(KvNCMergerTest, SubProgramsAreListed) {
+    const KvNCData& p = Load({"O100", "G01 X1.", "M99", "G00 X0", "M99", "O200", "G01 X2.", "O300"}, 0);
+    std::vector<KvSubprogramEntry> entries;
+    EXPECT_EQ(p.ListSubprograms(kMaxMergedSubprograms, entries), 3);
+    EXPECT_EQ(entries[0].program, &p);
+    EXPECT_EQ(entries[0].number, 100);
+    EXPECT_EQ(entries[0].firstLine, 1);
+    EXPECT_EQ(entries[0].m99Line, 2);  // the first M99 ends it
+    EXPECT_EQ(entries[1].number, 200);
+    EXPECT_EQ(entries[1].m99Line, -1);
+    // The limit counts the entries of all programs.
+    entries.resize(1);
+    EXPECT_EQ(p.ListSubprograms(2, entries), 2);
+}
+
+TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
+    KvNCData& main = Load({"O1", "G00 X0 (原点)", "M98P100", "M98P300", "M98 P100", "G00 X5.", "M30",
+                           "G00 X9."}, 0);
+    KvNCData& sub = Load({"O100", "G01 X1. F100", "M98P200", "M99", "O200", "G01 X2.", "M99"}, 1);
+    KvNCData* programs[] = {&main, &sub};
+    const std::string path = folder.File("Merge.ncd");
+    EXPECT_EQ(MergeSubprograms(path, programs), 11);
+    EXPECT_EQ(*vq::ReadWholeFile(path),
+              *vq::Utf8ToCp932("O1\r\nG00 X0 (原点)\r\n(O0100)\r\nG01 X1. F100\r\n(O0200)\r\n"
+                               "G01 X2.\r\n(O0300-NO-DATA)\r\nM98 P100\r\nG00 X5.\r\nM30\r\n%\r\n"));
+
+    // The merged file loads as one program.
+    KvNCData merged(0);
+    EXPECT_EQ(merged.LoadFile(path, 0, -1, 10, 0), 1);
+    EXPECT_EQ(nctest::Point(merged.blocks[5]), "2 0 0");
+}
+
+TEST_F(KvNCMergerTest, CallsInACircleStopNesting) {
+    KvNCData& main = Load({"O1", "M98P10", "M30"}, 0);
+    KvNCData& sub = Load({"O10", "M98P20", "M99", "O20", "M98P10", "M99"}, 1);
+    KvNCData* programs[] = {&main, &sub};
+    const std::string path = folder.File("Merge.ncd");
+    EXPECT_EQ(MergeSubprograms(path, programs), 13);
+    const std::string text = *vq::ReadWholeFile(path);
+    EXPECT_EQ(text.find("(O0010)\r\n(O0020)\r\n(O0010)"), 4u);
+    EXPECT_TRUE(text.ends_with("(O0020)\r\nM30\r\n%\r\n"));
+}
+
+TEST_F(KvNCMergerTest, NothingToMergeOrNowhereToWrite) {
+    KvNCData empty(0);
+    KvNCData* none[] = {&empty};
+    EXPECT_EQ(MergeSubprograms(folder.File("Merge.ncd"), none), -1);
+    EXPECT_FALSE(vq::FileExists(folder.File("Merge.ncd")));
+
+    KvNCData& main = Load({"G00 X1.", "M30"}, 0);
+    KvNCData* programs[] = {&main};
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
+        folder.Path(), [&] { return MergeSubprograms(folder.File("Merge.ncd"), programs); }, -1, {}));
+}
+
+TEST_F(KvNCMergerTest, CallChain) {
+    KvNCData& main = Load({"O1", "G00 X1."}, 0);
+    KvNCData& sub = Load({"O100", "G00 X2."}, 1);
+    KvNCData unloaded(2);
+    unloaded.programNo = 200;
+    KvNCData* programs[] = {&main, &sub, &unloaded};
+    KvSubCallChain chain;
+    KvNCData* entered = nullptr;
+
+    EXPECT_EQ(PushSubCall(chain, 100, programs, entered), 1);
+    EXPECT_EQ(entered, &sub);
+    // Recursion, a program that is not loaded, no program at all: the chain stays.
+    EXPECT_EQ(PushSubCall(chain, 100, programs, entered), -2);
+    EXPECT_EQ(PushSubCall(chain, 200, programs, entered), -3);
+    EXPECT_EQ(PushSubCall(chain, 999, programs, entered), -3);
+    EXPECT_EQ(entered, nullptr);
+    EXPECT_EQ(chain.count, 1);
+
+    for (int n = 0; chain.count < KvSubCallChain::kMaxDepth; ++n) {
+        chain.numbers[chain.count++] = 5000 + n;
+    }
+    EXPECT_EQ(PushSubCall(chain, 1, programs, entered), -1);
+    EXPECT_EQ(PopSubCall(chain), 1);
+    EXPECT_EQ(PushSubCall(chain, 1, programs, entered), 0);
+    chain.count = 0;
+    EXPECT_EQ(PopSubCall(chain), 0);
+}
+
+}  // namespace
