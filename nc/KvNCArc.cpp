@@ -78,7 +78,8 @@ int KvNCData::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords
     // Right of the chord for a clockwise arc of positive radius (the short way round) and for
     // a counter-clockwise one of negative radius; a negative radius takes the long way round.
     const double side = (motion == 2) == (radius > 0) ? 1.0 : -1.0;
-    geometry.centre = {s[0] + c1 / 2 + side * t * c2 / chord, s[1] + c2 / 2 - side * t * c1 / chord};
+    geometry.centre = {s[0] + c1 / 2 + side * t * c2 / chord,
+                       s[1] + c2 / 2 - side * t * c1 / chord};
     if (r + offset <= 1e-6) return -2;
     SetTangents(geometry, motion, s, e);
     return ArcToChords(block, motion, s, e, geometry.centre, r, offset, feed, plane);

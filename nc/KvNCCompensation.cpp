@@ -15,7 +15,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kMaxOutsideTurn = kPi / 4;
 constexpr double kMaxInsideTurn = 0.48 * kPi;
 
-double Single(double v) { return static_cast<float>(v); }
+double Single(double v) {
+    return static_cast<float>(v);
+}
 
 // Half the turn from one direction to the other, in (-pi/2, pi/2].
 double HalfTurn(const std::array<double, 2>& from, const std::array<double, 2>& to) {
@@ -25,7 +27,9 @@ double HalfTurn(const std::array<double, 2>& from, const std::array<double, 2>& 
     return turn / 2;
 }
 
-std::array<double, 2> RightNormal(const std::array<double, 2>& d) { return {d[1], -d[0]}; }
+std::array<double, 2> RightNormal(const std::array<double, 2>& d) {
+    return {d[1], -d[0]};
+}
 
 }  // namespace
 
@@ -72,8 +76,8 @@ KvNCCompensation::Line KvNCCompensation::Straight(std::span<KvNCBlock> blocks, i
     const double dy = end[1] - start[1];
     const double length = std::hypot(dx, dy);
     const bool hasLength = length > 1e-8;
-    const std::array<double, 2> d = hasLength ? std::array<double, 2>{dx / length, dy / length}
-                                              : std::array<double, 2>{dx, dy};
+    const std::array<double, 2> d =
+        hasLength ? std::array<double, 2>{dx / length, dy / length} : std::array<double, 2>{dx, dy};
     const std::array<double, 2> n = RightNormal(d);
     const std::array<double, 2> nLast = RightNormal(lastDir_);
 
@@ -152,10 +156,11 @@ void KvNCCompensation::JoinArc(std::span<KvNCBlock> blocks, int blockIndex,
             const double i = geometry.centre[0] - start[0];
             const double j = geometry.centre[1] - start[1];
             const double ij = std::hypot(i, j);
-            if (ij > 1e-12) MoveLastEnd(blocks, start[0] - i / ij * offset, start[1] - j / ij * offset);
+            if (ij > 1e-12)
+                MoveLastEnd(blocks, start[0] - i / ij * offset, start[1] - j / ij * offset);
         } else {
-            const double theta =
-                std::clamp(HalfTurn(lastDir_, geometry.startTangent), -kMaxOutsideTurn, kMaxOutsideTurn);
+            const double theta = std::clamp(HalfTurn(lastDir_, geometry.startTangent),
+                                            -kMaxOutsideTurn, kMaxOutsideTurn);
             const double a = mode == kLeft ? -radius : radius;
             const std::array<double, 2> nLast = RightNormal(lastDir_);
             const double t = std::abs(std::tan(theta) * radius);

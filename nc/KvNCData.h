@@ -194,8 +194,8 @@ public:
     std::int32_t lastCycleCode = 0;  // 73..89, or 60
     std::int32_t cycleCount = 0;
     std::int32_t baseFeed = 0;  // the programmed feed of the longest cutting length
-    std::string materialName;  // NC-MATERIAL
-    std::string stockName;     // NC-STOCK
+    std::string materialName;   // NC-MATERIAL
+    std::string stockName;      // NC-STOCK
 
 private:
     // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the

@@ -14,7 +14,8 @@ constexpr int kFeedTolerance = 50;
 }  // namespace
 
 int KvNCData::CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex) {
-    n = std::max(0, std::min({n, static_cast<int>(feeds.size()), static_cast<int>(lengths.size())}));
+    n = std::max(0,
+                 std::min({n, static_cast<int>(feeds.size()), static_cast<int>(lengths.size())}));
     std::fill_n(feeds.begin(), n, 0);
     std::fill_n(lengths.begin(), n, 0.0);
     baseIndex = 0;

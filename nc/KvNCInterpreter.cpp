@@ -33,7 +33,9 @@ int ReadInt(std::string_view text, int fallback) {
 
 // The interpreter's messages are built-in texts only; in batch mode they go to the run's
 // report without waiting.
-void Tell(const std::string& text) { vq::ShowMessage(text, vq::MbOk); }
+void Tell(const std::string& text) {
+    vq::ShowMessage(text, vq::MbOk);
+}
 
 }  // namespace
 
@@ -242,7 +244,8 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
             }
             case 'P': {
                 int number = 0;
-                if (w.callAnnounced && vq::ScanInt(rest, number) && !ReadSubCall(block, number, word))
+                if (w.callAnnounced && vq::ScanInt(rest, number) &&
+                    !ReadSubCall(block, number, word))
                     return false;
                 break;
             }

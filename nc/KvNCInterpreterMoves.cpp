@@ -72,11 +72,11 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
     const KvCoordOffset end = ToMillimetres(programmed_);
     const double offset = comp_.ArcOffset(motion_, plane_);
     KvArcGeometry geometry;
-    const int result =
-        w.hasRadius ? program_.ArcByRadius(block, motion_, plane_, w.axisWords, start, end, w.radius,
-                                           offset, geometry, feed_)
-                    : program_.ArcByCentre(block, motion_, plane_, start, end, w.ijk, offset,
-                                           geometry, feed_);
+    const int result = w.hasRadius
+                           ? program_.ArcByRadius(block, motion_, plane_, w.axisWords, start, end,
+                                                  w.radius, offset, geometry, feed_)
+                           : program_.ArcByCentre(block, motion_, plane_, start, end, w.ijk, offset,
+                                                  geometry, feed_);
     if (result == -1) {
         radiusError_ = true;
     } else if (result == -2) {
@@ -110,16 +110,16 @@ void KvNCInterpreter::MakeStraight(int index) {
             block.ReserveSegments(pieces - 1 + (line.corner ? 1 : 0));
             int next = 0;
             if (line.corner) {
-                block.SetSegment(next++, motion_, QuantizePoint(line.cornerPoint), line.cornerLength,
-                                 feed_);
+                block.SetSegment(next++, motion_, QuantizePoint(line.cornerPoint),
+                                 line.cornerLength, feed_);
             }
             for (int k = 1; k < pieces; ++k) {
                 const double f = static_cast<double>(k) / pieces;
-                block.SetSegment(next++, motion_,
-                                 QuantizePoint({line.start[0] + f * delta[0],
-                                                line.start[1] + f * delta[1],
-                                                line.start[2] + f * delta[2]}),
-                                 length / pieces, feed_);
+                block.SetSegment(
+                    next++, motion_,
+                    QuantizePoint({line.start[0] + f * delta[0], line.start[1] + f * delta[1],
+                                   line.start[2] + f * delta[2]}),
+                    length / pieces, feed_);
             }
         }
     }
@@ -165,7 +165,8 @@ void KvNCInterpreter::MakeCycle(int index, const BlockWords& w) {
     if (index > 0) {
         KvNCBlock& previous = blocks[static_cast<std::size_t>(index - 1)];
         const KvCalcSetData& calc = program_.calc;
-        if (previous.moveClass == KvNCBlock::kClassTraverse && (calc.autoClearMode || calc.cycleMode))
+        if (previous.moveClass == KvNCBlock::kClassTraverse &&
+            (calc.autoClearMode || calc.cycleMode))
             previous.moveClass = KvNCBlock::kClassClearTraverse;
     }
     if (w.noCycle) return;

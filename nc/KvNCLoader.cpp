@@ -2,6 +2,7 @@
 // another, and each block points at its line. NC files are CP932 on disk; the text is held in
 // UTF-8 like every text of the program (NC words are ASCII either way).
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -22,28 +23,48 @@ struct LoadedText {
     std::vector<std::size_t> starts;  // where each line begins in the buffer
 };
 
+// Calls take(line) for every physical line of the bytes, decoded to UTF-8 (a line of ASCII, as
+// nearly every NC line is, without a copy).
+template <typename Take>
+void ForEachLine(std::string_view bytes, Take take) {
+    std::string decoded;
+    ForEachPhysicalLine(bytes, [&](std::string_view raw) {
+        if (std::ranges::all_of(raw, [](char c) { return (c & 0x80) == 0; })) {
+            take(raw);
+        } else {
+            decoded = vq::Cp932ToUtf8Lenient(raw);
+            take(std::string_view(decoded));
+        }
+    });
+}
+
 // Empty lines are dropped. With joins, a line ending in "~" takes the next physical line in
 // place of the "~" (once: a joined line is not joined again); a "~" on the last line drops it.
-LoadedText CollectLines(std::string_view text, bool joins) {
-    const std::vector<std::string_view> lines = SplitPhysicalLines(text);
+LoadedText CollectLines(std::string_view bytes, bool joins) {
     LoadedText out;
-    out.buffer.reserve(text.size() + 1);
-    out.starts.reserve(lines.size());
-    std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (line.empty()) continue;
-        if (joins && line.ends_with('~')) {
-            if (i + 1 >= lines.size()) break;
-            joined.assign(line.substr(0, line.size() - 1));
-            joined += lines[++i];
-            line = joined;
-            if (line.empty()) continue;
-        }
+    out.buffer.reserve(bytes.size() + 1);
+    std::string pending;  // a line waiting for the one it is joined with
+    bool joining = false;
+    auto store = [&out](std::string_view line) {
+        if (line.empty()) return;
         out.starts.push_back(out.buffer.size());
         out.buffer.insert(out.buffer.end(), line.begin(), line.end());
         out.buffer.push_back('\0');
-    }
+    };
+    ForEachLine(bytes, [&](std::string_view line) {
+        if (joining) {
+            pending.append(line);
+            store(pending);
+            joining = false;
+        } else if (line.empty()) {
+            return;
+        } else if (joins && line.ends_with('~')) {
+            pending.assign(line.substr(0, line.size() - 1));
+            joining = true;
+        } else {
+            store(line);
+        }
+    });
     return out;
 }
 
@@ -59,7 +80,7 @@ int KvNCData::LoadFile(const std::string& fileName, int slotArg, int firstSlotAr
     if (!bytes) return -2;
     LoadedText loaded;
     try {
-        loaded = CollectLines(vq::Cp932ToUtf8Lenient(*bytes), true);
+        loaded = CollectLines(*bytes, true);
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -80,7 +101,7 @@ int KvNCData::LoadText(const std::string& fileName) {
     if (!bytes) return -2;
     LoadedText loaded;
     try {
-        loaded = CollectLines(vq::Cp932ToUtf8Lenient(*bytes), false);
+        loaded = CollectLines(*bytes, false);
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -91,6 +112,7 @@ int KvNCData::LoadText(const std::string& fileName) {
 }
 
 bool KvNCData::AdoptLines(std::vector<char>& buffer, const std::vector<std::size_t>& starts) {
+    const std::size_t held = blocks.size();
     if (starts.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !ReserveBlocks(static_cast<int>(starts.size()))) {
         return false;
@@ -99,7 +121,8 @@ bool KvNCData::AdoptLines(std::vector<char>& buffer, const std::vector<std::size
     blockCount = static_cast<std::int32_t>(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         KvNCBlock& block = blocks[i];
-        block = KvNCBlock{};
+        // Blocks the array just grew by are fresh already.
+        if (i < held) block = KvNCBlock{};
         block.text = text.data() + starts[i];
     }
     // Blocks past the count must not point into the buffer that was given back.

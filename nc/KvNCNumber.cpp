@@ -59,8 +59,8 @@ bool ReadNCNumber(std::string_view text, int decimalType, double& out) {
         }
     }
     if (!digits) return false;
-    const double value = point ? integer + fraction / fractionScale
-                               : integer * IntegerUnit(decimalType);
+    const double value =
+        point ? integer + fraction / fractionScale : integer * IntegerUnit(decimalType);
     out = negative ? -value : value;
     return true;
 }

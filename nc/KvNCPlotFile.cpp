@@ -26,7 +26,9 @@ namespace {
 constexpr double kPenUp = 50;
 constexpr double kPlotToolDiameter = 10;
 
-std::string Fixed(double v) { return vq::FormatFixed(v, 2); }
+std::string Fixed(double v) {
+    return vq::FormatFixed(v, 2);
+}
 
 // "%lf %lf ..." after the command: false unless every value reads.
 bool ReadValues(std::string_view text, std::span<double> values) {

@@ -105,7 +105,8 @@ private:
         bool programLine = false;
         if (line.front() == 'O') {
             int number = 0;
-            if (vq::ScanInt(std::string_view(line).substr(1), number)) parts_.back().programNo = number;
+            if (vq::ScanInt(std::string_view(line).substr(1), number))
+                parts_.back().programNo = number;
             programEnd_ = false;
             programLine = true;
         }
@@ -131,7 +132,8 @@ private:
         return true;
     }
 
-    bool IsToolChange(const std::string& line, const std::optional<int>& tool, int previousTool) const {
+    bool IsToolChange(const std::string& line, const std::optional<int>& tool,
+                      int previousTool) const {
         switch (machine_.atcMode) {
             case 0:
                 return tool && machine_.CheckIgnoreList(KvMachineGeneral::kListT, *tool) &&
@@ -182,7 +184,8 @@ std::string PartFileName(const vq::PathParts& input, int firstLine) {
     return vq::JoinPath(input.drive, input.folder, input.name + number, input.ext);
 }
 
-bool WritePart(const std::string& path, const std::vector<std::string_view>& lines, const KvNCPart& part) {
+bool WritePart(const std::string& path, const std::vector<std::string_view>& lines,
+               const KvNCPart& part) {
     std::string bytes;
     for (int i = part.firstLine; i < part.firstLine + part.lineCount; ++i) {
         bytes += lines[static_cast<std::size_t>(i)];

@@ -26,10 +26,11 @@ void Divide(KvNCBlock& block, const KvSubSegment* first, const KvCoordOffset& fr
     if (first) block.SetSegment(next++, kMotionLinear, kept.Point(), kept.length, block.feed);
     for (int k = 1; k < n; ++k) {
         const double f = static_cast<double>(k) / n;
-        block.SetSegment(next++, kMotionLinear,
-                         QuantizePoint({from[0] + f * (to[0] - from[0]), from[1] + f * (to[1] - from[1]),
-                                        from[2] + f * (to[2] - from[2])}),
-                         length / n, block.feed);
+        block.SetSegment(
+            next++, kMotionLinear,
+            QuantizePoint({from[0] + f * (to[0] - from[0]), from[1] + f * (to[1] - from[1]),
+                           from[2] + f * (to[2] - from[2])}),
+            length / n, block.feed);
     }
     block.length = length / n;
 }
@@ -54,7 +55,8 @@ int KvNCData::SubdivideMoves(double toolDiameterArg) {
             const KvCoordOffset from =
                 cornerFirst ? ToMillimetres(block.GetSegment(0).Point()) : previous;
             const double length = Distance(from, end);
-            const int n = static_cast<int>(std::clamp(length / divide + 0.999, 0.0, double{kMaxPieces}));
+            const int n =
+                static_cast<int>(std::clamp(length / divide + 0.999, 0.0, double{kMaxPieces}));
             if (n > 1) {
                 const KvSubSegment first = block.GetSegment(0);
                 Divide(block, cornerFirst ? &first : nullptr, from, end, length, n);

@@ -20,7 +20,9 @@ namespace {
 // Names taken from comments are held to the length of the suite's name fields, in CP932 bytes.
 constexpr std::size_t kMaxNameBytes = 63;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // scanf's "%lf" at pos; pos moves past the number.
 bool ScanNumber(std::string_view text, std::size_t& pos, double& out) {

@@ -15,7 +15,9 @@ struct KvSubCallChain {
     int count = 0;
     std::array<int, kMaxDepth> numbers{};
 
-    std::span<const int> Numbers() const { return {numbers.data(), static_cast<std::size_t>(count)}; }
+    std::span<const int> Numbers() const {
+        return {numbers.data(), static_cast<std::size_t>(count)};
+    }
 };
 
 // Enters the program with the number: its slot (its index among the programs, 0..299) with the

@@ -92,9 +92,14 @@ TEST_F(KvNCArcTest, FullCircleAndHelix) {
     // The helix goes down evenly, its length counting the descent.
     const KvNCBlock& helix = p.blocks[1];
     const int n = helix.PieceCount();
-    for (int k = 0; k < n - 1; ++k) EXPECT_NEAR(helix.GetSegment(k).z.mm, -3.0 * (k + 1) / n, 0.0006);
+    for (int k = 0; k < n - 1; ++k)
+        EXPECT_NEAR(helix.GetSegment(k).z.mm, -3.0 * (k + 1) / n, 0.0006);
     EXPECT_EQ(nctest::Point(helix), "0 0 -3");
     EXPECT_NEAR(helix.GetLength(), std::hypot(2 * std::numbers::pi * 5, 3), 0.001);
+}
+
+TEST_F(KvNCArcTest, WithoutCentreOrRadiusAnArcCodeMovesStraight) {
+    EXPECT_EQ(nctest::Dump(Load({"G02 X10. F100"})), "0: G2 10 0 0 /12\n");
 }
 
 TEST_F(KvNCArcTest, TinyRadiiMakeTwoPieces) {
@@ -112,7 +117,9 @@ TEST_F(KvNCArcTest, EndRadiusWithinTolerance) {
         {"G02 X400.3 Y0 I200.", false},  // beyond 0.1 % of a large radius
     };
     for (const Case& c : cases) {
-        if (!c.ok) ctx.Messages().Expect("円弧の始終点での半径が違います。[ " + NextPath() + " ]", vq::IdOk);
+        if (!c.ok)
+            ctx.Messages().Expect("円弧の始終点での半径が違います。[ " + NextPath() + " ]",
+                                  vq::IdOk);
         const KvNCData& p = Load({"F100", c.line, "G00 X1."});
         EXPECT_EQ(loadResult, 1);
         EXPECT_EQ(p.blocks[1].valid, c.ok ? 1 : 0) << c.line;

@@ -39,7 +39,8 @@ TEST_F(KvNCCompensationTest, RightOfTheContourRoundOutsideCorners) {
 }
 
 TEST_F(KvNCCompensationTest, LeftOfTheContourRoundInsideCorners) {
-    const KvNCData& p = Load({"G41 D1 G01 X10. Y0 F100", "X10. Y10.", "X0 Y10.", "G40 X0 Y0", "X5."});
+    const KvNCData& p =
+        Load({"G41 D1 G01 X10. Y0 F100", "X10. Y10.", "X0 Y10.", "G40 X0 Y0", "X5."});
     EXPECT_EQ(Dump(p),
               "0: G1 9 0 0 /12\n"
               "1: G1 9 9 0 /12\n"
@@ -75,8 +76,8 @@ TEST_F(KvNCCompensationTest, RadiusLargerThanTheCornerAllows) {
 }
 
 TEST_F(KvNCCompensationTest, ArcsRunOnTheOffsetCircle) {
-    const KvNCData& p = Load({"G41 D1 G01 X0 Y10. F100", "Y20.", "G02 X10. Y30. I10. J0",
-                              "G01 X20.", "G40 Y40."});
+    const KvNCData& p =
+        Load({"G41 D1 G01 X0 Y10. F100", "Y20.", "G02 X10. Y30. I10. J0", "G01 X20.", "G40 Y40."});
     EXPECT_EQ(nctest::Point(p.blocks[1]), "-1 20 0");
     const KvNCBlock& arc = p.blocks[2];
     for (int k = -1; k < arc.SegCount(); ++k) {

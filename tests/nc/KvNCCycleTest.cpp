@@ -30,14 +30,17 @@ TEST_F(KvNCCycleTest, DrillingWithReturnLevelsAndRepeats) {
     // Each piece is as long as the way it travels.
     const KvNCBlock& hole = p.blocks[1];
     const double lengths[] = {10, 48, 12, 60};
-    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(hole.GetSegment(k < 3 ? k : -1).length, lengths[k]);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_DOUBLE_EQ(hole.GetSegment(k < 3 ? k : -1).length, lengths[k]);
     EXPECT_EQ(hole.GetSegment(2).feed, 100);
 }
 
 TEST_F(KvNCCycleTest, EveryCycleKindMakesTheSamePieces) {
-    const std::string expected = "1.0: G0 10 0 50\n1.1: G0 10 0 2\n1.2: G1 10 0 -10\n1: G0 10 0 50 /70\n";
+    const std::string expected =
+        "1.0: G0 10 0 50\n1.1: G0 10 0 2\n1.2: G1 10 0 -10\n1: G0 10 0 50 /70\n";
     for (const char* code : {"G73", "G83", "G84", "G89"}) {
-        const KvNCData& p = Load({"G00 Z50.", std::string("G98 ") + code + " X10. R2. Z-10. Q3. F100"});
+        const KvNCData& p =
+            Load({"G00 Z50.", std::string("G98 ") + code + " X10. R2. Z-10. Q3. F100"});
         EXPECT_EQ(Dump(p).substr(16), expected) << code;
     }
 }

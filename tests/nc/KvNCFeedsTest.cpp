@@ -121,7 +121,9 @@ TEST_F(KvNCFeedsTest, SecondDivisionKeepsACornerPiece) {
 TEST_F(KvNCFeedsTest, SecondDivisionStartsWhereTheMoveStarts) {
     // After G92 the move starts at the set position, not at the last move's end.
     const KvNCData& p = Load({"G00 X0", "G92 X100.", "G01 X125. F100"});
-    EXPECT_EQ(Dump(p), "0: G0 0 0 0 /1\n1: G92 100 0 0\n2.0: G1 108.333 0 0\n2.1: G1 116.667 0 0\n2: G1 125 0 0 /12\n");
+    EXPECT_EQ(Dump(p),
+              "0: G0 0 0 0 /1\n1: G92 100 0 0\n2.0: G1 108.333 0 0\n2.1: G1 116.667 0 0\n2: G1 125 "
+              "0 0 /12\n");
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ TEST(KvNCNumber, NumbersReadByTheMachineUnit) {
         bool ok;
         double value;
     } cases[] = {
-        {"100", 0, true, 0.1},   {"100", 1, true, 0.01},  {"100", 2, true, 100},
-        {"100.", 0, true, 100},  {"1.5", 1, true, 1.5},   {"-.25", 0, true, -0.25},
+        {"100", 0, true, 0.1},   {"100", 1, true, 0.01},   {"100", 2, true, 100},
+        {"100.", 0, true, 100},  {"1.5", 1, true, 1.5},    {"-.25", 0, true, -0.25},
         {"+12", 0, true, 0.012}, {"1 0.5", 2, true, 10.5}, {"-0", 0, true, 0},
-        {"", 0, false, 0},       {".", 0, false, 0},      {"1A", 2, false, 0},
+        {"", 0, false, 0},       {".", 0, false, 0},       {"1A", 2, false, 0},
         {"12;", 0, false, 0},    {"5\nX9", 2, true, 5},
     };
     for (const Case& c : cases) {
@@ -76,8 +76,8 @@ TEST_F(KvNCInterpreterTest, PercentLinesAndBlockSkip) {
 }
 
 TEST_F(KvNCInterpreterTest, AbsoluteIncrementalAndCoordinateSetting) {
-    const KvNCData& p = Load({"G91 G01 X10. Y5. F100", "X10.", "G90 X0", "G92 X100. Y0", "G01 X110.",
-                              "G91 X-5."});
+    const KvNCData& p =
+        Load({"G91 G01 X10. Y5. F100", "X10.", "G90 X0", "G92 X100. Y0", "G01 X110.", "G91 X-5."});
     EXPECT_EQ(Dump(p),
               "0.0: G1 5 2.5 0\n0: G1 10 5 0 /12\n"
               "1: G1 20 5 0 /12\n"
@@ -225,8 +225,8 @@ TEST_F(KvNCInterpreterTest, SubstituteToolFromSheetComments) {
 
     // The tool table names the holder: as the program's holder in mode 1, else as the step's.
     for (const char* mode : {"0", "1"}) {
-        const std::string table = WriteFile(KvToolTable::kFileName,
-                                            {std::string("MODE,") + mode, "0,20,0,100,,BT40,BT40-HOLDER"});
+        const std::string table = WriteFile(
+            KvToolTable::kFileName, {std::string("MODE,") + mode, "0,20,0,100,,BT40,BT40-HOLDER"});
         settings.toolTable = std::make_unique<KvToolTable>(KvParam::kToolTableCapacity);
         ASSERT_EQ(settings.toolTable->ReadFile(table), 1);
         const KvNCData& named = Load({comment});
@@ -295,11 +295,11 @@ TEST_F(KvNCInterpreterTest, AMacroLineStopsInterpretation) {
 }
 
 TEST_F(KvNCInterpreterTest, ConversationalProgram) {
-    const KvNCData& p = Load({"0 BEGIN PGM DEMO MM", "1 L X+10.000 Y+0.000 Z+0.000 R0 FMAX",
-                              "2 L X+10.000 Y+10.000 F200", "3 CC X+20.000 Y+10.000",
-                              "4 C X+30.000 Y+10.000 DR-", "5 L Z+5.000 FMAX",
-                              "6 CC X+30.000 Y+0.000", "7 C X+30.000 Y+10.000 DR+",
-                              "8 END PGM DEMO MM"});
+    const KvNCData& p =
+        Load({"0 BEGIN PGM DEMO MM", "1 L X+10.000 Y+0.000 Z+0.000 R0 FMAX",
+              "2 L X+10.000 Y+10.000 F200", "3 CC X+20.000 Y+10.000", "4 C X+30.000 Y+10.000 DR-",
+              "5 L Z+5.000 FMAX", "6 CC X+30.000 Y+0.000", "7 C X+30.000 Y+10.000 DR+",
+              "8 END PGM DEMO MM"});
     EXPECT_EQ(p.dialect, kDialectConversational);
     const KvNCBlock& cw = p.blocks[4];
     EXPECT_EQ(cw.motion, kMotionArcCw);
@@ -318,7 +318,8 @@ TEST_F(KvNCInterpreterTest, ConversationalProgram) {
 }
 
 TEST_F(KvNCInterpreterTest, DwellIsNoMove) {
-    EXPECT_EQ(Dump(Load({"G01 X1. F100", "G04 X1.5", "X2.5 G04", "G04 P500"})), "0: G1 1 0 0 /12\n");
+    EXPECT_EQ(Dump(Load({"G01 X1. F100", "G04 X1.5", "X2.5 G04", "G04 P500"})),
+              "0: G1 1 0 0 /12\n");
 }
 
 TEST_F(KvNCInterpreterTest, OnlyTheFirstSixteenWordsCount) {

@@ -78,7 +78,8 @@ TEST_F(KvNCLoaderTest, WorkScripts) {
     struct Case {
         const char* name;
         bool script;
-    } cases[] = {{"a.scr", true}, {"a.SCR", true}, {"a.Scr", false}, {"scr", false}, {"a.nc", false}};
+    } cases[] = {
+        {"a.scr", true}, {"a.SCR", true}, {"a.Scr", false}, {"scr", false}, {"a.nc", false}};
     for (const Case& c : cases) EXPECT_EQ(KvNCData::IsScriptFile(c.name), c.script) << c.name;
 
     KvNCData p(0);
@@ -97,14 +98,14 @@ TEST_F(KvNCLoaderTest, JapaneseCommentsAreReadFromShiftJis) {
 
 TEST_F(KvNCLoaderTest, PlotFilesBecomeGCode) {
     KvNCData p(0);
-    const std::string path = WriteFile("draw.hpg", {"MG 10000 10000", "MO 1000 2000", "DR 3000 2000",
-                                                    "DR 3000 4000", "CI 0 0 100 0 200 0 1", "XX 1 2",
-                                                    "MO 5"});
+    const std::string path =
+        WriteFile("draw.hpg", {"MG 10000 10000", "MO 1000 2000", "DR 3000 2000", "DR 3000 4000",
+                               "CI 0 0 100 0 200 0 1", "XX 1 2", "MO 5"});
     EXPECT_EQ(p.LoadPlotFile(0, path), 1);
-    EXPECT_EQ(Texts(p), (std::vector<std::string>{
-                            "%", "G00X10.00Y20.00", "G01Z0.00F1000", "G01X30.00Y20.00Z0.00F1000",
-                            "G01Z1.00F1000", "G01X30.00Y40.00Z1.00F1000", "G00X0.00Y0.00",
-                            "G02X2.00Y0.00I1.00J0.00F1000", "%"}));
+    EXPECT_EQ(Texts(p), (std::vector<std::string>{"%", "G00X10.00Y20.00", "G01Z0.00F1000",
+                                                  "G01X30.00Y20.00Z0.00F1000", "G01Z1.00F1000",
+                                                  "G01X30.00Y40.00Z1.00F1000", "G00X0.00Y0.00",
+                                                  "G02X2.00Y0.00I1.00J0.00F1000", "%"}));
     EXPECT_EQ(p.blocks[7].motion, kMotionArcCw);
     EXPECT_EQ(p.firstSlot, -1);
     EXPECT_DOUBLE_EQ(p.toolDiameter, 10);

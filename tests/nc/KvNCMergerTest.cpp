@@ -16,7 +16,8 @@ namespace {
 class KvNCMergerTest : public nctest::NcFixture {};
 
 TEST_F(KvNCMergerTest, SubProgramsAreListed) {
-    const KvNCData& p = Load({"O100", "G01 X1.", "M99", "G00 X0", "M99", "O200", "G01 X2.", "O300"}, 0);
+    const KvNCData& p =
+        Load({"O100", "G01 X1.", "M99", "G00 X0", "M99", "O200", "G01 X2.", "O300"}, 0);
     std::vector<KvSubprogramEntry> entries;
     EXPECT_EQ(p.ListSubprograms(kMaxMergedSubprograms, entries), 3);
     EXPECT_EQ(entries[0].program, &p);
@@ -31,15 +32,16 @@ TEST_F(KvNCMergerTest, SubProgramsAreListed) {
 }
 
 TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
-    KvNCData& main = Load({"O1", "G00 X0 (原点)", "M98P100", "M98P300", "M98 P100", "G00 X5.", "M30",
-                           "G00 X9."}, 0);
+    KvNCData& main = Load(
+        {"O1", "G00 X0 (原点)", "M98P100", "M98P300", "M98 P100", "G00 X5.", "M30", "G00 X9."}, 0);
     KvNCData& sub = Load({"O100", "G01 X1. F100", "M98P200", "M99", "O200", "G01 X2.", "M99"}, 1);
     KvNCData* programs[] = {&main, &sub};
     const std::string path = folder.File("Merge.ncd");
     EXPECT_EQ(MergeSubprograms(path, programs), 11);
-    EXPECT_EQ(*vq::ReadWholeFile(path),
-              *vq::Utf8ToCp932("O1\r\nG00 X0 (原点)\r\n(O0100)\r\nG01 X1. F100\r\n(O0200)\r\n"
-                               "G01 X2.\r\n(O0300-NO-DATA)\r\nM98 P100\r\nG00 X5.\r\nM30\r\n%\r\n"));
+    EXPECT_EQ(
+        *vq::ReadWholeFile(path),
+        *vq::Utf8ToCp932("O1\r\nG00 X0 (原点)\r\n(O0100)\r\nG01 X1. F100\r\n(O0200)\r\n"
+                         "G01 X2.\r\n(O0300-NO-DATA)\r\nM98 P100\r\nG00 X5.\r\nM30\r\n%\r\n"));
 
     // The merged file loads as one program.
     KvNCData merged(0);
@@ -67,7 +69,8 @@ TEST_F(KvNCMergerTest, NothingToMergeOrNowhereToWrite) {
     KvNCData& main = Load({"G00 X1.", "M30"}, 0);
     KvNCData* programs[] = {&main};
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(
-        folder.Path(), [&] { return MergeSubprograms(folder.File("Merge.ncd"), programs); }, -1, {}));
+        folder.Path(), [&] { return MergeSubprograms(folder.File("Merge.ncd"), programs); }, -1,
+        {}));
 }
 
 TEST_F(KvNCMergerTest, CallChain) {

@@ -37,9 +37,9 @@ protected:
 
 TEST_F(KvNCSplitterTest, ThreeToolsBecomeThreeSteps) {
     machine.general.atcMode = 1;
-    const std::string path = WriteFile("job.nc", {"%", "O1000", "G90 G54", "T1 M06", "G00 X0 Y0",
-                                                  "T2 M06 (DRILL)", "G01 X10. F100", "T3 M6",
-                                                  "G01 X20.", "M30", "%"});
+    const std::string path =
+        WriteFile("job.nc", {"%", "O1000", "G90 G54", "T1 M06", "G00 X0 Y0", "T2 M06 (DRILL)",
+                             "G01 X10. F100", "T3 M6", "G01 X20.", "M30", "%"});
     EXPECT_EQ(SplitNcFile(path, 1, parts), 1003);
     ExpectParts(parts, {{0, 5, 1000, 1, "job-L000001.nc"},
                         {5, 2, 2, 2, "job-L000006.nc"},
@@ -55,18 +55,20 @@ TEST_F(KvNCSplitterTest, ThreeToolsBecomeThreeSteps) {
 }
 
 TEST_F(KvNCSplitterTest, TwoProgramsBecomeTwoSteps) {
-    const std::string path = WriteFile("two.nc", {"O1", "T1", "G00 X0", "M30", "O2", "T2", "G00 X1.",
-                                                  "M30", "%"});
+    const std::string path =
+        WriteFile("two.nc", {"O1", "T1", "G00 X0", "M30", "O2", "T2", "G00 X1.", "M30", "%"});
     EXPECT_EQ(SplitNcFile(path, 1, parts), 1002);
     ExpectParts(parts, {{0, 4, 1, 1, "two-L000001.nc"}, {4, 5, 2, 2, "two-L000005.nc"}});
     EXPECT_EQ(Content("two-L000001.nc"), "O1\r\nT1\r\nG00 X0\r\nM30\r\n");
 }
 
 TEST_F(KvNCSplitterTest, EveryNewToolStartsAStep) {
-    const std::string path = WriteFile("t.nc", {"T1", "G00 X0", "T2 (T9)", "G00 X1.", "T1", "G00 X2."});
+    const std::string path =
+        WriteFile("t.nc", {"T1", "G00 X0", "T2 (T9)", "G00 X1.", "T1", "G00 X2."});
     EXPECT_EQ(SplitNcFile(path, 1, parts), 1003);
-    ExpectParts(parts, {{0, 2, 1, 1, "t-L000001.nc"}, {2, 2, 2, 2, "t-L000003.nc"},
-                        {4, 2, 3, 1, "t-L000005.nc"}});
+    ExpectParts(
+        parts,
+        {{0, 2, 1, 1, "t-L000001.nc"}, {2, 2, 2, 2, "t-L000003.nc"}, {4, 2, 3, 1, "t-L000005.nc"}});
     // Without tool numbers only program ends split.
     EXPECT_EQ(SplitNcFile(path, 1, parts, KvSplitNumbers::kPrograms), 1);
 }
@@ -95,9 +97,9 @@ TEST_F(KvNCSplitterTest, MoreStepsThanSlotsAreCutAndReported) {
     machine.general.atcMode = 2;
     machine.general.atcCode = "";
     const std::string path = WriteFile("many.nc", std::vector<std::string>(400, "G00 X1."));
-    ctx.Messages().Expect("NC ファイルの工程が 299 を超えるため、それ以降は読み込みません。 [ " +
-                              path + " ]",
-                          vq::IdOk);
+    ctx.Messages().Expect(
+        "NC ファイルの工程が 299 を超えるため、それ以降は読み込みません。 [ " + path + " ]",
+        vq::IdOk);
     EXPECT_EQ(SplitNcFile(path, 1, parts), 1299);
     ASSERT_EQ(parts.size(), 299u);
     EXPECT_EQ(parts[0].lineCount, 1);
@@ -108,8 +110,8 @@ TEST_F(KvNCSplitterTest, MoreStepsThanSlotsAreCutAndReported) {
 
 TEST_F(KvNCSplitterTest, APartThatCannotBeWritten) {
     const std::string path = WriteFile("two.nc", {"O1", "M30", "O2", "M30"});
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
-        folder.Path(), [&] { return SplitNcFile(path, 1, parts); }, -2, {}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(folder.Path(),
+                                              [&] { return SplitNcFile(path, 1, parts); }, -2, {}));
 }
 
 }  // namespace

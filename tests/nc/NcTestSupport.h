@@ -82,7 +82,9 @@ protected:
         return program;
     }
     // The path the next Load writes.
-    std::string NextPath() const { return folder.File("p" + std::to_string(programs.size() + 1) + ".nc"); }
+    std::string NextPath() const {
+        return folder.File("p" + std::to_string(programs.size() + 1) + ".nc");
+    }
 
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
