@@ -19,7 +19,7 @@ constexpr double kFullTurn = 6.276902121872407;
 constexpr double kRadiusTolerance = 0.005;
 // Bounds the pieces of an arc whose radius no machine has (a radius from a damaged file):
 // the chord error then grows instead of the memory.
-constexpr int kMaxArcPieces = 100000;
+constexpr int kMaxArcPieces = 10000;
 
 // Indices of the plane's first, second and third axis among X, Y, Z.
 struct PlaneAxes {

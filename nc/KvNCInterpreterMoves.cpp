@@ -12,7 +12,7 @@ namespace {
 
 // Bounds the pieces of one straight move (a divide length of a few micrometres on a move of
 // metres); past it the pieces grow longer instead of the memory.
-constexpr int kMaxLinePieces = 100000;
+constexpr int kMaxLinePieces = 10000;
 // Moves shorter than this in X and Y are Z-only moves, mm.
 constexpr double kAxisEpsilon = 1e-6;
 

@@ -10,7 +10,7 @@
 namespace {
 
 // See the interpreter's division: past this the pieces grow longer instead of the memory.
-constexpr int kMaxPieces = 100000;
+constexpr int kMaxPieces = 10000;
 
 double Distance(const KvCoordOffset& a, const KvCoordOffset& b) {
     return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
