@@ -11,18 +11,13 @@
 
 namespace {
 
-enum class HolderTag { kNone, kId, kPart, kDiameter, kHeight };
+enum HolderTag : int { kTagId, kTagPart, kTagDiameter, kTagHeight };
 
-struct TagOpening {
-    std::string_view text;  // what follows "<"
-    HolderTag tag;
-};
-
-constexpr TagOpening kTagOpenings[] = {
-    {"id>", HolderTag::kId},
-    {"part order=\"", HolderTag::kPart},
-    {"diameter>", HolderTag::kDiameter},
-    {"height>", HolderTag::kHeight},
+constexpr XmlTagOpening kTagOpenings[] = {
+    {"id>", kTagId},
+    {"part order=\"", kTagPart},
+    {"diameter>", kTagDiameter},
+    {"height>", kTagHeight},
 };
 
 // Rows the scan starts with, as the holder page's editor expects at least.
@@ -40,7 +35,8 @@ public:
 private:
     // The part's two rows; false for an order the holder cannot take.
     bool StartPart(int order);
-    void TakeValue(HolderTag tag, std::string_view value);
+    // False refuses the description: every value is kept, so none may be cut off.
+    bool TakeValue(int tag, std::string_view value, bool cut);
 
     int current_ = 0;    // the first row of the current part
     double height_ = 0;  // the height the parts so far reached
@@ -57,19 +53,24 @@ bool HolderScan::StartPart(int order) {
     return true;
 }
 
-void HolderScan::TakeValue(HolderTag tag, std::string_view value) {
+bool HolderScan::TakeValue(int tag, std::string_view value, bool cut) {
+    if (cut) return false;
+    int order = 0;
     double number = 0;
     switch (tag) {
-        case HolderTag::kId:
+        case kTagId:
             ReadKeyText(value, id);
             break;
-        case HolderTag::kDiameter:
+        case kTagPart:
+            if (ReadKeyText(value, order)) return StartPart(order);
+            break;
+        case kTagDiameter:
             if (ReadKeyText(value, number)) {
                 rows[current_].diameter = number;
                 rows[current_ + 1].diameter = number;
             }
             break;
-        case HolderTag::kHeight:
+        case kTagHeight:
             if (ReadKeyText(value, number)) {
                 rows[current_].z = height_;
                 height_ += number;
@@ -79,53 +80,13 @@ void HolderScan::TakeValue(HolderTag tag, std::string_view value) {
         default:
             break;
     }
+    return true;
 }
 
 bool HolderScan::Run(std::string_view text) {
-    const std::size_t n = text.size();
-    HolderTag state = HolderTag::kNone;
-    std::size_t i = 0;
-    while (i < n) {
-        if (text[i] == '<') {
-            state = HolderTag::kNone;
-            if (i + 1 < n && (text[i + 1] == '/' || text[i + 1] == '?')) {
-                i = SkipToTagClose(text, i + 2) + 1;
-                continue;
-            }
-            const TagOpening* opening = nullptr;
-            for (const TagOpening& candidate : kTagOpenings) {
-                if (TextStartsWith(text, i + 1, candidate.text)) {
-                    opening = &candidate;
-                    break;
-                }
-            }
-            if (opening) {
-                state = opening->tag;
-                i += 1 + opening->text.size();
-            } else {
-                i = SkipToTagClose(text, i + 1) + 1;
-            }
-            continue;
-        }
-        if (state == HolderTag::kNone) {
-            i = SkipToTagOpen(text, i);
-            continue;
-        }
-        if (state == HolderTag::kPart) {
-            const std::size_t end = SkipToTagClose(text, i);
-            if (end == n) return false;
-            int order = 0;
-            if (ReadKeyText(text.substr(i, end - i), order) && !StartPart(order)) return false;
-            i = end + 1;
-        } else {
-            const std::size_t end = SkipToTagOpen(text, i);
-            if (end == n) return false;
-            TakeValue(state, text.substr(i, end - i));
-            i = end;
-        }
-        state = HolderTag::kNone;
-    }
-    return state == HolderTag::kNone;
+    return ScanXmlTags(text, kTagOpenings, [this](int tag, std::string_view value, bool cut) {
+        return TakeValue(tag, value, cut);
+    });
 }
 
 }  // namespace

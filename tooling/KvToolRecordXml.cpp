@@ -9,22 +9,25 @@
 
 namespace {
 
-enum class ToolTag { kNone, kId, kFlutes, kGeometry, kHeight, kCuttingHeight, kDiameter, kFillet };
-
-struct TagOpening {
-    std::string_view text;  // what follows "<"
-    ToolTag tag;
+enum ToolTag : int {
+    kTagId,
+    kTagFlutes,
+    kTagGeometry,
+    kTagHeight,
+    kTagCuttingHeight,
+    kTagDiameter,
+    kTagFillet,
 };
 
 // Compared in this order.
-constexpr TagOpening kTagOpenings[] = {
-    {"id>", ToolTag::kId},
-    {"tooth_number>", ToolTag::kFlutes},
-    {"geometry type=\"", ToolTag::kGeometry},
-    {"height>", ToolTag::kHeight},
-    {"cutting_height>", ToolTag::kCuttingHeight},
-    {"diameter>", ToolTag::kDiameter},
-    {"fillet_radius>", ToolTag::kFillet},
+constexpr XmlTagOpening kTagOpenings[] = {
+    {"id>", kTagId},
+    {"tooth_number>", kTagFlutes},
+    {"geometry type=\"", kTagGeometry},
+    {"height>", kTagHeight},
+    {"cutting_height>", kTagCuttingHeight},
+    {"diameter>", kTagDiameter},
+    {"fillet_radius>", kTagFillet},
 };
 
 // The holder is not part of a description: a tool stands this much longer than its stick-out.
@@ -41,78 +44,45 @@ void TakeGeometry(std::string_view word, KvToolRecord& tool) {
     }
 }
 
-void TakeNumber(ToolTag tag, std::string_view value, KvToolRecord& tool) {
+void TakeNumber(int tag, std::string_view value, KvToolRecord& tool) {
     double number = 0;
     switch (tag) {
-        case ToolTag::kFlutes:
+        case kTagFlutes:
             ReadKeyText(value, tool.flute);
             break;
-        case ToolTag::kHeight:
+        case kTagHeight:
             if (ReadKeyText(value, number)) {
                 tool.realLen = number;
                 tool.length = number + kLengthAboveStickOut;
             }
             break;
-        case ToolTag::kCuttingHeight:
+        case kTagCuttingHeight:
             ReadKeyText(value, tool.edge);
             break;
-        case ToolTag::kDiameter:
+        case kTagDiameter:
             ReadKeyText(value, tool.diam);
             break;
-        case ToolTag::kFillet:
+        case kTagFillet:
             ReadKeyText(value, tool.rad);
             break;
         default:
-            break;  // the id is read past, nothing keeps it
+            break;
     }
 }
 
-// Walks the text; false when a value that would be kept runs into the end of the text.
-bool ScanToolText(std::string_view text, KvToolRecord& tool) {
-    const std::size_t n = text.size();
-    ToolTag state = ToolTag::kNone;
-    std::size_t i = 0;
-    while (i < n) {
-        if (text[i] == '<') {
-            state = ToolTag::kNone;
-            if (i + 1 < n && (text[i + 1] == '/' || text[i + 1] == '?')) {
-                i = SkipToTagClose(text, i + 2) + 1;
-                continue;
-            }
-            const TagOpening* opening = nullptr;
-            for (const TagOpening& candidate : kTagOpenings) {
-                if (TextStartsWith(text, i + 1, candidate.text)) {
-                    opening = &candidate;
-                    break;
-                }
-            }
-            if (opening) {
-                state = opening->tag;
-                i += 1 + opening->text.size();
-            } else {
-                i = SkipToTagClose(text, i + 1) + 1;
-            }
-            continue;
-        }
-        if (state == ToolTag::kNone) {
-            i = SkipToTagOpen(text, i);
-            continue;
-        }
-        if (state == ToolTag::kGeometry) {
-            const std::size_t wordEnd = text.find_first_of("\">", i);
-            if (wordEnd == std::string_view::npos) return false;
-            TakeGeometry(text.substr(i, wordEnd - i), tool);
-            i = SkipToTagClose(text, i) + 1;
-        } else {
-            const std::size_t end = SkipToTagOpen(text, i);
-            if (end == n && state != ToolTag::kId) return false;
-            TakeNumber(state, text.substr(i, end - i), tool);
-            i = end;
-        }
-        state = ToolTag::kNone;
+// False when a value that would be kept runs into the end of the text.
+bool TakeValue(int tag, std::string_view value, bool cut, KvToolRecord& tool) {
+    if (tag == kTagId) return true;  // read past, nothing keeps it
+    if (tag == kTagGeometry) {
+        // The word ends at the closing quote, or at the tag's end.
+        const std::size_t wordEnd = value.find('"');
+        if (wordEnd == std::string_view::npos && cut) return false;
+        TakeGeometry(value.substr(0, wordEnd), tool);
+        return true;
     }
-    // A tag whose value the text no longer holds.
-    return state == ToolTag::kNone || state == ToolTag::kId;
+    if (cut) return false;
+    TakeNumber(tag, value, tool);
+    return true;
 }
 
 std::string FormatXmlName(const KvToolRecord& tool) {
@@ -138,7 +108,11 @@ int KvToolRecord::ReadXml(const std::string& path) {
     if (!text) return kXmlNotOpened;
     KvToolRecord read = *this;
     read.Clear();
-    if (!ScanToolText(*text, read)) return kXmlRefused;
+    const bool whole =
+        ScanXmlTags(*text, kTagOpenings, [&read](int tag, std::string_view value, bool cut) {
+            return TakeValue(tag, value, cut, read);
+        });
+    if (!whole) return kXmlRefused;
     if (read.type == kBall) read.rad = read.diam / 2;
     read.name = FormatXmlName(read);
     *this = std::move(read);

@@ -24,3 +24,45 @@ std::size_t SkipToTagClose(std::string_view text, std::size_t start) {
 bool TextStartsWith(std::string_view text, std::size_t at, std::string_view word) {
     return at <= text.size() && text.substr(at).substr(0, word.size()) == word;
 }
+
+namespace {
+
+// The opening of the tag at `at` (just after its "<"), or null for a tag no import knows.
+const XmlTagOpening* FindOpening(std::string_view text, std::size_t at,
+                                 std::span<const XmlTagOpening> openings) {
+    for (const XmlTagOpening& opening : openings) {
+        if (TextStartsWith(text, at, opening.text)) return &opening;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ScanXmlTags(std::string_view text, std::span<const XmlTagOpening> openings,
+                 const XmlValueTaker& take) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '<') {
+            i = SkipToTagOpen(text, i);
+            continue;
+        }
+        if (i + 1 < n && (text[i + 1] == '/' || text[i + 1] == '?')) {
+            i = SkipToTagClose(text, i + 2) + 1;
+            continue;
+        }
+        const XmlTagOpening* opening = FindOpening(text, i + 1, openings);
+        if (!opening) {
+            i = SkipToTagClose(text, i + 1) + 1;
+            continue;
+        }
+        i += 1 + opening->text.size();
+        if (i < n && text[i] == '<') continue;
+        const bool attribute = opening->text.ends_with('"');
+        const std::size_t end = attribute ? SkipToTagClose(text, i) : SkipToTagOpen(text, i);
+        if (!take(opening->tag, text.substr(i, end - i), end == n)) return false;
+        // An attribute's tag is left behind whole; element text ends where the next tag opens.
+        i = attribute ? end + 1 : end;
+    }
+    return true;
+}
