@@ -20,6 +20,7 @@
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvPolFile.h"
 #include "geometry/KvPolyTool.h"
+#include "geometry/KvToolType.h"
 #include "geometry/Vec3.h"
 
 class KvZmap2;
@@ -27,17 +28,7 @@ class KvZmap2;
 class KvToolAssembly {
 public:
     // Tool types of the tool record.
-    enum ToolType : int {
-        kFlat = 0,
-        kBall = 1,
-        kCornerRadius = 2,
-        kDrill = 3,
-        kChamfer = 4,
-        kTaper = 5,
-        kRoundInsert = 6,
-        kSquareInsert = 7,
-        kLensBarrel = 8,
-    };
+    using enum KvToolType::Code;
 
     // Move modes of CutMove; any other value is a straight rapid.
     static constexpr int kMoveCut = 0;

@@ -27,6 +27,7 @@
 
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvKeyTable.h"
+#include "geometry/KvToolType.h"
 
 class KvTextFile;
 class KvTextReader;
@@ -34,17 +35,7 @@ class KvTextReader;
 class KvToolRecord {
 public:
     // Tool types (TYPE).
-    enum Type : int {
-        kFlat = 0,
-        kBall = 1,
-        kCornerRadius = 2,
-        kDrill = 3,
-        kChamfer = 4,
-        kTaper = 5,
-        kRoundInsert = 6,
-        kSquareInsert = 7,
-        kLensBarrel = 8,
-    };
+    using enum KvToolType::Code;
     // Shank types (T_TYPE).
     static constexpr int kStraightShank = 0;
     static constexpr int kTaperShank = 1;
