@@ -4,11 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "geometry/KvPolFile.h"
 #include "geometry/KvZmap2.h"
 
@@ -74,8 +72,7 @@ void Kernel(benchmark::State& state, Surface surface) {
                                                   &hard));
         benchmark::ClobberMemory();
     }
-    state.counters[kCellsPerSecond] = benchmark::Counter(
-        static_cast<double>(kCells * state.iterations()), benchmark::Counter::kIsRate);
+    vqbench::SetRate(state, kCellsPerSecond, kCells);
 }
 
 // What any loop over the same cells has to do: lower every material cell above the surface.
@@ -104,46 +101,8 @@ void Reference(benchmark::State& state, bool sloped) {
         benchmark::DoNotOptimize(sum * kPitch * kPitch);
         benchmark::ClobberMemory();
     }
-    state.counters[kCellsPerSecond] = benchmark::Counter(
-        static_cast<double>(kCells * state.iterations()), benchmark::Counter::kIsRate);
+    vqbench::SetRate(state, kCellsPerSecond, kCells);
 }
-
-// Shows the runs as usual and keeps the median cell rate of each benchmark's repetitions for
-// the ratios printed at the end (the machine may be shared: medians resist the odd slow run).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find(kCellsPerSecond);
-            if (it == run.counters.end()) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                rates_[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        static const std::pair<const char*, const char*> kPairs[] = {
-            {"Kernel/Flat", "Reference/Flat"},
-            {"Kernel/FlatStats", "Reference/Flat"},
-            {"Kernel/Sloped", "Reference/Sloped"},
-            {"Kernel/SlopedStats", "Reference/Sloped"},
-        };
-        std::printf("\n%-20s %16s %16s %8s\n", "kernel", "cells/s", "reference/s", "ratio");
-        for (const auto& [kernel, reference] : kPairs) {
-            auto k = rates_.find(kernel);
-            auto r = rates_.find(reference);
-            if (k == rates_.end() || r == rates_.end() || r->second <= 0) continue;
-            std::printf("%-20s %16.4g %16.4g %8.3f\n", kernel, k->second, r->second,
-                        k->second / r->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
 
 void Configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -162,9 +121,11 @@ int main(int argc, char** argv) {
     Configure(benchmark::RegisterBenchmark("Reference/Sloped", Reference, true));
     Configure(benchmark::RegisterBenchmark("Kernel/Sloped", Kernel, Surface{true, false}));
     Configure(benchmark::RegisterBenchmark("Kernel/SlopedStats", Kernel, Surface{true, true}));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vqbench::RunWithRatios({.counter = kCellsPerSecond,
+                                   .title = "kernel",
+                                   .pairs = {{"Kernel/Flat", "Reference/Flat"},
+                                             {"Kernel/FlatStats", "Reference/Flat"},
+                                             {"Kernel/Sloped", "Reference/Sloped"},
+                                             {"Kernel/SlopedStats", "Reference/Sloped"}},
+                                   .rateWidth = 16});
 }

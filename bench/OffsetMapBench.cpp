@@ -7,13 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "geometry/KvZmap2.h"
 
 namespace {
@@ -53,9 +52,7 @@ void MakeMap(KvZmap2& map, Shape shape) {
 }
 
 void Count(benchmark::State& state) {
-    state.counters[kCellsPerSecond] =
-        benchmark::Counter(static_cast<double>(std::int64_t{kGrid} * kGrid * state.iterations()),
-                           benchmark::Counter::kIsRate);
+    vqbench::SetRate(state, kCellsPerSecond, std::int64_t{kGrid} * kGrid);
 }
 
 void Offset(benchmark::State& state, Shape shape, unsigned threads) {
@@ -124,42 +121,6 @@ void Reference(benchmark::State& state, Shape shape) {
     Count(state);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find(kCellsPerSecond);
-            if (it == run.counters.end()) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                rates_[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        static const std::pair<const char*, const char*> kPairs[] = {
-            {"Offset/Stock/OneThread", "Reference/Stock"},
-            {"Offset/Stock/AllCores", "Reference/Stock"},
-            {"Offset/Surface/OneThread", "Reference/Surface"},
-            {"Offset/Surface/AllCores", "Reference/Surface"},
-        };
-        std::printf("\n%-26s %14s %14s %8s   (%u cores)\n", "offset map", "cells/s", "reference/s",
-                    "ratio", std::thread::hardware_concurrency());
-        for (const auto& [offset, reference] : kPairs) {
-            auto o = rates_.find(offset);
-            auto r = rates_.find(reference);
-            if (o == rates_.end() || r == rates_.end() || r->second <= 0) continue;
-            std::printf("%-26s %14.4g %14.4g %8.2f\n", offset, o->second, r->second,
-                        o->second / r->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 void Configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 }
@@ -177,9 +138,14 @@ int main(int argc, char** argv) {
         Configure(benchmark::RegisterBenchmark(("Offset/" + name + "/AllCores").c_str(), Offset,
                                                shape, 0u));
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vqbench::RunWithRatios(
+        {.counter = kCellsPerSecond,
+         .title = "offset map",
+         .pairs = {{"Offset/Stock/OneThread", "Reference/Stock"},
+                   {"Offset/Stock/AllCores", "Reference/Stock"},
+                   {"Offset/Surface/OneThread", "Reference/Surface"},
+                   {"Offset/Surface/AllCores", "Reference/Surface"}},
+         .nameWidth = 26,
+         .ratioDecimals = 2,
+         .note = "   (" + std::to_string(std::thread::hardware_concurrency()) + " cores)"});
 }

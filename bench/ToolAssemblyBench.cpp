@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 
@@ -122,8 +120,7 @@ void Assembly(benchmark::State& state, const Scenario* s) {
         }
         benchmark::ClobberMemory();
     }
-    state.counters[kMovesPerSecond] = benchmark::Counter(
-        static_cast<double>((path.size() - 1) * state.iterations()), benchmark::Counter::kIsRate);
+    vqbench::SetRate(state, kMovesPerSecond, static_cast<std::int64_t>(path.size() - 1));
     state.counters["mm3/path"] = removed;
 }
 
@@ -182,45 +179,9 @@ void Reference(benchmark::State& state, const Scenario* s) {
         benchmark::DoNotOptimize(removed);
         benchmark::ClobberMemory();
     }
-    state.counters[kMovesPerSecond] = benchmark::Counter(
-        static_cast<double>((path.size() - 1) * state.iterations()), benchmark::Counter::kIsRate);
+    vqbench::SetRate(state, kMovesPerSecond, static_cast<std::int64_t>(path.size() - 1));
     state.counters["mm3/path"] = removed;
 }
-
-// Shows the runs as usual and keeps the median move rate of each benchmark's repetitions for
-// the ratios printed at the end (the machine may be shared: medians resist the odd slow run).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find(kMovesPerSecond);
-            if (it == run.counters.end()) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                rates_[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        static const std::pair<const char*, const char*> kPairs[] = {
-            {"CutMoveD/FlatWithHolder", "Reference/Flat"},
-            {"CutMoveD/Ball", "Reference/Ball"},
-        };
-        std::printf("\n%-24s %14s %14s %8s\n", "assembly", "moves/s", "reference/s", "ratio");
-        for (const auto& [assembly, reference] : kPairs) {
-            auto a = rates_.find(assembly);
-            auto r = rates_.find(reference);
-            if (a == rates_.end() || r == rates_.end() || r->second <= 0) continue;
-            std::printf("%-24s %14.4g %14.4g %8.3f\n", assembly, a->second, r->second,
-                        a->second / r->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
 
 void Configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -237,9 +198,9 @@ int main(int argc, char** argv) {
     Configure(benchmark::RegisterBenchmark("CutMoveD/FlatWithHolder", Assembly, &kFlat));
     Configure(benchmark::RegisterBenchmark("Reference/Ball", Reference, &kBall));
     Configure(benchmark::RegisterBenchmark("CutMoveD/Ball", Assembly, &kBall));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vqbench::RunWithRatios({.counter = kMovesPerSecond,
+                                   .title = "assembly",
+                                   .pairs = {{"CutMoveD/FlatWithHolder", "Reference/Flat"},
+                                             {"CutMoveD/Ball", "Reference/Ball"}},
+                                   .nameWidth = 24});
 }
