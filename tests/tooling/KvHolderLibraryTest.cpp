@@ -13,9 +13,8 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
+#include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvSectionRows.h"
 
@@ -23,10 +22,6 @@ namespace {
 
 const std::string kHolderFile = std::string(VARNQUIL_TEST_DATA_DIR) + "/Varnquil.hld";
 constexpr const char* kLimitText = "ホルダの本数の上限を超えました。";
-
-std::string Read(const std::string& path) {
-    return vq::ReadWholeFile(path).value_or("<missing>");
-}
 
 std::vector<std::string> HolderNames(const KvHolderLibrary& library) {
     std::vector<std::string> names;
@@ -67,25 +62,7 @@ KvHolderGroup Set(const std::string& name, std::vector<std::pair<std::string, do
     return set;
 }
 
-class KvHolderLibraryTest : public ::testing::Test {
-protected:
-    KvHolderLibraryTest() {
-        param_.toolFolder = dir_.File("tools");
-        vq::CreateFolders(param_.toolFolder);
-        ctx_.Context().Provide<KvParam>(&param_);
-    }
-
-    std::string WriteFile(const std::string& name, const std::string& utf8) {
-        const std::string path = dir_.File(name);
-        vq::CreateFolders(vq::FolderOf(path));
-        EXPECT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(utf8).value()));
-        return path;
-    }
-
-    vqtest::TestContext ctx_;
-    vqtest::TempFolder dir_;
-    KvParam param_{KvParam::DefaultsOnly{}};
-};
+class KvHolderLibraryTest : public vqtest::ToolFolderFixture {};
 
 TEST_F(KvHolderLibraryTest, TheHolderFileIsReadAndWrittenBackInTheSameBytes) {
     KvHolderLibrary library;

@@ -7,9 +7,8 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
+#include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 
@@ -17,10 +16,6 @@ namespace {
 
 const std::string kToolFile = std::string(VARNQUIL_TEST_DATA_DIR) + "/Varnquil.tld";
 constexpr const char* kLimitText = "工具の本数の上限を超えました。";
-
-std::string Read(const std::string& path) {
-    return vq::ReadWholeFile(path).value_or("<missing>");
-}
 
 std::vector<std::string> Names(const KvToolLibrary& library) {
     std::vector<std::string> names;
@@ -35,25 +30,7 @@ std::string ToolText(const std::string& header, const std::vector<std::string>& 
     return text;
 }
 
-class KvToolLibraryTest : public ::testing::Test {
-protected:
-    KvToolLibraryTest() {
-        param_.toolFolder = dir_.File("tools");
-        vq::CreateFolders(param_.toolFolder);
-        ctx_.Context().Provide<KvParam>(&param_);
-    }
-
-    std::string WriteFile(const std::string& name, const std::string& utf8) {
-        const std::string path = dir_.File(name);
-        vq::CreateFolders(vq::FolderOf(path));
-        EXPECT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(utf8).value()));
-        return path;
-    }
-
-    vqtest::TestContext ctx_;
-    vqtest::TempFolder dir_;
-    KvParam param_{KvParam::DefaultsOnly{}};
-};
+class KvToolLibraryTest : public vqtest::ToolFolderFixture {};
 
 TEST_F(KvToolLibraryTest, TheToolFileIsReadAndWrittenBackInTheSameBytes) {
     KvToolLibrary library;

@@ -1,0 +1,45 @@
+#pragma once
+
+// The set-up the tool and holder library tests share: a test context whose settings (at their
+// defaults) put the tool folder at "tools" inside a fresh folder, and files written there from
+// UTF-8 text.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KvParam.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace vqtest {
+
+class ToolFolderFixture : public ::testing::Test {
+protected:
+    ToolFolderFixture() {
+        param_.toolFolder = dir_.File("tools");
+        vq::CreateFolders(param_.toolFolder);
+        ctx_.Context().Provide<KvParam>(&param_);
+    }
+
+    // The file `name` of the fresh folder (its folders made as needed), CP932 on disk.
+    std::string WriteFile(const std::string& name, const std::string& utf8) {
+        const std::string path = dir_.File(name);
+        vq::CreateFolders(vq::FolderOf(path));
+        EXPECT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(utf8).value()));
+        return path;
+    }
+
+    static std::string Read(const std::string& path) {
+        return vq::ReadWholeFile(path).value_or("<missing>");
+    }
+
+    TestContext ctx_;
+    TempFolder dir_;
+    KvParam param_{KvParam::DefaultsOnly{}};
+};
+
+}  // namespace vqtest
