@@ -5,6 +5,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "platform/PercentEscape.h"
 
 namespace vq {
 namespace {
@@ -26,30 +27,6 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::optional<std::string> Unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int hi = HexDigit(text[i + 1]);
-        int lo = HexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
 }  // namespace
 
 RegistryStore::RegistryStore(std::vector<std::string> keyPath) : keyPath_(std::move(keyPath)) {}
@@ -67,7 +44,9 @@ std::string RegistryStore::FilePath() const {
     return path + ".reg";
 }
 
-bool RegistryStore::Exists() const { return FileExists(FilePath()); }
+bool RegistryStore::Exists() const {
+    return FileExists(FilePath());
+}
 
 bool RegistryStore::Load() {
     values_.clear();
@@ -83,8 +62,8 @@ bool RegistryStore::Load() {
         }
         std::size_t eq = line.find('=', 2);
         if (eq == std::string::npos) continue;
-        std::optional<std::string> name = Unescape(line.substr(2, eq - 2));
-        std::optional<std::string> text = Unescape(line.substr(eq + 1));
+        std::optional<std::string> name = DecodePercentEscapes(line.substr(2, eq - 2));
+        std::optional<std::string> text = DecodePercentEscapes(line.substr(eq + 1));
         if (!name || !text) continue;
         Value value;
         if (line[0] == 'D') {
