@@ -304,42 +304,37 @@ void ControlPainter::EditField(const Target& t, ImVec2 pos, ImVec2 size, bool mu
     }
 }
 
-void ControlPainter::CheckBox(const Target& t) {
-    const Control& c = t.control;
+void ControlPainter::ToggleButton(const Target& t, const std::function<bool()>& widget) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
     ImGui::PushClipRect(t.pos, Plus(t.pos, t.size), true);
     ImGui::SetCursorScreenPos(
         ImVec2(t.pos.x, t.pos.y + std::max(0.0f, (t.size.y - ImGui::GetFrameHeight()) / 2)));
-    bool checked = c.Check() != 0;
-    const bool mixed = c.Check() == 2;
-    if (mixed) ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
-    const bool clicked = ImGui::Checkbox(Label(c.Text()), &checked);
-    if (mixed) ImGui::PopItemFlag();
+    const bool clicked = widget();
     FocusFrame(t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     ImGui::PopClipRect();
     ImGui::PopStyleVar();
     if (clicked) {
-        const int id = c.Id();
+        const int id = t.control.Id();
         Queue(t, [id](Dialog& d) { d.UserClick(id); });
     }
 }
 
+void ControlPainter::CheckBox(const Target& t) {
+    const Control& c = t.control;
+    ToggleButton(t, [&] {
+        bool checked = c.Check() != 0;
+        const bool mixed = c.Check() == 2;
+        if (mixed) ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
+        const bool clicked = ImGui::Checkbox(Label(c.Text()), &checked);
+        if (mixed) ImGui::PopItemFlag();
+        return clicked;
+    });
+}
+
 void ControlPainter::RadioButton(const Target& t) {
     const Control& c = t.control;
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
-    ImGui::PushClipRect(t.pos, Plus(t.pos, t.size), true);
-    ImGui::SetCursorScreenPos(
-        ImVec2(t.pos.x, t.pos.y + std::max(0.0f, (t.size.y - ImGui::GetFrameHeight()) / 2)));
-    const bool clicked = ImGui::RadioButton(Label(c.Text()), c.Check() != 0);
-    FocusFrame(t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    ImGui::PopClipRect();
-    ImGui::PopStyleVar();
-    if (clicked) {
-        const int id = c.Id();
-        Queue(t, [id](Dialog& d) { d.UserClick(id); });
-    }
+    ToggleButton(t, [&] { return ImGui::RadioButton(Label(c.Text()), c.Check() != 0); });
 }
 
 void ControlPainter::PushButton(const Target& t) {

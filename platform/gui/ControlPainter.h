@@ -34,6 +34,9 @@ private:
     void EditField(const Target& t, ImVec2 pos, ImVec2 size, bool multiLine);
     void CheckBox(const Target& t);
     void RadioButton(const Target& t);
+    // A check box or radio button drawn by `widget` (true when clicked), centred in the
+    // control's height and clipped to its box; a click reaches the dialog as the user's.
+    void ToggleButton(const Target& t, const std::function<bool()>& widget);
     void PushButton(const Target& t);
     void ComboBox(const Target& t);
     void DropList(const Target& t);
