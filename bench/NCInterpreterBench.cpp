@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
@@ -95,12 +96,6 @@ std::string ProgramFile(int lineCount) {
     return path;
 }
 
-void Report(benchmark::State& state, int lineCount) {
-    state.counters[kLinesPerSecond] =
-        benchmark::Counter(static_cast<double>(lineCount) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-}
-
 // Reference: tokenising every line, nothing else.
 void TokenizeOnly(benchmark::State& state) {
     const int lineCount = static_cast<int>(state.range(0));
@@ -111,7 +106,7 @@ void TokenizeOnly(benchmark::State& state) {
         for (const std::string& line : lines) total += TokenizeLine(words, kDialectIso, line);
         benchmark::DoNotOptimize(total);
     }
-    Report(state, lineCount);
+    vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 
 void Interpret(benchmark::State& state) {
@@ -125,7 +120,7 @@ void Interpret(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(program.Interpret(0, KvNCData::kKeepFirstSlot, 10, 0));
     }
-    Report(state, lineCount);
+    vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 
 void LoadFile(benchmark::State& state) {
@@ -136,7 +131,7 @@ void LoadFile(benchmark::State& state) {
         KvNCData program(0);
         benchmark::DoNotOptimize(program.LoadFile(path, 0, -1, 10, 0));
     }
-    Report(state, lineCount);
+    vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 
 // Loading again into the same program, as a reload does: the blocks are there already, so this
@@ -148,7 +143,7 @@ void Reload(benchmark::State& state) {
     const std::string path = ProgramFile(lineCount);
     program.LoadFile(path, 0, -1, 10, 0);
     for (auto _ : state) benchmark::DoNotOptimize(program.Reload(0));
-    Report(state, lineCount);
+    vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 
 }  // namespace
