@@ -11,6 +11,7 @@
 #include "foundation/KvTextReader.h"
 #include "geometry/KvOutline2D.h"
 #include "platform/NumberText.h"
+#include "tooling/KvRecordEnd.h"
 #include "tooling/KvSectionRows.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr const char* kRowCountKey = "NUMSEG";
 constexpr const char* kRowKey = "DATA";
 constexpr const char* kPointCountKey = "NUMPOLY";
 constexpr const char* kPointKey = "POINT";
-constexpr const char* kRecordEnd = "# (END OF SEGMENT)\n";
 // A cut height below this takes every row.
 constexpr double kNoCut = 0.000001;
 // Rows below this height make the base diameter.

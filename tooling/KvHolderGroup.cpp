@@ -5,6 +5,7 @@
 #include "foundation/KvKeyTable.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "tooling/KvRecordEnd.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr const char* kAngle2Key = "ANGLE2";
 constexpr const char* kCountKey = "NUMNAME";
 constexpr const char* kHolderKey = "DATA";
 constexpr const char* kHeightKey = "HEIGHT";
-constexpr const char* kRecordEnd = "# (END OF SEGMENT)\n";
 
 }  // namespace
 

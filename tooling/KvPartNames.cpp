@@ -4,12 +4,12 @@
 
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "tooling/KvRecordEnd.h"
 
 namespace {
 
 constexpr const char* kCountKey = "NUMNAME";
 constexpr const char* kNameKey = "DATA";
-constexpr const char* kRecordEnd = "# (END OF SEGMENT)\n";
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "tooling/KvRecordEnd.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ constexpr KvKeyRow<R> kKeys[] = {
 // clang-format on
 
 constexpr const char* kNameKey = "NAME";
-constexpr const char* kRecordEnd = "# (END OF SEGMENT)\n";
 // Sizes that differ by no more are equal.
 constexpr double kSizeTolerance = 0.001;
 constexpr double kCutVolumeTolerance = 0.000001;
