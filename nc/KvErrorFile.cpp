@@ -149,7 +149,7 @@ int KvErrorFile::AddError(int stepIndex, int lineNumber, std::uint32_t flags, st
     if (finished_) return -1;
     ++errorCount_;
     if (settings_.maxLines != 0 && errorCount_ > settings_.maxLines) return 0;
-    const std::string cause = GetErrorCauseText(flags);
+    const std::string cause = GetErrorCauseText(flags, services_.partNames);
     if (flags == kRapidMadeCutting) {
         WriteLine(kColourWarning, FormatText("%d 行目 [%s] : %s\n", {lineNumber, text, cause}));
     } else {

@@ -57,7 +57,7 @@ public:
 // What the report uses besides the file; each may be absent.
 struct KvErrorFileServices {
     KvNCErrorList* errorList = nullptr;
-    // Names of the holder parts, for the sections of the tool list.
+    // Names of the holder parts, for the cause texts and the sections of the tool list.
     const KvHolderPartNames* partNames = nullptr;
     // Seconds of a steady clock, for the timings; the system's steady clock when empty.
     std::function<double()> seconds;

@@ -48,7 +48,6 @@ protected:
         partNames.count = 2;
         partNames.names[0] = "ホルダ1";
         partNames.names[1] = "ホルダ2";
-        ctx.Context().Provide<KvHolderPartNames>(&partNames);
     }
 
     KvErrorFileServices Services() {
