@@ -38,7 +38,10 @@ int KvBase::ToggleVisible() {
 }
 
 unsigned KvBase::NewDisplayList() {
-    KvGLCalls* gl = GL();
+    return RenewDisplayList(GL());
+}
+
+unsigned KvBase::RenewDisplayList(KvGLCalls* gl) {
     if (!gl) return 0;
     if (displayList_ != 0) {
         // An id that was never compiled (or was deleted behind our back) is used again.

@@ -42,6 +42,9 @@ public:
     // when it is not (or no longer) a list, else a new one after deleting the old list; 0 when
     // there is no GL context.
     virtual unsigned NewDisplayList();
+    // The same with the GL calls handed in (null: no context), for builders that fetch them
+    // once per compile.
+    unsigned RenewDisplayList(KvGLCalls* gl);
     // Calls the display list when valid and visible.
     virtual void Draw();
     // Empties the name, makes the object visible and invalid, deletes its display list (an id

@@ -25,11 +25,13 @@ constexpr std::uint32_t kFirstPartBits = 0x2000;
 }  // namespace
 
 std::string GetErrorCauseText(std::uint32_t flags) {
+    return GetErrorCauseText(flags, vq::Context().Find<KvHolderPartNames>());
+}
+
+std::string GetErrorCauseText(std::uint32_t flags, const KvHolderPartNames* partNames) {
     std::string text;
-    if (!(flags & kRapidMadeCutting) && flags >= kFirstPartBits) {
-        if (const KvHolderPartNames* names = vq::Context().Find<KvHolderPartNames>()) {
-            names->MaskToText(flags, kHolderPartFirstBit, text);
-        }
+    if (partNames && !(flags & kRapidMadeCutting) && flags >= kFirstPartBits) {
+        partNames->MaskToText(flags, kHolderPartFirstBit, text);
     }
     for (const CauseWord& cause : kInterferenceWords) {
         if (flags & cause.bit) text += cause.word;

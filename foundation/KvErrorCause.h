@@ -25,3 +25,5 @@ inline constexpr std::uint32_t kHolderPartFirstBit = 0x20000;
 // "エラーコード [%X]" when no bit is known. Without holder part names in the context the part
 // bits add nothing.
 std::string GetErrorCauseText(std::uint32_t flags);
+// The same with the holder part names handed in (none: the part bits add nothing).
+std::string GetErrorCauseText(std::uint32_t flags, const KvHolderPartNames* partNames);

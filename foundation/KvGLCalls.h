@@ -33,4 +33,5 @@ public:
     virtual void Materialfv(int face, int pname, const float* params) = 0;
     virtual void Enable(int cap) = 0;
     virtual void LineStipple(int factor, unsigned short pattern) = 0;
+    virtual void LineWidth(float width) = 0;
 };

@@ -56,6 +56,12 @@ bool KvTextFile::Close() {
     return ok;
 }
 
+bool KvTextFile::Flush() {
+    if (!IsOpen()) return false;
+    if (stream_ && writable_ && std::fflush(stream_) != 0) failed_ = true;
+    return !failed_;
+}
+
 int KvTextFile::Put(std::string_view text) {
     if (!IsOpen()) return 0;
     if (!writable_) {

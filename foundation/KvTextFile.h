@@ -45,6 +45,9 @@ public:
     int WriteIntList(std::string_view key, std::span<const int> values);
     int WriteDoubleList(std::string_view key, std::span<const double> values);
 
+    // Hands what was written so far to the file (appending only; a new file appears at Close):
+    // false when no file is open or a write failed.
+    bool Flush();
     // Finishes the file: true when every write and the close succeeded (and, for a new file,
     // it replaced the old one). Later writes return 0.
     bool Close();

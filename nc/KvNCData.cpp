@@ -29,6 +29,10 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     lastCycleCode = 0;
     cycleCount = 0;
     baseFeed = 0;
+    targetVolume = 0.0;
+    errorMask = 0;
+    errorBlockCount = 0;
+    view = KvNCViewData{};
     startPoint = QuantizePoint({0, 0, 0});
     displayOrigin = QuantizePoint({0, 0, 0});
     toolName.clear();

@@ -21,6 +21,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "geometry/KvCoordValue.h"
 #include "nc/KvNCBlock.h"
+#include "nc/KvNCViewData.h"
 
 // Per-program flags, each 0 or 1.
 struct KvNCProgramFlags {
@@ -36,6 +37,9 @@ struct KvNCProgramFlags {
     std::uint8_t read = 0;              // text and blocks were loaded
 };
 
+class KvErrorFile;
+class KvGLCalls;
+struct KvMatrix4;
 class KvNCData;
 
 // One sub-program found in a loaded program: its "O" line and the "M99" line that ends it.
@@ -146,6 +150,41 @@ public:
     // The second division of long G01 moves, after compensation has moved their ends. Returns 1.
     int SubdivideMoves(double toolDiameterArg);
 
+    // Display (KvNCViewData.cpp): the rapid and error lists follow the program's flags and
+    // lists. NewDisplayList renews all three ids and returns the program's own.
+    void SetVisible(int v) override;
+    void SetValid(int v) override;
+    int ToggleVisible() override;
+    unsigned NewDisplayList() override;
+    void Clear() override;
+    // Compiles the rapid list and the program's own (cutting) list from the position, measures
+    // the lengths and times into `view` and follows sub-program calls. The position is the start
+    // on entry and where the last move ends on return. Returns 1.
+    int CalcViewData(KvCoordPoint& position, const KvNCViewEnv& env);
+    // Bit 0: the rapid list (valid as the program is); bit 1: the cutting list.
+    void DrawPath(int flags);
+    void DrawErrorList() { errorList.Draw(); }
+    // Compiles the error list: the moves of blocks with error flags and, with OVER-LOAD (percent)
+    // of 1 or more, the pieces whose programmed feed overloads the tool (KvNCErrorMarks.cpp).
+    // The list is valid when it holds a mark. Returns 1.
+    int DrawError(KvGLCalls* gl, double overLoad);
+    // Picking (KvNCViewPick.cpp). Widens the box {min x, min y, min z, max x, max y, max z} by the
+    // path box: 0 when the program is not valid or its path box is empty on an axis (the axes
+    // before it are merged).
+    int MergeBounds(std::array<double, 6>& box) const;
+    // Marks the lists out of date when the position is more than 0.001 mm off their origin.
+    void CompareStartPosition(const KvCoordPoint& position);
+    // The index of the block whose piece lies nearest to the point in the plane of the view
+    // turned by the rotation, -1 when none is nearer than pick.best.
+    int PickSegment(const KvMatrix4& rotation, KvPathPick& pick);
+
+    // Errors (KvNCErrorReport.cpp). Every block whose flags are left after the error mask (on
+    // the holder-part bits) goes into the report; counts them. 1, or -1 when the report could
+    // not be written.
+    int ReportErrors(int stepIndex, KvErrorFile& errorFile);
+    // The number of blocks with any flag of the mask, also kept as errorBlockCount.
+    int CountErrorBlocks(std::uint32_t mask);
+
     int BlockCapacity() const { return static_cast<int>(blocks.size()); }
     // The blocks in use (0 .. blockCount - 1).
     std::span<KvNCBlock> UsedBlocks() {
@@ -157,6 +196,7 @@ public:
 
     KvBase rapidList;  // display list of the rapid moves
     KvBase errorList;  // display list of the error symbols
+    KvNCViewData view;
 
     std::int32_t programNo = 0;    // O number, 0 none
     std::int32_t toolNo = 0;       // T-NO of the project, else the first accepted T word
@@ -194,6 +234,11 @@ public:
     std::int32_t lastCycleCode = 0;  // 73..89, or 60
     std::int32_t cycleCount = 0;
     std::int32_t baseFeed = 0;  // the programmed feed of the longest cutting length
+    double targetVolume = 0.0;  // removed volume per tooth the feeds aim at, mm3
+    // The holder-part bits (0x10000 .. 0x4000000) of the flags that the run's tool assembly can
+    // set; the others are reported as they are.
+    std::uint32_t errorMask = 0;
+    std::int32_t errorBlockCount = 0;
     std::string materialName;   // NC-MATERIAL
     std::string stockName;      // NC-STOCK
 

@@ -47,6 +47,11 @@ public:
     void LineStipple(int factor, unsigned short pattern) override {
         Log("LineStipple " + std::to_string(factor) + " " + std::to_string(pattern));
     }
+    void LineWidth(float width) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "LineWidth %g", width);
+        Log(text);
+    }
 
 private:
     void Log(std::string line) { calls.push_back(std::move(line)); }

@@ -1,0 +1,47 @@
+// A program's block error flags as lines of the run's error report.
+
+#include <array>
+
+#include "nc/KvErrorFile.h"
+#include "nc/KvNCData.h"
+
+namespace {
+
+// Bits 16 to 26: the holder parts (and the shank) that touched; a run reports only those its
+// tool assembly can set.
+constexpr std::uint32_t kPartBits = 0x7FF0000;
+
+std::array<float, 3> ToFloats(const KvCoordPoint& p) {
+    return {static_cast<float>(p[0].mm), static_cast<float>(p[1].mm), static_cast<float>(p[2].mm)};
+}
+
+}  // namespace
+
+int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
+    errorBlockCount = 0;
+    int result = 1;
+    std::array<float, 3> previous{0, 0, 0};
+    for (int i = 0; i < blockCount; ++i) {
+        const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
+        const std::array<float, 3> end = ToFloats(block.Point());
+        const std::uint32_t flags =
+            (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
+        if (flags != 0) {
+            ++errorBlockCount;
+            if (errorFile.AddError(stepIndex, i + 1, flags, block.text ? block.text : "", previous,
+                                   end) < 0) {
+                result = -1;
+            }
+        }
+        previous = end;
+    }
+    return result;
+}
+
+int KvNCData::CountErrorBlocks(std::uint32_t mask) {
+    errorBlockCount = 0;
+    for (const KvNCBlock& block : UsedBlocks()) {
+        if (block.errorFlags & mask) ++errorBlockCount;
+    }
+    return errorBlockCount;
+}
