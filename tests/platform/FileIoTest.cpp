@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,15 @@
 namespace {
 
 using namespace vq;
+
+std::vector<std::string> FileNames(const vqtest::TempFolder& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(FileIo, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile) {
     vqtest::TempFolder dir;
@@ -93,6 +104,58 @@ TEST(FileIo, ReadOfAMissingFileFails) {
     EXPECT_FALSE(ReadWholeFile(dir.File("none")));
     EXPECT_TRUE(CreateFolders(dir.File("a/b/c")));
     EXPECT_TRUE(FolderExists(dir.File("a/b/c")));
+}
+
+TEST(FileIo, ACommitRemovesTemporariesLeftByAKilledWriterButNotThoseOfALiveOne) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("Varnquil.ini");
+    ASSERT_TRUE(WriteFileAtomically(path, "old"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        AtomicFileWriter writer(path);
+        if (writer.Open() && writer.Write("half")) ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(FileNames(dir).size(), 2u) << "the killed writer left no temporary";
+    // Names that only look alike: too short, and another file's temporary.
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Varnquil.ini.tmp123"), "x"));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Other.ini.tmpAbC123"), "x"));
+
+    AtomicFileWriter live(path);
+    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(live.Write("newest"));
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(FileNames(dir).size(), 4u) << "the live writer's temporary must stay";
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(ReadWholeFile(path), "newest");
+    EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"Other.ini.tmpAbC123", "Varnquil.ini",
+                                                        "Varnquil.ini.tmp123"}));
+}
+
+TEST(FileIo, WritesThroughTheStreamCommitUnlessTheWriterReportsAFailure) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("map.zmp");
+    {
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_GE(std::fputs("formatted ", writer.Stream()), 0);
+        ASSERT_TRUE(writer.Write("and written"));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(ReadWholeFile(path), "formatted and written");
+
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_GE(std::fputs("half", writer.Stream()), 0);
+    writer.Fail();
+    EXPECT_FALSE(writer.Write("more"));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(ReadWholeFile(path), "formatted and written");
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"map.zmp"});
 }
 
 }  // namespace
