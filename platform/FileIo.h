@@ -15,6 +15,10 @@ namespace vq {
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Reads the next line of the open file without its line end (a CR before the LF is dropped);
+// false at the end of the file when nothing was read.
+bool ReadTextLine(std::FILE* file, std::string& line);
+
 // Writes a file through a temporary "<name>.tmpXXXXXX" beside it. The temporary is locked
 // while it is written, so that a writer that finds temporaries of its target left by a writer
 // that died (a crash, kill -9) can tell them from those of a writer still at work and removes

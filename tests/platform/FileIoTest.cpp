@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,19 @@ TEST(FileIo, WritesThroughTheStreamCommitUnlessTheWriterReportsAFailure) {
     EXPECT_FALSE(writer.Commit());
     EXPECT_EQ(ReadWholeFile(path), "formatted and written");
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"map.zmp"});
+}
+
+TEST(FileIo, TextLinesAreReadWithoutTheirLineEnds) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("grid.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "a 1\r\nb\n\r\n\nlast"));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    ASSERT_TRUE(file);
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadTextLine(file.get(), line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a 1", "b", "", "", "last"}));
 }
 
 }  // namespace
