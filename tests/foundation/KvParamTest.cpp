@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,28 @@ TEST_F(KvParamTest, TheProjectReportGetsTheKeysAsCsvRows) {
     EXPECT_TRUE(text.starts_with("ZMP-FOLDER,.\r\nTOOL-FOLDER,.\r\n")) << text.substr(0, 80);
     EXPECT_NE(text.find("\r\nRECENT-PROJCT,/p/a.prj\r\nSEGMENT CALC\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nSEGMENT ALTER\r\nALTER-VIEW,0\r\n"), std::string::npos);
+}
+
+TEST_F(KvParamTest, AnExceptionWhileWritingLeavesTheOldSettingsFileByteForByte) {
+    KvParam param(kDefaults);
+    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    const std::string file = scratch_.File("Varnquil.ini");
+    ASSERT_EQ(param.WriteFile(file), 1);
+    const std::optional<std::string> old = vq::ReadWholeFile(file);
+    ASSERT_TRUE(old);
+
+    param.machineFile = "changed.mcn";
+    try {
+        KvTextFile out(file, KvTextFile::kCreate);
+        ASSERT_TRUE(out.WriteHeader("Varnquil") && param.WriteKeys(out));
+        throw std::runtime_error("interrupted half way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(vq::ReadWholeFile(file), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the temporary must go with the writer";
 }
 
 }  // namespace
