@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <memory>
 
 namespace vq {
 namespace {
@@ -15,6 +17,11 @@ namespace {
 constexpr std::string_view kTempMark = ".tmp";
 constexpr std::size_t kTempRandomLength = 6;
 constexpr int kOpenAttempts = 8;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Mode of a new file: what the old file had, else rw for everyone minus the umask.
 mode_t TargetMode(const std::string& path) {
@@ -84,17 +91,40 @@ void SyncFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string data;
+LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes) {
+    LimitedRead result;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return result;
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            result.outcome = LimitedRead::kTooLarge;
+            return result;
+        }
+        result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) return std::nullopt;
-    return data;
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (n > maxBytes - result.bytes.size()) {
+            result.bytes = std::string();
+            result.outcome = LimitedRead::kTooLarge;
+            return result;
+        }
+        result.bytes.append(buffer, n);
+    }
+    if (std::ferror(file.get())) {
+        result.bytes = std::string();
+        return result;
+    }
+    result.outcome = LimitedRead::kRead;
+    return result;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    LimitedRead read = ReadFileUpTo(path, std::numeric_limits<std::uint64_t>::max());
+    if (read.outcome != LimitedRead::kRead) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool ReadTextLine(std::FILE* file, std::string& line) {

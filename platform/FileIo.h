@@ -5,6 +5,7 @@
 // close and the sync to disk succeeded, so a full disk, a read-only folder, an exception half
 // way or a crash never leaves a half-written file.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +15,15 @@ namespace vq {
 
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Reading with a size limit, for files from outside: a file larger than the limit is not read
+// at all (nor one that grows past it while it is read).
+struct LimitedRead {
+    enum Outcome { kRead, kUnreadable, kTooLarge };
+    Outcome outcome = kUnreadable;
+    std::string bytes;  // the whole file when kRead, else empty
+};
+LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes);
 
 // Reads the next line of the open file without its line end (a CR before the LF is dropped);
 // false at the end of the file when nothing was read.

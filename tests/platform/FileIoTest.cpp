@@ -159,6 +159,27 @@ TEST(FileIo, WritesThroughTheStreamCommitUnlessTheWriterReportsAFailure) {
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"map.zmp"});
 }
 
+TEST(FileIo, ALimitedReadRefusesWhatPassesItsLimitWithoutReadingIt) {
+    vqtest::TempFolder dir;
+    const std::string exact = dir.File("exact.ini");
+    ASSERT_TRUE(WriteFileAtomically(exact, std::string(1000, 'a')));
+    LimitedRead read = ReadFileUpTo(exact, 1000);
+    EXPECT_EQ(read.outcome, LimitedRead::kRead);
+    EXPECT_EQ(read.bytes, std::string(1000, 'a'));
+    read = ReadFileUpTo(exact, 999);
+    EXPECT_EQ(read.outcome, LimitedRead::kTooLarge);
+    EXPECT_TRUE(read.bytes.empty());
+
+    // A sparse file stands in for a huge one: its size refuses it before any byte is read.
+    const std::string huge = dir.File("huge.ini");
+    ASSERT_TRUE(WriteFileAtomically(huge, ""));
+    std::filesystem::resize_file(huge, std::uintmax_t{4} << 30);
+    EXPECT_EQ(ReadFileUpTo(huge, 1 << 20).outcome, LimitedRead::kTooLarge);
+    // A file of no known size is cut off once it passes the limit.
+    EXPECT_EQ(ReadFileUpTo("/dev/zero", 1 << 20).outcome, LimitedRead::kTooLarge);
+    EXPECT_EQ(ReadFileUpTo(dir.File("none"), 1 << 20).outcome, LimitedRead::kUnreadable);
+}
+
 TEST(FileIo, TextLinesAreReadWithoutTheirLineEnds) {
     vqtest::TempFolder dir;
     const std::string path = dir.File("grid.txt");
