@@ -32,6 +32,17 @@ locale_t CLocale() {
     return locale;
 }
 
+// How many of the values `read` filled, in order, before the first it could not.
+template <class T, class Read>
+int ReadEach(std::span<T> values, Read read) {
+    int count = 0;
+    for (T& value : values) {
+        if (!read(value)) break;
+        ++count;
+    }
+    return count;
+}
+
 std::string Format(double value, std::chars_format format, int digits) {
     char buffer[512];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, digits);
@@ -122,21 +133,11 @@ bool NumberScanner::Double(double& out) {
 }
 
 int NumberScanner::Ints(std::span<int> out) {
-    int read = 0;
-    for (int& value : out) {
-        if (!Int(value)) break;
-        ++read;
-    }
-    return read;
+    return ReadEach(out, [this](int& value) { return Int(value); });
 }
 
 int NumberScanner::Doubles(std::span<double> out) {
-    int read = 0;
-    for (double& value : out) {
-        if (!Double(value)) break;
-        ++read;
-    }
-    return read;
+    return ReadEach(out, [this](double& value) { return Double(value); });
 }
 
 bool NumberScanner::Literal(char c) {
