@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -153,8 +154,10 @@ bool AtomicFileWriter::Open() {
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) return false;
         // Another writer's clean-up may have taken the new name's lock or removed it between
-        // its creation and the lock; that temporary is given up for a fresh one.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(pattern, fd)) {
+        // its creation and the lock; that temporary is given up for a fresh one. A file system
+        // without locks writes unlocked: no clean-up can take such a temporary either.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !StillNamed(pattern, fd)) {
             ::close(fd);
             continue;
         }
