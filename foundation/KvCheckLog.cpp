@@ -44,7 +44,8 @@ bool OpenCheckLog(bool on, const std::string& folder) {
         vq::ShowMessage("チェックモードが使用できません\n[ " + vq::AppendPath(where, KvCheckLog::kFileName) + " ]");
         return false;
     }
-    vq::Context().ProvideOwned<KvCheckLog>(std::move(log));
+    KvCheckLog& installed = vq::Context().ProvideOwned<KvCheckLog>(std::move(log));
+    vq::Context().Provide<vq::TraceSink>(&installed);
     return true;
 }
 

@@ -9,17 +9,21 @@
 #include <string>
 #include <string_view>
 
-class KvCheckLog {
+#include "platform/TraceSink.h"
+
+// Also the trace sink of the lower layers: their lines are stamped like its own.
+class KvCheckLog : public vq::TraceSink {
 public:
     static constexpr const char* kFileName = "Varnquil-Check.csv";
 
-    ~KvCheckLog();
+    ~KvCheckLog() override;
     // Creates or truncates the trace in the folder; false when it cannot be created.
     bool Open(const std::string& folder);
     bool IsOpen() const { return file_ != nullptr; }
     // The text as it stands (UTF-8 here, CP932 on disk), after the local time and a comma when
     // stamped; flushed.
     void Write(std::string_view text, bool stamp);
+    void TraceLine(std::string_view line) override { Write(line, true); }
 
 private:
     std::FILE* file_ = nullptr;

@@ -27,20 +27,22 @@ void KvMachineSettings::SetMachineName(std::string_view path) {
 }
 
 int KvMachineSettings::LoadFile(const std::string& path) {
-    KvTextReader in;
-    if (!in.Open(path)) return 0;
-    std::string line;
-    while (in.Next(line, true)) {
-        if (IsSegmentStart(line, "GENERAL")) {
-            general.ReadSegment(in);
-            ApplyPocketCount();
-        } else if (IsSegmentStart(line, "ATC")) {
-            atc.ReadSegment(in);
-        } else if (IsSegmentStart(line, "WORK") || IsSegmentStart(line, "HEAD")) {
-            work.ReadSegment(in);
+    return ReadGuarded(path, [&] {
+        KvTextReader in;
+        if (!in.Open(path)) return 0;
+        std::string line;
+        while (in.Next(line, true)) {
+            if (IsSegmentStart(line, "GENERAL")) {
+                general.ReadSegment(in);
+                ApplyPocketCount();
+            } else if (IsSegmentStart(line, "ATC")) {
+                atc.ReadSegment(in);
+            } else if (IsSegmentStart(line, "WORK") || IsSegmentStart(line, "HEAD")) {
+                work.ReadSegment(in);
+            }
         }
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int KvMachineSettings::ReloadFile() {

@@ -2,9 +2,9 @@
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvRegistry.h"
+#include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
-#include "platform/FileIo.h"
 #include "platform/Path.h"
 
 namespace {
@@ -32,7 +32,7 @@ std::string KvMaterialConvTable::DefaultPath() {
 KvMaterialConvTable::KvMaterialConvTable() : KvMaterialConvTable(DefaultPath()) {}
 
 KvMaterialConvTable::KvMaterialConvTable(const std::string& path) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(path);
+    const std::optional<std::string> bytes = ReadTextFileBytes(path);
     if (!bytes) return;
     const std::string text = vq::Cp932ToUtf8Lenient(*bytes);
     std::size_t start = 0;

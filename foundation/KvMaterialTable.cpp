@@ -44,11 +44,20 @@ int KvMaterialTable::SaveDefaultFile() const {
 
 int KvMaterialTable::LoadFile(const std::string& path) {
     TraceReadLine("System(KvMaterialDlg::LoadFile),", path);
-    entries_.clear();
-    KvTextReader in;
-    if (!in.Open(path)) return 0;
-    fileName_ = path;
+    return ReadGuarded(path, [&] {
+        KvTextReader in;
+        const bool opened = in.Open(path);
+        // A refused file (reported already) leaves the table as it was; a missing one empties it.
+        if (in.Refused()) return 0;
+        entries_.clear();
+        if (!opened) return 0;
+        fileName_ = path;
+        ReadEntries(in, path);
+        return 1;
+    });
+}
 
+void KvMaterialTable::ReadEntries(KvTextReader& in, const std::string& path) {
     // How many materials may be read: none until NUM-MATERAL says how many there are.
     int limit = 0;
     std::string line;
@@ -74,7 +83,6 @@ int KvMaterialTable::LoadFile(const std::string& path) {
             }
         }
     }
-    return 1;
 }
 
 int KvMaterialTable::SaveFile(const std::string& path) const {

@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+class KvTextReader;
+
 // FEED0 to FEED4 and SPIN, in that order.
 using KvMaterialRatios = std::array<double, 6>;
 
@@ -61,7 +63,8 @@ public:
 
     // Replaces the table by the file's materials: at most NUM-MATERAL + 16 of them, none when
     // the file has no (or an out-of-range) NUM-MATERAL. 0 when the file cannot be opened (the
-    // table is then empty), else 1.
+    // table is then empty) or is refused by the reader's limits (the table stays as it was),
+    // else 1.
     int LoadFile(const std::string& path);
     // Writes the table; 1 on success, 0 (with a message; an old file stays as it was) when the
     // file cannot be written.
@@ -92,6 +95,8 @@ public:
     const std::string& GetFileName() const { return fileName_; }
 
 private:
+    void ReadEntries(KvTextReader& in, const std::string& path);
+
     std::vector<KvMaterialEntry> entries_;
     std::string fileName_;
 };

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
-#include "platform/FileIo.h"
 #include "platform/Path.h"
 
 namespace {
@@ -50,7 +50,7 @@ int KvMsgCatalog::LoadFile(const std::string& folder) {
         // Only read: a catalogue the user may not write to is as good as any other.
         std::optional<std::string> found = vq::FindFileNoCase(candidate);
         if (!found) continue;
-        std::optional<std::string> bytes = vq::ReadWholeFile(*found);
+        std::optional<std::string> bytes = ReadTextFileBytes(*found);
         if (!bytes) continue;
         path_ = *found;
         LoadBytes(*bytes);

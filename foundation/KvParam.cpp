@@ -188,18 +188,20 @@ std::string KvParam::DefaultPath() {
 
 int KvParam::LoadFile(const std::string& file, bool takeFolders) {
     TraceReadLine("System(KvParam::LoadFile),", file);
-    KvTextReader in;
-    if (!in.Open(file)) return 0;
-    int recentRead = 0;
-    std::string line;
-    while (in.Next(line)) {
-        TraceReadLine("Param,", line);
-        if (ReadBlock(in, line)) continue;
-        if (ReadPlainKey(line, takeFolders, recentRead)) continue;
-        ReadCsvKey(line);
-    }
-    ResolveFolders();
-    return 1;
+    return ReadGuarded(file, [&] {
+        KvTextReader in;
+        if (!in.Open(file)) return 0;
+        int recentRead = 0;
+        std::string line;
+        while (in.Next(line)) {
+            TraceReadLine("Param,", line);
+            if (ReadBlock(in, line)) continue;
+            if (ReadPlainKey(line, takeFolders, recentRead)) continue;
+            ReadCsvKey(line);
+        }
+        ResolveFolders();
+        return 1;
+    });
 }
 
 bool KvParam::ReadBlock(KvTextReader& in, std::string_view line) {

@@ -37,7 +37,11 @@ KvTextFile::KvTextFile(const std::string& path, int mode) {
     }
 }
 
-KvTextFile::~KvTextFile() { Close(); }
+KvTextFile::~KvTextFile() {
+    // Only Close commits a new file; without it the writer's own destructor drops the
+    // temporary.
+    if (stream_) std::fclose(stream_);
+}
 
 bool KvTextFile::IsOpen() const { return replaced_ != nullptr || stream_ != nullptr; }
 

@@ -2,8 +2,9 @@
 
 // The writer behind every key-value file of the suite, the error report (text or HTML) and the
 // project report CSV. Texts are UTF-8 here and CP932 with CRLF line ends on disk. A new file is
-// written to a temporary file that replaces the old one at Close, so a failed write never leaves
-// a cut-off settings or report file; appending writes straight to the file.
+// written to a temporary file that replaces the old one only at a successful Close, so a failed
+// write, or an exception or early return that destroys the object before Close, never leaves a
+// cut-off settings or report file; appending writes straight to the file.
 
 #include <cstdio>
 #include <memory>
@@ -21,7 +22,9 @@ public:
     enum OpenMode { kCreate = 0, kRead = 1, kAppend = 2, kNoFile = 3 };
 
     KvTextFile(const std::string& path, int mode);
-    virtual ~KvTextFile();  // closes the file (Close), ignoring its result
+    // A new file not closed by Close is discarded (the old file stays as it was); an appended
+    // or read file is closed.
+    virtual ~KvTextFile();
     KvTextFile(const KvTextFile&) = delete;
     KvTextFile& operator=(const KvTextFile&) = delete;
 

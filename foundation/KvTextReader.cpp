@@ -1,36 +1,59 @@
 #include "foundation/KvTextReader.h"
 
+#include <algorithm>
+
 #include "platform/Encoding.h"
-#include "platform/FileIo.h"
 #include "platform/NumberText.h"
 
-bool KvTextReader::Open(const std::string& path) {
-    lines_.clear();
+void KvTextReader::Clear() {
+    text_ = std::string();
+    lineEnds_ = std::vector<std::size_t>();
     next_ = 0;
-    std::optional<std::string> bytes = vq::ReadWholeFile(path);
+}
+
+bool KvTextReader::Open(const std::string& path) {
+    Clear();
+    std::optional<std::string> bytes = ReadTextFileBytes(path, &refused_);
     if (!bytes) return false;
-    OpenBytes(*bytes);
+    if (!CheckTextFileLines(*bytes, path)) {
+        refused_ = true;
+        return false;
+    }
+    try {
+        OpenBytes(*bytes);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        bytes.reset();
+        refused_ = true;
+        ReportReadOutOfMemory(path);
+        return false;
+    }
     return true;
 }
 
 void KvTextReader::OpenBytes(std::string_view cp932) {
-    lines_.clear();
-    next_ = 0;
-    std::string text = vq::Cp932ToUtf8Lenient(cp932);
+    Clear();
+    text_ = vq::Cp932ToUtf8Lenient(cp932);
+    lineEnds_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.emplace_back(line);
+    while (start < text_.size()) {
+        std::size_t end = text_.find('\n', start);
+        if (end == std::string::npos) end = text_.size();
+        lineEnds_.push_back(end);
         start = end + 1;
     }
 }
 
+std::string_view KvTextReader::Line(std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : lineEnds_[index - 1] + 1;
+    std::string_view line(text_.data() + start, lineEnds_[index] - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 bool KvTextReader::Next(std::string& line, bool fullTrim) {
-    while (next_ < lines_.size()) {
-        const std::string& raw = lines_[next_++];
+    while (next_ < lineEnds_.size()) {
+        const std::string_view raw = Line(next_++);
         if (raw.empty() || raw.front() == '#') continue;
         line = TrimLineEnd(raw, fullTrim);
         return true;
@@ -39,8 +62,8 @@ bool KvTextReader::Next(std::string& line, bool fullTrim) {
 }
 
 bool KvTextReader::NextWithComments(std::string& line, bool fullTrim) {
-    while (next_ < lines_.size()) {
-        const std::string& raw = lines_[next_++];
+    while (next_ < lineEnds_.size()) {
+        const std::string_view raw = Line(next_++);
         if (raw.empty()) continue;
         line = TrimLineEnd(raw, fullTrim);
         return true;

@@ -11,16 +11,23 @@
 // The file is CP932 on disk and decoded to UTF-8 first, so trail bytes that look like "\" or
 // blanks never confuse the rules. Lines are read whole, however long.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/KvTextLimits.h"
+
 class KvTextReader {
 public:
-    // Reads and decodes the whole file; false (nothing to read) when it cannot be opened.
+    // Reads and decodes the whole file; false (nothing to read) when it cannot be opened or is
+    // refused: past kMaxTextFileBytes or kMaxTextFileLines, or when memory runs out, with a
+    // message that says so. Nothing is decoded before the limits are checked.
     bool Open(const std::string& path);
-    // The same from bytes already in memory (CP932).
+    // True when the last Open refused its file (its message was shown).
+    bool Refused() const { return refused_; }
+    // The same from bytes already in memory (CP932), without limits: the caller holds them.
     void OpenBytes(std::string_view cp932);
 
     // The next line to interpret, trimmed; comment and empty lines are passed over. fullTrim
@@ -37,11 +44,18 @@ public:
     // met a line belonging to its caller).
     void PutBack();
 
-    bool AtEnd() const { return next_ >= lines_.size(); }
+    bool AtEnd() const { return next_ >= lineEnds_.size(); }
 
 private:
-    std::vector<std::string> lines_;
+    void Clear();
+    std::string_view Line(std::size_t index) const;
+
+    // The decoded text once, and where each line ends in it (at its line feed or the text's
+    // end): a file of short lines costs a few bytes a line, not a string each.
+    std::string text_;
+    std::vector<std::size_t> lineEnds_;
     std::size_t next_ = 0;
+    bool refused_ = false;
 };
 
 // Removes line feeds, tabs and blanks from the end; a blank preceded by "=" stays unless

@@ -1,7 +1,6 @@
 #include "foundation/KvToolRangeTable.h"
 
 #include <array>
-#include <optional>
 
 #include "foundation/KvTextReader.h"
 #include "platform/Encoding.h"
@@ -15,42 +14,6 @@ struct TypeWord {
 };
 constexpr std::array<TypeWord, 4> kTypeWords = {
     {{"FLAT,", 0}, {"BALL,", 1}, {"RADI,", 2}, {"TAPER,", 5}}};
-
-bool IsScanSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Reads fields as scanf reads "%lf,%lf,...": each number may have white space before it, each
-// comma must follow its number at once.
-class FieldScanner {
-public:
-    explicit FieldScanner(std::string_view text) : rest_(text) {}
-
-    std::optional<double> Number() {
-        double value = 0;
-        const std::size_t used = vq::ScanDoublePrefix(rest_, value);
-        if (used == 0) return std::nullopt;
-        rest_.remove_prefix(used);
-        return value;
-    }
-    bool Comma() {
-        if (!rest_.starts_with(',')) return false;
-        rest_.remove_prefix(1);
-        return true;
-    }
-    // "%s": white space skipped, then the characters up to the next white space.
-    std::string_view Word() {
-        while (!rest_.empty() && IsScanSpace(rest_.front())) rest_.remove_prefix(1);
-        std::size_t end = 0;
-        while (end < rest_.size() && !IsScanSpace(rest_[end])) ++end;
-        std::string_view word = rest_.substr(0, end);
-        rest_.remove_prefix(end);
-        return word;
-    }
-
-private:
-    std::string_view rest_;
-};
 
 }  // namespace
 
@@ -98,22 +61,22 @@ int KvToolRangeTable::ReadSegment(KvTextReader& in, int kind) {
 void KvToolRangeTable::ReadRow(std::string_view line, int kind) {
     for (const TypeWord& word : kTypeWords) {
         if (!line.starts_with(word.word)) continue;
-        FieldScanner scan(line.substr(word.word.size()));
-        const std::optional<double> lower = scan.Number();
-        if (!lower || !scan.Comma()) return;
-        const std::optional<double> upper = scan.Number();
-        if (!upper || !scan.Comma()) return;
+        // Read as scanf reads "%lf,%lf,%s" and "%lf,%lf,%lf,%lf".
+        vq::NumberScanner scan(line.substr(word.word.size()));
+        double lower = 0, upper = 0;
+        if (!scan.Double(lower) || !scan.Literal(',') || !scan.Double(upper) ||
+            !scan.Literal(',')) {
+            return;
+        }
         if (kind == kHolderRows) {
             const std::string_view name = scan.Word();
             if (name.empty() || vq::Cp932ByteLength(name) > kMaxHolderName) return;
-            AddHolderRow(word.type, *lower, *upper, name);
+            AddHolderRow(word.type, lower, upper, name);
             return;
         }
-        const std::optional<double> lowerPercent = scan.Number();
-        if (!lowerPercent || !scan.Comma()) return;
-        const std::optional<double> upperPercent = scan.Number();
-        if (!upperPercent) return;
-        AddFeedRow(word.type, *lower, *upper, *lowerPercent, *upperPercent);
+        double lowerPercent = 0, upperPercent = 0;
+        if (!scan.Double(lowerPercent) || !scan.Literal(',') || !scan.Double(upperPercent)) return;
+        AddFeedRow(word.type, lower, upper, lowerPercent, upperPercent);
         return;
     }
 }

@@ -7,8 +7,8 @@
 
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvRegistry.h"
+#include "foundation/KvTextLimits.h"
 #include "platform/Encoding.h"
-#include "platform/FileIo.h"
 #include "platform/Path.h"
 
 namespace {
@@ -47,7 +47,7 @@ std::string KvToolTable::DefaultPath() {
 
 int KvToolTable::ReadFile(const std::string& path) {
     // Read-only: the table is never written, and a read-only file is as good as any.
-    const std::optional<std::string> bytes = vq::ReadWholeFile(path);
+    const std::optional<std::string> bytes = ReadTextFileBytes(path);
     if (!bytes) return 0;
     const std::string text = vq::Cp932ToUtf8Lenient(*bytes);
     std::size_t start = 0;

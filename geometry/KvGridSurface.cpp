@@ -5,7 +5,8 @@
 #include <new>
 #include <string>
 
-#include "geometry/TextScan.h"
+#include "platform/FileIo.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ GridExtent MeasureGrid(std::FILE* file) {
             break;
         }
         int rc[2];
-        if (vq::ScanInts(line, rc, 2) == 2) {
+        if (vq::NumberScanner(line).Ints(rc) == 2) {
             if (rc[0] < g.rows) {
                 g.end = start;
                 break;
@@ -82,7 +83,9 @@ int KvGridSurface::Read(std::FILE* file, bool pinion) {
     while (std::ftell(file) < g.end && vq::ReadTextLine(file, line)) {
         int rc[2];
         double v[6];
-        const int n = vq::ScanIntsThenDoubles(line, rc, 2, v, 6);
+        vq::NumberScanner scan(line);
+        int n = scan.Ints(rc);
+        if (n == 2) n += scan.Doubles(v);
         if (n == 5) {
             v[3] = v[4] = 0;
             v[5] = 1;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "geometry/AtomicReplace.h"
+#include "platform/FileIo.h"
 
 class KvIgesWriter {
 public:
@@ -54,7 +54,7 @@ private:
     void WriteLine(std::FILE* file, const std::string& line);
     void Fail();
 
-    vq::AtomicReplace output_;
+    vq::AtomicFileWriter output_;
     std::FILE* params_ = nullptr;  // the Parameter Data lines until closing
     bool open_ = false;
     int paramLines_ = 0;

@@ -6,6 +6,7 @@
 
 #include "geometry/ByteOrder.h"
 #include "geometry/PlaneNormal.h"
+#include "platform/TraceSink.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ void KvPolFile::FreeBlocks() {
 }
 
 int KvPolFile::ReallocTable(std::int32_t blockCount) {
-    std::printf("KvPolFile::ReallocTable %d (%lld Polygon)\n", blockCount,
-                static_cast<long long>(blockCount) * kBlockRecords);
+    char trace[96];
+    std::snprintf(trace, sizeof trace, "KvPolFile::ReallocTable %d (%lld Polygon)\n", blockCount,
+                  static_cast<long long>(blockCount) * kBlockRecords);
+    vq::Trace(trace);
     if (Blocks() >= blockCount) return 1;
     if (blockCount > kMaxBlocks) return 0;
     std::vector<Block> added;

@@ -7,7 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "geometry/TextScan.h"
+#include "platform/FileIo.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool ParseAscii(std::FILE* file, OnFacet onFacet) {
         double v[3];
         std::size_t at = line.find("FACET NORMAL");
         if (at != std::string::npos &&
-            vq::ScanDoubles(std::string_view(line).substr(at + 12), v, 3) == 3) {
+            vq::NumberScanner(std::string_view(line).substr(at + 12)).Doubles(v) == 3) {
             normal = {v[0], v[1], v[2]};
             hasNormal = true;
             k = 0;
@@ -93,7 +94,7 @@ bool ParseAscii(std::FILE* file, OnFacet onFacet) {
         }
         at = line.find("VERTEX");
         if (at == std::string::npos ||
-            vq::ScanDoubles(std::string_view(line).substr(at + 6), v, 3) != 3) {
+            vq::NumberScanner(std::string_view(line).substr(at + 6)).Doubles(v) != 3) {
             continue;
         }
         vertices[k++] = {v[0], v[1], v[2]};

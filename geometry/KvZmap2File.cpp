@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/AtomicReplace.h"
 #include "geometry/ByteOrder.h"
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void AppendDumpLine(std::string& out, std::int64_t ix, std::int64_t iy, unsigned
 
 int KvZmap2::Save(const std::string& path) {
     if (!HasGrid() || path.empty()) return 0;
-    vq::AtomicReplace out(path);
+    vq::AtomicFileWriter out(path);
     if (!out.Open()) return 0;
     if (!Write(out.Stream())) return 0;
     return out.Commit() ? 1 : 0;
@@ -118,7 +118,7 @@ int KvZmap2::Write(std::FILE* stream) const {
 
 int KvZmap2::DumpText(const std::string& path) {
     if (!HasGrid() || path.empty()) return 0;
-    vq::AtomicReplace out(path);
+    vq::AtomicFileWriter out(path);
     if (!out.Open()) return 0;
     std::span<const float> heights = Heights();
     std::span<const std::uint16_t> codes = Codes();
@@ -175,7 +175,7 @@ int KvZmap2::ReadHeader(std::FILE* stream) {
 int KvZmap2::RewriteHeader(const std::string& path) {
     FilePtr in = OpenForReading(path);
     if (!in) return 0;
-    vq::AtomicReplace out(path);
+    vq::AtomicFileWriter out(path);
     if (!out.Open()) return 0;
     const KvZmapHeader::Bytes bytes = header_.ToBytes();
     if (!out.Write(bytes.data(), bytes.size())) return 0;

@@ -1,14 +1,28 @@
 #include "platform/FileIo.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <memory>
 
 namespace vq {
 namespace {
+
+// mkstemp replaces the six X by letters and digits.
+constexpr std::string_view kTempMark = ".tmp";
+constexpr std::size_t kTempRandomLength = 6;
+constexpr int kOpenAttempts = 8;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Mode of a new file: what the old file had, else rw for everyone minus the umask.
 mode_t TargetMode(const std::string& path) {
@@ -19,19 +33,112 @@ mode_t TargetMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
+std::filesystem::path FolderOfTarget(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// True while the name still leads to the open file (no one removed or replaced it).
+bool StillNamed(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
+    if (fileName.size() != targetName.size() + kTempMark.size() + kTempRandomLength ||
+        !fileName.starts_with(targetName) ||
+        std::string_view(fileName).substr(targetName.size(), kTempMark.size()) != kTempMark) {
+        return false;
+    }
+    for (std::size_t i = fileName.size() - kTempRandomLength; i < fileName.size(); ++i) {
+        const char c = fileName[i];
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// A temporary whose lock can be taken belongs to no living writer: its writer died before it
+// could commit or discard.
+void RemoveIfAbandoned(const std::string& temp) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(temp, fd)) ::unlink(temp.c_str());
+    ::close(fd);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string targetName = std::filesystem::path(path).filename().string();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(FolderOfTarget(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (IsTemporaryOf(it->path().filename().string(), targetName)) {
+            RemoveIfAbandoned(it->path().string());
+        }
+    }
+}
+
+// The rename is only durable once the folder is synced. Some file systems refuse to sync a
+// folder; the new file is in place by then, so that is no failure of the write.
+void SyncFolder(const std::string& path) {
+    const int fd = ::open(FolderOfTarget(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string data;
+LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes) {
+    LimitedRead result;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return result;
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            result.outcome = LimitedRead::kTooLarge;
+            return result;
+        }
+        result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) return std::nullopt;
-    return data;
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (n > maxBytes - result.bytes.size()) {
+            result.bytes = std::string();
+            result.outcome = LimitedRead::kTooLarge;
+            return result;
+        }
+        result.bytes.append(buffer, n);
+    }
+    if (std::ferror(file.get())) {
+        result.bytes = std::string();
+        return result;
+    }
+    result.outcome = LimitedRead::kRead;
+    return result;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    LimitedRead read = ReadFileUpTo(path, std::numeric_limits<std::uint64_t>::max());
+    if (read.outcome != LimitedRead::kRead) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+bool ReadTextLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
@@ -41,36 +148,60 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 bool AtomicFileWriter::Open() {
     Discard();
     failed_ = false;
-    std::string pattern = path_ + ".tmpXXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, TargetMode(path_));
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return false;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        std::string pattern = path_ + std::string(kTempMark) + std::string(kTempRandomLength, 'X');
+        // Close-on-exec: a started program must not inherit the temporary and its lock.
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        // Another writer's clean-up may have taken the new name's lock or removed it between
+        // its creation and the lock; that temporary is given up for a fresh one. A file system
+        // without locks writes unlocked: no clean-up can take such a temporary either.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !StillNamed(pattern, fd)) {
+            ::close(fd);
+            continue;
+        }
+        ::fchmod(fd, TargetMode(path_));
+        // The stream writes through a second descriptor, so that closing the stream (and
+        // checking that close) leaves the lock held until the rename is done.
+        const int streamFd = ::dup(fd);
+        file_ = streamFd < 0 ? nullptr : ::fdopen(streamFd, "wb");
+        if (!file_) {
+            if (streamFd >= 0) ::close(streamFd);
+            ::unlink(pattern.c_str());
+            ::close(fd);
+            return false;
+        }
+        lockFd_ = fd;
+        tempPath_ = pattern;
+        return true;
     }
-    tempPath_ = pattern;
-    return true;
+    return false;
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
+    return Write(bytes.data(), bytes.size());
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
     if (!file_ || failed_) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        failed_ = true;
-    }
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
     return !failed_;
 }
 
 bool AtomicFileWriter::Commit() {
     if (!file_) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    ok = (std::fclose(file_) == 0) && ok;
+    bool ok =
+        !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
+    ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (ok) ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
-    if (!ok) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    if (ok) {
+        tempPath_.clear();
+        SyncFolder(path_);
+    }
+    Discard();  // the temporary after a failure, and the lock
+    if (ok) RemoveStaleTemporaries(path_);
     return ok;
 }
 
@@ -82,6 +213,10 @@ void AtomicFileWriter::Discard() {
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
 }
 

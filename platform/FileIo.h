@@ -1,9 +1,11 @@
 #pragma once
 
 // Whole-file reading and checked, atomic file writing. Every file the suite writes goes to a
-// temporary file in the same folder that replaces the old file only once every write and the
-// close succeeded, so a full disk or a read-only folder never leaves a half-written file.
+// temporary file in the same folder that replaces the old file only once every write, the
+// close and the sync to disk succeeded, so a full disk, a read-only folder, an exception half
+// way or a crash never leaves a half-written file.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +16,23 @@ namespace vq {
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Reading with a size limit, for files from outside: a file larger than the limit is not read
+// at all (nor one that grows past it while it is read).
+struct LimitedRead {
+    enum Outcome { kRead, kUnreadable, kTooLarge };
+    Outcome outcome = kUnreadable;
+    std::string bytes;  // the whole file when kRead, else empty
+};
+LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes);
+
+// Reads the next line of the open file without its line end (a CR before the LF is dropped);
+// false at the end of the file when nothing was read.
+bool ReadTextLine(std::FILE* file, std::string& line);
+
+// Writes a file through a temporary "<name>.tmpXXXXXX" beside it. The temporary is locked
+// while it is written, so that a writer that finds temporaries of its target left by a writer
+// that died (a crash, kill -9) can tell them from those of a writer still at work and removes
+// them after its own successful write.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -24,9 +43,15 @@ public:
     // Creates the temporary file; false when the folder is not writable.
     bool Open();
     bool IsOpen() const { return file_ != nullptr; }
+    // The temporary's stream for writers that format into it themselves; null before Open.
+    // They check their own writes and report a failed one with Fail.
+    std::FILE* Stream() const { return file_; }
     // Appends bytes; once a write failed, every later call and Commit fail.
     bool Write(std::string_view bytes);
-    // Flushes, closes and renames over the target; false (old file intact) on any failure.
+    bool Write(const void* data, std::size_t size);
+    void Fail() { failed_ = true; }
+    // Flushes, syncs, closes and renames over the target, then syncs the folder so that the
+    // new name survives a power cut; false (old file intact) on any failure.
     bool Commit();
     // Drops the temporary file; the target is untouched.
     void Discard();
@@ -37,6 +62,7 @@ private:
     std::string path_;
     std::string tempPath_;
     std::FILE* file_ = nullptr;
+    int lockFd_ = -1;  // holds the temporary's lock until it is renamed or removed
     bool failed_ = false;
 };
 

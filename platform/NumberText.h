@@ -1,9 +1,11 @@
 #pragma once
 
-// Numbers in files are written and read in the C locale whatever the user's locale is, with
-// the printf/scanf forms the suite's files have always used.
+// The one number scanner and formatter of the suite. Numbers in files are written and read in
+// the C locale whatever the user's locale is, with the printf/scanf forms the suite's files
+// have always used; exponents of two and of three digits ("1.5e-04", "1.5e-004") both read.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,14 +18,44 @@ std::string FormatExponent(double value, int digits = 6);
 // scanf "%d": leading white space, an optional sign and at least one digit; what follows the
 // digits is ignored. False (out unchanged) when there is no number or it does not fit an int.
 bool ScanInt(std::string_view text, int& out);
+// ScanInt that also tells how many characters the number took, leading white space included;
+// 0 (out unchanged) when there is none.
+std::size_t ScanIntPrefix(std::string_view text, int& out);
 
-// scanf "%lf": leading white space, then a decimal number with optional exponent (two or three
-// exponent digits), "inf" or "nan"; what follows is ignored. False (out unchanged) when there is
-// no number.
+// scanf "%lf": leading white space, then a decimal number with optional exponent, "inf" or
+// "nan"; what follows is ignored. A magnitude beyond the double range reads as an infinity, one
+// below it as zero, as scanf reads them. False (out unchanged) when there is no number.
 bool ScanDouble(std::string_view text, double& out);
 // ScanDouble that also tells how many characters the number took, leading white space included,
 // so that a caller can go on after it as scanf does ("%lf,%lf"). 0 (out unchanged) when there
 // is no number.
 std::size_t ScanDoublePrefix(std::string_view text, double& out);
+
+// Reads a line's fields one after another as one scanf format reads them ("%d %d %lf %lf",
+// "%lf,%lf,%s"): every number after optional white space, literal characters where the format
+// has them. The first field that does not read stops the scanner: it and every later call fail.
+class NumberScanner {
+public:
+    explicit NumberScanner(std::string_view text) : rest_(text) {}
+
+    bool Int(int& out);
+    bool Double(double& out);
+    // Fills the values in order; how many were read before the first that did not.
+    int Ints(std::span<int> out);
+    int Doubles(std::span<double> out);
+    // The character itself, at once (no white space skipped before it), as a format's literal.
+    bool Literal(char c);
+    // "%s": white space skipped, then the characters up to the next white space (empty at the
+    // end of the text).
+    std::string_view Word();
+
+    bool Stopped() const { return stopped_; }
+
+private:
+    bool Take(std::size_t used);
+
+    std::string_view rest_;
+    bool stopped_ = false;
+};
 
 }  // namespace vq

@@ -1,10 +1,8 @@
 #include "tooling/KvHolder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 #include "foundation/KvKeyTable.h"
 #include "foundation/KvTextFile.h"
@@ -34,53 +32,20 @@ bool IsComment(const std::string& line) {
     return !line.empty() && line.front() == '#';
 }
 
-// The numbers of a DATA or POINT line, read in order as scanf reads "%d %d %lf ...": each
-// after optional white space; the first that does not read (or is not finite) stops the line.
-class NumberCursor {
-public:
-    explicit NumberCursor(std::string_view text) : rest_(text) {}
-
-    bool Int(int& out) {
-        if (stopped_) return false;
-        std::size_t at = 0;
-        while (at < rest_.size() && std::isspace(static_cast<unsigned char>(rest_[at]))) ++at;
-        const std::size_t sign = at;
-        if (at < rest_.size() && (rest_[at] == '+' || rest_[at] == '-')) ++at;
-        long long value = 0;
-        auto [end, error] = std::from_chars(rest_.data() + at, rest_.data() + rest_.size(), value);
-        if (error != std::errc() || end == rest_.data() + at ||
-            value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
-            stopped_ = true;
-            return false;
-        }
-        out = static_cast<int>(sign < at && rest_[sign] == '-' ? -value : value);
-        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
-        return true;
-    }
-
-    bool Double(double& out) {
-        if (stopped_) return false;
-        double value = 0;
-        const std::size_t used = vq::ScanDoublePrefix(rest_, value);
-        if (used == 0 || !std::isfinite(value)) {
-            stopped_ = true;
-            return false;
-        }
-        out = value;
-        rest_.remove_prefix(used);
-        return true;
-    }
-
-private:
-    std::string_view rest_;
-    bool stopped_ = false;
-};
+// The numbers of a DATA or POINT line are read in order as scanf reads "%d %d %lf ...": each
+// after optional white space; the first that does not read, or is not finite, stops the line.
+bool FiniteDouble(vq::NumberScanner& scan, double& out) {
+    double value = 0;
+    if (!scan.Double(value) || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
 
 void ScanRow(std::string_view value, KvHolderSegment& row) {
-    NumberCursor cursor(value);
-    cursor.Int(row.part) && cursor.Int(row.kind) && cursor.Double(row.z) &&
-        cursor.Double(row.diameter) && cursor.Double(row.ySize) && cursor.Double(row.centreX) &&
-        cursor.Double(row.centreY);
+    vq::NumberScanner scan(value);
+    scan.Int(row.part) && scan.Int(row.kind) && FiniteDouble(scan, row.z) &&
+        FiniteDouble(scan, row.diameter) && FiniteDouble(scan, row.ySize) &&
+        FiniteDouble(scan, row.centreX) && FiniteDouble(scan, row.centreY);
 }
 
 std::string FormatRow(const KvHolderSegment& row) {
@@ -129,8 +94,8 @@ void KvHolderSegment::ReadPolygon(KvTextReader& in) {
         } else if (auto value = MatchKey(line, kPointKey)) {
             if (wanted < 0) continue;
             Point2 point{0.0, 0.0};
-            NumberCursor cursor(*value);
-            cursor.Double(point[0]) && cursor.Double(point[1]);
+            vq::NumberScanner scan(*value);
+            FiniteDouble(scan, point[0]) && FiniteDouble(scan, point[1]);
             ++read;
             if (PointCount() < KvHolder::kMaxPoints) points.push_back(point);
         } else {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileIo.h"
+#include "platform/TraceSink.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -42,6 +43,16 @@ TEST(KvCheckLog, OffOpensNothingAndAnUnwritableFolderIsReported) {
                               vq::IdOk);
     EXPECT_FALSE(OpenCheckLog(true, missing));
     WriteCheckLog("x", true);  // still no trace
+}
+
+TEST(KvCheckLog, TheOpenTraceTakesTheLinesOfTheLowerLayers) {
+    vqtest::TestContext context;
+    vqtest::TempFolder dir;
+    vq::Trace("KvPolFile::ReallocTable 1 (65536 Polygon)\n");  // no trace: dropped
+    ASSERT_TRUE(OpenCheckLog(true, dir.Path()));
+    vq::Trace("KvPolFile::ReallocTable 2 (131072 Polygon)\n");
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("Varnquil-Check.csv")),
+              "2026/12/13-09:05:07,KvPolFile::ReallocTable 2 (131072 Polygon)\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/KvParam.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -233,6 +234,18 @@ TEST_F(KvMachineSettingsTest, WorkOffsetNumbersOutOfRangeAreIgnored) {
     }
     EXPECT_EQ(machine.work.headSetName, "");
     EXPECT_EQ(machine.work.angleYp, 4);
+}
+
+TEST_F(KvMachineSettingsTest, AMachineFilePastTheReadersLimitsIsRefusedAndChangesNothing) {
+    KvMachineSettings machine;
+    ASSERT_EQ(machine.LoadFile(kFullFile), 1);
+    ASSERT_EQ(machine.SaveFile(tools_.File("before.mcn")), 1);
+    const std::string blank = tools_.File("blank.mcn");
+    ASSERT_TRUE(vqtest::WriteTooManyLines(blank, "SEGMENT GENERAL\r\nCNC-TYPE = 1\r\n"));
+    ctx_.Messages().Expect(vqtest::TooManyLinesMessage(blank), vq::IdOk);
+    EXPECT_EQ(machine.LoadFile(blank), 0);
+    ASSERT_EQ(machine.SaveFile(tools_.File("after.mcn")), 1);
+    EXPECT_EQ(Read(tools_.File("after.mcn")), Read(tools_.File("before.mcn")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/KvParam.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -209,6 +210,20 @@ TEST_F(KvMaterialTableTest, ASaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(dir_.Path(), [&] { return table.SaveDefaultFile(); },
                                               0, {message}));
     EXPECT_EQ(Read(file), Read(kMaterialFile));
+}
+
+TEST_F(KvMaterialTableTest, AFilePastTheReadersLimitsKeepsTheTableWhereAMissingOneEmptiesIt) {
+    KvMaterialTable table;
+    ASSERT_EQ(table.LoadFile(kMaterialFile), 1);
+    const std::string huge = dir_.File("huge.mtr");
+    ASSERT_TRUE(vqtest::WriteTooManyBytes(huge));
+    ctx_.Messages().Expect(vqtest::TooManyBytesMessage(huge), vq::IdOk);
+    EXPECT_EQ(table.LoadFile(huge), 0);
+    EXPECT_EQ(table.Count(), 3);
+    EXPECT_EQ(table.GetFileName(), kMaterialFile);
+
+    EXPECT_EQ(table.LoadFile(dir_.File("none.mtr")), 0);
+    EXPECT_EQ(table.Count(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "foundation/KvTextFile.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -384,6 +386,39 @@ TEST_F(KvParamTest, TheProjectReportGetsTheKeysAsCsvRows) {
     EXPECT_TRUE(text.starts_with("ZMP-FOLDER,.\r\nTOOL-FOLDER,.\r\n")) << text.substr(0, 80);
     EXPECT_NE(text.find("\r\nRECENT-PROJCT,/p/a.prj\r\nSEGMENT CALC\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nSEGMENT ALTER\r\nALTER-VIEW,0\r\n"), std::string::npos);
+}
+
+TEST_F(KvParamTest, ASettingsFilePastTheReadersLimitsIsRefusedAndChangesNothing) {
+    KvParam param(kDefaults);
+    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    const std::string before = Saved(param);
+    const std::string file = scratch_.File("blank.ini");
+    ASSERT_TRUE(vqtest::WriteTooManyLines(file, "MACHINE-FILE = other.mcn\r\n"));
+    ctx_.Messages().Expect(vqtest::TooManyLinesMessage(file), vq::IdOk);
+    EXPECT_EQ(param.LoadFile(file, true), 0);
+    EXPECT_EQ(Saved(param), before);
+}
+
+TEST_F(KvParamTest, AnExceptionWhileWritingLeavesTheOldSettingsFileByteForByte) {
+    KvParam param(kDefaults);
+    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    const std::string file = scratch_.File("Varnquil.ini");
+    ASSERT_EQ(param.WriteFile(file), 1);
+    const std::optional<std::string> old = vq::ReadWholeFile(file);
+    ASSERT_TRUE(old);
+
+    param.machineFile = "changed.mcn";
+    try {
+        KvTextFile out(file, KvTextFile::kCreate);
+        ASSERT_TRUE(out.WriteHeader("Varnquil") && param.WriteKeys(out));
+        throw std::runtime_error("interrupted half way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(vq::ReadWholeFile(file), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the temporary must go with the writer";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "foundation/KvTextFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -123,13 +124,22 @@ TEST_F(KvTextFileTest, AppendAddsToTheFile) {
     EXPECT_EQ(vq::ReadWholeFile(path), "first\r\nsecond\r\n");
 }
 
-TEST_F(KvTextFileTest, NothingIsReplacedUntilTheFileIsClosedWhole) {
+TEST_F(KvTextFileTest, OnlyASuccessfulCloseReplacesTheFile) {
     const std::string path = dir_.File("settings.ini");
     ASSERT_TRUE(vq::WriteFileAtomically(path, "old"));
     {
         KvTextFile file(path, KvTextFile::kCreate);
         file.WriteInt("A", 1);
         EXPECT_EQ(vq::ReadWholeFile(path), "old");
+    }  // destroyed without Close, as when an exception cuts the writing short
+    EXPECT_EQ(vq::ReadWholeFile(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    {
+        KvTextFile file(path, KvTextFile::kCreate);
+        file.WriteInt("A", 1);
+        EXPECT_TRUE(file.Close());
     }
     EXPECT_EQ(vq::ReadWholeFile(path), "A = 1\r\n");
     KvTextFile readOnly(path, KvTextFile::kRead);

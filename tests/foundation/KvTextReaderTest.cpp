@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileIo.h"
+#include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
 
 namespace {
 
@@ -131,6 +133,45 @@ TEST(KvTextReader, AMissingFileCannotBeOpened) {
     EXPECT_FALSE(in.Open(dir.File("none.ini")));
     std::string line;
     EXPECT_FALSE(in.Next(line));
+}
+
+TEST(KvTextReader, AFileWithinTheLimitsIsReadWhole) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("machine.mcn");
+    // Exactly as many lines as the reader takes.
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(path, std::string(kMaxTextFileLines - 1, '\n') + "WORK-SAVE = 5"));
+    KvTextReader in;
+    ASSERT_TRUE(in.Open(path));
+    EXPECT_FALSE(in.Refused());
+    Sample s;
+    ReadSample(in, s);
+    EXPECT_EQ(s.workSave, 5);
+}
+
+TEST(KvTextReader, AFilePastTheLimitsIsRefusedWithItsMessage) {
+    vqtest::TestContext context;
+    vqtest::TempFolder dir;
+    KvTextReader in;
+    in.OpenBytes("WORK-SAVE = 1\n");
+    std::string line;
+
+    const std::string blank = dir.File("blank.ini");
+    ASSERT_TRUE(vqtest::WriteTooManyLines(blank, "WORK-SAVE = 5"));
+    context.Messages().Expect(vqtest::TooManyLinesMessage(blank), vq::IdOk);
+    EXPECT_FALSE(in.Open(blank));
+    EXPECT_TRUE(in.Refused());
+    EXPECT_FALSE(in.Next(line)) << "the text read before must be gone";
+
+    const std::string huge = dir.File("huge.mcn");
+    ASSERT_TRUE(vqtest::WriteTooManyBytes(huge));
+    context.Messages().Expect(vqtest::TooManyBytesMessage(huge), vq::IdOk);
+    EXPECT_FALSE(in.Open(huge));
+    EXPECT_TRUE(in.Refused());
+
+    // A missing file is no refusal: its reader says nothing.
+    EXPECT_FALSE(in.Open(dir.File("none.ini")));
+    EXPECT_FALSE(in.Refused());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "geometry/KvPolFile.h"
+#include "platform/AppContext.h"
+#include "platform/TraceSink.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -21,6 +23,11 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 void PutInt(Bytes& b, std::size_t offset, std::int32_t value) {
     std::memcpy(&b[offset], &value, 4);  // the host is little-endian, like the file
 }
+
+struct RecordingTrace : vq::TraceSink {
+    void TraceLine(std::string_view line) override { lines += line; }
+    std::string lines;
+};
 
 float Length(const Vec3f& v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -175,6 +182,25 @@ TEST(KvPolFile, HostilePolygonFilesAreRefusedWithAnEmptyTable) {
     KvPolFile table;
     EXPECT_EQ(table.LoadFile(dir.File("missing.pol")), 0);
     EXPECT_FALSE(table.HasData());
+}
+
+TEST(KvPolFile, TableGrowthGoesToTheTraceAndNeverToStandardOutput) {
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    KvPolFile table;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(table.ReallocTable(1), 1);  // no trace open: the line goes nowhere
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+    RecordingTrace trace;
+    context.Provide<vq::TraceSink>(&trace);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(table.ReallocTable(2), 1);
+    ASSERT_EQ(table.ReallocTable(2), 1);  // traced also when there is nothing to do
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(trace.lines,
+              "KvPolFile::ReallocTable 2 (131072 Polygon)\n"
+              "KvPolFile::ReallocTable 2 (131072 Polygon)\n");
 }
 
 }  // namespace

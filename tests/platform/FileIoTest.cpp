@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,15 @@
 namespace {
 
 using namespace vq;
+
+std::vector<std::string> FileNames(const vqtest::TempFolder& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(FileIo, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile) {
     vqtest::TempFolder dir;
@@ -93,6 +105,92 @@ TEST(FileIo, ReadOfAMissingFileFails) {
     EXPECT_FALSE(ReadWholeFile(dir.File("none")));
     EXPECT_TRUE(CreateFolders(dir.File("a/b/c")));
     EXPECT_TRUE(FolderExists(dir.File("a/b/c")));
+}
+
+TEST(FileIo, ACommitRemovesTemporariesLeftByAKilledWriterButNotThoseOfALiveOne) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("Varnquil.ini");
+    ASSERT_TRUE(WriteFileAtomically(path, "old"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        AtomicFileWriter writer(path);
+        if (writer.Open() && writer.Write("half")) ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(FileNames(dir).size(), 2u) << "the killed writer left no temporary";
+    // Names that only look alike: too short, and another file's temporary.
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Varnquil.ini.tmp123"), "x"));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Other.ini.tmpAbC123"), "x"));
+
+    AtomicFileWriter live(path);
+    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(live.Write("newest"));
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(FileNames(dir).size(), 4u) << "the live writer's temporary must stay";
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(ReadWholeFile(path), "newest");
+    EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"Other.ini.tmpAbC123", "Varnquil.ini",
+                                                        "Varnquil.ini.tmp123"}));
+}
+
+TEST(FileIo, WritesThroughTheStreamCommitUnlessTheWriterReportsAFailure) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("map.zmp");
+    {
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_GE(std::fputs("formatted ", writer.Stream()), 0);
+        ASSERT_TRUE(writer.Write("and written"));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(ReadWholeFile(path), "formatted and written");
+
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_GE(std::fputs("half", writer.Stream()), 0);
+    writer.Fail();
+    EXPECT_FALSE(writer.Write("more"));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(ReadWholeFile(path), "formatted and written");
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"map.zmp"});
+}
+
+TEST(FileIo, ALimitedReadRefusesWhatPassesItsLimitWithoutReadingIt) {
+    vqtest::TempFolder dir;
+    const std::string exact = dir.File("exact.ini");
+    ASSERT_TRUE(WriteFileAtomically(exact, std::string(1000, 'a')));
+    LimitedRead read = ReadFileUpTo(exact, 1000);
+    EXPECT_EQ(read.outcome, LimitedRead::kRead);
+    EXPECT_EQ(read.bytes, std::string(1000, 'a'));
+    read = ReadFileUpTo(exact, 999);
+    EXPECT_EQ(read.outcome, LimitedRead::kTooLarge);
+    EXPECT_TRUE(read.bytes.empty());
+
+    // A sparse file stands in for a huge one: its size refuses it before any byte is read.
+    const std::string huge = dir.File("huge.ini");
+    ASSERT_TRUE(WriteFileAtomically(huge, ""));
+    std::filesystem::resize_file(huge, std::uintmax_t{4} << 30);
+    EXPECT_EQ(ReadFileUpTo(huge, 1 << 20).outcome, LimitedRead::kTooLarge);
+    // A file of no known size is cut off once it passes the limit.
+    EXPECT_EQ(ReadFileUpTo("/dev/zero", 1 << 20).outcome, LimitedRead::kTooLarge);
+    EXPECT_EQ(ReadFileUpTo(dir.File("none"), 1 << 20).outcome, LimitedRead::kUnreadable);
+}
+
+TEST(FileIo, TextLinesAreReadWithoutTheirLineEnds) {
+    vqtest::TempFolder dir;
+    const std::string path = dir.File("grid.txt");
+    ASSERT_TRUE(WriteFileAtomically(path, "a 1\r\nb\n\r\n\nlast"));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    ASSERT_TRUE(file);
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadTextLine(file.get(), line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a 1", "b", "", "", "last"}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
+#include <string>
 
 #include "platform/NumberText.h"
 
@@ -25,6 +27,10 @@ TEST(NumberText, ScansIntegersLikeTheFilesExpect) {
                           {"--1", false, 0},
                           {"99999999999", false, 0},
                           {"2147483647", true, 2147483647},
+                          {"-2147483648", true, INT_MIN},
+                          {"-2147483649", false, 0},
+                          {"2147483648", false, 0},
+                          {"+-1", false, 0},
                           {"3.9", true, 3}};
     for (const Case& c : cases) {
         int value = 0;
@@ -43,10 +49,21 @@ TEST(NumberText, ScansRealsInTheCLocaleWhateverTheUserLocale) {
         bool ok;
         double value;
     };
-    const Case cases[] = {{"0.25", true, 0.25},    {" -1.5e-3", true, -1.5e-3},
-                          {"1e+100", true, 1e100}, {"2.", true, 2.0},
-                          {".5", true, 0.5},       {"abc", false, 9},
-                          {"", false, 9},          {"7,5", true, 7.0}};
+    const Case cases[] = {{"0.25", true, 0.25},
+                          {" -1.5e-3", true, -1.5e-3},
+                          {"1e+100", true, 1e100},
+                          {"2.", true, 2.0},
+                          {".5", true, 0.5},
+                          {"abc", false, 9},
+                          {"", false, 9},
+                          {"7,5", true, 7.0},
+                          // Exponents of two and three digits, as different printf write them.
+                          {"1.000000e-04", true, 1e-4},
+                          {"1.000000e-004", true, 1e-4},
+                          {"-2.5E+100", true, -2.5e100},
+                          // Beyond the double range as scanf reads it.
+                          {"1e400", true, HUGE_VAL},
+                          {"+-1", false, 9}};
     for (const Case& c : cases) {
         double value = 9;
         EXPECT_EQ(ScanDouble(c.text, value), c.ok) << c.text;
@@ -68,6 +85,51 @@ TEST(NumberText, APrefixScanTellsWhereTheNumberEnded) {
         double value = 9;
         EXPECT_EQ(ScanDoublePrefix(c.text, value), c.length) << c.text;
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+    // A number longer than any a file writes is read whole all the same.
+    const std::string digits = "0." + std::string(100, '0') + "15";
+    double value = 9;
+    EXPECT_EQ(ScanDoublePrefix(" " + digits + "e+101 x", value), digits.size() + 6);
+    EXPECT_DOUBLE_EQ(value, 1.5);
+    // The text given ends the number, whatever follows it in memory.
+    const std::string line = "12345";
+    EXPECT_EQ(ScanDoublePrefix(std::string_view(line).substr(0, 2), value), 2u);
+    EXPECT_DOUBLE_EQ(value, 12);
+}
+
+TEST(NumberText, AScannerReadsALineAsOneScanfFormat) {
+    {
+        // "%d %d %lf %lf %lf": the first field that does not read stops the line.
+        NumberScanner scan("  1 -2 3.5 4e-004 x 9");
+        int ints[2] = {};
+        double doubles[3] = {9, 9, 9};
+        EXPECT_EQ(scan.Ints(ints), 2);
+        EXPECT_EQ(scan.Doubles(doubles), 2);
+        EXPECT_EQ(ints[1], -2);
+        EXPECT_DOUBLE_EQ(doubles[1], 4e-4);
+        EXPECT_DOUBLE_EQ(doubles[2], 9);
+        EXPECT_TRUE(scan.Stopped());
+        int later = 7;
+        EXPECT_FALSE(scan.Int(later));
+        EXPECT_EQ(later, 7);
+        EXPECT_EQ(scan.Word(), "");
+    }
+    {
+        // "%lf,%lf,%s": a literal must follow its number at once.
+        NumberScanner scan("12.5,3,  BT40 rest");
+        double a = 0, b = 0;
+        EXPECT_TRUE(scan.Double(a) && scan.Literal(',') && scan.Double(b) && scan.Literal(','));
+        EXPECT_EQ(scan.Word(), "BT40");
+        EXPECT_EQ(scan.Word(), "rest");
+        EXPECT_EQ(scan.Word(), "");
+        EXPECT_FALSE(scan.Stopped());
+    }
+    {
+        NumberScanner scan("1 ,2");
+        double a = 0;
+        EXPECT_TRUE(scan.Double(a));
+        EXPECT_FALSE(scan.Literal(','));
+        EXPECT_TRUE(scan.Stopped());
     }
 }
 

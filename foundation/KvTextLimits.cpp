@@ -1,0 +1,52 @@
+#include "foundation/KvTextLimits.h"
+
+#include <algorithm>
+
+#include "foundation/KvMsgFormat.h"
+#include "platform/AppContext.h"
+#include "platform/FileIo.h"
+
+namespace {
+
+// Messages without a catalogue entry.
+constexpr const char* kTooLargeText =
+    "ファイルが大きすぎるため読み込めません。（上限 %d MB）\n[ %s ]";
+constexpr const char* kTooManyLinesText =
+    "ファイルの行数が多すぎるため読み込めません。（上限 %d 行）\n[ %s ]";
+constexpr const char* kOutOfMemoryText = "メモリが不足したため読み込めません。\n[ %s ]";
+
+constexpr int kMaxMegabytes = static_cast<int>(kMaxTextFileBytes >> 20);
+constexpr int kMaxLines = static_cast<int>(kMaxTextFileLines);
+
+}  // namespace
+
+std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused) {
+    if (refused) *refused = false;
+    vq::LimitedRead read;
+    try {
+        read = vq::ReadFileUpTo(path, kMaxTextFileBytes);
+    } catch (const std::bad_alloc&) {
+        if (refused) *refused = true;
+        ReportReadOutOfMemory(path);
+        return std::nullopt;
+    }
+    if (read.outcome == vq::LimitedRead::kTooLarge) {
+        if (refused) *refused = true;
+        vq::ShowMessage(FormatText(kTooLargeText, {kMaxMegabytes, path}));
+        return std::nullopt;
+    }
+    if (read.outcome != vq::LimitedRead::kRead) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+bool CheckTextFileLines(std::string_view bytes, const std::string& path) {
+    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const std::size_t lines = feeds + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    if (lines <= kMaxTextFileLines) return true;
+    vq::ShowMessage(FormatText(kTooManyLinesText, {kMaxLines, path}));
+    return false;
+}
+
+void ReportReadOutOfMemory(const std::string& path) {
+    vq::ShowMessage(FormatText(kOutOfMemoryText, {path}));
+}

@@ -1,0 +1,11 @@
+#include "platform/TraceSink.h"
+
+#include "platform/AppContext.h"
+
+namespace vq {
+
+void Trace(std::string_view line) {
+    if (TraceSink* sink = Context().Find<TraceSink>()) sink->TraceLine(line);
+}
+
+}  // namespace vq
