@@ -442,6 +442,33 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
     EXPECT_EQ(Read(shared), Read(kHolderFile));
 }
 
+// The holders in memory are saved only into the file they were read from.
+TEST_F(KvHolderLibraryTest, AFailedLoadLeavesTheHoldersWithTheFileTheyCameFrom) {
+    const std::string shared = dir_.File("tools/Varnquil.hld");
+    ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kHolderFile)));
+    vq::CreateFolders(dir_.File("work"));
+    vq::CreateFolders(dir_.File("projectTools"));
+    KvHolderLibrary library;
+    ASSERT_EQ(library.LoadHolderFile(), 1);
+    const std::vector<std::string> names = HolderNames(library);
+
+    ctx_.project.path = dir_.File("work/p1.prj");
+    ctx_.project.ownToolFile = 1;
+    EXPECT_EQ(library.LoadHolderFile(), 0);
+    ctx_.project.ownToolFile = 0;
+    ctx_.project.toolFolder = dir_.File("projectTools");
+    EXPECT_EQ(library.LoadHolderFile(), 0);
+    EXPECT_EQ(library.FilePath(), shared);
+    EXPECT_EQ(HolderNames(library), names);
+
+    library.AddHolder(Holder("追加", {{0, 10}}));
+    ASSERT_EQ(library.SaveHolderFile(), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.hld", "tools/VarnquilMax.hld"}));
+    KvHolderLibrary reread;
+    ASSERT_EQ(reread.ReadFile(shared), 1);
+    EXPECT_EQ(HolderNames(reread).back(), "追加");
+}
+
 TEST_F(KvHolderLibraryTest, AFailedSaveIsReportedAndLeavesTheFile) {
     const std::string folder = dir_.File("tools");
     const std::string file = folder + "/Varnquil.hld";

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/KvParam.h"
 #include "platform/Encoding.h"
@@ -35,6 +38,18 @@ protected:
 
     static std::string Read(const std::string& path) {
         return vq::ReadWholeFile(path).value_or("<missing>");
+    }
+
+    // Every file in the fresh folder, by its path inside it, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+            if (entry.is_regular_file()) {
+                files.push_back(std::filesystem::relative(entry.path(), dir_.Path()).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
     }
 
     TestContext ctx_;
