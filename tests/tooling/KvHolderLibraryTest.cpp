@@ -446,18 +446,11 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
 TEST_F(KvHolderLibraryTest, AFailedLoadLeavesTheHoldersWithTheFileTheyCameFrom) {
     const std::string shared = dir_.File("tools/Varnquil.hld");
     ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kHolderFile)));
-    vq::CreateFolders(dir_.File("work"));
-    vq::CreateFolders(dir_.File("projectTools"));
     KvHolderLibrary library;
     ASSERT_EQ(library.LoadHolderFile(), 1);
     const std::vector<std::string> names = HolderNames(library);
-
-    ctx_.project.path = dir_.File("work/p1.prj");
-    ctx_.project.ownToolFile = 1;
-    EXPECT_EQ(library.LoadHolderFile(), 0);
-    ctx_.project.ownToolFile = 0;
-    ctx_.project.toolFolder = dir_.File("projectTools");
-    EXPECT_EQ(library.LoadHolderFile(), 0);
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadHolderFile(); }),
+              (std::vector<int>{0, 0}));
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(HolderNames(library), names);
 

@@ -224,19 +224,10 @@ TEST_F(KvToolLibraryTest, AProjectsOwnToolsAreSavedBackToTheProjectsFile) {
 TEST_F(KvToolLibraryTest, AFailedLoadLeavesTheToolsWithTheFileTheyCameFrom) {
     const std::string shared = dir_.File("tools/Varnquil.tld");
     ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kToolFile)));
-    vq::CreateFolders(dir_.File("work"));
-    vq::CreateFolders(dir_.File("projectTools"));
     KvToolLibrary library;
     ASSERT_EQ(library.LoadToolFile(), 1);
-
-    // A project that keeps its own tools but has none yet, then a project tool folder without
-    // a tool file.
-    ctx_.project.path = dir_.File("work/p1.prj");
-    ctx_.project.ownToolFile = 1;
-    EXPECT_EQ(library.LoadToolFile(), 0);
-    ctx_.project.ownToolFile = 0;
-    ctx_.project.toolFolder = dir_.File("projectTools");
-    EXPECT_EQ(library.LoadToolFile(), 0);
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadToolFile(); }),
+              (std::vector<int>{0, 0}));
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(library.Count(), 5);
 
