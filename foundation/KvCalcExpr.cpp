@@ -84,14 +84,10 @@ bool IsMinMaxClass(int op) {
 KvCalcExpr::KvCalcExpr(double d, double r, double e, double p, int f)
     : D(d), C(d * 0.5), R(r), E(e), F(f), P(p) {}
 
-void KvCalcExpr::PendingFunctions::PushFunction(int code) {
-    // A full stack drops its oldest code; the comma that would have taken it then finds the
-    // stack empty and the evaluation fails.
-    if (count_ == kCapacity) {
-        std::move(codes_ + 1, codes_ + kCapacity, codes_);
-        --count_;
-    }
+bool KvCalcExpr::PendingFunctions::PushFunction(int code) {
+    if (count_ == kCapacity) return false;
     codes_[count_++] = code;
+    return true;
 }
 
 int KvCalcExpr::PendingFunctions::PopFunction() {
@@ -193,14 +189,17 @@ KvCalcExpr::Tokens KvCalcExpr::Tokenize(const std::string& text) const {
                        std::find_if(std::begin(kMinMax), std::end(kMinMax),
                                     [&](const FunctionName& fn) { return startsWith(i, fn.name); });
                    m != std::end(kMinMax)) {
-            pending.PushFunction(m->code);
-            i += m->name.size() - 1;
-        } else if (c == ',') {
-            current.op = pending.PopFunction();
-            if (current.op == kNone) {  // a comma without its MIN or MAX
+            // Dropping a code to make room would leave its comma to join two numbers, and the
+            // expression would give a wrong value instead of failing.
+            if (!pending.PushFunction(m->code)) {
                 tokens.failure = {kMalformed, kMsgMalformed};
                 return tokens;
             }
+            i += m->name.size() - 1;
+        } else if (c == ',') {
+            // With no MIN or MAX waiting the comma sets no operator, so the characters on both
+            // sides form one token: stored parameter texts write thousands as '1,000'.
+            current.op = pending.PopFunction();
         } else if (c != ' ') {
             token += c;
             current.operandDepth = depth;

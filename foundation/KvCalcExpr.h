@@ -10,7 +10,9 @@
 // - a function is a binary operator whose left operand is 0 and ignored, so '2*SQR(16)' is 4
 //   (the product 2*0 is formed first), while '2*(SQR(16))' is 8;
 // - a minus is a sign only as the very first character ('-3+1'); '(-3)' and '2*-3' fail;
-// - blanks are skipped even inside numbers ('1 2' is 12); a trailing operator is ignored.
+// - blanks are skipped even inside numbers ('1 2' is 12); a trailing operator is ignored;
+// - a comma is MIN's or MAX's when one waits for it, otherwise it joins the characters on both
+//   sides: '1,000' is 1000, and in 'MAX(1,2,3)' the second comma makes 23.
 
 #include <cstddef>
 #include <string>
@@ -74,7 +76,8 @@ private:
     class PendingFunctions {
     public:
         static constexpr std::size_t kCapacity = 10;
-        void PushFunction(int code);
+        // False, and nothing pushed, when kCapacity codes wait already.
+        bool PushFunction(int code);
         // The latest code, or kNone when nothing waits.
         int PopFunction();
         bool Empty() const { return count_ == 0; }

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "foundation/KvCalcExpr.h"
-#include "foundation/KvCheckLog.h"
+#include "foundation/KvKeyTable.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
 #include "platform/AppContext.h"
@@ -175,55 +175,6 @@ int ClampToInt(long long x) {
     return static_cast<int>(x);
 }
 
-void TraceBlockLine(std::string_view tag, std::string_view line) {
-    WriteCheckLog(tag, true);
-    WriteCheckLog(line, false);
-    WriteCheckLog("\n", false);
-}
-
-void ReadKey(S& block, const KvCalcKey& row, std::string_view value) {
-    switch (row.kind) {
-        case kInt: {
-            int& member = MemberOf<int>(block, row);
-            ReadIntValue(value, member);
-            if (row.Has(kCalcReadAsSwitch) && member != 0) member = 1;
-            return;
-        }
-        case kDouble: {
-            // "nan" and "inf" scan as numbers, but no length or tolerance may be one.
-            double scanned = 0;
-            if (ReadDoubleValue(value, scanned) && std::isfinite(scanned)) {
-                MemberOf<double>(block, row) = scanned;
-            }
-            return;
-        }
-        case kExprInt:
-        case kExprDouble: {
-            std::string text(value);
-            if (row.Has(kCalcCutZeroDecimals)) S::CutZeroDecimals(text);
-            KvCalcPara& para = ParaOf(block, row);
-            para.SetText(text);
-            para.Parse();
-            return;
-        }
-        case kParamDouble:
-        case kText:
-            ParaOf(block, row).SetText(value);
-            return;
-    }
-}
-
-int WriteKey(const S& block, const KvCalcKey& row, KvTextFile& out) {
-    switch (row.kind) {
-        case kInt:
-            return out.WriteInt(row.key, MemberOf<int>(block, row));
-        case kDouble:
-            return out.WriteDouble(row.key, MemberOf<double>(block, row));
-        default:
-            return out.WriteString(row.key, ParaOf(block, row).Text());
-    }
-}
-
 bool KeyEqual(const S& a, const S& b, const KvCalcKey& row) {
     switch (row.kind) {
         case kInt:
@@ -240,26 +191,67 @@ bool KeyEqual(const S& a, const S& b, const KvCalcKey& row) {
 
 static_assert(KindsMatchMembers());
 
-KvCalcSetData::KvCalcSetData() {
-    for (const KvCalcKey& row : kKeys) {
-        switch (row.kind) {
-            case kInt:
-                MemberOf<int>(*this, row) = static_cast<int>(row.defaultValue);
-                break;
-            case kDouble:
-                MemberOf<double>(*this, row) = row.defaultValue;
-                break;
-            case kExprInt:
-                MemberOf<KvCalcParaInt>(*this, row).SetValue(static_cast<int>(row.defaultValue));
-                break;
-            case kExprDouble:
-                MemberOf<KvCalcParaDouble>(*this, row).SetValue(row.defaultValue);
-                break;
-            case kParamDouble:
-            case kText:
-                break;  // empty text, value 0
-        }
+void SetKeyDefault(KvCalcSetData& block, const KvCalcKey& row) {
+    switch (row.kind) {
+        case kInt:
+            MemberOf<int>(block, row) = static_cast<int>(row.defaultValue);
+            return;
+        case kDouble:
+            MemberOf<double>(block, row) = row.defaultValue;
+            return;
+        case kExprInt:
+            MemberOf<KvCalcParaInt>(block, row).SetValue(static_cast<int>(row.defaultValue));
+            return;
+        case kExprDouble:
+            MemberOf<KvCalcParaDouble>(block, row).SetValue(row.defaultValue);
+            return;
+        case kParamDouble:
+        case kText:
+            return;  // empty text, value 0
     }
+}
+
+bool ReadKeyValue(KvCalcSetData& block, const KvCalcKey& row, std::string_view value) {
+    switch (row.kind) {
+        case kInt: {
+            int& member = MemberOf<int>(block, row);
+            const bool taken = ReadKeyText(value, member);
+            // Also after a malformed value: the switch holds 0 or 1 whatever it held before.
+            if (row.Has(kCalcReadAsSwitch) && member != 0) member = 1;
+            return taken;
+        }
+        case kDouble:
+            return ReadKeyText(value, MemberOf<double>(block, row));
+        case kExprInt:
+        case kExprDouble: {
+            std::string text(value);
+            if (row.Has(kCalcCutZeroDecimals)) S::CutZeroDecimals(text);
+            KvCalcPara& para = ParaOf(block, row);
+            para.SetText(text);
+            para.Parse();
+            return true;
+        }
+        case kParamDouble:
+        case kText:
+            ParaOf(block, row).SetText(value);
+            return true;
+    }
+    return false;
+}
+
+int WriteKeyValue(const KvCalcSetData& block, const KvCalcKey& row, KvTextFile& out) {
+    switch (row.kind) {
+        case kInt:
+            return out.WriteInt(row.key, MemberOf<int>(block, row));
+        case kDouble:
+            return out.WriteDouble(row.key, MemberOf<double>(block, row));
+        default:
+            return out.WriteString(row.key, ParaOf(block, row).Text());
+    }
+}
+
+KvCalcSetData::KvCalcSetData() {
+    SetKeyDefaults(*this, Keys());
 }
 
 std::span<const KvCalcKey> KvCalcSetData::Keys() {
@@ -267,31 +259,16 @@ std::span<const KvCalcKey> KvCalcSetData::Keys() {
 }
 
 const KvCalcKey* KvCalcSetData::FindKey(std::string_view key) {
-    for (const KvCalcKey& row : kKeys) {
-        if (key == row.key) return &row;
-    }
-    return nullptr;
+    return FindKeyNamed(Keys(), key);
 }
 
 int KvCalcSetData::Write(KvTextFile& out) const {
-    int ok = out.WriteText("SEGMENT CALC\n");
-    for (const KvCalcKey& row : kKeys) ok = WriteKey(*this, row, out) && ok;
-    return out.WriteText("SEGMENT END\n") && ok;
+    return WriteKeyBlock(out, *this, Keys(), "SEGMENT CALC");
 }
 
 int KvCalcSetData::Read(KvTextReader& in) {
     ncAutocolor = 0;  // older blocks without the key were not automatic
-    std::string line;
-    while (in.Next(line)) {
-        TraceBlockLine("KvCalcSetData,", line);
-        if (IsSegmentEnd(line)) break;
-        for (const KvCalcKey& row : kKeys) {
-            if (auto value = MatchKey(line, row.key)) {
-                ReadKey(*this, row, *value);
-                break;
-            }
-        }
-    }
+    ReadKeyBlock(in, *this, Keys(), "KvCalcSetData,");
     return 1;
 }
 

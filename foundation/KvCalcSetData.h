@@ -8,9 +8,10 @@
 // tool, copied to a step when the tool is chosen). The block is a value: every owner holds its
 // own copy.
 //
-// One table of keys (Keys()) drives construction, reading, writing, comparison and evaluation,
-// so the members are listed once there. Members are named after their keys (OPT-FEED-MAX is
-// optFeedMax: the first word in lower case, each further word capitalised, the rest lower).
+// One table of keys (Keys()) drives construction, reading, writing (through the key-table engine
+// of KvKeyTable.h), comparison and evaluation, so the members are listed once there. Members are
+// named after their keys (OPT-FEED-MAX is optFeedMax: the first word in lower case, each further
+// word capitalised, the rest lower).
 
 #include <limits>
 #include <span>
@@ -190,3 +191,9 @@ public:
     double toolInitSy;
     double toolInitSz;
 };
+
+// One key of the block as the key-table engine (KvKeyTable.h) sets it to its default, reads it
+// from its text (true when taken) and writes it.
+void SetKeyDefault(KvCalcSetData& block, const KvCalcKey& row);
+bool ReadKeyValue(KvCalcSetData& block, const KvCalcKey& row, std::string_view value);
+int WriteKeyValue(const KvCalcSetData& block, const KvCalcKey& row, KvTextFile& out);

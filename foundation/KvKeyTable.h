@@ -1,13 +1,19 @@
 #pragma once
 
-// Key tables of the records that the key-value files store as plain ints, doubles and texts (the
-// settings, the common calculation block, the work alteration block, the sheet column keys). One
-// row per key names the member, its default and the owner's own marks; construction, reading
-// and writing go through the rows, so a key is listed once.
+// Key tables of the records that the key-value files store (the settings, the calculation
+// blocks, the work alteration block, the sheet column keys, the tool records). One row per key
+// names the member, its default and the owner's own marks; construction, reading and writing go
+// through the rows, so a key is listed once.
 //
 //   constexpr KvKeyRow<Rec> kKeys[] = {{"ALTER-VIEW", &Rec::view, 0}, {"ALTER-TOL", &Rec::tol}};
 //   ReadKeyBlock(in, rec, std::span(kKeys));           // after the "SEGMENT ..." line
 //   WriteKeyBlock(out, rec, std::span(kKeys), "SEGMENT ALTER");
+//
+// KvKeyRow is the row of plain ints, doubles and texts. A record with members of its own kinds
+// keeps a row type of its own with a `key`, and declares beside it, where the engine finds them,
+//   void SetKeyDefault(Owner&, const Row&);
+//   bool ReadKeyValue(Owner&, const Row&, std::string_view value);
+//   int WriteKeyValue(const Owner&, const Row&, KvTextFile&);
 
 #include <span>
 #include <string>
@@ -80,10 +86,10 @@ int WriteKeyValue(const Owner& owner, const KvKeyRow<Owner>& row, KvTextFile& ou
 }
 
 // The row whose key the line begins with ("KEY = "), its value in `value`; null when none.
-template <class Owner, std::size_t N>
-const KvKeyRow<Owner>* FindKeyRow(std::span<const KvKeyRow<Owner>, N> rows, std::string_view line,
-                                  std::string_view& value) {
-    for (const KvKeyRow<Owner>& row : rows) {
+template <class Row, std::size_t N>
+const Row* FindKeyRow(std::span<const Row, N> rows, std::string_view line,
+                      std::string_view& value) {
+    for (const Row& row : rows) {
         if (auto matched = MatchKey(line, row.key)) {
             value = *matched;
             return &row;
@@ -92,33 +98,40 @@ const KvKeyRow<Owner>* FindKeyRow(std::span<const KvKeyRow<Owner>, N> rows, std:
     return nullptr;
 }
 
-template <class Owner, std::size_t N>
-void SetKeyDefaults(Owner& owner, std::span<const KvKeyRow<Owner>, N> rows) {
-    for (const KvKeyRow<Owner>& row : rows) SetKeyDefault(owner, row);
+// The row of exactly that key, or null.
+template <class Row, std::size_t N>
+const Row* FindKeyNamed(std::span<const Row, N> rows, std::string_view key) {
+    for (const Row& row : rows) {
+        if (key == row.key) return &row;
+    }
+    return nullptr;
+}
+
+template <class Owner, class Row, std::size_t N>
+void SetKeyDefaults(Owner& owner, std::span<const Row, N> rows) {
+    for (const Row& row : rows) SetKeyDefault(owner, row);
 }
 
 // Reads a block from a reader positioned after its "SEGMENT" line up to "SEGMENT END" or the end
 // of the file. Lines of other keys are ignored; a malformed value leaves its member unchanged.
 // With a trace tag every line is echoed to the check-mode trace.
-template <class Owner, std::size_t N>
-void ReadKeyBlock(KvTextReader& in, Owner& owner, std::span<const KvKeyRow<Owner>, N> rows,
+template <class Owner, class Row, std::size_t N>
+void ReadKeyBlock(KvTextReader& in, Owner& owner, std::span<const Row, N> rows,
                   std::string_view traceTag = {}) {
     std::string line;
     while (in.Next(line)) {
         if (!traceTag.empty()) TraceReadLine(traceTag, line);
         if (IsSegmentEnd(line)) return;
         std::string_view value;
-        if (const KvKeyRow<Owner>* row = FindKeyRow(rows, line, value)) {
-            ReadKeyValue(owner, *row, value);
-        }
+        if (const Row* row = FindKeyRow(rows, line, value)) ReadKeyValue(owner, *row, value);
     }
 }
 
 // The segment line, one line per row, "SEGMENT END"; 1 when every line was written.
-template <class Owner, std::size_t N>
-int WriteKeyBlock(KvTextFile& out, const Owner& owner, std::span<const KvKeyRow<Owner>, N> rows,
+template <class Owner, class Row, std::size_t N>
+int WriteKeyBlock(KvTextFile& out, const Owner& owner, std::span<const Row, N> rows,
                   std::string_view segmentLine) {
     int ok = out.WriteText(std::string(segmentLine) + "\n");
-    for (const KvKeyRow<Owner>& row : rows) ok = WriteKeyValue(owner, row, out) && ok;
+    for (const Row& row : rows) ok = WriteKeyValue(owner, row, out) && ok;
     return out.WriteText("SEGMENT END\n") && ok;
 }

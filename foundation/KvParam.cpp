@@ -150,6 +150,37 @@ constexpr const char* kOldMinusKey = "WORK-CK-MINUS";
 // the common block as well.
 constexpr std::size_t kBlockNameLength = 12;
 
+// A block of the settings file: the start of its line and how it is read (from the line after
+// it up to its "SEGMENT END").
+struct ParamBlock {
+    std::string_view name;  // kBlockNameLength characters
+    void (*read)(P& param, KvTextReader& in);
+};
+
+void ReadCalcDefaults(P& param, KvTextReader& in) {
+    param.calcDefaults.Read(in);
+    // The defaults of new steps never carry a substitute tool.
+    WriteCheckLog("InitCalcTool in\n", true);
+    param.calcDefaults.InitCalcTool();
+    WriteCheckLog("InitCalcTool out\n", true);
+}
+
+constexpr ParamBlock kBlocks[] = {
+    {"SEGMENT CALC", ReadCalcDefaults},
+    {"SEGMENT COMM", [](P& param, KvTextReader& in) { param.commonData.Read(in); }},
+    {"SEGMENT ALTE", [](P& param, KvTextReader& in) { param.alterSettings.Read(in); }},
+    {"SEGMENT COLU", [](P& param, KvTextReader& in) { param.ReadColumnSegment(in); }},
+    {"SEGMENT HOLD",
+     [](P& param, KvTextReader& in) {
+         param.toolRanges.ReadSegment(in, KvToolRangeTable::kHolderRows);
+     }},
+    {"SEGMENT FEED",
+     [](P& param, KvTextReader& in) {
+         param.toolRanges.ReadSegment(in, KvToolRangeTable::kFeedRows);
+     }},
+    {"SEGMENT SCHD", [](P& param, KvTextReader& in) { param.ReadScheduleSegment(in); }},
+};
+
 // The message of a settings file that cannot be read at start-up (no catalogue entry).
 constexpr const char* kNoSettingsFileText = "初期設定ファイルが見つかりません。\n[ %s ]";
 
@@ -176,10 +207,7 @@ std::span<const KvParamKey> KvParam::Keys() {
 }
 
 const KvParamKey* KvParam::FindKey(std::string_view key) {
-    for (const KvParamKey& row : kKeys) {
-        if (key == row.key) return &row;
-    }
-    return nullptr;
+    return FindKeyNamed(Keys(), key);
 }
 
 std::string KvParam::DefaultPath() {
@@ -206,28 +234,13 @@ int KvParam::LoadFile(const std::string& file, bool takeFolders) {
 
 bool KvParam::ReadBlock(KvTextReader& in, std::string_view line) {
     const std::string_view name = line.substr(0, kBlockNameLength);
-    if (name == "SEGMENT CALC") {
-        calcDefaults.Read(in);
-        // The defaults of new steps never carry a substitute tool.
-        WriteCheckLog("InitCalcTool in\n", true);
-        calcDefaults.InitCalcTool();
-        WriteCheckLog("InitCalcTool out\n", true);
-    } else if (name == "SEGMENT COMM") {
-        commonData.Read(in);
-    } else if (name == "SEGMENT ALTE") {
-        alterSettings.Read(in);
-    } else if (name == "SEGMENT COLU") {
-        ReadColumnSegment(in);
-    } else if (name == "SEGMENT HOLD") {
-        toolRanges.ReadSegment(in, KvToolRangeTable::kHolderRows);
-    } else if (name == "SEGMENT FEED") {
-        toolRanges.ReadSegment(in, KvToolRangeTable::kFeedRows);
-    } else if (name == "SEGMENT SCHD") {
-        ReadScheduleSegment(in);
-    } else {
-        return false;
+    for (const ParamBlock& block : kBlocks) {
+        if (name == block.name) {
+            block.read(*this, in);
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 bool KvParam::ReadPlainKey(std::string_view line, bool takeFolders, int& recentRead) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 
@@ -89,4 +90,11 @@ void KvVersionInfo::GetProductVersion(int out[4]) const {
         return;
     }
     Split(info.productVersionMS, info.productVersionLS, out);
+}
+
+int InstallProgramVersion(vq::AppContext& context, const std::string& programPath) {
+    KvVersionInfo info;
+    const int loaded = info.Load(programPath);
+    info.GetFileVersion(context.programVersion.data());
+    return loaded;
 }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace vq {
+class AppContext;
+}
+
 // The fixed file information record: signature, structure version, file and product versions
 // (most and least significant words), flag mask, flags, operating system, type, subtype, date.
 struct KvFixedFileInfo {
@@ -66,3 +70,8 @@ private:
 
 // The compiled-in blocks, one per program of the suite; the last entry has a null name.
 extern const KvVersionBlock kVarnquilVersionBlocks[];
+
+// Puts the file version of the program at the path into the context, where the headers of the
+// files it writes find it. Every program's main calls it with its own path before it writes
+// anything. 1 for one of the suite's programs; otherwise 0 and the context holds 0, 0, 0, 0.
+int InstallProgramVersion(vq::AppContext& context, const std::string& programPath);

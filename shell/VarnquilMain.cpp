@@ -4,9 +4,15 @@
 #include <cstring>
 
 #include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
 #include "platform/Path.h"
 
 int main(int argc, char** argv) {
+    // The run's context carries the version into the header of every file the run writes.
+    vq::AppContext context;
+    vq::ScopedContext installed(context);
+    InstallProgramVersion(context, vq::RunningProgramPath());
+
     KvVersionInfo version;
     version.Load(vq::RunningProgramPath());
     std::printf("%s %s\n", version.GetString("ProductName").c_str(),

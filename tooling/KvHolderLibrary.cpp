@@ -110,10 +110,7 @@ int KvHolderLibrary::WriteFile(const std::string& path, bool all) const {
 }
 
 int KvHolderLibrary::LoadHolderFile() {
-    const std::string path = LibraryFilePath(kExtension);
-    const int result = ReadFile(path);
-    filePath_ = path;
-    return result;
+    return ReadFile(LibraryFilePath(kExtension));
 }
 
 std::string KvHolderLibrary::SavePath() const {

@@ -5,8 +5,9 @@
 // A project that keeps its own tools (project key TOOL-FOLDER non-zero) has them beside the
 // project file, named after it ("work/p1.prj" -> "work/p1.tld"). Otherwise the shared files
 // "Varnquil.tld" and "Varnquil.hld" lie in the project's tool folder (WIZ-TOOL-FOLDER) when it
-// names one, else in the settings' TOOL-FOLDER. A library is saved back to the file it belongs
-// to, so one project's tools never replace the shared library.
+// names one, else in the settings' TOOL-FOLDER. A library is saved back to the file it was read
+// from, so one project's tools never replace the shared library and a file that could not be
+// read never receives the library that stayed in memory.
 //
 // Saving keeps a backup "<name>Max<ext>" beside the file: the largest file that was ever
 // replaced there ("VarnquilMax.tld").

@@ -60,10 +60,7 @@ int KvToolLibrary::ReadToolFile(const std::string& path) {
 }
 
 int KvToolLibrary::LoadToolFile() {
-    const std::string path = LibraryFilePath(kExtension);
-    const int result = ReadToolFile(path);
-    filePath_ = path;
-    return result;
+    return ReadToolFile(LibraryFilePath(kExtension));
 }
 
 int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {

@@ -46,20 +46,21 @@ public:
     // version 1000 are upgraded; a record numbered 0 takes its place among those read. 1 read,
     // 0 when the file cannot be opened (the library is then unchanged).
     int ReadToolFile(const std::string& path);
-    // Reads the file the current project's library belongs to (LibraryFilePath) and makes it
-    // the file that SaveToolFile writes, whether it could be read or not.
+    // Reads the file the current project's library belongs to (LibraryFilePath). Only a file
+    // that was read becomes the one SaveToolFile writes: when the read fails, the tools and
+    // their file stay as they were, so they are never saved into a file they did not come from.
     int LoadToolFile();
     // Writes all tools, or with `all` false only those marked for export. 1 written, or
     // nothing to write (no file is then created or touched); 0 when the file could not be
     // written (an old file stays as it was).
     int WriteToolFile(const std::string& path, bool all) const;
-    // Writes every tool to FilePath() (the shared file when nothing was loaded), first keeping
+    // Writes every tool to FilePath() (the shared file when nothing was read), first keeping
     // the largest earlier file as its "Max" backup. Nothing for an empty library. 1 saved or
     // nothing to save, 0 when the backup or the file could not be written (the file is then
     // as it was); the caller reports it.
     int SaveToolFile() const;
-    // The file LoadToolFile read or tried to read, or the file ReadToolFile last read; empty
-    // before either.
+    // The file the tools were last read from (by ReadToolFile or LoadToolFile); empty before
+    // any read succeeded.
     const std::string& FilePath() const { return filePath_; }
     // Where SaveToolFile writes.
     std::string SavePath() const;

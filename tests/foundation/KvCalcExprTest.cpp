@@ -139,16 +139,33 @@ TEST(KvCalcExpr, OverlongExpressionsAreRefused) {
     EXPECT_NEAR(value / 1e126, 1.1111111111111111, 1e-12);
 }
 
-// A MIN or MAX without its comma, or a comma without its MIN or MAX, fails the evaluation it
-// stands in and leaves later evaluations alone.
+// A comma belongs to the latest MIN or MAX that waits for one; any other comma joins the
+// characters on both sides, as stored parameter texts write thousands.
+TEST(KvCalcExpr, CommasJoinDigitsUnlessAMinOrMaxWaits) {
+    ExpectCases(Tool(), {
+                            {"1,000", 1, 1000},
+                            {"３，０００", 1, 3000},
+                            {"１、５００", 1, 1500},
+                            {"1,000,000", 1, 1e6},
+                            {"1,000.5*2", 1, 2001},
+                            {"$D*1,000", 1, 10000},
+                            {"MIN(1,2)", 1, 1},
+                            {"MAX(2,1,000)", 1, 1000},
+                            {"MAX(1,2,3)", 1, 23},  // MAX takes the first comma only
+                            {"MAX(1,2),5", 1, 25},
+                            {"1,", 1, 1},
+                            {",", -4, 0},
+                        });
+}
+
+// A MIN or MAX without its comma fails the evaluation it stands in and leaves later
+// evaluations alone.
 TEST(KvCalcExpr, UnmatchedMinMaxFailsOnlyItsOwnEvaluation) {
     const KvCalcExpr expr = Tool();
     ExpectCases(expr, {
                           {"MIN(5", -1, 0},
                           {"MAX(3)", -1, 0},
-                          {"MIN(1,2,3)", -1, 0},
-                          {"1,000", -1, 0},
-                          {"3,4", -1, 0},
+                          {"MIN(MAX(1,2)", -1, 0},
                       });
     for (int i = 0; i < 12; ++i) {
         double ignored = 0;
@@ -157,7 +174,7 @@ TEST(KvCalcExpr, UnmatchedMinMaxFailsOnlyItsOwnEvaluation) {
     ExpectCases(expr, {
                           {"MAX(MIN(1,2),3)", 1, 3},
                           {"MIN(3,$D)", 1, 3},
-                          {"2,5", -1, 0},
+                          {"2,5", 1, 25},  // no MIN left over from before takes the comma
                       });
 }
 

@@ -82,10 +82,11 @@ TEST(KvCalcPara, EvaluateRoundsIntsHalfUpTowardZeroAndKeepsTheValueOnFailure) {
         int value;
     };
     const Case cases[] = {
-        {"$D*0.26", 1, 3},                   // 2.6 + 0.5 truncated
-        {"$D*0.24", 1, 2}, {"-2.7", 1, -2},  // -2.2 truncated toward zero
-        {"$F/2", 1, 500},  {"$Q", -3, 99},
-        {"1/0", -2, 99},   {"$D*1000000000", -1, 99},  // does not fit an int
+        {"$D*0.26", 1, 3},                    // 2.6 + 0.5 truncated
+        {"$D*0.24", 1, 2},  {"-2.7", 1, -2},  // -2.2 truncated toward zero
+        {"$F/2", 1, 500},   {"$Q", -3, 99},
+        {"1/0", -2, 99},    {"$D*1000000000", -1, 99},  // does not fit an int
+        {"3,000", 1, 3000},                             // thousands as stored texts write them
     };
     for (const Case& c : cases) {
         KvCalcParaInt p;

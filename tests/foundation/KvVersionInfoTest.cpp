@@ -1,9 +1,14 @@
-#include "foundation/KvVersionInfo.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "foundation/KvTextFile.h"
+#include "foundation/KvVersionInfo.h"
 #include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
 
 namespace {
 
@@ -42,6 +47,26 @@ TEST(KvVersionInfo, LoadsTheBlockOfASuiteProgramOnly) {
     char text[64];
     std::snprintf(text, sizeof text, "%d, %d, %d, %d", file[0], file[1], file[2], file[3]);
     EXPECT_EQ(info.GetString("FileVersion"), text);
+}
+
+// A program's main installs its own version, and the CSV files it writes carry the suite's
+// version in their header rather than 0,0,0,0.
+TEST(KvVersionInfo, TheProgramsVersionReachesTheCsvHeader) {
+    vqtest::TestContext ctx;
+    vqtest::TempFolder dir;
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("Varnquil"), "x"));
+    EXPECT_EQ(InstallProgramVersion(ctx.Context(), dir.File("other")), 0);
+    EXPECT_EQ(ctx.Context().programVersion, (std::array<int, 4>{0, 0, 0, 0}));
+    ASSERT_EQ(InstallProgramVersion(ctx.Context(), dir.File("Varnquil")), 1);
+
+    KvTextFile out(dir.File("report.csv"), KvTextFile::kCreate);
+    out.SetFormat(KvTextFile::kCsv);
+    ASSERT_EQ(out.WriteHeader(), 1);
+    ASSERT_TRUE(out.Close());
+    std::string version = VARNQUIL_VERSION;
+    std::replace(version.begin(), version.end(), '.', ',');
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("report.csv")).value(),
+              "==== SYSTEM DATA ====\r\nVERSION," + version + "\r\nDATE,2026,12,13,9,5,7\r\n");
 }
 
 }  // namespace

@@ -442,6 +442,26 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
     EXPECT_EQ(Read(shared), Read(kHolderFile));
 }
 
+// The holders in memory are saved only into the file they were read from.
+TEST_F(KvHolderLibraryTest, AFailedLoadLeavesTheHoldersWithTheFileTheyCameFrom) {
+    const std::string shared = dir_.File("tools/Varnquil.hld");
+    ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kHolderFile)));
+    KvHolderLibrary library;
+    ASSERT_EQ(library.LoadHolderFile(), 1);
+    const std::vector<std::string> names = HolderNames(library);
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadHolderFile(); }),
+              (std::vector<int>{0, 0}));
+    EXPECT_EQ(library.FilePath(), shared);
+    EXPECT_EQ(HolderNames(library), names);
+
+    library.AddHolder(Holder("追加", {{0, 10}}));
+    ASSERT_EQ(library.SaveHolderFile(), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.hld", "tools/VarnquilMax.hld"}));
+    KvHolderLibrary reread;
+    ASSERT_EQ(reread.ReadFile(shared), 1);
+    EXPECT_EQ(HolderNames(reread).back(), "追加");
+}
+
 TEST_F(KvHolderLibraryTest, AFailedSaveIsReportedAndLeavesTheFile) {
     const std::string folder = dir_.File("tools");
     const std::string file = folder + "/Varnquil.hld";

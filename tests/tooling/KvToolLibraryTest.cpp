@@ -216,7 +216,31 @@ TEST_F(KvToolLibraryTest, AProjectsOwnToolsAreSavedBackToTheProjectsFile) {
     ctx_.project.toolFolder = dir_.File("projectTools");
     EXPECT_EQ(library.LoadToolFile(), 0);  // none there yet: the library stays
     EXPECT_EQ(library.Count(), 5);
-    EXPECT_EQ(library.SavePath(), dir_.File("projectTools/Varnquil.tld"));
+    EXPECT_EQ(library.SavePath(), shared);  // and belongs where it was read
+}
+
+// The tools in memory are saved only into the file they were read from: a file that could not
+// be read never receives another library.
+TEST_F(KvToolLibraryTest, AFailedLoadLeavesTheToolsWithTheFileTheyCameFrom) {
+    const std::string shared = dir_.File("tools/Varnquil.tld");
+    ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kToolFile)));
+    KvToolLibrary library;
+    ASSERT_EQ(library.LoadToolFile(), 1);
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadToolFile(); }),
+              (std::vector<int>{0, 0}));
+    EXPECT_EQ(library.FilePath(), shared);
+    EXPECT_EQ(library.Count(), 5);
+
+    KvToolRecord tool;
+    tool.name = "追加";
+    ASSERT_TRUE(library.AppendTool(tool));
+    ASSERT_EQ(library.SaveToolFile(), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.tld", "tools/VarnquilMax.tld"}));
+    EXPECT_EQ(Read(dir_.File("tools/VarnquilMax.tld")), Read(kToolFile));
+    KvToolLibrary reread;
+    ASSERT_EQ(reread.ReadToolFile(shared), 1);
+    EXPECT_EQ(reread.Count(), 6);
+    EXPECT_EQ(reread.Tools()[5].name, "追加");
 }
 
 TEST_F(KvToolLibraryTest, TheBackupKeepsTheLargestFileEverReplaced) {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/KvParam.h"
 #include "platform/Encoding.h"
@@ -35,6 +39,32 @@ protected:
 
     static std::string Read(const std::string& path) {
         return vq::ReadWholeFile(path).value_or("<missing>");
+    }
+
+    // Points the project first at a library file of its own that does not exist yet, then at a
+    // tool folder without library files, and loads each time; the results of the loads.
+    std::vector<int> LoadFromProjectsWithoutFiles(const std::function<int()>& load) {
+        vq::CreateFolders(dir_.File("work"));
+        vq::CreateFolders(dir_.File("projectTools"));
+        ctx_.project.path = dir_.File("work/p1.prj");
+        ctx_.project.ownToolFile = 1;
+        std::vector<int> results{load()};
+        ctx_.project.ownToolFile = 0;
+        ctx_.project.toolFolder = dir_.File("projectTools");
+        results.push_back(load());
+        return results;
+    }
+
+    // Every file in the fresh folder, by its path inside it, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+            if (entry.is_regular_file()) {
+                files.push_back(std::filesystem::relative(entry.path(), dir_.Path()).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
     }
 
     TestContext ctx_;
