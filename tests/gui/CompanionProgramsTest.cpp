@@ -38,8 +38,7 @@ TEST(CompanionPrograms, BlankmakerShowsItsDialogAndAClosedWindowWritesNothing) {
     const vqtest::Picture picture(png);
     ASSERT_TRUE(picture.Loaded());
     EXPECT_GT(RedPixels(picture), 100) << "the anchor picture's five marks";
-    EXPECT_GT(picture.DarkPixels({0, 0, picture.Width(), picture.Height()}), 500)
-        << "the labels";
+    EXPECT_GT(picture.DarkPixels({0, 0, picture.Width(), picture.Height()}), 500) << "the labels";
 }
 
 TEST(CompanionPrograms, ClampconvShowsItsResultInAMessageBox) {
