@@ -6,7 +6,6 @@
 #include "blankmaker/KvBlankParam.h"
 #include "foundation/CBrowseFolderDialog.h"
 #include "platform/DataExchange.h"
-#include "platform/Encoding.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 
@@ -146,7 +145,7 @@ std::string BlankmakerDlg::BuildOutputPath() const {
 
 void BlankmakerDlg::OnOK() {
     ReadControls();
-    param_.workName = vq::CutToCp932Bytes(fileName_, KvBlankParam::kMaxPathBytes);
+    param_.workName = fileName_;  // the edit takes no more than WORK-NAME holds
     switch (param_.Check()) {
         case KvBlankParam::kWritten:
             break;
