@@ -1,0 +1,66 @@
+// Blankmaker: stock Z-maps from box or cylinder parameters, and .ruz grids as Z-maps. With a
+// file argument it runs without a window (messages go to standard error); without one it shows
+// its dialog in the GUI host. The exit code is the run's status (see BlankmakerApp.h).
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blankmaker/AnchorPicture.h"
+#include "blankmaker/BlankmakerApp.h"
+#include "blankmaker/BlankmakerDlg.h"
+#include "blankmaker/BlankmakerMessages.h"
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/gui/GuiHost.h"
+
+namespace {
+
+// The window the dialog and the message boxes are shown in, in pixels.
+constexpr int kWindowWidth = 460;
+constexpr int kWindowHeight = 480;
+
+// The version the files' headers carry, from the program's compiled-in block.
+void SetProgramVersion(vq::AppContext& context) {
+    KvVersionInfo info;
+    info.Load(vq::RunningProgramPath());
+    int numbers[4];
+    info.GetFileVersion(numbers);
+    std::copy(numbers, numbers + 4, context.programVersion.begin());
+}
+
+// The GUI host for the dialog; none (the dialog then counts as cancelled) without a display.
+std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
+    try {
+        auto host = std::make_unique<vq::GuiHost>(
+            context, vq::GuiHostOptions{kProgramTitle, kWindowWidth, kWindowHeight, {programName}});
+        const AnchorPicture picture = AnchorPicture::Make();
+        host->SetImage(BlankmakerDlg::kAnchorImage, AnchorPicture::kWidth, AnchorPicture::kHeight,
+                       picture.pixels);
+        return host;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Blankmaker: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    SetProgramVersion(context);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const BlankmakerCommand command = ParseBlankmakerCommand(args);
+    std::unique_ptr<vq::GuiHost> host;
+    if (command.mode == BlankmakerCommand::Mode::kInteractive) {
+        host = OpenWindow(context, argv[0]);
+    } else {
+        context.batchMode = true;
+    }
+    return RunBlankmaker(command, vq::RunningProgramPath());
+}

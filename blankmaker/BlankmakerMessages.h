@@ -1,0 +1,22 @@
+#pragma once
+
+// Blankmaker's message boxes: OK boxes captioned with the program's name, shown through the
+// context's message service (a dialog in the GUI, standard error in the argument modes).
+
+#include <string>
+
+inline constexpr const char* kProgramTitle = "Blankmaker";
+
+inline constexpr const char* kSizeWrongText = "サイズが間違っています。";
+inline constexpr const char* kCannotCreateText = "ファイルが作成できません";
+inline constexpr const char* kNoFileNameText = "ファイル名が指定されていません";
+inline constexpr const char* kPitchTooSmallText = "ピッチが小さすぎます";
+inline constexpr const char* kSizeTooSmallText = "サイズが小さすぎます";
+
+// "[path] を作成しました"
+std::string CreatedText(const std::string& path);
+// The failed .ruz conversion's code and output path.
+std::string RuzErrorText(int code, const std::string& path);
+
+// An OK box with the program's caption; type adds the icon.
+void ShowBlankmakerMessage(const std::string& text, unsigned type = 0);

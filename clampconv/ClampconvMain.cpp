@@ -1,0 +1,56 @@
+// Clampconv: holder shape files, given as arguments (dropped on its icon or its desktop entry),
+// become holders in the holder file beside the program. Its one message box is shown in the GUI
+// host when there is a display, else written to standard error. Exit code 0, or 1 when the
+// holder file could not be saved.
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clampconv/ClampconvApp.h"
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/gui/GuiHost.h"
+
+namespace {
+
+// The window the message box is shown in, in pixels.
+constexpr int kWindowWidth = 520;
+constexpr int kWindowHeight = 360;
+
+// The version the files' headers carry, from the program's compiled-in block.
+void SetProgramVersion(vq::AppContext& context) {
+    KvVersionInfo info;
+    info.Load(vq::RunningProgramPath());
+    int numbers[4];
+    info.GetFileVersion(numbers);
+    std::copy(numbers, numbers + 4, context.programVersion.begin());
+}
+
+// The GUI host for the message box; none without a display: the box then goes to standard
+// error and takes its default answer.
+std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
+    try {
+        return std::make_unique<vq::GuiHost>(
+            context,
+            vq::GuiHostOptions{kClampconvTitle, kWindowWidth, kWindowHeight, {programName}});
+    } catch (const std::exception&) {
+        context.batchMode = true;
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    SetProgramVersion(context);
+    const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
+    const std::vector<std::string> shapeFiles(argv + 1, argv + argc);
+    ClampconvApp app(vq::RunningProgramPath());
+    return app.Run(shapeFiles);
+}
