@@ -1,0 +1,57 @@
+#pragma once
+
+// What the installer's tests share: packages put together byte by byte.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "setup/KvPackageHeader.h"
+#include "setup/LittleEndian.h"
+
+namespace vqsetuptest {
+
+inline std::string Le32(std::int32_t value) {
+    std::string out;
+    vqsetup::AppendLe32(out, value);
+    return out;
+}
+
+// One table record as it lies in the package; nameBytes holds the name's zero byte (or not).
+inline std::string Record(std::int32_t type, std::int32_t size, const std::string& nameBytes,
+                          std::optional<std::int32_t> nameLength = std::nullopt) {
+    return Le32(type) + Le32(size) +
+           Le32(nameLength.value_or(static_cast<std::int32_t>(nameBytes.size()))) + nameBytes;
+}
+
+struct PackageItem {
+    std::int32_t type;
+    std::string name;  // UTF-8
+    std::string content;
+};
+
+inline KvPackageHeader TestHeader(int count, std::array<std::int32_t, 4> version = {2, 0, 1, 5}) {
+    KvPackageHeader header;
+    header.entryCount = count;
+    header.date = PackageDate(2024, 2, 29);
+    header.appName = "Varnquil";
+    header.version = version;
+    return header;
+}
+
+// A well-formed package of the items, in their order.
+inline std::string PackageBytes(const std::vector<PackageItem>& items,
+                                std::optional<KvPackageHeader> header = std::nullopt) {
+    std::vector<KvPackageEntry> entries;
+    std::string contents;
+    for (const PackageItem& item : items) {
+        entries.push_back({item.type, static_cast<std::int32_t>(item.content.size()), item.name});
+        contents += item.content;
+    }
+    const KvPackageHeader h = header.value_or(TestHeader(static_cast<int>(items.size())));
+    return h.Bytes() + EntryTableBytes(entries) + contents;
+}
+
+}  // namespace vqsetuptest
