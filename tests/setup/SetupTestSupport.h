@@ -13,6 +13,10 @@
 
 namespace vqsetuptest {
 
+inline std::string HelperProgram(const char* name) {
+    return std::string(VARNQUIL_TEST_HELPER_DIR) + "/" + name;
+}
+
 inline std::string Le32(std::int32_t value) {
     std::string out;
     vqsetup::AppendLe32(out, value);
