@@ -1,15 +1,22 @@
 #pragma once
 
-// What the installer's tests share: packages put together byte by byte.
+// What the installer's tests share: packages put together byte by byte, and a record of every
+// file below a folder to show that nothing else changed.
+
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "setup/KvPackageHeader.h"
 #include "setup/LittleEndian.h"
+#include "tests/support/TempFolder.h"
 
 namespace vqsetuptest {
 
@@ -56,6 +63,34 @@ inline std::string PackageBytes(const std::vector<PackageItem>& items,
     }
     const KvPackageHeader h = header.value_or(TestHeader(static_cast<int>(items.size())));
     return h.Bytes() + EntryTableBytes(entries) + contents;
+}
+
+// Every entry below a folder (not following links) with its kind, mode, time and content.
+struct TreeEntry {
+    unsigned mode = 0;
+    std::int64_t modified = 0;
+    std::string content;  // files: their bytes; links: their target
+    bool operator==(const TreeEntry&) const = default;
+};
+using Tree = std::map<std::string, TreeEntry>;
+
+inline Tree Snapshot(const std::string& folder) {
+    Tree tree;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        TreeEntry entry{
+            static_cast<unsigned>(st.st_mode),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            {}};
+        if (S_ISREG(st.st_mode)) entry.content = vq::ReadWholeFile(path).value_or("?");
+        if (S_ISLNK(st.st_mode)) entry.content = std::filesystem::read_symlink(path).string();
+        tree[path.substr(folder.size())] = entry;
+    }
+    return tree;
 }
 
 }  // namespace vqsetuptest
