@@ -1,7 +1,8 @@
 #pragma once
 
-// What the installer's tests share: packages put together byte by byte, and a record of every
-// file below a folder to show that nothing else changed.
+// What the installer's tests share: a user's home in a scratch folder (HOME, XDG_CONFIG_HOME
+// and the registry store pointed into it), packages put together byte by byte, and a record of
+// every file below a folder to show that nothing else changed.
 
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "platform/FileIo.h"
 #include "setup/KvPackageHeader.h"
 #include "setup/LittleEndian.h"
+#include "setup/SetupEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace vqsetuptest {
@@ -64,6 +66,48 @@ inline std::string PackageBytes(const std::vector<PackageItem>& items,
     const KvPackageHeader h = header.value_or(TestHeader(static_cast<int>(items.size())));
     return h.Bytes() + EntryTableBytes(entries) + contents;
 }
+
+// A user's home below a scratch folder, with XDG documents and desktop folders named as a
+// Japanese session names them; the real home is never touched.
+class ScratchHome {
+public:
+    ScratchHome() {
+        std::filesystem::create_directories(Path(".config"));
+        std::filesystem::create_directories(Desktop());
+        std::filesystem::create_directories(SetupFolder());
+        vq::WriteFileAtomically(Path(".config/user-dirs.dirs"),
+                                "# written by xdg-user-dirs-update\n"
+                                "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n"
+                                "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\n");
+    }
+
+    std::string Path(const std::string& name) const { return root_.File("home/" + name); }
+    std::string Home() const { return root_.File("home"); }
+    std::string Desktop() const { return Path("デスクトップ"); }
+    std::string Documents() const { return Path("ドキュメント"); }
+    // Where setup and its packages lie.
+    std::string SetupFolder() const { return root_.File("media/"); }
+    std::string Outside() const { return root_.File("outside"); }
+    const std::string& Root() const { return root_.Path(); }
+
+    // The environment setup reads at start, with folders shown into `shown`.
+    SetupEnvironment Environment() {
+        SetupEnvironment env = SetupEnvironment::FromSystem();
+        env.setupFolder = SetupFolder();
+        // Varnquil.dat, the package the tests lay out, then fits without a question.
+        env.is64BitSystem = false;
+        env.showFolder = [this](const std::string& folder) { shown.push_back(folder); };
+        return env;
+    }
+
+    std::vector<std::string> shown;
+
+private:
+    vqtest::TempFolder root_;
+    vqtest::ScopedEnv home_{"HOME", root_.File("home")};
+    vqtest::ScopedEnv config_{"XDG_CONFIG_HOME", root_.File("home/.config")};
+    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", root_.File("registry")};
+};
 
 // Every entry below a folder (not following links) with its kind, mode, time and content.
 struct TreeEntry {
