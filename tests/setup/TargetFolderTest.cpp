@@ -55,6 +55,7 @@ protected:
         std::filesystem::create_directories(dir_.File("outside"));
         std::filesystem::create_symlink(dir_.File("outside"), dir_.File("target/link"));
         std::filesystem::create_symlink(dir_.File("outside/x"), dir_.File("target/dangling"));
+        std::filesystem::create_symlink(dir_.File("target/sub"), dir_.File("target/alias"));
     }
 
     vqtest::TempFolder dir_;
@@ -67,6 +68,7 @@ TEST_F(TargetFolderTest, EntriesLandBelowRealFoldersOfTheBase) {
     // A missing level is not made for a file; a link is never walked through.
     EXPECT_EQ(target_.EntryPath(Levels{"missing", "a.txt"}), std::nullopt);
     EXPECT_EQ(target_.EntryPath(Levels{"link", "a.txt"}), std::nullopt);
+    EXPECT_EQ(target_.EntryPath(Levels{"alias", "a.txt"}), std::nullopt) << "even one inside";
     // The last level may be a link: the installer replaces it, it never writes through it.
     EXPECT_EQ(target_.EntryPath(Levels{"link"}), dir_.File("target/link"));
 }
