@@ -18,11 +18,38 @@ function(varnquil_library name)
   endif()
 endfunction()
 
-# A program of the suite: its entry file <Program>Main.cpp in the calling folder.
+# A program of the suite: its entry file <Program>Main.cpp in the calling folder. A program
+# listed in VARNQUIL_PROGRAM_VERSIONS carries its version as a note in its file.
 function(varnquil_program name main)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_executable(${name} ${main})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  foreach(entry IN LISTS VARNQUIL_PROGRAM_VERSIONS)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 program)
+    if(program STREQUAL name)
+      list(GET fields 1 version)
+      varnquil_version_note(${name} ${version})
+    endif()
+  endforeach()
+endfunction()
+
+# Puts the four-part version into the program's file as an ELF note (cmake/VersionNote.cpp.in);
+# missing parts count as 0. The note goes into the executable itself, never into a library, so
+# each program carries its own.
+function(varnquil_version_note target version)
+  string(REPLACE "." ";" parts "${version}")
+  list(LENGTH parts count)
+  while(count LESS 4)
+    list(APPEND parts 0)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  list(SUBLIST parts 0 4 parts)
+  list(JOIN parts ", " NOTE_NUMBERS)
+  set(NOTE_TARGET ${target})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}VersionNote.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/VersionNote.cpp.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
 endfunction()
 
 # One test program per tests/<folder>: every *Test.cpp in it. LAUNCHER runs the program (for

@@ -1,0 +1,33 @@
+// setup: the installer and the package builder of the suite (see CZVKInstApp).
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/gui/GuiHost.h"
+#include "setup/CZVKInstApp.h"
+
+int main(int argc, char** argv) {
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    // The compiled-in version, before anything is written.
+    KvVersionInfo version;
+    version.Load(vq::RunningProgramPath());
+    int numbers[4];
+    version.GetFileVersion(numbers);
+    context.programVersion = {numbers[0], numbers[1], numbers[2], numbers[3]};
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        vq::GuiHost host(context, {"Varnquil インストーラ", 800, 600, {argv[0]}});
+        CZVKInstApp app(SetupEnvironment::FromSystem());
+        return app.InitInstance(arguments);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "setup: %s\n", e.what());
+        return 1;
+    }
+}
