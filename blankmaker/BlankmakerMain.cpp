@@ -24,15 +24,6 @@ namespace {
 constexpr int kWindowWidth = 460;
 constexpr int kWindowHeight = 480;
 
-// The version the files' headers carry, from the program's compiled-in block.
-void SetProgramVersion(vq::AppContext& context) {
-    KvVersionInfo info;
-    info.Load(vq::RunningProgramPath());
-    int numbers[4];
-    info.GetFileVersion(numbers);
-    std::copy(numbers, numbers + 4, context.programVersion.begin());
-}
-
 // The GUI host for the dialog; none (the dialog then counts as cancelled) without a display.
 std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
     try {
@@ -53,7 +44,7 @@ std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* pro
 int main(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
-    SetProgramVersion(context);
+    InstallProgramVersion(context, vq::RunningProgramPath());
     const std::vector<std::string> args(argv + 1, argv + argc);
     const BlankmakerCommand command = ParseBlankmakerCommand(args);
     std::unique_ptr<vq::GuiHost> host;

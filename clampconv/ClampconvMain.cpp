@@ -21,15 +21,6 @@ namespace {
 constexpr int kWindowWidth = 520;
 constexpr int kWindowHeight = 360;
 
-// The version the files' headers carry, from the program's compiled-in block.
-void SetProgramVersion(vq::AppContext& context) {
-    KvVersionInfo info;
-    info.Load(vq::RunningProgramPath());
-    int numbers[4];
-    info.GetFileVersion(numbers);
-    std::copy(numbers, numbers + 4, context.programVersion.begin());
-}
-
 // The GUI host for the message box; none without a display: the box then goes to standard
 // error and takes its default answer.
 std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
@@ -48,7 +39,7 @@ std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* pro
 int main(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
-    SetProgramVersion(context);
+    InstallProgramVersion(context, vq::RunningProgramPath());
     const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
     const std::vector<std::string> shapeFiles(argv + 1, argv + argc);
     ClampconvApp app(vq::RunningProgramPath());

@@ -15,11 +15,7 @@ int main(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     // The compiled-in version, before anything is written.
-    KvVersionInfo version;
-    version.Load(vq::RunningProgramPath());
-    int numbers[4];
-    version.GetFileVersion(numbers);
-    context.programVersion = {numbers[0], numbers[1], numbers[2], numbers[3]};
+    InstallProgramVersion(context, vq::RunningProgramPath());
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
