@@ -98,8 +98,7 @@ int KvAtcTable::CopyTo(KvAtcTable& other) {
     return changes;
 }
 
-bool KvAtcTable::CopyFromMachine() {
-    const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>();
+bool KvAtcTable::CopyFromMachine(const KvMachineSettings* machine) {
     if (!machine) return false;
     const KvAtcTable& source = machine->atc;
     SetCount(source.count_);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class KvMachineSettings;
 class KvTextFile;
 class KvTextReader;
 
@@ -70,9 +71,9 @@ public:
     // (and its copy) changed; other pockets are unmarked. Returns the number of changed D values,
     // plus 1 when OFFSET-RAD changed; 0 when the other table has no pockets.
     int CopyTo(KvAtcTable& other);
-    // Takes the count, every pocket and OFFSET-RAD of the machine settings in the application
-    // context; false (nothing changes) when there are none yet.
-    bool CopyFromMachine();
+    // Takes the count, every pocket and OFFSET-RAD of the machine settings; false (nothing
+    // changes) when there are none yet (null).
+    bool CopyFromMachine(const KvMachineSettings* machine);
 
     // OFFSET-RAD: 1 = every tool's D offset is its radius and the pockets' D values are unused.
     int offsetRad = 0;

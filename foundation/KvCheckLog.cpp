@@ -36,7 +36,7 @@ void KvCheckLog::Write(std::string_view text, bool stamp) {
     std::fflush(file_);
 }
 
-bool OpenCheckLog(bool on, const std::string& folder) {
+bool OpenCheckLog(vq::AppContext& context, bool on, const std::string& folder) {
     if (!on) return true;
     const std::string where = folder.empty() ? vq::FolderOf(vq::RunningProgramPath()) : folder;
     auto log = std::make_unique<KvCheckLog>();
@@ -44,13 +44,12 @@ bool OpenCheckLog(bool on, const std::string& folder) {
         vq::ShowMessage("チェックモードが使用できません\n[ " + vq::AppendPath(where, KvCheckLog::kFileName) + " ]");
         return false;
     }
-    KvCheckLog& installed = vq::Context().ProvideOwned<KvCheckLog>(std::move(log));
-    vq::Context().Provide<vq::TraceSink>(&installed);
+    context.ProvideOwned<vq::TraceSink>(std::move(log));
     return true;
 }
 
 void WriteCheckLog(std::string_view text, bool stamp) {
-    if (KvCheckLog* log = vq::Context().Find<KvCheckLog>()) log->Write(text, stamp);
+    vq::TraceText(text, stamp);
 }
 
 void WriteCheckValue(int n) {

@@ -185,14 +185,13 @@ std::string KvMachineGeneral::GetNcFileFilter() const {
     return "NC File (" + pattern + ")|" + pattern + "|All Files (*.*)|*.*|";
 }
 
-std::string KvMachineGeneral::GetSaveFolder(const std::string& basePath) const {
+std::string KvMachineGeneral::GetSaveFolder(const std::string& basePath,
+                                            const std::string& projectPath) const {
     std::string folder;
     if (saveNcFolder.starts_with(kNcFolderMark)) {
         folder = ResolveRelativePath(basePath, "./" + saveNcFolder.substr(kNcFolderMark.size()));
     } else if (saveNcFolder.starts_with(kProjectFolderMark)) {
-        const KvProjectServices* project = vq::Context().Find<KvProjectServices>();
-        folder = ResolveRelativePath(project ? project->GetPath() : std::string(),
-                                     "./" + saveNcFolder.substr(kProjectFolderMark.size()));
+        folder = ResolveRelativePath(projectPath, "./" + saveNcFolder.substr(kProjectFolderMark.size()));
     } else {
         folder = ResolveRelativePath(basePath, saveNcFolder);
     }

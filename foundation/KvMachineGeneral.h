@@ -98,7 +98,8 @@ public:
     // the project file's folder, any other text resolved against the base path as a stored
     // relative path ("./", "../"). A missing folder is created (one level); when that fails a
     // message says so and the folder is returned all the same.
-    std::string GetSaveFolder(const std::string& basePath) const;
+    // The project path is the current project file's (empty when it has none).
+    std::string GetSaveFolder(const std::string& basePath, const std::string& projectPath) const;
 
     // The output naming check of saving: refuses (0, with a message) both "same folder" and
     // "same name", and an empty suffix with "same name" off, which is then set to "-1".

@@ -1,7 +1,6 @@
 #include "foundation/KvMachineSettings.h"
 
 #include "foundation/KvMsgText.h"
-#include "foundation/KvParam.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
 #include "platform/AppContext.h"
@@ -11,15 +10,16 @@ KvMachineSettings::KvMachineSettings() {
     atc.SetCount(kDefaultPockets);
 }
 
-KvMachineSettings::KvMachineSettings(std::string_view machineFile) : KvMachineSettings() {
-    const std::string path = MakeFilePath(machineFile);
+KvMachineSettings::KvMachineSettings(const std::string& toolFolder, std::string_view machineFile)
+    : KvMachineSettings() {
+    const std::string path = MakeFilePath(toolFolder, machineFile);
     if (!LoadFile(path)) vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "NO-MCN-FILE"), {path}));
     SetMachineName(machineFile);
 }
 
-std::string KvMachineSettings::MakeFilePath(std::string_view pathOrName) {
-    const std::string& folder = vq::Context().Get<KvParam>().toolFolder;
-    return vq::AppendPath(folder, vq::SplitPath(pathOrName).name + kExtension);
+std::string KvMachineSettings::MakeFilePath(const std::string& toolFolder,
+                                           std::string_view pathOrName) {
+    return vq::AppendPath(toolFolder, vq::SplitPath(pathOrName).name + kExtension);
 }
 
 void KvMachineSettings::SetMachineName(std::string_view path) {
@@ -45,8 +45,8 @@ int KvMachineSettings::LoadFile(const std::string& path) {
     });
 }
 
-int KvMachineSettings::ReloadFile() {
-    return LoadFile(MakeFilePath(machineName_));
+int KvMachineSettings::ReloadFile(const std::string& toolFolder) {
+    return LoadFile(MakeFilePath(toolFolder, machineName_));
 }
 
 int KvMachineSettings::SaveFile(const std::string& path) {

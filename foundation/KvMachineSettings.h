@@ -2,15 +2,10 @@
 
 // The current machine: its general settings, tool changer, work offsets and angle head, and the
 // machine file (.mcn) they are stored in. One object exists for the whole run; the machine panel
-// owns it and edits it in place, and hands it to the application context, where the NC core
-// (interpreter, loaders, writers, simulation) and the tool pages read it without any window:
+// owns it and edits it in place; the NC core (interpreter, loaders, writers, simulation) and
+// the tool pages are handed it and read it without any window.
 //
-//   vq::Context().Provide<KvMachineSettings>(&settings);             // the machine panel
-//   if (const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>()) {
-//       int unit = machine->general.decimalType;
-//   }
-//
-// The machine file lies in the tool folder (TOOL-FOLDER) and is named after the machine, the
+// The machine file lies in the tool folder (the settings' TOOL-FOLDER, passed in) and is named after the machine, the
 // base name of the settings key MACHINE-FILE. It is a key-value text with the title
 // "Machine File" and four blocks: SEGMENT GENERAL, SEGMENT ATC, SEGMENT WORK, SEGMENT HEAD.
 
@@ -33,10 +28,10 @@ public:
     // The settings of the machine named by the path (MACHINE-FILE at start-up): its file in the
     // tool folder is read, and when it cannot be, a message says so and the defaults stay. The
     // base name of the path becomes the machine name either way.
-    explicit KvMachineSettings(std::string_view machineFile);
+    KvMachineSettings(const std::string& toolFolder, std::string_view machineFile);
 
     // The machine file of a path or machine name: its base name in the tool folder, ".mcn".
-    static std::string MakeFilePath(std::string_view pathOrName);
+    static std::string MakeFilePath(const std::string& toolFolder, std::string_view pathOrName);
     // Keeps the base name of the path as the machine name.
     void SetMachineName(std::string_view path);
     const std::string& GetMachineName() const { return machineName_; }
@@ -45,8 +40,8 @@ public:
     // else 1. A GENERAL block sets the pocket count to ATC-NUM when that is above 0, so the
     // ATC block that follows it fills the right number of pockets.
     int LoadFile(const std::string& path);
-    // LoadFile of the current machine's file; 0 when it cannot be opened.
-    int ReloadFile();
+    // LoadFile of the current machine's file in the tool folder; 0 when it cannot be opened.
+    int ReloadFile(const std::string& toolFolder);
     // Checks the output naming (KvMachineGeneral::Validate), sets the pocket count to ATC-NUM
     // when that is above 0, writes the file and hands SUBPRO-LIST to the sub-program registry.
     // 1 on success; 0 when refused (nothing written) or when the file cannot be written (a

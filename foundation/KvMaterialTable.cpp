@@ -4,7 +4,6 @@
 
 #include "foundation/KvKeyTable.h"
 #include "foundation/KvMsgText.h"
-#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
@@ -29,17 +28,16 @@ constexpr const char* kMergedText = "%d 個の材質を追加・変更しまし�
 
 }  // namespace
 
-std::string KvMaterialTable::DefaultPath() {
-    return vq::AppendPath(vq::Context().Get<KvParam>().toolFolder,
-                          std::string(GetProductName()) + ".mtr");
+std::string KvMaterialTable::DefaultPath(const std::string& toolFolder) {
+    return vq::AppendPath(toolFolder, std::string(GetProductName()) + ".mtr");
 }
 
-int KvMaterialTable::LoadDefaultFile() {
-    return LoadFile(DefaultPath());
+int KvMaterialTable::LoadDefaultFile(const std::string& toolFolder) {
+    return LoadFile(DefaultPath(toolFolder));
 }
 
-int KvMaterialTable::SaveDefaultFile() const {
-    return SaveFile(DefaultPath());
+int KvMaterialTable::SaveDefaultFile(const std::string& toolFolder) const {
+    return SaveFile(DefaultPath(toolFolder));
 }
 
 int KvMaterialTable::LoadFile(const std::string& path) {

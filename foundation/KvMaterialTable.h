@@ -4,11 +4,11 @@
 // step (a base feed factor, factors for up-cut milling, slotting, cutting down and hard
 // material, and a spindle-speed factor). The table lies in Varnquil.mtr in the tool folder. The
 // material page of the environment window owns the one table of the run and edits it; the
-// calculation run and the project and work dialogs look materials up by name through the
-// application context:
+// calculation run and the project and work dialogs are handed it and look materials up by name:
 //
-//   vq::Context().Provide<KvMaterialTable>(&table);                  // the material page
-//   auto ratios = vq::Context().Get<KvMaterialTable>().FindRatios("S50C");
+//   KvMaterialTable table;
+//   table.LoadDefaultFile(settings.toolFolder);
+//   auto ratios = table.FindRatios("S50C");
 //
 // File (no header line):
 //
@@ -56,10 +56,10 @@ public:
     static constexpr int kAddUnreadable = -1;
     static constexpr int kAddCancelled = -2;
 
-    // Varnquil.mtr in the tool folder.
-    static std::string DefaultPath();
-    int LoadDefaultFile();
-    int SaveDefaultFile() const;
+    // Varnquil.mtr in the tool folder (the settings' TOOL-FOLDER).
+    static std::string DefaultPath(const std::string& toolFolder);
+    int LoadDefaultFile(const std::string& toolFolder);
+    int SaveDefaultFile(const std::string& toolFolder) const;
 
     // Replaces the table by the file's materials: at most NUM-MATERAL + 16 of them, none when
     // the file has no (or an out-of-range) NUM-MATERAL. 0 when the file cannot be opened (the

@@ -8,4 +8,8 @@ void Trace(std::string_view line) {
     if (TraceSink* sink = Context().Find<TraceSink>()) sink->TraceLine(line);
 }
 
+void TraceText(std::string_view text, bool stamp) {
+    if (TraceSink* sink = Context().Find<TraceSink>()) sink->TraceText(text, stamp);
+}
+
 }  // namespace vq

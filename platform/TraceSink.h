@@ -11,11 +11,16 @@ namespace vq {
 class TraceSink {
 public:
     virtual ~TraceSink() = default;
-    // One line, its line feed included.
-    virtual void TraceLine(std::string_view line) = 0;
+    // Text as it comes, after a time stamp when stamp is set; a line may be written in parts.
+    virtual void TraceText(std::string_view text, bool stamp) = 0;
+    // One line, its line feed included, stamped.
+    void TraceLine(std::string_view line) { TraceText(line, true); }
 };
 
 // Hands the line to the installed context's sink; nothing when none is provided.
 void Trace(std::string_view line);
+// Hands the text to the installed context's sink as TraceSink::TraceText; nothing when none is
+// provided.
+void TraceText(std::string_view text, bool stamp);
 
 }  // namespace vq

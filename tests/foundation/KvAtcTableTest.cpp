@@ -170,15 +170,14 @@ TEST(KvAtcTable, CopyFromTakesTheOtherTableWhole) {
 TEST(KvAtcTable, CopyFromMachineNeedsTheMachineSettings) {
     vqtest::TestContext ctx;
     KvAtcTable project = TableOf(2);
-    EXPECT_FALSE(project.CopyFromMachine());
+    EXPECT_FALSE(project.CopyFromMachine(nullptr));
     EXPECT_EQ(project.GetCount(), 2);
 
     KvMachineSettings machine;
     machine.atc.GetEntry(49)->toolName = "last";
     machine.atc.GetEntry(0)->dValue = 3;
     machine.atc.offsetRad = 1;
-    ctx.Context().Provide<KvMachineSettings>(&machine);
-    EXPECT_TRUE(project.CopyFromMachine());
+    EXPECT_TRUE(project.CopyFromMachine(&machine));
     EXPECT_EQ(project.GetCount(), KvMachineSettings::kDefaultPockets);
     EXPECT_EQ(project.GetEntry(49)->toolName, "last");
     EXPECT_EQ(project.GetEntry(0)->toolName, "");

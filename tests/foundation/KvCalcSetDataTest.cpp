@@ -206,7 +206,7 @@ TEST_F(KvCalcSetDataTest, ReadKeepsDefaultsForMissingKeysAndIgnoresUnknownOnes) 
 }
 
 TEST_F(KvCalcSetDataTest, BlocksEndAtTheEndOfTheFileAndEchoTheirLinesToTheTrace) {
-    ASSERT_TRUE(OpenCheckLog(true, dir_.Path()));
+    ASSERT_TRUE(OpenCheckLog(ctx_.Context(), true, dir_.Path()));
     KvTextReader in;
     in.OpenBytes("OPT-FEED-MAX = 900\r\n# skipped\r\nSEGMENT END\r\nWORK-SAVE = 0\r\n");
     S block;

@@ -18,7 +18,7 @@ TEST(KvCheckLog, WritesStampedLinesFlushedAtOnceAndNeverPumps) {
     vqtest::TempFolder dir;
 
     WriteCheckLog("before open\n", true);  // no trace yet: nothing happens
-    ASSERT_TRUE(OpenCheckLog(true, dir.Path()));
+    ASSERT_TRUE(OpenCheckLog(context.Context(), true, dir.Path()));
     WriteCheckLog("Param,", true);
     WriteCheckLog("設定", false);
     WriteCheckValue(255);
@@ -35,13 +35,13 @@ TEST(KvCheckLog, WritesStampedLinesFlushedAtOnceAndNeverPumps) {
 TEST(KvCheckLog, OffOpensNothingAndAnUnwritableFolderIsReported) {
     vqtest::TestContext context;
     vqtest::TempFolder dir;
-    EXPECT_TRUE(OpenCheckLog(false, dir.Path()));
+    EXPECT_TRUE(OpenCheckLog(context.Context(), false, dir.Path()));
     EXPECT_FALSE(vq::FileExists(dir.File("Varnquil-Check.csv")));
 
     const std::string missing = dir.File("gone");
     context.Messages().Expect("チェックモードが使用できません\n[ " + missing + "/Varnquil-Check.csv ]",
                               vq::IdOk);
-    EXPECT_FALSE(OpenCheckLog(true, missing));
+    EXPECT_FALSE(OpenCheckLog(context.Context(), true, missing));
     WriteCheckLog("x", true);  // still no trace
 }
 
@@ -49,7 +49,7 @@ TEST(KvCheckLog, TheOpenTraceTakesTheLinesOfTheLowerLayers) {
     vqtest::TestContext context;
     vqtest::TempFolder dir;
     vq::Trace("KvPolFile::ReallocTable 1 (65536 Polygon)\n");  // no trace: dropped
-    ASSERT_TRUE(OpenCheckLog(true, dir.Path()));
+    ASSERT_TRUE(OpenCheckLog(context.Context(), true, dir.Path()));
     vq::Trace("KvPolFile::ReallocTable 2 (131072 Polygon)\n");
     EXPECT_EQ(vq::ReadWholeFile(dir.File("Varnquil-Check.csv")),
               "2026/12/13-09:05:07,KvPolFile::ReallocTable 2 (131072 Polygon)\r\n");

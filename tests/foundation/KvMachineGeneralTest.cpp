@@ -200,19 +200,20 @@ TEST(KvMachineGeneral, WithoutARegistryTheSubprogramListWaits) {
 class SaveFolderTest : public ::testing::Test {
 protected:
     SaveFolderTest() {
-        ctx_.project.path = dir_.File("project/加工.prj");
+        projectPath_ = dir_.File("project/加工.prj");
         EXPECT_TRUE(vq::CreateFolders(dir_.File("project")));
         EXPECT_TRUE(vq::CreateFolders(dir_.File("nc/sub")));
     }
 
     std::string SaveFolder(const std::string& setting) {
         general_.saveNcFolder = setting;
-        return general_.GetSaveFolder(dir_.File("nc/sub/A.nc"));
+        return general_.GetSaveFolder(dir_.File("nc/sub/A.nc"), projectPath_);
     }
 
     vqtest::TestContext ctx_;
     vqtest::TempFolder dir_;
     KvMachineGeneral general_;
+    std::string projectPath_;
 };
 
 TEST_F(SaveFolderTest, NcAndProjectFoldersAreResolvedAndCreated) {

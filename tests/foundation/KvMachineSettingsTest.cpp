@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
-#include "foundation/KvParam.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/support/OversizedTextFile.h"
@@ -33,18 +32,12 @@ public:
 
 class KvMachineSettingsTest : public ::testing::Test {
 protected:
-    KvMachineSettingsTest() {
-        param_.toolFolder = tools_.Path();
-        ctx_.Context().Provide<KvParam>(&param_);
-    }
-
     std::string Read(const std::string& path) {
         return vq::ReadWholeFile(path).value_or("<missing>");
     }
 
     vqtest::TestContext ctx_;
     vqtest::TempFolder tools_;
-    KvParam param_{KvParam::DefaultsOnly{}};
 };
 
 TEST_F(KvMachineSettingsTest, DefaultsAreWrittenInGoldenBytes) {
@@ -132,35 +125,35 @@ TEST_F(KvMachineSettingsTest, AMissingFileChangesNothing) {
 TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFolder) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("立形.mcn"), Read(kFullFile)));
     // MACHINE-FILE may name a file elsewhere: only its base name counts.
-    const KvMachineSettings machine("C:\\machines\\立形.mcn");
+    const KvMachineSettings machine(tools_.Path(), "C:\\machines\\立形.mcn");
     EXPECT_EQ(machine.GetMachineName(), "立形");
     EXPECT_EQ(machine.atc.GetCount(), 25);
 
     ctx_.Messages().Expect("加工機ファイルが見つかりません。\n[ " + tools_.File("無い.mcn") + " ]",
                            vq::IdOk);
-    const KvMachineSettings missing("/else/無い.mcn");
+    const KvMachineSettings missing(tools_.Path(), "/else/無い.mcn");
     EXPECT_EQ(missing.GetMachineName(), "無い");
     EXPECT_EQ(missing.atc.GetCount(), KvMachineSettings::kDefaultPockets);
 }
 
 TEST_F(KvMachineSettingsTest, FilePathsAreMadeInTheToolFolder) {
-    EXPECT_EQ(KvMachineSettings::MakeFilePath("abc"), tools_.File("abc.mcn"));
-    EXPECT_EQ(KvMachineSettings::MakeFilePath("/x/y/abc.mcn"), tools_.File("abc.mcn"));
-    EXPECT_EQ(KvMachineSettings::MakeFilePath("D:\\x\\横形.MCN"), tools_.File("横形.mcn"));
+    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "abc"), tools_.File("abc.mcn"));
+    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "/x/y/abc.mcn"), tools_.File("abc.mcn"));
+    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "D:\\x\\横形.MCN"), tools_.File("横形.mcn"));
 }
 
 TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("m1.mcn"), Read(kFullFile)));
-    KvMachineSettings machine("m1");
+    KvMachineSettings machine(tools_.Path(), "m1");
     machine.general.g00Feed = 1;
     machine.atc.GetEntry(3)->toolName = "picked";  // an empty pocket in the file
-    EXPECT_EQ(machine.ReloadFile(), 1);
+    EXPECT_EQ(machine.ReloadFile(tools_.Path()), 1);
     EXPECT_EQ(machine.general.g00Feed, 24000);
     EXPECT_EQ(machine.atc.GetEntry(3)->toolName, "");
 
     machine.SetMachineName("/x/gone.mcn");
     machine.general.g00Feed = 1;
-    EXPECT_EQ(machine.ReloadFile(), 0);
+    EXPECT_EQ(machine.ReloadFile(tools_.Path()), 0);
     EXPECT_EQ(machine.general.g00Feed, 1);
 }
 

@@ -32,11 +32,6 @@ std::vector<std::string> Names(const KvMaterialTable& table) {
 
 class KvMaterialTableTest : public ::testing::Test {
 protected:
-    KvMaterialTableTest() {
-        param_.toolFolder = dir_.Path();
-        ctx_.Context().Provide<KvParam>(&param_);
-    }
-
     // A material file from UTF-8 lines, CP932 on disk.
     std::string WriteFile(const std::string& name, const std::string& utf8) {
         const std::string path = dir_.File(name);
@@ -50,7 +45,6 @@ protected:
 
     vqtest::TestContext ctx_;
     vqtest::TempFolder dir_;
-    KvParam param_{KvParam::DefaultsOnly{}};
 };
 
 TEST_F(KvMaterialTableTest, TheFileIsReadLookedUpAndSavedBackInTheSameBytes) {
@@ -72,13 +66,32 @@ TEST_F(KvMaterialTableTest, TheFileIsReadLookedUpAndSavedBackInTheSameBytes) {
 TEST_F(KvMaterialTableTest, TheDefaultFileLiesInTheToolFolder) {
     ASSERT_TRUE(vq::WriteFileAtomically(dir_.File("Varnquil.mtr"), Read(kMaterialFile)));
     KvMaterialTable table;
-    ASSERT_EQ(table.LoadDefaultFile(), 1);
+    ASSERT_EQ(table.LoadDefaultFile(dir_.Path()), 1);
     EXPECT_EQ(table.Count(), 3);
     table.ChangeOrAdd(Entry("SUS304", 0.7));
-    ASSERT_EQ(table.SaveDefaultFile(), 1);
+    ASSERT_EQ(table.SaveDefaultFile(dir_.Path()), 1);
     KvMaterialTable read;
-    ASSERT_EQ(read.LoadDefaultFile(), 1);
+    ASSERT_EQ(read.LoadDefaultFile(dir_.Path()), 1);
     EXPECT_EQ(read.Entries(), table.Entries());
+}
+
+// The table reads only the folder it is handed: it works in a program that has installed no
+// application context and provides no settings.
+TEST(KvMaterialTableWithoutContext, TheDefaultFileIsReadAndSavedInTheFolderHandedIn) {
+    ASSERT_EQ(vq::Context().Find<KvParam>(), nullptr);
+    vqtest::TempFolder dir;
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("Varnquil.mtr"),
+                                        vq::ReadWholeFile(kMaterialFile).value()));
+    KvMaterialTable table;
+    ASSERT_EQ(table.LoadDefaultFile(dir.Path()), 1);
+    EXPECT_EQ(table.GetFileName(), dir.File("Varnquil.mtr"));
+    EXPECT_EQ(table.FindRatios("ＳＫＤ１１"), (KvMaterialRatios{0.6, 0.5, 0.45, 0.4, 0.3, 0.8}));
+    table.ChangeOrAdd(Entry("SUS304", 0.7));
+    ASSERT_EQ(table.SaveDefaultFile(dir.Path()), 1);
+    KvMaterialTable read;
+    ASSERT_EQ(read.LoadFile(dir.File("Varnquil.mtr")), 1);
+    EXPECT_EQ(read.FindRatios("SUS304"), table.FindRatios("SUS304"));
+    EXPECT_EQ(read.Count(), 4);
 }
 
 TEST_F(KvMaterialTableTest, TheAnnouncedCountLimitsWhatIsRead) {
@@ -207,7 +220,7 @@ TEST_F(KvMaterialTableTest, ASaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     ASSERT_EQ(table.LoadFile(file), 1);
     table.ChangeOrAdd(Entry("新しい材質", 2));
     const std::string message = file + " が作成できません。";
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(dir_.Path(), [&] { return table.SaveDefaultFile(); },
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(dir_.Path(), [&] { return table.SaveDefaultFile(dir_.Path()); },
                                               0, {message}));
     EXPECT_EQ(Read(file), Read(kMaterialFile));
 }

@@ -284,7 +284,7 @@ TEST_F(KvParamTest, OlderBandKeysSetTheOuterLimitsAndKeepTheBandsInOrder) {
 
 TEST_F(KvParamTest, StartUpReadsTheDataFolderFile) {
     ASSERT_TRUE(vq::WriteFileAtomically(data_.File("Varnquil.ini"), "MACHINE-FILE = m5.mcn\r\n"));
-    ASSERT_TRUE(OpenCheckLog(true, scratch_.Path()));
+    ASSERT_TRUE(OpenCheckLog(ctx_.Context(), true, scratch_.Path()));
     const KvParam param;
     EXPECT_EQ(param.path, data_.File("Varnquil.ini"));
     EXPECT_EQ(param.machineFile, "m5.mcn");

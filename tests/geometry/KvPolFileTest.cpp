@@ -25,7 +25,7 @@ void PutInt(Bytes& b, std::size_t offset, std::int32_t value) {
 }
 
 struct RecordingTrace : vq::TraceSink {
-    void TraceLine(std::string_view line) override { lines += line; }
+    void TraceText(std::string_view text, bool) override { lines += text; }
     std::string lines;
 };
 
