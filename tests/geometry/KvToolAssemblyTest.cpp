@@ -6,6 +6,7 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
+#include "tests/support/CutInvariants.h"
 
 namespace {
 
@@ -49,11 +50,14 @@ struct Move {
     float layers[KvToolAssembly::kLayerStatsSize] = {};
 };
 
+// Every move keeps the cut invariants against the tables the assembly pressed in.
 Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to, int mode = 0,
          std::uint32_t code = kCutCode, int holderMode = 0) {
+    const vqtest::ZmapCells before(map);
     Move m;
     m.flags = tool.CutMove(map, mode, code, holderMode, 0, from, to, &m.volume, &m.depth,
                            &m.holderDepth, &m.cutClass, &m.hard, false, 0, 0, m.layers);
+    EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&tool.ToolTable(), &tool.HolderTable()}));
     return m;
 }
 
@@ -140,6 +144,38 @@ TEST(KvToolAssembly, BallEndMillRemovesItsCapAndGroove) {
     }
     // A second pass over the same path finds nothing left.
     EXPECT_EQ(Cut(tool, map, {0, 0, kTop - 2}, {10, 0, kTop - 2}).volume, 0.0f);
+}
+
+// Long moves along X sweep triangles whose long edges cross hundreds of columns per row: where
+// those edges end decides whether cells beyond the tool are cut (Cut checks the invariants).
+// The start point is moved sideways by fortieths of a cell, so that the rows meet the
+// vertices everywhere between two cell centres.
+TEST(KvToolAssembly, LongBallSlotAlongXCutsNothingBeyondTheBall) {
+    constexpr float kPitch = 0.1f;
+    KvToolAssembly tool(Tool(KvToolAssembly::kBall, 10, 5, 20, 0.001));
+    KvZmap2 map;
+    MakeStock(map, -6, -6, 56, 6, kPitch);
+    const vqtest::ZmapCells stock(map);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        stock.Restore(map);
+        const float y = k * kPitch / 40;
+        EXPECT_GT(Cut(tool, map, {0, y, kTop - 2}, {50, y, kTop - 2}).volume, 0);
+    }
+}
+
+TEST(KvToolAssembly, LongFlatRampAlongXCutsNothingOutsideTheTool) {
+    constexpr float kPitch = 0.05f;
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20, 0.001));
+    KvZmap2 map;
+    MakeStock(map, -6, -6, 56, 6, kPitch, 0);
+    const vqtest::ZmapCells stock(map);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        stock.Restore(map);
+        const float y = k * kPitch / 40;
+        EXPECT_GT(Cut(tool, map, {0, y, -1}, {50, y, -3}).volume, 0);
+    }
 }
 
 TEST(KvToolAssembly, DrillPlungeRemovesItsCone) {
