@@ -23,7 +23,6 @@ constexpr float kNoVolume = 1e-6f;
 constexpr float kStillAxis = 0.001f;
 constexpr float kNoDepth = -1000000.0f;
 constexpr std::uint32_t kPartBits = 0xFFFF0000u;
-constexpr std::uint32_t kClassBits = 0x7F;  // the material class a cut code gives
 
 // What a contact of the holder, clearance or body adds to the flag word: the part bits of the
 // triangles that touched, or the plain holder bit when they carry none.
@@ -131,12 +130,12 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
     }
 
     // 2. How far the tool must stick out of the holder part and the taper.
-    if (moveMode == kMoveCut && (cutCode & kClassBits)) FindStickOuts(map, start, end);
+    if (moveMode == kMoveCut && ZmapCode::CutRecodes(cutCode)) FindStickOuts(map, start, end);
 
     // 3. The holder (or the body placed at the end) against the work; the holder's cells are
     // marked, never lowered.
     std::uint32_t flags = 0;
-    const std::uint32_t holderCode = cutCode != 0 ? cutCode | kFlagHolderTouch : 0;
+    const std::uint32_t holderCode = cutCode != 0 ? cutCode | ZmapCode::kHolderMark : 0;
     if (!plunge && holder_ && holderChecks) {
         const bool body = bodyTable_.HasData();
         if (body) plunge = true;
@@ -198,7 +197,7 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
         if (classOut) *classOut = cutClass;
     } else {
         // A rapid move marks what it touches and reports the touch; its volume is no cut.
-        const std::uint32_t rapidCode = cutCode != 0 ? cutCode | kFlagRapidTouch : 0;
+        const std::uint32_t rapidCode = cutCode != 0 ? cutCode | ZmapCode::kRapidMark : 0;
         const float volume = map.CutTriangles(toolTable_, rapidCode, KvZmap2::kCutNormal, 0.0f,
                                               depthOut, nullptr, nullptr, nullptr, nullptr);
         if (volume > 0) flags |= kFlagRapidTouch;
@@ -257,7 +256,7 @@ std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode
                                      h.originX, h.pitchX, h.nx);
         const CellRange ys = RangeOf(std::min(start[1], end[1]), std::max(start[1], end[1]),
                                      h.originY, h.pitchY, h.ny);
-        const std::uint32_t mark = cutCode | kFlagRapidTouch;
+        const std::uint32_t mark = cutCode | ZmapCode::kRapidMark;
         float* heights = map.Heights().data();
         std::uint16_t* codes = map.Codes().data();
         for (int iy = ys.first; iy < ys.end; ++iy) {
@@ -269,15 +268,8 @@ std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode
                 if (d > boxDepth) boxDepth = d;
                 boxDepths += d;
                 if (cutCode == 0) continue;
-                if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
-                    code |= ZmapCode::kJigMark;
-                    boxFlags |= KvZmap2::kFlagJigTouched;
-                } else if (mark & kClassBits) {
-                    const auto kept = static_cast<std::uint16_t>((code | mark) & 0xFF80u);
-                    code = ZmapCode::IsHard(code)
-                               ? static_cast<std::uint16_t>(kept | ZmapCode::kHardCut)
-                               : static_cast<std::uint16_t>(kept | (mark & kClassBits));
-                }
+                if (ZmapCode::ClassOf(code) == ZmapCode::kJig) boxFlags |= KvZmap2::kFlagJigTouched;
+                code = ZmapCode::CodeAfterCut(code, mark);
             }
         }
         boxDepths *= static_cast<double>(h.pitchX) * h.pitchY;

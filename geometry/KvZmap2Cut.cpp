@@ -21,9 +21,7 @@ constexpr std::uint32_t kMarkBits = 0xFFFF0000u;  // the triangle's marks, ORed 
 // their depth out of the depth output when they cut (it is the whole assembly's envelope).
 constexpr std::uint32_t kSolidMarkBits = 0x7FF0000u;
 constexpr std::uint32_t kClearanceMark = 0x10000u;
-constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;  // a cut code with these marks, never lowers
-constexpr std::uint16_t kKeptCodeBits = 0xFF80u;  // marks and steep bit kept when recoding
-constexpr float kMinDepth = 1e-4f;                // depth counted for a cut cell, at least
+constexpr float kMinDepth = 1e-4f;  // depth counted for a cut cell, at least
 constexpr float kNoDepth = -1000000.0f;
 // Rows and columns take cell centres up to this fraction of a cell beyond a triangle's edge;
 // a short edge spanning less than this in v is replaced by the middle vertex B.
@@ -216,19 +214,12 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             if (ZmapCode::IsHard(code)) ++hardCount;
         } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
             // The fixture is never cut away, only marked as touched.
-            code |= ZmapCode::kJigMark;
+            code = ZmapCode::CodeAfterCut(code, cutCode);
             flags |= KvZmap2::kFlagJigTouched;
         } else {
-            if ((cutCode & kMarkOnlyBits) == 0 && z < height) height = z;
-            if (cutCode & ZmapCode::kClassMask) {
-                const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptCodeBits);
-                if (ZmapCode::IsHard(code)) {
-                    ++hardCount;
-                    code = kept | ZmapCode::kHardCut;
-                } else {
-                    code = kept | static_cast<std::uint16_t>(cutCode & ZmapCode::kClassMask);
-                }
-            }
+            if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
+            if (ZmapCode::IsHard(code) && ZmapCode::CutRecodes(cutCode)) ++hardCount;
+            code = ZmapCode::CodeAfterCut(code, cutCode);
             if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
         }
         sum += cutDepth;
