@@ -39,24 +39,22 @@ Shape Tool(int type, double diameter, double second, double length, double toler
     return s;
 }
 
-// The outputs of one CutMove.
-struct Move {
-    float volume = -1;
-    float depth = -1;
-    float holderDepth = -1;
-    int cutClass = -1;
-    std::int32_t hard = -1;
-    std::uint32_t flags = 0;
-    float layers[KvToolAssembly::kLayerStatsSize] = {};
-};
+using Move = KvToolAssembly::MoveResult;
+
+KvToolAssembly::MoveRequest Request(int mode = KvToolAssembly::kMoveCut,
+                                    std::uint32_t code = kCutCode, int holderMode = 0) {
+    KvToolAssembly::MoveRequest request;
+    request.moveMode = mode;
+    request.cutCode = code;
+    request.holderMode = holderMode;
+    return request;
+}
 
 // Every move keeps the cut invariants against the tables the assembly pressed in.
-Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to, int mode = 0,
-         std::uint32_t code = kCutCode, int holderMode = 0) {
+Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to,
+         const KvToolAssembly::MoveRequest& request = Request()) {
     const vqtest::ZmapCells before(map);
-    Move m;
-    m.flags = tool.CutMove(map, mode, code, holderMode, 0, from, to, &m.volume, &m.depth,
-                           &m.holderDepth, &m.cutClass, &m.hard, false, 0, 0, m.layers);
+    const Move m = tool.CutMove(map, request, from, to);
     EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&tool.ToolTable(), &tool.HolderTable()}));
     return m;
 }
@@ -314,10 +312,10 @@ TEST_F(HolderCase, HolderWithoutPartBitsSetsTheHolderFlag) {
 
 TEST_F(HolderCase, HolderModeTenChecksNoHolder) {
     Build(0x20000);
-    Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 3}, KvToolAssembly::kMoveCut, kCutCode,
-                 KvToolAssembly::kHolderChecksOff);
+    Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 3},
+                 Request(KvToolAssembly::kMoveCut, kCutCode, KvToolAssembly::kHolderChecksOff));
     EXPECT_EQ(m.flags, 0u);
-    EXPECT_EQ(m.holderDepth, -1.0f);  // untouched
+    EXPECT_EQ(m.holderDepth, KvToolAssembly::kNoDepth);  // not measured
     EXPECT_EQ(tool.HolderTable().Count(), 0);
     EXPECT_GT(m.volume, 0);
 }
@@ -366,19 +364,17 @@ TEST(KvToolAssembly, RapidWithIndependentAxesMarksWhatItTouches) {
     map.Heights()[hard] = 7;
     map.Header().maxZ = 9;
     KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 2, 0, 10));
-    float volume = -1, depth = -1, holderDepth = -1;
-    const std::uint32_t flags =
-        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {1, 1, 20}, {15, 15, 6},
-                     &volume, &depth, &holderDepth, nullptr, nullptr, false, 0, 0, nullptr);
-    EXPECT_EQ(flags & KvToolAssembly::kFlagRapidTouch, KvToolAssembly::kFlagRapidTouch);
-    EXPECT_EQ(flags & KvZmap2::kFlagJigTouched, KvZmap2::kFlagJigTouched);
+    const Move m =
+        tool.CutMove(map, Request(KvToolAssembly::kMoveRapidAxes), {1, 1, 20}, {15, 15, 6});
+    EXPECT_EQ(m.flags & KvToolAssembly::kFlagRapidTouch, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(m.flags & KvZmap2::kFlagJigTouched, KvZmap2::kFlagJigTouched);
     EXPECT_EQ(map.Codes()[empty], 0);
     EXPECT_EQ(map.Codes()[jig], ZmapCode::kJig | ZmapCode::kJigMark);
     EXPECT_EQ(map.Codes()[hard], (ZmapCode::kRapidMark | ZmapCode::kHardCut));
     // Nothing is lowered; the volume is that of the touched material above the lower end.
     EXPECT_EQ(map.Heights()[jig], 8.0f);
-    EXPECT_NEAR(volume, (2 + 1) * 0.25, 1e-6);
-    EXPECT_FLOAT_EQ(depth, 2);
+    EXPECT_NEAR(m.volume, (2 + 1) * 0.25, 1e-6);
+    EXPECT_FLOAT_EQ(m.depth, 2);
     EXPECT_EQ(map.Codes()[map.Index(3, 3)], ZmapCode::kStock);  // the stock lies below 6
 }
 
@@ -386,13 +382,11 @@ TEST(KvToolAssembly, RapidAlongOneAxisIsAStraightRapid) {
     KvZmap2 map;
     MakeStock(map, -10, -10, 10, 10, 0.1f);
     KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 4, 0, 10));
-    float volume = -1, depth = -1;
-    const std::uint32_t flags =
-        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {-5, 0, 9}, {5, 0, 9},
-                     &volume, &depth, nullptr, nullptr, nullptr, false, 0, 0, nullptr);
-    EXPECT_EQ(flags, KvToolAssembly::kFlagRapidTouch);
-    EXPECT_EQ(volume, 0.0f);  // a rapid's touch is no cut
-    EXPECT_NEAR(depth, 1, 1e-4);
+    const Move m =
+        tool.CutMove(map, Request(KvToolAssembly::kMoveRapidAxes), {-5, 0, 9}, {5, 0, 9});
+    EXPECT_EQ(m.flags, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(m.volume, 0.0f);  // a rapid's touch is no cut
+    EXPECT_NEAR(m.depth, 1, 1e-4);
     EXPECT_EQ(map.Heights()[map.Index(100, 100)], kTop);
     EXPECT_EQ(map.Codes()[map.Index(100, 100)], kCutCode | ZmapCode::kRapidMark);
 }
