@@ -181,6 +181,7 @@ public:
     const KvPolyTool* Body() const { return body_.get(); }
     const KvPolFile& ToolTable() const { return toolTable_; }
     const KvPolFile& HolderTable() const { return holderTable_; }
+    const KvPolFile& BodyTable() const { return bodyTable_; }
 
 private:
     void BuildCutters(const Shape& shape);
