@@ -92,7 +92,7 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
     const bool neck = tool_->HasNeck();
     bool plunge = false;
     if (std::fabs(dx) + std::fabs(dy) <= kVerticalTravel) {
-        if (!(end[2] < start[2])) return result;
+        if (!(end[2] < start[2])) return result;  // straight up or standing: nothing to meet
         tool_->SweepPlunge(toolTable_, end, toolLimit, false);
         bool bodyPlaced = false;
         if (holderChecks) {

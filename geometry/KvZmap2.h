@@ -47,8 +47,9 @@ constexpr std::uint16_t kFirstMarked = 0x100;
 constexpr std::uint16_t ClassOf(std::uint16_t code) {
     return code & kClassMask;
 }
+// Class 110 or 111, as one range test: the kernel asks it of every cut cell.
 constexpr bool IsHard(std::uint16_t code) {
-    return ClassOf(code) == kHard || ClassOf(code) == kHardCut;
+    return static_cast<unsigned>(ClassOf(code) - kHard) <= kHardCut - kHard;
 }
 
 constexpr std::uint32_t kCutMarkOnly = 0xFF00;   // a cut code with any of these never lowers
@@ -60,15 +61,18 @@ constexpr bool CutLowers(std::uint32_t cutCode) {
 constexpr bool CutRecodes(std::uint32_t cutCode) {
     return (cutCode & kClassMask) != 0;
 }
-// The code a material cell takes when a cut with the cut code (not 0) reaches it: the jig is
-// only marked as touched; other material takes the cut code's class and marks and keeps its
-// own marks, hard material becoming hard-cut; a cut code without a class changes nothing.
-constexpr std::uint16_t CodeAfterCut(std::uint16_t code, std::uint32_t cutCode) {
-    if (ClassOf(code) == kJig) return code | kJigMark;
-    if (!CutRecodes(cutCode)) return code;
+// The code a material cell other than the jig takes from a cut code with a class: the cut
+// code's class and marks, with its own marks and steep bit; hard material becomes hard-cut.
+constexpr std::uint16_t Recoded(std::uint16_t code, std::uint32_t cutCode) {
     const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptOnRecode);
     const auto cls = IsHard(code) ? kHardCut : static_cast<std::uint16_t>(cutCode & kClassMask);
     return static_cast<std::uint16_t>(kept | cls);
+}
+// The code a material cell takes when a cut with the cut code (not 0) reaches it: the jig is
+// only marked as touched, other material is recoded when the cut code has a class.
+constexpr std::uint16_t CodeAfterCut(std::uint16_t code, std::uint32_t cutCode) {
+    if (ClassOf(code) == kJig) return code | kJigMark;
+    return CutRecodes(cutCode) ? Recoded(code, cutCode) : code;
 }
 }  // namespace ZmapCode
 

@@ -39,19 +39,6 @@ float Clamp01(float t) {
     return t;
 }
 
-// The range between an edge's two ends in one coordinate.
-struct EdgeClamp {
-    float low;
-    float high;
-
-    EdgeClamp(float a, float b) : low(a < b ? a : b), high(a < b ? b : a) {}
-    float Clamp(float value) const {
-        if (value < low) return low;
-        if (value > high) return high;
-        return value;
-    }
-};
-
 // Where a row or column lies along an edge, 0..1. A row or column exactly at the edge's start
 // is 0 even when the edge has no extent (0 / 0 otherwise: the cell under a vertex that lies
 // on a cell centre would be lost).
@@ -218,8 +205,10 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             flags |= KvZmap2::kFlagJigTouched;
         } else {
             if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
-            if (ZmapCode::IsHard(code) && ZmapCode::CutRecodes(cutCode)) ++hardCount;
-            code = ZmapCode::CodeAfterCut(code, cutCode);
+            if (ZmapCode::CutRecodes(cutCode)) {
+                if (ZmapCode::IsHard(code)) ++hardCount;
+                code = ZmapCode::Recoded(code, cutCode);
+            }
             if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
         }
         sum += cutDepth;
@@ -245,14 +234,12 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
     // columns, and reused on every row.
     bool haveSlope = false;
     float slope = 0.0f;
-    // The long edge A-C advances by increments from the second row on, along the edge's line
-    // from where the line crosses the first row, and each row takes the line's point clamped
-    // to the edge. A first row within the margin below A is itself clamped to A, and a last
-    // row within the margin beyond C to C: stepping from the clamped A, or running past C,
+    // The long edge A-C advances by increments from the second row on, along the edge's line.
+    // Only the first and the last row can lie beyond the edge's ends, within the margin below
+    // A or beyond C, and there the row takes the vertex itself. The steps start from where the
+    // line crosses the first row, not from A: stepping on from A, or along the line past C,
     // would move the edge by as many columns as it crosses in a twentieth of a row.
-    const EdgeClamp uRange(a.u, c.u);
-    const EdgeClamp zRange(a.z, c.z);
-    float uLong = 0.0f, zLong = 0.0f, uLine = 0.0f, zLine = 0.0f, uStep = 0.0f, zStep = 0.0f;
+    float uLong = 0.0f, zLong = 0.0f, uStep = 0.0f, zStep = 0.0f;
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
         if (j == firstRow) {
@@ -263,15 +250,18 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
             if (j == firstRow + 1) {
                 uStep = (c.u - a.u) / (c.v - a.v);
                 zStep = (c.z - a.z) / (c.v - a.v);
-                // A second row means that the edge spans most of a row: the ratio is finite.
-                const float r = (row - 1.0f - a.v) / (c.v - a.v);
-                uLine = a.u + (c.u - a.u) * r;
-                zLine = a.z + (c.z - a.z) * r;
+                const float beforeA = a.v - (row - 1.0f);
+                if (beforeA > 0.0f) {
+                    uLong -= uStep * beforeA;
+                    zLong -= zStep * beforeA;
+                }
             }
-            uLine += uStep;
-            zLine += zStep;
-            uLong = uRange.Clamp(uLine);
-            zLong = zRange.Clamp(zLine);
+            uLong += uStep;
+            zLong += zStep;
+            if (row > c.v) {
+                uLong = c.u;
+                zLong = c.z;
+            }
         }
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);

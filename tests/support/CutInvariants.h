@@ -86,10 +86,12 @@ inline Piece Clip(const Piece& in, int axis, double bound, bool keepAbove) {
     return out;
 }
 
+// The part of the piece within half of the line at centre.
 inline Piece Band(const Piece& in, int axis, double centre, double half) {
     return Clip(Clip(in, axis, centre - half, true), axis, centre + half, false);
 }
 
+// The piece's extent along the axis.
 inline void Span(const Piece& piece, int axis, double& low, double& high) {
     low = std::numeric_limits<double>::infinity();
     high = -low;
@@ -120,8 +122,8 @@ inline double LowestBetween(const Piece& piece, double low, double high) {
 
 // What the triangles say about one changed cell.
 struct CellBound {
-    float lowest = std::numeric_limits<float>::infinity();  // mm
-    float enough = 0.0f;  // a lowest point at or below this proves the cell's height
+    double lowest = std::numeric_limits<double>::infinity();  // mm
+    double enough = 0.0;  // a lowest point at or below this proves the cell's height
     std::uint32_t cell = 0;
     bool covered = false;
 };
@@ -153,8 +155,7 @@ inline void Bound(const KvPolTriangle& t, const KvZmapHeader& h, const std::vect
             CellBound& b = bounds[s];
             b.covered = true;
             if (b.lowest <= b.enough) continue;
-            const double lowest = LowestBetween(row, i - kHalfCell, i + kHalfCell);
-            b.lowest = std::min(b.lowest, static_cast<float>(lowest));
+            b.lowest = std::min(b.lowest, LowestBetween(row, i - kHalfCell, i + kHalfCell));
         }
     }
 }
@@ -186,8 +187,7 @@ inline testing::AssertionResult CutKeepsInvariants(const ZmapCells& before, cons
         cutcheck::CellBound& b = bounds.emplace_back();
         b.cell = static_cast<std::uint32_t>(i);
         // A cell whose height stayed needs only to lie in the footprint.
-        b.enough = lowered ? static_cast<float>(heights[i] + tolerance)
-                           : std::numeric_limits<float>::infinity();
+        b.enough = lowered ? heights[i] + tolerance : std::numeric_limits<double>::infinity();
     }
     for (const KvPolFile* table : tables) {
         for (std::int32_t k = 0; k < table->Count(); ++k) {
