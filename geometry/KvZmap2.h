@@ -25,6 +25,10 @@ struct KvPolTriangle;
 
 // Cell codes: the low 7 bits are the material class, bit 0x80 marks a steep wall and the
 // bits 0x100 to 0x800 are collision marks; a code of 256 or more counts as marked.
+//
+// A cut code other than 0 says what a cut does to the material cells it reaches: its class
+// (low 7 bits) replaces theirs and its marks are added, and with any bit of 0xFF00 set the
+// cells are only marked, never lowered. A cut code of 0 only measures.
 namespace ZmapCode {
 constexpr std::uint16_t kEmpty = 0;
 constexpr std::uint16_t kStock = 1;
@@ -43,8 +47,32 @@ constexpr std::uint16_t kFirstMarked = 0x100;
 constexpr std::uint16_t ClassOf(std::uint16_t code) {
     return code & kClassMask;
 }
+// Class 110 or 111, as one range test: the kernel asks it of every cut cell.
 constexpr bool IsHard(std::uint16_t code) {
-    return ClassOf(code) == kHard || ClassOf(code) == kHardCut;
+    return static_cast<unsigned>(ClassOf(code) - kHard) <= kHardCut - kHard;
+}
+
+constexpr std::uint32_t kCutMarkOnly = 0xFF00;   // a cut code with any of these never lowers
+constexpr std::uint16_t kKeptOnRecode = 0xFF80;  // marks and steep bit survive a new class
+
+constexpr bool CutLowers(std::uint32_t cutCode) {
+    return (cutCode & kCutMarkOnly) == 0;
+}
+constexpr bool CutRecodes(std::uint32_t cutCode) {
+    return (cutCode & kClassMask) != 0;
+}
+// The code a material cell other than the jig takes from a cut code with a class: the cut
+// code's class and marks, with its own marks and steep bit; hard material becomes hard-cut.
+constexpr std::uint16_t Recoded(std::uint16_t code, std::uint32_t cutCode) {
+    const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptOnRecode);
+    const auto cls = IsHard(code) ? kHardCut : static_cast<std::uint16_t>(cutCode & kClassMask);
+    return static_cast<std::uint16_t>(kept | cls);
+}
+// The code a material cell takes when a cut with the cut code (not 0) reaches it: the jig is
+// only marked as touched, other material is recoded when the cut code has a class.
+constexpr std::uint16_t CodeAfterCut(std::uint16_t code, std::uint32_t cutCode) {
+    if (ClassOf(code) == kJig) return code | kJigMark;
+    return CutRecodes(cutCode) ? Recoded(code, cutCode) : code;
 }
 }  // namespace ZmapCode
 

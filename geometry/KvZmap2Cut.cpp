@@ -21,9 +21,7 @@ constexpr std::uint32_t kMarkBits = 0xFFFF0000u;  // the triangle's marks, ORed 
 // their depth out of the depth output when they cut (it is the whole assembly's envelope).
 constexpr std::uint32_t kSolidMarkBits = 0x7FF0000u;
 constexpr std::uint32_t kClearanceMark = 0x10000u;
-constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;  // a cut code with these marks, never lowers
-constexpr std::uint16_t kKeptCodeBits = 0xFF80u;  // marks and steep bit kept when recoding
-constexpr float kMinDepth = 1e-4f;                // depth counted for a cut cell, at least
+constexpr float kMinDepth = 1e-4f;  // depth counted for a cut cell, at least
 constexpr float kNoDepth = -1000000.0f;
 // Rows and columns take cell centres up to this fraction of a cell beyond a triangle's edge;
 // a short edge spanning less than this in v is replaced by the middle vertex B.
@@ -203,18 +201,13 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             if (ZmapCode::IsHard(code)) ++hardCount;
         } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
             // The fixture is never cut away, only marked as touched.
-            code |= ZmapCode::kJigMark;
+            code = ZmapCode::CodeAfterCut(code, cutCode);
             flags |= KvZmap2::kFlagJigTouched;
         } else {
-            if ((cutCode & kMarkOnlyBits) == 0 && z < height) height = z;
-            if (cutCode & ZmapCode::kClassMask) {
-                const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptCodeBits);
-                if (ZmapCode::IsHard(code)) {
-                    ++hardCount;
-                    code = kept | ZmapCode::kHardCut;
-                } else {
-                    code = kept | static_cast<std::uint16_t>(cutCode & ZmapCode::kClassMask);
-                }
+            if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
+            if (ZmapCode::CutRecodes(cutCode)) {
+                if (ZmapCode::IsHard(code)) ++hardCount;
+                code = ZmapCode::Recoded(code, cutCode);
             }
             if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
         }
@@ -241,7 +234,11 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
     // columns, and reused on every row.
     bool haveSlope = false;
     float slope = 0.0f;
-    // The long edge A-C advances by increments from the second row on.
+    // The long edge A-C advances by increments from the second row on, along the edge's line.
+    // Only the first and the last row can lie beyond the edge's ends, within the margin below
+    // A or beyond C, and there the row takes the vertex itself. The steps start from where the
+    // line crosses the first row, not from A: stepping on from A, or along the line past C,
+    // would move the edge by as many columns as it crosses in a twentieth of a row.
     float uLong = 0.0f, zLong = 0.0f, uStep = 0.0f, zStep = 0.0f;
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
@@ -253,9 +250,18 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
             if (j == firstRow + 1) {
                 uStep = (c.u - a.u) / (c.v - a.v);
                 zStep = (c.z - a.z) / (c.v - a.v);
+                const float beforeA = a.v - (row - 1.0f);
+                if (beforeA > 0.0f) {
+                    uLong -= uStep * beforeA;
+                    zLong -= zStep * beforeA;
+                }
             }
             uLong += uStep;
             zLong += zStep;
+            if (row > c.v) {
+                uLong = c.u;
+                zLong = c.z;
+            }
         }
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);
