@@ -128,6 +128,7 @@ void KvNCBlock::Reset() {
     topHeight = kNoTopHeight;
     moveClass = kClass3D;
     errorFlags = 0;
+    warnings = 0;
     rapidCutDepth = 0.0f;
     axisMask = 0;
 }
@@ -144,6 +145,7 @@ void KvNCBlock::CopyFrom(const KvNCBlock& source) {
     endFlags = source.endFlags;
     forceCut = source.forceCut;
     errorFlags = source.errorFlags;
+    warnings = source.warnings;
     rapidCutDepth = source.rapidCutDepth;
     topHeight = source.topHeight;
     seqNo = source.seqNo;

@@ -9,6 +9,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
@@ -126,6 +127,7 @@ void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.motionCode = 255;
     block.moveClass = KvNCBlock::kClass3D;
     block.endFlags &= ~1;
+    block.warnings = 0;
     block.RemoveNotes(kInterpreterNoteKeys);
 }
 
@@ -163,7 +165,7 @@ bool KvNCInterpreter::InterpretBlock(int index) {
     w.count = TokenizeLine(words_, program_.dialect, line);
     if (w.count < 0) {
         if (program_.dialect == kDialectIso) {
-            Tell("マクロが使用されています。 [" + std::string(line) + "]");
+            Tell(FormatNcMessage(NcMessage::kMacroLine, {line}));
             return false;
         }
         // A conversational line the dialect does not know repeats an active cycle, no more.
@@ -323,6 +325,11 @@ void KvNCInterpreter::ReadGCode(KvNCBlock& block, int code, BlockWords& w) {
             plane_ = code;
             block.plane = static_cast<std::uint8_t>(code);
             break;
+        case 20:
+            // The numbers are read in millimetres all the same, so the program comes out 25.4
+            // times too small; the warning lets the reports say so.
+            block.warnings |= kWarnInchUnits;
+            break;
         case 40:
             comp_.Cancel();
             break;
@@ -448,7 +455,7 @@ bool KvNCInterpreter::ReadSubCall(KvNCBlock& block, int number, std::string_view
     if (slot_ == 0) {
         state_.subProgramMode = 1;
     } else if (!state_.subProgramMode) {
-        Tell("連続モードでサブプロは使用できません。 [" + std::string(word) + "]");
+        Tell(FormatNcMessage(NcMessage::kSubCallRefused, {word}));
         return false;
     }
     block.AddNote(kNoteSubCall, number, distanceMode_, program_.toolNo);
@@ -476,10 +483,10 @@ void KvNCInterpreter::Finish() {
     p.endPoint = lastEnd_;
     const std::string& file = p.FilePath();
     if (headState_ == 0) {
-        Tell("先頭部コード [ " + machine_->ncHeadCode + " ] がありません。 [ " + file + " ]");
+        Tell(FormatNcMessage(NcMessage::kNoHeadCode, {machine_->ncHeadCode, file}));
     }
-    if (radiusError_) Tell("円弧の始終点での半径が違います。[ " + file + " ]");
-    if (compensationError_) Tell("円弧半径より大きい径補正量が指定されました。[ " + file + " ]");
+    if (radiusError_) Tell(FormatNcMessage(NcMessage::kArcRadius, {file}));
+    if (compensationError_) Tell(FormatNcMessage(NcMessage::kArcCompensation, {file}));
     p.SubdivideMoves(diameter_);
     std::array<int, kFeedGroups> feeds{};
     std::array<double, kFeedGroups> lengths{};
@@ -497,6 +504,7 @@ void KvNCInterpreter::ForgetFrom(int index) {
         block.motionCode = 255;
         block.moveClass = KvNCBlock::kClass3D;
         block.axisMask = 0;
+        block.warnings = 0;
         block.RemoveNotes(kInterpreterNoteKeys);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvNCLines.h"
+#include "nc/KvNCMessages.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -219,9 +220,9 @@ int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart
         return 1;
     }
     if (!complete) {
-        vq::ShowMessage("NC ファイルの工程が " + std::to_string(kMaxParts) +
-                            " を超えるため、それ以降は読み込みません。 [ " + fileName + " ]",
-                        vq::MbOk | vq::MbIconWarning);
+        vq::ShowMessage(
+            FormatNcMessage(NcMessage::kTooManyParts, {std::to_string(kMaxParts), fileName}),
+            vq::MbOk | vq::MbIconWarning);
     }
     const vq::PathParts input = vq::SplitPath(fileName);
     for (KvNCPart& part : found) {
