@@ -122,8 +122,7 @@ KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
 }
 
 void KvNCBlock::Reset() {
-    segments_.clear();
-    segCount_ = 0;
+    FreeSegments();
     valid = 0;
     topHeight = kNoTopHeight;
     moveClass = kClass3D;
@@ -168,6 +167,11 @@ void KvNCBlock::ReserveSegments(int n) {
     } else {
         std::fill_n(segments_.begin(), n, KvSubSegment{});
     }
+}
+
+void KvNCBlock::FreeSegments() {
+    segCount_ = 0;
+    std::vector<KvSubSegment>().swap(segments_);
 }
 
 void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, double pieceLength,

@@ -185,6 +185,8 @@ public:
     void SetSegCount(int count);
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes) available.
     void ReserveSegments(int n);
+    // No sub-segment, and their storage given back.
+    void FreeSegments();
     // Makes piece i (0 <= i) a move, growing the storage when needed; the count in use grows
     // to i + 1 when it was below. Negative i is ignored.
     void SetSegment(int i, int motion, const KvCoordPoint& end, double length, int feed);

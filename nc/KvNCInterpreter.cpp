@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
+#include <string>
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvHostServices.h"
@@ -53,16 +55,43 @@ KvNCInterpreter::KvNCInterpreter(KvNCData& program, int slot, double toolDiamete
       state_(vq::Context().Get<KvNCState>()) {}
 
 int KvNCInterpreter::Run(int firstSlot) {
-    ReadSettings();
-    Start(firstSlot);
+    try {
+        ReadSettings();
+        Start(firstSlot);
+        return InterpretAll();
+    } catch (const std::bad_alloc&) {
+        // What the run made goes first, so that there is memory for the message.
+        ForgetFrom(0);
+        program_.SetValid(0);
+        Tell(FormatNcMessage(NcMessage::kOutOfMemory, {program_.FilePath()}));
+        return -1;
+    }
+}
+
+int KvNCInterpreter::InterpretAll() {
     for (int i = 0; i < program_.blockCount; ++i) {
         if (!InterpretBlock(i)) {
             ForgetFrom(i + 1);
             return 0;
         }
+        if (!CountPieces(program_.blocks[static_cast<std::size_t>(i)])) {
+            ForgetFrom(i);
+            return 0;
+        }
     }
-    Finish();
-    return 1;
+    return Finish() ? 1 : 0;
+}
+
+bool KvNCInterpreter::CountPieces(const KvNCBlock& block) {
+    pieces_ += block.SegCount() + block.valid;
+    if (pieces_ <= program_.limits.maxPieces) return true;
+    RefuseTooManyPieces();
+    return false;
+}
+
+void KvNCInterpreter::RefuseTooManyPieces() {
+    Tell(FormatNcMessage(NcMessage::kTooManyPieces,
+                         {std::to_string(program_.limits.maxPieces), program_.FilePath()}));
 }
 
 void KvNCInterpreter::ReadSettings() {
@@ -476,10 +505,8 @@ void KvNCInterpreter::ReadWWord(std::string_view text) {
     }
 }
 
-void KvNCInterpreter::Finish() {
+bool KvNCInterpreter::Finish() {
     KvNCData& p = program_;
-    p.SetVisible(1);
-    p.SetValid(1);
     p.endPoint = lastEnd_;
     const std::string& file = p.FilePath();
     if (headState_ == 0) {
@@ -487,18 +514,26 @@ void KvNCInterpreter::Finish() {
     }
     if (radiusError_) Tell(FormatNcMessage(NcMessage::kArcRadius, {file}));
     if (compensationError_) Tell(FormatNcMessage(NcMessage::kArcCompensation, {file}));
-    p.SubdivideMoves(diameter_);
+    const int divided = p.SubdivideMoves(diameter_);
+    if (divided < p.blockCount) {
+        RefuseTooManyPieces();
+        ForgetFrom(divided);
+        return false;
+    }
+    p.SetVisible(1);
+    p.SetValid(1);
     std::array<int, kFeedGroups> feeds{};
     std::array<double, kFeedGroups> lengths{};
     int baseIndex = 0;
     p.CollectFeeds(kFeedGroups, feeds, lengths, baseIndex);
+    return true;
 }
 
 void KvNCInterpreter::ForgetFrom(int index) {
     // The blocks after a stop are not interpreted: nothing of an earlier run may stay on them.
     for (int i = index; i < program_.blockCount; ++i) {
         KvNCBlock& block = program_.blocks[static_cast<std::size_t>(i)];
-        block.ReserveSegments(0);
+        block.FreeSegments();
         block.motion = kMotionNone;
         block.valid = 0;
         block.motionCode = 255;

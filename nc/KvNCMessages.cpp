@@ -16,9 +16,14 @@ constexpr MessageRow kMessages[] = {
     {NcMessage::kNoHeadCode, "先頭部コード [ %s ] がありません。 [ %s ]"},
     {NcMessage::kArcRadius, "円弧の始終点での半径が違います。[ %s ]"},
     {NcMessage::kArcCompensation, "円弧半径より大きい径補正量が指定されました。[ %s ]"},
+    {NcMessage::kTooManyPieces,
+     "NC の移動の分割数が上限の %s を超えるため、それ以降は読み込みません。 [ %s ]"},
     {NcMessage::kInchUnits, "G20 (インチ指令) ですが、数値をミリとして読んでいます。"},
+    {NcMessage::kOutOfMemory, "メモリが足りないため、NC プログラムを処理できません。 [ %s ]"},
     {NcMessage::kTooManyParts,
      "NC ファイルの工程が %s を超えるため、それ以降は読み込みません。 [ %s ]"},
+    {NcMessage::kMergedTooLarge,
+     "サブプロを展開したプログラムが上限の %s を超えるため、作成できません。 [ %s ]"},
 };
 
 // The rows stand in the order of the enumeration, so a message is its own index.
@@ -26,7 +31,7 @@ constexpr bool RowsInOrder() {
     for (std::size_t i = 0; i < std::size(kMessages); ++i) {
         if (static_cast<std::size_t>(kMessages[i].message) != i) return false;
     }
-    return std::size(kMessages) == static_cast<std::size_t>(NcMessage::kTooManyParts) + 1;
+    return std::size(kMessages) == static_cast<std::size_t>(NcMessage::kMergedTooLarge) + 1;
 }
 static_assert(RowsInOrder());
 

@@ -15,10 +15,13 @@ enum class NcMessage {
     kNoHeadCode,       // the head code, the file
     kArcRadius,        // the file
     kArcCompensation,  // the file
+    kTooManyPieces,    // the limit, the file
     // A block warning: the error report and the NC error list show it for the block.
     kInchUnits,
-    // Splitting.
-    kTooManyParts,  // the limit, the file
+    // Loading, splitting and merging.
+    kOutOfMemory,     // the file
+    kTooManyParts,    // the limit, the file
+    kMergedTooLarge,  // the limit ("256 MB"), the merged file
 };
 
 // The text of a message, with its placeholders unfilled.

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<KvSubprogramEntry> entries;
     sub.ListSubprograms(256, entries);
     std::string merged;
-    program.WriteMergedProgram(merged, 0, 0, entries, 0);
+    program.WriteMergedProgram(merged, 0, 0, entries, 0, program.limits.maxMergedBytes);
 
     KvNCData text(2);
     text.LoadText(path);
