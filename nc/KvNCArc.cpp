@@ -17,9 +17,6 @@ constexpr double kChordError = 0.01;
 constexpr double kFullTurn = 6.276902121872407;
 // Start and end radii (or a radius and half the chord) may differ by this much, mm.
 constexpr double kRadiusTolerance = 0.005;
-// Bounds the pieces of an arc whose radius no machine has (a radius from a damaged file):
-// the chord error then grows instead of the memory.
-constexpr int kMaxArcPieces = 10000;
 
 // Indices of the plane's first, second and third axis among X, Y, Z.
 struct PlaneAxes {
@@ -120,7 +117,11 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
     const double sweep = a1 - a0;
     const double r = radius + offset;
     const double step = r > kChordError ? std::abs(std::acos((r - kChordError) / r)) : kTwoPi;
-    const int pieces = std::clamp(static_cast<int>(std::abs(sweep) / step + 0.5), 2, kMaxArcPieces);
+    // Bounded before it becomes an integer: a radius so large that the step rounds to 0 asks
+    // for infinitely many pieces.
+    const double wanted = std::abs(sweep) / step + 0.5;
+    const int most = std::max(limits.maxMovePieces, 2);
+    const int pieces = wanted < most ? std::max(static_cast<int>(wanted), 2) : most;
     if (std::abs(sweep) > kFullTurn) ++fullCircleCount;
 
     const PlaneAxes axes = AxesOf(plane);

@@ -122,12 +122,12 @@ KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
 }
 
 void KvNCBlock::Reset() {
-    segments_.clear();
-    segCount_ = 0;
+    FreeSegments();
     valid = 0;
     topHeight = kNoTopHeight;
     moveClass = kClass3D;
     errorFlags = 0;
+    warnings = 0;
     rapidCutDepth = 0.0f;
     axisMask = 0;
 }
@@ -144,6 +144,7 @@ void KvNCBlock::CopyFrom(const KvNCBlock& source) {
     endFlags = source.endFlags;
     forceCut = source.forceCut;
     errorFlags = source.errorFlags;
+    warnings = source.warnings;
     rapidCutDepth = source.rapidCutDepth;
     topHeight = source.topHeight;
     seqNo = source.seqNo;
@@ -166,6 +167,11 @@ void KvNCBlock::ReserveSegments(int n) {
     } else {
         std::fill_n(segments_.begin(), n, KvSubSegment{});
     }
+}
+
+void KvNCBlock::FreeSegments() {
+    segCount_ = 0;
+    std::vector<KvSubSegment>().swap(segments_);
 }
 
 void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, double pieceLength,

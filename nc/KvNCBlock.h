@@ -45,6 +45,13 @@ struct KvNCAnnotation {
     bool operator==(const KvNCAnnotation&) const = default;
 };
 
+// What the interpreter warns of on a block, one bit each (KvNCBlock::warnings). The block is
+// interpreted all the same; the calculation's error report and the NC error list show the
+// warning with its text (KvNCMessages.h).
+enum KvBlockWarning : std::uint8_t {
+    kWarnInchUnits = 0x1,  // G20: the program is in inches, its numbers are read as millimetres
+};
+
 // Motion of a piece.
 enum KvMotion : std::uint8_t {
     kMotionRapid = 0,
@@ -164,8 +171,8 @@ public:
     KvNCBlock(KvNCBlock&&) noexcept = default;
     KvNCBlock& operator=(KvNCBlock&&) noexcept = default;
 
-    // Frees the pieces; valid 0, topHeight -1e10, moveClass 255, errorFlags 0, rapidCutDepth 0,
-    // axisMask 0.
+    // Frees the pieces; valid 0, topHeight -1e10, moveClass 255, errorFlags 0, warnings 0,
+    // rapidCutDepth 0, axisMask 0.
     void Reset();
     // Copies every field: text pointer, modal bytes, flags, the sub-segments in use and the head
     // (coordinates re-quantised, notes deep).
@@ -178,6 +185,8 @@ public:
     void SetSegCount(int count);
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes) available.
     void ReserveSegments(int n);
+    // No sub-segment, and their storage given back.
+    void FreeSegments();
     // Makes piece i (0 <= i) a move, growing the storage when needed; the count in use grows
     // to i + 1 when it was below. Negative i is ignored.
     void SetSegment(int i, int motion, const KvCoordPoint& end, double length, int feed);
@@ -216,6 +225,7 @@ public:
     std::uint8_t endFlags = 0;  // bit 0: M02 or M30
     std::uint8_t forceCut = 0;  // bit 0: small area, counted as cut without volume
     std::uint32_t errorFlags = 0;
+    std::uint8_t warnings = 0;  // KvBlockWarning bits the interpreter found
     float rapidCutDepth = 0.0f;
     float topHeight = kNoTopHeight;
     std::int32_t seqNo = 0;

@@ -21,6 +21,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "geometry/KvCoordValue.h"
 #include "nc/KvNCBlock.h"
+#include "nc/KvNCLimits.h"
 #include "nc/KvNCViewData.h"
 
 // Per-program flags, each 0 or 1.
@@ -89,8 +90,10 @@ public:
     // Interpretation (KvNCInterpreter.cpp): turns the loaded lines into moves with their modal
     // state. firstSlotArg replaces firstSlot unless it is kKeepFirstSlot; toolComments enables
     // the " DIA=" comments of instruction-sheet programs. 1 when the program was interpreted,
-    // 0 when it stopped on a macro line or on a refused sub-program call (the blocks before it
-    // keep their moves).
+    // 0 when it stopped on a macro line, on a refused sub-program call or at the block that took
+    // the program past limits.maxPieces (the blocks before it keep their moves), -1 when memory
+    // ran out (no block keeps a move and the program is not valid). Stops and memory failures
+    // are reported through the message service.
     static constexpr int kKeepFirstSlot = -2;
     int Interpret(int slotArg, int firstSlotArg, double toolDiameter, int toolComments);
 
@@ -110,25 +113,28 @@ public:
                     const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
                     KvArcGeometry& geometry, int feed);
     // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
-    // offset; the third axis moves evenly (a helix). Start, end and centre are in the plane's
-    // coordinates (first, second, third). Returns 1.
+    // offset, but no more than limits.maxMovePieces of them; the third axis moves evenly (a
+    // helix). Start, end and centre are in the plane's coordinates (first, second, third).
+    // Returns 1.
     int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
                     const std::array<double, 3>& end, const std::array<double, 2>& centre,
                     double radius, double offset, int feed, int plane);
 
     // Loading (KvNCLoader.cpp). LoadFile reads the NC file (a line ending in "~" is joined with
     // the next one, empty lines are dropped) into the text buffer and the blocks, growing the
-    // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails, -2
-    // when the file cannot be read (nothing changed on either).
+    // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails
+    // (reported; while reading nothing changed, while interpreting see Interpret), -2 when the
+    // file cannot be read (nothing changed).
     int LoadFile(const std::string& fileName, int slotArg, int firstSlotArg, double toolDiameter,
                  int toolComments);
     // LoadFile of the stored file name with the stored first slot and tool diameter.
     int Reload(int slotArg);
     // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file
-    // or memory), -2 (cannot be read).
+    // or memory, the latter reported), -2 (cannot be read).
     int LoadText(const std::string& fileName);
     // A 2-D plot command file (MG, MO, DR, CI) as G-code lines, then interpreted with first
-    // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (KvNCPlotFile.cpp).
+    // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (not reported)
+    // (KvNCPlotFile.cpp).
     int LoadPlotFile(int slotArg, const std::string& fileName);
     // True when the name ends in "scr" or "SCR" (a work script).
     static bool IsScriptFile(std::string_view name);
@@ -139,15 +145,19 @@ public:
     // Appends the lines firstLine .. endLine - 1 (0: to the end) to out, each followed by "\n",
     // with "M98P<n>" lines replaced by the listed program n (nested up to depth 10) and
     // stopping after a line that begins with M02, M30 or M99 (followed by a "%" line). Returns
-    // the number of lines appended.
+    // the number of lines appended, or -1 as soon as out holds more than maxBytes (sub-programs
+    // that call each other several times grow the text exponentially with the depth).
     int WriteMergedProgram(std::string& out, int firstLine, int endLine,
-                           std::span<const KvSubprogramEntry> entries, int depth) const;
+                           std::span<const KvSubprogramEntry> entries, int depth,
+                           std::size_t maxBytes) const;
 
     // Feeds (KvNCFeeds.cpp). Up to n groups of programmed cutting feeds (within 50 of each
     // other) with their lengths, longest first; sets baseFeed and baseIndex. 1, or 0 when the
     // program has no cutting feed.
     int CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex);
-    // The second division of long G01 moves, after compensation has moved their ends. Returns 1.
+    // The second division of long G01 moves, after compensation has moved their ends. Returns
+    // blockCount, or the first block left as it was because dividing it would take the program
+    // past limits.maxPieces (the blocks before it are divided).
     int SubdivideMoves(double toolDiameterArg);
 
     // Display (KvNCViewData.cpp): the rapid and error lists follow the program's flags and
@@ -241,10 +251,13 @@ public:
     std::int32_t errorBlockCount = 0;
     std::string materialName;   // NC-MATERIAL
     std::string stockName;      // NC-STOCK
+    KvNCLimits limits;          // against hostile input; kept by ClearProgram
 
 private:
     // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
     // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
     // cannot be had.
     bool AdoptLines(std::vector<char>& buffer, const std::vector<std::size_t>& starts);
+    // Reports that memory ran out while the file was read; returns -1.
+    static int RefuseForMemory(const std::string& fileName);
 };

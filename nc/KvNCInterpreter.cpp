@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
+#include <string>
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvHostServices.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
@@ -52,16 +55,43 @@ KvNCInterpreter::KvNCInterpreter(KvNCData& program, int slot, double toolDiamete
       state_(vq::Context().Get<KvNCState>()) {}
 
 int KvNCInterpreter::Run(int firstSlot) {
-    ReadSettings();
-    Start(firstSlot);
+    try {
+        ReadSettings();
+        Start(firstSlot);
+        return InterpretAll();
+    } catch (const std::bad_alloc&) {
+        // What the run made goes first, so that there is memory for the message.
+        ForgetFrom(0);
+        program_.SetValid(0);
+        Tell(FormatNcMessage(NcMessage::kOutOfMemory, {program_.FilePath()}));
+        return -1;
+    }
+}
+
+int KvNCInterpreter::InterpretAll() {
     for (int i = 0; i < program_.blockCount; ++i) {
         if (!InterpretBlock(i)) {
             ForgetFrom(i + 1);
             return 0;
         }
+        if (!CountPieces(program_.blocks[static_cast<std::size_t>(i)])) {
+            ForgetFrom(i);
+            return 0;
+        }
     }
-    Finish();
-    return 1;
+    return Finish() ? 1 : 0;
+}
+
+bool KvNCInterpreter::CountPieces(const KvNCBlock& block) {
+    pieces_ += block.SegCount() + block.valid;
+    if (pieces_ <= program_.limits.maxPieces) return true;
+    RefuseTooManyPieces();
+    return false;
+}
+
+void KvNCInterpreter::RefuseTooManyPieces() {
+    Tell(FormatNcMessage(NcMessage::kTooManyPieces,
+                         {std::to_string(program_.limits.maxPieces), program_.FilePath()}));
 }
 
 void KvNCInterpreter::ReadSettings() {
@@ -126,6 +156,7 @@ void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.motionCode = 255;
     block.moveClass = KvNCBlock::kClass3D;
     block.endFlags &= ~1;
+    block.warnings = 0;
     block.RemoveNotes(kInterpreterNoteKeys);
 }
 
@@ -163,7 +194,7 @@ bool KvNCInterpreter::InterpretBlock(int index) {
     w.count = TokenizeLine(words_, program_.dialect, line);
     if (w.count < 0) {
         if (program_.dialect == kDialectIso) {
-            Tell("マクロが使用されています。 [" + std::string(line) + "]");
+            Tell(FormatNcMessage(NcMessage::kMacroLine, {line}));
             return false;
         }
         // A conversational line the dialect does not know repeats an active cycle, no more.
@@ -323,6 +354,11 @@ void KvNCInterpreter::ReadGCode(KvNCBlock& block, int code, BlockWords& w) {
             plane_ = code;
             block.plane = static_cast<std::uint8_t>(code);
             break;
+        case 20:
+            // The numbers are read in millimetres all the same, so the program comes out 25.4
+            // times too small; the warning lets the reports say so.
+            block.warnings |= kWarnInchUnits;
+            break;
         case 40:
             comp_.Cancel();
             break;
@@ -448,7 +484,7 @@ bool KvNCInterpreter::ReadSubCall(KvNCBlock& block, int number, std::string_view
     if (slot_ == 0) {
         state_.subProgramMode = 1;
     } else if (!state_.subProgramMode) {
-        Tell("連続モードでサブプロは使用できません。 [" + std::string(word) + "]");
+        Tell(FormatNcMessage(NcMessage::kSubCallRefused, {word}));
         return false;
     }
     block.AddNote(kNoteSubCall, number, distanceMode_, program_.toolNo);
@@ -469,34 +505,41 @@ void KvNCInterpreter::ReadWWord(std::string_view text) {
     }
 }
 
-void KvNCInterpreter::Finish() {
+bool KvNCInterpreter::Finish() {
     KvNCData& p = program_;
-    p.SetVisible(1);
-    p.SetValid(1);
     p.endPoint = lastEnd_;
     const std::string& file = p.FilePath();
     if (headState_ == 0) {
-        Tell("先頭部コード [ " + machine_->ncHeadCode + " ] がありません。 [ " + file + " ]");
+        Tell(FormatNcMessage(NcMessage::kNoHeadCode, {machine_->ncHeadCode, file}));
     }
-    if (radiusError_) Tell("円弧の始終点での半径が違います。[ " + file + " ]");
-    if (compensationError_) Tell("円弧半径より大きい径補正量が指定されました。[ " + file + " ]");
-    p.SubdivideMoves(diameter_);
+    if (radiusError_) Tell(FormatNcMessage(NcMessage::kArcRadius, {file}));
+    if (compensationError_) Tell(FormatNcMessage(NcMessage::kArcCompensation, {file}));
+    const int divided = p.SubdivideMoves(diameter_);
+    if (divided < p.blockCount) {
+        RefuseTooManyPieces();
+        ForgetFrom(divided);
+        return false;
+    }
+    p.SetVisible(1);
+    p.SetValid(1);
     std::array<int, kFeedGroups> feeds{};
     std::array<double, kFeedGroups> lengths{};
     int baseIndex = 0;
     p.CollectFeeds(kFeedGroups, feeds, lengths, baseIndex);
+    return true;
 }
 
 void KvNCInterpreter::ForgetFrom(int index) {
     // The blocks after a stop are not interpreted: nothing of an earlier run may stay on them.
     for (int i = index; i < program_.blockCount; ++i) {
         KvNCBlock& block = program_.blocks[static_cast<std::size_t>(i)];
-        block.ReserveSegments(0);
+        block.FreeSegments();
         block.motion = kMotionNone;
         block.valid = 0;
         block.motionCode = 255;
         block.moveClass = KvNCBlock::kClass3D;
         block.axisMask = 0;
+        block.warnings = 0;
         block.RemoveNotes(kInterpreterNoteKeys);
     }
 }

@@ -9,6 +9,7 @@
 // sub-program mode flag and registry) is in KvNCState. The machine settings, the settings and
 // the project's tool-changer table are read once at the start.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,8 +32,9 @@ public:
     static constexpr int kMaxWordsRead = 16;
 
     KvNCInterpreter(KvNCData& program, int slot, double toolDiameter, bool toolComments);
-    // 1 when the whole program was interpreted, 0 when it stopped. firstSlot replaces the
-    // program's unless it is KvNCData::kKeepFirstSlot.
+    // 1 when the whole program was interpreted, 0 when it stopped, -1 when memory ran out (see
+    // KvNCData::Interpret). firstSlot replaces the program's unless it is
+    // KvNCData::kKeepFirstSlot.
     int Run(int firstSlot);
 
 private:
@@ -54,8 +56,12 @@ private:
     // Prologue.
     void ReadSettings();
     void Start(int firstSlot);
+    // The blocks and the epilogue: 1 or 0 as Run.
+    int InterpretAll();
     // One block: false when interpretation stops.
     bool InterpretBlock(int index);
+    // Adds the block's pieces to the program's count: false (reported) past the limit.
+    bool CountPieces(const KvNCBlock& block);
     void PrepareBlock(KvNCBlock& block);
     bool Skipped(std::string_view line);
     // Words.
@@ -79,8 +85,11 @@ private:
     void EndFirstMove();
     std::span<KvNCBlock> Blocks();
     void MakeCycle(int index, const BlockWords& w);
-    // Epilogue.
-    void Finish();
+    // Epilogue: false when the second division would take the program past its piece limit.
+    bool Finish();
+    void RefuseTooManyPieces();
+    // The blocks from the index on lose what this and earlier runs gave them; their pieces'
+    // storage is given back.
     void ForgetFrom(int index);
 
     bool InCycle() const { return motion_ >= 73 && motion_ <= 89; }
@@ -117,6 +126,7 @@ private:
     int traverseBlock_ = -1;  // the block that received class 22
     int headState_ = 1;       // 0 before the head code, 1 inside, 2 after the tail code
     int percentCount_ = 0;
+    std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far
     bool firstMove_ = true;
     bool toolSeen_ = false;
     bool radiusError_ = false;

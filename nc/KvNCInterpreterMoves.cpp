@@ -10,16 +10,14 @@
 
 namespace {
 
-// Bounds the pieces of one straight move (a divide length of a few micrometres on a move of
-// metres); past it the pieces grow longer instead of the memory.
-constexpr int kMaxLinePieces = 10000;
 // Moves shorter than this in X and Y are Z-only moves, mm.
 constexpr double kAxisEpsilon = 1e-6;
 
-int DividedPieces(double length, double divideLength) {
+// A divide length of a few micrometres on a move of metres is bounded by the limit.
+int DividedPieces(double length, double divideLength, int most) {
     if (!(divideLength > 0)) return 1;
     const double pieces = length / divideLength + 0.999;
-    return static_cast<int>(std::clamp(pieces, 1.0, double{kMaxLinePieces}));
+    return static_cast<int>(std::clamp(pieces, 1.0, static_cast<double>(std::max(most, 1))));
 }
 
 KvCoordOffset Difference(const KvCoordOffset& to, const KvCoordOffset& from) {
@@ -105,7 +103,9 @@ void KvNCInterpreter::MakeStraight(int index) {
                                comp_.mode == KvNCCompensation::kLeft ||
                                comp_.mode == KvNCCompensation::kRight ||
                                (threshold > 0 && feed_ >= threshold);
-        if (!keepWhole) pieces = DividedPieces(length, program_.divideLength);
+        if (!keepWhole) {
+            pieces = DividedPieces(length, program_.divideLength, program_.limits.maxMovePieces);
+        }
         if (pieces > 1 || line.corner) {
             block.ReserveSegments(pieces - 1 + (line.corner ? 1 : 0));
             int next = 0;

@@ -11,7 +11,9 @@
 
 #include "nc/KvNCData.h"
 #include "nc/KvNCLines.h"
+#include "nc/KvNCMessages.h"
 #include "nc/KvNCTokenizer.h"
+#include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
@@ -74,17 +76,23 @@ bool KvNCData::IsScriptFile(std::string_view name) {
     return name.size() >= 4 && (name.ends_with("scr") || name.ends_with("SCR"));
 }
 
+int KvNCData::RefuseForMemory(const std::string& fileName) {
+    vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {fileName}),
+                    vq::MbOk | vq::MbIconWarning);
+    return -1;
+}
+
 int KvNCData::LoadFile(const std::string& fileName, int slotArg, int firstSlotArg,
                        double toolDiameterArg, int toolComments) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-    if (!bytes) return -2;
     LoadedText loaded;
     try {
+        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
+        if (!bytes) return -2;
         loaded = CollectLines(*bytes, true);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return RefuseForMemory(fileName);
     }
-    if (!AdoptLines(loaded.buffer, loaded.starts)) return -1;
+    if (!AdoptLines(loaded.buffer, loaded.starts)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     dialect = IsScriptFile(fileName) ? kDialectScript : kDialectIso;
     flags.read = 1;
@@ -97,15 +105,16 @@ int KvNCData::Reload(int slotArg) {
 }
 
 int KvNCData::LoadText(const std::string& fileName) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-    if (!bytes) return -2;
     LoadedText loaded;
     try {
+        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
+        if (!bytes) return -2;
         loaded = CollectLines(*bytes, false);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return RefuseForMemory(fileName);
     }
-    if (loaded.starts.empty() || !AdoptLines(loaded.buffer, loaded.starts)) return -1;
+    if (loaded.starts.empty()) return -1;
+    if (!AdoptLines(loaded.buffer, loaded.starts)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     flags.read = 1;
     return 1;

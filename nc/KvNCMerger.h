@@ -15,6 +15,7 @@ inline constexpr int kMaxMergedSubprograms = 256;
 
 // Lists the sub-programs of every loaded program in order (at most kMaxMergedSubprograms) and
 // writes the first program with its calls expanded into the file (CP932, CRLF). Returns the
-// number of lines written, or -1 when the first program is not loaded or the file cannot be
-// written (an old file stays).
+// number of lines written, or -1 when the first program is not loaded, the merged program would
+// pass the first program's limits.maxMergedBytes or memory fails (both reported), or the file
+// cannot be written (an old file stays on every -1).
 int MergeSubprograms(const std::string& path, std::span<KvNCData* const> programs);

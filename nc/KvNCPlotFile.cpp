@@ -97,11 +97,11 @@ private:
 }  // namespace
 
 int KvNCData::LoadPlotFile(int slotArg, const std::string& fileName) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-    if (!bytes) return -2;
     std::vector<char> buffer;
     std::vector<std::size_t> starts;
     try {
+        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
+        if (!bytes) return -2;
         const std::vector<std::string_view> input = SplitPhysicalLines(*bytes);
         if (input.empty()) return -1;
         PlotConverter converter;
@@ -113,9 +113,9 @@ int KvNCData::LoadPlotFile(int slotArg, const std::string& fileName) {
             buffer.push_back('\0');
         }
     } catch (const std::bad_alloc&) {
-        return -1;
+        return RefuseForMemory(fileName);
     }
-    if (!AdoptLines(buffer, starts)) return -1;
+    if (!AdoptLines(buffer, starts)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     dialect = kDialectIso;
     flags.read = 1;

@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvNCLines.h"
+#include "nc/KvNCMessages.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -194,11 +196,8 @@ bool WritePart(const std::string& path, const std::vector<std::string_view>& lin
     return vq::WriteFileAtomically(path, bytes);
 }
 
-}  // namespace
-
-int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
-                KvSplitNumbers wanted) {
-    parts.clear();
+int Split(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
+          KvSplitNumbers wanted) {
     const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
     if (!bytes) return -2;
     const std::vector<std::string_view> lines = SplitPhysicalLines(*bytes);
@@ -219,9 +218,9 @@ int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart
         return 1;
     }
     if (!complete) {
-        vq::ShowMessage("NC ファイルの工程が " + std::to_string(kMaxParts) +
-                            " を超えるため、それ以降は読み込みません。 [ " + fileName + " ]",
-                        vq::MbOk | vq::MbIconWarning);
+        vq::ShowMessage(
+            FormatNcMessage(NcMessage::kTooManyParts, {std::to_string(kMaxParts), fileName}),
+            vq::MbOk | vq::MbIconWarning);
     }
     const vq::PathParts input = vq::SplitPath(fileName);
     for (KvNCPart& part : found) {
@@ -230,4 +229,19 @@ int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart
         parts.push_back(part);
     }
     return 1000 + static_cast<int>(parts.size());
+}
+
+}  // namespace
+
+int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
+                KvSplitNumbers wanted) {
+    parts.clear();
+    try {
+        return Split(fileName, splitFlag, parts, wanted);
+    } catch (const std::bad_alloc&) {
+        parts.clear();
+        vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {fileName}),
+                        vq::MbOk | vq::MbIconWarning);
+        return -1;
+    }
 }

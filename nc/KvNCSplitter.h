@@ -24,7 +24,7 @@ enum class KvSplitNumbers { kNone, kPrograms, kProgramsAndTools };
 // Splits the file when splitFlag is not 0. Returns 1 when the file is used as it stands (one
 // part: the input's name and line count), 1000 + the number of parts when part files were
 // written, -2 when the file cannot be read or a part file cannot be written (parts written
-// before stay). At most 299 parts are made; a file that would need more is cut there and a
-// message says so.
+// before stay), -1 when memory fails (reported; no parts). At most 299 parts are made; a file that
+// would need more is cut there and a message says so.
 int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
                 KvSplitNumbers wanted = KvSplitNumbers::kProgramsAndTools);

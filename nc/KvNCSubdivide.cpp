@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "nc/KvNCData.h"
 
 namespace {
-
-// See the interpreter's division: past this the pieces grow longer instead of the memory.
-constexpr int kMaxPieces = 10000;
 
 double Distance(const KvCoordOffset& a, const KvCoordOffset& b) {
     return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
@@ -35,13 +33,21 @@ void Divide(KvNCBlock& block, const KvSubSegment* first, const KvCoordOffset& fr
     block.length = length / n;
 }
 
+// The pieces the program's limit counts: a moving block's own and its sub-segments.
+std::int64_t PiecesOf(const KvNCBlock& block) {
+    return block.SegCount() + block.valid;
+}
+
 }  // namespace
 
 int KvNCData::SubdivideMoves(double toolDiameterArg) {
     const double divide = calc.GetDivideLength(toolDiameterArg);
+    std::int64_t pieces = 0;
+    for (const KvNCBlock& block : UsedBlocks()) pieces += PiecesOf(block);
     KvCoordOffset previous = ToMillimetres(startPoint);
     int previousMask = 0;
-    for (KvNCBlock& block : UsedBlocks()) {
+    for (int index = 0; index < blockCount; ++index) {
+        KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
         // Blocks the interpreter did not reach hold no position.
         if (block.axisMask == 0) continue;
         const KvCoordOffset end = ToMillimetres(block.Point());
@@ -55,9 +61,14 @@ int KvNCData::SubdivideMoves(double toolDiameterArg) {
             const KvCoordOffset from =
                 cornerFirst ? ToMillimetres(block.GetSegment(0).Point()) : previous;
             const double length = Distance(from, end);
-            const int n =
-                static_cast<int>(std::clamp(length / divide + 0.999, 0.0, double{kMaxPieces}));
+            const int n = static_cast<int>(
+                std::clamp(length / divide + 0.999, 0.0,
+                           static_cast<double>(std::max(limits.maxMovePieces, 1))));
             if (n > 1) {
+                // The corner point stays in front of the n pieces.
+                const std::int64_t after = pieces - PiecesOf(block) + n + (cornerFirst ? 1 : 0);
+                if (after > limits.maxPieces) return index;
+                pieces = after;
                 const KvSubSegment first = block.GetSegment(0);
                 Divide(block, cornerFirst ? &first : nullptr, from, end, length, n);
             }
@@ -65,5 +76,5 @@ int KvNCData::SubdivideMoves(double toolDiameterArg) {
         previous = end;
         previousMask = block.axisMask;
     }
-    return 1;
+    return blockCount;
 }

@@ -1,34 +1,65 @@
 // NC programs are outside input: the loaders, the interpreter with its arcs, compensation and
 // cycles, the splitter and the merger must take any bytes.
+//
+// The programs are made once and emptied for every input: a new program reserves its block
+// array, which cost more than interpreting most inputs. Their limits are low: with the real ones
+// every large arc or long move became 10,000 pieces, and inputs that grow without end (sub-
+// programs calling each other, thousands of such moves) filled hundreds of megabytes before
+// they were refused. Now they reach the refusals within a few thousand pieces.
 
 #include <string>
 #include <vector>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCLimits.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+namespace {
+
+constexpr KvNCLimits kFuzzLimits{
+    .maxMovePieces = 200, .maxPieces = 2000, .maxMergedBytes = 16 * 1024};
+
+struct Programs {
+    Programs() {
+        for (KvNCData* p : {&program, &sub, &text, &plot}) p->limits = kFuzzLimits;
+    }
+    // Every input starts from empty programs with default calculation blocks (tool comments
+    // change them), as fresh ones would.
+    void Clear() {
+        for (KvNCData* p : {&program, &sub, &text, &plot}) {
+            p->ClearProgram(false);
+            p->calc = KvCalcSetData{};
+        }
+    }
+
+    KvNCData program{0};
+    KvNCData sub{1};
+    KvNCData text{2};
+    KvNCData plot{3};
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vqfuzz::QuietContext quiet;
     KvNCState& state = InstallNCState(vq::Context());
     const std::string path = vqfuzz::WriteInput(data, size, "program.nc");
+    static Programs programs;
+    programs.Clear();
 
-    KvNCData program(0);
-    program.LoadFile(path, 0, -1, 10, 1);
+    programs.program.LoadFile(path, 0, -1, 10, 1);
     state.subProgramMode = 1;
-    KvNCData sub(1);
-    sub.LoadFile(path, 1, 0, 6, 0);
+    programs.sub.LoadFile(path, 1, 0, 6, 0);
     std::vector<KvSubprogramEntry> entries;
-    sub.ListSubprograms(256, entries);
+    programs.sub.ListSubprograms(256, entries);
     std::string merged;
-    program.WriteMergedProgram(merged, 0, 0, entries, 0);
+    programs.program.WriteMergedProgram(merged, 0, 0, entries, 0, kFuzzLimits.maxMergedBytes);
 
-    KvNCData text(2);
-    text.LoadText(path);
-    KvNCData plot(3);
-    plot.LoadPlotFile(3, path);
+    programs.text.LoadText(path);
+    programs.plot.LoadPlotFile(3, path);
     std::vector<KvNCPart> parts;
     SplitNcFile(path, 0, parts);
     return 0;

@@ -189,6 +189,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.text = line;
     source.moveClass = KvNCBlock::kClassXYFeed;
     source.errorFlags = 0x400;
+    source.warnings = kWarnInchUnits;
     source.seqNo = 30;
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
@@ -201,6 +202,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.text, line);
     EXPECT_EQ(copy.moveClass, KvNCBlock::kClassXYFeed);
     EXPECT_EQ(copy.errorFlags, 0x400u);
+    EXPECT_EQ(copy.warnings, kWarnInchUnits);
     EXPECT_EQ(copy.seqNo, 30);
     EXPECT_EQ(copy.SegCount(), 1);
     EXPECT_EQ(copy.y.units, 13);
@@ -225,6 +227,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     KvNCBlock block = SplitMove({1.0, 2.0});
     block.moveClass = KvNCBlock::kClassZDownFeed;
     block.errorFlags = 0x100;
+    block.warnings = kWarnInchUnits;
     block.rapidCutDepth = 1.5f;
     block.axisMask = 7;
     block.topHeight = 3.0f;
@@ -234,6 +237,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     EXPECT_EQ(block.valid, 0);
     EXPECT_EQ(block.moveClass, 255);
     EXPECT_EQ(block.errorFlags, 0u);
+    EXPECT_EQ(block.warnings, 0);
     EXPECT_EQ(block.rapidCutDepth, 0.0f);
     EXPECT_EQ(block.axisMask, 0);
     EXPECT_EQ(block.topHeight, KvNCBlock::kNoTopHeight);

@@ -90,7 +90,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     KvNCData p(0);  // divide length 10
     Add(p, kMotionRapid, 0, 0);
     Add(p, kMotionLinear, 100, 30.005);
-    EXPECT_EQ(p.SubdivideMoves(10), 1);
+    EXPECT_EQ(p.SubdivideMoves(10), p.blockCount);
     // 3.0005 divide lengths make 3 pieces.
     EXPECT_EQ(p.blocks[1].SegCount(), 2);
     EXPECT_NEAR(p.blocks[1].GetSegment(0).x.mm, 10.002, 0.0005);

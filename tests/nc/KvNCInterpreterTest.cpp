@@ -5,6 +5,7 @@
 
 #include "foundation/KvToolTable.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCTokenizer.h"
 #include "tests/nc/NcTestSupport.h"
@@ -340,6 +341,22 @@ TEST_F(KvNCInterpreterTest, InterpretingAgainGivesTheSameProgram) {
     EXPECT_EQ(p.blocks[1].Notes().size(), 1u);
     EXPECT_EQ(p.blocks[2].Notes().size(), 1u);
     EXPECT_EQ(p.blocks[3].Notes().size(), 1u);
+}
+
+TEST_F(KvNCInterpreterTest, InchProgramsAreReadInMillimetresWithAWarning) {
+    // X1. in an inch program means 25.4 mm; it is read as 1 mm, and the block says so.
+    KvNCData& p = Load({"G20 G90 G00 X1. Y2.", "G01 X3. F100", "G21 X4."});
+    EXPECT_EQ(Dump(p), "0: G0 1 2 0 /2\n1: G1 3 2 0 /12\n2: G1 4 2 0 /12\n");
+    EXPECT_EQ(p.blocks[0].warnings, kWarnInchUnits);
+    EXPECT_EQ(p.blocks[1].warnings, 0);
+    EXPECT_EQ(p.blocks[2].warnings, 0);
+    EXPECT_EQ(NcMessageText(NcMessage::kInchUnits),
+              "G20 (インチ指令) ですが、数値をミリとして読んでいます。");
+
+    // A machine that ignores G20 has no inch mode to warn of.
+    machine.general.AddRange(KvMachineGeneral::kListG, 20, 21);
+    EXPECT_EQ(p.Interpret(0, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(p.blocks[0].warnings, 0);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ protected:
     KvNCData& Load(const std::vector<std::string>& lines, int slot = 0, double diameter = 10) {
         programs.push_back(std::make_unique<KvNCData>(slot));
         KvNCData& program = *programs.back();
+        program.limits = limits;
         const std::string path = WriteFile("p" + std::to_string(programs.size()) + ".nc", lines);
         loadResult = program.LoadFile(path, slot, -1, diameter, toolComments);
         return program;
@@ -94,6 +95,7 @@ protected:
     std::deque<std::unique_ptr<KvNCData>> programs;
     int loadResult = 0;
     int toolComments = 0;  // passed to LoadFile
+    KvNCLimits limits;     // of every program Load makes
 };
 
 }  // namespace nctest

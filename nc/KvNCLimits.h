@@ -1,0 +1,20 @@
+#pragma once
+
+// The limits the NC core keeps against hostile NC input. Real programs stay far below them (the
+// largest CAM output runs to a few million lines of one or a few pieces each); past the limits
+// of a program or a merge it is refused with a message rather than taking the machine's memory.
+// Each program carries its own copy, so tests and the fuzz target hand in lower ones.
+
+#include <cstddef>
+#include <cstdint>
+
+struct KvNCLimits {
+    // Pieces of one move: an arc's chords, a long straight move's divisions. A radius or a
+    // length no machine has (from a damaged file) then makes longer pieces, not more of them.
+    int maxMovePieces = 10'000;
+    // Pieces of one interpreted program: every moving block's own piece and its sub-segments.
+    // A piece takes about 120 bytes, so the limit holds a program's pieces to about 1.2 GB.
+    std::int64_t maxPieces = 10'000'000;
+    // Bytes of one merged program, a main program with its sub-program calls written out.
+    std::size_t maxMergedBytes = std::size_t{256} << 20;
+};

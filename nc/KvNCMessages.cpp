@@ -1,0 +1,57 @@
+#include "nc/KvNCMessages.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+struct MessageRow {
+    NcMessage message;
+    const char* text;
+};
+
+constexpr MessageRow kMessages[] = {
+    {NcMessage::kMacroLine, "マクロが使用されています。 [%s]"},
+    {NcMessage::kSubCallRefused, "連続モードでサブプロは使用できません。 [%s]"},
+    {NcMessage::kNoHeadCode, "先頭部コード [ %s ] がありません。 [ %s ]"},
+    {NcMessage::kArcRadius, "円弧の始終点での半径が違います。[ %s ]"},
+    {NcMessage::kArcCompensation, "円弧半径より大きい径補正量が指定されました。[ %s ]"},
+    {NcMessage::kTooManyPieces,
+     "NC の移動の分割数が上限の %s を超えるため、それ以降は読み込みません。 [ %s ]"},
+    {NcMessage::kInchUnits, "G20 (インチ指令) ですが、数値をミリとして読んでいます。"},
+    {NcMessage::kOutOfMemory, "メモリが足りないため、NC プログラムを処理できません。 [ %s ]"},
+    {NcMessage::kTooManyParts,
+     "NC ファイルの工程が %s を超えるため、それ以降は読み込みません。 [ %s ]"},
+    {NcMessage::kMergedTooLarge,
+     "サブプロを展開したプログラムが上限の %s を超えるため、作成できません。 [ %s ]"},
+};
+
+// The rows stand in the order of the enumeration, so a message is its own index.
+constexpr bool RowsInOrder() {
+    for (std::size_t i = 0; i < std::size(kMessages); ++i) {
+        if (static_cast<std::size_t>(kMessages[i].message) != i) return false;
+    }
+    return std::size(kMessages) == static_cast<std::size_t>(NcMessage::kMergedTooLarge) + 1;
+}
+static_assert(RowsInOrder());
+
+}  // namespace
+
+std::string NcMessageText(NcMessage message) {
+    return kMessages[static_cast<std::size_t>(message)].text;
+}
+
+std::string FormatNcMessage(NcMessage message, std::initializer_list<std::string_view> arguments) {
+    const std::string_view text = kMessages[static_cast<std::size_t>(message)].text;
+    std::string out;
+    auto argument = arguments.begin();
+    std::size_t pos = 0;
+    for (std::size_t at = text.find("%s"); at != std::string_view::npos;
+         at = text.find("%s", pos)) {
+        out.append(text, pos, at - pos);
+        if (argument != arguments.end()) out.append(*argument++);
+        pos = at + 2;
+    }
+    out.append(text, pos);
+    return out;
+}
