@@ -100,7 +100,8 @@ void Assembly(benchmark::State& state, const Scenario* s) {
     const std::vector<Vec3d> path = MakePath(*s);
     KvToolAssembly assembly(ToolShape(*s));
     if (s->type == KvToolAssembly::kFlat) AddHolder(assembly);
-    float layers[KvToolAssembly::kLayerStatsSize];
+    KvToolAssembly::MoveRequest request;
+    request.cutCode = 4;
     double removed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,14 +110,10 @@ void Assembly(benchmark::State& state, const Scenario* s) {
         state.ResumeTiming();
         removed = 0;
         for (std::size_t i = 1; i < path.size(); ++i) {
-            float volume, depth, holderDepth;
-            int cutClass;
-            std::int32_t hard;
-            const std::uint32_t flags = assembly.CutMoveD(
-                map, KvToolAssembly::kMoveCut, 4, 0, 0, path[i - 1], path[i], &volume, &depth,
-                &holderDepth, &cutClass, &hard, false, 0, 0, layers);
-            benchmark::DoNotOptimize(flags);
-            removed += volume;
+            const KvToolAssembly::MoveResult result =
+                assembly.CutMoveD(map, request, path[i - 1], path[i]);
+            benchmark::DoNotOptimize(result.flags);
+            removed += result.volume;
         }
         benchmark::ClobberMemory();
     }

@@ -22,8 +22,99 @@ constexpr double kNoAngle = 1e-6;
 // A cutting length at or below this asks for no shank; the flat cutter then gets one of 1 mm.
 constexpr double kNoCuttingLength = -1000.0;
 
-// The four cutters that share the tool's type, in the order nominal, inner, reduced, enlarged.
-enum Variant { kNominal = 0, kInner, kReduced, kEnlarged, kVariantCount };
+// The solids made alike from the tool's type, in the order nominal, inner, reduced, enlarged
+// and clearance.
+enum Solid { kNominal = 0, kInner, kReduced, kEnlarged, kClearanceSolid, kSolidCount };
+
+// The tool's sizes as its type takes them.
+struct CutterSizes {
+    double d = 0.0;        // diameter (of a taper cutter: at the top of its cutting length)
+    double s = 0.0;        // corner or ball radius
+    double length = 0.0;   // cutting length
+    double inner = 0.0;    // insert cutters: the inner diameter of the ring
+    bool cornered = true;  // insert cutters: corners of radius s
+};
+
+// The sizes after the type's own rules; false for an unknown type.
+bool SizesOf(const KvToolAssembly::Shape& shape, CutterSizes& z) {
+    z.d = shape.diameter;
+    z.s = shape.secondSize;
+    z.length = shape.cuttingLength;
+    const double c = shape.angle;
+    const double e = shape.insertHeight;
+    switch (shape.type) {
+        case KvToolAssembly::kFlat:
+            if (z.length <= kNoCuttingLength) z.length = 1.0;
+            return true;
+        case KvToolAssembly::kBall:
+        case KvToolAssembly::kCornerRadius:
+        case KvToolAssembly::kChamfer:
+        case KvToolAssembly::kLensBarrel:
+            return true;
+        case KvToolAssembly::kDrill: {
+            z.s = 0.0;
+            const auto pointHeight =
+                static_cast<float>(std::tan((90.0 - c / 2.0) * polytool::kDegree) * z.d / 2.0);
+            z.length = std::max(z.length, static_cast<double>(pointHeight));
+            return true;
+        }
+        case KvToolAssembly::kTaper:
+            // A taper cutter is the chamfer whose top diameter the taper reaches at L.
+            z.d += 2.0 * z.length * std::tan(c * polytool::kDegree);
+            return true;
+        case KvToolAssembly::kRoundInsert: {
+            const double s = z.s;
+            z.inner =
+                s > e ? z.d - 2.0 * (std::sqrt(s * s - (s - e) * (s - e)) + s) : z.d - 4.0 * s;
+            return true;
+        }
+        case KvToolAssembly::kSquareInsert:
+            z.inner = z.d - 2.0 * shape.insertWidth;
+            z.cornered = z.s > 0.01;
+            if (!z.cornered) z.s = 0.0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One cutter of the tool's type with the diameter and the second size (the radius of a ball
+// or of a flat's corner; the other types take the tool's own).
+ToolPtr MakeCutter(const KvToolAssembly::Shape& shape, const CutterSizes& z, double diameter,
+                   double second) {
+    const auto bz = static_cast<float>(shape.baseZ);
+    const int ref = shape.referenceFlag;
+    switch (shape.type) {
+        case KvToolAssembly::kFlat:
+            return std::make_unique<KvPolyToolFlat>(diameter, second, 0.0f, 0.0f, bz, ref);
+        case KvToolAssembly::kBall:
+            return std::make_unique<KvPolyToolBall>(diameter, second, 0.0f, 0.0f, bz, ref);
+        case KvToolAssembly::kCornerRadius:
+            return std::make_unique<KvPolyToolRadius>(diameter, z.s, 0.0f, 0.0f, bz, ref);
+        case KvToolAssembly::kDrill:
+            return std::make_unique<KvPolyToolDrill>(diameter, shape.angle, 0.0f, 0.0f, bz, ref);
+        case KvToolAssembly::kTaper:
+        case KvToolAssembly::kChamfer:
+            return std::make_unique<KvPolyToolChamfer>(diameter, shape.angle, z.length, 0.0f, 0.0f,
+                                                       bz, ref);
+        case KvToolAssembly::kRoundInsert:
+        case KvToolAssembly::kSquareInsert: {
+            const double recess = shape.insertHeight + 1.0;
+            if (z.cornered) {
+                return std::make_unique<KvPolyToolRadiusSA>(diameter, z.s, recess, z.inner, 0.0f,
+                                                            0.0f, bz, ref);
+            }
+            return std::make_unique<KvPolyToolFlatSA>(diameter, 0.0, recess, z.inner, 0.0f, 0.0f,
+                                                      bz, ref);
+        }
+        case KvToolAssembly::kLensBarrel:
+            return std::make_unique<KvPolyToolGarea>(diameter, z.s, shape.barrelHeight,
+                                                     shape.barrelRadius, shape.lensRadius, 0.0f,
+                                                     0.0f, bz, ref);
+        default:
+            return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -39,122 +130,33 @@ KvToolAssembly::KvToolAssembly(const Shape& shape)
 KvToolAssembly::~KvToolAssembly() = default;
 
 void KvToolAssembly::BuildCutters(const Shape& shape) {
+    CutterSizes z;
+    if (!SizesOf(shape, z)) return;
     const int ref = referenceFlag_;
-    const auto bz = static_cast<float>(shape.baseZ);
-    const double c = shape.angle;
-    const double e = shape.insertHeight;
-    double d = shape.diameter;
-    double s = shape.secondSize;
-    double length = shape.cuttingLength;
-    auto diameters = [&](double nominal) {
-        return std::array<double, kVariantCount>{nominal, nominal - 2.0 * innerOffset_,
-                                                 nominal - 2.0 * shape.offsetW,
-                                                 nominal + 2.0 * shape.offsetV};
-    };
-    std::array<ToolPtr, kVariantCount> cutters;
-    ToolPtr clearance;
-
-    switch (shape.type) {
-        case kFlat: {
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] = std::make_unique<KvPolyToolFlat>(dia[i], i == kNominal ? s : 0.0, 0.0f,
-                                                              0.0f, bz, ref);
-            }
-            clearance = std::make_unique<KvPolyToolFlat>(d, s, 0.0f, 0.0f, bz, ref);
-            if (length <= kNoCuttingLength) length = 1.0;
-            break;
-        }
-        case kBall: {
-            const auto dia = diameters(d);
-            const std::array<double, kVariantCount> balls = {s, s - innerOffset_, s - shape.offsetW,
-                                                             s + shape.offsetV};
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] =
-                    std::make_unique<KvPolyToolBall>(dia[i], balls[i], 0.0f, 0.0f, bz, ref);
-            }
-            clearance = std::make_unique<KvPolyToolBall>(d, s, 0.0f, 0.0f, bz, ref);
-            break;
-        }
-        case kCornerRadius: {
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] = std::make_unique<KvPolyToolRadius>(dia[i], s, 0.0f, 0.0f, bz, ref);
-            }
-            clearance = std::make_unique<KvPolyToolRadius>(d, s, 0.0f, 0.0f, bz, ref);
-            break;
-        }
-        case kDrill: {
-            s = 0.0;
-            const auto pointHeight =
-                static_cast<float>(std::tan((90.0 - c / 2.0) * polytool::kDegree) * d / 2.0);
-            length = std::max(length, static_cast<double>(pointHeight));
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] = std::make_unique<KvPolyToolDrill>(dia[i], c, 0.0f, 0.0f, bz, ref);
-            }
-            clearance = std::make_unique<KvPolyToolDrill>(d, c, 0.0f, 0.0f, bz, ref);
-            break;
-        }
-        case kTaper:
-        case kChamfer: {
-            // A taper cutter is the chamfer whose top diameter the taper reaches at L.
-            if (shape.type == kTaper) d += 2.0 * length * std::tan(c * polytool::kDegree);
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] =
-                    std::make_unique<KvPolyToolChamfer>(dia[i], c, length, 0.0f, 0.0f, bz, ref);
-            }
-            clearance = std::make_unique<KvPolyToolChamfer>(d, c, length, 0.0f, 0.0f, bz, ref);
-            break;
-        }
-        case kRoundInsert:
-        case kSquareInsert: {
-            double inner;
-            bool cornered = true;
-            if (shape.type == kSquareInsert) {
-                inner = d - 2.0 * shape.insertWidth;
-                cornered = s > 0.01;
-                if (!cornered) s = 0.0;
-            } else {
-                inner = s > e ? d - 2.0 * (std::sqrt(s * s - (s - e) * (s - e)) + s) : d - 4.0 * s;
-            }
-            const double recess = e + 1.0;
-            auto make = [&](double diameter) -> ToolPtr {
-                if (cornered) {
-                    return std::make_unique<KvPolyToolRadiusSA>(diameter, s, recess, inner, 0.0f,
-                                                                0.0f, bz, ref);
-                }
-                return std::make_unique<KvPolyToolFlatSA>(diameter, 0.0, recess, inner, 0.0f, 0.0f,
-                                                          bz, ref);
-            };
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) cutters[i] = make(dia[i]);
-            clearance = make(d);
-            body_ = std::make_unique<KvPolyToolFlat>(inner, 0.0, 0.0f, 0.0f, static_cast<float>(e),
-                                                     ref);
-            break;
-        }
-        case kLensBarrel: {
-            const auto dia = diameters(d);
-            for (int i = 0; i < kVariantCount; ++i) {
-                cutters[i] = std::make_unique<KvPolyToolGarea>(dia[i], s, shape.barrelHeight,
-                                                               shape.barrelRadius, shape.lensRadius,
-                                                               0.0f, 0.0f, bz, ref);
-            }
-            clearance =
-                std::make_unique<KvPolyToolGarea>(d, s, shape.barrelHeight, shape.barrelRadius,
-                                                  shape.lensRadius, 0.0f, 0.0f, bz, ref);
-            break;
-        }
-        default:
-            return;
+    const double d = z.d;
+    const double s = z.s;
+    const double u = innerOffset_, v = shape.offsetV, w = shape.offsetW;
+    // The variants differ in diameter; a ball's radius follows its diameter, and a flat's
+    // corner is the nominal one's alone.
+    const std::array<double, kSolidCount> diameters = {d, d - 2.0 * u, d - 2.0 * w, d + 2.0 * v, d};
+    std::array<double, kSolidCount> seconds = {s, s, s, s, s};
+    if (shape.type == kBall) {
+        seconds = {s, s - u, s - w, s + v, s};
+    } else if (shape.type == kFlat) {
+        seconds = {s, 0.0, 0.0, 0.0, s};
     }
-    tool_ = std::move(cutters[kNominal]);
-    inner_ = std::move(cutters[kInner]);
-    reduced_ = std::move(cutters[kReduced]);
-    enlarged_ = std::move(cutters[kEnlarged]);
-    clearance_ = std::move(clearance);
+    std::array<ToolPtr, kSolidCount> solids;
+    for (int i = 0; i < kSolidCount; ++i)
+        solids[i] = MakeCutter(shape, z, diameters[i], seconds[i]);
+    if (shape.type == kRoundInsert || shape.type == kSquareInsert) {
+        body_ = std::make_unique<KvPolyToolFlat>(z.inner, 0.0, 0.0f, 0.0f,
+                                                 static_cast<float>(shape.insertHeight), ref);
+    }
+    tool_ = std::move(solids[kNominal]);
+    inner_ = std::move(solids[kInner]);
+    reduced_ = std::move(solids[kReduced]);
+    enlarged_ = std::move(solids[kEnlarged]);
+    clearance_ = std::move(solids[kClearanceSolid]);
 
     KvPolyTool* const tilted[] = {tool_.get(), inner_.get(), reduced_.get(), enlarged_.get(),
                                   clearance_.get()};
@@ -170,13 +172,14 @@ void KvToolAssembly::BuildCutters(const Shape& shape) {
     clearance_->Build(kFullQuarter, holderTolerance_, kClearanceId, false);
     if (body_) body_->Build(kFullQuarter, t, kBodyId, false);
 
+    double length = z.length;
     if (s < length) {
         if (ref) length -= s;
         const double r = d / 2.0;
         tool_->AddCircleSection(r, length, t, shape.faceId);
-        inner_->AddCircleSection(r - innerOffset_, length, t, shape.faceId);
-        reduced_->AddCircleSection(r - shape.offsetW, length, t, shape.faceId);
-        enlarged_->AddCircleSection(r + shape.offsetV, length, t, shape.faceId);
+        inner_->AddCircleSection(r - u, length, t, shape.faceId);
+        reduced_->AddCircleSection(r - w, length, t, shape.faceId);
+        enlarged_->AddCircleSection(r + v, length, t, shape.faceId);
         clearance_->AddCircleSection(r, length, holderTolerance_, kClearanceId);
     }
 }

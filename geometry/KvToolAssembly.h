@@ -4,15 +4,17 @@
 // sizes and from the holder's sections, the triangle tables that receive their sweeps, and the
 // operations that cut or measure one NC move on a Z-map through the cutting kernel.
 //
-// Per move CutMove reports the removed volume, the depth reached, the depth reached by the
-// holder, a cutting class and a flag word: 0x100 the tool touched material in a rapid move,
-// 0x400 the holder or body touched material (with no part bits), the part bits of the holder
-// sections, 0x10000 (clearance solid) and 0x4000000 (insert-cutter body) for what touched,
-// and from the kernel 0x800 jig touched and 0x8000 a cut cell carried the steep-wall mark.
+// Per move CutMove takes a request (what to do with the move) and reports in a result the
+// removed volume, the depth reached, the depth reached by the holder, a cutting class and a
+// flag word: 0x100 the tool touched material in a rapid move, 0x400 the holder or body touched
+// material (with no part bits), the part bits of the holder sections, 0x10000 (clearance
+// solid) and 0x4000000 (insert-cutter body) for what touched, and from the kernel 0x800 jig
+// touched and 0x8000 a cut cell carried the steep-wall mark.
 //
 // The solids are built once; every table is reused (cleared, never freed), so nothing is
 // allocated per move once the tables have grown to the largest move.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,7 +39,7 @@ public:
     // The holder mode that switches every holder, clearance and body check off.
     static constexpr int kHolderChecksOff = 10;
 
-    // Cutting classes (class out), with the contact bit added when material touched the tool.
+    // Cutting classes, with the contact bit added when material touched the tool.
     static constexpr int kClassRight = 0;  // material right of the path (or nothing removed)
     static constexpr int kClassLeft = 1;
     static constexpr int kClassCentre = 2;
@@ -50,8 +52,47 @@ public:
     static constexpr std::uint32_t kClearanceId = 0x10000;
     static constexpr std::uint32_t kBodyId = 0x4000000;
 
-    // The layer statistics out of CutMove: 51 layer volumes and the largest depth.
+    // The layer values of a cutting move: 51 layer volumes and the largest depth.
     static constexpr int kLayerStatsSize = 52;
+    // The depth of a solid that was not measured or had no material under it.
+    static constexpr float kNoDepth = -1000000.0f;
+
+    // What to do with one move, apart from its path: a caller keeps one for each kind of move it
+    // makes and hands it in with every path.
+    struct MoveRequest {
+        int moveMode = kMoveCut;
+        // 0 measures only; otherwise the class and marks that cut cells take.
+        std::uint32_t cutCode = 0;
+        // The kernel mode of the holder, clearance and body checks and of a plunge's measurement;
+        // kHolderChecksOff switches those checks off.
+        int holderMode = 0;
+        float tolerance = 0.0f;  // the kernel's tolerance for the tool's cut
+        // Class a cutting move by where its material lay. Without it the move is measured as a
+        // plunge: the kernel runs in the holder mode and the depth reached is reported.
+        bool classify = true;
+        // Measure the depth the holder reaches. In a holder mode other than 0 the holder margin
+        // then raises the scan limit, so that the depth also tells how near the holder came.
+        bool measureHolderDepth = true;
+        // Layer statistics: the two layer values go to the statistics as the caller's value and
+        // the layer thickness, and the result gets every layer.
+        bool statsWanted = false;
+        float layerValue0 = 0.0f;
+        float layerValue1 = 0.0f;
+    };
+
+    // What one move did.
+    struct MoveResult {
+        std::uint32_t flags = 0;  // the flag word (see the top of this file)
+        float volume = 0.0f;      // removed by a cutting move; a rapid's touch is no cut
+        // A rapid's or a plunge's largest height of material above the tool (negative: the
+        // clearance); 0 for a classed cutting move, whose largest depth is the last layer value.
+        float depth = 0.0f;
+        float holderDepth = kNoDepth;  // the same for the holder
+        int cutClass = kClassRight;    // with kClassContact when material touched the tool
+        std::int32_t hardCount = 0;    // hard cells cut or measured by the tool
+        // With statistics every layer value; without, only the largest depth (the last value).
+        std::array<float, kLayerStatsSize> layers{};
+    };
 
     // The tool's type and sizes as the assembly is built from them.
     struct Shape {
@@ -94,26 +135,17 @@ public:
     // A tapered shank, for the stick-out search.
     int BuildTaper(double topDiameter, double height, double clearance, double pivotZ);
 
-    // Cuts (mode 0) or checks (rapid modes) one move. Every output is optional; a missing
-    // class output measures the move as a plunge, a holder depth output raises the holder's
-    // scan limit by the holder margin. The layer values go to the statistics' [8] and [9]
-    // when statistics are wanted. Returns the flag word.
-    std::uint32_t CutMove(KvZmap2& map, int moveMode, std::uint32_t cutCode, int holderMode,
-                          float tolerance, const Vec3f& start, const Vec3f& end, float* volumeOut,
-                          float* depthOut, float* holderDepthOut, int* classOut,
-                          std::int32_t* hardCountOut, bool statsWanted, float layerValue0,
-                          float layerValue1, float* layerStatsOut);
+    // Cuts (mode 0) or checks (rapid modes) one move from start to end. Allocates nothing
+    // once the tables have grown to the largest move.
+    MoveResult CutMove(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                       const Vec3f& end);
     // CutMove with start and end in millimetres as the NC positions hold them.
-    std::uint32_t CutMoveD(KvZmap2& map, int moveMode, std::uint32_t cutCode, int holderMode,
-                           float tolerance, const Vec3d& start, const Vec3d& end, float* volumeOut,
-                           float* depthOut, float* holderDepthOut, int* classOut,
-                           std::int32_t* hardCountOut, bool statsWanted, float layerValue0,
-                           float layerValue1, float* layerStatsOut);
-    // A rapid whose axes move independently: the cells above its lower end within its XY box,
-    // and both dog-leg paths at that height.
-    std::uint32_t CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode, int holderMode,
-                                 const Vec3f& start, const Vec3f& end, float* volumeOut,
-                                 float* depthOut, float* holderDepthOut);
+    MoveResult CutMoveD(KvZmap2& map, const MoveRequest& request, const Vec3d& start,
+                        const Vec3d& end);
+    // A rapid whose axes move independently (the request's mode and tolerance are not used):
+    // the cells above its lower end within its XY box, and both dog-leg paths at that height.
+    MoveResult CheckRapidAxes(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                              const Vec3f& end);
     // The enlarged cutter lowered 1 mm onto the point; 1.
     int CutAtPoint(KvZmap2& map, std::uint32_t cutCode, float tolerance, const Vec3d& point,
                    float* volumeOut, std::int32_t* hardCountOut);
@@ -149,6 +181,7 @@ public:
     const KvPolyTool* Body() const { return body_.get(); }
     const KvPolFile& ToolTable() const { return toolTable_; }
     const KvPolFile& HolderTable() const { return holderTable_; }
+    const KvPolFile& BodyTable() const { return bodyTable_; }
 
 private:
     void BuildCutters(const Shape& shape);
@@ -162,6 +195,10 @@ private:
     void FollowHolderTilt(KvPolyTool& solid, double pivotZ) const;
     std::uint32_t PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
                               int holderMode, float* holderDepthOut, float& volume);
+    // Step 4 of a cutting move: the tool's sweep pressed into the map, classed or measured
+    // as a plunge.
+    void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
+                     const Vec3f& end, MoveResult& result);
 
     std::unique_ptr<KvPolyTool> tool_;
     std::unique_ptr<KvPolyTool> inner_;

@@ -21,9 +21,7 @@ constexpr double kNoLength = 1e-6;
 constexpr float kNoVolume = 1e-6f;
 // An axis that moves less than this in a rapid with independent axes does not make a dog-leg.
 constexpr float kStillAxis = 0.001f;
-constexpr float kNoDepth = -1000000.0f;
 constexpr std::uint32_t kPartBits = 0xFFFF0000u;
-constexpr std::uint32_t kClassBits = 0x7F;  // the material class a cut code gives
 
 // What a contact of the holder, clearance or body adds to the flag word: the part bits of the
 // triangles that touched, or the plain holder bit when they carry none.
@@ -67,29 +65,23 @@ std::uint32_t KvToolAssembly::PressHolder(KvZmap2& map, const KvPolFile& table, 
     return flags;
 }
 
-std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t cutCode,
-                                      int holderMode, float tolerance, const Vec3f& start,
-                                      const Vec3f& end, float* volumeOut, float* depthOut,
-                                      float* holderDepthOut, int* classOut,
-                                      std::int32_t* hardCountOut, bool statsWanted,
-                                      float layerValue0, float layerValue1, float* layerStatsOut) {
-    if (volumeOut) *volumeOut = 0.0f;
-    if (depthOut) *depthOut = 0.0f;
-    if (!tool_) return 0;  // an unknown tool type has nothing to cut with
-    if (moveMode == kMoveRapidAxes) {
-        return CheckRapidAxes(map, cutCode, holderMode, start, end, volumeOut, depthOut,
-                              holderDepthOut);
-    }
-    if (moveMode != kMoveCut) moveMode = kMoveRapid;
-    const bool holderChecks = holderMode != kHolderChecksOff;
-    if (!holderChecks) holderMode = 0;
+KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveRequest& request,
+                                                   const Vec3f& start, const Vec3f& end) {
+    MoveResult result;
+    if (!tool_) return result;  // an unknown tool type has nothing to cut with
+    if (request.moveMode == kMoveRapidAxes) return CheckRapidAxes(map, request, start, end);
+    const bool cutting = request.moveMode == kMoveCut;  // any other mode is a straight rapid
+    const std::uint32_t cutCode = request.cutCode;
+    const bool holderChecks = request.holderMode != kHolderChecksOff;
+    const int holderMode = holderChecks ? request.holderMode : 0;
+    float* const holderDepthOut = request.measureHolderDepth ? &result.holderDepth : nullptr;
 
     // 1. Sweep the solids into the tables.
     toolTable_.Clear();
     holderTable_.Clear();
     bodyTable_.Clear();
     const float maxZ = map.GetMaxZ();
-    float toolLimit = ToolLimit(maxZ, tolerance);
+    float toolLimit = ToolLimit(maxZ, request.tolerance);
     float holderLimit = maxZ;
     if (holderDepthOut && holderMode != 0) {
         holderLimit = maxZ + holderMargin_;
@@ -97,14 +89,10 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
     }
     const float dx = end[0] - start[0];
     const float dy = end[1] - start[1];
-    const float dz = end[2] - start[2];
     const bool neck = tool_->HasNeck();
     bool plunge = false;
     if (std::fabs(dx) + std::fabs(dy) <= kVerticalTravel) {
-        if (!(end[2] < start[2])) {
-            if (classOut) *classOut = kClassRight;
-            return 0;
-        }
+        if (!(end[2] < start[2])) return result;
         tool_->SweepPlunge(toolTable_, end, toolLimit, false);
         bool bodyPlaced = false;
         if (holderChecks) {
@@ -131,77 +119,29 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
     }
 
     // 2. How far the tool must stick out of the holder part and the taper.
-    if (moveMode == kMoveCut && (cutCode & kClassBits)) FindStickOuts(map, start, end);
+    if (cutting && ZmapCode::CutRecodes(cutCode)) FindStickOuts(map, start, end);
 
     // 3. The holder (or the body placed at the end) against the work; the holder's cells are
     // marked, never lowered.
-    std::uint32_t flags = 0;
-    const std::uint32_t holderCode = cutCode != 0 ? cutCode | kFlagHolderTouch : 0;
+    const std::uint32_t holderCode = cutCode != 0 ? cutCode | ZmapCode::kHolderMark : 0;
     if (!plunge && holder_ && holderChecks) {
         const bool body = bodyTable_.HasData();
         if (body) plunge = true;
         float volume;
         const std::uint32_t local = PressHolder(map, body ? bodyTable_ : holderTable_, holderCode,
                                                 holderMode, holderDepthOut, volume);
-        if (volume > 0) flags = ContactFlags(local);
+        if (volume > 0) result.flags = ContactFlags(local);
     }
 
     // 4. The tool itself.
-    if (moveMode == kMoveCut) {
-        double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-        if (!classOut || (std::fabs(dz) > 1e-6 && length / std::fabs(dz) < kPlungeSlope)) {
-            length = 0.0;
-        }
-        float depth;
-        std::uint32_t local = 0;
-        std::int32_t contact = 0;
-        int cutClass;
-        float volume;
-        if (length >= kNoLength) {
-            KvCutStats stats;
-            stats[KvCutStats::kStartX] = start[0];
-            stats[KvCutStats::kStartY] = start[1];
-            stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
-            stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
-            stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
-            if (statsWanted) {
-                stats[KvCutStats::kCallerValue] = layerValue0;
-                stats[KvCutStats::kLayerThickness] = layerValue1;
-            }
-            volume = map.CutTriangles(toolTable_, cutCode, KvZmap2::kCutNormal, tolerance, &depth,
-                                      &local, &stats, &contact, hardCountOut);
-            const float half = volume / 2.0f;
-            if (volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
-                cutClass = kClassRight;
-            } else if (stats[KvCutStats::kLeftVolume] >= half) {
-                cutClass = kClassLeft;
-            } else {
-                cutClass = kClassCentre;
-            }
-            if (layerStatsOut) {
-                if (statsWanted) {
-                    std::copy_n(&stats.values[KvCutStats::kFirstLayer], kLayerStatsSize,
-                                layerStatsOut);
-                } else {
-                    layerStatsOut[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
-                }
-            }
-        } else {
-            volume = map.CutTriangles(toolTable_, cutCode, holderMode, tolerance, &depth, &local,
-                                      nullptr, &contact, hardCountOut);
-            cutClass = kClassPlunge;
-            if (depthOut) *depthOut = depth;
-        }
-        if (volumeOut) *volumeOut = volume;
-        flags |= local;
-        if (contact == 1) cutClass |= kClassContact;
-        if (classOut) *classOut = cutClass;
+    if (cutting) {
+        CutWithTool(map, request, holderMode, start, end, result);
     } else {
         // A rapid move marks what it touches and reports the touch; its volume is no cut.
-        const std::uint32_t rapidCode = cutCode != 0 ? cutCode | kFlagRapidTouch : 0;
+        const std::uint32_t rapidCode = cutCode != 0 ? cutCode | ZmapCode::kRapidMark : 0;
         const float volume = map.CutTriangles(toolTable_, rapidCode, KvZmap2::kCutNormal, 0.0f,
-                                              depthOut, nullptr, nullptr, nullptr, nullptr);
-        if (volume > 0) flags |= kFlagRapidTouch;
+                                              &result.depth, nullptr, nullptr, nullptr, nullptr);
+        if (volume > 0) result.flags |= kFlagRapidTouch;
     }
 
     // 5. Plunges and insert cutters: the holder, and the body placed at the end.
@@ -219,45 +159,88 @@ std::uint32_t KvToolAssembly::CutMove(KvZmap2& map, int moveMode, std::uint32_t 
             if (holderDepthOut && bodyDepth > *holderDepthOut) *holderDepthOut = bodyDepth;
             sum += volume;
         }
-        if (sum > 0) flags |= ContactFlags(local);
+        if (sum > 0) result.flags |= ContactFlags(local);
     }
-    return flags;
+    return result;
 }
 
-std::uint32_t KvToolAssembly::CutMoveD(KvZmap2& map, int moveMode, std::uint32_t cutCode,
-                                       int holderMode, float tolerance, const Vec3d& start,
-                                       const Vec3d& end, float* volumeOut, float* depthOut,
-                                       float* holderDepthOut, int* classOut,
-                                       std::int32_t* hardCountOut, bool statsWanted,
-                                       float layerValue0, float layerValue1, float* layerStatsOut) {
-    return CutMove(map, moveMode, cutCode, holderMode, tolerance, ToFloat(start), ToFloat(end),
-                   volumeOut, depthOut, holderDepthOut, classOut, hardCountOut, statsWanted,
-                   layerValue0, layerValue1, layerStatsOut);
+void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode,
+                                 const Vec3f& start, const Vec3f& end, MoveResult& result) {
+    const float dx = end[0] - start[0];
+    const float dy = end[1] - start[1];
+    const float dz = end[2] - start[2];
+    double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    if (!request.classify || (std::fabs(dz) > 1e-6 && length / std::fabs(dz) < kPlungeSlope)) {
+        length = 0.0;
+    }
+    float depth;
+    std::uint32_t local = 0;
+    std::int32_t contact = 0;
+    if (length >= kNoLength) {
+        KvCutStats stats;
+        stats[KvCutStats::kStartX] = start[0];
+        stats[KvCutStats::kStartY] = start[1];
+        stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
+        stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
+        stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
+        if (request.statsWanted) {
+            stats[KvCutStats::kCallerValue] = request.layerValue0;
+            stats[KvCutStats::kLayerThickness] = request.layerValue1;
+        }
+        result.volume =
+            map.CutTriangles(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
+                             &depth, &local, &stats, &contact, &result.hardCount);
+        const float half = result.volume / 2.0f;
+        if (result.volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
+            result.cutClass = kClassRight;
+        } else if (stats[KvCutStats::kLeftVolume] >= half) {
+            result.cutClass = kClassLeft;
+        } else {
+            result.cutClass = kClassCentre;
+        }
+        if (request.statsWanted) {
+            std::copy_n(&stats.values[KvCutStats::kFirstLayer], kLayerStatsSize,
+                        result.layers.begin());
+        } else {
+            result.layers[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
+        }
+    } else {
+        result.volume = map.CutTriangles(toolTable_, request.cutCode, holderMode, request.tolerance,
+                                         &depth, &local, nullptr, &contact, &result.hardCount);
+        result.cutClass = kClassPlunge;
+        result.depth = depth;
+    }
+    result.flags |= local;
+    if (contact == 1) result.cutClass |= kClassContact;
 }
 
-std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode, int holderMode,
-                                             const Vec3f& start, const Vec3f& end, float* volumeOut,
-                                             float* depthOut, float* holderDepthOut) {
-    if (volumeOut) *volumeOut = 0.0f;
-    if (depthOut) *depthOut = 0.0f;
-    const float low = std::min(start[2], end[2]);
+KvToolAssembly::MoveResult KvToolAssembly::CutMoveD(KvZmap2& map, const MoveRequest& request,
+                                                    const Vec3d& start, const Vec3d& end) {
+    return CutMove(map, request, ToFloat(start), ToFloat(end));
+}
+
+KvToolAssembly::MoveResult KvToolAssembly::CheckRapidAxes(KvZmap2& map, const MoveRequest& request,
+                                                          const Vec3f& start, const Vec3f& end) {
+    MoveRequest rapid = request;
+    rapid.moveMode = kMoveRapid;
+    rapid.tolerance = 0.0f;
     if (std::fabs(start[0] - end[0]) < kStillAxis || std::fabs(start[1] - end[1]) < kStillAxis) {
-        return CutMove(map, kMoveRapid, cutCode, holderMode, 0.0f, start, end, volumeOut, depthOut,
-                       holderDepthOut, nullptr, nullptr, false, 0.0f, 0.0f, nullptr);
+        return CutMove(map, rapid, start, end);
     }
 
     // The material above the lower end within the move's XY box. Empty cells hold nothing to
-    // hit; touched cells are marked as the kernel marks them, the jig keeping its class.
-    std::uint32_t boxFlags = 0;
+    // hit; touched cells are marked as the kernel marks them.
+    const float low = std::min(start[2], end[2]);
+    MoveResult result;
     double boxDepths = 0.0;
-    float boxDepth = 0.0f;
     if (map.HasGrid()) {
         const KvZmapHeader& h = map.Header();
         const CellRange xs = RangeOf(std::min(start[0], end[0]), std::max(start[0], end[0]),
                                      h.originX, h.pitchX, h.nx);
         const CellRange ys = RangeOf(std::min(start[1], end[1]), std::max(start[1], end[1]),
                                      h.originY, h.pitchY, h.ny);
-        const std::uint32_t mark = cutCode | kFlagRapidTouch;
+        const std::uint32_t cutCode = request.cutCode;
+        const std::uint32_t mark = cutCode | ZmapCode::kRapidMark;
         float* heights = map.Heights().data();
         std::uint16_t* codes = map.Codes().data();
         for (int iy = ys.first; iy < ys.end; ++iy) {
@@ -266,22 +249,19 @@ std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode
                 std::uint16_t& code = codes[index];
                 if (code == ZmapCode::kEmpty || !(heights[index] > low)) continue;
                 const float d = heights[index] - low;
-                if (d > boxDepth) boxDepth = d;
+                if (d > result.depth) result.depth = d;
                 boxDepths += d;
                 if (cutCode == 0) continue;
                 if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
-                    code |= ZmapCode::kJigMark;
-                    boxFlags |= KvZmap2::kFlagJigTouched;
-                } else if (mark & kClassBits) {
-                    const auto kept = static_cast<std::uint16_t>((code | mark) & 0xFF80u);
-                    code = ZmapCode::IsHard(code)
-                               ? static_cast<std::uint16_t>(kept | ZmapCode::kHardCut)
-                               : static_cast<std::uint16_t>(kept | (mark & kClassBits));
+                    result.flags |= KvZmap2::kFlagJigTouched;
                 }
+                code = ZmapCode::CodeAfterCut(code, mark);
             }
         }
         boxDepths *= static_cast<double>(h.pitchX) * h.pitchY;
     }
+    result.volume = static_cast<float>(boxDepths);
+    if (result.volume > 0) result.flags |= kFlagRapidTouch;
 
     // Both dog-leg paths at the lower height, after the descent to it.
     const Vec3f below{start[0], start[1], low};
@@ -294,26 +274,14 @@ std::uint32_t KvToolAssembly::CheckRapidAxes(KvZmap2& map, std::uint32_t cutCode
     };
     const Leg legs[] = {
         {start, below}, {below, cornerY}, {cornerY, target}, {below, cornerX}, {cornerX, target}};
-    std::uint32_t legFlags = 0;
-    float depth = boxDepth;
-    float holderDepth = holderDepthOut ? *holderDepthOut : kNoDepth;
     for (std::size_t i = 0; i < std::size(legs); ++i) {
         if (i == 0 && !(start[2] - low > kStillAxis)) continue;
-        float legDepth = 0.0f;
-        float legHolderDepth = kNoDepth;
-        legFlags |= CutMove(map, kMoveRapid, cutCode, holderMode, 0.0f, legs[i].from, legs[i].to,
-                            nullptr, &legDepth, holderDepthOut ? &legHolderDepth : nullptr, nullptr,
-                            nullptr, false, 0.0f, 0.0f, nullptr);
-        depth = std::max(depth, legDepth);
-        holderDepth = std::max(holderDepth, legHolderDepth);
+        const MoveResult leg = CutMove(map, rapid, legs[i].from, legs[i].to);
+        result.flags |= leg.flags;
+        result.depth = std::max(result.depth, leg.depth);
+        result.holderDepth = std::max(result.holderDepth, leg.holderDepth);
     }
-
-    const auto volume = static_cast<float>(boxDepths);
-    if (volumeOut) *volumeOut = volume;
-    if (volume > 0) boxFlags |= kFlagRapidTouch;
-    if (depthOut) *depthOut = depth;
-    if (holderDepthOut) *holderDepthOut = holderDepth;
-    return boxFlags | legFlags;
+    return result;
 }
 
 int KvToolAssembly::CutAtPoint(KvZmap2& map, std::uint32_t cutCode, float tolerance,

@@ -25,6 +25,10 @@ struct KvPolTriangle;
 
 // Cell codes: the low 7 bits are the material class, bit 0x80 marks a steep wall and the
 // bits 0x100 to 0x800 are collision marks; a code of 256 or more counts as marked.
+//
+// A cut code other than 0 says what a cut does to the material cells it reaches: its class
+// (low 7 bits) replaces theirs and its marks are added, and with any bit of 0xFF00 set the
+// cells are only marked, never lowered. A cut code of 0 only measures.
 namespace ZmapCode {
 constexpr std::uint16_t kEmpty = 0;
 constexpr std::uint16_t kStock = 1;
@@ -45,6 +49,26 @@ constexpr std::uint16_t ClassOf(std::uint16_t code) {
 }
 constexpr bool IsHard(std::uint16_t code) {
     return ClassOf(code) == kHard || ClassOf(code) == kHardCut;
+}
+
+constexpr std::uint32_t kCutMarkOnly = 0xFF00;   // a cut code with any of these never lowers
+constexpr std::uint16_t kKeptOnRecode = 0xFF80;  // marks and steep bit survive a new class
+
+constexpr bool CutLowers(std::uint32_t cutCode) {
+    return (cutCode & kCutMarkOnly) == 0;
+}
+constexpr bool CutRecodes(std::uint32_t cutCode) {
+    return (cutCode & kClassMask) != 0;
+}
+// The code a material cell takes when a cut with the cut code (not 0) reaches it: the jig is
+// only marked as touched; other material takes the cut code's class and marks and keeps its
+// own marks, hard material becoming hard-cut; a cut code without a class changes nothing.
+constexpr std::uint16_t CodeAfterCut(std::uint16_t code, std::uint32_t cutCode) {
+    if (ClassOf(code) == kJig) return code | kJigMark;
+    if (!CutRecodes(cutCode)) return code;
+    const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptOnRecode);
+    const auto cls = IsHard(code) ? kHardCut : static_cast<std::uint16_t>(cutCode & kClassMask);
+    return static_cast<std::uint16_t>(kept | cls);
 }
 }  // namespace ZmapCode
 

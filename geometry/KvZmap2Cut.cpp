@@ -21,9 +21,7 @@ constexpr std::uint32_t kMarkBits = 0xFFFF0000u;  // the triangle's marks, ORed 
 // their depth out of the depth output when they cut (it is the whole assembly's envelope).
 constexpr std::uint32_t kSolidMarkBits = 0x7FF0000u;
 constexpr std::uint32_t kClearanceMark = 0x10000u;
-constexpr std::uint32_t kMarkOnlyBits = 0xFF00u;  // a cut code with these marks, never lowers
-constexpr std::uint16_t kKeptCodeBits = 0xFF80u;  // marks and steep bit kept when recoding
-constexpr float kMinDepth = 1e-4f;                // depth counted for a cut cell, at least
+constexpr float kMinDepth = 1e-4f;  // depth counted for a cut cell, at least
 constexpr float kNoDepth = -1000000.0f;
 // Rows and columns take cell centres up to this fraction of a cell beyond a triangle's edge;
 // a short edge spanning less than this in v is replaced by the middle vertex B.
@@ -40,6 +38,19 @@ float Clamp01(float t) {
     if (t > 1.0f) return 1.0f;
     return t;
 }
+
+// The range between an edge's two ends in one coordinate.
+struct EdgeClamp {
+    float low;
+    float high;
+
+    EdgeClamp(float a, float b) : low(a < b ? a : b), high(a < b ? b : a) {}
+    float Clamp(float value) const {
+        if (value < low) return low;
+        if (value > high) return high;
+        return value;
+    }
+};
 
 // Where a row or column lies along an edge, 0..1. A row or column exactly at the edge's start
 // is 0 even when the edge has no extent (0 / 0 otherwise: the cell under a vertex that lies
@@ -203,19 +214,12 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             if (ZmapCode::IsHard(code)) ++hardCount;
         } else if (ZmapCode::ClassOf(code) == ZmapCode::kJig) {
             // The fixture is never cut away, only marked as touched.
-            code |= ZmapCode::kJigMark;
+            code = ZmapCode::CodeAfterCut(code, cutCode);
             flags |= KvZmap2::kFlagJigTouched;
         } else {
-            if ((cutCode & kMarkOnlyBits) == 0 && z < height) height = z;
-            if (cutCode & ZmapCode::kClassMask) {
-                const auto kept = static_cast<std::uint16_t>((code | cutCode) & kKeptCodeBits);
-                if (ZmapCode::IsHard(code)) {
-                    ++hardCount;
-                    code = kept | ZmapCode::kHardCut;
-                } else {
-                    code = kept | static_cast<std::uint16_t>(cutCode & ZmapCode::kClassMask);
-                }
-            }
+            if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
+            if (ZmapCode::IsHard(code) && ZmapCode::CutRecodes(cutCode)) ++hardCount;
+            code = ZmapCode::CodeAfterCut(code, cutCode);
             if (code & ZmapCode::kSteepMark) flags |= KvZmap2::kFlagSteepCut;
         }
         sum += cutDepth;
@@ -241,8 +245,14 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
     // columns, and reused on every row.
     bool haveSlope = false;
     float slope = 0.0f;
-    // The long edge A-C advances by increments from the second row on.
-    float uLong = 0.0f, zLong = 0.0f, uStep = 0.0f, zStep = 0.0f;
+    // The long edge A-C advances by increments from the second row on, along the edge's line
+    // from where the line crosses the first row, and each row takes the line's point clamped
+    // to the edge. A first row within the margin below A is itself clamped to A, and a last
+    // row within the margin beyond C to C: stepping from the clamped A, or running past C,
+    // would move the edge by as many columns as it crosses in a twentieth of a row.
+    const EdgeClamp uRange(a.u, c.u);
+    const EdgeClamp zRange(a.z, c.z);
+    float uLong = 0.0f, zLong = 0.0f, uLine = 0.0f, zLine = 0.0f, uStep = 0.0f, zStep = 0.0f;
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
         if (j == firstRow) {
@@ -253,9 +263,15 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
             if (j == firstRow + 1) {
                 uStep = (c.u - a.u) / (c.v - a.v);
                 zStep = (c.z - a.z) / (c.v - a.v);
+                // A second row means that the edge spans most of a row: the ratio is finite.
+                const float r = (row - 1.0f - a.v) / (c.v - a.v);
+                uLine = a.u + (c.u - a.u) * r;
+                zLine = a.z + (c.z - a.z) * r;
             }
-            uLong += uStep;
-            zLong += zStep;
+            uLine += uStep;
+            zLine += zStep;
+            uLong = uRange.Clamp(uLine);
+            zLong = zRange.Clamp(zLine);
         }
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);

@@ -242,8 +242,7 @@ TEST(KvPolyTool, FacesOfConvexCuttersFaceOutwards) {
             map.Header().nx = map.Header().ny = 4;
             map.Header().pitchX = map.Header().pitchY = 1;
             map.Allocate(1, ZmapCode::kStock, 0);
-            assembly.CutMove(map, KvToolAssembly::kMoveCut, 0, 0, 0, {0, 0, 1}, {1, 0, 1}, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, false, 0, 0, nullptr);
+            assembly.CutMove(map, KvToolAssembly::MoveRequest{}, {0, 0, 1}, {1, 0, 1});
             for (const KvPolyTool* solid : {assembly.Tool(), assembly.Clearance()}) {
                 ExpectFacingOutFrom(*solid, {0, 0, 8});
             }

@@ -6,6 +6,7 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
+#include "tests/support/CutInvariants.h"
 
 namespace {
 
@@ -38,22 +39,24 @@ Shape Tool(int type, double diameter, double second, double length, double toler
     return s;
 }
 
-// The outputs of one CutMove.
-struct Move {
-    float volume = -1;
-    float depth = -1;
-    float holderDepth = -1;
-    int cutClass = -1;
-    std::int32_t hard = -1;
-    std::uint32_t flags = 0;
-    float layers[KvToolAssembly::kLayerStatsSize] = {};
-};
+using Move = KvToolAssembly::MoveResult;
 
-Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to, int mode = 0,
-         std::uint32_t code = kCutCode, int holderMode = 0) {
-    Move m;
-    m.flags = tool.CutMove(map, mode, code, holderMode, 0, from, to, &m.volume, &m.depth,
-                           &m.holderDepth, &m.cutClass, &m.hard, false, 0, 0, m.layers);
+KvToolAssembly::MoveRequest Request(int mode = KvToolAssembly::kMoveCut,
+                                    std::uint32_t code = kCutCode, int holderMode = 0) {
+    KvToolAssembly::MoveRequest request;
+    request.moveMode = mode;
+    request.cutCode = code;
+    request.holderMode = holderMode;
+    return request;
+}
+
+// Every move keeps the cut invariants against the tables the assembly pressed in.
+Move Cut(KvToolAssembly& tool, KvZmap2& map, Vec3f from, Vec3f to,
+         const KvToolAssembly::MoveRequest& request = Request()) {
+    const vqtest::ZmapCells before(map);
+    const Move m = tool.CutMove(map, request, from, to);
+    EXPECT_TRUE(vqtest::CutKeepsInvariants(
+        before, map, {&tool.ToolTable(), &tool.HolderTable(), &tool.BodyTable()}));
     return m;
 }
 
@@ -140,6 +143,38 @@ TEST(KvToolAssembly, BallEndMillRemovesItsCapAndGroove) {
     }
     // A second pass over the same path finds nothing left.
     EXPECT_EQ(Cut(tool, map, {0, 0, kTop - 2}, {10, 0, kTop - 2}).volume, 0.0f);
+}
+
+// Long moves along X sweep triangles whose long edges cross hundreds of columns per row: where
+// those edges end decides whether cells beyond the tool are cut (Cut checks the invariants).
+// The start point is moved sideways by fortieths of a cell, so that the rows meet the
+// vertices everywhere between two cell centres.
+TEST(KvToolAssembly, LongBallSlotAlongXCutsNothingBeyondTheBall) {
+    constexpr float kPitch = 0.1f;
+    KvToolAssembly tool(Tool(KvToolAssembly::kBall, 10, 5, 20, 0.001));
+    KvZmap2 map;
+    MakeStock(map, -6, -6, 56, 6, kPitch);
+    const vqtest::ZmapCells stock(map);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        stock.Restore(map);
+        const float y = k * kPitch / 40;
+        EXPECT_GT(Cut(tool, map, {0, y, kTop - 2}, {50, y, kTop - 2}).volume, 0);
+    }
+}
+
+TEST(KvToolAssembly, LongFlatRampAlongXCutsNothingOutsideTheTool) {
+    constexpr float kPitch = 0.05f;
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20, 0.001));
+    KvZmap2 map;
+    MakeStock(map, -6, -6, 56, 6, kPitch, 0);
+    const vqtest::ZmapCells stock(map);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        stock.Restore(map);
+        const float y = k * kPitch / 40;
+        EXPECT_GT(Cut(tool, map, {0, y, -1}, {50, y, -3}).volume, 0);
+    }
 }
 
 TEST(KvToolAssembly, DrillPlungeRemovesItsCone) {
@@ -239,12 +274,12 @@ TEST(KvToolAssembly, SplittingAMoveChangesNothing) {
 }
 
 // A holder whose lowest section lies z0 above the tip, the tool plunged z0 + delta deep.
-struct HolderCase : testing::Test {
+struct HolderSetup {
     static constexpr float kZ0 = 25;
     KvZmap2 map;
     KvToolAssembly tool{Tool(KvToolAssembly::kFlat, 10, 0, 20)};
 
-    void Build(std::uint32_t partBits) {
+    void Build(std::uint32_t partBits, float margin = 0) {
         MakeStock(map, -30, -30, 30, 30, 0.25f, 50);
         std::vector<KvHolderSection> rows(2);
         rows[0].sizeA = 40;
@@ -253,9 +288,11 @@ struct HolderCase : testing::Test {
         rows[1].sizeA = 40;
         rows[1].z = kZ0 + 30;
         rows[1].partBits = partBits;
-        ASSERT_EQ(tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0), 1);
+        ASSERT_EQ(tool.BuildHolder(rows, margin, 0, 0, 0, 0, 0), 1);
     }
 };
+
+struct HolderCase : testing::Test, HolderSetup {};
 
 TEST_F(HolderCase, PlungeBeyondTheHolderReportsItsDepthAndPart) {
     Build(0x20000);
@@ -278,12 +315,74 @@ TEST_F(HolderCase, HolderWithoutPartBitsSetsTheHolderFlag) {
 
 TEST_F(HolderCase, HolderModeTenChecksNoHolder) {
     Build(0x20000);
-    Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 3}, KvToolAssembly::kMoveCut, kCutCode,
-                 KvToolAssembly::kHolderChecksOff);
+    Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - kZ0 - 3},
+                 Request(KvToolAssembly::kMoveCut, kCutCode, KvToolAssembly::kHolderChecksOff));
     EXPECT_EQ(m.flags, 0u);
-    EXPECT_EQ(m.holderDepth, -1.0f);  // untouched
+    EXPECT_EQ(m.holderDepth, KvToolAssembly::kNoDepth);  // not measured
     EXPECT_EQ(tool.HolderTable().Count(), 0);
     EXPECT_GT(m.volume, 0);
+}
+
+// Measuring with every triangle scanned (holder mode 1), the holder margin keeps the holder's
+// triangles up to that far above the stock in its sweep, so that its depth tells how near it
+// came; the margin counts only when the holder's depth is measured.
+TEST(KvToolAssembly, HolderMarginReachesAboveTheStock) {
+    struct Case {
+        const char* name;
+        float margin;
+        int holderMode;
+        bool measured;
+        float holderDepth;
+    };
+    const Case cases[] = {
+        {"within the margin", 2, 1, true, -1},
+        {"beyond the margin", 0.5f, 1, true, KvToolAssembly::kNoDepth},
+        {"holder mode 0 scans up to the top only", 2, 0, true, KvToolAssembly::kNoDepth},
+        {"holder depth not measured", 2, 1, false, KvToolAssembly::kNoDepth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HolderSetup holder;
+        holder.Build(0x20000, c.margin);
+        KvToolAssembly::MoveRequest request =
+            Request(KvToolAssembly::kMoveCut, kCutCode, c.holderMode);
+        request.measureHolderDepth = c.measured;
+        // The holder's lowest section ends 1 mm above the stock.
+        const Move m =
+            Cut(holder.tool, holder.map, {0, 0, 60}, {0, 0, 50 - HolderSetup::kZ0 + 1}, request);
+        EXPECT_NEAR(m.holderDepth, c.holderDepth, 1e-4);
+        EXPECT_EQ(m.flags, 0u);
+    }
+}
+
+// A polygon as the holder's lowest section is the holder's bottom as drawn, corners included.
+TEST(KvToolAssembly, PolygonLowestHolderSectionMarksItsOutline) {
+    KvZmap2 map;
+    MakeStock(map, -30, -30, 30, 30, 0.25f, 50);
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    std::vector<KvHolderSection> rows(2);
+    rows[0].SetPolygon(
+        std::vector<KvHolderSection::Point2>{{-12, -12}, {12, -12}, {12, 12}, {-12, 12}});
+    rows[0].sizeA = 24;
+    rows[0].z = 25;
+    rows[0].partBits = 0x20000;
+    rows[1].sizeA = 40;
+    rows[1].z = 55;
+    rows[1].partBits = 0x20000;
+    ASSERT_EQ(tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0), 1);
+    const Move m = Cut(tool, map, {0, 0, 60}, {0, 0, 50 - 25 - 1});
+    EXPECT_NEAR(m.holderDepth, 1, 1e-4);
+    EXPECT_EQ(m.flags, 0x20000u);
+    auto code = [&](float x, float y) {
+        return map.Codes()[map.Index(static_cast<int>(std::lround((x + 30) / 0.25f)),
+                                     static_cast<int>(std::lround((y + 30) / 0.25f)))];
+    };
+    const auto marked = static_cast<std::uint16_t>(kCutCode | ZmapCode::kHolderMark);
+    EXPECT_EQ(code(10, 0), marked);
+    EXPECT_EQ(code(11, 11), marked);  // a corner: beyond a circle of the section's size
+    EXPECT_EQ(code(-11, -11), marked);
+    EXPECT_EQ(code(13, 0), ZmapCode::kStock);
+    EXPECT_EQ(code(0, 0), kCutCode);  // cut by the tool, below the holder
 }
 
 TEST_F(HolderCase, MoveAlongsideTheHolderLevelReportsItsDepth) {
@@ -315,6 +414,91 @@ TEST(KvToolAssembly, InsertCutterBodyTouchingTheWorkIsReported) {
     EXPECT_FLOAT_EQ(map.Heights()[map.Index(150, 150)], 8.0f);
 }
 
+// After a move along X, an insert cutter's holder is checked again and its body placed at the
+// end: the holder's depth is the deeper of the two.
+TEST(KvToolAssembly, InsertCutterReportsTheDeeperOfHolderAndBody) {
+    struct Case {
+        const char* name;
+        float stock;   // stock height; the tip moves at 0, the body's bottom lies at 2
+        float pillar;  // a strip of stock at y 12 to 13, under the holder only (0: none)
+        float holderDepth;
+        std::uint32_t touched;  // the part bits of what touched
+    };
+    const Case cases[] = {
+        {"body deeper", 3, 0, 1, KvToolAssembly::kBodyId},
+        {"holder deeper", 2.5f, 41, 1, KvToolAssembly::kBodyId | 0x20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvZmap2 map;
+        MakeStock(map, -20, -20, 20, 20, 0.1f, c.stock);
+        if (c.pillar > 0) {
+            for (int iy = 320; iy <= 330; ++iy) {
+                for (int ix = 0; ix < map.Header().nx; ++ix) {
+                    map.Heights()[map.Index(ix, iy)] = c.pillar;
+                }
+            }
+            map.Header().maxZ = c.pillar;
+        }
+        Shape shape = Tool(KvToolAssembly::kRoundInsert, 20, 4, 15);
+        shape.insertHeight = 2;
+        KvToolAssembly tool(shape);
+        std::vector<KvHolderSection> rows(2);
+        rows[0].sizeA = rows[1].sizeA = 30;
+        rows[0].z = 40;
+        rows[1].z = 70;
+        rows[0].partBits = rows[1].partBits = 0x20000;
+        ASSERT_EQ(tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0), 1);
+        const Move m = Cut(tool, map, {-2, 0, 0}, {2, 0, 0});
+        EXPECT_NEAR(m.holderDepth, c.holderDepth, 1e-4);
+        EXPECT_EQ(m.flags, c.touched);
+    }
+}
+
+// The layer statistics of a cutting move: the caller's layer thickness spreads each cell's
+// depth over the layers; without statistics only the largest depth is reported.
+TEST(KvToolAssembly, LayerStatisticsSpreadTheCutOverItsDepth) {
+    for (bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        KvZmap2 map;
+        MakeStock(map, -8, -8, 28, 8, 0.05f);
+        KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+        Cut(tool, map, {0, 0, kTop + 1}, {0, 0, kTop - 2});
+        KvToolAssembly::MoveRequest request = Request();
+        request.statsWanted = wanted;
+        request.layerValue0 = 7;  // the caller's own value, not a thickness
+        request.layerValue1 = 0.5f;
+        const Move slot = Cut(tool, map, {0, 0, kTop - 2}, {20, 0, kTop - 2}, request);
+        ASSERT_GT(slot.volume, 100);
+        for (int k = 0; k < KvToolAssembly::kLayerStatsSize - 1; ++k) {
+            const float layer = wanted && k < 4 ? slot.volume / 4 : 0.0f;
+            EXPECT_NEAR(slot.layers[k], layer, 1e-3 * slot.volume) << k;
+        }
+        EXPECT_FLOAT_EQ(slot.layers[KvToolAssembly::kLayerStatsSize - 1], 2);
+    }
+}
+
+// A tapered shank widens above the tool; the search raises it until it clears the walls of a
+// pocket that the tool itself does not touch.
+TEST(KvToolAssembly, TaperStickOutClearsThePocketWalls) {
+    KvZmap2 map;
+    MakeStock(map, -20, -20, 20, 20, 0.25f);
+    for (int iy = 0; iy < map.Header().ny; ++iy) {
+        const float y = -20 + iy * 0.25f;
+        if (std::fabs(y) >= 8) continue;
+        for (int ix = 0; ix < map.Header().nx; ++ix) map.Heights()[map.Index(ix, iy)] = 0;
+    }
+    KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 10, 0, 20));
+    // Radius 5 at the tip, 15 at 10 above it: the walls at |y| 8, 10 high, touch it up to a
+    // stick-out of 7.
+    ASSERT_EQ(tool.BuildTaper(30, 10, 0, 0), 1);
+    const Move m = Cut(tool, map, {-5, 0, 0}, {5, 0, 0});
+    EXPECT_EQ(m.volume, 0.0f);
+    EXPECT_GE(tool.TaperStickOut(), 6.9);
+    EXPECT_LE(tool.TaperStickOut(), 7.1);
+    EXPECT_EQ(tool.HolderPartStickOut(), 0.0);
+}
+
 // A rapid whose axes move independently: the material above its lower end within its box is
 // touched. Empty cells stay empty and the jig keeps its class.
 TEST(KvToolAssembly, RapidWithIndependentAxesMarksWhatItTouches) {
@@ -330,19 +514,17 @@ TEST(KvToolAssembly, RapidWithIndependentAxesMarksWhatItTouches) {
     map.Heights()[hard] = 7;
     map.Header().maxZ = 9;
     KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 2, 0, 10));
-    float volume = -1, depth = -1, holderDepth = -1;
-    const std::uint32_t flags =
-        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {1, 1, 20}, {15, 15, 6},
-                     &volume, &depth, &holderDepth, nullptr, nullptr, false, 0, 0, nullptr);
-    EXPECT_EQ(flags & KvToolAssembly::kFlagRapidTouch, KvToolAssembly::kFlagRapidTouch);
-    EXPECT_EQ(flags & KvZmap2::kFlagJigTouched, KvZmap2::kFlagJigTouched);
+    const Move m =
+        tool.CutMove(map, Request(KvToolAssembly::kMoveRapidAxes), {1, 1, 20}, {15, 15, 6});
+    EXPECT_EQ(m.flags & KvToolAssembly::kFlagRapidTouch, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(m.flags & KvZmap2::kFlagJigTouched, KvZmap2::kFlagJigTouched);
     EXPECT_EQ(map.Codes()[empty], 0);
     EXPECT_EQ(map.Codes()[jig], ZmapCode::kJig | ZmapCode::kJigMark);
     EXPECT_EQ(map.Codes()[hard], (ZmapCode::kRapidMark | ZmapCode::kHardCut));
     // Nothing is lowered; the volume is that of the touched material above the lower end.
     EXPECT_EQ(map.Heights()[jig], 8.0f);
-    EXPECT_NEAR(volume, (2 + 1) * 0.25, 1e-6);
-    EXPECT_FLOAT_EQ(depth, 2);
+    EXPECT_NEAR(m.volume, (2 + 1) * 0.25, 1e-6);
+    EXPECT_FLOAT_EQ(m.depth, 2);
     EXPECT_EQ(map.Codes()[map.Index(3, 3)], ZmapCode::kStock);  // the stock lies below 6
 }
 
@@ -350,13 +532,11 @@ TEST(KvToolAssembly, RapidAlongOneAxisIsAStraightRapid) {
     KvZmap2 map;
     MakeStock(map, -10, -10, 10, 10, 0.1f);
     KvToolAssembly tool(Tool(KvToolAssembly::kFlat, 4, 0, 10));
-    float volume = -1, depth = -1;
-    const std::uint32_t flags =
-        tool.CutMove(map, KvToolAssembly::kMoveRapidAxes, kCutCode, 0, 0, {-5, 0, 9}, {5, 0, 9},
-                     &volume, &depth, nullptr, nullptr, nullptr, false, 0, 0, nullptr);
-    EXPECT_EQ(flags, KvToolAssembly::kFlagRapidTouch);
-    EXPECT_EQ(volume, 0.0f);  // a rapid's touch is no cut
-    EXPECT_NEAR(depth, 1, 1e-4);
+    const Move m =
+        tool.CutMove(map, Request(KvToolAssembly::kMoveRapidAxes), {-5, 0, 9}, {5, 0, 9});
+    EXPECT_EQ(m.flags, KvToolAssembly::kFlagRapidTouch);
+    EXPECT_EQ(m.volume, 0.0f);  // a rapid's touch is no cut
+    EXPECT_NEAR(m.depth, 1, 1e-4);
     EXPECT_EQ(map.Heights()[map.Index(100, 100)], kTop);
     EXPECT_EQ(map.Codes()[map.Index(100, 100)], kCutCode | ZmapCode::kRapidMark);
 }

@@ -7,6 +7,7 @@
 
 #include "geometry/KvPolFile.h"
 #include "geometry/KvZmap2.h"
+#include "tests/support/CutInvariants.h"
 
 namespace {
 
@@ -116,6 +117,37 @@ TEST(CutTriangles, CellsUnderVertexAndEdgeOnCellCentresAreCut) {
     EXPECT_EQ(map.Heights()[map.Index(7, 3)], kTop);
 }
 
+// A long edge that rises less than a row over many columns: its first row lies within the
+// margin before A, its last one beyond C. Every row's span ends at the edge, not where steps
+// from the first row would carry it.
+TEST(CutTriangles, LongShallowEdgeEndsAtItsVertex) {
+    KvZmap2 map;
+    MakeStock(map, 220, 4, 1.0f);
+    const vqtest::ZmapCells before(map);
+    KvPolFile table;
+    // A (0, 1.03), B (200, 1.03), C (200, 2.01): on row 2 the edge A-C lies at u = 198.
+    ASSERT_EQ(table.AddTriangle(0, {0, 1.03f, 5}, {200, 1.03f, 5}, {200, 2.01f, 6}), 1);
+    Cut(map, table);
+    EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&table}));
+    for (int ix = 198; ix <= 200; ++ix) EXPECT_LT(map.Heights()[map.Index(ix, 2)], kTop) << ix;
+    for (int ix = 201; ix < 220; ++ix) EXPECT_EQ(map.Heights()[map.Index(ix, 2)], kTop) << ix;
+}
+
+// Along a row the surface follows the triangle's slope from the row's first column; a steep
+// triangle's plane, followed a little beyond its edge, falls far below the triangle.
+TEST(CutTriangles, SurfaceNeverDipsBelowTheLowestVertex) {
+    KvZmap2 map;
+    MakeStock(map, 6, 5, 1.0f, 120.0f);
+    const vqtest::ZmapCells before(map);
+    KvPolFile table;
+    // Row 1 runs from u 2.03 at z 110 to u 3.98 at z 10; column 4 lies 0.02 beyond the low end,
+    // where the plane is 2.6 mm below it.
+    ASSERT_EQ(table.AddTriangle(0, {2.03f, 1, 110}, {3.98f, 1, 10}, {3, 3, 110}), 1);
+    Cut(map, table);
+    EXPECT_EQ(map.Heights()[map.Index(4, 1)], 10.0f);
+    EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&table}));
+}
+
 // Random sloped triangles: the removed volume equals the stock's loss, the side volumes add up
 // to it, and a repeated pass removes nothing.
 TEST(CutTriangles, RemovedVolumeEqualsTheStocksLoss) {
@@ -135,7 +167,9 @@ TEST(CutTriangles, RemovedVolumeEqualsTheStocksLoss) {
     stats[KvCutStats::kHalfBand] = 2;
     stats[KvCutStats::kLayerThickness] = 0.5f;
 
+    const vqtest::ZmapCells before(map);
     const float volume = Cut(map, table, 1, nullptr, &stats);
+    EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&table}));
     double loss = 0;
     for (float h : map.Heights()) loss += (kTop - h) * kPitch * kPitch;
     ASSERT_GT(loss, 10.0);
