@@ -559,6 +559,9 @@ int Simulation::Run(KvCoordPoint& position) {
 int KvNCData::SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
                               KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
                               std::array<double, 6>& checkPositions) {
+    // An assembly that could not be built has nothing to cut with: the step fails its check
+    // before anything is cut or recorded.
+    if (!assembly.HasSolids()) return kSimCheckFailed;
     Simulation simulation(*this, errorFile, env, assembly, work, stepIndex, checkPositions);
     return simulation.Run(position);
 }

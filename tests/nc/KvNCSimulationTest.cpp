@@ -233,6 +233,17 @@ TEST_F(KvNCSimulationTest, JigCellsAreFlaggedAndNeverLowered) {
     EXPECT_GT(marked, 0);
 }
 
+TEST_F(KvNCSimulationTest, AnAssemblyWithoutSolidsFailsBeforeAnythingIsCut) {
+    KvToolAssembly::Shape shape = FlatD10();
+    shape.type = -7;  // no such tool type
+    KvToolAssembly tool(shape);
+    KvNCData& program = Slot(2);
+    const double before = Material(work);
+    EXPECT_EQ(Simulate(program, tool, work), kSimCheckFailed);
+    EXPECT_EQ(Material(work), before);
+    EXPECT_EQ(program.sim.simulationCount, 0);
+}
+
 // A dialog whose cancel button is pressed from the start, on a clock the test moves.
 class CancelAtOnce : public KvSimProgress {
 public:
