@@ -23,6 +23,7 @@
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCLimits.h"
 #include "nc/KvNCViewData.h"
+#include "nc/KvSimRecord.h"
 
 // Per-program flags, each 0 or 1.
 struct KvNCProgramFlags {
@@ -40,6 +41,9 @@ struct KvNCProgramFlags {
 
 class KvErrorFile;
 class KvGLCalls;
+class KvToolAssembly;
+class KvZmap2;
+struct KvSimEnv;
 struct KvMatrix4;
 class KvNCData;
 
@@ -195,6 +199,15 @@ public:
     // The number of blocks with any flag of the mask, also kept as errorBlockCount.
     int CountErrorBlocks(std::uint32_t mask);
 
+    // Cutting simulation (KvNCSimulation*.cpp): cuts every move into the work with the step's
+    // assembly, recording volumes, cut states and flags on the pieces; position is the tool's
+    // on entry and after the last move. The OR of the blocks' flags, with SimFlag::kCancelled
+    // when the user cancelled, or kSimCheckFailed when a check mode found too much material
+    // (checkPositions then holds the offending move's start and end).
+    int SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
+                        KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+                        std::array<double, 6>& checkPositions);
+
     int BlockCapacity() const { return static_cast<int>(blocks.size()); }
     // The blocks in use (0 .. blockCount - 1).
     std::span<KvNCBlock> UsedBlocks() {
@@ -252,6 +265,7 @@ public:
     std::string materialName;   // NC-MATERIAL
     std::string stockName;      // NC-STOCK
     KvNCLimits limits;          // against hostile input; kept by ClearProgram
+    KvSimRecord sim;
 
 private:
     // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the

@@ -1,0 +1,21 @@
+#pragma once
+
+// What the cutting simulation keeps on a program between and across its runs.
+
+#include <cstdint>
+#include <vector>
+
+struct KvSimRecord {
+    static constexpr int kMaxTouchedBlocks = 100;
+    static constexpr float kNoHeight = -1.0e6f;
+
+    int calcMode = 0;  // 0 simulation, 1 check, 2 check with the reduced tool
+    int progressStart = 0;
+    int progressSpan = 100;
+    int simulationCount = 0;
+    double highestZ = -1.0e6;  // the largest programmed Z met
+    float largestHolderDepth = kNoHeight;
+    float neckResult = kNoHeight;
+    // Blocks whose rapid move was turned into a rapid and a feed move.
+    std::vector<std::int32_t> touchedBlocks;
+};

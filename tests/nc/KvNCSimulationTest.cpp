@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvNCSimulation.h"
+#include "tests/nc/NcTestSupport.h"
+
+namespace {
+
+const double kPi = std::acos(-1.0);
+constexpr float kPitch = 0.1f;
+constexpr float kTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
+
+KvToolAssembly::Shape FlatD10(double cuttingLength = 20) {
+    KvToolAssembly::Shape s;
+    s.type = KvToolAssembly::kFlat;
+    s.diameter = 10;
+    s.cuttingLength = cuttingLength;
+    s.tolerance = 0.01;
+    s.offsetU = 1.1 * kPitch;
+    s.offsetV = kPitch;
+    return s;
+}
+
+// A coordinate word's number with its decimal point (without one it counts micrometres).
+std::string Mm(double v) {
+    std::string text = nctest::Num(v);
+    return text.find('.') == std::string::npos ? text + "." : text;
+}
+
+double Material(const KvZmap2& map) {
+    double sum = 0;
+    for (std::size_t i = 0; i < map.Heights().size(); ++i) {
+        if (map.Codes()[i] != ZmapCode::kEmpty) sum += map.Heights()[i];
+    }
+    return sum * kPitch * kPitch;
+}
+
+double PieceVolumes(const KvNCData& program) {
+    double sum = 0;
+    for (const KvNCBlock& b : program.UsedBlocks()) {
+        for (int k = 0; k < b.PieceCount(); ++k) sum += b.GetSegment(k).volume;
+    }
+    return sum;
+}
+
+// Every piece's volume, cut state and contact kind, and every block's flags, as bits.
+std::vector<std::uint32_t> Record(const KvNCData& program) {
+    std::vector<std::uint32_t> out;
+    for (const KvNCBlock& b : program.UsedBlocks()) {
+        out.push_back(b.errorFlags);
+        for (int k = 0; k < b.PieceCount(); ++k) {
+            const KvSubSegment& s = b.GetSegment(k);
+            std::uint32_t bits;
+            std::memcpy(&bits, &s.volume, sizeof bits);
+            out.push_back(bits);
+            out.push_back(s.cutState * 16u + s.contactKind);
+        }
+    }
+    return out;
+}
+
+class KvNCSimulationTest : public nctest::NcFixture {
+protected:
+    KvNCSimulationTest() { MakeStock(work); }
+
+    static void MakeStock(KvZmap2& map) {
+        ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, kTop, kPitch, 0, 0, 0, 0), 1);
+    }
+
+    // A slot along X at y = 30 from x0 to x1, depth below the top, entered by a plunge.
+    KvNCData& Slot(double depth, double x0 = 20, double x1 = 70) {
+        return Load({"G90 G00 X" + Mm(x0) + " Y30. Z20.", "G01 Z" + Mm(kTop - depth) + " F500",
+                     "X" + Mm(x1), "G00 Z20."});
+    }
+
+    int Simulate(KvNCData& program, KvToolAssembly& tool, KvZmap2& map, int step = 0) {
+        KvCoordPoint position = QuantizePoint({0, 0, 50});
+        std::array<double, 6> check{};
+        return program.SimulateCutting(nullptr, env, position, tool, map, step, check);
+    }
+
+    KvSimEnv env;
+    KvZmap2 work;
+};
+
+TEST_F(KvNCSimulationTest, FlatSlotRemovesItsPrismAndTheMapLosesWhatThePiecesReport) {
+    KvNCData& program = Slot(2);
+    KvToolAssembly tool(FlatD10());
+    const double before = Material(work);
+    EXPECT_EQ(Simulate(program, tool, work), 0);
+
+    const double depth = 2, length = 50, radius = 5;
+    const double expected = 2 * radius * length * depth + kPi * radius * radius * depth;
+    // The footprint's edge is known to within half a cell all round.
+    const double tolerance = (2 * length + 2 * kPi * radius) * kPitch / 2 * depth;
+    const double reported = PieceVolumes(program);
+    EXPECT_NEAR(reported, expected, tolerance);
+    EXPECT_NEAR(before - Material(work), reported, 1e-4 * expected);
+
+    const KvNCBlock& slot = program.blocks[2];
+    EXPECT_EQ(slot.cutState, 1);
+    EXPECT_EQ(slot.contactKind, 3);  // material on both sides: the centre class
+    EXPECT_EQ(program.flags.allAir, 0);
+    EXPECT_EQ(program.flags.simulated, 1);
+    EXPECT_EQ(program.blocks[0].volume, 0.0f);  // the rapid above the stock
+
+    // The same program on a fresh stock gives the same record, bit for bit.
+    const std::vector<std::uint32_t> first = Record(program);
+    KvZmap2 fresh;
+    MakeStock(fresh);
+    EXPECT_EQ(Simulate(program, tool, fresh), 0);
+    EXPECT_EQ(Record(program), first);
+    EXPECT_EQ(program.sim.simulationCount, 2);
+}
+
+TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
+    struct Case {
+        int g00ToG01;
+        std::uint32_t flag;
+    };
+    for (const Case& c :
+         {Case{0, KvToolAssembly::kFlagRapidTouch}, Case{1, SimFlag::kRapidSplit}}) {
+        SCOPED_TRACE(c.g00ToG01);
+        KvZmap2 map;
+        MakeStock(map);
+        KvNCData& program = Load({"G90 G00 X50. Y30. Z20.", "Z7."});
+        program.calc.g00ToG01 = c.g00ToG01;
+        KvToolAssembly tool(FlatD10());
+        EXPECT_EQ(static_cast<std::uint32_t>(Simulate(program, tool, map)) & c.flag, c.flag);
+        const KvNCBlock& plunge = program.blocks[1];
+        EXPECT_EQ(plunge.errorFlags & (KvToolAssembly::kFlagRapidTouch | SimFlag::kRapidSplit),
+                  c.flag);
+        EXPECT_NEAR(plunge.rapidCutDepth, 3.0, 1e-4);
+        if (c.g00ToG01 == 1) {
+            // A rapid down to G00-SPACE above the material, then the feed move.
+            ASSERT_EQ(plunge.SegCount(), 1);
+            EXPECT_EQ(plunge.motion, kMotionRetreat);
+            EXPECT_EQ(plunge.optFeed, program.calc.g00AppFeed2.value);
+            EXPECT_EQ(plunge.GetSegment(0).motion, kMotionRapid);
+            EXPECT_EQ(plunge.GetSegment(0).optFeed, -1);
+            EXPECT_NEAR(plunge.GetSegment(0).z.mm, 3.0 + 7.0 + program.calc.g00Space.value, 1e-3);
+            EXPECT_EQ(program.sim.touchedBlocks, std::vector<std::int32_t>{1});
+        } else {
+            EXPECT_EQ(plunge.SegCount(), 0);
+            EXPECT_TRUE(program.sim.touchedBlocks.empty());
+        }
+    }
+}
+
+TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
+    struct Case {
+        const char* name;
+        double depth;
+        double fluteLength;
+        int depthCheck;
+        double depthLimit;
+        int addPath;
+        double addCut;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"within everything", 2, 20, 1, 2.5, 0, 0, 0},
+        {"deeper than the flutes", 5, 3, 0, 0, 0, 0, SimFlag::kShank},
+        {"deeper than the depth check", 2, 20, 1, 1.5, 0, 0, SimFlag::kDepth},
+        // Under added paths the limit is 51 layers of ADD-CUT (+ 0.1): 2.65 and 1.63 mm.
+        {"within 51 added layers", 2, 20, 1, 0.5, 1, 0.05, 0},
+        {"beyond 51 added layers", 2, 20, 1, 0.5, 1, 0.03, SimFlag::kDepth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvZmap2 map;
+        MakeStock(map);
+        KvNCData& program = Slot(c.depth);
+        program.calc.depthCkMode = c.depthCheck;
+        program.calc.depthCk.SetValue(c.depthLimit);
+        program.calc.addPath = c.addPath;
+        program.calc.addCut.SetValue(c.addCut);
+        program.calc.addMax.SetValue(0);
+        KvToolAssembly tool(FlatD10(c.fluteLength));
+        Simulate(program, tool, map);
+        EXPECT_EQ(program.blocks[2].errorFlags & (SimFlag::kShank | SimFlag::kDepth), c.flags);
+    }
+}
+
+TEST_F(KvNCSimulationTest, HolderReachingTheMaterialIsFlagged) {
+    KvToolAssembly tool(FlatD10());
+    // A holder 30 mm wide from 6 mm above the tip.
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 30;
+    rows[0].z = 6;
+    rows[1].sizeA = 30;
+    rows[1].z = 40;
+    ASSERT_EQ(tool.BuildHolder(rows, 0, 0, 0, 0, 0, 0), 1);
+    for (double depth : {4.0, 7.0}) {
+        SCOPED_TRACE(depth);
+        KvZmap2 map;
+        MakeStock(map);
+        KvNCData& program = Slot(depth);
+        Simulate(program, tool, map);
+        const bool touched = program.blocks[2].errorFlags & KvToolAssembly::kFlagHolderTouch;
+        EXPECT_EQ(touched, depth > 6);
+    }
+}
+
+TEST_F(KvNCSimulationTest, JigCellsAreFlaggedAndNeverLowered) {
+    // A clamp across the slot's path: x 40..45 over the whole width.
+    const KvZmapHeader& h = work.Header();
+    std::vector<std::ptrdiff_t> jig;
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const double x = h.originX + ix * h.pitchX;
+            if (x < 40 || x > 45) continue;
+            jig.push_back(work.Index(ix, iy));
+            work.Codes()[jig.back()] = ZmapCode::kJig;
+        }
+    }
+    KvNCData& program = Slot(2);
+    KvToolAssembly tool(FlatD10());
+    Simulate(program, tool, work);
+    EXPECT_TRUE(program.blocks[2].errorFlags & KvZmap2::kFlagJigTouched);
+    int marked = 0;
+    for (std::ptrdiff_t i : jig) {
+        EXPECT_EQ(work.Heights()[i], kTop);
+        marked += (work.Codes()[i] & ZmapCode::kJigMark) != 0;
+    }
+    EXPECT_GT(marked, 0);
+}
+
+TEST_F(KvNCSimulationTest, AnAssemblyWithoutSolidsFailsBeforeAnythingIsCut) {
+    KvToolAssembly::Shape shape = FlatD10();
+    shape.type = -7;  // no such tool type
+    KvToolAssembly tool(shape);
+    KvNCData& program = Slot(2);
+    const double before = Material(work);
+    EXPECT_EQ(Simulate(program, tool, work), kSimCheckFailed);
+    EXPECT_EQ(Material(work), before);
+    EXPECT_EQ(program.sim.simulationCount, 0);
+}
+
+// A dialog whose cancel button is pressed from the start, on a clock the test moves.
+class CancelAtOnce : public KvSimProgress {
+public:
+    void SetText(const std::string& t) override { text = t; }
+    void SetPos(int p) override { positions.push_back(p); }
+    bool TakeCancelRequest() override {
+        ++asked;
+        return true;
+    }
+    std::string text;
+    std::vector<int> positions;
+    int asked = 0;
+};
+
+TEST_F(KvNCSimulationTest, CancelIsAskedAtMostEveryFiftyMillisecondsAndStopsTheRun) {
+    KvToolAssembly tool(FlatD10());
+    CancelAtOnce dialog;
+    std::int64_t now = 0;
+    env.progress = &dialog;
+    env.clockMs = [&now] { return now; };
+
+    // Within 50 ms the button is never asked: the whole program runs.
+    KvNCData& program = Slot(2);
+    EXPECT_EQ(Simulate(program, tool, work), 0);
+    EXPECT_EQ(dialog.asked, 0);
+    EXPECT_EQ(dialog.positions.back(), 100);
+    EXPECT_EQ(dialog.text.rfind("[1 / 1] ", 0), 0u);
+
+    // Past 50 ms the first block that moved ends the run; the later blocks are not cut.
+    KvZmap2 fresh;
+    MakeStock(fresh);
+    env.clockMs = [&now] { return now += 60; };
+    KvNCData& again = Slot(2);
+    EXPECT_EQ(Simulate(again, tool, fresh), static_cast<int>(SimFlag::kCancelled));
+    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_EQ(again.blocks[2].volume, 0.0f);
+    EXPECT_EQ(again.flags.simulated, 0);
+}
+
+}  // namespace

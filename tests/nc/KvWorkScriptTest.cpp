@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "geometry/KvZmap2.h"
+#include "nc/KvWorkScript.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// The project side of the script lines: two maps and the work file in a folder.
+class FakeHost : public KvWorkScriptHost {
+public:
+    KvZmap2& Work() override { return work; }
+    KvZmap2& Scratch() override { return scratch; }
+    std::string WorkPath() const override { return folder.File("work.zmp"); }
+    std::string ProjectFolder() const override { return folder.File(""); }
+    void SetTurnedWorkPath(const std::string& path) override { turnedPath = path; }
+    void CompareWorkWithScratch() override { ++compared; }
+    void ReportScriptError(const std::string& text) override { errors.push_back(text); }
+
+    vqtest::TempFolder folder;
+    KvZmap2 work;
+    KvZmap2 scratch;
+    std::string turnedPath;
+    int compared = 0;
+    std::vector<std::string> errors;
+};
+
+// A 20 x 10 mm block, 5 high, with a step cut into one end so that turning shows.
+void MakeCutBlock(KvZmap2& map) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 20, 10, 5, 0.5f, 0, 0, 0, 0), 1);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx / 4; ++ix) map.Heights()[map.Index(ix, iy)] = 2.0f;
+    }
+    map.UpdateMinMax();
+}
+
+std::vector<float> HeightsOf(const KvZmap2& map) {
+    return {map.Heights().begin(), map.Heights().end()};
+}
+
+TEST(KvWorkScript, TurningTwiceGivesTheWorkBack) {
+    FakeHost host;
+    KvZmap2 cut;
+    MakeCutBlock(cut);
+    ASSERT_EQ(cut.Save(host.WorkPath()), 1);
+    ASSERT_EQ(cut.Save(host.folder.File("work-A.zmp")), 1);
+    ASSERT_EQ(host.work.Load(host.WorkPath()), 1);
+    KvWorkScript script(host);
+
+    ASSERT_EQ(script.Run("WORK TURN X 0 0 2.5"), KvWorkScript::kDone);
+    EXPECT_EQ(host.turnedPath, host.folder.File("work-R.zmp"));
+    KvZmap2 once;
+    ASSERT_EQ(once.Load(host.turnedPath), 1);
+    EXPECT_NE(HeightsOf(once), HeightsOf(cut));
+
+    // The turned work, turned again about the same pivot, is the work it came from.
+    ASSERT_EQ(host.work.Load(host.turnedPath), 1);
+    ASSERT_EQ(script.Run("WORK TURN X 0 0 2.5"), KvWorkScript::kDone);
+    KvZmap2 twice;
+    ASSERT_EQ(twice.Load(host.turnedPath), 1);
+    EXPECT_EQ(HeightsOf(twice), HeightsOf(cut));
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST(KvWorkScript, CheckLoadsTheProductMapAndComparesTheWork) {
+    FakeHost host;
+    KvZmap2 product;
+    MakeCutBlock(product);
+    ASSERT_EQ(product.Save(host.folder.File("work-B.zmp")), 1);
+    KvWorkScript script(host);
+    EXPECT_EQ(script.Run("WORK CHECK B"), KvWorkScript::kDone);
+    EXPECT_EQ(host.compared, 1);
+    EXPECT_EQ(HeightsOf(host.scratch), HeightsOf(product));
+    // A product that is not there is an error, and nothing is compared.
+    EXPECT_EQ(script.Run("WORK CHECK C"), KvWorkScript::kFailed);
+    EXPECT_EQ(host.compared, 1);
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST(KvWorkScript, MalformedLinesAreReportedAndChangeNothing) {
+    const char* const malformed[] = {"WORK",
+                                     "WORK LOAD",
+                                     "WORK ADD",
+                                     "WORK TURN X 1 2",
+                                     "WORK TURN Z 0 0 0",
+                                     "WORK TURN X 0 0 a",
+                                     "WORK MIRROR",
+                                     "WORK MIRROR 1 2",
+                                     "WORK CHECK",
+                                     "WORK CHECK AB"};
+    for (const char* line : malformed) {
+        SCOPED_TRACE(line);
+        FakeHost host;
+        MakeCutBlock(host.work);
+        const std::vector<float> before = HeightsOf(host.work);
+        KvWorkScript script(host);
+        EXPECT_EQ(script.Run(line), KvWorkScript::kMalformed);
+        EXPECT_EQ(host.errors.size(), 1u);
+        EXPECT_EQ(HeightsOf(host.work), before);
+    }
+    FakeHost host;
+    KvWorkScript script(host);
+    for (const char* line : {"# WORK LOAD a", "WORK FOO 1", "G01 X1.", ""}) {
+        EXPECT_EQ(script.Run(line), KvWorkScript::kIgnored) << line;
+    }
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST(KvWorkScript, LoadAddAndMirror) {
+    FakeHost host;
+    KvZmap2 block;
+    MakeCutBlock(block);
+    ASSERT_EQ(block.Save(host.folder.File("part.zmp")), 1);
+    KvWorkScript script(host);
+    ASSERT_EQ(script.Run("WORK LOAD part"), KvWorkScript::kDone);
+    EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));
+    ASSERT_EQ(script.Run("WORK ADD part"), KvWorkScript::kDone);
+    EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));  // the union with itself
+    ASSERT_EQ(script.Run("WORK MIRROR 2.5"), KvWorkScript::kDone);
+    EXPECT_FLOAT_EQ(host.work.Header().pivotZ, 2.5f);
+}
+
+}  // namespace
