@@ -8,10 +8,11 @@
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvHostServices.h"
+#include "tooling/KvLibraryFiles.h"
 
 namespace vqtest {
 
-class FakeProjectServices : public KvProjectServices {
+class FakeProjectServices : public KvProjectServices, public KvToolProjectServices {
 public:
     std::string path, workPath, machineFileName, toolFolder, materialName;
     int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
