@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "foundation/KvAtcTable.h"
-#include "foundation/KvHostServices.h"
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "foundation/ResolveRelativePath.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"

@@ -1,4 +1,4 @@
-#include "foundation/KvHostServices.h"
+#include "foundation/ResolveRelativePath.h"
 
 #include "platform/Path.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "foundation/KvAtcTable.h"
-#include "foundation/KvHostServices.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
+#include "nc/KvNCProjectServices.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/NumberText.h"
@@ -100,7 +100,7 @@ void KvNCInterpreter::ReadSettings() {
     } else {
         machine_ = &defaultMachine_.emplace();
     }
-    if (const KvProjectServices* project = vq::Context().Find<KvProjectServices>()) {
+    if (const KvNCProjectServices* project = vq::Context().Find<KvNCProjectServices>()) {
         atc_ = &project->GetAtcTable();
     }
     if (const KvParam* settings = vq::Context().Find<KvParam>()) {

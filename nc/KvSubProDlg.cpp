@@ -1,6 +1,5 @@
 #include "nc/KvSubProDlg.h"
 
-#include "foundation/KvHostServices.h"
 #include "platform/AppContext.h"
 
 namespace {
@@ -45,18 +44,18 @@ void KvSubProDlg::OnOK() {
         vq::ShowMessage(kMissingSubPrograms, vq::MbYesNo) != vq::IdYes) {
         return;
     }
-    vq::Context().Get<KvShellServices>().RecalcStartPositions();
+    vq::Context().Get<KvSubProShellServices>().RecalcStartPositions();
     Finish(vq::IdOk);
 }
 
 void KvSubProDlg::OnCancel() {
     if (vq::ShowMessage(kClearPrograms, vq::MbYesNo) != vq::IdYes) return;
-    vq::Context().Get<KvShellServices>().CloseAllNC();
+    vq::Context().Get<KvSubProShellServices>().CloseAllNC();
     Finish(vq::IdCancel);
 }
 
 void KvSubProDlg::Finish(int code) {
-    KvShellServices& shell = vq::Context().Get<KvShellServices>();
+    KvSubProShellServices& shell = vq::Context().Get<KvSubProShellServices>();
     shell.FitView();
     shell.RedrawView();
     EndDialog(code);

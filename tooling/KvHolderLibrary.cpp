@@ -109,17 +109,17 @@ int KvHolderLibrary::WriteFile(const std::string& path, bool all) const {
     return out.Close() ? 1 : 0;
 }
 
-int KvHolderLibrary::LoadHolderFile() {
-    return ReadFile(LibraryFilePath(kExtension));
+int KvHolderLibrary::LoadHolderFile(const KvLibraryPlace& place) {
+    return ReadFile(LibraryFilePath(place, kExtension));
 }
 
-std::string KvHolderLibrary::SavePath() const {
-    return filePath_.empty() ? SharedLibraryPath(kExtension) : filePath_;
+std::string KvHolderLibrary::SavePath(const KvLibraryPlace& place) const {
+    return filePath_.empty() ? SharedLibraryPath(place, kExtension) : filePath_;
 }
 
-int KvHolderLibrary::SaveHolderFile() const {
+int KvHolderLibrary::SaveHolderFile(const KvLibraryPlace& place) const {
     if (holders_.empty()) return 1;
-    const std::string path = SavePath();
+    const std::string path = SavePath(place);
     if (!KeepLargestBackup(path)) return 0;
     return WriteFile(path, true);
 }

@@ -36,6 +36,7 @@
 namespace vq {
 class AppContext;
 }
+struct KvLibraryPlace;
 class KvMeshSlicer;
 class KvSectionRows;
 
@@ -57,17 +58,17 @@ public:
     // or nothing to write (no file is then created or touched); 0 when the file could not be
     // written (an old file stays as it was).
     int WriteFile(const std::string& path, bool all) const;
-    // Reads the file the current project's library belongs to (LibraryFilePath). Only a file
-    // that was read becomes the one SaveHolderFile writes: when the read fails, the holders and
-    // their file stay as they were, so they are never saved into a file they did not come from.
-    int LoadHolderFile();
+    // Reads the file the project's library belongs to (LibraryFilePath). Only a file that was
+    // read becomes the one SaveHolderFile writes: when the read fails, the holders and their
+    // file stay as they were, so they are never saved into a file they did not come from.
+    int LoadHolderFile(const KvLibraryPlace& place);
     // Writes everything to FilePath() (the shared file when nothing was read), first keeping
     // the largest earlier file as its "Max" backup. Nothing without holders. 1 saved or nothing
     // to save, 0 when the backup or the file could not be written; the caller reports it.
-    int SaveHolderFile() const;
+    int SaveHolderFile(const KvLibraryPlace& place) const;
     // The file the library was last read from; empty before any read succeeded.
     const std::string& FilePath() const { return filePath_; }
-    std::string SavePath() const;
+    std::string SavePath(const KvLibraryPlace& place) const;
     // No holders, no sets, no part names.
     void Clear();
 

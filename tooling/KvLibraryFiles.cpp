@@ -3,25 +3,21 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/KvHostServices.h"
-#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
-#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 
-std::string LibraryFilePath(std::string_view extension) {
-    const KvProjectServices* project = vq::Context().Find<KvProjectServices>();
+std::string LibraryFilePath(const KvLibraryPlace& place, std::string_view extension) {
+    const KvToolProjectServices* project = place.project;
     if (project && project->GetOwnToolFile() != 0 && !project->GetPath().empty()) {
         return vq::AppendPath(project->GetFolder(), project->GetName() + std::string(extension));
     }
-    return SharedLibraryPath(extension);
+    return SharedLibraryPath(place, extension);
 }
 
-std::string SharedLibraryPath(std::string_view extension) {
-    const KvProjectServices* project = vq::Context().Find<KvProjectServices>();
-    std::string folder = project ? project->GetToolFolder() : std::string();
-    if (folder.empty()) folder = vq::Context().Get<KvParam>().toolFolder;
+std::string SharedLibraryPath(const KvLibraryPlace& place, std::string_view extension) {
+    std::string folder = place.project ? place.project->GetToolFolder() : std::string();
+    if (folder.empty()) folder = place.toolFolder;
     return vq::AppendPath(folder, std::string(GetProductName()) + std::string(extension));
 }
 

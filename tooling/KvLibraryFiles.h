@@ -15,10 +15,35 @@
 #include <string>
 #include <string_view>
 
+// The current project, as far as the tool and holder libraries read it. The project layer
+// implements it.
+class KvToolProjectServices {
+public:
+    virtual ~KvToolProjectServices() = default;
+
+    // The project file's path; empty when the project has not been saved or opened.
+    virtual std::string GetPath() const = 0;
+    // Base name of the project file, without folder and extension.
+    virtual std::string GetName() const = 0;
+    // Folder of the project file, ending with its separator.
+    virtual std::string GetFolder() const = 0;
+    // Non-zero: the project keeps its own tool and holder files beside the project file.
+    virtual int GetOwnToolFile() const = 0;
+    // The project's tool folder (may be empty).
+    virtual std::string GetToolFolder() const = 0;
+};
+
+// Where the library files live: the current project, and the settings' TOOL-FOLDER for when
+// the project names no tool folder of its own.
+struct KvLibraryPlace {
+    const KvToolProjectServices* project = nullptr;  // none when no project is open
+    std::string toolFolder;
+};
+
 // The file the current project's library belongs to; the extension with its dot.
-std::string LibraryFilePath(std::string_view extension);
+std::string LibraryFilePath(const KvLibraryPlace& place, std::string_view extension);
 // The shared file: "Varnquil<ext>" in the project's tool folder or the settings' TOOL-FOLDER.
-std::string SharedLibraryPath(std::string_view extension);
+std::string SharedLibraryPath(const KvLibraryPlace& place, std::string_view extension);
 // "<folder>/<name>Max<ext>" for "<folder>/<name><ext>".
 std::string BackupPathOf(const std::string& path);
 // Before the file is replaced: when it exists and is larger than the backup (or there is no

@@ -59,8 +59,8 @@ int KvToolLibrary::ReadToolFile(const std::string& path) {
     return 1;
 }
 
-int KvToolLibrary::LoadToolFile() {
-    return ReadToolFile(LibraryFilePath(kExtension));
+int KvToolLibrary::LoadToolFile(const KvLibraryPlace& place) {
+    return ReadToolFile(LibraryFilePath(place, kExtension));
 }
 
 int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {
@@ -77,13 +77,13 @@ int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {
     return out.Close() ? 1 : 0;
 }
 
-std::string KvToolLibrary::SavePath() const {
-    return filePath_.empty() ? SharedLibraryPath(kExtension) : filePath_;
+std::string KvToolLibrary::SavePath(const KvLibraryPlace& place) const {
+    return filePath_.empty() ? SharedLibraryPath(place, kExtension) : filePath_;
 }
 
-int KvToolLibrary::SaveToolFile() const {
+int KvToolLibrary::SaveToolFile(const KvLibraryPlace& place) const {
     if (tools_.empty()) return 1;
-    const std::string path = SavePath();
+    const std::string path = SavePath(place);
     if (!KeepLargestBackup(path)) return 0;
     return WriteToolFile(path, true);
 }

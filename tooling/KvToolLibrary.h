@@ -32,6 +32,7 @@
 #include "tooling/KvToolRecord.h"
 
 class KvHolderLibrary;
+struct KvLibraryPlace;
 
 class KvToolLibrary {
 public:
@@ -46,10 +47,10 @@ public:
     // version 1000 are upgraded; a record numbered 0 takes its place among those read. 1 read,
     // 0 when the file cannot be opened (the library is then unchanged).
     int ReadToolFile(const std::string& path);
-    // Reads the file the current project's library belongs to (LibraryFilePath). Only a file
-    // that was read becomes the one SaveToolFile writes: when the read fails, the tools and
-    // their file stay as they were, so they are never saved into a file they did not come from.
-    int LoadToolFile();
+    // Reads the file the project's library belongs to (LibraryFilePath). Only a file that was
+    // read becomes the one SaveToolFile writes: when the read fails, the tools and their file
+    // stay as they were, so they are never saved into a file they did not come from.
+    int LoadToolFile(const KvLibraryPlace& place);
     // Writes all tools, or with `all` false only those marked for export. 1 written, or
     // nothing to write (no file is then created or touched); 0 when the file could not be
     // written (an old file stays as it was).
@@ -58,12 +59,12 @@ public:
     // the largest earlier file as its "Max" backup. Nothing for an empty library. 1 saved or
     // nothing to save, 0 when the backup or the file could not be written (the file is then
     // as it was); the caller reports it.
-    int SaveToolFile() const;
+    int SaveToolFile(const KvLibraryPlace& place) const;
     // The file the tools were last read from (by ReadToolFile or LoadToolFile); empty before
     // any read succeeded.
     const std::string& FilePath() const { return filePath_; }
     // Where SaveToolFile writes.
-    std::string SavePath() const;
+    std::string SavePath(const KvLibraryPlace& place) const;
 
     // Copies the first tool of that name into the record (CopyFrom); a non-zero flag marks the
     // library's tool for export. False (the record untouched) when there is none.

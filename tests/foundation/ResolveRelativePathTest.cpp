@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/KvHostServices.h"
+#include "foundation/ResolveRelativePath.h"
 
 namespace {
 

@@ -1,17 +1,27 @@
 #pragma once
 
 // Fakes of the project and shell services for tests: plain fields to set, and a record of the
-// calls made.
+// calls made. Each fake stands for the one project or shell and implements every interface the
+// lower layers declare of it.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "foundation/KvAtcTable.h"
-#include "foundation/KvHostServices.h"
+#include "nc/KvCalcRunServices.h"
+#include "nc/KvErrorFile.h"
+#include "nc/KvNCProjectServices.h"
+#include "nc/KvSubProDlg.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolShellServices.h"
 
 namespace vqtest {
 
-class FakeProjectServices : public KvProjectServices {
+class FakeProjectServices : public KvToolProjectServices,
+                            public KvNCProjectServices,
+                            public KvCalcRunProjectServices {
 public:
     std::string path, workPath, machineFileName, toolFolder, materialName;
     int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
@@ -52,12 +62,15 @@ public:
     }
 };
 
-class FakeShellServices : public KvShellServices {
+class FakeShellServices : public KvSubProShellServices,
+                          public KvCalcRunShellServices,
+                          public KvToolShellServices,
+                          public KvNCErrorList {
 public:
     struct Error {
         int step, line;
-        unsigned flags;
-        float start[3], end[3];
+        std::uint32_t flags;
+        std::array<float, 3> start, end;
     };
     std::vector<std::string> calls;
     std::vector<Error> errors;
@@ -69,18 +82,21 @@ public:
     void RedrawView() override { calls.push_back("RedrawView"); }
     void OpenWorkFile(const std::string& p) override { calls.push_back("OpenWorkFile:" + p); }
     void ActivatePrevious() override { calls.push_back("ActivatePrevious"); }
-    void SetReportButtonColor(unsigned, unsigned) override { calls.push_back("SetReportButtonColor"); }
-    void SetToolMode(int bit, int on) override { toolMode = on ? (toolMode | bit) : (toolMode & ~bit); }
+    void SetReportButtonColor(unsigned, unsigned) override {
+        calls.push_back("SetReportButtonColor");
+    }
+    void SetToolMode(int bit, int on) override {
+        toolMode = on ? (toolMode | bit) : (toolMode & ~bit);
+    }
     void SetNcMode(int mode) override {
         if (mode) ncMode = mode;
     }
     void RefreshCalcDialogs(int flag) override {
         calls.push_back("RefreshCalcDialogs:" + std::to_string(flag));
     }
-    int AddError(int step, int line, unsigned flags, float sx, float sy, float sz, float ex, float ey,
-                 float ez) override {
-        errors.push_back({step, line, flags, {sx, sy, sz}, {ex, ey, ez}});
-        return 1;
+    void AddError(int step, int line, std::uint32_t flags, const std::array<float, 3>& start,
+                  const std::array<float, 3>& end) override {
+        errors.push_back({step, line, flags, start, end});
     }
     void ClearErrors() override { errors.clear(); }
     void SaveErrorList(const std::string& p) override { calls.push_back("SaveErrorList:" + p); }

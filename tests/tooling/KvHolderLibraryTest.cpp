@@ -414,10 +414,10 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
     ctx_.project.ownToolFile = 1;
 
     KvHolderLibrary library;
-    ASSERT_EQ(library.LoadHolderFile(), 1);
+    ASSERT_EQ(library.LoadHolderFile(Place()), 1);
     EXPECT_EQ(library.FilePath(), own);
     library.AddHolder(Holder("追加", {{0, 10}}));
-    ASSERT_EQ(library.SaveHolderFile(), 1);
+    ASSERT_EQ(library.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Read(shared), Read(kHolderFile));
     EXPECT_EQ(Read(dir_.File("work/p1Max.hld")),
               vq::Utf8ToCp932("NUMNAME = 0\nCOUNT = 1\nNAME = 専用\n# e\n").value());
@@ -427,18 +427,18 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
 
     // The shared file; a larger backup stays.
     ctx_.project.ownToolFile = 0;
-    ASSERT_EQ(library.LoadHolderFile(), 1);
+    ASSERT_EQ(library.LoadHolderFile(Place()), 1);
     EXPECT_EQ(library.FilePath(), shared);
     const std::string backup = dir_.File("tools/VarnquilMax.hld");
     ASSERT_TRUE(vq::WriteFileAtomically(backup, std::string(100000, 'b')));
-    ASSERT_EQ(library.SaveHolderFile(), 1);
+    ASSERT_EQ(library.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Read(backup), std::string(100000, 'b'));
     EXPECT_EQ(Read(shared), Read(kHolderFile));
 
     // Sets alone are not saved.
     KvHolderLibrary setsOnly;
     setsOnly.AddGroup(Set("S", {}));
-    EXPECT_EQ(setsOnly.SaveHolderFile(), 1);
+    EXPECT_EQ(setsOnly.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Read(shared), Read(kHolderFile));
 }
 
@@ -447,15 +447,15 @@ TEST_F(KvHolderLibraryTest, AFailedLoadLeavesTheHoldersWithTheFileTheyCameFrom) 
     const std::string shared = dir_.File("tools/Varnquil.hld");
     ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kHolderFile)));
     KvHolderLibrary library;
-    ASSERT_EQ(library.LoadHolderFile(), 1);
+    ASSERT_EQ(library.LoadHolderFile(Place()), 1);
     const std::vector<std::string> names = HolderNames(library);
-    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadHolderFile(); }),
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadHolderFile(Place()); }),
               (std::vector<int>{0, 0}));
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(HolderNames(library), names);
 
     library.AddHolder(Holder("追加", {{0, 10}}));
-    ASSERT_EQ(library.SaveHolderFile(), 1);
+    ASSERT_EQ(library.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.hld", "tools/VarnquilMax.hld"}));
     KvHolderLibrary reread;
     ASSERT_EQ(reread.ReadFile(shared), 1);
@@ -468,8 +468,8 @@ TEST_F(KvHolderLibraryTest, AFailedSaveIsReportedAndLeavesTheFile) {
     ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
     KvHolderLibrary library;
     library.AddHolder(Holder("A", {{0, 10}}));
-    EXPECT_TRUE(
-        vqtest::RunWithoutWriteRights(folder, [&] { return library.SaveHolderFile(); }, 0, {}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
+        folder, [&] { return library.SaveHolderFile(Place()); }, 0, {}));
     EXPECT_EQ(Read(file), "old");
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/KvParam.h"
+#include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "tests/support/FakeHostServices.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WithoutWriteRights.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvHolderLibrary.h"
@@ -195,12 +199,12 @@ TEST_F(KvToolLibraryTest, AProjectsOwnToolsAreSavedBackToTheProjectsFile) {
     const std::string ownBefore = Read(own);
 
     KvToolLibrary library;
-    ASSERT_EQ(library.LoadToolFile(), 1);
+    ASSERT_EQ(library.LoadToolFile(Place()), 1);
     EXPECT_EQ(library.FilePath(), own);
     KvToolRecord tool;
     tool.name = "もう一本";
     ASSERT_TRUE(library.AppendTool(tool));
-    ASSERT_EQ(library.SaveToolFile(), 1);
+    ASSERT_EQ(library.SaveToolFile(Place()), 1);
     EXPECT_EQ(Read(shared), Read(kToolFile));  // the shared library is untouched
 
     KvToolLibrary reread;
@@ -210,13 +214,13 @@ TEST_F(KvToolLibraryTest, AProjectsOwnToolsAreSavedBackToTheProjectsFile) {
 
     // Without own tools the shared file of the project's tool folder, else of TOOL-FOLDER.
     ctx_.project.ownToolFile = 0;
-    ASSERT_EQ(library.LoadToolFile(), 1);
+    ASSERT_EQ(library.LoadToolFile(Place()), 1);
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(library.Count(), 5);
     ctx_.project.toolFolder = dir_.File("projectTools");
-    EXPECT_EQ(library.LoadToolFile(), 0);  // none there yet: the library stays
+    EXPECT_EQ(library.LoadToolFile(Place()), 0);  // none there yet: the library stays
     EXPECT_EQ(library.Count(), 5);
-    EXPECT_EQ(library.SavePath(), shared);  // and belongs where it was read
+    EXPECT_EQ(library.SavePath(Place()), shared);  // and belongs where it was read
 }
 
 // The tools in memory are saved only into the file they were read from: a file that could not
@@ -225,8 +229,8 @@ TEST_F(KvToolLibraryTest, AFailedLoadLeavesTheToolsWithTheFileTheyCameFrom) {
     const std::string shared = dir_.File("tools/Varnquil.tld");
     ASSERT_TRUE(vq::WriteFileAtomically(shared, Read(kToolFile)));
     KvToolLibrary library;
-    ASSERT_EQ(library.LoadToolFile(), 1);
-    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadToolFile(); }),
+    ASSERT_EQ(library.LoadToolFile(Place()), 1);
+    EXPECT_EQ(LoadFromProjectsWithoutFiles([&] { return library.LoadToolFile(Place()); }),
               (std::vector<int>{0, 0}));
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(library.Count(), 5);
@@ -234,7 +238,7 @@ TEST_F(KvToolLibraryTest, AFailedLoadLeavesTheToolsWithTheFileTheyCameFrom) {
     KvToolRecord tool;
     tool.name = "追加";
     ASSERT_TRUE(library.AppendTool(tool));
-    ASSERT_EQ(library.SaveToolFile(), 1);
+    ASSERT_EQ(library.SaveToolFile(Place()), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.tld", "tools/VarnquilMax.tld"}));
     EXPECT_EQ(Read(dir_.File("tools/VarnquilMax.tld")), Read(kToolFile));
     KvToolLibrary reread;
@@ -248,29 +252,29 @@ TEST_F(KvToolLibraryTest, TheBackupKeepsTheLargestFileEverReplaced) {
     const std::string backup = dir_.File("tools/VarnquilMax.tld");
     ASSERT_TRUE(vq::WriteFileAtomically(file, Read(kToolFile)));
     KvToolLibrary library;
-    ASSERT_EQ(library.LoadToolFile(), 1);
-    ASSERT_EQ(library.SavePath(), file);
+    ASSERT_EQ(library.LoadToolFile(Place()), 1);
+    ASSERT_EQ(library.SavePath(Place()), file);
 
     // A smaller backup is replaced by the file being overwritten.
     ASSERT_TRUE(vq::WriteFileAtomically(file, std::string(12000, 'f')));
     ASSERT_TRUE(vq::WriteFileAtomically(backup, std::string(10000, 'b')));
-    ASSERT_EQ(library.SaveToolFile(), 1);
+    ASSERT_EQ(library.SaveToolFile(Place()), 1);
     EXPECT_EQ(Read(backup), std::string(12000, 'f'));
     EXPECT_EQ(Read(file), Read(kToolFile));
 
     // A larger backup stays.
     ASSERT_TRUE(vq::WriteFileAtomically(file, std::string(12000, 'f')));
     ASSERT_TRUE(vq::WriteFileAtomically(backup, std::string(14000, 'b')));
-    ASSERT_EQ(library.SaveToolFile(), 1);
+    ASSERT_EQ(library.SaveToolFile(Place()), 1);
     EXPECT_EQ(Read(backup), std::string(14000, 'b'));
     EXPECT_EQ(Read(file), Read(kToolFile));
 
     // An empty library writes and moves nothing; with nothing loaded it belongs to the shared
     // file.
     KvToolLibrary empty;
-    EXPECT_EQ(empty.SavePath(), file);
+    EXPECT_EQ(empty.SavePath(Place()), file);
     ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
-    EXPECT_EQ(empty.SaveToolFile(), 1);
+    EXPECT_EQ(empty.SaveToolFile(Place()), 1);
     EXPECT_EQ(Read(file), "old");
     EXPECT_EQ(Read(backup), std::string(14000, 'b'));
 }
@@ -283,12 +287,49 @@ TEST_F(KvToolLibraryTest, AFailedSaveIsReportedAndLeavesTheFiles) {
     KvToolRecord tool;
     tool.name = "T";
     library.AppendTool(tool);
-    EXPECT_TRUE(
-        vqtest::RunWithoutWriteRights(folder, [&] { return library.SaveToolFile(); }, 0, {}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(folder, [&] { return library.SaveToolFile(Place()); },
+                                              0, {}));
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(
         folder, [&] { return library.WriteToolFile(file, true); }, 0, {}));
     EXPECT_EQ(Read(file), "old");
     EXPECT_FALSE(vq::FileExists(folder + "/VarnquilMax.tld"));
+}
+
+// The library reads and writes only where the place handed in says: it works in a program that
+// has installed no application context and provides no settings or project.
+TEST(KvToolLibraryWithoutContext, LoadsAndSavesWhereThePlaceHandedInSays) {
+    ASSERT_EQ(vq::Context().Find<KvParam>(), nullptr);
+    vqtest::TempFolder dir;
+    const std::string shared = dir.File("Varnquil.tld");
+    ASSERT_TRUE(vq::WriteFileAtomically(shared, vq::ReadWholeFile(kToolFile).value()));
+
+    // No project: the shared file of the tool folder handed in.
+    KvToolLibrary library;
+    ASSERT_EQ(library.LoadToolFile({nullptr, dir.Path()}), 1);
+    EXPECT_EQ(library.FilePath(), shared);
+    EXPECT_EQ(library.Count(), 5);
+
+    // A project that keeps its own tools: its file, which the save then creates.
+    vqtest::FakeProjectServices project;
+    project.path = dir.File("p1.prj");
+    project.ownToolFile = 1;
+    const KvLibraryPlace place{&project, dir.Path()};
+    KvToolLibrary own;
+    EXPECT_EQ(own.LoadToolFile(place), 0);
+    EXPECT_EQ(own.SavePath(place), shared);  // nothing read: it belongs to the shared file
+    KvToolRecord extra;
+    extra.name = "専用";
+    ASSERT_TRUE(library.AppendTool(extra));
+    ASSERT_EQ(library.WriteToolFile(dir.File("p1.tld"), true), 1);
+    ASSERT_EQ(own.LoadToolFile(place), 1);
+    EXPECT_EQ(own.FilePath(), dir.File("p1.tld"));
+    EXPECT_EQ(own.Count(), 6);
+    const std::optional<std::string> before = vq::ReadWholeFile(dir.File("p1.tld"));
+    ASSERT_EQ(own.SaveToolFile(place), 1);
+    EXPECT_TRUE(vq::ReadWholeFile(dir.File("p1Max.tld")) == before);  // the backup beside it
+    KvToolLibrary reread;
+    ASSERT_EQ(reread.ReadToolFile(dir.File("p1.tld")), 1);
+    EXPECT_EQ(Names(reread).back(), "専用");
 }
 
 class KvToolHolderLinksTest : public KvToolLibraryTest {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The set-up the tool and holder library tests share: a test context whose settings (at their
-// defaults) put the tool folder at "tools" inside a fresh folder, and files written there from
-// UTF-8 text.
+// defaults) put the tool folder at "tools" inside a fresh folder, the place of the library files
+// (the fake project and that tool folder), and files written there from UTF-8 text.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tooling/KvLibraryFiles.h"
 
 namespace vqtest {
 
@@ -36,6 +37,10 @@ protected:
         EXPECT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(utf8).value()));
         return path;
     }
+
+    // Where the libraries load and save: the test context's project and the settings' tool
+    // folder.
+    KvLibraryPlace Place() const { return {&ctx_.project, param_.toolFolder}; }
 
     static std::string Read(const std::string& path) {
         return vq::ReadWholeFile(path).value_or("<missing>");
