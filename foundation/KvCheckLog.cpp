@@ -41,7 +41,8 @@ bool OpenCheckLog(vq::AppContext& context, bool on, const std::string& folder) {
     const std::string where = folder.empty() ? vq::FolderOf(vq::RunningProgramPath()) : folder;
     auto log = std::make_unique<KvCheckLog>();
     if (!log->Open(where)) {
-        vq::ShowMessage("チェックモードが使用できません\n[ " + vq::AppendPath(where, KvCheckLog::kFileName) + " ]");
+        vq::ShowMessage("チェックモードが使用できません\n[ " +
+                        vq::AppendPath(where, KvCheckLog::kFileName) + " ]");
         return false;
     }
     context.ProvideOwned<vq::TraceSink>(std::move(log));

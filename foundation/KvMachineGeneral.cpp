@@ -191,7 +191,8 @@ std::string KvMachineGeneral::GetSaveFolder(const std::string& basePath,
     if (saveNcFolder.starts_with(kNcFolderMark)) {
         folder = ResolveRelativePath(basePath, "./" + saveNcFolder.substr(kNcFolderMark.size()));
     } else if (saveNcFolder.starts_with(kProjectFolderMark)) {
-        folder = ResolveRelativePath(projectPath, "./" + saveNcFolder.substr(kProjectFolderMark.size()));
+        folder =
+            ResolveRelativePath(projectPath, "./" + saveNcFolder.substr(kProjectFolderMark.size()));
     } else {
         folder = ResolveRelativePath(basePath, saveNcFolder);
     }

@@ -18,7 +18,7 @@ KvMachineSettings::KvMachineSettings(const std::string& toolFolder, std::string_
 }
 
 std::string KvMachineSettings::MakeFilePath(const std::string& toolFolder,
-                                           std::string_view pathOrName) {
+                                            std::string_view pathOrName) {
     return vq::AppendPath(toolFolder, vq::SplitPath(pathOrName).name + kExtension);
 }
 

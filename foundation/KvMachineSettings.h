@@ -5,9 +5,10 @@
 // owns it and edits it in place; the NC core (interpreter, loaders, writers, simulation) and
 // the tool pages are handed it and read it without any window.
 //
-// The machine file lies in the tool folder (the settings' TOOL-FOLDER, passed in) and is named after the machine, the
-// base name of the settings key MACHINE-FILE. It is a key-value text with the title
-// "Machine File" and four blocks: SEGMENT GENERAL, SEGMENT ATC, SEGMENT WORK, SEGMENT HEAD.
+// The machine file lies in the tool folder (the settings' TOOL-FOLDER, passed in) and is named
+// after the machine, the base name of the settings key MACHINE-FILE. It is a key-value text with
+// the title "Machine File" and four blocks: SEGMENT GENERAL, SEGMENT ATC, SEGMENT WORK, SEGMENT
+// HEAD.
 
 #include <string>
 #include <string_view>

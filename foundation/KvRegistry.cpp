@@ -2,15 +2,21 @@
 
 #include "platform/Path.h"
 
-KvRegistry::KvRegistry(const char* storeName) : storeName_(storeName ? storeName : GetProductName()) {}
+KvRegistry::KvRegistry(const char* storeName)
+    : storeName_(storeName ? storeName : GetProductName()) {}
 
-KvRegistry::~KvRegistry() { Close(); }
+KvRegistry::~KvRegistry() {
+    Close();
+}
 
-void KvRegistry::Close() { store_.reset(); }
+void KvRegistry::Close() {
+    store_.reset();
+}
 
 int KvRegistry::Open(bool readOnly) {
     Close();
-    auto store = std::make_unique<vq::RegistryStore>(std::vector<std::string>{kMakerKey, storeName_});
+    auto store =
+        std::make_unique<vq::RegistryStore>(std::vector<std::string>{kMakerKey, storeName_});
     if (!store->Load()) {
         if (readOnly) return 0;
         store->SetKeyClass("ClassString0");
@@ -19,8 +25,8 @@ int KvRegistry::Open(bool readOnly) {
     return 1;
 }
 
-int KvRegistry::OpenPath(const std::string& root, const std::string& key,
-                         const std::string& subKey, bool readOnly) {
+int KvRegistry::OpenPath(const std::string& root, const std::string& key, const std::string& subKey,
+                         bool readOnly) {
     Close();
     if (!readOnly) return 0;
     auto store = std::make_unique<vq::RegistryStore>(
@@ -64,7 +70,9 @@ int KvRegistry::WriteString(const std::string& name, const std::string& text) {
     return store_->SetString(name, text) ? 1 : 0;
 }
 
-const char* GetProductName() { return "Varnquil"; }
+const char* GetProductName() {
+    return "Varnquil";
+}
 
 std::string GetBaseFolder() {
     // The folder already ends with its separator; the default keeps the historical extra one.
@@ -80,4 +88,6 @@ std::string GetSystemFolder() {
     return out;
 }
 
-int SetSystemFolder(const std::string& path) { return KvRegistry().WriteString("System", path); }
+int SetSystemFolder(const std::string& path) {
+    return KvRegistry().WriteString("System", path);
+}

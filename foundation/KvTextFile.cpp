@@ -43,7 +43,9 @@ KvTextFile::~KvTextFile() {
     if (stream_) std::fclose(stream_);
 }
 
-bool KvTextFile::IsOpen() const { return replaced_ != nullptr || stream_ != nullptr; }
+bool KvTextFile::IsOpen() const {
+    return replaced_ != nullptr || stream_ != nullptr;
+}
 
 bool KvTextFile::Close() {
     bool ok = !failed_;
@@ -98,7 +100,9 @@ int KvTextFile::WriteText(std::string_view text) {
     return ok;
 }
 
-int KvTextFile::NewLine() { return Put(format_ == kHtml ? "<BR>\n" : "\n"); }
+int KvTextFile::NewLine() {
+    return Put(format_ == kHtml ? "<BR>\n" : "\n");
+}
 
 int KvTextFile::WriteSpaces(int count) {
     if (!IsOpen()) return 0;
@@ -110,7 +114,8 @@ int KvTextFile::WriteSpaces(int count) {
 int KvTextFile::SetColor(int index) {
     if (!IsOpen()) return 0;
     if (format_ != kHtml) return 1;
-    if (index >= 0 && index < 8) return Put(std::string(" <font color=\"") + kColors[index] + "\">");
+    if (index >= 0 && index < 8)
+        return Put(std::string(" <font color=\"") + kColors[index] + "\">");
     return Put("</font>\n");
 }
 
@@ -148,7 +153,9 @@ int KvTextFile::WriteString(std::string_view key, std::string_view text) {
     return Put(line) && NewLine();
 }
 
-int KvTextFile::WriteInt(std::string_view key, int value) { return WriteString(key, std::to_string(value)); }
+int KvTextFile::WriteInt(std::string_view key, int value) {
+    return WriteString(key, std::to_string(value));
+}
 
 int KvTextFile::WriteDouble(std::string_view key, double value) {
     return WriteString(key, FormatDouble(value));

@@ -67,6 +67,6 @@ private:
     int format_ = kText;
     bool failed_ = false;
     std::unique_ptr<vq::AtomicFileWriter> replaced_;  // mode 0
-    std::FILE* stream_ = nullptr;                      // modes 1 and 2
+    std::FILE* stream_ = nullptr;                     // modes 1 and 2
     bool writable_ = false;
 };

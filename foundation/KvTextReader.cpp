@@ -99,9 +99,13 @@ std::optional<std::string_view> MatchKey(std::string_view line, std::string_view
     return line.substr(key.size() + 3);
 }
 
-bool ReadIntValue(std::string_view value, int& member) { return vq::ScanInt(value, member); }
+bool ReadIntValue(std::string_view value, int& member) {
+    return vq::ScanInt(value, member);
+}
 
-bool ReadDoubleValue(std::string_view value, double& member) { return vq::ScanDouble(value, member); }
+bool ReadDoubleValue(std::string_view value, double& member) {
+    return vq::ScanDouble(value, member);
+}
 
 bool IsSegmentStart(std::string_view line, std::string_view name) {
     constexpr std::string_view kSegment = "SEGMENT ";
@@ -109,4 +113,6 @@ bool IsSegmentStart(std::string_view line, std::string_view name) {
            line.substr(kSegment.size(), name.size()) == name;
 }
 
-bool IsSegmentEnd(std::string_view line) { return line.substr(0, 11) == "SEGMENT END"; }
+bool IsSegmentEnd(std::string_view line) {
+    return line.substr(0, 11) == "SEGMENT END";
+}

@@ -10,8 +10,12 @@
 
 namespace {
 
-std::uint32_t High(const int v[4]) { return static_cast<std::uint32_t>(v[0]) << 16 | (v[1] & 0xFFFF); }
-std::uint32_t Low(const int v[4]) { return static_cast<std::uint32_t>(v[2]) << 16 | (v[3] & 0xFFFF); }
+std::uint32_t High(const int v[4]) {
+    return static_cast<std::uint32_t>(v[0]) << 16 | (v[1] & 0xFFFF);
+}
+std::uint32_t Low(const int v[4]) {
+    return static_cast<std::uint32_t>(v[2]) << 16 | (v[3] & 0xFFFF);
+}
 
 void Split(std::uint32_t ms, std::uint32_t ls, int out[4]) {
     out[0] = static_cast<int>(ms >> 16);

@@ -4,7 +4,8 @@
 
 std::string ResolveRelativePath(const std::string& basePath, const std::string& path) {
     const vq::PathParts parts = vq::SplitPath(path);
-    if (!parts.drive.empty() || parts.folder.rfind("./", 0) != 0) return vq::WithForwardSlashes(path);
+    if (!parts.drive.empty() || parts.folder.rfind("./", 0) != 0)
+        return vq::WithForwardSlashes(path);
 
     std::string folder = vq::FolderOf(basePath);
     std::string rest = vq::WithForwardSlashes(path).substr(2);

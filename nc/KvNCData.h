@@ -262,9 +262,9 @@ public:
     // set; the others are reported as they are.
     std::uint32_t errorMask = 0;
     std::int32_t errorBlockCount = 0;
-    std::string materialName;   // NC-MATERIAL
-    std::string stockName;      // NC-STOCK
-    KvNCLimits limits;          // against hostile input; kept by ClearProgram
+    std::string materialName;  // NC-MATERIAL
+    std::string stockName;     // NC-STOCK
+    KvNCLimits limits;         // against hostile input; kept by ClearProgram
     KvSimRecord sim;
 
 private:

@@ -18,9 +18,13 @@ AppContext& Context() {
     return fallback;
 }
 
-ScopedContext::ScopedContext(AppContext& context) : previous_(Installed()) { Installed() = &context; }
+ScopedContext::ScopedContext(AppContext& context) : previous_(Installed()) {
+    Installed() = &context;
+}
 
-ScopedContext::~ScopedContext() { Installed() = previous_; }
+ScopedContext::~ScopedContext() {
+    Installed() = previous_;
+}
 
 int ShowMessage(const std::string& text, unsigned type, const std::string& caption) {
     MessageBoxRequest request;

@@ -27,7 +27,9 @@ public:
 
     // Services owned elsewhere; the context keeps a pointer.
     void SetClock(const Clock* clock) { clock_ = clock ? clock : &systemClock_; }
-    void SetMessages(MessageService* messages) { messages_ = messages ? messages : &batchMessages_; }
+    void SetMessages(MessageService* messages) {
+        messages_ = messages ? messages : &batchMessages_;
+    }
     // Dispatches waiting window messages; installed by the GUI host.
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
 

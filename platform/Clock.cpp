@@ -9,7 +9,7 @@ LocalTime SystemClock::Now() const {
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&seconds, &tm);
     LocalTime t;
     t.year = tm.tm_year + 1900;

@@ -17,7 +17,8 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
         }
     }
     ~Converter() { iconv_close(cd_); }
@@ -107,7 +108,9 @@ std::string Utf8ToCp932Lenient(std::string_view utf8) {
     return *ToCp932().Run(utf8, true, true);
 }
 
-std::size_t Cp932ByteLength(std::string_view utf8) { return Utf8ToCp932Lenient(utf8).size(); }
+std::size_t Cp932ByteLength(std::string_view utf8) {
+    return Utf8ToCp932Lenient(utf8).size();
+}
 
 std::string CutToCp932Bytes(std::string_view utf8, std::size_t maxBytes) {
     std::size_t bytes = 0;

@@ -6,12 +6,18 @@ namespace vq {
 
 std::vector<int> ButtonAnswers(unsigned type) {
     switch (type & MbButtonMask) {
-        case MbOkCancel: return {IdOk, IdCancel};
-        case MbAbortRetryIgnore: return {IdAbort, IdRetry, IdIgnore};
-        case MbYesNoCancel: return {IdYes, IdNo, IdCancel};
-        case MbYesNo: return {IdYes, IdNo};
-        case MbRetryCancel: return {IdRetry, IdCancel};
-        default: return {IdOk};
+        case MbOkCancel:
+            return {IdOk, IdCancel};
+        case MbAbortRetryIgnore:
+            return {IdAbort, IdRetry, IdIgnore};
+        case MbYesNoCancel:
+            return {IdYes, IdNo, IdCancel};
+        case MbYesNo:
+            return {IdYes, IdNo};
+        case MbRetryCancel:
+            return {IdRetry, IdCancel};
+        default:
+            return {IdOk};
     }
 }
 
@@ -21,7 +27,9 @@ int DefaultAnswer(unsigned type) {
     return index < answers.size() ? answers[index] : answers.front();
 }
 
-BatchMessageService::BatchMessageService() { SetSink({}); }
+BatchMessageService::BatchMessageService() {
+    SetSink({});
+}
 
 void BatchMessageService::SetSink(Sink sink) {
     if (sink) {
@@ -43,7 +51,8 @@ ScriptedMessageService::ScriptedMessageService(FailureHandler onFailure)
     : onFailure_(std::move(onFailure)) {}
 
 ScriptedMessageService::~ScriptedMessageService() {
-    for (const Expectation& e : expected_) onFailure_("expected message box was not shown: " + e.text);
+    for (const Expectation& e : expected_)
+        onFailure_("expected message box was not shown: " + e.text);
 }
 
 void ScriptedMessageService::Expect(std::string text, int answer) {
@@ -59,7 +68,8 @@ int ScriptedMessageService::Show(const MessageBoxRequest& request) {
     Expectation next = expected_.front();
     expected_.pop_front();
     if (next.text != request.text) {
-        onFailure_("message box \"" + request.text + "\" shown where \"" + next.text + "\" was expected");
+        onFailure_("message box \"" + request.text + "\" shown where \"" + next.text +
+                   "\" was expected");
     }
     return next.answer;
 }

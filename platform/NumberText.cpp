@@ -51,7 +51,9 @@ std::string Format(double value, std::chars_format format, int digits) {
 
 }  // namespace
 
-std::string FormatFixed(double value, int digits) { return Format(value, std::chars_format::fixed, digits); }
+std::string FormatFixed(double value, int digits) {
+    return Format(value, std::chars_format::fixed, digits);
+}
 
 std::string FormatExponent(double value, int digits) {
     return Format(value, std::chars_format::scientific, digits);

@@ -1,9 +1,8 @@
-#include "foundation/KvAlterSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "foundation/KvAlterSettings.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
 #include "platform/FileIo.h"

@@ -1,9 +1,7 @@
-#include "foundation/KvCheckLog.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include "foundation/KvCheckLog.h"
 #include "platform/FileIo.h"
 #include "platform/TraceSink.h"
 #include "tests/support/TempFolder.h"
@@ -39,8 +37,8 @@ TEST(KvCheckLog, OffOpensNothingAndAnUnwritableFolderIsReported) {
     EXPECT_FALSE(vq::FileExists(dir.File("Varnquil-Check.csv")));
 
     const std::string missing = dir.File("gone");
-    context.Messages().Expect("チェックモードが使用できません\n[ " + missing + "/Varnquil-Check.csv ]",
-                              vq::IdOk);
+    context.Messages().Expect(
+        "チェックモードが使用できません\n[ " + missing + "/Varnquil-Check.csv ]", vq::IdOk);
     EXPECT_FALSE(OpenCheckLog(context.Context(), true, missing));
     WriteCheckLog("x", true);  // still no trace
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/KvParam.h"
-
 #include "foundation/KvColorButton.h"
+#include "foundation/KvParam.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/TestContext.h"
 

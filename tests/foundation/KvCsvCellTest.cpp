@@ -1,9 +1,9 @@
-#include "foundation/KvCsvCell.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "foundation/KvCsvCell.h"
 
 namespace {
 

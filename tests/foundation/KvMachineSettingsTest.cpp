@@ -138,8 +138,10 @@ TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFold
 
 TEST_F(KvMachineSettingsTest, FilePathsAreMadeInTheToolFolder) {
     EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "abc"), tools_.File("abc.mcn"));
-    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "/x/y/abc.mcn"), tools_.File("abc.mcn"));
-    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "D:\\x\\横形.MCN"), tools_.File("横形.mcn"));
+    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "/x/y/abc.mcn"),
+              tools_.File("abc.mcn"));
+    EXPECT_EQ(KvMachineSettings::MakeFilePath(tools_.Path(), "D:\\x\\横形.MCN"),
+              tools_.File("横形.mcn"));
 }
 
 TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {

@@ -220,8 +220,8 @@ TEST_F(KvMaterialTableTest, ASaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     ASSERT_EQ(table.LoadFile(file), 1);
     table.ChangeOrAdd(Entry("新しい材質", 2));
     const std::string message = file + " が作成できません。";
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(dir_.Path(), [&] { return table.SaveDefaultFile(dir_.Path()); },
-                                              0, {message}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
+        dir_.Path(), [&] { return table.SaveDefaultFile(dir_.Path()); }, 0, {message}));
     EXPECT_EQ(Read(file), Read(kMaterialFile));
 }
 

@@ -1,5 +1,3 @@
-#include "foundation/KvParam.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "foundation/KvCheckLog.h"
+#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "foundation/KvTextFile.h"
 #include "platform/Encoding.h"

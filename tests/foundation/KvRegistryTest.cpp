@@ -1,9 +1,8 @@
-#include "foundation/KvRegistry.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "foundation/KvRegistry.h"
 #include "platform/Path.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "foundation/KvParam.h"
-
 #include "foundation/KvCatalogTexts.h"
 #include "foundation/KvMsgCatalog.h"
+#include "foundation/KvParam.h"
 #include "foundation/KvRunningDlg.h"
 #include "platform/DialogDriver.h"
 #include "tests/support/TestContext.h"

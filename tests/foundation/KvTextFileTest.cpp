@@ -1,11 +1,10 @@
-#include "foundation/KvTextFile.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
-#include <gtest/gtest.h>
-
+#include "foundation/KvTextFile.h"
 #include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
@@ -153,8 +152,9 @@ TEST(KvTextFileDouble, FormatsBySize) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0, "0.000000"},       {0.0011, "0.001100"},     {0.001, "1.000000e-03"},
-                          {-0.001, "-1.000000e-03"}, {1e-300, "1.000000e-300"}, {123456.5, "123456.500000"},
+    const Case cases[] = {{0, "0.000000"},           {0.0011, "0.001100"},
+                          {0.001, "1.000000e-03"},   {-0.001, "-1.000000e-03"},
+                          {1e-300, "1.000000e-300"}, {123456.5, "123456.500000"},
                           {-0.0, "-0.000000"}};
     for (const Case& c : cases) EXPECT_EQ(KvTextFile::FormatDouble(c.value), c.text) << c.value;
     EXPECT_EQ(KvTextFile::FormatDouble(std::numeric_limits<double>::quiet_NaN()), "nan");

@@ -1,7 +1,6 @@
-#include "foundation/KvTextReader.h"
-
 #include <gtest/gtest.h>
 
+#include "foundation/KvTextReader.h"
 #include "platform/FileIo.h"
 #include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
@@ -28,9 +27,12 @@ void ReadSample(KvTextReader& in, Sample& s) {
             }
             continue;
         }
-        if (auto v = MatchKey(line, "WORK-SAVE")) ReadIntValue(*v, s.workSave);
-        else if (auto v = MatchKey(line, "PITCH")) ReadDoubleValue(*v, s.pitch);
-        else if (auto v = MatchKey(line, "TEXT-PROG")) s.textProg = std::string(*v);
+        if (auto v = MatchKey(line, "WORK-SAVE"))
+            ReadIntValue(*v, s.workSave);
+        else if (auto v = MatchKey(line, "PITCH"))
+            ReadDoubleValue(*v, s.pitch);
+        else if (auto v = MatchKey(line, "TEXT-PROG"))
+            s.textProg = std::string(*v);
     }
 }
 

@@ -1,13 +1,11 @@
-#include "foundation/KvToolTable.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "foundation/KvRegistry.h"
+#include "foundation/KvToolTable.h"
 #include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"

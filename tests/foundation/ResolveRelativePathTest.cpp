@@ -20,7 +20,8 @@ TEST(ResolveRelativePath, TakesDotPathsRelativeToTheBaseFolder) {
         {"/w/proj/p.prj", "sub\\x.nc", "sub/x.nc"},
         {"p.prj", ".\\x.nc", "x.nc"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveRelativePath(c.base, c.path), c.expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveRelativePath(c.base, c.path), c.expected) << c.path;
 }
 
 }  // namespace

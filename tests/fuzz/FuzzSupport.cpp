@@ -9,7 +9,8 @@ namespace vqfuzz {
 
 std::string WriteInput(const std::uint8_t* data, std::size_t size, const char* name) {
     static const std::string folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vqfuzz-" + std::to_string(::getpid()));
+        auto path =
+            std::filesystem::temp_directory_path() / ("vqfuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         return path.string();
     }();

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-void Run(const std::vector<std::uint8_t>& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
+void Run(const std::vector<std::uint8_t>& input) {
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+}
 
 void Variants(const std::vector<std::uint8_t>& seed, std::mt19937& random) {
     Run(seed);
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     std::mt19937 random(12345);
     for (const auto& path : seeds) {
         std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> seed((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
         Variants(seed, random);
     }
     std::printf("%zu seeds replayed\n", seeds.size());

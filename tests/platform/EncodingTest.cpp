@@ -1,6 +1,6 @@
-#include "platform/Encoding.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Encoding.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(Encoding, HalfWidthKanaAreSingleBytes) {
 }
 
 TEST(Encoding, StrictConversionRefusesWhatLenientReplaces) {
-    EXPECT_FALSE(Cp932ToUtf8(std::string("A\x81")));        // lead byte without trail
-    EXPECT_FALSE(Utf8ToCp932("x\xF0\x9F\x98\x80y"));        // an emoji has no CP932 form
+    EXPECT_FALSE(Cp932ToUtf8(std::string("A\x81")));  // lead byte without trail
+    EXPECT_FALSE(Utf8ToCp932("x\xF0\x9F\x98\x80y"));  // an emoji has no CP932 form
     EXPECT_EQ(Utf8ToCp932Lenient("x\xF0\x9F\x98\x80y"), "x?y");
     EXPECT_EQ(Cp932ToUtf8Lenient(std::string("A\x81")), "A?");
 }
@@ -38,11 +38,8 @@ TEST(Encoding, ByteLengthAndCutsNeverSplitACharacter) {
         std::string expected;
     };
     const Case cases[] = {
-        {"ab表", 3, "ab"},        // 表 would need bytes 3 and 4
-        {"ab表", 4, "ab表"},
-        {"表ｱ表", 3, "表ｱ"},
-        {"abc", 0, ""},
-        {"abc", 10, "abc"},
+        {"ab表", 3, "ab"},  // 表 would need bytes 3 and 4
+        {"ab表", 4, "ab表"}, {"表ｱ表", 3, "表ｱ"}, {"abc", 0, ""}, {"abc", 10, "abc"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CutToCp932Bytes(c.text, c.maxBytes), c.expected) << c.text << " " << c.maxBytes;

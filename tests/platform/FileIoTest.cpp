@@ -1,5 +1,4 @@
-#include "platform/FileIo.h"
-
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

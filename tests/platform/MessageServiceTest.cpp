@@ -1,8 +1,7 @@
-#include "platform/MessageService.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/AppContext.h"
+#include "platform/MessageService.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ TEST(MessageService, BatchWritesTheTextAndTakesTheDefaultAnswer) {
     std::vector<std::string> written;
     BatchMessageService batch;
     batch.SetSink([&](const std::string& text) { written.push_back(text); });
-    MessageBoxRequest request{"計算を中止しますか？\n\tline 2", "Varnquil", MbYesNo | MbDefButton2, {}};
+    MessageBoxRequest request{
+        "計算を中止しますか？\n\tline 2", "Varnquil", MbYesNo | MbDefButton2, {}};
     EXPECT_EQ(batch.Show(request), IdNo);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], request.text);

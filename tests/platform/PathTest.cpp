@@ -1,8 +1,7 @@
-#include "platform/Path.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/FileIo.h"
+#include "platform/Path.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

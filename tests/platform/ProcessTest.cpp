@@ -1,10 +1,9 @@
-#include "platform/Process.h"
+#include <gtest/gtest.h>
 
 #include <chrono>
 
-#include <gtest/gtest.h>
-
 #include "platform/FileIo.h"
+#include "platform/Process.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "platform/RegistryStore.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "platform/RegistryStore.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
