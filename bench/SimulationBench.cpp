@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchTools.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvToolAssembly.h"
@@ -84,27 +85,12 @@ std::string WriteProgram(const std::string& name, const std::vector<std::string>
 }
 
 KvToolAssembly::Shape ToolShape(int type, double diameter) {
-    KvToolAssembly::Shape s;
-    s.type = type;
-    s.diameter = diameter;
-    s.secondSize = type == KvToolAssembly::kBall ? diameter / 2 : 0.0;
-    s.cuttingLength = 25;
-    s.tolerance = 0.01;
-    s.offsetU = 1.1 * kPitch;
-    s.offsetV = kPitch;
-    return s;
+    return vqbench::EndMill(type, diameter, kPitch);
 }
 
 // A collet chuck 30 mm above the tip of the D10.
 void AddHolder(KvToolAssembly& assembly) {
-    std::vector<KvHolderSection> rows(4);
-    const float sizes[4][2] = {{10, 25}, {10, 30}, {22, 30}, {40, 60}};
-    for (int i = 0; i < 4; ++i) {
-        rows[i].sizeA = sizes[i][0];
-        rows[i].z = sizes[i][1];
-        rows[i].partBits = i < 2 ? 0x10000 : 0x20000;
-    }
-    assembly.BuildHolder(rows, 0, 0, 0, 0, 0, 0);
+    assembly.BuildHolder(vqbench::ColletChuckRows(), 0, 0, 0, 0, 0, 0);
 }
 
 // The loaded programs with their tools, the stock and the pieces the reference walks.

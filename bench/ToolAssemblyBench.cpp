@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchTools.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 
@@ -65,27 +66,13 @@ std::vector<Vec3d> MakePath(const Scenario& s) {
 }
 
 KvToolAssembly::Shape ToolShape(const Scenario& s) {
-    KvToolAssembly::Shape shape;
-    shape.type = s.type;
-    shape.diameter = 2 * kRadius;
-    shape.secondSize = s.type == KvToolAssembly::kBall ? kRadius : 0.0;
-    shape.cuttingLength = 25;
-    shape.tolerance = 0.01;
-    shape.offsetU = 1.1 * s.pitch;
-    shape.offsetV = s.pitch;
-    return shape;
+    return vqbench::EndMill(s.type, 2 * kRadius, s.pitch);
 }
 
 // A collet chuck: the tool sticks out 30 mm; the holder profile as the run hands it over
 // (shank rows, then the holder rows raised by the stick-out).
 void AddHolder(KvToolAssembly& assembly) {
-    std::vector<KvHolderSection> rows(4);
-    const float sizes[4][2] = {{10, 25}, {10, 30}, {22, 30}, {40, 60}};
-    for (int i = 0; i < 4; ++i) {
-        rows[i].sizeA = sizes[i][0];
-        rows[i].z = sizes[i][1];
-        rows[i].partBits = i < 2 ? 0x10000 : 0x20000;
-    }
+    const std::vector<KvHolderSection> rows = vqbench::ColletChuckRows();
     assembly.BuildHolder(rows, 0, 0, 0, 0, 0, 0);
     std::vector<KvHolderSection> holderRows(rows.begin() + 2, rows.end());
     for (KvHolderSection& row : holderRows) row.z -= 30;
