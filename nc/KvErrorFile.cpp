@@ -160,6 +160,12 @@ int KvErrorFile::AddError(int stepIndex, int lineNumber, std::uint32_t flags, st
     return Done() ? 1 : -1;
 }
 
+int KvErrorFile::AddWarning(int lineNumber, std::string_view text, std::string_view warning) {
+    if (finished_) return -1;
+    WriteLine(kColourWarning, FormatText("%d 行目 [%s] : %s\n", {lineNumber, text, warning}));
+    return Done() ? 1 : -1;
+}
+
 void KvErrorFile::TraceShape(int lineNumber, const std::array<float, 3>& start,
                              const std::array<float, 3>& end) {
     if (settings_.shapeType != 0) {

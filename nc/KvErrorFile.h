@@ -103,6 +103,10 @@ public:
     // ERROR-MAX only the first ones are written. 1 written, 0 past ERROR-MAX, -1 a write failed.
     int AddError(int stepIndex, int lineNumber, std::uint32_t flags, std::string_view text,
                  const std::array<float, 3>& start, const std::array<float, 3>& end);
+    // A warning the interpreter left on a block (an inch program read in millimetres): written in
+    // the warning colour, never counted among the errors or cut by ERROR-MAX, so a run that found
+    // no error still shows it. 1 written, -1 a write failed.
+    int AddWarning(int lineNumber, std::string_view text, std::string_view warning);
     // When ERROR-MAX cut the section short: how many errors it had and how many were shown. The
     // section's count starts again.
     int WriteSummary();

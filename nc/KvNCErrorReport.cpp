@@ -4,6 +4,7 @@
 
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCMessages.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
                                    end) < 0) {
                 result = -1;
             }
+        }
+        if ((block.warnings & kWarnInchUnits) &&
+            errorFile.AddWarning(i + 1, block.text ? block.text : "",
+                                 NcMessageText(NcMessage::kInchUnits)) < 0) {
+            result = -1;
         }
         previous = end;
     }

@@ -309,4 +309,26 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
     EXPECT_EQ(p.errorBlockCount, 2);
 }
 
+// An inch program has no error to report, yet the report says how its numbers were read.
+TEST_F(KvNCErrorReportTest, InchProgramsAreNamedInTheReportWithoutCountingAsErrors) {
+    KvNCData& p = Load({"G20 G90 G00 X1. Y2.", "G01 X3. F100"});
+    KvErrorReportSettings settings;
+    settings.html = 0;
+    vqtest::TempFolder out;
+    RecordingErrorList list;
+    KvErrorFileServices services;
+    services.errorList = &list;
+    std::unique_ptr<KvErrorFile> report = KvErrorFile::Open(out.File("r.txt"), settings, services);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(p.ReportErrors(0, *report), 1);
+    EXPECT_EQ(p.errorBlockCount, 0);
+    EXPECT_TRUE(list.entries.empty());
+    ASSERT_TRUE(report->Finish());
+    const std::string text = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(out.File("r.txt")).value());
+    EXPECT_NE(text.find("1 行目 [G20 G90 G00 X1. Y2.] : G20 (インチ指令) "
+                        "ですが、数値をミリとして読んでいます。"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
