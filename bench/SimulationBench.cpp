@@ -209,42 +209,8 @@ void Reference(benchmark::State& state) {
         const std::uint16_t* codes = job.work.Codes().data();
         double sum = 0;
         for (const Job::Piece& p : job.pieces) {
-            const auto& a = p.from;
-            const auto& b = p.to;
-            const double r = p.radius;
-            if (std::min(a[2], b[2]) >= kTop) continue;
-            const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-            const double lengthSquared = dx * dx + dy * dy;
-            const int ix0 =
-                std::max(0, static_cast<int>((std::min(a[0], b[0]) - r - h.originX) / h.pitchX));
-            const int ix1 = std::min(
-                h.nx - 1, static_cast<int>((std::max(a[0], b[0]) + r - h.originX) / h.pitchX) + 1);
-            const int iy0 =
-                std::max(0, static_cast<int>((std::min(a[1], b[1]) - r - h.originY) / h.pitchY));
-            const int iy1 = std::min(
-                h.ny - 1, static_cast<int>((std::max(a[1], b[1]) + r - h.originY) / h.pitchY) + 1);
-            for (int iy = iy0; iy <= iy1; ++iy) {
-                const double y = h.originY + iy * h.pitchY;
-                const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(iy) * h.nx;
-                for (int ix = ix0; ix <= ix1; ++ix) {
-                    const double x = h.originX + ix * h.pitchX;
-                    double t = 0;
-                    if (lengthSquared > 0) {
-                        t = std::clamp(((x - a[0]) * dx + (y - a[1]) * dy) / lengthSquared, 0.0,
-                                       1.0);
-                    }
-                    const double ex = x - a[0] - t * dx, ey = y - a[1] - t * dy;
-                    const double d2 = ex * ex + ey * ey;
-                    if (d2 > r * r || codes[row + ix] == 0) continue;
-                    const double tip = a[2] + t * dz;
-                    const auto surface =
-                        static_cast<float>(p.ball ? tip + r - std::sqrt(r * r - d2) : tip);
-                    if (heights[row + ix] > surface) {
-                        sum += heights[row + ix] - surface;
-                        heights[row + ix] = surface;
-                    }
-                }
-            }
+            if (std::min(p.from[2], p.to[2]) >= kTop) continue;
+            sum += vqbench::LowerFootprint(h, heights, codes, p.from, p.to, p.radius, p.ball);
         }
         removed = sum * h.pitchX * h.pitchY;
         benchmark::DoNotOptimize(removed);

@@ -108,9 +108,7 @@ void Assembly(benchmark::State& state, const Scenario* s) {
     state.counters["mm3/path"] = removed;
 }
 
-// What any loop over the same cells has to do: for every cell whose centre lies within the
-// cutter's radius of the move (in XY), the cutter's lowest point over it, and the cell lowered
-// to that when it lies above.
+// The plain loop over the footprint of each move (vqbench::LowerFootprint).
 void Reference(benchmark::State& state, const Scenario* s) {
     KvZmap2 map;
     MakeStock(map, *s);
@@ -127,37 +125,7 @@ void Reference(benchmark::State& state, const Scenario* s) {
         const std::uint16_t* codes = map.Codes().data();
         double sum = 0;
         for (std::size_t m = 1; m < path.size(); ++m) {
-            const Vec3d& a = path[m - 1];
-            const Vec3d& b = path[m];
-            const double dx = b[0] - a[0], dy = b[1] - a[1];
-            const double lengthSquared = dx * dx + dy * dy;
-            const int ix0 =
-                std::max(0, static_cast<int>((std::min(a[0], b[0]) - kRadius) / h.pitchX));
-            const int ix1 = std::min(
-                h.nx - 1, static_cast<int>((std::max(a[0], b[0]) + kRadius) / h.pitchX) + 1);
-            const int iy0 =
-                std::max(0, static_cast<int>((std::min(a[1], b[1]) - kRadius) / h.pitchY));
-            const int iy1 = std::min(
-                h.ny - 1, static_cast<int>((std::max(a[1], b[1]) + kRadius) / h.pitchY) + 1);
-            for (int iy = iy0; iy <= iy1; ++iy) {
-                const double y = iy * static_cast<double>(h.pitchY);
-                const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(iy) * h.nx;
-                for (int ix = ix0; ix <= ix1; ++ix) {
-                    const double x = ix * static_cast<double>(h.pitchX);
-                    double t = ((x - a[0]) * dx + (y - a[1]) * dy) / lengthSquared;
-                    t = std::clamp(t, 0.0, 1.0);
-                    const double ex = x - (a[0] + t * dx), ey = y - (a[1] + t * dy);
-                    const double d2 = ex * ex + ey * ey;
-                    if (d2 > kRadius * kRadius || codes[row + ix] == 0) continue;
-                    const double z =
-                        ball ? a[2] + kRadius - std::sqrt(kRadius * kRadius - d2) : a[2];
-                    const auto surface = static_cast<float>(z);
-                    if (heights[row + ix] > surface) {
-                        sum += heights[row + ix] - surface;
-                        heights[row + ix] = surface;
-                    }
-                }
-            }
+            sum += vqbench::LowerFootprint(h, heights, codes, path[m - 1], path[m], kRadius, ball);
         }
         removed = sum * h.pitchX * h.pitchY;
         benchmark::DoNotOptimize(removed);
