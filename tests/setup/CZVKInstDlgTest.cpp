@@ -357,6 +357,19 @@ protected:
     }
     std::string Prog(const std::string& name) const { return home_.Path("opt/Varnquil/" + name); }
     // Presses アンインストール on the start dialog.
+    void ExpectUninstallQuestion(int answer) {
+        ctx_.Messages().Expect(
+            "インストールフォルダ\n" + Prog("") + "\n\nVarnquil をアンインストールしますか",
+            answer);
+    }
+    void ExpectUninstalled() {
+        ctx_.Messages().Expect(
+            "Varnquil "
+            "をアンインストールしました。\nフォルダを表示しますので、設定ファイル・データファイルを"
+            "ごみ"
+            "箱に移動してください",
+            vq::IdOk);
+    }
     void PressUninstall() {
         ZVKFolder start(home_.Environment());
         start.Create();
@@ -371,13 +384,8 @@ protected:
 TEST_F(Uninstall, OnlyTheFixedNamesAreDeletedAndTheDataFolderIsShown) {
     KvRegistry().WriteString("Folder", Prog(""));
     KvRegistry().WriteString("System", home_.Documents());
-    ctx_.Messages().Expect(
-        "インストールフォルダ\n" + Prog("") + "\n\nVarnquil をアンインストールしますか", vq::IdYes);
-    ctx_.Messages().Expect(
-        "Varnquil "
-        "をアンインストールしました。\nフォルダを表示しますので、設定ファイル・データファイルをごみ"
-        "箱に移動してください",
-        vq::IdOk);
+    ExpectUninstallQuestion(vq::IdYes);
+    ExpectUninstalled();
     PressUninstall();
     EXPECT_FALSE(std::filesystem::exists(Prog("Varnquil")));
     EXPECT_FALSE(std::filesystem::exists(Prog("Varnquil.chm")));
@@ -400,8 +408,7 @@ TEST_F(Uninstall, NothingIsDeletedWithoutAnAbsoluteFolderOrAYes) {
         PressUninstall();
     }
     KvRegistry().WriteString("Folder", Prog(""));
-    ctx_.Messages().Expect(
-        "インストールフォルダ\n" + Prog("") + "\n\nVarnquil をアンインストールしますか", vq::IdNo);
+    ExpectUninstallQuestion(vq::IdNo);
     PressUninstall();
     EXPECT_TRUE(vqsetuptest::Snapshot(home_.Home()) == before);
     EXPECT_TRUE(home_.shown.empty());
@@ -409,13 +416,8 @@ TEST_F(Uninstall, NothingIsDeletedWithoutAnAbsoluteFolderOrAYes) {
 
 TEST_F(Uninstall, WithoutADataFolderTheInstallationFolderIsShown) {
     KvRegistry().WriteString("Folder", Prog(""));
-    ctx_.Messages().Expect(
-        "インストールフォルダ\n" + Prog("") + "\n\nVarnquil をアンインストールしますか", vq::IdYes);
-    ctx_.Messages().Expect(
-        "Varnquil "
-        "をアンインストールしました。\nフォルダを表示しますので、設定ファイル・データファイルをごみ"
-        "箱に移動してください",
-        vq::IdOk);
+    ExpectUninstallQuestion(vq::IdYes);
+    ExpectUninstalled();
     PressUninstall();
     EXPECT_EQ(home_.shown, (std::vector<std::string>{Prog("")}));
 }
