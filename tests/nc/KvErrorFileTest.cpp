@@ -278,7 +278,20 @@ TEST_F(KvErrorFileTest, ShapeFileThatCannotBeMadeFailsTheErrorAndTheFinish) {
     EXPECT_FALSE(report->Finish());
 }
 
-class KvNCErrorReportTest : public nctest::NcFixture {};
+class KvNCErrorReportTest : public nctest::NcFixture {
+protected:
+    // A text report whose errors also go to the recording error list.
+    std::unique_ptr<KvErrorFile> OpenTextReport() {
+        KvErrorReportSettings settings;
+        settings.html = 0;
+        KvErrorFileServices services;
+        services.errorList = &list;
+        return KvErrorFile::Open(out.File("r.txt"), settings, services);
+    }
+
+    vqtest::TempFolder out;
+    RecordingErrorList list;
+};
 
 // Holder-part bits are reported only where the run's tool assembly can set them.
 TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
@@ -287,13 +300,7 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
     p.blocks[2].errorFlags = 0x40000;
     p.blocks[3].errorFlags = 0x20000 | 0x200;
     p.errorMask = 0x10000 | 0x20000;
-    RecordingErrorList list;
-    KvErrorReportSettings settings;
-    settings.html = 0;
-    vqtest::TempFolder out;
-    KvErrorFileServices services;
-    services.errorList = &list;
-    std::unique_ptr<KvErrorFile> report = KvErrorFile::Open(out.File("r.txt"), settings, services);
+    std::unique_ptr<KvErrorFile> report = OpenTextReport();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(p.ReportErrors(4, *report), 1);
     EXPECT_EQ(p.errorBlockCount, 2);
@@ -312,13 +319,7 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
 // An inch program has no error to report, yet the report says how its numbers were read.
 TEST_F(KvNCErrorReportTest, InchProgramsAreNamedInTheReportWithoutCountingAsErrors) {
     KvNCData& p = Load({"G20 G90 G00 X1. Y2.", "G01 X3. F100"});
-    KvErrorReportSettings settings;
-    settings.html = 0;
-    vqtest::TempFolder out;
-    RecordingErrorList list;
-    KvErrorFileServices services;
-    services.errorList = &list;
-    std::unique_ptr<KvErrorFile> report = KvErrorFile::Open(out.File("r.txt"), settings, services);
+    std::unique_ptr<KvErrorFile> report = OpenTextReport();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(p.ReportErrors(0, *report), 1);
     EXPECT_EQ(p.errorBlockCount, 0);
