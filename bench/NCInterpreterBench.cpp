@@ -20,9 +20,9 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
-#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 
@@ -67,20 +67,17 @@ std::vector<std::string> MakeProgram(int lineCount) {
     return lines;
 }
 
-// The application context the NC code runs in: default settings and machine, its run state.
+// What the NC code runs with: default settings and machine, its run state.
 class Setting {
 public:
-    Setting() {
-        context_.Provide<KvParam>(&settings_);
-        context_.Provide<KvMachineSettings>(&machine_);
-        InstallNCState(context_);
-    }
+    const KvNCRunEnv& Env() const { return env_; }
+    const KvCalcSetData& CalcDefaults() const { return settings_.calcDefaults; }
 
 private:
-    vq::AppContext context_;
-    vq::ScopedContext scope_{context_};
     KvParam settings_{KvParam::DefaultsOnly{}};
     KvMachineSettings machine_;
+    KvNCState state_;
+    KvNCRunEnv env_{.state = state_, .machine = &machine_, .settings = &settings_};
 };
 
 // The program of the given length, written once as a file.
@@ -112,13 +109,14 @@ void TokenizeOnly(benchmark::State& state) {
 void Interpret(benchmark::State& state) {
     const int lineCount = static_cast<int>(state.range(0));
     Setting setting;
-    KvNCData program(0);
-    if (program.LoadFile(ProgramFile(lineCount), 0, -1, 10, 0) != 1) {
+    KvNCData program(0, setting.CalcDefaults());
+    if (program.LoadFile(setting.Env(), ProgramFile(lineCount), 0, -1, 10, 0) != 1) {
         state.SkipWithError("the program did not load");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(program.Interpret(0, KvNCData::kKeepFirstSlot, 10, 0));
+        benchmark::DoNotOptimize(
+            program.Interpret(setting.Env(), 0, KvNCData::kKeepFirstSlot, 10, 0));
     }
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
@@ -128,8 +126,8 @@ void LoadFile(benchmark::State& state) {
     Setting setting;
     const std::string path = ProgramFile(lineCount);
     for (auto _ : state) {
-        KvNCData program(0);
-        benchmark::DoNotOptimize(program.LoadFile(path, 0, -1, 10, 0));
+        KvNCData program(0, setting.CalcDefaults());
+        benchmark::DoNotOptimize(program.LoadFile(setting.Env(), path, 0, -1, 10, 0));
     }
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
@@ -139,10 +137,10 @@ void LoadFile(benchmark::State& state) {
 void Reload(benchmark::State& state) {
     const int lineCount = static_cast<int>(state.range(0));
     Setting setting;
-    KvNCData program(0);
+    KvNCData program(0, setting.CalcDefaults());
     const std::string path = ProgramFile(lineCount);
-    program.LoadFile(path, 0, -1, 10, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(program.Reload(0));
+    program.LoadFile(setting.Env(), path, 0, -1, 10, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(program.Reload(setting.Env(), 0));
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 

@@ -23,9 +23,9 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCState.h"
-#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 
@@ -103,11 +103,9 @@ struct Job {
     };
 
     Job() {
-        context.Provide<KvParam>(&settings);
-        context.Provide<KvMachineSettings>(&machine);
-        InstallNCState(context);
-        rough.LoadFile(WriteProgram("rough", RoughingProgram()), 0, -1, 10, 0);
-        finish.LoadFile(WriteProgram("finish", FinishingProgram()), 1, -1, 6, 0);
+        const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
+        rough.LoadFile(env, WriteProgram("rough", RoughingProgram()), 0, -1, 10, 0);
+        finish.LoadFile(env, WriteProgram("finish", FinishingProgram()), 1, -1, 6, 0);
         AddHolder(flat);
         work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
         stockHeights.assign(work.Heights().begin(), work.Heights().end());
@@ -135,12 +133,11 @@ struct Job {
         work.UpdateMinMax();
     }
 
-    vq::AppContext context;
-    vq::ScopedContext scope{context};
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
-    KvNCData rough{0};
-    KvNCData finish{1};
+    KvNCState ncState;
+    KvNCData rough{0, settings.calcDefaults};
+    KvNCData finish{1, settings.calcDefaults};
     KvToolAssembly flat{ToolShape(KvToolAssembly::kFlat, 10)};
     KvToolAssembly ball{ToolShape(KvToolAssembly::kBall, 6)};
     KvZmap2 work;

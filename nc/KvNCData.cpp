@@ -2,15 +2,12 @@
 
 #include <new>
 
-#include "foundation/KvParam.h"
-#include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
-#include "platform/AppContext.h"
 
-KvNCData::KvNCData(int slotNumber) : slot(slotNumber) {
+KvNCData::KvNCData(int slotNumber, const KvCalcSetData& calcDefaults)
+    : slot(slotNumber), calcDefaults_(&calcDefaults) {
     ClearProgram(true);
     ReserveBlocks(kInitialBlocks);
-    if (KvNCState* state = vq::Context().Find<KvNCState>()) state->ClearWorkOffset();
 }
 
 void KvNCData::ClearProgram(bool copyDefaults) {
@@ -39,9 +36,7 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     holderName.clear();
     stockName.clear();
     materialName.clear();
-    if (copyDefaults) {
-        if (const KvParam* settings = vq::Context().Find<KvParam>()) calc = settings->calcDefaults;
-    }
+    if (copyDefaults) calc = *calcDefaults_;
     Clear();
 }
 

@@ -41,6 +41,7 @@ struct KvNCProgramFlags {
 
 class KvErrorFile;
 class KvGLCalls;
+struct KvNCRunEnv;
 class KvToolAssembly;
 class KvZmap2;
 struct KvSimEnv;
@@ -69,14 +70,15 @@ public:
     // Blocks reserved by a new program.
     static constexpr int kInitialBlocks = 1000;
 
-    // An empty program of the slot with the settings' default calculation block; clears the
-    // current work offset.
-    explicit KvNCData(int slot);
+    // An empty program of the slot with the settings' default calculation block, which
+    // ClearProgram copies again when asked and which must outlive the program. The run state
+    // is not touched: the caller that loads programs clears the work offset.
+    KvNCData(int slot, const KvCalcSetData& calcDefaults);
     ~KvNCData() override = default;
 
     // Empties the program: no blocks, no tool or holder names, flags 0 but active, start point
-    // and display origin 0; the source file stays. With copyDefaults the settings' default
-    // calculation block replaces the program's. Ends with Clear() (the display data).
+    // and display origin 0; the source file stays. With copyDefaults the default calculation
+    // block given at construction replaces the program's. Ends with Clear() (the display data).
     void ClearProgram(bool copyDefaults);
     // Makes the text buffer hold at least n bytes. A buffer that grows loses its content, and
     // the blocks' text pointers into it are dropped with it. False (nothing changed) when the
@@ -98,13 +100,15 @@ public:
     // the program past limits.maxPieces (the blocks before it keep their moves), -1 when memory
     // ran out (no block keeps a move and the program is not valid). Stops and memory failures
     // are reported through the message service.
+    // The machine, settings, project and run state come from env.
     static constexpr int kKeepFirstSlot = -2;
-    int Interpret(int slotArg, int firstSlotArg, double toolDiameter, int toolComments);
+    int Interpret(const KvNCRunEnv& env, int slotArg, int firstSlotArg, double toolDiameter,
+                  int toolComments);
 
     // The number after an address letter, by the machine's DECIMAL-TYPE (KvNCNumber.h); 1 when
     // the text is a number, 0 otherwise (out 0).
-    static int ParseDouble(std::string_view text, double& out);
-    static int ParseFloat(std::string_view text, float& out);
+    static int ParseDouble(const KvNCRunEnv& env, std::string_view text, double& out);
+    static int ParseFloat(const KvNCRunEnv& env, std::string_view text, float& out);
 
     // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
     // offset is the signed cutter compensation of the arc (+ widens the circle). The block
@@ -129,17 +133,17 @@ public:
     // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails
     // (reported; while reading nothing changed, while interpreting see Interpret), -2 when the
     // file cannot be read (nothing changed).
-    int LoadFile(const std::string& fileName, int slotArg, int firstSlotArg, double toolDiameter,
-                 int toolComments);
+    int LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg, int firstSlotArg,
+                 double toolDiameter, int toolComments);
     // LoadFile of the stored file name with the stored first slot and tool diameter.
-    int Reload(int slotArg);
+    int Reload(const KvNCRunEnv& env, int slotArg);
     // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file
     // or memory, the latter reported), -2 (cannot be read).
     int LoadText(const std::string& fileName);
     // A 2-D plot command file (MG, MO, DR, CI) as G-code lines, then interpreted with first
     // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (not reported)
     // (KvNCPlotFile.cpp).
-    int LoadPlotFile(int slotArg, const std::string& fileName);
+    int LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName);
     // True when the name ends in "scr" or "SCR" (a work script).
     static bool IsScriptFile(std::string_view name);
 
@@ -268,6 +272,8 @@ public:
     KvSimRecord sim;
 
 private:
+    const KvCalcSetData* calcDefaults_;
+
     // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
     // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
     // cannot be had.

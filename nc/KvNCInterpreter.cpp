@@ -13,6 +13,7 @@
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCProjectServices.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/NumberText.h"
@@ -42,17 +43,20 @@ void Tell(const std::string& text) {
 
 }  // namespace
 
-int KvNCData::Interpret(int slotArg, int firstSlotArg, double toolDiameterArg, int toolComments) {
-    return KvNCInterpreter(*this, slotArg, toolDiameterArg, toolComments != 0).Run(firstSlotArg);
+int KvNCData::Interpret(const KvNCRunEnv& env, int slotArg, int firstSlotArg,
+                        double toolDiameterArg, int toolComments) {
+    return KvNCInterpreter(env, *this, slotArg, toolDiameterArg, toolComments != 0)
+        .Run(firstSlotArg);
 }
 
-KvNCInterpreter::KvNCInterpreter(KvNCData& program, int slot, double toolDiameter,
-                                 bool toolComments)
-    : program_(program),
+KvNCInterpreter::KvNCInterpreter(const KvNCRunEnv& env, KvNCData& program, int slot,
+                                 double toolDiameter, bool toolComments)
+    : env_(env),
+      program_(program),
       slot_(slot),
       diameter_(toolDiameter),
       toolComments_(toolComments),
-      state_(vq::Context().Get<KvNCState>()) {}
+      state_(env.state) {}
 
 int KvNCInterpreter::Run(int firstSlot) {
     try {
@@ -95,15 +99,13 @@ void KvNCInterpreter::RefuseTooManyPieces() {
 }
 
 void KvNCInterpreter::ReadSettings() {
-    if (const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>()) {
+    if (const KvMachineSettings* machine = env_.machine) {
         machine_ = &machine->general;
     } else {
         machine_ = &defaultMachine_.emplace();
     }
-    if (const KvNCProjectServices* project = vq::Context().Find<KvNCProjectServices>()) {
-        atc_ = &project->GetAtcTable();
-    }
-    if (const KvParam* settings = vq::Context().Find<KvParam>()) {
+    if (const KvNCProjectServices* project = env_.project) atc_ = &project->GetAtcTable();
+    if (const KvParam* settings = env_.settings) {
         spinSet_ = settings->spinSet;
         csvKoral_ = settings->csvKoral;
         csvType_ = settings->GetCsvType();

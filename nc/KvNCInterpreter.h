@@ -7,7 +7,8 @@
 //
 // The interpreter's state lives here for one run; what outlives it (the work offset, the
 // sub-program mode flag and registry) is in KvNCState. The machine settings, the settings and
-// the project's tool-changer table are read once at the start.
+// the project's tool-changer table come with the run's KvNCRunEnv and are read once at the
+// start.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ class KvAtcTable;
 class KvNCBlock;
 class KvNCData;
 class KvToolTable;
+struct KvNCRunEnv;
 struct KvNCState;
 
 class KvNCInterpreter {
@@ -31,7 +33,8 @@ public:
     // Only the first words of a block are interpreted.
     static constexpr int kMaxWordsRead = 16;
 
-    KvNCInterpreter(KvNCData& program, int slot, double toolDiameter, bool toolComments);
+    KvNCInterpreter(const KvNCRunEnv& env, KvNCData& program, int slot, double toolDiameter,
+                    bool toolComments);
     // 1 when the whole program was interpreted, 0 when it stopped, -1 when memory ran out (see
     // KvNCData::Interpret). firstSlot replaces the program's unless it is
     // KvNCData::kKeepFirstSlot.
@@ -95,6 +98,7 @@ private:
     bool InCycle() const { return motion_ >= 73 && motion_ <= 89; }
     double Number(std::string_view text, bool& ok) const;
 
+    const KvNCRunEnv& env_;
     KvNCData& program_;
     int slot_;
     double diameter_;

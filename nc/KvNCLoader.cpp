@@ -82,8 +82,8 @@ int KvNCData::RefuseForMemory(const std::string& fileName) {
     return -1;
 }
 
-int KvNCData::LoadFile(const std::string& fileName, int slotArg, int firstSlotArg,
-                       double toolDiameterArg, int toolComments) {
+int KvNCData::LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg,
+                       int firstSlotArg, double toolDiameterArg, int toolComments) {
     LoadedText loaded;
     try {
         const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
@@ -96,12 +96,12 @@ int KvNCData::LoadFile(const std::string& fileName, int slotArg, int firstSlotAr
     SetFileName(fileName);
     dialect = IsScriptFile(fileName) ? kDialectScript : kDialectIso;
     flags.read = 1;
-    return Interpret(slotArg, firstSlotArg, toolDiameterArg, toolComments);
+    return Interpret(env, slotArg, firstSlotArg, toolDiameterArg, toolComments);
 }
 
-int KvNCData::Reload(int slotArg) {
+int KvNCData::Reload(const KvNCRunEnv& env, int slotArg) {
     const std::string fileName = FilePath();
-    return LoadFile(fileName, slotArg, firstSlot, toolDiameter, 0);
+    return LoadFile(env, fileName, slotArg, firstSlot, toolDiameter, 0);
 }
 
 int KvNCData::LoadText(const std::string& fileName) {

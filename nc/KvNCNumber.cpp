@@ -4,7 +4,7 @@
 
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvNCData.h"
-#include "platform/AppContext.h"
+#include "nc/KvNCRunEnv.h"
 
 namespace {
 
@@ -22,9 +22,8 @@ double IntegerUnit(int decimalType) {
     }
 }
 
-int MachineDecimalType() {
-    const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>();
-    return machine ? machine->general.decimalType : 0;
+int MachineDecimalType(const KvNCRunEnv& env) {
+    return env.machine ? env.machine->general.decimalType : 0;
 }
 
 }  // namespace
@@ -65,13 +64,13 @@ bool ReadNCNumber(std::string_view text, int decimalType, double& out) {
     return true;
 }
 
-int KvNCData::ParseDouble(std::string_view text, double& out) {
-    return ReadNCNumber(text, MachineDecimalType(), out) ? 1 : 0;
+int KvNCData::ParseDouble(const KvNCRunEnv& env, std::string_view text, double& out) {
+    return ReadNCNumber(text, MachineDecimalType(env), out) ? 1 : 0;
 }
 
-int KvNCData::ParseFloat(std::string_view text, float& out) {
+int KvNCData::ParseFloat(const KvNCRunEnv& env, std::string_view text, float& out) {
     double value = 0;
-    const int ok = ParseDouble(text, value);
+    const int ok = ParseDouble(env, text, value);
     out = static_cast<float>(value);
     return ok;
 }

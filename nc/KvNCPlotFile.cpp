@@ -96,7 +96,7 @@ private:
 
 }  // namespace
 
-int KvNCData::LoadPlotFile(int slotArg, const std::string& fileName) {
+int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName) {
     std::vector<char> buffer;
     std::vector<std::size_t> starts;
     try {
@@ -119,5 +119,5 @@ int KvNCData::LoadPlotFile(int slotArg, const std::string& fileName) {
     SetFileName(fileName);
     dialect = kDialectIso;
     flags.read = 1;
-    return Interpret(slotArg, -1, kPlotToolDiameter, 0);
+    return Interpret(env, slotArg, -1, kPlotToolDiameter, 0);
 }

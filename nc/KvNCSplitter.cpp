@@ -9,6 +9,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvNCLines.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCRunEnv.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -196,14 +197,13 @@ bool WritePart(const std::string& path, const std::vector<std::string_view>& lin
     return vq::WriteFileAtomically(path, bytes);
 }
 
-int Split(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
-          KvSplitNumbers wanted) {
+int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
+          std::vector<KvNCPart>& parts, KvSplitNumbers wanted) {
     const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
     if (!bytes) return -2;
     const std::vector<std::string_view> lines = SplitPhysicalLines(*bytes);
     std::optional<KvMachineGeneral> defaults;
-    const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>();
-    const KvMachineGeneral& general = machine ? machine->general : defaults.emplace();
+    const KvMachineGeneral& general = env.machine ? env.machine->general : defaults.emplace();
 
     PartScanner scanner(general, wanted == KvSplitNumbers::kProgramsAndTools);
     const bool complete = scanner.Scan(lines);
@@ -233,11 +233,11 @@ int Split(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& par
 
 }  // namespace
 
-int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
-                KvSplitNumbers wanted) {
+int SplitNcFile(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
+                std::vector<KvNCPart>& parts, KvSplitNumbers wanted) {
     parts.clear();
     try {
-        return Split(fileName, splitFlag, parts, wanted);
+        return Split(env, fileName, splitFlag, parts, wanted);
     } catch (const std::bad_alloc&) {
         parts.clear();
         vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {fileName}),

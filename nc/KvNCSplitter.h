@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct KvNCRunEnv;
+
 struct KvNCPart {
     int firstLine = 0;  // the part's first line in the input, from 0
     int lineCount = 0;
@@ -21,10 +23,12 @@ struct KvNCPart {
 // without tool numbers it is split at program ends only.
 enum class KvSplitNumbers { kNone, kPrograms, kProgramsAndTools };
 
-// Splits the file when splitFlag is not 0. Returns 1 when the file is used as it stands (one
-// part: the input's name and line count), 1000 + the number of parts when part files were
-// written, -2 when the file cannot be read or a part file cannot be written (parts written
+// Splits the file when splitFlag is not 0; the machine settings of env say where processes
+// end and tools change (the machine's defaults without them). Returns 1 when the file is used as it
+// stands (one part: the input's name and line count), 1000 + the number of parts when part files
+// were written, -2 when the file cannot be read or a part file cannot be written (parts written
 // before stay), -1 when memory fails (reported; no parts). At most 299 parts are made; a file that
 // would need more is cut there and a message says so.
-int SplitNcFile(const std::string& fileName, int splitFlag, std::vector<KvNCPart>& parts,
+int SplitNcFile(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
+                std::vector<KvNCPart>& parts,
                 KvSplitNumbers wanted = KvSplitNumbers::kProgramsAndTools);

@@ -6,8 +6,7 @@
 #include "nc/KvNCBlock.h"
 #include "platform/AppContext.h"
 
-int KvNCState::SetWorkOffset(int gCode) {
-    const KvMachineSettings* machine = vq::Context().Find<KvMachineSettings>();
+int KvNCState::SetWorkOffset(int gCode, const KvMachineSettings* machine) {
     const KvWorkOffset* offset = machine ? machine->work.GetWorkOffset(gCode) : nullptr;
     if (!offset) {
         ClearWorkOffset();

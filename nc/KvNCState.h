@@ -3,12 +3,13 @@
 // The state the NC core keeps for the whole run rather than per program: the current work
 // offset that positions are shown and simulated with, the sub-program mode flag, the one
 // sub-program registry and the chain of nested sub-program calls being followed. The main
-// object installs one into the application context at start-up (tests install their own); the
-// NC code finds it there:
+// object installs one into the application context at start-up, which also makes the registry
+// the machine settings' sub-program list; the NC code gets it handed in (KvNCRunEnv,
+// KvNCViewEnv):
 //
-//     KvNCState& nc = InstallNCState(vq::Context());
+//     KvNCState& nc = InstallNCState(context);
 //     ...
-//     if (KvNCState* nc = vq::Context().Find<KvNCState>()) nc->ClearWorkOffset();
+//     nc.ClearWorkOffset();  // before programs are loaded or shown
 
 #include "geometry/KvCoordValue.h"
 #include "nc/KvSubCallChain.h"
@@ -18,6 +19,7 @@ namespace vq {
 class AppContext;
 }
 
+class KvMachineSettings;
 struct KvSubSegment;
 
 struct KvNCState {
@@ -32,7 +34,7 @@ struct KvNCState {
     void ClearWorkOffset() { workOffset = QuantizePoint({0, 0, 0}); }
     // Takes the machine's work offset of G54..G59 (quantised) and returns 1; any other code, or
     // no machine settings, clears the offset and returns 0.
-    int SetWorkOffset(int gCode);
+    int SetWorkOffset(int gCode, const KvMachineSettings* machine);
     // The piece's end point plus the current work offset, quantised.
     KvCoordPoint OffsetByWorkOffset(const KvSubSegment& piece) const;
 };

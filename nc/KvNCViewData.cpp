@@ -167,7 +167,7 @@ private:
                     passOver = true;
                     break;
                 case kNoteWorkOffset:
-                    env_.state.SetWorkOffset(note.a);
+                    env_.state.SetWorkOffset(note.a, env_.machine);
                     break;
                 default:
                     break;

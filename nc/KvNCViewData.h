@@ -16,6 +16,7 @@
 
 class KvCalcSetData;
 class KvGLCalls;
+class KvMachineSettings;
 class KvNCBlock;
 class KvNCData;
 struct KvNCState;
@@ -48,6 +49,8 @@ struct KvNCViewEnv {
     // The current work offset, changed by the programs' G54..G59 notes, and the chain of the
     // sub-program calls being followed.
     KvNCState& state;
+    // Their work offsets of G54..G59; null: none, a G54..G59 note clears the offset.
+    const KvMachineSettings* machine = nullptr;
     // The programs that sub-program calls may enter, in slot order.
     std::span<KvNCData* const> programs = {};
     // The machine's rapid feed (KvMachineGeneral::GetRapidFeed), mm/min.

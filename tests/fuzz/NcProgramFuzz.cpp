@@ -12,9 +12,9 @@
 
 #include "nc/KvNCData.h"
 #include "nc/KvNCLimits.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
-#include "platform/AppContext.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -35,32 +35,35 @@ struct Programs {
         }
     }
 
-    KvNCData program{0};
-    KvNCData sub{1};
-    KvNCData text{2};
-    KvNCData plot{3};
+    KvCalcSetData defaults;
+    KvNCData program{0, defaults};
+    KvNCData sub{1, defaults};
+    KvNCData text{2, defaults};
+    KvNCData plot{3, defaults};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vqfuzz::QuietContext quiet;
-    KvNCState& state = InstallNCState(vq::Context());
+    // Default machine and settings, no project: what a fresh run state meets with nothing set.
+    KvNCState state;
+    const KvNCRunEnv env{.state = state};
     const std::string path = vqfuzz::WriteInput(data, size, "program.nc");
     static Programs programs;
     programs.Clear();
 
-    programs.program.LoadFile(path, 0, -1, 10, 1);
+    programs.program.LoadFile(env, path, 0, -1, 10, 1);
     state.subProgramMode = 1;
-    programs.sub.LoadFile(path, 1, 0, 6, 0);
+    programs.sub.LoadFile(env, path, 1, 0, 6, 0);
     std::vector<KvSubprogramEntry> entries;
     programs.sub.ListSubprograms(256, entries);
     std::string merged;
     programs.program.WriteMergedProgram(merged, 0, 0, entries, 0, kFuzzLimits.maxMergedBytes);
 
     programs.text.LoadText(path);
-    programs.plot.LoadPlotFile(3, path);
+    programs.plot.LoadPlotFile(env, 3, path);
     std::vector<KvNCPart> parts;
-    SplitNcFile(path, 0, parts);
+    SplitNcFile(env, path, 0, parts);
     return 0;
 }

@@ -1,29 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
-#include "tests/support/TestContext.h"
+#include "platform/AppContext.h"
+#include "platform/FileIo.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+// Programs get everything they read handed in: an empty application context is installed, so
+// nothing could be found there.
 class KvNCDataTest : public ::testing::Test {
 protected:
-    KvNCDataTest() {
-        settings.calcDefaults.optFeedMax = 4321;
-        ctx.Context().Provide<KvParam>(&settings);
-    }
+    KvNCDataTest() { settings.calcDefaults.optFeedMax = 4321; }
 
-    vqtest::TestContext ctx;
+    vq::AppContext empty;
+    vq::ScopedContext scope{empty};
     KvParam settings{KvParam::DefaultsOnly{}};
-    KvNCState& state = InstallNCState(ctx.Context());
 };
 
 TEST_F(KvNCDataTest, ANewProgramIsEmpty) {
-    state.workOffset = QuantizePoint({10, 20, 30});
-    const KvNCData program(7);
+    const KvNCData program(7, settings.calcDefaults);
     EXPECT_EQ(program.slot, 7);
     EXPECT_EQ(program.BlockCapacity(), KvNCData::kInitialBlocks);
     EXPECT_EQ(program.blockCount, 0);
@@ -33,11 +36,40 @@ TEST_F(KvNCDataTest, ANewProgramIsEmpty) {
     EXPECT_EQ(program.IsVisible(), 1);
     EXPECT_EQ(program.startPoint, QuantizePoint({0, 0, 0}));
     EXPECT_EQ(program.calc.optFeedMax, 4321);  // the settings' defaults
-    EXPECT_EQ(state.workOffset, QuantizePoint({0, 0, 0}));
+}
+
+// The machine's number unit, the settings' calculation defaults and the run state reach the
+// program through its constructor and the run environment; making a program leaves the run
+// state alone.
+TEST_F(KvNCDataTest, AProgramLoadsWithWhatItIsHanded) {
+    KvMachineSettings machine;
+    machine.general.decimalType = 1;  // tenths of a micrometre
+    KvNCState state;
+    state.workOffset = QuantizePoint({10, 20, 30});
+    const KvNCRunEnv env{.state = state, .machine = &machine, .settings = &settings};
+    vqtest::TempFolder folder;
+    const std::string path = folder.File("main.nc");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "G00 X100000 Y25. Z0\r\nM98 P100\r\nM30\r\n"));
+
+    KvNCData program(0, settings.calcDefaults);
+    EXPECT_EQ(state.workOffset, QuantizePoint({10, 20, 30}));
+    ASSERT_EQ(program.LoadFile(env, path, 0, -1, 10, 0), 1);
+    EXPECT_EQ(program.blocks[0].x.mm, 10.0);
+    EXPECT_EQ(program.blocks[0].y.mm, 25.0);
+    EXPECT_EQ(program.calc.optFeedMax, 4321);
+    EXPECT_EQ(state.subProgramMode, 1);  // slot 0 called a sub-program
+
+    double value = 0;
+    EXPECT_EQ(KvNCData::ParseDouble(env, "15", value), 1);
+    EXPECT_DOUBLE_EQ(value, 0.0015);
+    machine.work.offsets[0] = {1, 2, 3};
+    EXPECT_EQ(state.SetWorkOffset(54, &machine), 1);
+    EXPECT_EQ(state.workOffset, QuantizePoint({1, 2, 3}));
+    EXPECT_EQ(state.SetWorkOffset(54, nullptr), 0);
 }
 
 TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
-    KvNCData program(0);
+    KvNCData program(0, settings.calcDefaults);
     program.SetFileName("/nc/part-L000001.nc");
     program.SetValid(1);
     program.sourceFile = "/nc/part.nc";
@@ -72,7 +104,7 @@ TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
 }
 
 TEST_F(KvNCDataTest, GrowingTheBlocksKeepsThem) {
-    KvNCData program(0);
+    KvNCData program(0, settings.calcDefaults);
     const char line[] = "G01 X5";
     program.blockCount = 1;
     KvNCBlock& block = program.blocks[0];
@@ -98,7 +130,7 @@ TEST_F(KvNCDataTest, GrowingTheBlocksKeepsThem) {
 }
 
 TEST_F(KvNCDataTest, GrowingTheTextDropsThePointersIntoIt) {
-    KvNCData program(0);
+    KvNCData program(0, settings.calcDefaults);
     ASSERT_TRUE(program.GrowText(16));
     std::strcpy(program.text.data(), "G00 Z50.");
     program.blockCount = 1;
@@ -113,7 +145,7 @@ TEST_F(KvNCDataTest, GrowingTheTextDropsThePointersIntoIt) {
 }
 
 TEST_F(KvNCDataTest, StartPositions) {
-    KvNCData program(0);
+    KvNCData program(0, settings.calcDefaults);
     program.SetStartPosition(1.00049, -2.5, 100, false);
     EXPECT_EQ(program.startPoint, QuantizePoint({1, -2.5, 100}));
     EXPECT_EQ(program.calc.toolInitSx, settings.calcDefaults.toolInitSx);

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(KvNCFeedsTest, FeedsWithinFiftyCountTogether) {
-    KvNCData p(0);
+    KvNCData& p = NewProgram(0);
     Add(p, kMotionLinear, 1000, 40);
     Add(p, kMotionArcCw, 1040, 30);
     Add(p, kMotionLinear, 1200, 30);
@@ -56,7 +56,7 @@ TEST_F(KvNCFeedsTest, ALittleFasterFeedCuttingLongEnoughIsTheBase) {
         int base, index;
     } cases[] = {{1500, 1500, 1}, {2000, 1000, 0}, {900, 1000, 0}};
     for (const Case& c : cases) {
-        KvNCData p(0);
+        KvNCData& p = NewProgram(0);
         Add(p, kMotionLinear, 1000, 100);
         Add(p, kMotionLinear, c.second, 60);
         EXPECT_EQ(Collect(p), 1);
@@ -67,7 +67,7 @@ TEST_F(KvNCFeedsTest, ALittleFasterFeedCuttingLongEnoughIsTheBase) {
 
 TEST_F(KvNCFeedsTest, OnlyCuttingPiecesCount) {
     settings.calcDefaults.rapidFCam = 5000;
-    KvNCData p(0);
+    KvNCData& p = NewProgram(0);
     Add(p, kMotionRapid, 800, 50);
     Add(p, kMotionLinear, 5000, 50);
     Add(p, 60, 800, 50);
@@ -87,7 +87,7 @@ TEST_F(KvNCFeedsTest, OnlyCuttingPiecesCount) {
 }
 
 TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
-    KvNCData p(0);  // divide length 10
+    KvNCData& p = NewProgram(0);  // divide length 10
     Add(p, kMotionRapid, 0, 0);
     Add(p, kMotionLinear, 100, 30.005);
     EXPECT_EQ(p.SubdivideMoves(10), p.blockCount);
@@ -98,7 +98,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     EXPECT_EQ(p.blocks[1].GetSegment(0).feed, 100);
 
     // The first move, and a move after one without all axes, are not divided.
-    KvNCData q(0);
+    KvNCData& q = NewProgram(0);
     Add(q, kMotionLinear, 100, 30);
     Add(q, kMotionRapid, 0, 0).axisMask = 3;
     Add(q, kMotionLinear, 100, 30);
@@ -108,7 +108,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
 }
 
 TEST_F(KvNCFeedsTest, SecondDivisionKeepsACornerPiece) {
-    KvNCData p(0);
+    KvNCData& p = NewProgram(0);
     Add(p, kMotionRapid, 0, 0);
     KvNCBlock& corner = Add(p, kMotionLinear, 100, 21);
     corner.SetSegment(0, kMotionLinear, QuantizePoint({1, 0, 0}), 1.5, 100);

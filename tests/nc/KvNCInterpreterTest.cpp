@@ -106,9 +106,9 @@ TEST_F(KvNCInterpreterTest, WorkOffsetsAreNotedAndTakenFromTheMachine) {
     EXPECT_EQ(*p.blocks[1].FindNote(kNoteWorkOffset), g55);
     EXPECT_EQ(p.blocks[2].FindNote(kNoteWorkOffset), nullptr);
 
-    EXPECT_EQ(state.SetWorkOffset(55), 1);
+    EXPECT_EQ(state.SetWorkOffset(55, &machine), 1);
     EXPECT_EQ(state.OffsetByWorkOffset(p.blocks[1]), QuantizePoint({2, 2, 3}));
-    EXPECT_EQ(state.SetWorkOffset(53), 0);
+    EXPECT_EQ(state.SetWorkOffset(53, &machine), 0);
     EXPECT_EQ(state.workOffset, QuantizePoint({0, 0, 0}));
 }
 
@@ -334,9 +334,9 @@ TEST_F(KvNCInterpreterTest, InterpretingAgainGivesTheSameProgram) {
     settings.calcDefaults.g01Divide = 50;  // half the tool diameter
     KvNCData& p = Load({"G00 X0 Y0", "M98 P100", "T1", "G54", "G01 X25. F100"}, 0, 10);
     EXPECT_EQ(p.blocks[4].SegCount(), 4);
-    EXPECT_EQ(p.Interpret(0, KvNCData::kKeepFirstSlot, 100, 0), 1);
+    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 100, 0), 1);
     EXPECT_EQ(p.blocks[4].SegCount(), 0);
-    EXPECT_EQ(p.Interpret(0, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
     EXPECT_EQ(p.blocks[4].SegCount(), 4);
     EXPECT_EQ(p.blocks[1].Notes().size(), 1u);
     EXPECT_EQ(p.blocks[2].Notes().size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(KvNCInterpreterTest, InchProgramsAreReadInMillimetresWithAWarning) {
 
     // A machine that ignores G20 has no inch mode to warn of.
     machine.general.AddRange(KvMachineGeneral::kListG, 20, 21);
-    EXPECT_EQ(p.Interpret(0, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
     EXPECT_EQ(p.blocks[0].warnings, 0);
 }
 

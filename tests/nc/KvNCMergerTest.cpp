@@ -44,8 +44,8 @@ TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
                          "G01 X2.\r\n(O0300-NO-DATA)\r\nM98 P100\r\nG00 X5.\r\nM30\r\n%\r\n"));
 
     // The merged file loads as one program.
-    KvNCData merged(0);
-    EXPECT_EQ(merged.LoadFile(path, 0, -1, 10, 0), 1);
+    KvNCData& merged = NewProgram(0);
+    EXPECT_EQ(merged.LoadFile(env, path, 0, -1, 10, 0), 1);
     EXPECT_EQ(nctest::Point(merged.blocks[5]), "2 0 0");
 }
 
@@ -61,7 +61,7 @@ TEST_F(KvNCMergerTest, CallsInACircleStopNesting) {
 }
 
 TEST_F(KvNCMergerTest, NothingToMergeOrNowhereToWrite) {
-    KvNCData empty(0);
+    KvNCData& empty = NewProgram(0);
     KvNCData* none[] = {&empty};
     EXPECT_EQ(MergeSubprograms(folder.File("Merge.ncd"), none), -1);
     EXPECT_FALSE(vq::FileExists(folder.File("Merge.ncd")));
@@ -76,7 +76,7 @@ TEST_F(KvNCMergerTest, NothingToMergeOrNowhereToWrite) {
 TEST_F(KvNCMergerTest, CallChain) {
     KvNCData& main = Load({"O1", "G00 X1."}, 0);
     KvNCData& sub = Load({"O100", "G00 X2."}, 1);
-    KvNCData unloaded(2);
+    KvNCData& unloaded = NewProgram(2);
     unloaded.programNo = 200;
     KvNCData* programs[] = {&main, &sub, &unloaded};
     KvSubCallChain chain;

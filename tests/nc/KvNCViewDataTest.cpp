@@ -53,7 +53,8 @@ protected:
     }
 
     KvNCViewEnv Env(KvGLCalls* calls = nullptr) {
-        return {.state = state, .programs = slots, .rapidFeed = 6000, .gl = calls};
+        return {
+            .state = state, .machine = &machine, .programs = slots, .rapidFeed = 6000, .gl = calls};
     }
     KvCoordPoint Build(KvNCData& program, const KvCoordOffset& start, KvGLCalls* calls = nullptr) {
         KvCoordPoint position = QuantizePoint(start);
@@ -64,8 +65,7 @@ protected:
     // A program of one valid block of the motion along X from the origin: `pieces` sub-segments
     // `spacing` mm apart, then the block's own end.
     KvNCData& Straight(int motion, int pieces, double spacing) {
-        programs.push_back(std::make_unique<KvNCData>(0));
-        KvNCData& p = *programs.back();
+        KvNCData& p = NewProgram(0);
         p.blockCount = 1;
         KvNCBlock& b = p.blocks[0];
         b.motionCode = static_cast<std::uint8_t>(motion);

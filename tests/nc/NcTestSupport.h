@@ -1,7 +1,8 @@
 #pragma once
 
-// What the NC tests share: a context with default settings, machine and NC state, programs
-// loaded from lines written to a file, and a readable dump of the moves a program holds.
+// What the NC tests share: default settings, machine and NC state handed to the NC code as its
+// run environment, programs loaded from lines written to a file, and a readable dump of the
+// moves a program holds.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -59,11 +61,6 @@ inline std::string Dump(const KvNCData& program) {
 
 class NcFixture : public ::testing::Test {
 protected:
-    NcFixture() {
-        ctx.Context().Provide<KvParam>(&settings);
-        ctx.Context().Provide<KvMachineSettings>(&machine);
-    }
-
     // Writes the lines to a file of the folder as NC files are: CP932, CRLF.
     std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) {
         std::string text;
@@ -75,12 +72,17 @@ protected:
 
     // A program of the slot loaded from the lines; the result of LoadFile in loadResult.
     KvNCData& Load(const std::vector<std::string>& lines, int slot = 0, double diameter = 10) {
-        programs.push_back(std::make_unique<KvNCData>(slot));
-        KvNCData& program = *programs.back();
+        KvNCData& program = NewProgram(slot);
         program.limits = limits;
         const std::string path = WriteFile("p" + std::to_string(programs.size()) + ".nc", lines);
-        loadResult = program.LoadFile(path, slot, -1, diameter, toolComments);
+        state.ClearWorkOffset();
+        loadResult = program.LoadFile(env, path, slot, -1, diameter, toolComments);
         return program;
+    }
+    // An empty program of the slot with the settings' default calculation block.
+    KvNCData& NewProgram(int slot = 0) {
+        programs.push_back(std::make_unique<KvNCData>(slot, settings.calcDefaults));
+        return *programs.back();
     }
     // The path the next Load writes.
     std::string NextPath() const {
@@ -90,7 +92,10 @@ protected:
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
+    // Installed as the main object does, so that machine settings reach its registry.
     KvNCState& state = InstallNCState(ctx.Context());
+    KvNCRunEnv env{
+        .state = state, .machine = &machine, .settings = &settings, .project = &ctx.project};
     vqtest::TempFolder folder;
     std::deque<std::unique_ptr<KvNCData>> programs;
     int loadResult = 0;
