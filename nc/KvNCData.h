@@ -45,6 +45,8 @@ struct KvNCRunEnv;
 class KvToolAssembly;
 class KvZmap2;
 struct KvSimEnv;
+struct KvNCReportColumns;
+struct KvNCReportStep;
 struct KvMatrix4;
 class KvNCData;
 
@@ -211,6 +213,33 @@ public:
     int SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
                         KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
                         std::array<double, 6>& checkPositions);
+
+    // Simulation services (KvNCSimServices.cpp). Before a run: PrepareSimulation clears the
+    // results and notes of the last run and switches off what the program cannot take (1, or -1
+    // when it cannot be calculated with added paths: G91 feeds, compensation, G60 or cycles);
+    // SetProgressRange; MarkSmallAreas undoes the last run's rapid splits and marks the plunge
+    // groups that fit SMALL-AREA-XY as cut (1). SetCheckMode switches the program to checking
+    // its optimised version (1 check, 2 with the reduced tool).
+    int PrepareSimulation();
+    void SetProgressRange(bool forOptimisation);
+    int MarkSmallAreas();
+    void SetCheckMode(int mode);
+    // The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks
+    // are listed; false when the list is full).
+    void ClearTouchedBlocks();
+    bool AddTouchedBlock(int index);
+    // The highest rapid part of a listed split within |dx| + |dy| < 0.5 of (x, y), when above z;
+    // else z.
+    double GetHighestTouchedZ(double x, double y, double z) const;
+    // The top height the simulation left on the first block within |dx| + |dy| < 0.02 of (x, y)
+    // in a program with G60 or canned cycles; -1e6 when none.
+    float FindReferenceZ(double x, double y) const;
+    // The last programmed position (a program that is not a part of a split file, whose last
+    // real move carries X, Y and Z): 1, else 0.
+    int GetLastPosition(KvCoordPoint& point) const;
+    // The program's row of the project report (KvNCReportRow.cpp): index below 1000 a main row,
+    // 1000 + n sub-program row n. 1, or 0 when the index lies outside the report's rows.
+    int FillReportRow(int index, KvNCReportColumns& report, const KvNCReportStep& step);
 
     int BlockCapacity() const { return static_cast<int>(blocks.size()); }
     // The blocks in use (0 .. blockCount - 1).

@@ -68,7 +68,7 @@ private:
     std::uint32_t NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
                             const Vec3d& to, float& volume, Result& cut);
     int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
-    void SplitRapid(int index, KvNCBlock& block);
+    void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
     float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
     void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
                      std::uint32_t& flags);
@@ -117,7 +117,7 @@ float Quantized(double mm) {
 void Simulation::Enter(const KvCoordPoint& position) {
     p_.startPoint = QuantizePoint(ToMillimetres(position));
     checkPositions_.fill(0.0);
-    p_.sim.touchedBlocks.clear();
+    p_.ClearTouchedBlocks();
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -270,13 +270,14 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
                                     const Vec3d& to, float& volume, Result& cut) {
     bool reduced = false;
     if (toleranceMode_ == -1) {
-        // The reduced tool runs the move lowered by the (negative) tolerance: a move it finds
-        // no material for cuts nothing.
-        const double lower = std::fabs(calc_.toolzTol);
+        // The reduced tool runs the move lowered by the (negative) tolerance, that is raised
+        // by its size: a move that finds no material for it only skims the work and cuts
+        // nothing.
+        const double raise = -calc_.toolzTol;
         float v = 0.0f;
         std::int32_t hard = 0;
-        tool_.MeasureVariant(work_, -1, {from[0], from[1], from[2] - lower},
-                             {to[0], to[1], to[2] - lower}, &v, &hard);
+        tool_.MeasureVariant(work_, -1, {from[0], from[1], from[2] + raise},
+                             {to[0], to[1], to[2] + raise}, &v, &hard);
         v = Hard(v, hard, &piece);
         if (v < 1e-12f) {
             volume = v;
@@ -354,7 +355,9 @@ int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, floa
             if (checkSum_ > limit) return kSimCheckFailed;
         }
     } else {
-        tool_.MeasureVariant(work_, step_ + 4, from, to, &v, &hard);
+        // The step's own class, as every cut of the step marks: a larger code would reach the
+        // steep bit and the mark-only bits of the cells.
+        tool_.MeasureVariant(work_, static_cast<int>(cutRequest_.cutCode), from, to, &v, &hard);
         v = Hard(v, hard, nullptr);
         if (v > 0.001f) {
             checkPositions_ = {from[0], from[1], from[2], to[0], to[1], to[2]};
@@ -480,9 +483,9 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     return 0;
 }
 
-void Simulation::SplitRapid(int index, KvNCBlock& block) {
-    auto& touched = p_.sim.touchedBlocks;
-    if (static_cast<int>(touched.size()) < KvSimRecord::kMaxTouchedBlocks) touched.push_back(index);
+void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position) {
+    // A full list only stops the listing: the move is split all the same.
+    p_.AddTouchedBlock(index);
     // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
     block.ReserveSegments(1);
     block.SetSegment(0, kMotionRapid, block.Point(), block.length, block.feed);
@@ -493,6 +496,13 @@ void Simulation::SplitRapid(int index, KvNCBlock& block) {
     rapid.z = KvCoordValue::Quantize(block.rapidCutDepth + block.z.mm + calc_.g00Space.value);
     block.motion = kMotionRetreat;
     block.optFeed = calc_.g00AppFeed2.value;
+    // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the
+    // whole hole the feed part will cut.
+    Request request = cutRequest_;
+    request.moveMode = KvToolAssembly::kMoveRapid;
+    request.statsWanted = false;
+    const Vec3d end = ToVec(position);
+    tool_.CutMoveD(work_, request, end, end);
 }
 
 bool Simulation::Progress(int index) {
@@ -544,7 +554,7 @@ int Simulation::Run(KvCoordPoint& position) {
         if (!block.valid) continue;
         std::uint32_t collected = 0;
         if (SimulateBlock(i, block, position, collected) == kSimCheckFailed) return kSimCheckFailed;
-        if (collected & SimFlag::kRapidSplit) SplitRapid(i, block);
+        if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, position);
         block.errorFlags |= collected;
         all |= collected;
         if (Progress(i)) return static_cast<int>(all | SimFlag::kCancelled);

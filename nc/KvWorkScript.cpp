@@ -4,18 +4,26 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "platform/Path.h"
 
 namespace {
 
+// The kind of a work map that is shown against the product.
+constexpr std::int32_t kComparisonMap = 2;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && IsBlank(line[i])) ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
@@ -28,6 +36,22 @@ bool Numbers(const std::vector<std::string_view>& words, std::size_t first, doub
         if (!vq::ScanDouble(words[first + k], out[k])) return false;
     }
     return true;
+}
+
+// The rest of the line after the word, without the blanks around it: a name may hold blanks.
+std::string_view RestAfter(std::string_view line, std::string_view word) {
+    std::size_t i = static_cast<std::size_t>(word.data() - line.data()) + word.size();
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    std::size_t end = line.size();
+    while (end > i && IsBlank(line[end - 1])) --end;
+    return line.substr(i, end - i);
+}
+
+// A name of a Z-map file in the project folder: a script names files beside the project, so a
+// folder part (or a way out of the folder) is refused.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string_view::npos;
 }
 
 // The work file's path with a suffix after its name: "work.zmp" and "-R" give "work-R.zmp".
@@ -77,8 +101,10 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
     h.pivotX = h.pivotY = h.pivotZ = 0.0f;
     work.TurnOverBlock(axis == 2 ? 1 : 0, static_cast<float>(px), static_cast<float>(pz));
 
-    // The product map follows the turn, for later checks.
-    if (Load(scratch, Suffixed(base, "-A")) != kDone) return kFailed;
+    // The product map, when the project has one, follows the turn for later checks.
+    const std::string productPath = Suffixed(base, "-A");
+    if (!vq::FileExists(productPath)) return kDone;
+    if (Load(scratch, productPath) != kDone) return kFailed;
     setPivot(scratch);
     scratch.TurnOver();
     const std::string product = Suffixed(base, "-S");
@@ -107,12 +133,16 @@ KvWorkScript::Result KvWorkScript::Run(std::string_view line) {
         if (words.size() == 3 && words[2].size() == 1) {
             const std::string suffix = "-" + std::string(words[2]);
             result = Load(host_.Scratch(), Suffixed(host_.WorkPath(), suffix));
-            if (result == kDone) host_.CompareWorkWithScratch();
+            if (result == kDone) {
+                host_.CompareWorkWithScratch();
+                host_.Work().Header().mapKind = kComparisonMap;
+            }
         }
     } else if (command == "LOAD" || command == "ADD") {
-        if (words.size() == 3) {
+        const std::string_view name = RestAfter(line, command);
+        if (IsPlainName(name)) {
             const std::string path =
-                vq::AppendPath(host_.ProjectFolder(), std::string(words[2]) + ".zmp");
+                vq::AppendPath(host_.ProjectFolder(), std::string(name) + ".zmp");
             if (command == "LOAD") {
                 result = Load(host_.Work(), path);
             } else {

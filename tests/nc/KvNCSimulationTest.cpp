@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +243,122 @@ TEST_F(KvNCSimulationTest, AnAssemblyWithoutSolidsFailsBeforeAnythingIsCut) {
     EXPECT_EQ(Simulate(program, tool, work), kSimCheckFailed);
     EXPECT_EQ(Material(work), before);
     EXPECT_EQ(program.sim.simulationCount, 0);
+}
+
+TEST_F(KvNCSimulationTest, ToleranceModesRecordWhatTheEnlargedOrReducedToolFinds) {
+    // +1: the slot is cut as usual, but each piece records what the enlarged cutter still finds
+    // at its end (and middle) afterwards: the walls within the tolerance, far less than the cut.
+    {
+        KvNCData& program = Slot(2);
+        program.calc.toolzTol = 0.05;
+        KvToolAssembly tool(FlatD10());
+        const double before = Material(work);
+        Simulate(program, tool, work);
+        const double removed = before - Material(work);
+        EXPECT_GT(removed, 1000.0);
+        const float recorded = program.blocks[2].volume;
+        EXPECT_GT(recorded, 0.0f);
+        EXPECT_LT(recorded, 0.1 * removed);
+    }
+    // -1 (with air cuts on): a pass that skims less than the tolerance cuts nothing at all; a
+    // deeper one is cut and keeps at least the least volume that counts as a cut.
+    for (double depth : {0.02, 1.0}) {
+        SCOPED_TRACE(depth);
+        KvZmap2 map;
+        MakeStock(map);
+        KvNCData& program = Slot(depth);
+        program.calc.aircutMode = 1;
+        program.calc.toolzTol = -0.1;
+        KvToolAssembly tool(FlatD10());
+        const double before = Material(map);
+        Simulate(program, tool, map);
+        const KvNCBlock& pass = program.blocks[2];
+        if (depth < 0.1) {
+            EXPECT_EQ(Material(map), before);
+            EXPECT_LT(pass.volume, 1e-12f);
+            EXPECT_EQ(pass.cutState, 0);
+        } else {
+            EXPECT_GT(before - Material(map), 400.0);
+            EXPECT_GE(pass.volume, 1.1e-6f);
+            EXPECT_EQ(pass.cutState, 1);
+        }
+    }
+}
+
+// The sub-programs of a run by number; a called program is entered through its call index.
+class FakeSubPrograms : public KvSimSubPrograms {
+public:
+    KvNCData* PushSubCall(int number, int& callIndex) override {
+        ++pushed;
+        callIndex = 50;
+        auto it = programs.find(number);
+        return it == programs.end() ? nullptr : it->second;
+    }
+    void PopSubCall() override { ++popped; }
+    std::map<int, KvNCData*> programs;
+    int pushed = 0;
+    int popped = 0;
+};
+
+TEST_F(KvNCSimulationTest, SubProgramCalledTwiceIsSimulatedOnceOnTheCallersWork) {
+    KvNCData& main = Load({"O1", "G90 G00 X20. Y30. Z20.", "M98 P100", "G00 X20. Y30. Z20.",
+                           "M98 P100", "M98 P200", "M30"});
+    KvNCData& sub = Load({"O100", "G90 G01 Z8. F500", "X70.", "G00 Z20.", "M99"}, 1);
+    ASSERT_EQ(sub.blocks[2].motion, kMotionLinear);
+    main.spindle = 6000;
+    main.teeth = 3;
+    FakeSubPrograms subs;
+    subs.programs[100] = &sub;
+    env.subPrograms = &subs;
+    KvToolAssembly tool(FlatD10());
+    const double before = Material(work);
+    EXPECT_EQ(Simulate(main, tool, work), 0);
+
+    // One pass of the slot, cut once: the second call finds the sub-program done, 200 is unknown.
+    EXPECT_EQ(subs.pushed, 3);
+    EXPECT_EQ(sub.flags.doneAsSubProgram, 1);
+    EXPECT_EQ(sub.spindle, 6000);
+    EXPECT_EQ(sub.teeth, 3);
+    const double slot = PieceVolumes(sub);
+    EXPECT_GT(slot, 1000.0);
+    EXPECT_NEAR(before - Material(work), slot, 1e-4 * slot);
+    // The call lines themselves are no moves of the caller.
+    EXPECT_EQ(PieceVolumes(main), 0.0);
+    // The sub-program cut with its call index's class.
+    bool marked = false;
+    for (std::uint16_t code : work.Codes()) marked |= ZmapCode::ClassOf(code) == 54;
+    EXPECT_TRUE(marked);
+}
+
+TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
+    KvToolAssembly tool(FlatD10());
+    EXPECT_EQ(Simulate(Slot(2), tool, work), 0);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        // The optimised program runs the same path: on the work its source left, nothing is left.
+        KvNCData& checked = Slot(2);
+        checked.SetCheckMode(mode);
+        KvCoordPoint position = QuantizePoint({0, 0, 50});
+        std::array<double, 6> where{};
+        EXPECT_EQ(checked.SimulateCutting(nullptr, env, position, tool, work, 0, where), 0);
+
+        // On stock it has not cut, the check stops at the first move that finds material.
+        KvZmap2 stock;
+        MakeStock(stock);
+        KvNCData& unchecked = Slot(2);
+        unchecked.SetCheckMode(mode);
+        position = QuantizePoint({0, 0, 50});
+        EXPECT_EQ(unchecked.SimulateCutting(nullptr, env, position, tool, stock, 0, where),
+                  kSimCheckFailed);
+        // The offending piece lies on the slot's path.
+        for (int end : {0, 3}) {
+            EXPECT_GE(where[end], 20.0);
+            EXPECT_LE(where[end], 70.0);
+            EXPECT_DOUBLE_EQ(where[end + 1], 30.0);
+            EXPECT_GE(where[end + 2], 8.0);
+            EXPECT_LE(where[end + 2], 20.0);
+        }
+    }
 }
 
 // A dialog whose cancel button is pressed from the start, on a clock the test moves.

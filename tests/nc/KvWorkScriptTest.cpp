@@ -5,6 +5,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "nc/KvWorkScript.h"
+#include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -75,6 +76,7 @@ TEST(KvWorkScript, CheckLoadsTheProductMapAndComparesTheWork) {
     EXPECT_EQ(script.Run("WORK CHECK B"), KvWorkScript::kDone);
     EXPECT_EQ(host.compared, 1);
     EXPECT_EQ(HeightsOf(host.scratch), HeightsOf(product));
+    EXPECT_EQ(host.work.Header().mapKind, 2);  // shown as a comparison
     // A product that is not there is an error, and nothing is compared.
     EXPECT_EQ(script.Run("WORK CHECK C"), KvWorkScript::kFailed);
     EXPECT_EQ(host.compared, 1);
@@ -110,18 +112,38 @@ TEST(KvWorkScript, MalformedLinesAreReportedAndChangeNothing) {
     EXPECT_TRUE(host.errors.empty());
 }
 
+TEST(KvWorkScript, TurningWithoutAProductMapTurnsTheWorkOnly) {
+    FakeHost host;
+    MakeCutBlock(host.work);
+    ASSERT_EQ(host.work.Save(host.WorkPath()), 1);
+    KvWorkScript script(host);
+    EXPECT_EQ(script.Run("WORK TURN X 0 0 2.5"), KvWorkScript::kDone);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(vq::FileExists(host.folder.File("work-R.zmp")));
+    EXPECT_FALSE(vq::FileExists(host.folder.File("work-S.zmp")));
+}
+
 TEST(KvWorkScript, LoadAddAndMirror) {
     FakeHost host;
     KvZmap2 block;
     MakeCutBlock(block);
-    ASSERT_EQ(block.Save(host.folder.File("part.zmp")), 1);
+    // A name is the rest of the line, blanks inside included.
+    ASSERT_EQ(block.Save(host.folder.File("left part.zmp")), 1);
     KvWorkScript script(host);
-    ASSERT_EQ(script.Run("WORK LOAD part"), KvWorkScript::kDone);
+    ASSERT_EQ(script.Run("WORK LOAD left part  "), KvWorkScript::kDone);
     EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));
-    ASSERT_EQ(script.Run("WORK ADD part"), KvWorkScript::kDone);
+    ASSERT_EQ(script.Run("WORK ADD left part"), KvWorkScript::kDone);
     EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));  // the union with itself
     ASSERT_EQ(script.Run("WORK MIRROR 2.5"), KvWorkScript::kDone);
     EXPECT_FLOAT_EQ(host.work.Header().pivotZ, 2.5f);
+    EXPECT_TRUE(host.errors.empty());
+
+    // Names are files of the project folder: a folder part is refused.
+    for (const char* line : {"WORK LOAD ../left part", "WORK ADD sub/left part", "WORK LOAD ..",
+                             "WORK ADD C:left part"}) {
+        EXPECT_EQ(script.Run(line), KvWorkScript::kMalformed) << line;
+    }
+    EXPECT_EQ(host.errors.size(), 4u);
 }
 
 }  // namespace
