@@ -43,8 +43,8 @@ char Lower(char c) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // The sections of a format code, split at semicolons outside quotes and brackets.
@@ -119,10 +119,11 @@ std::vector<Token> Tokenize(std::string_view section, bool dateSection) {
                 literal(inner.substr(1, inner.find('-') == std::string_view::npos
                                             ? std::string_view::npos
                                             : inner.find('-') - 1));
-            } else if (!inner.empty() && std::all_of(inner.begin(), inner.end(), [&](char x) {
-                           return Lower(x) == Lower(inner[0]);
-                       }) && (Lower(inner[0]) == 'h' || Lower(inner[0]) == 'm' ||
-                              Lower(inner[0]) == 's')) {
+            } else if (!inner.empty() &&
+                       std::all_of(inner.begin(), inner.end(),
+                                   [&](char x) { return Lower(x) == Lower(inner[0]); }) &&
+                       (Lower(inner[0]) == 'h' || Lower(inner[0]) == 'm' ||
+                        Lower(inner[0]) == 's')) {
                 tokens.push_back({Token::kElapsed, std::string(inner)});
             }
             i = stop + 1;
@@ -144,9 +145,8 @@ std::vector<Token> Tokenize(std::string_view section, bool dateSection) {
         } else if (!dateSection && IsNumberLetter(c)) {
             std::size_t j = i;
             while (j < section.size() &&
-                   (IsNumberLetter(section[j]) ||
-                    ((section[j] == '+' || section[j] == '-') && j > i &&
-                     Lower(section[j - 1]) == 'e'))) {
+                   (IsNumberLetter(section[j]) || ((section[j] == '+' || section[j] == '-') &&
+                                                   j > i && Lower(section[j - 1]) == 'e'))) {
                 ++j;
             }
             tokens.push_back({Token::kCode, std::string(section.substr(i, j - i))});
@@ -193,8 +193,8 @@ std::string FormatNumberCode(double value, const std::string& code) {
     const int decimals = static_cast<int>(std::count_if(
         fracPart.begin(), fracPart.end(), [](char c) { return c == '0' || c == '#' || c == '?'; }));
     const int minDecimals = static_cast<int>(std::count(fracPart.begin(), fracPart.end(), '0'));
-    const bool grouped = intPart.find(',') != std::string::npos &&
-                         intPart.find(',') + 1 < intPart.size();
+    const bool grouped =
+        intPart.find(',') != std::string::npos && intPart.find(',') + 1 < intPart.size();
 
     int exp10 = 0;
     if (exponent != std::string::npos && value != 0) {
@@ -209,7 +209,8 @@ std::string FormatNumberCode(double value, const std::string& code) {
     const double scale = std::pow(10.0, decimals);
     std::string fixed = vq::FormatFixed(std::round(value * scale) / scale, decimals);
     std::string whole = fixed.substr(0, fixed.find('.'));
-    std::string frac = fixed.find('.') == std::string::npos ? "" : fixed.substr(fixed.find('.') + 1);
+    std::string frac =
+        fixed.find('.') == std::string::npos ? "" : fixed.substr(fixed.find('.') + 1);
     while (static_cast<int>(frac.size()) > minDecimals && frac.back() == '0') frac.pop_back();
     if (whole == "0" && minInt == 0) whole.clear();
     while (static_cast<int>(whole.size()) < minInt) whole.insert(whole.begin(), '0');
@@ -323,9 +324,9 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
     const int hour = static_cast<int>(p.seconds / 3600);
     const int minute = static_cast<int>(p.seconds / 60 % 60);
     const int second = static_cast<int>(p.seconds % 60);
-    const std::int64_t allSeconds =
-        static_cast<std::int64_t>(std::floor(std::round(serial * 86400.0 * std::pow(10.0, fractionDigits)) /
-                                             std::pow(10.0, fractionDigits)));
+    const std::int64_t allSeconds = static_cast<std::int64_t>(
+        std::floor(std::round(serial * 86400.0 * std::pow(10.0, fractionDigits)) /
+                   std::pow(10.0, fractionDigits)));
     std::string out;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
@@ -337,7 +338,9 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
             const bool pm = hour >= 12;
             out += n == 5 ? (pm ? "PM" : "AM") : (pm ? "P" : "A");
         } else if (token.kind == Token::kElapsed) {
-            const std::int64_t value = l == 'h' ? allSeconds / 3600 : l == 'm' ? allSeconds / 60 : allSeconds;
+            const std::int64_t value = l == 'h'   ? allSeconds / 3600
+                                       : l == 'm' ? allSeconds / 60
+                                                  : allSeconds;
             out += Pad(value, n);
         } else if (l == 'y') {
             out += n <= 2 ? Pad(p.year % 100, 2) : std::to_string(p.year);
@@ -394,7 +397,8 @@ std::string FormatGeneralNumber(double value) {
         if (mantissa.back() == '.') mantissa.pop_back();
         return mantissa + text.substr(e);
     }
-    const int intDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+    const int intDigits =
+        magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
     const int decimals = std::max(0, 10 - intDigits);
     std::string text = vq::FormatFixed(value, decimals);
     if (text.find('.') != std::string::npos) {

@@ -25,8 +25,8 @@ bool ExclusiveLockFails(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return true;
     struct stat info;
-    bool fails = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-                 ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    bool fails =
+        ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (!fails) {
         // A record lock of another process (office programs take those) also counts.
         struct flock probe {};

@@ -42,14 +42,11 @@ std::string Convert(const std::string& converter, const std::string& scratch,
     const std::string folder = vq::AppendPath(scratch, format);
     // A profile of its own, so that a running office of the user neither blocks nor takes
     // the conversion.
-    const std::vector<std::string> argv = {converter,
-                                           "-env:UserInstallation=file://" + scratch + "/profile",
-                                           "--headless",
-                                           "--convert-to",
-                                           format,
-                                           "--outdir",
-                                           folder,
-                                           source};
+    const std::vector<std::string> argv = {
+        converter,    "-env:UserInstallation=file://" + scratch + "/profile",
+        "--headless", "--convert-to",
+        format,       "--outdir",
+        folder,       source};
     if (vq::RunProgram(argv, kXlsConversionTimeoutMs) != 0) return {};
     const std::string result = vq::AppendPath(folder, vq::SplitPath(source).name + "." + format);
     return vq::FileExists(result) ? result : std::string();

@@ -162,8 +162,8 @@ struct XlsxBook::Parts {
     }
 
     // Relationship id to target, and type suffix to target, of a part.
-    std::map<std::string, std::string> Relationships(const std::string& part,
-                                                     std::map<std::string, std::string>* byType) const {
+    std::map<std::string, std::string> Relationships(
+        const std::string& part, std::map<std::string, std::string>* byType) const {
         std::map<std::string, std::string> byId;
         pugi::xml_document doc;
         if (!Parse(RelsPathOf(part), doc)) return byId;
@@ -242,15 +242,15 @@ bool XlsxBook::Load(std::string& error) {
 
     pugi::xml_document doc;
     if (types.count("sharedStrings") && parts.Parse(types["sharedStrings"], doc)) {
-        ForEachChild(Child(doc, "sst"), "si", [&](pugi::xml_node item) {
-            parts.sharedStrings.push_back(ItemText(item));
-        });
+        ForEachChild(Child(doc, "sst"), "si",
+                     [&](pugi::xml_node item) { parts.sharedStrings.push_back(ItemText(item)); });
     }
     if (types.count("styles") && parts.Parse(types["styles"], doc)) {
         const pugi::xml_node styles = Child(doc, "styleSheet");
         std::map<int, std::string> custom;
         ForEachChild(Child(styles, "numFmts"), "numFmt", [&](pugi::xml_node format) {
-            custom[format.attribute("numFmtId").as_int()] = format.attribute("formatCode").as_string();
+            custom[format.attribute("numFmtId").as_int()] =
+                format.attribute("formatCode").as_string();
         });
         ForEachChild(Child(styles, "cellXfs"), "xf", [&](pugi::xml_node xf) {
             const int id = xf.attribute("numFmtId").as_int();
@@ -370,9 +370,9 @@ bool XlsxBook::SetCell(int sheet, int row, int column, const std::string& text) 
         rowNode = found->second;
     } else {
         const auto next = doc->rows.upper_bound(row);
-        rowNode = next == doc->rows.end() ? sheetData.append_child((prefix + "row").c_str())
-                                          : sheetData.insert_child_before((prefix + "row").c_str(),
-                                                                          next->second);
+        rowNode = next == doc->rows.end()
+                      ? sheetData.append_child((prefix + "row").c_str())
+                      : sheetData.insert_child_before((prefix + "row").c_str(), next->second);
         rowNode.append_attribute("r") = row;
         doc->rows[row] = rowNode;
     }
@@ -451,8 +451,7 @@ bool XlsxBook::SaveAs(const std::string& path, std::string& error) {
             edited == changed.end()
                 ? zip_source_zip(target, source, index, 0, 0, -1)
                 : zip_source_buffer(target, edited->second.data(), edited->second.size(), 0);
-        const zip_int64_t added =
-            entry ? zip_file_add(target, name, entry, ZIP_FL_ENC_RAW) : -1;
+        const zip_int64_t added = entry ? zip_file_add(target, name, entry, ZIP_FL_ENC_RAW) : -1;
         if (added < 0) {
             if (entry) zip_source_free(entry);
             ok = false;

@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "tests/support/TestContext.h"
 
 namespace {
-
 
 std::string Kanji(int count) {
     std::string text;

@@ -3,7 +3,8 @@
 
     books.py make <folder>                      the test books, each as .xlsx and .xls
     books.py dump <book.xlsx> <out> <sheet> <cell>...
-                                                one line per cell: "<cell>=<type>:<value>"
+                                                per cell: "<cell>=<type>:<value>" and
+                                                "<cell>.format=<number format>"
     books.py entries <book.xlsx> <out>          one line per zip entry: "<name> <sha256>"
     books.py toxls <book.xlsx> <book.xls>       a converter stand-in: values copied into .xls
 
@@ -184,6 +185,7 @@ def dump(path, out, sheet_name, refs):
     with open(out, "w", encoding="utf-8") as f:
         for ref in refs:
             f.write("%s=%s\n" % (ref, describe(sheet[ref].value)))
+            f.write("%s.format=%s\n" % (ref, sheet[ref].number_format))
         f.write("sheets=%s\n" % ",".join(book.sheetnames))
 
 
