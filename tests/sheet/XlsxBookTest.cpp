@@ -54,9 +54,8 @@ TEST_F(XlsxWriteTest, WrittenCellsReadBackAndEverythingElseStaysAsItWas) {
         }
     }
 
-    const auto cells = vqtest::DumpCells(path, "指示書1",
-                                         {"V5", "W5", "A1", "B2", "A7", "A9", "C20", "B15", "A5"},
-                                         scratch);
+    const auto cells = vqtest::DumpCells(
+        path, "指示書1", {"V5", "W5", "A1", "B2", "A7", "A9", "C20", "B15", "A5"}, scratch);
     EXPECT_EQ(cells.at("V5"), "text:0:05:30");
     EXPECT_EQ(cells.at("W5"), "number:12.5");
     EXPECT_EQ(cells.at("A1"), "number:99.5");
@@ -96,8 +95,7 @@ TEST_F(XlsxWriteTest, CellsOutsideTheSheetAreRefused) {
 TEST_F(XlsxWriteTest, AFailedSaveLeavesTheBookAsItWas) {
     const std::string before = vq::ReadWholeFile(path).value();
     ASSERT_EQ(book.WriteCell(1, 1, "5"), 1);
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
-        dir.Path(), [&] { return book.Save(); }, 0, {}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(dir.Path(), [&] { return book.Save(); }, 0, {}));
     EXPECT_EQ(vq::ReadWholeFile(path), before);
     EXPECT_EQ(book.Save(), 1);
     EXPECT_NE(vq::ReadWholeFile(path), before);
