@@ -1,0 +1,112 @@
+#include "sheet/XlsBook.h"
+
+#include <freexl.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/FileIo.h"
+#include "sheet/CellDisplay.h"
+#include "sheet/XlsWriteBack.h"
+
+namespace {
+
+// "2026-12-13", "2026-12-13 14:05:00" or "00:05:30" as the sheet shows them by default:
+// "2026/12/13", "2026/12/13 14:05", "0:05:30".
+std::string ShowDateTime(const char* text, int type) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char buffer[64];
+    if (type == FREEXL_CELL_TIME && std::sscanf(text, "%d:%d:%d", &h, &mi, &s) == 3) {
+        std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d", h, mi, s);
+    } else if (type == FREEXL_CELL_DATETIME &&
+               std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d", y, mo, d, h, mi);
+    } else if (std::sscanf(text, "%d-%d-%d", &y, &mo, &d) == 3) {
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", y, mo, d);
+    } else {
+        return text;
+    }
+    return buffer;
+}
+
+}  // namespace
+
+XlsBook::~XlsBook() {
+    if (handle_) freexl_close(handle_);
+}
+
+std::unique_ptr<XlsBook> XlsBook::Open(const std::string& path, std::string& error) {
+    const vq::LimitedRead size = vq::ReadFileUpTo(path, kMaxFileBytes);
+    if (size.outcome != vq::LimitedRead::kRead) {
+        error = size.outcome == vq::LimitedRead::kTooLarge ? "the file is too large"
+                                                           : "the file cannot be read";
+        return nullptr;
+    }
+    std::unique_ptr<XlsBook> book(new XlsBook());
+    book->path_ = path;
+    unsigned int count = 0;
+    if (freexl_open(path.c_str(), &book->handle_) != FREEXL_OK ||
+        freexl_get_info(book->handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        error = "the file is not a readable .xls workbook";
+        return nullptr;
+    }
+    for (unsigned short i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(book->handle_, i, &name) != FREEXL_OK) {
+            error = "the file is not a readable .xls workbook";
+            return nullptr;
+        }
+        book->names_.emplace_back(name ? name : "");
+    }
+    return book;
+}
+
+std::string XlsBook::SheetName(int sheet) const {
+    if (sheet < 1 || sheet > SheetCount()) return {};
+    return names_[static_cast<std::size_t>(sheet - 1)];
+}
+
+std::string XlsBook::CellText(int sheet, int row, int column) {
+    if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
+    if (const auto edit = edits_.find({sheet, row, column}); edit != edits_.end()) {
+        return FormatCellValue(CellValueFromInput(edit->second), "General");
+    }
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(sheet - 1)) !=
+            FREEXL_OK ||
+        freexl_worksheet_dimensions(handle_, &rows, &columns) != FREEXL_OK ||
+        static_cast<unsigned>(row) > rows || column > columns) {
+        return {};
+    }
+    FreeXL_CellValue cell;
+    if (freexl_get_cell_value(handle_, static_cast<unsigned>(row - 1),
+                              static_cast<unsigned short>(column - 1), &cell) != FREEXL_OK) {
+        return {};
+    }
+    switch (cell.type) {
+        case FREEXL_CELL_INT:
+            return std::to_string(cell.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return FormatGeneralNumber(cell.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return cell.value.text_value ? cell.value.text_value : "";
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return cell.value.text_value ? ShowDateTime(cell.value.text_value, cell.type) : "";
+        default:
+            return {};
+    }
+}
+
+bool XlsBook::SetCell(int sheet, int row, int column, const std::string& text) {
+    if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return false;
+    edits_[{sheet, row, column}] = text;
+    return true;
+}
+
+bool XlsBook::Save(std::string& error) {
+    return WriteBackXls(path_, edits_, error);
+}

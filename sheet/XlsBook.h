@@ -1,0 +1,43 @@
+#pragma once
+
+// An .xls workbook (the binary format of older spreadsheets), read with libfreexl. The reader
+// gives values but not number formats: numbers show in the General format, dates as
+// year/month/day and times as hours:minutes:seconds, truth values as 1 and 0, and formula
+// cells show empty (their cached results are not read). Written cells are kept until the save,
+// which goes through an outside spreadsheet converter (XlsWriteBack.h).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sheet/WorkbookFile.h"
+
+class XlsBook : public WorkbookFile {
+public:
+    static constexpr std::uint64_t kMaxFileBytes = 256u << 20;
+
+    ~XlsBook() override;
+
+    // Null with the reason in error when the file is not a readable .xls book.
+    static std::unique_ptr<XlsBook> Open(const std::string& path, std::string& error);
+
+    int SheetCount() const override { return static_cast<int>(names_.size()); }
+    std::string SheetName(int sheet) const override;
+    std::string CellText(int sheet, int row, int column) override;
+    bool SetCell(int sheet, int row, int column, const std::string& text) override;
+    bool Save(std::string& error) override;
+
+    // The cells written since the book was opened: (sheet, row, column) to the text.
+    using Edits = std::map<std::tuple<int, int, int>, std::string>;
+    const Edits& PendingEdits() const { return edits_; }
+
+private:
+    XlsBook() = default;
+
+    std::string path_;
+    const void* handle_ = nullptr;
+    std::vector<std::string> names_;
+    Edits edits_;
+};

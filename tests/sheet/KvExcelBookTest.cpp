@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "sheet/KvExcelBook.h"
+#include "tests/sheet/SheetTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+std::string Kanji(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "加";
+    return text;
+}
+
+class ExcelBookTest : public ::testing::Test {
+protected:
+    // A started wrapper with a copy of the generated book open.
+    void Open(const std::string& name) {
+        path = vqtest::CopyBook(name, dir);
+        ASSERT_EQ(book.StartExcel(), 1);
+        ASSERT_EQ(book.OpenBook(path), 1) << book.LastError();
+    }
+
+    std::string Read(int column, int row, int size = 256) {
+        std::string text;
+        EXPECT_EQ(book.ReadCell(column, row, text, size), 1);
+        return text;
+    }
+
+    vqtest::TestContext ctx;
+    vqtest::TempFolder dir;
+    KvExcelBook book;
+    std::string path;
+};
+
+// The cells of sheet 1 of formats.xlsx and formats.xls, as the sheet shows them. The .xls
+// reader has no number formats: its numbers show in the General format.
+struct Shown {
+    int row;
+    const char* xlsx;
+    const char* xls;
+};
+const Shown kShown[] = {
+    {1, "1234.50", "1234.5"},
+    {2, "1,234,567", "1234567"},
+    {3, "13%", "0.125"},
+    {4, "4", "3.7"},
+    {5, "2026/12/13", "2026/12/13"},
+    {6, "0:05:30", "0:05:30"},
+    {7, "0123", "0123"},
+    {8, "TRUE", "1"},
+    {9, "2469.0", ""},  // the .xls reader does not see formula results
+    {11, "1234567.891", "1234567.891"},
+    {12, "-1,234.50", "-1234.5"},
+    {13, "2026年12月13日 14:05", "2026/12/13 14:05"},
+};
+
+TEST_F(ExcelBookTest, XlsxCellsReadAsTheyAreShown) {
+    Open("formats.xlsx");
+    ASSERT_EQ(book.SelectSheet(1), 1);
+    for (const Shown& cell : kShown) EXPECT_EQ(Read(1, cell.row), cell.xlsx) << "row " << cell.row;
+    EXPECT_EQ(Read(2, 1), "名称");
+    EXPECT_EQ(Read(1, 10), Kanji(32));
+    EXPECT_EQ(Read(3, 3), "");
+    ASSERT_EQ(book.SelectSheet(2), 1);
+    EXPECT_EQ(Read(1, 1), "二枚目");
+}
+
+TEST_F(ExcelBookTest, XlsCellsReadWithTheirValues) {
+    Open("formats.xls");
+    ASSERT_EQ(book.SelectSheet(1), 1);
+    for (const Shown& cell : kShown) EXPECT_EQ(Read(1, cell.row), cell.xls) << "row " << cell.row;
+    EXPECT_EQ(Read(2, 1), "名称");
+    EXPECT_EQ(Read(1, 10), Kanji(32));
+    EXPECT_EQ(book.GetSheetName(2), "加工指示書");
+}
+
+TEST_F(ExcelBookTest, DatesOfA1904BookShowTheirDay) {
+    Open("date1904.xlsx");
+    ASSERT_EQ(book.SelectSheet(1), 1);
+    EXPECT_EQ(Read(1, 1), "2026/12/13");
+}
+
+// 32 kanji take 64 CP932 bytes: a buffer of 64 keeps 63 bytes, so 31 whole characters.
+TEST_F(ExcelBookTest, ReadTextsAreCutOnCharacterBoundariesByCp932Bytes) {
+    Open("formats.xlsx");
+    ASSERT_EQ(book.SelectSheet(1), 1);
+    EXPECT_EQ(Read(1, 10, 65), Kanji(32));
+    EXPECT_EQ(Read(1, 10, 64), Kanji(31));
+    EXPECT_EQ(Read(1, 1, 8), "1234.50");
+    EXPECT_EQ(Read(1, 1, 7), "1234.5");
+}
+
+TEST_F(ExcelBookTest, SheetsAreChosenByNumberNameAndPrefix) {
+    Open("formats.xlsx");
+    EXPECT_EQ(book.SelectSheet(3), 0);
+    EXPECT_EQ(book.SelectSheet(0), 0);
+    EXPECT_EQ(book.SelectSheet(2), 1);
+    EXPECT_EQ(book.SelectSheet(3), 0);
+    EXPECT_EQ(book.CurrentSheet(), 2);
+
+    std::vector<int> numbers;
+    EXPECT_EQ(book.FindSheetsByPrefix(numbers), 1);
+    EXPECT_EQ(numbers, std::vector<int>{1});
+    numbers.clear();
+    EXPECT_EQ(book.FindSheetsByName("", numbers), 2);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    numbers.clear();
+    EXPECT_EQ(book.FindSheetsByName("加工指示書", numbers), 1);
+    EXPECT_EQ(numbers, std::vector<int>{2});
+    numbers.clear();
+    EXPECT_EQ(book.FindSheetsByName("指示書", numbers), 0);
+}
+
+TEST_F(ExcelBookTest, NothingIsReadOrWrittenWithoutAnOpenBook) {
+    std::string text = "x";
+    EXPECT_EQ(book.ReadCell(1, 1, text, 64), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(book.WriteCell(1, 1, "1"), 0);
+    EXPECT_EQ(book.SelectSheet(1), 0);
+    EXPECT_EQ(book.Save(), 0);
+    book.CloseBook();
+    book.CloseBook();
+    // Not started: the book is not opened.
+    EXPECT_EQ(book.OpenBook(vqtest::CopyBook("formats.xlsx", dir)), 0);
+}
+
+TEST_F(ExcelBookTest, LockedMissingAndForeignFilesAreNotOpened) {
+    ASSERT_EQ(book.StartExcel(), 1);
+    const std::string xlsx = vqtest::CopyBook("formats.xlsx", dir);
+    EXPECT_EQ(book.IsFileLocked(xlsx), 0);
+
+    EXPECT_EQ(book.IsFileLocked(dir.File("missing.xlsx")), 1);
+    EXPECT_EQ(book.OpenBook(dir.File("missing.xlsx")), 0);
+
+    // An office program's lock file beside the book.
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File(".~lock.formats.xlsx#"), "user"));
+    EXPECT_EQ(book.IsFileLocked(xlsx), 1);
+    EXPECT_EQ(book.OpenBook(xlsx), 0);
+    std::filesystem::remove(dir.File(".~lock.formats.xlsx#"));
+
+    // An exclusive lock held by another open file.
+    const int fd = ::open(xlsx.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(book.IsFileLocked(xlsx), 1);
+    ::close(fd);
+    EXPECT_EQ(book.IsFileLocked(xlsx), 0);
+
+    // Neither an .xlsx nor an .xls book, whatever its name says.
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("text.xlsx"), "PROJECT,a\r\n"));
+    EXPECT_EQ(book.OpenBook(dir.File("text.xlsx")), 0);
+    EXPECT_FALSE(book.LastError().empty());
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("broken.xlsx"), std::string("PK\x03\x04junk", 8)));
+    EXPECT_EQ(book.OpenBook(dir.File("broken.xlsx")), 0);
+}
+
+TEST_F(ExcelBookTest, BoxesAreShownOnlyWhenAskedFor) {
+    Open("formats.xlsx");
+    book.messageBoxes = 1;
+    ctx.Messages().Expect("ワークシート番号が、ワークシート数を超えています。", vq::IdOk);
+    EXPECT_EQ(book.SelectSheet(5), 0);
+    ctx.Messages().Expect("加工指示書", vq::IdOk);
+    EXPECT_EQ(book.SelectSheet(2), 1);
+    ctx.Messages().Expect(dir.File("missing.xls") + "\r\nは開かれています。", vq::IdOk);
+    EXPECT_EQ(book.IsFileLocked(dir.File("missing.xls")), 1);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""Makes the workbooks the sheet tests read, and reads back what the programs wrote.
+
+    books.py make <folder>                      the test books, each as .xlsx and .xls
+    books.py dump <book.xlsx> <out> <sheet> <cell>...
+                                                per cell: "<cell>=<type>:<value>" and
+                                                "<cell>.format=<number format>"
+    books.py entries <book.xlsx> <out>          one line per zip entry: "<name> <sha256>"
+    books.py toxls <book.xlsx> <book.xls>       a converter stand-in: values copied into .xls
+
+Every book is made here from nothing; none is copied from anywhere.
+"""
+
+import datetime
+import hashlib
+import re
+import struct
+import sys
+import zipfile
+
+import openpyxl
+import xlwt
+import xlwt.BIFFRecords
+
+KANJI64 = "加" * 32  # 64 bytes in CP932
+
+# Each book: sheets of (name, cells); a cell is (reference, value, number format or None).
+# A value ("=", formula, cached) is a formula with the value a spreadsheet would have cached.
+FORMATS_BOOK = [
+    ("指示書1", [
+        ("A1", 1234.5, "0.00"),
+        ("A2", 1234567, "#,##0"),
+        ("A3", 0.125, "0%"),
+        ("A4", 3.7, "0"),
+        ("A5", datetime.datetime(2026, 12, 13), "yyyy/m/d"),
+        ("A6", datetime.time(0, 5, 30), "h:mm:ss"),
+        ("A7", "0123", "@"),
+        ("A8", True, None),
+        ("A9", ("=", "A1*2", 2469.0), "0.0"),
+        ("A10", KANJI64, None),
+        ("A11", 1234567.891, None),
+        ("A12", -1234.5, "#,##0.00;[Red]-#,##0.00"),
+        ("A13", datetime.datetime(2026, 12, 13, 14, 5), 'yyyy"年"m"月"d"日" h:mm'),
+        ("B1", "名称", None),
+    ]),
+    ("加工指示書", [
+        ("A1", "二枚目", None),
+    ]),
+]
+
+
+def excel_serial(value):
+    base = datetime.datetime(1899, 12, 30)
+    if isinstance(value, datetime.time):
+        return (value.hour * 3600 + value.minute * 60 + value.second) / 86400.0
+    return (value - base).total_seconds() / 86400.0
+
+
+def make_xlsx(path, sheets, shared=True):
+    book = openpyxl.Workbook()
+    book.remove(book.active)
+    cached = {}
+    for index, (name, cells) in enumerate(sheets):
+        sheet = book.create_sheet(name)
+        for ref, value, number_format in cells:
+            if isinstance(value, tuple):
+                cached[(index + 1, ref)] = value[2]
+                value = "=" + value[1]
+            sheet[ref] = value
+            if number_format:
+                sheet[ref].number_format = number_format
+    book.save(path)
+    if cached:
+        add_cached_values(path, cached)
+    if shared:
+        share_strings(path)
+
+
+def add_cached_values(path, cached):
+    """openpyxl writes formulas without the value a spreadsheet caches; put it in."""
+    with zipfile.ZipFile(path) as source:
+        entries = [(info, source.read(info.filename)) for info in source.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for info, data in entries:
+            match = re.fullmatch(r"xl/worksheets/sheet(\d+)\.xml", info.filename)
+            if match:
+                text = data.decode("utf-8")
+                for (sheet, ref), value in cached.items():
+                    if sheet != int(match.group(1)):
+                        continue
+                    text = re.sub(r'(<c r="%s"[^>]*>)<f>([^<]*)</f><v\s*/?>(</v>)?' % ref,
+                                  r"\1<f>\2</f><v>%r</v>" % value, text)
+                    text = re.sub(r'(<c r="%s"[^>]*>)<f>([^<]*)</f>(?!<v>)' % ref,
+                                  r"\1<f>\2</f><v>%r</v>" % value, text)
+                data = text.encode("utf-8")
+            target.writestr(info, data)
+
+
+def share_strings(path):
+    """Moves the inline strings openpyxl writes into a shared-string table, as spreadsheets
+    store them."""
+    with zipfile.ZipFile(path) as source:
+        entries = [(info, source.read(info.filename)) for info in source.infolist()]
+    strings = []
+
+    def shared(match):
+        strings.append(match.group(2))
+        return '%s t="s"><v>%d</v></c>' % (match.group(1), len(strings) - 1)
+
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for info, data in entries:
+            text = data.decode("utf-8")
+            if re.fullmatch(r"xl/worksheets/sheet\d+\.xml", info.filename):
+                text = re.sub(r'(<c r="[A-Z]+\d+"[^>]*?) t="inlineStr"><is>(<t>[^<]*</t>)</is></c>',
+                              shared, text)
+            elif info.filename == "[Content_Types].xml":
+                text = text.replace("</Types>", '<Override PartName="/xl/sharedStrings.xml" '
+                                    'ContentType="application/vnd.openxmlformats-officedocument.'
+                                    'spreadsheetml.sharedStrings+xml"/></Types>')
+            elif info.filename == "xl/_rels/workbook.xml.rels":
+                text = text.replace("</Relationships>", '<Relationship Id="rIdShared" '
+                                    'Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                                    'relationships/sharedStrings" Target="sharedStrings.xml"/>'
+                                    "</Relationships>")
+            target.writestr(info, text.encode("utf-8"))
+        items = "".join("<si>%s</si>" % t for t in strings)
+        target.writestr("xl/sharedStrings.xml",
+                        '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                        'count="%d" uniqueCount="%d">%s</sst>' % (len(strings), len(strings), items))
+
+
+def make_xls(path, sheets):
+    cached = {}
+    original = xlwt.BIFFRecords.FormulaRecord.__init__
+
+    def with_cached_value(self, row, col, xf_index, rpn, calc_flags=0):
+        original(self, row, col, xf_index, rpn, calc_flags)
+        if (row, col) in cached:
+            data = bytearray(self._rec_data)
+            data[6:14] = struct.pack("<d", cached[(row, col)])
+            self._rec_data = bytes(data)
+
+    xlwt.BIFFRecords.FormulaRecord.__init__ = with_cached_value
+    book = xlwt.Workbook(encoding="utf-8")
+    for name, cells in sheets:
+        sheet = book.add_sheet(name)
+        for ref, value, number_format in cells:
+            row, col = split_ref(ref)
+            style = xlwt.XFStyle()
+            if number_format:
+                style.num_format_str = number_format
+            if isinstance(value, tuple):
+                cached[(row, col)] = value[2]
+                value = xlwt.Formula(value[1])
+            elif isinstance(value, (datetime.datetime, datetime.time)):
+                value = excel_serial(value)
+            sheet.write(row, col, value, style)
+    book.save(path)
+    xlwt.BIFFRecords.FormulaRecord.__init__ = original
+
+
+def split_ref(ref):
+    letters = re.match(r"[A-Z]+", ref).group(0)
+    col = 0
+    for letter in letters:
+        col = col * 26 + ord(letter) - ord("A") + 1
+    return int(ref[len(letters):]) - 1, col - 1
+
+
+def describe(value):
+    if value is None:
+        return "none:"
+    if isinstance(value, bool):
+        return "bool:%s" % value
+    if isinstance(value, (int, float)):
+        return "number:%r" % float(value)
+    if isinstance(value, datetime.datetime):
+        return "date:%s" % value.isoformat()
+    return "text:%s" % value
+
+
+def dump(path, out, sheet_name, refs):
+    book = openpyxl.load_workbook(path)
+    sheet = book[sheet_name]
+    with open(out, "w", encoding="utf-8") as f:
+        for ref in refs:
+            f.write("%s=%s\n" % (ref, describe(sheet[ref].value)))
+            f.write("%s.format=%s\n" % (ref, sheet[ref].number_format))
+        f.write("sheets=%s\n" % ",".join(book.sheetnames))
+
+
+def entries(path, out):
+    with zipfile.ZipFile(path) as book, open(out, "w", encoding="utf-8") as f:
+        for info in book.infolist():
+            f.write("%s %s\n" % (info.filename, hashlib.sha256(book.read(info.filename)).hexdigest()))
+
+
+def to_xls(source, target):
+    book = openpyxl.load_workbook(source)
+    out = xlwt.Workbook(encoding="utf-8")
+    for sheet in book.worksheets:
+        copy = out.add_sheet(sheet.title)
+        for row in sheet.iter_rows():
+            for cell in row:
+                if cell.value is not None:
+                    copy.write(cell.row - 1, cell.column - 1, cell.value)
+    out.save(target)
+
+
+def main(args):
+    if args[0] == "make":
+        folder = args[1]
+        make_xlsx(folder + "/formats.xlsx", FORMATS_BOOK)
+        make_xls(folder + "/formats.xls", FORMATS_BOOK)
+        book1904 = openpyxl.Workbook()
+        book1904.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
+        book1904.active["A1"] = datetime.datetime(2026, 12, 13)
+        book1904.active["A1"].number_format = "yyyy/m/d"
+        book1904.save(folder + "/date1904.xlsx")
+    elif args[0] == "dump":
+        dump(args[1], args[2], args[3], args[4:])
+    elif args[0] == "entries":
+        entries(args[1], args[2])
+    elif args[0] == "toxls":
+        to_xls(args[1], args[2])
+    else:
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
