@@ -77,7 +77,9 @@ int WriteKeyValue(const R& request, const KvRequestKeyRow& row, KvTextFile& out)
 }  // namespace
 
 std::int32_t KvRequestTime::Packed() const {
-    auto b = [](std::uint8_t byte) { return static_cast<std::int32_t>(static_cast<std::int8_t>(byte)); };
+    auto b = [](std::uint8_t byte) {
+        return static_cast<std::int32_t>(static_cast<std::int8_t>(byte));
+    };
     return b(month) * 16777216 + b(day) * 65536 + b(hour) * 256 + b(minute);
 }
 

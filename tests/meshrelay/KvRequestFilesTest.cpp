@@ -82,8 +82,8 @@ TEST_F(RequestFolder, ValuesFollowTheReadingRules) {
          -1},
         {"a key without its blank is no key", "FILE = /m/a.stp\nCPU = PC01\nCPU =\n", "PC01", 1.5,
          -1},
-        {"lines before FILE belong to the first request", "CPU = PC02\nSRF = 0.5\nFILE = /m/a.stp\n",
-         "PC02", 0.5, -1},
+        {"lines before FILE belong to the first request",
+         "CPU = PC02\nSRF = 0.5\nFILE = /m/a.stp\n", "PC02", 0.5, -1},
         {"numbers that do not scan change nothing", "FILE = /m/a.stp\nSRF = fine\nTYPE = x\n", "",
          1.5, -1},
         {"comments and trailing blanks", "# CPU = PC09\nFILE = /m/a.stp\t \nTYPE = 7  \n", "", 1.5,
@@ -103,8 +103,8 @@ TEST_F(RequestFolder, ValuesFollowTheReadingRules) {
 
 TEST_F(RequestFolder, FilesWithoutRequestAddNothingAndLeaveTheNextOneAlone) {
     Request("a-nofile.req", "CPU = BAD\nSRF = 9\nSTATUS = 4\n");
-    Request("b-huge.req", "FILE = /m/huge.stp\n" +
-                              std::string(KvRequestQueue::kMaxRequestFileBytes, '#') + "\n");
+    Request("b-huge.req",
+            "FILE = /m/huge.stp\n" + std::string(KvRequestQueue::kMaxRequestFileBytes, '#') + "\n");
     Request("c-good.req", "FILE = /m/good.stp\n");
     ScanSettled();
 

@@ -3,8 +3,8 @@
 // What the Meshrelay tests share: request files written as clients write them (CP932, CRLF),
 // file times set to a local month, day, hour and minute, and files read back as text.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
