@@ -51,10 +51,12 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The root folder allows nothing: a share named only by its drive ("Z:\\") would otherwise
+// open every folder of the machine.
 bool InsideAllowedFolder(const std::string& path, const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         const std::optional<std::string> real = RealPath(vq::ToNativePath(folder));
-        if (real && vq::IsInsideFolder(path, *real) && path != *real) return true;
+        if (real && *real != "/" && vq::IsInsideFolder(path, *real) && path != *real) return true;
     }
     return false;
 }
@@ -95,11 +97,22 @@ double SafeFineness(double value, double fallback) {
     return std::isfinite(value) && value > 0 && value <= kMaxFineness ? value : fallback;
 }
 
-std::vector<std::string> ConverterArguments(const std::string& converter,
-                                            const KvModelFiles& files, double srf, double crv) {
-    return {converter,     "-log", files.log,           "-xtunits",           "2",
-            "-binary_stl", "-i",   files.model,         "-o",                 files.stl,
-            "-srf_fineness",       vq::FormatFixed(srf, 3), "-crv_fineness", vq::FormatFixed(crv, 3)};
+std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
+                                            double srf, double crv) {
+    return {converter,
+            "-log",
+            files.log,
+            "-xtunits",
+            "2",
+            "-binary_stl",
+            "-i",
+            files.model,
+            "-o",
+            files.stl,
+            "-srf_fineness",
+            vq::FormatFixed(srf, 3),
+            "-crv_fineness",
+            vq::FormatFixed(crv, 3)};
 }
 
 int RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
@@ -107,10 +120,9 @@ int RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
     if (!files) return kModelRefused;
     ::unlink(files->stl.c_str());
 
-    const std::vector<std::string> arguments =
-        ConverterArguments(vq::ToNativePath(job.converter), *files,
-                           SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
-                           SafeFineness(job.crv, KvConvRequest::kDefaultCrv));
+    const std::vector<std::string> arguments = ConverterArguments(
+        vq::ToNativePath(job.converter), *files, SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
+        SafeFineness(job.crv, KvConvRequest::kDefaultCrv));
     vq::ChildProcess converter;
     if (!converter.Start(arguments, {}, true)) return Fail(kCannotStartText, kConverterNotStarted);
     if (!converter.Wait(limits.timeoutMs, vq::Context().Pump(), limits.pollMs)) {

@@ -27,11 +27,11 @@ inline constexpr const char* kCannotStartText = "変換プログラムが実行�
 inline constexpr const char* kCannotEndText = "変換プログラムが終了できません。";
 
 struct KvConversionJob {
-    std::string model;      // FILE of the request, as the client wrote it
-    double srf = 1.5;       // fineness of surfaces and curves; outside (0, 100]: the default
+    std::string model;  // FILE of the request, as the client wrote it
+    double srf = 1.5;   // fineness of surfaces and curves; outside (0, 100]: the default
     double crv = 0.6;
     std::string converter;  // the converter program
-    // Folders the model must lie in (after links are resolved).
+    // Folders the model must lie in (after links are resolved); the root folder counts as none.
     std::vector<std::string> allowedFolders;
 };
 
@@ -56,8 +56,8 @@ std::optional<KvModelFiles> CheckModel(const std::string& model,
 double SafeFineness(double value, double fallback);
 
 // The converter's arguments, its own path first.
-std::vector<std::string> ConverterArguments(const std::string& converter,
-                                            const KvModelFiles& files, double srf, double crv);
+std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
+                                            double srf, double crv);
 
 // Converts the model: 0 (or the converter's exit code) when the converter ended and left a
 // non-empty STL file; kModelRefused without deleting or starting anything; kConverterNotStarted

@@ -23,7 +23,9 @@ enum class FakeBehaviour { kWritesStl, kWritesNothing, kWritesEmptyStl, kFailsWi
 inline std::string MakeFakeConverter(const std::string& folder, FakeBehaviour behaviour) {
     std::string body =
         "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > '" + folder + "/args.txt'\n"
+        "printf '%s\\n' \"$@\" > '" +
+        folder +
+        "/args.txt'\n"
         "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n";
     switch (behaviour) {
         case FakeBehaviour::kWritesStl:

@@ -47,8 +47,8 @@ TEST_F(Conversion, ConverterGetsItsCommandLineAndLeavesTheStlBesideTheModel) {
     EXPECT_EQ(vq::ReadWholeFile(Stl()), "solid fake");
     EXPECT_EQ(vqtest::FakeConverterArguments(tools.Path()),
               (std::vector<std::string>{"-log", share.File("part.log"), "-xtunits", "2",
-                                        "-binary_stl", "-i", Model(), "-o", Stl(),
-                                        "-srf_fineness", "2.250", "-crv_fineness", "0.600"}));
+                                        "-binary_stl", "-i", Model(), "-o", Stl(), "-srf_fineness",
+                                        "2.250", "-crv_fineness", "0.600"}));
 }
 
 TEST_F(Conversion, OutcomesOfTheConverterRun) {
@@ -56,9 +56,9 @@ TEST_F(Conversion, OutcomesOfTheConverterRun) {
         FakeBehaviour behaviour;
         int result;
     };
-    for (const Case& c : {Case{FakeBehaviour::kWritesNothing, kNoStl},
-                          Case{FakeBehaviour::kWritesEmptyStl, kStlEmpty},
-                          Case{FakeBehaviour::kFailsWithStl, 3}}) {
+    for (const Case& c :
+         {Case{FakeBehaviour::kWritesNothing, kNoStl},
+          Case{FakeBehaviour::kWritesEmptyStl, kStlEmpty}, Case{FakeBehaviour::kFailsWithStl, 3}}) {
         EXPECT_EQ(Run(c.behaviour, Model()), c.result);
     }
 }
@@ -81,7 +81,8 @@ TEST_F(Conversion, ModelsThatMayNotBeConvertedDeleteAndStartNothing) {
         {"an STL as the model", share.File("x.stl")},
         {"a model outside the allowed folders", elsewhere.File("secret.stp")},
         {"a link out of the allowed folders", share.File("link.stp")},
-        {"a way out through ..", share.Path() + "/../" + vq::FileNameOf(elsewhere.Path()) + "/secret.stp"},
+        {"a way out through ..",
+         share.Path() + "/../" + vq::FileNameOf(elsewhere.Path()) + "/secret.stp"},
         {"no CAD extension", share.File("notes.txt")},
         {"a relative path", "part.stp"},
         {"a missing model", share.File("missing.stp")},
