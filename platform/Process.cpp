@@ -24,7 +24,8 @@ ChildProcess::~ChildProcess() {
     if (Running()) Terminate();
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workingFolder) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workingFolder,
+                         bool ownGroup) {
     if (Running() || argv.empty() || !IsExecutableFile(argv[0])) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -35,11 +36,19 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_init(&actions);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     pid_ = pid;
+    ownGroup_ = ownGroup;
     ended_ = false;
     exitCode_ = -1;
     return true;
@@ -71,13 +80,19 @@ bool ChildProcess::Wait(int timeoutMs, const std::function<void()>& pump, int po
     return true;
 }
 
+void ChildProcess::Signal(int signal) const {
+    ::kill(ownGroup_ ? -pid_ : pid_, signal);
+}
+
 void ChildProcess::Terminate() {
     if (!Running()) return;
-    ::kill(pid_, SIGTERM);
+    Signal(SIGTERM);
     if (!Wait(500)) {
-        ::kill(pid_, SIGKILL);
+        Signal(SIGKILL);
         Wait(-1);
     }
+    // Members of the group that outlived the child (its own children) go with it.
+    if (ownGroup_) Signal(SIGKILL);
     exitCode_ = -1;
 }
 

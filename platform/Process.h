@@ -23,14 +23,18 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // argv[0] is the program's path; it must exist and be executable (no search of PATH).
-    // workingFolder: empty keeps ours. False when the program could not be started.
-    bool Start(const std::vector<std::string>& argv, const std::string& workingFolder = {});
+    // workingFolder: empty keeps ours. With ownGroup the child leads a process group of its own,
+    // and Terminate ends every process of that group (a program that starts helpers of its
+    // own, such as a script). False when the program could not be started.
+    bool Start(const std::vector<std::string>& argv, const std::string& workingFolder = {},
+               bool ownGroup = false);
 
     // Waits for the child to end, calling pump about every pollMs. timeoutMs < 0 waits without
     // limit. True when the child ended within the time.
     bool Wait(int timeoutMs, const std::function<void()>& pump = {}, int pollMs = 20);
 
-    // Ends the child: SIGTERM, then SIGKILL after a short grace period; reaps it.
+    // Ends the child (and its group): SIGTERM, then SIGKILL after a short grace period; reaps
+    // it.
     void Terminate();
 
     bool Running() const { return pid_ > 0 && !ended_; }
@@ -40,8 +44,10 @@ public:
 
 private:
     bool Poll();
+    void Signal(int signal) const;
 
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     bool ended_ = false;
     int exitCode_ = -1;
 };

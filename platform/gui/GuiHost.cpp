@@ -91,6 +91,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousMessages_(&context.Messages()),
       previousPump_(context.Pump()),
       previousHost_(context.Find<WindowHost>()),
+      previousTimers_(context.Find<TimerService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
       previousDpi_(context.screenDpi),
@@ -114,6 +115,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.SetMessages(&messages_);
     context_.SetPump([this] { Pump(); });
     context_.Provide<WindowHost>(this);
+    context_.Provide<TimerService>(&timers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
     context_.screenDpi = dpi_;
@@ -123,6 +125,7 @@ GuiHost::~GuiHost() {
     context_.SetMessages(previousMessages_);
     context_.SetPump(previousPump_);
     context_.Provide<WindowHost>(previousHost_);
+    context_.Provide<TimerService>(previousTimers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
     context_.screenDpi = previousDpi_;
@@ -328,7 +331,9 @@ int GuiHost::WaitTime() const {
     const bool active =
         mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds || ImGui::GetIO().WantTextInput;
     const double due = lastFrame_ + (active ? kActiveFrameSeconds : kIdleFrameSeconds);
-    return std::max(0, static_cast<int>((due - now) * 1000));
+    const int frame = std::max(0, static_cast<int>((due - now) * 1000));
+    const int timer = timers_.MillisecondsToNext();
+    return timer < 0 ? frame : std::min(frame, timer);
 }
 
 void GuiHost::Frame(bool busy) {
@@ -370,6 +375,9 @@ void GuiHost::Frame(bool busy) {
     }
     inFrame_ = false;
     RunActions(actions_.Take());
+    // Timers wait while a long operation runs: their ticks must not start work of their own
+    // in the middle of it.
+    if (!busy && !quitting_) timers_.RunDue();
 }
 
 void GuiHost::RunActions(std::vector<std::function<void()>> actions) {

@@ -24,7 +24,8 @@
 //     return host.Run();
 //
 // Constructing it installs the host in the context as the window host, the interactive message
-// service, the pump and the screen's size and resolution; the destructor puts back what was
+// service, the pump, the timers (ticking between frames that are not busy) and the screen's size
+// and resolution; the destructor puts back what was
 // there. The file and folder choosers need nothing: without a chooser service in the context the
 // framework's own dialogs run here.
 
@@ -37,6 +38,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/MessageBoxDialog.h"
+#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/gui/GuiTypes.h"
 #include "platform/gui/InputGate.h"
@@ -158,9 +160,11 @@ private:
     MessageService* previousMessages_;
     std::function<void()> previousPump_;
     WindowHost* previousHost_;
+    TimerService* previousTimers_;
     int previousWidth_, previousHeight_, previousDpi_;
 
     DialogMessageService messages_;
+    TimerQueue timers_;
     std::unique_ptr<GlutWindow> glut_;
     std::unique_ptr<GuiFonts> fonts_;
     std::unique_ptr<GuiImages> images_;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "platform/Process.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -38,6 +43,29 @@ TEST(Process, EndsAChildThatOutlivesItsTimeoutAndKeepsPumping) {
     EXPECT_GT(pumps, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(RunProgram({kProbe, "sleep", "60000"}, 100), -1);
+}
+
+// A script that leaves a helper of its own running, as converters started through a script do.
+TEST(Process, EndingAChildOfItsOwnGroupEndsTheHelpersItStarted) {
+    vqtest::TempFolder dir;
+    const std::string script = dir.File("spawner.sh");
+    const std::string pidFile = dir.File("helper.pid");
+    ASSERT_TRUE(WriteFileAtomically(script, "#!/bin/sh\nsleep 60 &\necho $! > \"$1\"\nwait\n"));
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({script, pidFile}, {}, true));
+    int helper = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (helper <= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ScanInt(ReadWholeFile(pidFile).value_or(""), helper);
+    }
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(vqtest::IsProcessAlive(helper));
+    child.Terminate();
+    EXPECT_FALSE(child.Running());
+    EXPECT_TRUE(vqtest::AllEnded({helper}));
 }
 
 TEST(Process, RefusesProgramsThatAreMissingOrNotExecutable) {

@@ -1,0 +1,73 @@
+#include "meshrelay/KvRequestList.h"
+
+#include <cstdio>
+
+#include "foundation/KvTextFile.h"
+#include "foundation/KvTextReader.h"
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+
+namespace {
+
+constexpr const char* kLogName = "Trans.log";
+constexpr const char* kLogTitle = "History Of Meshrelay";
+
+}  // namespace
+
+KvRequestList::KvRequestList() {
+    requests_.reserve(kMaxRequests);
+}
+
+KvRequestList::KvRequestList(const std::string& folder) : KvRequestList() {
+    logPath_ = LogPathOf(folder);
+    ReadLog(logPath_);
+}
+
+std::string KvRequestList::LogPathOf(const std::string& folder) {
+    return vq::AppendPath(folder, kLogName);
+}
+
+int KvRequestList::ReadLog(const std::string& path) {
+    const vq::LimitedRead read = vq::ReadFileUpTo(path, kMaxLogBytes);
+    if (read.outcome != vq::LimitedRead::kRead) return 0;
+    KvTextReader in;
+    in.OpenBytes(read.bytes);
+    for (const KvConvRequest& request : ReadRequestRecords(in)) Append(request);
+    return 1;
+}
+
+bool KvRequestList::WriteLog() const {
+    KvTextFile out(logPath_, KvTextFile::kCreate);
+    if (!out.IsOpen()) return false;
+    out.WriteHeader(kLogTitle);
+    for (const KvConvRequest& request : requests_) request.Write(out);
+    return out.Close();
+}
+
+std::size_t KvRequestList::Append(const KvConvRequest& request) {
+    if (Full()) requests_.erase(requests_.begin());
+    requests_.push_back(request);
+    return requests_.size();
+}
+
+void KvRequestList::Clear() {
+    requests_.clear();
+}
+
+bool KvRequestList::PopFront() {
+    if (requests_.empty()) return false;
+    const std::string path = requests_.front().requestPath;
+    requests_.erase(requests_.begin());
+    return path.empty() || MarkRequestFileEnded(path);
+}
+
+void KvRequestList::DeleteOldest(std::size_t n) {
+    requests_.erase(requests_.begin(), requests_.begin() + std::min(n, requests_.size()));
+}
+
+bool MarkRequestFileEnded(const std::string& requestPath) {
+    const vq::PathParts parts = vq::SplitPath(requestPath);
+    const std::string ended = vq::JoinPath(parts.drive, parts.folder, parts.name, ".end");
+    // rename replaces an older .end file in one step.
+    return std::rename(requestPath.c_str(), ended.c_str()) == 0;
+}

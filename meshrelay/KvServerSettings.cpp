@@ -1,0 +1,68 @@
+#include "meshrelay/KvServerSettings.h"
+
+#include "foundation/KvTextFile.h"
+#include "foundation/KvTextReader.h"
+#include "platform/Path.h"
+
+namespace {
+
+using S = KvServerSettings;
+
+// clang-format off
+constexpr KvKeyRow<S> kKeys[] = {
+    {"CHECK-FOLDER", &S::checkFolder, 0, "Z:\\"},
+    {"TRANS-APPR",   &S::converter},
+    {"CHECK-INT",    &S::interval,    S::kDefaultInterval},
+    {"CHECK-START",  &S::startFlag},
+};
+// clang-format on
+
+constexpr const char* kTitle = "Parameter For FileList";
+constexpr const char* kAllowFolderKey = "ALLOW-FOLDER";
+
+}  // namespace
+
+std::span<const KvKeyRow<KvServerSettings>> KvServerSettings::Keys() {
+    return kKeys;
+}
+
+KvServerSettings::KvServerSettings() {
+    SetKeyDefaults(*this, std::span(kKeys));
+}
+
+bool KvServerSettings::Load(const std::string& programPath) {
+    const vq::PathParts program = vq::SplitPath(programPath);
+    path = vq::JoinPath(program.drive, program.folder, program.name, ".ini");
+    KvTextReader in;
+    if (!in.Open(path)) return false;
+    std::string line;
+    while (in.Next(line)) {
+        std::string_view value;
+        if (const KvKeyRow<S>* row = FindKeyRow(std::span(kKeys), line, value)) {
+            ReadKeyValue(*this, *row, value);
+        } else if (auto folder = MatchKey(line, kAllowFolderKey); folder && !folder->empty()) {
+            allowFolders.emplace_back(*folder);
+        }
+    }
+    if (interval < kMinInterval || interval > kMaxInterval) interval = kDefaultInterval;
+    return true;
+}
+
+bool KvServerSettings::Save() const {
+    KvTextFile out(path, KvTextFile::kCreate);
+    if (!out.IsOpen()) return false;
+    out.WriteHeader(kTitle);
+    for (const KvKeyRow<S>& row : kKeys) WriteKeyValue(*this, row, out);
+    for (const std::string& folder : allowFolders) out.WriteString(kAllowFolderKey, folder);
+    return out.Close();
+}
+
+std::string KvServerSettings::WatchedFolder() const {
+    return vq::ToNativePath(checkFolder);
+}
+
+std::vector<std::string> KvServerSettings::AllowedFolders() const {
+    std::vector<std::string> folders{WatchedFolder()};
+    for (const std::string& folder : allowFolders) folders.push_back(vq::ToNativePath(folder));
+    return folders;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Meshrelay's settings, kept in "<program>.ini" beside the program:
+//
+//   #
+//   # Parameter For FileList
+//   # 2026/12/13-09:05:07
+//   #
+//   CHECK-FOLDER = /share/requests    the shared folder watched for request files
+//   TRANS-APPR = /opt/cad/converter   the converter program
+//   CHECK-INT = 10                    seconds between checks, 1..600
+//   CHECK-START = 0                   kept, no other use
+//   ALLOW-FOLDER = /share/cad         optional, repeatable: further folders whose models may
+//                                     be converted (besides the watched folder)
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/KvKeyTable.h"
+
+struct KvServerSettings {
+    static constexpr int kMinInterval = 1;
+    static constexpr int kMaxInterval = 600;
+    static constexpr int kDefaultInterval = 10;
+
+    static std::span<const KvKeyRow<KvServerSettings>> Keys();
+
+    KvServerSettings();
+
+    // Reads "<program folder>/<program name>.ini" when it exists; an interval outside 1..600
+    // becomes 10. False when there is no such file (the defaults stay).
+    bool Load(const std::string& programPath);
+    // Writes the file whole, atomically; false (old file intact) when it cannot be written.
+    bool Save() const;
+
+    // The watched folder as a native path.
+    std::string WatchedFolder() const;
+    // The folders whose models may be converted: the watched folder and the ALLOW-FOLDER ones.
+    std::vector<std::string> AllowedFolders() const;
+
+    std::string checkFolder;  // CHECK-FOLDER
+    std::string converter;    // TRANS-APPR
+    int interval = kDefaultInterval;  // CHECK-INT, seconds
+    int startFlag = 0;                // CHECK-START
+    std::vector<std::string> allowFolders;  // ALLOW-FOLDER lines
+    std::string path;                       // the settings file (not stored)
+};

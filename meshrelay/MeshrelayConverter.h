@@ -1,0 +1,67 @@
+#pragma once
+
+// One run of the outside CAD-to-STL converter for a request. The converter is the program named
+// in the settings, started from an argument vector (never through a shell) in a process group of
+// its own:
+//
+//   converter -log <model>.log -xtunits 2 -binary_stl -i <model> -o <model>.stl
+//             -srf_fineness 1.500 -crv_fineness 0.600
+//
+// and is expected to write a binary STL beside the model. Since the STL path is derived from the
+// model and an old STL there is deleted first, a model is converted only when it is an existing
+// regular file with a CAD extension inside one of the allowed folders; a request file written by
+// anyone on the share can name nothing else.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Results of RunConverter besides the converter's own exit code.
+inline constexpr int kConverterNotStarted = -1;
+inline constexpr int kConverterNotEnded = -2;  // the time-out passed or the wait failed
+inline constexpr int kModelRefused = -3;
+inline constexpr int kStlEmpty = -4;
+inline constexpr int kNoStl = -5;
+
+inline constexpr const char* kCannotStartText = "変換プログラムが実行できません。";
+inline constexpr const char* kCannotEndText = "変換プログラムが終了できません。";
+
+struct KvConversionJob {
+    std::string model;  // FILE of the request, as the client wrote it
+    double srf = 1.5;   // fineness of surfaces and curves; outside (0, 100]: the default
+    double crv = 0.6;
+    std::string converter;  // the converter program
+    // Folders the model must lie in (after links are resolved); the root folder counts as none.
+    std::vector<std::string> allowedFolders;
+};
+
+struct KvConverterLimits {
+    int timeoutMs = 600'000;  // 6000 waits of 100 ms
+    int pollMs = 100;
+};
+
+// The files of a model that may be converted.
+struct KvModelFiles {
+    std::string model;  // the model's real path
+    std::string stl;    // beside it, with the extension .stl
+    std::string log;    // beside it, with the extension .log
+};
+
+// The model's files, or none when the model may not be converted: a relative path, no existing
+// regular file, no CAD extension (IGES, STEP, Parasolid, ACIS), or outside the allowed folders.
+std::optional<KvModelFiles> CheckModel(const std::string& model,
+                                       const std::vector<std::string>& allowedFolders);
+
+// The fineness handed on: the value when it is a number in (0, 100], else the default.
+double SafeFineness(double value, double fallback);
+
+// The converter's arguments, its own path first.
+std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
+                                            double srf, double crv);
+
+// Converts the model: 0 (or the converter's exit code) when the converter ended and left a
+// non-empty STL file; kModelRefused without deleting or starting anything; kConverterNotStarted
+// and kConverterNotEnded with their messages; kStlEmpty and kNoStl. A converter still running at
+// the time-out is ended with everything it started, and the STL it may have begun is deleted.
+// Window messages are pumped while the converter runs.
+int RunConverter(const KvConversionJob& job, const KvConverterLimits& limits = {});

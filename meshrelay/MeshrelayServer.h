@@ -1,0 +1,57 @@
+#pragma once
+
+// The conversion server without its window: the settings, the waiting list, the history, the
+// watch on the shared folder, and the work of start-up, of each check and of the end. The
+// window (MeshrelayDlg) shows the lists and starts the check timer.
+//
+// A check rescans the folder when it changed or when request files were still being written at
+// the last scan, then converts the head of the waiting list: at most one request per check.
+// While a conversion runs nothing else is scanned or converted.
+
+#include <functional>
+#include <string>
+
+#include "meshrelay/KvRequestList.h"
+#include "meshrelay/KvRequestQueue.h"
+#include "meshrelay/KvServerSettings.h"
+#include "meshrelay/MeshrelayConverter.h"
+#include "platform/FolderWatch.h"
+
+class MeshrelayServer {
+public:
+    // Reads the settings beside the program and the history of the watched folder.
+    explicit MeshrelayServer(const std::string& programPath);
+
+    KvServerSettings& Settings() { return settings_; }
+    KvRequestQueue& Queue() { return queue_; }
+    KvRequestList& History() { return history_; }
+    bool Busy() const { return busy_; }
+
+    // Called whenever the lists changed (a scan, a request's status, a finished request).
+    void SetChangeHandler(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    // The converter's time-out (tests shorten it).
+    void SetConverterLimits(const KvConverterLimits& limits) { limits_ = limits; }
+
+    // Scans the folder, converts what is ready and starts watching the folder. False when the
+    // folder cannot be watched: then there are no checks.
+    bool Start();
+    // One check of the timer.
+    void Check();
+    // Converts the head of the waiting list and moves it to the history; false when there was
+    // nothing to do (the list is empty or a conversion runs).
+    bool ProcessNext();
+    // Stops watching and rewrites Trans.log.
+    void Stop();
+
+private:
+    int Convert(const KvConvRequest& request);
+    void Changed() const;
+
+    KvServerSettings settings_;
+    KvRequestList history_;
+    KvRequestQueue queue_;
+    vq::FolderWatch watch_;
+    KvConverterLimits limits_;
+    std::function<void()> onChange_;
+    bool busy_ = false;
+};

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meshrelay/MeshrelayServer.h"
+#include "platform/FileIo.h"
+#include "tests/meshrelay/FakeConverter.h"
+#include "tests/meshrelay/MeshrelayTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+using vqtest::FakeBehaviour;
+using vqtest::WriteClientFile;
+
+class Server : public ::testing::Test {
+protected:
+    Server() { EXPECT_TRUE(vq::WriteFileAtomically(share.File("part.stp"), "ISO-10303-21;")); }
+
+    // The settings file beside the program, naming the share and a fake converter.
+    void Configure(FakeBehaviour behaviour) {
+        WriteClientFile(program.File("Meshrelay.ini"),
+                        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " +
+                            vqtest::MakeFakeConverter(tools.Path(), behaviour) +
+                            "\nCHECK-INT = 10\n");
+    }
+    std::unique_ptr<MeshrelayServer> Open() {
+        auto server = std::make_unique<MeshrelayServer>(program.File("Meshrelay"));
+        server->SetConverterLimits({1500, 10});
+        return server;
+    }
+    void Request(const std::string& name, const std::string& model) {
+        WriteClientFile(share.File(name), "FILE = " + model + "\nCPU = PC01\n");
+    }
+    std::vector<int> HistoryStatuses() const {
+        std::vector<int> statuses;
+        const KvRequestList history(share.Path());
+        for (const KvConvRequest& r : history.Requests()) statuses.push_back(r.status);
+        return statuses;
+    }
+
+    vqtest::TestContext ctx;
+    vqtest::TempFolder program;
+    vqtest::TempFolder share;
+    vqtest::TempFolder tools;
+};
+
+TEST_F(Server, RequestIsConvertedAtTheCheckAfterItSettled) {
+    Configure(FakeBehaviour::kWritesStl);
+    Request("job1.req", share.File("part.stp"));
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    // Seen once at start-up; not yet known to be complete.
+    EXPECT_TRUE(server->History().Empty());
+    EXPECT_TRUE(vq::FileExists(share.File("job1.req")));
+
+    server->Check();
+    EXPECT_EQ(vq::ReadWholeFile(share.File("part.stl")), "solid fake");
+    EXPECT_TRUE(vq::FileExists(share.File("job1.end")));
+    EXPECT_FALSE(vq::FileExists(share.File("job1.req")));
+    ASSERT_EQ(server->History().Count(), 1u);
+    const KvConvRequest& done = server->History().At(0);
+    EXPECT_EQ(done.status, KvConvRequest::kConverted);
+    EXPECT_EQ(done.name, "part.stp");
+    EXPECT_EQ(done.endTime, (KvRequestTime{12, 13, 9, 5}));
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kConverted});
+    EXPECT_TRUE(server->Queue().Empty());
+}
+
+TEST_F(Server, FailedConversionsEndAsErrorsAndTheirRequestsAsEnded) {
+    struct Case {
+        const char* what;
+        FakeBehaviour behaviour;
+        std::string model;
+        const char* message;
+    };
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("x.stl"), "precious"));
+    vqtest::TempFolder elsewhere;
+    ASSERT_TRUE(vq::WriteFileAtomically(elsewhere.File("far.stp"), "model"));
+    const Case cases[] = {
+        {"no STL", FakeBehaviour::kWritesNothing, share.File("part.stp"), nullptr},
+        {"an empty STL", FakeBehaviour::kWritesEmptyStl, share.File("part.stp"), nullptr},
+        {"the converter's own failure", FakeBehaviour::kFailsWithStl, share.File("part.stp"),
+         nullptr},
+        {"past the time-out", FakeBehaviour::kHangs, share.File("part.stp"), kCannotEndText},
+        {"an STL as the model", FakeBehaviour::kWritesStl, share.File("x.stl"), nullptr},
+        {"a model outside the share", FakeBehaviour::kWritesStl, elsewhere.File("far.stp"),
+         nullptr},
+    };
+    int finished = 0;
+    for (const Case& c : cases) {
+        Configure(c.behaviour);
+        Request("job.req", c.model);
+        if (c.message) ctx.Messages().Expect(c.message, vq::IdOk);
+        auto server = Open();
+        ASSERT_TRUE(server->Start());
+        server->Check();
+        server->Stop();
+        ++finished;
+        ASSERT_EQ(server->History().Count(), static_cast<std::size_t>(finished)) << c.what;
+        EXPECT_EQ(server->History().At(finished - 1).status, KvConvRequest::kFailed) << c.what;
+        EXPECT_TRUE(vq::FileExists(share.File("job.end"))) << c.what;
+        EXPECT_FALSE(vq::FileExists(share.File("job.req"))) << c.what;
+    }
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>(6, KvConvRequest::kFailed));
+    EXPECT_EQ(vq::ReadWholeFile(share.File("x.stl")), "precious");
+    EXPECT_FALSE(vq::FileExists(elsewhere.File("far.stl")));
+    EXPECT_TRUE(vqtest::AllEnded(vqtest::FakeConverterProcesses(tools.Path())));
+}
+
+TEST_F(Server, RequestBeingWrittenWaitsForTheCheckAfterItSettled) {
+    Configure(FakeBehaviour::kWritesStl);
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    WriteClientFile(share.File("late.req"), "CPU = PC01\n");
+    server->Check();
+    WriteClientFile(share.File("late.req"), "CPU = PC01\nFILE = " + share.File("part.stp") + "\n");
+    server->Check();
+    EXPECT_TRUE(server->History().Empty());
+    EXPECT_FALSE(vq::FileExists(share.File("part.stl")));
+
+    server->Check();
+    ASSERT_EQ(server->History().Count(), 1u);
+    EXPECT_EQ(server->History().At(0).status, KvConvRequest::kConverted);
+}
+
+TEST_F(Server, OneRequestPerCheckInTheOrderTheyWait) {
+    Configure(FakeBehaviour::kWritesStl);
+    Request("a.req", share.File("part.stp"));
+    Request("b.req", share.File("part.stp"));
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    server->Check();
+    EXPECT_EQ(server->History().Count(), 1u);
+    EXPECT_EQ(server->Queue().Count(), 1u);
+    server->Check();
+    EXPECT_EQ(server->History().Count(), 2u);
+    EXPECT_TRUE(server->Queue().Empty());
+}
+
+TEST_F(Server, RequestWhoseRenameFailedIsConvertedOnce) {
+    Configure(FakeBehaviour::kWritesStl);
+    Request("stuck.req", share.File("part.stp"));
+    ASSERT_TRUE(vq::CreateFolders(share.File("stuck.end/keep")));
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    server->Check();
+    ASSERT_EQ(server->History().Count(), 1u);
+    ASSERT_TRUE(vq::FileExists(share.File("stuck.req")));
+
+    server->Check();
+    server->Check();
+    EXPECT_EQ(server->History().Count(), 1u);
+}
+
+TEST_F(Server, FolderThatCannotBeWatchedGivesNoChecks) {
+    WriteClientFile(program.File("Meshrelay.ini"),
+                    "CHECK-FOLDER = " + share.File("missing") + "\n");
+    auto server = Open();
+    EXPECT_FALSE(server->Start());
+    EXPECT_TRUE(server->Queue().Empty());
+}
+
+TEST_F(Server, HistoryOfEarlierRunsIsKeptAndRewrittenAtTheEnd) {
+    Configure(FakeBehaviour::kWritesStl);
+    WriteClientFile(share.File("Trans.log"),
+                    "FILE = /old/a.stp\nSTATUS = 0\nFILE = /old/b.stp\nSTATUS = 1\n");
+    auto server = Open();
+    ASSERT_EQ(server->History().Count(), 2u);
+    server->History().DeleteOldest(1);
+    server->Stop();
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kFailed});
+}
+
+class ServerSettings : public ::testing::Test {
+protected:
+    vqtest::TestContext ctx;
+    vqtest::TempFolder program;
+};
+
+TEST_F(ServerSettings, MissingFileGivesTheDefaults) {
+    KvServerSettings settings;
+    EXPECT_FALSE(settings.Load(program.File("Meshrelay")));
+    EXPECT_EQ(settings.path, program.File("Meshrelay.ini"));
+    EXPECT_EQ(settings.checkFolder, "Z:\\");
+    EXPECT_EQ(settings.WatchedFolder(), "/");
+    EXPECT_EQ(settings.converter, "");
+    EXPECT_EQ(settings.interval, 10);
+    EXPECT_EQ(settings.startFlag, 0);
+}
+
+TEST_F(ServerSettings, IntervalOutsideItsRangeGivesTen) {
+    for (const char* interval : {"0", "601", "-5"}) {
+        WriteClientFile(program.File("Meshrelay.ini"), std::string("CHECK-INT = ") + interval);
+        KvServerSettings settings;
+        EXPECT_TRUE(settings.Load(program.File("Meshrelay")));
+        EXPECT_EQ(settings.interval, 10) << interval;
+    }
+    WriteClientFile(program.File("Meshrelay.ini"), "CHECK-INT = 600\n");
+    KvServerSettings settings;
+    settings.Load(program.File("Meshrelay"));
+    EXPECT_EQ(settings.interval, 600);
+}
+
+TEST_F(ServerSettings, FileIsWrittenWholeAndReadBack) {
+    KvServerSettings settings;
+    settings.Load(program.File("Meshrelay"));
+    settings.checkFolder = "/share/依頼";
+    settings.converter = "/opt/cad/conv";
+    settings.interval = 30;
+    settings.allowFolders = {"/share/cad"};
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(vqtest::ReadClientFile(program.File("Meshrelay.ini")),
+              "#\n# Parameter For FileList\n# 2026/12/13-09:05:07\n#\n"
+              "CHECK-FOLDER = /share/依頼\nTRANS-APPR = /opt/cad/conv\nCHECK-INT = 30\n"
+              "CHECK-START = 0\nALLOW-FOLDER = /share/cad\n");
+
+    KvServerSettings again;
+    ASSERT_TRUE(again.Load(program.File("Meshrelay")));
+    EXPECT_EQ(again.checkFolder, "/share/依頼");
+    EXPECT_EQ(again.interval, 30);
+    EXPECT_EQ(again.AllowedFolders(), (std::vector<std::string>{"/share/依頼", "/share/cad"}));
+}
+
+}  // namespace
