@@ -134,6 +134,8 @@ struct KvSubSegment {
     // all: every note; otherwise every note the simulation adds, keeping the interpreter's.
     void ClearNotes(bool all);
     std::span<const KvNCAnnotation> Notes() const { return notes_; }
+    // The notes with their values to change (keys are the caller's to keep).
+    std::span<KvNCAnnotation> Notes() { return notes_; }
 
     // layerCount 0 and every layer amount and feed 0.
     void ClearLayers();

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr double kTouchedNear = 0.5;      // mm, |dx| + |dy| of a listed rapid split
-constexpr double kReferenceNear = 0.02;   // mm, |dx| + |dy| of a cycle's reference block
+constexpr double kTouchedNear = 0.5;     // mm, |dx| + |dy| of a listed rapid split
+constexpr double kReferenceNear = 0.02;  // mm, |dx| + |dy| of a cycle's reference block
 constexpr float kLowestReference = -1000.0f;
 constexpr int kCheckProgressStart = 70;
 constexpr int kCheckProgressSpan = 30;

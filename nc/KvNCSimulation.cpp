@@ -158,16 +158,21 @@ void Simulation::Enter(const KvCoordPoint& position) {
 
 bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) {
     bool simulated = true;
-    const auto notes = block.Notes();
-    const int n = std::min(static_cast<int>(notes.size()), kMaxNotesWalked);
+    const int n = std::min(static_cast<int>(block.Notes().size()), kMaxNotesWalked);
     for (int k = 0; k < n; ++k) {
-        const KvNCAnnotation note = block.Notes()[static_cast<std::size_t>(k)];
+        KvNCAnnotation& note = block.Notes()[static_cast<std::size_t>(k)];
         if (note.key == kNoteSubCall) {
             simulated = false;
             if (!env_.subPrograms) continue;
             int callIndex = 0;
             KvNCData* sub = env_.subPrograms->PushSubCall(note.a, callIndex);
-            if (!sub || sub->flags.doneAsSubProgram) continue;
+            if (!sub) continue;
+            if (sub->flags.doneAsSubProgram) {
+                // Entered but not simulated again: the call is left at once, or the chain of
+                // calls would fill with calls that never return.
+                env_.subPrograms->PopSubCall();
+                continue;
+            }
             sub->spindle = p_.spindle;
             sub->teeth = p_.teeth;
             if (calc_.optFeedMode != 0 && calc_.optFeedEdgeMode != 0) work_.ClearSteepMarks();
@@ -182,10 +187,10 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
         } else if (note.key == kNoteToolWord) {
             simulated = false;
             if (note.a == -1) {
-                // An S word: the spindle speed the optimised program will carry.
+                // An S word: the spindle speed the optimised program will carry, on this note
+                // (a T word's note of the same line keeps its own values).
                 const float factor = p_.feedFactors[5] > 0.001f ? p_.feedFactors[5] : 1.0f;
-                KvNCAnnotation* s = block.FindNote(kNoteToolWord);
-                if (s) s->c = static_cast<std::int32_t>(p_.spindle * factor + 0.5);
+                note.c = static_cast<std::int32_t>(p_.spindle * factor + 0.5);
             }
         } else if (note.key == kNoteWorkOffset) {
             const int g = std::clamp(note.a - 54, 0, 5);

@@ -41,7 +41,9 @@ public:
 };
 
 // The sub-program calls of a run: a pushed call gives its index (the step index of the
-// sub-program's simulation) and its program, or null for a number the run does not know.
+// sub-program's simulation) and its program, or null for a number the run does not know (and
+// nothing is pushed). Every simulation pops once at its end; a pushed call whose program was
+// simulated already is popped at once.
 class KvSimSubPrograms {
 public:
     virtual ~KvSimSubPrograms() = default;

@@ -98,8 +98,8 @@ TEST_F(KvNCSimServicesTest, ASecondRunAfterPreparingStartsFromWhatTheInterpreter
     Simulate(program, second);
     EXPECT_EQ(Record(program, true), firstRun);
     EXPECT_EQ(second.Heights().size(), first.Heights().size());
-    EXPECT_TRUE(std::equal(first.Heights().begin(), first.Heights().end(),
-                           second.Heights().begin()));
+    EXPECT_TRUE(
+        std::equal(first.Heights().begin(), first.Heights().end(), second.Heights().begin()));
 }
 
 TEST_F(KvNCSimServicesTest, PreparationSwitchesOffWhatTheProgramCannotTake) {
@@ -223,14 +223,15 @@ TEST_F(KvNCSimServicesTest, TouchedBlocksHoldAHundredAndAnswerByTheSumOfOffsets)
     program.ClearTouchedBlocks();
     EXPECT_TRUE(program.AddTouchedBlock(1));
     EXPECT_TRUE(program.AddTouchedBlock(3));
-    EXPECT_TRUE(program.AddTouchedBlock(2));    // no split: never answers
+    EXPECT_TRUE(program.AddTouchedBlock(2));     // no split: never answers
     EXPECT_TRUE(program.AddTouchedBlock(4000));  // outside the program: never answers
     EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10, 10, 0), 6.0);
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10.2, 9.8, 0), 6.0);  // 0.4 in all
+    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10.2, 9.8, 0), 6.0);   // 0.4 in all
     EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10.3, 10.3, 0), 0.0);  // 0.6 in all
     EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(20, 10, 7.5), 8.0);
     EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(20, 10, 9), 9.0);
-    for (int i = 4; i < KvSimRecord::kMaxTouchedBlocks; ++i) EXPECT_TRUE(program.AddTouchedBlock(1));
+    for (int i = 4; i < KvSimRecord::kMaxTouchedBlocks; ++i)
+        EXPECT_TRUE(program.AddTouchedBlock(1));
     EXPECT_FALSE(program.AddTouchedBlock(1));
     EXPECT_EQ(program.sim.touchedBlocks.size(), 100u);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,8 @@ TEST_F(KvNCSimulationTest, SubProgramCalledTwiceIsSimulatedOnceOnTheCallersWork)
 
     // One pass of the slot, cut once: the second call finds the sub-program done, 200 is unknown.
     EXPECT_EQ(subs.pushed, 3);
+    // The sub-program's end, the call found done and the caller's end: the chain is left empty.
+    EXPECT_EQ(subs.popped, 3);
     EXPECT_EQ(sub.flags.doneAsSubProgram, 1);
     EXPECT_EQ(sub.spindle, 6000);
     EXPECT_EQ(sub.teeth, 3);
@@ -328,6 +331,24 @@ TEST_F(KvNCSimulationTest, SubProgramCalledTwiceIsSimulatedOnceOnTheCallersWork)
     bool marked = false;
     for (std::uint16_t code : work.Codes()) marked |= ZmapCode::ClassOf(code) == 54;
     EXPECT_TRUE(marked);
+}
+
+TEST_F(KvNCSimulationTest, AToolLineIsNotCutAndItsSpindleNoteTakesTheScaledSpeed) {
+    settings.spinSet = 1;
+    KvNCData& program = Load({"G90 G00 X50. Y30. Z20.", "T1 S8000 X52.", "G01 Z8. F300"});
+    program.spindle = 6000;
+    program.feedFactors[5] = 1.5f;
+    const std::span<const KvNCAnnotation> notes = program.blocks[1].Notes();
+    ASSERT_EQ(notes.size(), 2u);
+    const KvNCAnnotation tool = notes[0];
+    KvToolAssembly cutter(FlatD10());
+    Simulate(program, cutter, work);
+    EXPECT_EQ(notes[0], tool);
+    EXPECT_EQ(notes[1].a, -1);
+    EXPECT_EQ(notes[1].c, 9000);
+    // The line's move is not simulated: the plunge starts from where the traverse ended.
+    EXPECT_EQ(program.blocks[1].volume, 0.0f);
+    EXPECT_GT(program.blocks[2].volume, 0.0f);
 }
 
 TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
