@@ -90,8 +90,8 @@ void KvNCData::ClearCutState(int startBlock, int startPiece, int endBlock, int e
              [](int, int, KvNCBlock&, KvSubSegment& piece) { piece.cutState = 0; });
 }
 
-double KvNCData::SumIntervalLength(const std::array<int, 4>& marks, int startBlock,
-                                   int startPiece, int endBlock, int endPiece) {
+double KvNCData::SumIntervalLength(const std::array<int, 4>& marks, int startBlock, int startPiece,
+                                   int endBlock, int endPiece) {
     double length = 0.0;
     ForRange(*this, startBlock, startPiece, endBlock, endPiece,
              [&](int, int, KvNCBlock&, KvSubSegment& piece) {
@@ -279,9 +279,8 @@ int KvNCData::EvaluateAirCut(KvZmap2& work, KvToolAssembly& assembly, int startB
     if (calc.autoClearWork == 1) {
         height = maxZ + gap;
     } else if (calc.autoClearWork == 2) {
-        height = (work.GetMaxHeightInRect(calc.autoClearSpxy.value + radius, p, q, found)
-                      ? found
-                      : maxZ) +
+        height = (work.GetMaxHeightInRect(calc.autoClearSpxy.value + radius, p, q, found) ? found
+                                                                                          : maxZ) +
                  gap;
     } else if (settings.outerWork == 1 && (work.IsOutside(p, static_cast<float>(radius), 3) ||
                                            work.IsOutside(q, static_cast<float>(radius), 3))) {
@@ -423,8 +422,8 @@ void KvAirCutTracker::Forget() {
     length_ = 0.0;
 }
 
-void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& piece,
-                            int cutClass, bool& resume) {
+void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& piece, int cutClass,
+                            bool& resume) {
     if (p_.calc.aircutMode == 0) return;
     const bool air = piece.volume < kNoVolume || piece.motion == kMotionRapid;
     if (air) {
@@ -460,10 +459,9 @@ void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& 
 
 void KvAirCutTracker::Finish(int lastBlock) {
     if (p_.calc.aircutMode == 0 || start_.block < 0 || lastBlock < 0) return;
-    const bool accepted =
-        length_ >= Threshold() &&
-        p_.EvaluateAirCut(work_, assembly_, start_.block, start_.piece, lastBlock, -1, settings_,
-                          marks_, errorFile_) == 1;
+    const bool accepted = length_ >= Threshold() &&
+                          p_.EvaluateAirCut(work_, assembly_, start_.block, start_.piece, lastBlock,
+                                            -1, settings_, marks_, errorFile_) == 1;
     if (!accepted) p_.MarkIntervalCut(start_.block, start_.piece, lastBlock + kToEnd, 0);
     Forget();
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "foundation/KvMachineGeneral.h"
-#include "foundation/KvTextFile.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvTextFile.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"

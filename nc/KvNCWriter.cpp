@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,7 +81,11 @@ class OptimizedWriter {
 public:
     OptimizedWriter(KvNCData& program, const KvNCWriteSettings& settings, KvErrorFile* report,
                     std::vector<KvNCRoute>* routes, KvTextFile& out)
-        : p_(program), calc_(program.calc), set_(settings), report_(report), routes_(routes),
+        : p_(program),
+          calc_(program.calc),
+          set_(settings),
+          report_(report),
+          routes_(routes),
           out_(out) {}
 
     // 1, -2 when a write failed, -3 for an unusable return height.
@@ -215,8 +219,8 @@ bool OptimizedWriter::WriteStill(KvNCBlock& block) {
     return true;
 }
 
-bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords,
-                                 KvSubSegment& piece, int feed, double offset) {
+bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, KvSubSegment& piece,
+                                 int feed, double offset) {
     KvNCWords words = blockWords;
     int motion = piece.motion;
     bool ok = true;
@@ -260,8 +264,8 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords,
             continue;
         }
         if (at >= 0 || forced) {
-            ok = ok && PutWord(words, at, Coordinate(kLetters[k], k, value, block.distanceMode),
-                               false);
+            ok = ok &&
+                 PutWord(words, at, Coordinate(kLetters[k], k, value, block.distanceMode), false);
         }
         if (known || forced) target[a] = value;
     }
@@ -390,8 +394,7 @@ void OptimizedWriter::ReportBlock(int index, const KvNCBlock& block, bool wrote)
     const KvCoordPoint end = block.Point();
     const std::array<float, 3> to{static_cast<float>(end[0].mm), static_cast<float>(end[1].mm),
                                   static_cast<float>(end[2].mm)};
-    report_->AddError(p_.slot, index + 1, block.errorFlags, block.text, ToFloats(previousEnd_),
-                      to);
+    report_->AddError(p_.slot, index + 1, block.errorFlags, block.text, ToFloats(previousEnd_), to);
     const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
     if (calc_.autoClearMode == 1 && clearance && clearance->b == 32) {
         report_->AddText(0, kClearanceRaisedText);

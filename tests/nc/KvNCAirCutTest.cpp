@@ -60,8 +60,8 @@ protected:
             for (int k = 0; k < b.PieceCount(); ++k) {
                 for (const KvNCAnnotation& n : b.GetSegment(k).Notes()) {
                     if (n.key != key) continue;
-                    const double h = key == kNoteClearance ? n.a / 1000.0
-                                                           : std::bit_cast<float>(n.b);
+                    const double h =
+                        key == kNoteClearance ? n.a / 1000.0 : std::bit_cast<float>(n.b);
                     out.push_back(std::to_string(i) + "." + std::to_string(k) + ":" +
                                   std::to_string(n.a) + "," + nctest::Num(h) + "," +
                                   std::to_string(key == kNoteClearance ? n.b : n.c));
@@ -110,8 +110,8 @@ TEST_F(AirCutTest, PositionsStepOverInvalidBlocksAndThroughPieces) {
 }
 
 TEST_F(AirCutTest, ClearanceNotesGoOnRetractTraverseAndPlunge) {
-    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "X20.", "G00 Z2.",
-                              "X60.", "Z0.", "G01 Z-1. F500"});
+    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "X20.", "G00 Z2.", "X60.",
+                              "Z0.", "G01 Z-1. F500"});
     ASSERT_EQ(loadResult, 1);
     const int traverse = 4;
     ASSERT_EQ(program.blocks[traverse].moveClass, KvNCBlock::kClassClearTraverse);
@@ -136,8 +136,8 @@ TEST_F(AirCutTest, ClearanceNotesGoOnRetractTraverseAndPlunge) {
 // replaces it by a retract, a traverse and the plunge, and the program still ends where the
 // input's moves end.
 TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
-    KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.",
-                              "X50.", "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
+    KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
+                              "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
     ASSERT_EQ(loadResult, 1);
     AirCutRules(program);
     Simulate(program);

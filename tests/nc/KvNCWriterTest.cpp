@@ -68,8 +68,9 @@ protected:
 // A 60 mm cut split into four pieces with the feeds 800, 800, 1200, 1200 gives two lines; a
 // line without F keeps the feed last written unless its own optimised feed differs.
 TEST_F(WriterTest, FeedsAreWrittenOnlyWhereTheyChange) {
-    KvNCData& program = Load({"%", "O0001", "G90 G00 X0. Y0. Z5.", "G01 Z-1. F500",
-                              "G01 X60. F1000", "X70.", "Y10.", "G00 Z5.", "M30", "%"});
+    KvNCData& program =
+        Load({"%", "O0001", "G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X60. F1000", "X70.",
+              "Y10.", "X80. F1000", "G00 Z5.", "M30", "%"});
     ASSERT_EQ(loadResult, 1);
     KvNCBlock& cut = Block(program, "G01 X60. F1000");
     cut.ReserveSegments(3);
@@ -89,7 +90,7 @@ TEST_F(WriterTest, FeedsAreWrittenOnlyWhereTheyChange) {
 // traverse and the plunge to the last deleted piece's end; the deleted line's G code is listed.
 TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
-                              "G01 X40.", "G01 X60.", "G01 X80.", "G00 Z5.", "M30"});
+                              "G01 X40. M08", "G01 X60.", "G01 X80.", "G00 Z5.", "M30"});
     ASSERT_EQ(loadResult, 1);
     AirCutSettings(program);
     program.calc.aircutMode = 1;
@@ -105,28 +106,26 @@ TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     EXPECT_EQ(routes[0].end, (std::array<float, 3>{60, 0, -1}));
     const std::string text = Report();
     EXPECT_NE(text.find("エアカット削除による消去 G コード : 01 "), std::string::npos);
-    EXPECT_EQ(text.find("M コード"), std::string::npos);
+    EXPECT_NE(text.find("エアカット削除による消去 M コード : 08 "), std::string::npos);
 }
 
 // Without AIRCUT-MODE the notes are not read: every line is written.
 TEST_F(WriterTest, AirCutNotesNeedTheMode) {
-    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
-                              "G01 X40.", "G01 X60.", "G00 Z5."});
+    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000", "G01 X40.",
+                              "G01 X60.", "G00 Z5."});
     Block(program, "G01 X20. F1000").AddNote(kNoteAirCutStart, 0, HeightBits(2.0f), 0);
     Block(program, "G01 X60.").AddNote(kNoteAirCutEnd, 0, HeightBits(2.0f), 0);
-    ASSERT_EQ(program.WriteOptimized(folder.File("out.nc"), write, nullptr, program.startPoint,
-                                     nullptr),
-              1);
+    ASSERT_EQ(
+        program.WriteOptimized(folder.File("out.nc"), write, nullptr, program.startPoint, nullptr),
+        1);
     nctest::ExpectSameEnds(program, folder.File("out.nc"));
-    EXPECT_EQ(vq::ReadWholeFile(folder.File("out.nc")).value_or("").find("Z2."),
-              std::string::npos);
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("out.nc")).value_or("").find("Z2."), std::string::npos);
 }
 
 // Retract, traverse and plunge of a raised clearance: the first two at the new height.
 TEST_F(WriterTest, ClearanceIsRaised) {
-    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
-                              "G00 Z2.", "G00 X60.", "G00 Z0.", "G01 Z-1. F500", "G01 X80. F1000",
-                              "G00 Z5."});
+    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000", "G00 Z2.",
+                              "G00 X60.", "G00 Z0.", "G01 Z-1. F500", "G01 X80. F1000", "G00 Z5."});
     ASSERT_EQ(loadResult, 1);
     AirCutSettings(program);
     program.calc.autoClearMode = 1;
@@ -158,10 +157,12 @@ TEST_F(WriterTest, DeepCutGetsAddedPasses) {
     ExpectGolden(program, "writer-addpath.nc");
     nctest::ExpectSameEnds(program, folder.File("writer-addpath.nc"));
 
+    // An unusable return height leaves the output that was there before.
     write.returnHeight = 200000;
     const std::string path = folder.File("refused.nc");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "OLD\r\n"));
     EXPECT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), -3);
-    EXPECT_FALSE(vq::FileExists(path));
+    EXPECT_EQ(vq::ReadWholeFile(path), "OLD\r\n");
 }
 
 // A line whose word table is full cannot take the F word it needs: it is written as it stands
@@ -178,18 +179,39 @@ TEST_F(WriterTest, FullWordTableKeepsTheLine) {
     EXPECT_NE(Report().find("ワード数が上限を超えるため"), std::string::npos);
 }
 
-TEST_F(WriterTest, FailedOutputLeavesTheOldFile) {
+TEST_F(WriterTest, OutputThatCannotBeCreatedIsRefused) {
     KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 X10. F100"});
     EXPECT_EQ(program.WriteOptimized(folder.File("no/such/folder/out.nc"), write, nullptr,
                                      program.startPoint, nullptr),
               -2);
 }
 
+// A rapid that plunged into material runs at rapid to above it and at its feed from there;
+// spindle speeds follow the step's.
+TEST_F(WriterTest, SplitRapidAndSpindleSpeed) {
+    KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "S1000 M03", "G00 Z-2.", "G01 X10. F500"});
+    ASSERT_EQ(loadResult, 1);
+    KvNCBlock& plunge = Block(program, "G00 Z-2.");
+    plunge.ReserveSegments(1);
+    plunge.SetSegment(0, kMotionRapid, QuantizePoint({0, 0, 1}), 4, 0);
+    plunge.GetSegment(0).optFeed = -1;
+    plunge.motion = kMotionRetreat;
+    plunge.optFeed = 300;
+    Block(program, "S1000 M03").AddNote(kNoteToolWord, -1, 0, 1500);
+    write.spinSet = 1;
+    write.spinData = 1;
+    const std::string path = folder.File("split.nc");
+    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+    EXPECT_EQ(vq::ReadWholeFile(path),
+              "G90G00X0.Y0.Z5.\r\nS1500M03\r\nG00Z1.\r\nG01Z-2.F300\r\nG01X10.F500\r\n");
+    nctest::ExpectSameEnds(program, path);
+}
+
 // A drilling cycle's R level follows the material top the simulation recorded; G98 turns G99
 // on all but the last cycle block, and the G80 after the cycles returns over the origin.
 TEST_F(WriterTest, CycleLevelsAreRewritten) {
-    KvNCData& program = Load({"G90 G00 X0. Y0. Z50.", "G98 G81 X10. Y10. Z-5. R2. F200",
-                              "G98 X20.", "G80", "M30"});
+    KvNCData& program =
+        Load({"G90 G00 X0. Y0. Z50.", "G98 G81 X10. Y10. Z-5. R2. F200", "G98 X20.", "G80", "M30"});
     ASSERT_EQ(loadResult, 1);
     program.displayOrigin = QuantizePoint({0, 0, 50});
     program.calc.cycleMode = 1;
@@ -202,6 +224,8 @@ TEST_F(WriterTest, CycleLevelsAreRewritten) {
     const std::string path = folder.File("writer-cycle.nc");
     ASSERT_EQ(program.WriteCycleRewrite(path, write, {}, report.get()), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-cycle.nc"));
+    // The cycles' return levels changed with G99 and R; their positions did not.
+    nctest::ExpectSameEnds(program, path, {1, 2});
 
     program.calc.cycleRefz = 1;
     program.calc.cycleRefg = 81;
