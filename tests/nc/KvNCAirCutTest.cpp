@@ -46,8 +46,8 @@ protected:
         program.calc.rapidFCam = 0;
     }
 
-    int Simulate(KvNCData& program) {
-        KvCoordPoint position = QuantizePoint({0, 0, 50});
+    int Simulate(KvNCData& program, double startZ = 50) {
+        KvCoordPoint position = QuantizePoint({0, 0, startZ});
         std::array<double, 6> check{};
         return program.SimulateCutting(nullptr, env, position, tool, work, 0, check);
     }
@@ -157,6 +157,15 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-aircut-sim.nc"));
     nctest::ExpectSameEnds(program, path, {3, 4});
+
+    // Started lower, the traverse stays at the start height and both marks say so.
+    ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
+    KvNCData& low = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
+                          "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
+    AirCutRules(low);
+    Simulate(low, 12.5);
+    EXPECT_EQ(Notes(low, kNoteAirCutStart), (std::vector<std::string>{"2.1:0,12.5,1"}));
+    EXPECT_EQ(Notes(low, kNoteAirCutEnd), (std::vector<std::string>{"5.1:0,12.5,1"}));
 }
 
 // Runs too short for a route, and short level runs, stay as they are.
@@ -208,6 +217,29 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-clear-sim.nc"));
     EXPECT_EQ(routes.size(), 1u);
     nctest::ExpectSameEnds(program, path, {3, 4});
+}
+
+}  // namespace
+
+namespace {
+
+// Air up to the end of the program: only a start mark, at the program's start height, and
+// nothing after it is cut or written but the lines without a move.
+TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
+    KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
+                              "X80.", "X95.", "M30"});
+    ASSERT_EQ(loadResult, 1);
+    AirCutRules(program);
+    Simulate(program);
+    EXPECT_EQ(Notes(program, kNoteAirCutStart), (std::vector<std::string>{"2.1:1,50,0"}));
+    EXPECT_TRUE(Notes(program, kNoteAirCutEnd).empty());
+    for (int b = 3; b <= 6; ++b) EXPECT_EQ(program.blocks[static_cast<std::size_t>(b)].cutState, 0);
+
+    const std::string path = folder.File("open.nc");
+    KvNCWriteSettings write;
+    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+    EXPECT_EQ(vq::ReadWholeFile(path),
+              "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nM30\r\n");
 }
 
 }  // namespace
