@@ -37,6 +37,8 @@ public:
     // followed by "<BR>\n".
     int WriteText(std::string_view text);
     int NewLine();
+    // The text as it stands ("%%" stays two characters): lines of programs copied or rewritten.
+    int WriteVerbatim(std::string_view text) { return Put(text); }
     int WriteSpaces(int count);
     virtual int SetColor(int index);
     // "#" comment lines with the title and date, or the CSV "==== SYSTEM DATA ====" block.

@@ -166,6 +166,19 @@ int KvErrorFile::AddWarning(int lineNumber, std::string_view text, std::string_v
     return Done() ? 1 : -1;
 }
 
+int KvErrorFile::AddText(int level, std::string_view text) {
+    if (finished_) return -1;
+    // The text is shown as it stands: a "%" in it is no escape.
+    std::string line;
+    for (char c : text) {
+        line += c;
+        if (c == '%') line += '%';
+    }
+    if (line.empty() || line.back() != '\n') line += '\n';
+    WriteLine(level, line);
+    return Done() ? 1 : -1;
+}
+
 void KvErrorFile::TraceShape(int lineNumber, const std::array<float, 3>& start,
                              const std::array<float, 3>& end) {
     if (settings_.shapeType != 0) {

@@ -107,6 +107,9 @@ public:
     // the warning colour, never counted among the errors or cut by ERROR-MAX, so a run that found
     // no error still shows it. 1 written, -1 a write failed.
     int AddWarning(int lineNumber, std::string_view text, std::string_view warning);
+    // A line of an operation's own about the program (the optimised writer's notes), indented
+    // and in the colour of the level (0 plain, 6 warning, 2 error). 1 written, -1 a write failed.
+    int AddText(int level, std::string_view text);
     // When ERROR-MAX cut the section short: how many errors it had and how many were shown. The
     // section's count starts again.
     int WriteSummary();

@@ -42,6 +42,12 @@ struct KvNCProgramFlags {
 class KvErrorFile;
 class KvGLCalls;
 struct KvNCRunEnv;
+class KvTextFile;
+struct KvNCRoute;
+struct KvPiecePos;
+struct KvSimSettings;
+struct KvNCWriteSettings;
+struct KvOutputNaming;
 class KvToolAssembly;
 class KvZmap2;
 struct KvSimEnv;
@@ -204,6 +210,64 @@ public:
     int ReportErrors(int stepIndex, KvErrorFile& errorFile);
     // The number of blocks with any flag of the mask, also kept as errorBlockCount.
     int CountErrorBlocks(std::uint32_t mask);
+
+    // Air cuts (KvNCAirCut.cpp; positions and marks in KvNCAirCut.h). Ranges run from the
+    // first position to the second, both included; an end piece at or past its block's
+    // SegCount() means the block's own piece.
+    // Evaluates the run from the first piece that cut nothing to the piece that ended it (end
+    // piece -1: the run reaches the end of the program, endBlock its last simulated block): 1
+    // when its middle was marked for deletion (marks: the start mark's and the deleted part's
+    // last position), 0 when it stays as it is. Measures with the assembly on the work.
+    int EvaluateAirCut(KvZmap2& work, KvToolAssembly& assembly, int startBlock, int startPiece,
+                       int endBlock, int endPiece, const KvSimSettings& settings,
+                       std::array<int, 4>& marks, KvErrorFile* errorFile);
+    // Notes the raised height on the retract before the traverse, the traverse and the plunge
+    // after it: 1, or 0 (no note) when one of them or the move before the retract is missing.
+    int RaiseClearance(int blockIndex, double height);
+    // Every piece of the range is kept as air (cut state 1, a small negative volume).
+    void MarkIntervalCut(int startBlock, int startPiece, int endBlock, int endPiece);
+    // The range's length; its volumes and cut states become 0 and the marks of an earlier
+    // evaluation (when marks[0] >= 0 and marks[2] > 1) are removed, so that it joins the next.
+    double SumIntervalLength(const std::array<int, 4>& marks, int startBlock, int startPiece,
+                             int endBlock, int endPiece);
+    // The range's length and the end points of its first and last piece; 0 when either piece
+    // is not met.
+    double SumLengthBetween(int startBlock, int startPiece, int endBlock, int endPiece,
+                            KvCoordPoint& startPoint, KvCoordPoint& endPoint) const;
+    // The piece before (after) the position; false, position unchanged, when there is none.
+    bool StepBack(int& block, int& piece) const;
+    bool StepForward(int& block, int& piece) const;
+    // Steps of the evaluation.
+    int KeepCompensatedEnds(KvPiecePos& start, KvPiecePos& end);
+    void AdjustEnds(KvPiecePos& start, KvPiecePos& end) const;
+    bool IsLevelRun(KvPiecePos start, KvPiecePos end) const;
+    void ClearCutState(int startBlock, int startPiece, int endBlock, int endPiece);
+
+    // Output files (KvNCOutputName.cpp, KvNCWriter*.cpp).
+    // The name of the step's output file of the type (KvOutputType); empty, with a line in the
+    // report when one is given, when that name is the program's own file or the file it was
+    // split from (which the output would overwrite).
+    std::string MakeOutputName(int type, const KvOutputNaming& naming, KvErrorFile* report) const;
+    std::string GetCsvName(const KvOutputNaming& naming, KvErrorFile* report) const;
+    // The name and extension of the file the program was split from, else the program's file.
+    std::string GetDisplayName() const;
+    // Writes the optimised program (CP932, CRLF) to the file, replacing it only when every
+    // line and the close succeeded: 1; -2 when the file cannot be created or written; -3 when an
+    // added pass meets a return height above 100000 (nothing is written). Routes, when given,
+    // receive the air-cut routes and raised traverses.
+    int WriteOptimized(const std::string& fileName, const KvNCWriteSettings& settings,
+                       KvErrorFile* report, const KvCoordPoint& start,
+                       std::vector<KvNCRoute>* routes);
+    // Copies the step's optimised program (or, when the step changed nothing, its own file)
+    // line by line to the open file: 1; 0 when the source cannot be read; -1 when a write
+    // failed.
+    int AppendOutput(KvTextFile& out, const KvOutputNaming& naming) const;
+    // Writes the program with the R and Z levels of its canned cycles set from the work
+    // (CYCLE-MODE): 1; 0 when CYCLE-REFZ asks for a reference step and none of the earlier
+    // programs is one (reported); -2 when the file cannot be created or written. Earlier holds
+    // the programs of the slots before this one.
+    int WriteCycleRewrite(const std::string& fileName, const KvNCWriteSettings& settings,
+                          std::span<const KvNCData* const> earlier, KvErrorFile* report) const;
 
     // Cutting simulation (KvNCSimulation*.cpp): cuts every move into the work with the step's
     // assembly, recording volumes, cut states and flags on the pieces; position is the tool's

@@ -17,6 +17,7 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvNCAirCut.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCTokenizer.h"
 
@@ -48,7 +49,8 @@ public:
           tool_(assembly),
           work_(work),
           step_(stepIndex),
-          checkPositions_(checkPositions) {}
+          checkPositions_(checkPositions),
+          airCut_(program, work, assembly, env.settings, errorFile) {}
 
     int Run(KvCoordPoint& position);
 
@@ -99,6 +101,10 @@ private:
     double checkSum_ = 0.0;
     int lastPos_ = -1;
     std::int64_t lastPoll_ = 0;
+    KvAirCutTracker airCut_;
+    int lastCutClass_ = 0;  // of the piece simulated last
+    int previousDistanceMode_ = 90;
+    int lastSimulated_ = -1;
 };
 
 Vec3d ToVec(const KvCoordPoint& p) {
@@ -161,6 +167,7 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
     const int n = std::min(static_cast<int>(block.Notes().size()), kMaxNotesWalked);
     for (int k = 0; k < n; ++k) {
         KvNCAnnotation& note = block.Notes()[static_cast<std::size_t>(k)];
+        if (note.key != kNoteClearance) airCut_.Forget();
         if (note.key == kNoteSubCall) {
             simulated = false;
             if (!env_.subPrograms) continue;
@@ -419,6 +426,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         endOfPieces = true;
         return 0;
     }
+    lastCutClass_ = 0;
     if (d < kNoMove || piece.motion == kMotionNone || (block.forceCut & 1)) {
         if (d < kNoMove) piece.length = d;
         piece.volume = piece.calcVolume = 0.0f;
@@ -475,6 +483,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         if (calc_.aircutAppChg == 1 && block.moveClass == KvNCBlock::kClassZDownFeed) volume = 0;
     }
     RecordPiece(block, piece, volume, cutClass, flags);
+    lastCutClass_ = cutClass;
 
     if (cut.holderDepth > p_.sim.largestHolderDepth && cut.holderDepth < 1e6f) {
         p_.sim.largestHolderDepth = cut.holderDepth;
@@ -537,6 +546,7 @@ int Simulation::SimulateBlock(int index, KvNCBlock& block, KvCoordPoint& positio
             kSimCheckFailed) {
             return kSimCheckFailed;
         }
+        if (!endOfPieces) airCut_.Piece(index, k, piece, lastCutClass_, resume_);
     }
     return 0;
 }
@@ -556,7 +566,11 @@ int Simulation::Run(KvCoordPoint& position) {
             if (stop != 0) return static_cast<int>(all | static_cast<std::uint32_t>(stop));
             continue;
         }
+        // Air runs do not carry over into incremental moves.
+        if (previousDistanceMode_ == 90 && block.distanceMode == 91) airCut_.Forget();
+        previousDistanceMode_ = block.distanceMode;
         if (!block.valid) continue;
+        lastSimulated_ = i;
         std::uint32_t collected = 0;
         if (SimulateBlock(i, block, position, collected) == kSimCheckFailed) return kSimCheckFailed;
         if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, position);
@@ -564,6 +578,7 @@ int Simulation::Run(KvCoordPoint& position) {
         all |= collected;
         if (Progress(i)) return static_cast<int>(all | SimFlag::kCancelled);
     }
+    airCut_.Finish(lastSimulated_);
     p_.flags.simulated = 1;
     if (env_.subPrograms) env_.subPrograms->PopSubCall();
     return static_cast<int>(all);

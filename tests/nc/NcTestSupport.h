@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -57,6 +58,26 @@ inline std::string Dump(const KvNCData& program) {
         out += "\n";
     }
     return out;
+}
+
+// Reads a written program back: every block end of the input, but those of the listed blocks
+// (deleted or moved by the writer), is an end point of the output, in the same order.
+inline void ExpectSameEnds(const KvNCData& input, const std::string& written,
+                           const std::vector<int>& skipped = {}) {
+    KvNCData output(input.slot);
+    ASSERT_GE(output.LoadFile(written, input.slot, -1, 10, 0), 1) << written;
+    std::vector<std::string> ends;
+    for (const KvNCBlock& b : output.UsedBlocks()) {
+        if (b.valid) ends.push_back(Point(b));
+    }
+    std::size_t at = 0;
+    for (int i = 0; i < input.blockCount; ++i) {
+        const KvNCBlock& b = input.blocks[static_cast<std::size_t>(i)];
+        if (!b.valid || std::find(skipped.begin(), skipped.end(), i) != skipped.end()) continue;
+        const std::string end = Point(b);
+        while (at < ends.size() && ends[at] != end) ++at;
+        EXPECT_LT(at, ends.size()) << "block " << i << " (" << b.text << ") ends at " << end;
+    }
 }
 
 class NcFixture : public ::testing::Test {
