@@ -9,7 +9,6 @@
 
 KvNCData::KvNCData(int slotNumber) : slot(slotNumber) {
     ClearProgram(true);
-    ReserveBlocks(kInitialBlocks);
     if (KvNCState* state = vq::Context().Find<KvNCState>()) state->ClearWorkOffset();
 }
 

@@ -66,11 +66,9 @@ struct KvArcGeometry {
 
 class KvNCData : public KvBase {
 public:
-    // Blocks reserved by a new program.
-    static constexpr int kInitialBlocks = 1000;
-
     // An empty program of the slot with the settings' default calculation block; clears the
-    // current work offset.
+    // current work offset. It reserves no blocks: a project holds 600 programs from start-up,
+    // and only those loaded take room for their lines.
     explicit KvNCData(int slot);
     ~KvNCData() override = default;
 

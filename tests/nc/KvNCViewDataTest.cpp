@@ -66,6 +66,7 @@ protected:
     KvNCData& Straight(int motion, int pieces, double spacing) {
         programs.push_back(std::make_unique<KvNCData>(0));
         KvNCData& p = *programs.back();
+        p.ReserveBlocks(1);
         p.blockCount = 1;
         KvNCBlock& b = p.blocks[0];
         b.motionCode = static_cast<std::uint8_t>(motion);
