@@ -34,8 +34,9 @@ public:
     virtual int WriteReport(int mode) = 0;
     // Destroys the run's error report, which writes its last summary.
     virtual void CloseErrorFile() = 0;
-    // Loads a written optimised program into the step's optimised slot.
-    virtual void LoadOptimizedNC(int step, const std::string& path) = 0;
+    // Loads a written optimised program into the step's optimised slot; 0 when the file has no
+    // lines or cannot be loaded (the slot is left empty), 1 otherwise.
+    virtual int LoadOptimizedNC(int step, const std::string& path) = 0;
     // Saves the current project file.
     virtual void SaveProject() = 0;
     // Writes the tools and holders the project uses beside the project file; 0 on failure.

@@ -7,7 +7,6 @@
 KvNCData::KvNCData(int slotNumber, const KvCalcSetData& calcDefaults)
     : slot(slotNumber), calcDefaults_(&calcDefaults) {
     ClearProgram(true);
-    ReserveBlocks(kInitialBlocks);
 }
 
 void KvNCData::ClearProgram(bool copyDefaults) {

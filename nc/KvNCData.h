@@ -75,12 +75,11 @@ struct KvArcGeometry {
 
 class KvNCData : public KvBase {
 public:
-    // Blocks reserved by a new program.
-    static constexpr int kInitialBlocks = 1000;
-
     // An empty program of the slot with the settings' default calculation block, which
-    // ClearProgram copies again when asked and which must outlive the program. The run state
-    // is not touched: the caller that loads programs clears the work offset.
+    // ClearProgram copies again when asked and which must outlive the program. It reserves no
+    // blocks: a project holds 600 programs from start-up, and only those loaded take room for
+    // their lines. The run state is not touched: the caller that loads programs clears the work
+    // offset.
     KvNCData(int slot, const KvCalcSetData& calcDefaults);
     ~KvNCData() override = default;
 

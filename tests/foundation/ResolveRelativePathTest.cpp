@@ -19,9 +19,35 @@ TEST(ResolveRelativePath, TakesDotPathsRelativeToTheBaseFolder) {
         {"/w/proj/p.prj", "C:\\x\\y.nc", "C:/x/y.nc"},
         {"/w/proj/p.prj", "sub\\x.nc", "sub/x.nc"},
         {"p.prj", ".\\x.nc", "x.nc"},
+        // The forms the project file writes: a doubled separator before the name, levels to
+        // climb without a leading ".\", more levels than the base has.
+        {"/a/b/p.prj", ".\\\\w.zmp", "/a/b/w.zmp"},
+        {"/a/b/p.prj", "..\\c\\\\w.zmp", "/a/c/w.zmp"},
+        {"/a/b/p.prj", "..\\..\\..\\..\\w.zmp", "/w.zmp"},
+        {"/a/b/p.prj", ".\\d\\e\\\\w.zmp", "/a/b/d/e/w.zmp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveRelativePath(c.base, c.path), c.expected) << c.path;
+}
+
+TEST(MakeRelativePath, StoresPathsRelativeToTheBaseFolderAndBack) {
+    struct Case {
+        const char* path;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"/a/b/w.zmp", ".\\\\w.zmp"},           {"/a/c/w.zmp", "..\\c\\\\w.zmp"},
+        {"/a/b/d/e/w.zmp", ".\\d\\e\\\\w.zmp"}, {"/x/w.zmp", "..\\..\\x\\\\w.zmp"},
+        {"/w.zmp", "..\\..\\\\w.zmp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakeRelativePath("/a/b/p.prj", c.path), c.stored) << c.path;
+        EXPECT_EQ(ResolveRelativePath("/a/b/p.prj", c.stored), c.path) << c.stored;
+    }
+    // Nothing to relate: kept as it is.
+    EXPECT_EQ(MakeRelativePath("/a/b/p.prj", ""), "");
+    EXPECT_EQ(MakeRelativePath("/a/b/p.prj", "w.zmp"), "w.zmp");
+    EXPECT_EQ(MakeRelativePath("p.prj", "/a/w.zmp"), "/a/w.zmp");
 }
 
 }  // namespace

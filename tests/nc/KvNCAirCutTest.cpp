@@ -156,7 +156,7 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
     KvNCWriteSettings write;
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-aircut-sim.nc"));
-    nctest::ExpectSameEnds(program, path, {3, 4});
+    nctest::ExpectSameEnds(env, program, path, {3, 4});
 
     // Started lower, the traverse stays at the start height and both marks say so.
     ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
@@ -216,7 +216,7 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, &routes), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-clear-sim.nc"));
     EXPECT_EQ(routes.size(), 1u);
-    nctest::ExpectSameEnds(program, path, {3, 4});
+    nctest::ExpectSameEnds(env, program, path, {3, 4});
 }
 
 }  // namespace

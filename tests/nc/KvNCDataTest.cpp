@@ -28,7 +28,7 @@ protected:
 TEST_F(KvNCDataTest, ANewProgramIsEmpty) {
     const KvNCData program(7, settings.calcDefaults);
     EXPECT_EQ(program.slot, 7);
-    EXPECT_EQ(program.BlockCapacity(), KvNCData::kInitialBlocks);
+    EXPECT_EQ(program.BlockCapacity(), 0);  // nothing reserved before a load
     EXPECT_EQ(program.blockCount, 0);
     EXPECT_EQ(program.firstSlot, -1);
     EXPECT_EQ(program.flags.active, 1);
@@ -79,6 +79,7 @@ TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
     program.firstSlot = 3;
     program.flags.simulated = 1;
     program.flags.active = 0;
+    ASSERT_TRUE(program.ReserveBlocks(2));
     program.blockCount = 2;
     program.blocks[0].SetMove(kMotionLinear, QuantizePoint({1, 2, 3}), 1.0, 500);
     program.blocks[0].ReserveSegments(4);
@@ -106,6 +107,7 @@ TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
 TEST_F(KvNCDataTest, GrowingTheBlocksKeepsThem) {
     KvNCData program(0, settings.calcDefaults);
     const char line[] = "G01 X5";
+    ASSERT_TRUE(program.ReserveBlocks(1));
     program.blockCount = 1;
     KvNCBlock& block = program.blocks[0];
     block.text = line;
@@ -133,6 +135,7 @@ TEST_F(KvNCDataTest, GrowingTheTextDropsThePointersIntoIt) {
     KvNCData program(0, settings.calcDefaults);
     ASSERT_TRUE(program.GrowText(16));
     std::strcpy(program.text.data(), "G00 Z50.");
+    ASSERT_TRUE(program.ReserveBlocks(1));
     program.blockCount = 1;
     program.blocks[0].text = program.text.data();
 

@@ -133,7 +133,7 @@ TEST_F(KvNCSimServicesTest, PreparationSwitchesOffWhatTheProgramCannotTake) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KvNCData program(0);
+        KvNCData& program = NewProgram(0);
         program.flags = c.flags;
         program.dialect = c.script ? kDialectScript : 0;
         program.calc.addPath = c.addPath;
@@ -149,7 +149,7 @@ TEST_F(KvNCSimServicesTest, PreparationSwitchesOffWhatTheProgramCannotTake) {
         EXPECT_EQ(program.calc.calcToolLen, c.script ? 0 : 1);
     }
     // Cycles keep the clearance moves when CYCLE-MODE rewrites them.
-    KvNCData program(0);
+    KvNCData& program = NewProgram(0);
     program.flags = cycle;
     program.calc.autoClearMode = 1;
     program.calc.cycleMode = 1;
@@ -195,7 +195,7 @@ TEST_F(KvNCSimServicesTest, SmallAreasAreMarkedFromThePlungeToTheClosingMove) {
 }
 
 TEST_F(KvNCSimServicesTest, CheckModeAndProgressRange) {
-    KvNCData program(0);
+    KvNCData& program = NewProgram(0);
     program.calc.calcToolLen = program.calc.optFeedMode = program.calc.optFeedEdgeMode = 1;
     program.calc.autoClearMode = program.calc.aircutMode = 1;
     program.SetProgressRange(true);

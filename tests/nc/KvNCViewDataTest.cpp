@@ -66,6 +66,7 @@ protected:
     // `spacing` mm apart, then the block's own end.
     KvNCData& Straight(int motion, int pieces, double spacing) {
         KvNCData& p = NewProgram(0);
+        p.ReserveBlocks(1);
         p.blockCount = 1;
         KvNCBlock& b = p.blocks[0];
         b.motionCode = static_cast<std::uint8_t>(motion);

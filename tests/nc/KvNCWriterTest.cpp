@@ -83,7 +83,7 @@ TEST_F(WriterTest, FeedsAreWrittenOnlyWhereTheyChange) {
     Block(program, "Y10.").optFeed = 1000;
 
     ExpectGolden(program, "writer-feeds.nc");
-    nctest::ExpectSameEnds(program, folder.File("writer-feeds.nc"));
+    nctest::ExpectSameEnds(env, program, folder.File("writer-feeds.nc"));
 }
 
 // The air between two cuts: the first cut's line, a retract to the interval's height, the
@@ -100,7 +100,7 @@ TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     end.errorFlags = 0x200;
 
     ExpectGolden(program, "writer-aircut.nc");
-    nctest::ExpectSameEnds(program, folder.File("writer-aircut.nc"), {3});
+    nctest::ExpectSameEnds(env, program, folder.File("writer-aircut.nc"), {3});
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].start, (std::array<float, 3>{20, 0, 2}));
     EXPECT_EQ(routes[0].end, (std::array<float, 3>{60, 0, -1}));
@@ -118,7 +118,7 @@ TEST_F(WriterTest, AirCutNotesNeedTheMode) {
     ASSERT_EQ(
         program.WriteOptimized(folder.File("out.nc"), write, nullptr, program.startPoint, nullptr),
         1);
-    nctest::ExpectSameEnds(program, folder.File("out.nc"));
+    nctest::ExpectSameEnds(env, program, folder.File("out.nc"));
     EXPECT_EQ(vq::ReadWholeFile(folder.File("out.nc")).value_or("").find("Z2."), std::string::npos);
 }
 
@@ -136,7 +136,7 @@ TEST_F(WriterTest, ClearanceIsRaised) {
     Block(program, "G00 Z0.").AddNote(kNoteClearance, 10000, 13, 0);
 
     ExpectGolden(program, "writer-clearance.nc");
-    nctest::ExpectSameEnds(program, folder.File("writer-clearance.nc"), {3, 4});
+    nctest::ExpectSameEnds(env, program, folder.File("writer-clearance.nc"), {3, 4});
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].end, (std::array<float, 3>{60, 0, 10}));
     EXPECT_FLOAT_EQ(Block(program, "G00 Z0.").outLength, 10.0f);
@@ -155,7 +155,7 @@ TEST_F(WriterTest, DeepCutGetsAddedPasses) {
     Block(program, "G01 X40. F1000").layerCount = 2;
 
     ExpectGolden(program, "writer-addpath.nc");
-    nctest::ExpectSameEnds(program, folder.File("writer-addpath.nc"));
+    nctest::ExpectSameEnds(env, program, folder.File("writer-addpath.nc"));
 
     // An unusable return height leaves the output that was there before.
     write.returnHeight = 200000;
@@ -204,7 +204,7 @@ TEST_F(WriterTest, SplitRapidAndSpindleSpeed) {
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path),
               "G90G00X0.Y0.Z5.\r\nS1500M03\r\nG00Z1.\r\nG01Z-2.F300\r\nG01X10.F500\r\n");
-    nctest::ExpectSameEnds(program, path);
+    nctest::ExpectSameEnds(env, program, path);
 }
 
 // A drilling cycle's R level follows the material top the simulation recorded; G98 turns G99
@@ -225,7 +225,7 @@ TEST_F(WriterTest, CycleLevelsAreRewritten) {
     ASSERT_EQ(program.WriteCycleRewrite(path, write, {}, report.get()), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-cycle.nc"));
     // The cycles' return levels changed with G99 and R; their positions did not.
-    nctest::ExpectSameEnds(program, path, {1, 2});
+    nctest::ExpectSameEnds(env, program, path, {1, 2});
 
     program.calc.cycleRefz = 1;
     program.calc.cycleRefg = 81;

@@ -62,10 +62,10 @@ inline std::string Dump(const KvNCData& program) {
 
 // Reads a written program back: every block end of the input, but those of the listed blocks
 // (deleted or moved by the writer), is an end point of the output, in the same order.
-inline void ExpectSameEnds(const KvNCData& input, const std::string& written,
+inline void ExpectSameEnds(const KvNCRunEnv& env, const KvNCData& input, const std::string& written,
                            const std::vector<int>& skipped = {}) {
-    KvNCData output(input.slot);
-    ASSERT_GE(output.LoadFile(written, input.slot, -1, 10, 0), 1) << written;
+    KvNCData output(input.slot, env.settings->calcDefaults);
+    ASSERT_GE(output.LoadFile(env, written, input.slot, -1, 10, 0), 1) << written;
     std::vector<std::string> ends;
     for (const KvNCBlock& b : output.UsedBlocks()) {
         if (b.valid) ends.push_back(Point(b));

@@ -52,8 +52,9 @@ public:
         return 1;
     }
     void CloseErrorFile() override { calls.push_back("CloseErrorFile"); }
-    void LoadOptimizedNC(int step, const std::string& p) override {
+    int LoadOptimizedNC(int step, const std::string& p) override {
         calls.push_back("LoadOptimizedNC:" + std::to_string(step) + ":" + p);
+        return 1;
     }
     void SaveProject() override { calls.push_back("SaveProject"); }
     int ExportProjectTools() override {

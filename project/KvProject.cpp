@@ -1,0 +1,502 @@
+#include "project/KvProject.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "foundation/KvGLCalls.h"
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvParam.h"
+#include "nc/KvNCSplitter.h"
+#include "nc/KvNCState.h"
+#include "nc/KvNCTokenizer.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "project/KvProjectServices.h"
+#include "tooling/KvToolRecord.h"
+
+namespace {
+
+constexpr char kInsertRefused[] =
+    "工程数が 300 "
+    "に達しているため、工程を挿入できません。\n最後の工程を削除してから挿入してください。";
+constexpr char kAtcTooFew[] = "ATC の本数を超えています";
+constexpr char kSameToolQuestion[] = "同じ工具番号の工具も変更しますか？";
+
+// Sheet variant whose error report lies beside the imported sheet.
+constexpr int kSheetBesideReport = 3;
+// Long moves of an optimised program are never divided.
+constexpr double kNeverDivide = 1000000.0;
+// The compensation radius counts as changed beyond this, mm.
+constexpr double kRadiusTolerance = 0.001;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The tool's block in the process's, the process keeping its own substitute tool (and, when
+// keepAngles, its tilt).
+void TakeToolBlock(KvCalcSetData& block, const KvCalcSetData& toolBlock, bool keepAngles) {
+    const KvCalcSetData own = block;
+    block = toolBlock;
+    if (keepAngles) {
+        block.toolAngleUse = own.toolAngleUse;
+        block.toolAngle1 = own.toolAngle1;
+        block.toolAngle2 = own.toolAngle2;
+    }
+    block.calcToolUse = own.calcToolUse != 0 ? 1 : 0;
+    block.calcToolD = own.calcToolD;
+    block.calcToolR = own.calcToolR;
+    block.calcToolL = own.calcToolL;
+}
+
+}  // namespace
+
+KvProject::KvProject(KvProjectEnv env) : env_(std::move(env)) {
+    if (!env_.settings) throw std::logic_error("a project needs the settings");
+    workDisplay_ = std::make_unique<KvWorkData>(*env_.settings, env_.maps, env_.shell);
+    productDisplay_ = std::make_unique<KvWorkData>(*env_.settings, env_.maps, env_.shell);
+    for (int i = 0; i < kSlotCount; ++i) {
+        slots_[static_cast<std::size_t>(i)] =
+            std::make_unique<KvNCData>(i % kMaxProcesses, env_.settings->calcDefaults);
+    }
+    TakeAlterDefaults();
+}
+
+KvProject::~KvProject() = default;
+
+void KvProject::TakeAlterDefaults() {
+    alter = KvAlterSettings{};
+    alter.Copy(env_.settings->alterSettings, false);
+}
+
+int KvProject::Reset() {
+    path_.clear();
+    machineFile = env_.settings->machineFile;
+    workPath.clear();
+    workDisplay_->ClearAll();
+    productDisplay_->ClearAll();
+    importedSource.clear();
+    importedKind = -1;
+    common = env_.settings->commonData;
+    atcTable.CopyFromMachine(env_.machine);
+    displayRange = KvDisplayRange{};
+    ClearNC();
+    alterProcess = -1;
+    TakeAlterDefaults();
+    ClearWizardState();
+    return 1;
+}
+
+std::string KvProject::GetName() const {
+    return vq::SplitPath(path_).name;
+}
+
+std::string KvProject::GetFolder() const {
+    return vq::FolderOf(path_);
+}
+
+std::string KvProject::GetErrorFilePath() const {
+    if (path_.empty()) return {};
+    const vq::PathParts parts = vq::SplitPath(path_);
+    std::string folder = parts.drive + parts.folder;
+    if (importedKind == kSheetBesideReport && !importedSource.empty()) {
+        folder = vq::FolderOf(importedSource);
+    }
+    return vq::JoinPath("", folder, parts.name, env_.settings->htmlError == 1 ? ".htm" : ".lst");
+}
+
+std::string KvProject::GetDefaultWorkPath() const {
+    if (path_.empty()) return {};
+    vq::PathParts parts = vq::SplitPath(path_);
+    parts.ext = ".zmp";
+    return vq::JoinPath(parts);
+}
+
+std::string KvProject::GetLastWorkPath() const {
+    return MakeNumberedPath(workPath, CountValidPrograms());
+}
+
+int KvProject::CountValidPrograms() const {
+    int count = 0;
+    for (int i = 0; i < kMaxProcesses; ++i) count += Process(i).IsValid() ? 1 : 0;
+    return count;
+}
+
+int KvProject::ClearNC() {
+    subProgramMode = 0;
+    processCount = 0;
+    for (auto& program : slots_) program->ClearProgram(true);
+    return 1;
+}
+
+int KvProject::AddNCName(std::string_view name) {
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (program.IsFileName(name)) return i;
+        if (program.FilePath().empty()) {
+            program.SetFileName(name);
+            if (processCount < i + 1) processCount = i + 1;
+            return -1;
+        }
+    }
+    return -2;
+}
+
+int KvProject::FindNCFile(std::string_view name) const {
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const std::string& file = Process(i).FilePath();
+        if (!file.empty() && EqualsNoCase(file, name)) return i;
+    }
+    return -1;
+}
+
+KvNCData* KvProject::FindProgram(int count, int programNumber) {
+    for (int i = 0; i < count && i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (program.IsValid() && program.programNo == programNumber) return &program;
+    }
+    return nullptr;
+}
+
+KvNCData* KvProject::FindCycleProgram(int count, int cycleCode) {
+    for (int i = 0; i < count && i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (program.flags.cycleUsed == 1 && program.lastCycleCode == cycleCode) return &program;
+    }
+    return nullptr;
+}
+
+void KvProject::MoveSlot(int from, int to) {
+    for (int base : {0, kOptimizedBase}) {
+        auto& target = slots_[static_cast<std::size_t>(base + to)];
+        target = std::move(slots_[static_cast<std::size_t>(base + from)]);
+        target->slot = to;
+        target->view.outOfDate = 1;
+    }
+}
+
+int KvProject::InsertNC(int index) {
+    if (index < 0 || index >= kMaxProcesses) return 0;
+    // Every slot moves up by one: a program in the last slot would be lost.
+    const KvNCData& last = Process(kMaxProcesses - 1);
+    if (processCount >= kMaxProcesses || last.IsValid() || !last.FilePath().empty()) {
+        vq::ShowMessage(kInsertRefused);
+        return 0;
+    }
+    std::unique_ptr<KvNCData> program = std::move(slots_[kMaxProcesses - 1]);
+    std::unique_ptr<KvNCData> optimized = std::move(slots_[kSlotCount - 1]);
+    for (int i = kMaxProcesses - 1; i > index; --i) MoveSlot(i - 1, i);
+    for (auto* spare : {program.get(), optimized.get()}) {
+        spare->ClearProgram(true);
+        spare->slot = index;
+    }
+    slots_[static_cast<std::size_t>(index)] = std::move(program);
+    slots_[static_cast<std::size_t>(kOptimizedBase + index)] = std::move(optimized);
+    ++processCount;
+    return 1;
+}
+
+int KvProject::RemoveNC(int index) {
+    if (index < 0 || index >= kMaxProcesses) return 0;
+    std::unique_ptr<KvNCData> program = std::move(slots_[static_cast<std::size_t>(index)]);
+    std::unique_ptr<KvNCData> optimized =
+        std::move(slots_[static_cast<std::size_t>(kOptimizedBase + index)]);
+    for (int i = index + 1; i < kMaxProcesses; ++i) MoveSlot(i, i - 1);
+    for (auto* spare : {program.get(), optimized.get()}) {
+        spare->ClearProgram(true);
+        spare->slot = kMaxProcesses - 1;
+    }
+    slots_[kMaxProcesses - 1] = std::move(program);
+    slots_[kSlotCount - 1] = std::move(optimized);
+    if (processCount > 0) --processCount;
+    return 1;
+}
+
+KvNCData& KvProject::PrepareOptimizedSlot(int i) {
+    KvNCData& program = Optimized(i);
+    program.ClearProgram(true);
+    program.slot = i;
+    return program;
+}
+
+KvNCRunEnv KvProject::NCRunEnv() {
+    KvNCState* state = vq::Context().Find<KvNCState>();
+    if (!state) {
+        if (!ownState_) ownState_ = std::make_unique<KvNCState>();
+        state = ownState_.get();
+    }
+    return KvNCRunEnv{
+        .state = *state, .machine = env_.machine, .settings = env_.settings, .project = this};
+}
+
+void KvProject::BuildDisplay(KvNCData& program, KvCoordPoint start) {
+    KvNCState* state = vq::Context().Find<KvNCState>();
+    if (!state) return;
+    KvNCViewEnv env{*state};
+    env.gl = vq::Context().Find<KvGLCalls>();
+    if (env_.machine) env.rapidFeed = env_.machine->general.GetRapidFeed();
+    program.CalcViewData(start, env);
+}
+
+int KvProject::LoadOptimizedNC(int i, const std::string& path) {
+    if (path.empty()) return 1;
+    if (i < 0 || i >= kMaxProcesses) return 0;
+    KvNCData& optimized = PrepareOptimizedSlot(i);
+    const KvNCData& process = Process(i);
+    optimized.calc = process.calc;
+    optimized.calc.ncColor = env_.settings->optNcCol == 0 ? 1 : 0;
+    optimized.calc.g01Divide = kNeverDivide;
+    KvCoordPoint start = optimized.startPoint;
+    GetStartPosition(i, start);
+    optimized.SetStartCoord(start, false);
+
+    std::vector<KvNCPart> parts;
+    const KvNCRunEnv runEnv = NCRunEnv();
+    if (SplitNcFile(runEnv, path, 0, parts, KvSplitNumbers::kNone) != 1 || parts.empty() ||
+        parts.front().lineCount <= 0) {
+        optimized.ClearProgram(true);
+        return 0;
+    }
+    if (!optimized.ReserveBlocks(parts.front().lineCount + 100) ||
+        optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) <
+            0) {
+        optimized.ClearProgram(true);
+        return 0;
+    }
+    BuildDisplay(optimized, start);
+    return 1;
+}
+
+int KvProject::RemoveScriptProcesses() {
+    int removed = 0;
+    for (int i = kMaxProcesses - 1; i >= 0; --i) {
+        const KvNCData& program = Process(i);
+        if (program.IsValid() && program.dialect == kDialectScript) {
+            RemoveNC(i);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int KvProject::RunScriptProcesses() {
+    int scripts = 0;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const KvNCData& program = Process(i);
+        if (program.IsValid() && program.dialect == kDialectScript) ++scripts;
+    }
+    if (scripts == 0) return 0;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (program.IsValid()) program.flags.active = program.dialect == kDialectScript ? 1 : 0;
+    }
+    if (env_.shell) env_.shell->StartCalculation();
+    return scripts;
+}
+
+void KvProject::SetToleranceAll(double value) {
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (program.IsValid()) program.calc.toolxTol = value;
+    }
+}
+
+void KvProject::ReloadIfRadiusChanged(int i) {
+    KvNCData& program = Process(i);
+    const double radius = atcTable.GetRadiusOffset(
+        program.dNumber > 0 ? program.dNumber - 1 : program.toolNo - 1, program.toolDiameter);
+    if (std::fabs(radius - program.compRadius) <= kRadiusTolerance) return;
+    KvCoordPoint start = program.startPoint;
+    GetStartPosition(i, start);
+    program.SetStartCoord(start, false);
+    program.Reload(NCRunEnv(), i);
+    BuildDisplay(program, start);
+}
+
+// 1. The process takes the tool's name and is selected; the calculation dialog shows it.
+// 2-3. The diameter to use is the tool's, or the process's substitute tool's when the tool
+//    brings its own block and the process keeps a substitute.
+// 5. A process without tool number takes the diameter at once.
+// 6. With a tool number, the tool changer's pocket takes the tool's name, and every other
+//    process of that number follows when the user agrees.
+int KvProject::SetTool(int i, const KvToolRecord& tool, bool update) {
+    if (i < 0 || i >= kMaxProcesses) return 0;
+    KvNCData& program = Process(i);
+    program.toolName = tool.name;
+    program.flags.active = 1;
+    if (env_.shell) env_.shell->ShowProcessTool(i);
+    double diameter = tool.diam;
+    if (tool.calcData != 0) {
+        TakeToolBlock(program.calc, tool.calc, true);
+        if (program.calc.calcToolUse) diameter = program.calc.calcToolD;
+    }
+    if (!update) return 1;
+
+    const int toolNo = program.toolNo;
+    if (toolNo == 0) {
+        program.toolDiameter = diameter;
+        ReloadIfRadiusChanged(i);
+    } else {
+        if (KvAtcEntry* pocket = atcTable.GetEntry(toolNo - 1)) {
+            pocket->toolName = tool.name;
+        } else {
+            vq::ShowMessage(kAtcTooFew);
+        }
+        int users = 0;
+        for (int k = 0; k < kMaxProcesses; ++k) {
+            users += Process(k).IsValid() && Process(k).toolNo == toolNo ? 1 : 0;
+        }
+        if (users > 1 &&
+            vq::ShowMessage(kSameToolQuestion, vq::MbOkCancel | vq::MbIconQuestion) == vq::IdOk) {
+            for (int k = 0; k < kMaxProcesses; ++k) {
+                KvNCData& other = Process(k);
+                if (!other.IsValid() || other.toolNo != toolNo) continue;
+                other.toolName = tool.name;
+                other.flags.active = 1;
+                if (env_.shell) env_.shell->ShowProcessTool(k);
+                other.toolDiameter = diameter;
+                if (tool.calcData != 0) {
+                    TakeToolBlock(other.calc, tool.calc, false);
+                    other.toolDiameter = other.calc.calcToolD;
+                }
+                ReloadIfRadiusChanged(k);
+            }
+        }
+    }
+    if (env_.shell) env_.shell->RefreshCalcDialog();
+    return 1;
+}
+
+void KvProject::InitAtcTable() {
+    if (atcTable.GetCount() == 0) atcTable.CopyFromMachine(env_.machine);
+}
+
+void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
+    if (i < 0 || i >= kMaxProcesses) return;
+    double x = common.toolInitX, y = common.toolInitY, z = common.toolInitZ;
+    if (common.initSepa != 0) {
+        const KvNCData& program = Process(i);
+        x = program.calc.toolInitSx;
+        y = program.calc.toolInitSy;
+        z = program.calc.toolInitSz;
+        if (program.wCount > 0) z += program.firstW;
+    }
+    out = QuantizePoint({x, y, z});
+}
+
+bool KvProject::CheckStartZ(double& highestZ) const {
+    highestZ = -1000000.0;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const KvNCData& program = Process(i);
+        if (program.IsValid() && program.view.highestZ > highestZ) {
+            highestZ = program.view.highestZ;
+        }
+    }
+    return !(common.initSepa == 0 && highestZ - 0.01 > common.toolInitZ);
+}
+
+KvErrorFile* KvProject::GetErrorFile(bool recreate) {
+    if (errorFile_) {
+        if (!recreate) return errorFile_.get();
+        CloseErrorFile();
+    }
+    const std::string path = GetErrorFilePath();
+    if (path.empty()) return nullptr;
+    KvErrorFileServices services;
+    services.errorList = vq::Context().Find<KvNCErrorList>();
+    errorFile_ =
+        KvErrorFile::Open(path, KvErrorReportSettings::FromParam(*env_.settings), services);
+    if (errorFile_) errorFile_->WriteTitle(path_);
+    return errorFile_.get();
+}
+
+void KvProject::CloseErrorFile() {
+    if (errorFile_) errorFile_->Finish();
+    errorFile_.reset();
+}
+
+int KvProject::ReportError(const std::string& text, unsigned type) {
+    if (!vq::Context().batchMode) return vq::ShowMessage(text, type);
+    // A run without a window must never wait for a box: the report (or standard error through
+    // the batch message service) takes the text and the run ends as failed.
+    if (errorFile_) {
+        std::string escaped;
+        for (char c : text) escaped += c == '%' ? std::string("%%") : std::string(1, c);
+        errorFile_->WriteText(escaped + "\n");
+        CloseErrorFile();
+    } else {
+        vq::ShowMessage(text, type);
+    }
+    if (env_.exitProgram) {
+        env_.exitProgram(1);
+    } else {
+        std::exit(1);
+    }
+    return vq::DefaultAnswer(type);
+}
+
+int KvProject::SetToolFolder(const std::string& folder) {
+    wizard.toolFolder = folder;
+    if (!env_.shell) return 1;
+    if (!env_.shell->ReloadToolLibrary()) return 0;
+    env_.shell->RefreshToolsAndMachine();
+    return 1;
+}
+
+void KvProject::ClearWizardState() {
+    if (!wizard.toolFolder.empty()) SetToolFolder({});
+    wizard = KvWizardState{};
+}
+
+int KvProject::WriteReport(int) {
+    throw std::logic_error("the project report is written by the result-report layer");
+}
+
+void KvProject::SaveProject() {
+    throw std::logic_error("projects are saved through the project dialog");
+}
+
+int KvProject::ExportProjectTools() {
+    throw std::logic_error("the project's tools are exported through the project dialog");
+}
+
+int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
+    KvWorkData::ZmapLoad load;
+    load.range.enabled = displayRange.enabled;
+    load.range.xMin = displayRange.xLower;
+    load.range.xMax = displayRange.xUpper;
+    load.range.yMin = displayRange.yLower;
+    load.range.yMax = displayRange.yUpper;
+    load.alter = &alter;
+    load.mode = side;
+    load.offset = static_cast<float>(env_.settings->cadOffset);
+    load.lastWorkPath = GetLastWorkPath();
+    return productDisplay_->LoadZMapData(zmapPath, load);
+}
+
+// Around the alteration process the product is shown as its "A" variant up to that process and
+// as its "B" variant after it; the A variant of the last process is compared with its companion.
+int KvProject::LoadProcessWork(int n, int reload) {
+    const std::string product = productDisplay_->FilePath();
+    if (product.empty()) return 0;
+    if (alterProcess <= 0) {
+        if (reload == 1) LoadProductShape(product, KvWorkData::kProduct);
+        return 1;
+    }
+    vq::PathParts parts = vq::SplitPath(product);
+    if (parts.name.empty()) return 0;
+    const bool before = n <= alterProcess;
+    parts.name.back() = before ? 'A' : 'B';
+    int side = KvWorkData::kProductVariant;
+    if (before && n != CountValidPrograms()) side = KvWorkData::kProduct;
+    LoadProductShape(vq::JoinPath(parts), side);
+    return 1;
+}

@@ -1,0 +1,276 @@
+#pragma once
+
+// The current project of the main program: up to 300 machining steps (processes), each an NC
+// program with its tool, head and calculation block, the optimised program of each step, the
+// machine file, the work and product shapes, the common calculation block, the tool-changer
+// table, the work alteration display, the instruction sheet or schedule it was imported from
+// and the wizard's state. Exactly one exists; the main object creates it at start-up and every
+// operation that opens, creates or imports a project resets it first.
+//
+// Slots: 0..299 hold the processes as loaded, 300..599 their optimised programs (process i at
+// 300 + i); every slot holds a program object from construction on, and a slot is in use while
+// its program is valid. A program takes room for its lines only when one is loaded, so an empty
+// project stays small. The run's error report is made on demand.
+//
+// The project is the NC core's, the calculation run's and the tool library's view of "the
+// current project" (the service interfaces it implements).
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/KvAlterSettings.h"
+#include "foundation/KvAtcTable.h"
+#include "foundation/KvCalcComData.h"
+#include "geometry/KvCoordValue.h"
+#include "nc/KvCalcRunServices.h"
+#include "nc/KvErrorFile.h"
+#include "nc/KvNCData.h"
+#include "nc/KvNCProjectServices.h"
+#include "nc/KvNCRunEnv.h"
+#include "nc/KvNCState.h"
+#include "project/KvWorkData.h"
+#include "tooling/KvLibraryFiles.h"
+
+class KvMachineSettings;
+class KvParam;
+class KvProjectShellServices;
+class KvToolRecord;
+struct KvStlRequest;
+
+// What the project is built with: the settings (required), the current machine, the shell's
+// panels and the main object's Z-maps (each may be absent), and how the program ends.
+struct KvProjectEnv {
+    KvParam* settings = nullptr;
+    const KvMachineSettings* machine = nullptr;
+    KvProjectShellServices* shell = nullptr;
+    KvWorkMaps* maps = nullptr;
+    // Ends the program with the exit code (an error in batch mode); std::exit when empty.
+    // Tests inject one that records the code and returns.
+    std::function<void(int code)> exitProgram;
+};
+
+// The wizard's state (project keys WIZ-...).
+struct KvWizardState {
+    std::string baseFolder;  // WIZ-BASE-FOLDER
+    std::string toolFolder;  // WIZ-TOOL-FOLDER: the project's own tool folder
+    std::string work1;       // WIZ-WORK1
+    std::string work2;       // WIZ-WORK2
+    std::string sheet;       // WIZ-XLS
+    std::string ncFolder;    // WIZ-NC-FOLDER
+    std::string saveFolder;  // WIZ-SAVE-FOLDER
+    int transWork1 = 0;      // WIZ-TRANS-WORK1
+    int transWork2 = 0;      // WIZ-TRANS-WORK2
+    int transSheet = 0;      // WIZ-TRANS-XLS
+    int sheetType = 0;       // WIZ-XLS-TYPE
+    int material = 0;        // WIZ-MATERIAL
+
+    bool operator==(const KvWizardState&) const = default;
+};
+
+// The window of the work and product Z-maps that the display objects draw.
+struct KvDisplayRange {
+    int enabled = 0;
+    double xUpper = 0, xLower = 0, yUpper = 0, yLower = 0;
+};
+
+class KvProject : public KvToolProjectServices,
+                  public KvNCProjectServices,
+                  public KvCalcRunProjectServices {
+public:
+    static constexpr int kMaxProcesses = 300;
+    static constexpr int kOptimizedBase = 300;
+    // The project file's name of a process is its index + 1, so PROCESS lies in 1..300.
+    static constexpr int kFirstProcessNumber = 1;
+
+    explicit KvProject(KvProjectEnv env);
+    ~KvProject() override;
+    KvProject(const KvProject&) = delete;
+    KvProject& operator=(const KvProject&) = delete;
+
+    // The empty project: no path, the settings' machine file, common block and alteration
+    // settings (without their Z-map), the machine's tool-changer table, no processes, no wizard
+    // state. The own-tool-file flag stays. Returns 1.
+    int Reset();
+
+    // Paths and names.
+    std::string GetPath() const override { return path_; }
+    // The base name of the project file, without folder and extension.
+    std::string GetName() const override;
+    // Drive and folder of the project file, ending with its separator.
+    std::string GetFolder() const override;
+    // "<folder><name>.lst" (HTML-ERROR 0) or ".htm"; in the folder of the imported sheet when
+    // it was imported as sheet variant 3. Empty when the project has no path.
+    std::string GetErrorFilePath() const;
+    // "<folder><name>.zmp"; empty when the project has no path.
+    std::string GetDefaultWorkPath() const;
+    // The work Z-map saved after the last process: the work path numbered with the count of
+    // valid programs.
+    std::string GetLastWorkPath() const;
+    bool HasWork() const override { return !workPath.empty(); }
+
+    // Processes.
+    // Empties every program (as loaded and optimised) with the settings' default block; no
+    // processes, sub-program mode 0. Returns 1.
+    int ClearNC();
+    // The index of the slot that already holds the name (case-sensitive): that index. Else the
+    // first slot without a name takes it (the count grows to cover it) and -1; -2 when none is
+    // free.
+    int AddNCName(std::string_view name);
+    // The first slot whose file name equals the name without regard to ASCII case; -1 when none.
+    int FindNCFile(std::string_view name) const;
+    // The first valid program among slots 0..count-1 with that program (O) number.
+    KvNCData* FindProgram(int count, int programNumber);
+    // The first program among slots 0..count-1 that uses canned cycles and whose last cycle
+    // code is the given one.
+    KvNCData* FindCycleProgram(int count, int cycleCode);
+    // Opens an empty process at the index, moving the later ones (and their optimised
+    // programs) one slot up. Refused with a message, nothing moved, when all 300 slots are in
+    // use, since the last process would be lost: 0 then, else 1.
+    int InsertNC(int index);
+    // Removes the process at the index, moving the later ones down; slot 299 becomes empty.
+    int RemoveNC(int index);
+    // The optimised program of process i, emptied and ready for a load.
+    KvNCData& PrepareOptimizedSlot(int i);
+    // Loads an optimised NC program into process i's optimised slot: its block is the
+    // process's (NC-COLOR by OPT-NC-COL, long moves never divided) and it starts where the
+    // process starts. 1 when the path is empty or the program was loaded; 0 when the file has
+    // no lines or cannot be loaded, the slot then left empty.
+    int LoadOptimizedNC(int i, const std::string& path) override;
+    // Removes every valid work-script process; their number.
+    int RemoveScriptProcesses();
+    // Selects exactly the work-script processes and starts the calculation over them; their
+    // number (0: nothing started).
+    int RunScriptProcesses();
+    // TOOLX-TOL of every valid process.
+    void SetToleranceAll(double value);
+    // Makes the tool the tool of process i (see KvProject.cpp); returns 1.
+    int SetTool(int i, const KvToolRecord& tool, bool update);
+    // Copies the machine's tool-changer table when the project's has no pockets.
+    void InitAtcTable();
+
+    // Start positions.
+    // The start point of process i, quantised to the NC resolution: the common start, or with
+    // INIT-SEPA the process's own TOOL-INIT-SX/SY/SZ with its first W value added to Z. Out is
+    // left as it was for an index outside the processes.
+    void GetStartPosition(int i, KvCoordPoint& out) const;
+    // The highest Z of the valid programs (from -1000000) into out; false when all processes
+    // start at the common position and that Z lies more than 0.01 above TOOL-INIT-Z.
+    bool CheckStartZ(double& highestZ) const;
+
+    // Shapes (the display objects of the work and the product).
+    KvWorkData& WorkDisplay() { return *workDisplay_; }
+    KvWorkData& ProductDisplay() { return *productDisplay_; }
+    // Loads the product display from a Z-map file with the project's display range and
+    // alteration settings, the side value (1 or 2) and the display offset CAD-OFFSET.
+    int LoadProductShape(const std::string& zmapPath, int side);
+    // The product as it stands before process n: its "A" or "B" variant around the alteration
+    // process, or the plain product (loaded again with reload). 0 when the product display has
+    // no file.
+    int LoadProcessWork(int n, int reload);
+
+    // Error report and wizard.
+    // The run's error report: the open one (closed first with recreate), else a new one on
+    // GetErrorFilePath titled with the project path; none when there is no path or it cannot
+    // be opened.
+    KvErrorFile* GetErrorFile(bool recreate);
+    // Finishes and closes the error report.
+    void CloseErrorFile() override;
+    // Interactively a message box of the type, its answer returned. In batch mode no box ever
+    // shows: the text goes into the error report, which is closed (to standard error when
+    // there is none), and the program ends with exit code 1.
+    int ReportError(const std::string& text, unsigned type) override;
+    // Sets (or with an empty path clears) the project's tool folder and reloads tools, holders
+    // and the machine from there; 0 when the tool library cannot be reloaded.
+    int SetToolFolder(const std::string& folder);
+    // Clears the project's tool folder (reloading the shared library) and the wizard state.
+    void ClearWizardState();
+
+    // Files (KvProjectFile.cpp). WriteFile: the project file, replaced atomically; 0 when it
+    // cannot be written (nothing changes), else the project takes the path, the path goes
+    // first in the recent projects and 1 is returned. ReadFile: the project file is read into
+    // a fresh project that replaces this one only when the whole file was taken; 0, with this
+    // project as it was, when the file cannot be opened or is refused (the reason shown).
+    int WriteFile(const std::string& file);
+    int ReadFile(const std::string& file);
+
+    // Program slots.
+    KvNCData& Process(int i) { return *slots_[static_cast<std::size_t>(i)]; }
+    const KvNCData& Process(int i) const { return *slots_[static_cast<std::size_t>(i)]; }
+    KvNCData& Optimized(int i) { return *slots_[static_cast<std::size_t>(kOptimizedBase + i)]; }
+    const KvNCData& Optimized(int i) const {
+        return *slots_[static_cast<std::size_t>(kOptimizedBase + i)];
+    }
+    // Number of valid programs in slots 0..299.
+    int CountValidPrograms() const;
+    KvErrorFile* ErrorFile() { return errorFile_.get(); }
+
+    // Services of the lower layers.
+    int GetOwnToolFile() const override { return toolFolderFlag; }
+    std::string GetToolFolder() const override { return wizard.toolFolder; }
+    const KvAtcTable& GetAtcTable() const override { return atcTable; }
+    std::string GetWorkPath() const override { return workPath; }
+    std::string GetMachineFileName() const override { return machineFile; }
+    int GetRadiusCentre() const override { return radiusCentre; }
+    int GetProgramCount() const override { return processCount; }
+    int GetSubProgramMode() const override { return subProgramMode; }
+    std::string GetMaterialName() const override { return material; }
+    // The project report, saving through the project dialog and the export of the project's
+    // tools are the result-report and project-dialog layers' own; the project alone cannot
+    // do them and says so.
+    int WriteReport(int mode) override;
+    void SaveProject() override;
+    int ExportProjectTools() override;
+
+    std::string machineFile;  // MACHINE-FILE
+    std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
+    std::string importedSource;
+    int importedKind = -1;   // -1 none, the sheet variant of the import, 16 a schedule
+    std::string material;    // MATERIAL
+    KvCalcComData common;    // SEGMENT COMMON
+    KvAtcTable atcTable;     // SEGMENT ATC
+    int subProgramMode = 0;  // SUB-PRO as last written or read
+    int processCount = 0;    // processes in use, 0..300
+    int toolFolderFlag = 0;  // TOOL-FOLDER: tools and holders beside the project file
+    KvDisplayRange displayRange;
+    int alterProcess = -1;  // ALTER-PROC: from the next process on the product's B variant
+    KvAlterSettings alter;
+    KvWizardState wizard;
+    // NC coordinates refer to the centre of the tool's corner radius (the NC-loading options;
+    // not stored in the project file).
+    int radiusCentre = 0;
+
+    static constexpr int kSlotCount = 2 * kMaxProcesses;
+
+    // The NC core's surroundings for this project's programs: the run state the main object
+    // installed (or the project's own when there is none), the machine, the settings and the
+    // project's tool changer.
+    KvNCRunEnv NCRunEnv();
+
+private:
+    // The settings' alteration settings, without their Z-map file.
+    void TakeAlterDefaults();
+    // Step 5 of SetTool: the program is interpreted again when its compensation radius no
+    // longer matches the tool changer.
+    void ReloadIfRadiusChanged(int i);
+    // Moves the program objects of process and optimised slot `from` to `to`.
+    void MoveSlot(int from, int to);
+    // The lists of the program built from its start (when the NC state exists).
+    void BuildDisplay(KvNCData& program, KvCoordPoint start);
+    // Takes the other project's data, display objects and programs; the error report, the
+    // radius-centre setting and the environment stay.
+    void TakeFrom(KvProject& other);
+    // Converts the model of a project file's STL block into the work Z-map, reporting an
+    // incomplete matrix and the conversion's failures.
+    void ConvertStlBlock(const KvStlRequest& request, bool incompleteMatrix);
+
+    KvProjectEnv env_;
+    std::string path_;
+    std::unique_ptr<KvWorkData> workDisplay_;
+    std::unique_ptr<KvWorkData> productDisplay_;
+    std::array<std::unique_ptr<KvNCData>, kSlotCount> slots_;
+    std::unique_ptr<KvErrorFile> errorFile_;
+    std::unique_ptr<KvNCState> ownState_;
+};

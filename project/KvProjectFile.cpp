@@ -1,0 +1,458 @@
+// The project file (.prj, and .prb for batch runs): a key-value text with the title "Project
+// File". Paths of the project's own files are stored relative to the project file (see
+// ResolveRelativePath.h), so a project folder can be moved as a whole.
+//
+//   MACHINE-FILE = mill.mcn
+//   ZMP-FILE = .\\work.zmp
+//   ...
+//   SEGMENT COMMON ... SEGMENT END
+//   SEGMENT ATC ... SEGMENT END
+//   SUB-PRO = 0
+//   NC-COUNT = 3
+//   #
+//   PROCESS = 1
+//   TOOLNAME = D10-FLAT
+//   ...
+//   NC-FILE = .\nc\\p1.nc
+//   SEGMENT CALC ... SEGMENT END
+//   ...
+//   WIZ-BASE-FOLDER = ...
+//
+// A file is read into a fresh project that replaces the current one only when the whole file
+// was taken, so a refused file leaves the open project as it was; what reaches outside the
+// project (the product shape, the tool folder, the NC mode, STL conversions) follows only then.
+
+#include <filesystem>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "foundation/KvKeyTable.h"
+#include "foundation/KvParam.h"
+#include "foundation/KvTextFile.h"
+#include "foundation/KvTextReader.h"
+#include "foundation/ResolveRelativePath.h"
+#include "nc/KvNCSplitter.h"
+#include "nc/KvNCState.h"
+#include "platform/AppContext.h"
+#include "platform/NumberText.h"
+#include "project/KvProject.h"
+#include "project/KvStlConversion.h"
+
+namespace {
+
+constexpr char kTitle[] = "Project File";
+
+// The project's fields by key, and the two display objects' file names, which are not members.
+struct ProjectFields {
+    KvProject& project;
+    std::string workShape;     // ZMP-FILE1
+    std::string productShape;  // ZMP-FILE2
+};
+
+using FieldRef = std::variant<std::string*, int*, double*>;
+
+struct ProjectKey {
+    const char* key;
+    bool path;  // stored relative to the project file
+    FieldRef (*field)(ProjectFields&);
+};
+
+// Top-level keys before the blocks, in the order in which they are written.
+constexpr ProjectKey kHeadKeys[] = {
+    {"MACHINE-FILE", false, [](ProjectFields& f) -> FieldRef { return &f.project.machineFile; }},
+    {"ZMP-FILE", true, [](ProjectFields& f) -> FieldRef { return &f.project.workPath; }},
+    {"ZMP-FILE1", true, [](ProjectFields& f) -> FieldRef { return &f.workShape; }},
+    {"ZMP-FILE2", true, [](ProjectFields& f) -> FieldRef { return &f.productShape; }},
+    {"TOOL-FOLDER", false, [](ProjectFields& f) -> FieldRef { return &f.project.toolFolderFlag; }},
+    {"MATERIAL", false, [](ProjectFields& f) -> FieldRef { return &f.project.material; }},
+    {"ALTER-PROC", false, [](ProjectFields& f) -> FieldRef { return &f.project.alterProcess; }},
+    {"ALTER-VIEW", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.view; }},
+    {"ALTER-SIDE", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.side; }},
+    {"ALTER-LAST", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.last; }},
+    {"ALTER-COLOR", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.color; }},
+    {"ALTER-ZMP", true, [](ProjectFields& f) -> FieldRef { return &f.project.alter.zmpFile; }},
+    {"ALTER-TOL", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.tol; }},
+    {"BURR-ERASE", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.burrErase; }},
+    {"BURR-COLOR", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.burrColor; }},
+};
+
+// The wizard's keys, written last.
+constexpr ProjectKey kWizardKeys[] = {
+    {"WIZ-BASE-FOLDER", true,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.baseFolder; }},
+    {"WIZ-TOOL-FOLDER", true,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.toolFolder; }},
+    {"WIZ-WORK1", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.work1; }},
+    {"WIZ-WORK2", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.work2; }},
+    {"WIZ-XLS", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.sheet; }},
+    {"WIZ-NC-FOLDER", true,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.ncFolder; }},
+    {"WIZ-SAVE-FOLDER", true,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.saveFolder; }},
+    {"WIZ-TRANS-WORK1", false,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork1; }},
+    {"WIZ-TRANS-WORK2", false,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork2; }},
+    {"WIZ-TRANS-XLS", false,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transSheet; }},
+    {"WIZ-XLS-TYPE", false,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.sheetType; }},
+    {"WIZ-MATERIAL", false,
+     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.material; }},
+};
+
+// The plain keys of a process, between ORG-NC-NO and NC-FILE.
+constexpr KvKeyRow<KvNCData> kProcessKeys[] = {
+    {"TOOLNAME", &KvNCData::toolName},
+    {"HEADNAME", &KvNCData::holderName},
+    {"T-NO", &KvNCData::toolNo},
+    {"NC-STOCK", &KvNCData::stockName},
+    {"NC-MATERIAL", &KvNCData::materialName},
+};
+
+constexpr int kMaxToolNumber = 9999;
+constexpr int kMatrixRows = 4;
+
+int WriteKeys(KvTextFile& out, ProjectFields& fields, std::span<const ProjectKey> keys,
+              const std::string& projectPath) {
+    int ok = 1;
+    for (const ProjectKey& key : keys) {
+        const FieldRef field = key.field(fields);
+        if (const auto* text = std::get_if<std::string*>(&field)) {
+            const std::string value = key.path ? MakeRelativePath(projectPath, **text) : **text;
+            ok = out.WriteString(key.key, value) && ok;
+        } else if (const auto* number = std::get_if<int*>(&field)) {
+            ok = out.WriteInt(key.key, **number) && ok;
+        } else {
+            ok = out.WriteDouble(key.key, *std::get<double*>(field)) && ok;
+        }
+    }
+    return ok;
+}
+
+// Takes the line when it holds one of the keys; false when it holds none.
+bool ReadKey(std::string_view line, ProjectFields& fields, std::span<const ProjectKey> keys,
+             const std::string& projectPath) {
+    for (const ProjectKey& key : keys) {
+        const auto value = MatchKey(line, key.key);
+        if (!value) continue;
+        const FieldRef field = key.field(fields);
+        if (auto* text = std::get_if<std::string*>(&field)) {
+            **text = key.path ? ResolveRelativePath(projectPath, std::string(*value))
+                              : std::string(*value);
+        } else if (auto* number = std::get_if<int*>(&field)) {
+            ReadKeyText(*value, **number);
+        } else {
+            ReadKeyText(*value, *std::get<double*>(field));
+        }
+        return true;
+    }
+    return false;
+}
+
+// Reads one project file into a fresh project.
+class ProjectFileReader {
+public:
+    ProjectFileReader(KvProject& project, KvTextReader& in, const KvParam& settings)
+        : fields_{project, {}, {}}, project_(project), in_(in), settings_(settings) {}
+
+    // False with the reason in Problem() when the file is refused.
+    bool Run();
+    const std::string& Problem() const { return problem_; }
+
+    const std::string& ProductShape() const { return fields_.productShape; }
+    bool SubProgramRead() const { return subProgramRead_; }
+    std::vector<std::pair<KvStlRequest, bool>>& StlBlocks() { return stlBlocks_; }
+
+private:
+    bool TakeLine(const std::string& line);
+    bool TakeProcessLine(std::string_view line);
+    // The calculation block of the current process, with the start point from the common
+    // block (or with INIT-SEPA the process's own).
+    void ReadCalcBlock(bool commonStart);
+    void ReadStlSegment();
+
+    ProjectFields fields_;
+    KvProject& project_;
+    KvTextReader& in_;
+    const KvParam& settings_;
+    int current_ = 0;
+    bool subProgramRead_ = false;
+    std::vector<std::pair<KvStlRequest, bool>> stlBlocks_;  // with "the matrix is incomplete"
+    std::string problem_;
+};
+
+bool ProjectFileReader::Run() {
+    std::string line;
+    while (in_.Next(line)) {
+        if (!TakeLine(line)) return false;
+    }
+    project_.WorkDisplay().SetFileName(fields_.workShape);
+    const int count = current_ + (project_.Process(current_).FilePath().empty() ? 0 : 1);
+    if (count > settings_.maxProc) {
+        problem_ = "最大工程数を超えるプロジェクトです。(" + std::to_string(count) +
+                   " 工程)\n環境設定の最大工程数を変更して再起動してください。";
+        return false;
+    }
+    project_.processCount = count;
+    return true;
+}
+
+bool ProjectFileReader::TakeLine(const std::string& line) {
+    const std::string& path = project_.GetPath();
+    if (ReadKey(line, fields_, kHeadKeys, path)) return true;
+    if (IsSegmentStart(line, "COMMON")) {
+        project_.common.Read(in_);
+        return true;
+    }
+    if (IsSegmentStart(line, "ATC")) {
+        project_.atcTable.ReadSegment(in_);
+        return true;
+    }
+    if (auto value = MatchKey(line, "SUB-PRO")) {
+        subProgramRead_ = ReadKeyText(*value, project_.subProgramMode);
+        return true;
+    }
+    if (MatchKey(line, "NC-COUNT")) return true;
+    if (auto value = MatchKey(line, "PROCESS")) {
+        int number = 0;
+        if (!vq::ScanInt(*value, number) || number < KvProject::kFirstProcessNumber ||
+            number > KvProject::kMaxProcesses) {
+            // The project holds 300 processes; a number outside them names no slot.
+            problem_ = "プロジェクトファイルの工程番号が範囲外です。(1 - 300)\n" + line;
+            return false;
+        }
+        current_ = number - KvProject::kFirstProcessNumber;
+        return true;
+    }
+    if (TakeProcessLine(line)) return true;
+    if (ReadKey(line, fields_, kWizardKeys, path)) return true;
+    if (IsSegmentStart(line, "CALC")) {
+        ReadCalcBlock(false);
+        return true;
+    }
+    if (IsSegmentStart(line, "STL")) ReadStlSegment();
+    return true;
+}
+
+bool ProjectFileReader::TakeProcessLine(std::string_view line) {
+    const std::string& path = project_.GetPath();
+    KvNCData& process = project_.Process(current_);
+    if (auto value = MatchKey(line, "ORG-NC-FILE")) {
+        process.sourceFile = ResolveRelativePath(path, std::string(*value));
+        // The part files are what the processes load: make sure they exist.
+        std::vector<KvNCPart> parts;
+        SplitNcFile(project_.NCRunEnv(), process.sourceFile, 1, parts);
+        return true;
+    }
+    if (auto value = MatchKey(line, "ORG-NC-NO")) {
+        process.firstSlot = 0;
+        ReadKeyText(*value, process.firstSlot);
+        return true;
+    }
+    std::string_view value;
+    if (const auto* row = FindKeyRow(std::span(kProcessKeys), line, value)) {
+        ReadKeyValue(process, *row, value);
+        if (process.toolNo < 0 || process.toolNo > kMaxToolNumber) process.toolNo = 0;
+        return true;
+    }
+    if (auto file = MatchKey(line, "NC-FILE")) {
+        process.SetFileName(ResolveRelativePath(path, std::string(*file)));
+        // Only a block that follows at once belongs to the file; anything else is the next
+        // key of the project.
+        std::string next;
+        if (in_.Next(next)) {
+            if (IsSegmentStart(next, "CALC")) {
+                ReadCalcBlock(true);
+                return true;
+            }
+            in_.PutBack();
+        }
+        const KvCalcComData& common = project_.common;
+        if (common.initSepa == 1) {
+            process.SetStartPosition(process.calc.toolInitSx, process.calc.toolInitSy,
+                                     process.calc.toolInitSz, false);
+        } else {
+            process.SetStartPosition(common.toolInitX, common.toolInitY, common.toolInitZ, false);
+        }
+        return true;
+    }
+    if (auto file = MatchKey(line, "OPTNC-FILE")) {
+        if (settings_.optLoad != 0) {
+            project_.PrepareOptimizedSlot(current_).SetFileName(
+                ResolveRelativePath(path, std::string(*file)));
+        }
+        return true;
+    }
+    return false;
+}
+
+void ProjectFileReader::ReadCalcBlock(bool commonStart) {
+    KvNCData& process = project_.Process(current_);
+    process.calc.Read(in_);
+    const KvCalcComData& common = project_.common;
+    if (commonStart && common.initSepa != 1) {
+        process.SetStartPosition(common.toolInitX, common.toolInitY, common.toolInitZ, false);
+    } else {
+        process.SetStartPosition(process.calc.toolInitSx, process.calc.toolInitSy,
+                                 process.calc.toolInitSz, false);
+    }
+}
+
+void ProjectFileReader::ReadStlSegment() {
+    KvStlRequest request;
+    int rows = 0;
+    std::string line;
+    while (in_.NextInBlock(line)) {
+        if (auto value = MatchKey(line, "STL-FILE")) {
+            request.stlPath = ResolveRelativePath(project_.GetPath(), std::string(*value));
+        } else if (auto pitch = MatchKey(line, "STL-PITCH")) {
+            ReadKeyText(*pitch, request.pitch);
+        } else if (auto offset = MatchKey(line, "STL-OFFSET")) {
+            ReadKeyText(*offset, request.offset);
+        } else if (auto material = MatchKey(line, "STL-MATERIAL")) {
+            request.material = std::string(*material);
+        } else if (auto row = MatchKey(line, "STL-MATRIX"); row && rows < kMatrixRows) {
+            std::array<double, kMatrixRows> values{};
+            std::string_view rest = *row;
+            bool ok = true;
+            for (int k = 0; k < kMatrixRows && ok; ++k) {
+                const std::size_t used =
+                    vq::ScanDoublePrefix(rest, values[static_cast<std::size_t>(k)]);
+                ok = used > 0;
+                rest.remove_prefix(used);
+                if (ok && k + 1 < kMatrixRows) {
+                    ok = !rest.empty() && rest.front() == ',';
+                    if (ok) rest.remove_prefix(1);
+                }
+            }
+            if (!ok) continue;
+            for (int k = 0; k < kMatrixRows; ++k) {
+                request.matrix[static_cast<std::size_t>(rows * kMatrixRows + k)] =
+                    values[static_cast<std::size_t>(k)];
+            }
+            ++rows;
+        }
+    }
+    request.transformValues = rows * kMatrixRows;
+    const bool incomplete = rows != 0 && rows != kMatrixRows;
+    stlBlocks_.emplace_back(std::move(request), incomplete);
+}
+
+}  // namespace
+
+int KvProject::WriteFile(const std::string& file) {
+    const std::string full = std::filesystem::absolute(file).lexically_normal().string();
+    if (const KvNCState* state = vq::Context().Find<KvNCState>()) {
+        subProgramMode = state->subProgramMode;
+    }
+    KvTextFile out(full, KvTextFile::kCreate);
+    if (!out.IsOpen()) return 0;
+
+    ProjectFields fields{*this, workDisplay_->FilePath(), productDisplay_->FilePath()};
+    int ok = out.WriteHeader(kTitle);
+    ok = WriteKeys(out, fields, kHeadKeys, full) && ok;
+    ok = common.Write(out) && ok;
+    ok = atcTable.WriteSegment(out) && ok;
+    ok = out.WriteInt("SUB-PRO", subProgramMode) && ok;
+    ok = out.WriteInt("NC-COUNT", CountValidPrograms()) && ok;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const KvNCData& process = Process(i);
+        if (!process.IsValid()) continue;
+        ok = out.WriteText("#\n") && ok;
+        ok = out.WriteInt("PROCESS", i + kFirstProcessNumber) && ok;
+        if (process.firstSlot == i) {
+            ok = out.WriteString("ORG-NC-FILE", MakeRelativePath(full, process.sourceFile)) && ok;
+        }
+        if (process.firstSlot >= 0) ok = out.WriteInt("ORG-NC-NO", process.firstSlot) && ok;
+        for (const auto& row : kProcessKeys) ok = WriteKeyValue(process, row, out) && ok;
+        ok = out.WriteString("NC-FILE", MakeRelativePath(full, process.FilePath())) && ok;
+        ok = process.calc.Write(out) && ok;
+        const KvNCData& optimized = Optimized(i);
+        if (optimized.IsValid()) {
+            ok = out.WriteString("OPTNC-FILE", MakeRelativePath(full, optimized.FilePath())) && ok;
+        }
+    }
+    ok = WriteKeys(out, fields, kWizardKeys, full) && ok;
+    if (!ok || !out.Close()) return 0;
+    // Only a project that was saved is a recent one.
+    path_ = full;
+    env_.settings->AddRecentProject(full);
+    return 1;
+}
+
+int KvProject::ReadFile(const std::string& file) {
+    const std::string full = std::filesystem::absolute(file).lexically_normal().string();
+    KvTextReader in;
+    if (!in.Open(full)) return 0;
+
+    auto fresh = std::make_unique<KvProject>(env_);
+    fresh->toolFolderFlag = toolFolderFlag;
+    fresh->Reset();
+    fresh->path_ = full;
+    ProjectFileReader reader(*fresh, in, *env_.settings);
+    if (!reader.Run()) {
+        ReportError(reader.Problem(), vq::MbOk);
+        return 0;
+    }
+
+    const std::string oldToolFolder = wizard.toolFolder;
+    TakeFrom(*fresh);
+    if (reader.SubProgramRead()) {
+        if (KvNCState* state = vq::Context().Find<KvNCState>()) {
+            state->subProgramMode = subProgramMode;
+        }
+    }
+    if (!reader.ProductShape().empty()) {
+        LoadProductShape(reader.ProductShape(), KvWorkData::kProduct);
+    }
+    if (!oldToolFolder.empty() || !wizard.toolFolder.empty()) SetToolFolder(wizard.toolFolder);
+    for (auto& [request, incomplete] : reader.StlBlocks()) ConvertStlBlock(request, incomplete);
+    return 1;
+}
+
+void KvProject::TakeFrom(KvProject& other) {
+    std::swap(path_, other.path_);
+    std::swap(machineFile, other.machineFile);
+    std::swap(workPath, other.workPath);
+    std::swap(workDisplay_, other.workDisplay_);
+    std::swap(productDisplay_, other.productDisplay_);
+    std::swap(importedSource, other.importedSource);
+    std::swap(importedKind, other.importedKind);
+    std::swap(material, other.material);
+    std::swap(common, other.common);
+    std::swap(atcTable, other.atcTable);
+    std::swap(subProgramMode, other.subProgramMode);
+    std::swap(processCount, other.processCount);
+    std::swap(toolFolderFlag, other.toolFolderFlag);
+    std::swap(displayRange, other.displayRange);
+    std::swap(alterProcess, other.alterProcess);
+    std::swap(alter, other.alter);
+    std::swap(wizard, other.wizard);
+    std::swap(slots_, other.slots_);
+}
+
+// An STL block: its matrix problem and the conversion's failures are reported through the
+// error report (a box interactively; in batch mode the run ends).
+void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatrix) {
+    auto report = [this](const std::string& text) {
+        GetErrorFile(false);
+        ReportError(text, vq::MbOk);
+        CloseErrorFile();
+    };
+    if (incompleteMatrix) report("ERROR : STL 変換 ... STL-MATRIX エラー");
+    try {
+        if (!vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
+            report("ERROR : STL 変換 ... ファイルエラー");
+        }
+    } catch (const std::bad_alloc&) {
+        report("ERROR : STL 変換 ... メモリーエラー");
+    } catch (const std::system_error&) {
+        report("ERROR : STL 変換 ... ファイルエラー");
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// A model named in a project file's STL block, converted into the work Z-map while the project
+// is opened. The model-to-Z-map conversion implements the converter and hands it to the
+// application context.
+
+#include <array>
+#include <string>
+
+struct KvStlRequest {
+    std::string stlPath;
+    double pitch = 0;   // Z-map pitch; 0 lets the conversion choose it
+    double offset = 0;  // the gap; negative keeps the conversion panel's
+    std::string material;
+    // Number of matrix values read: 0 no transform, else the rows read (16 for a whole one).
+    int transformValues = 0;
+    std::array<double, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+class KvStlConverter {
+public:
+    virtual ~KvStlConverter() = default;
+    // Converts the model into the work Z-map (no output path, type 0); false on a file error.
+    // Throws std::bad_alloc when memory runs out.
+    virtual bool ConvertStl(const KvStlRequest& request) = 0;
+};

@@ -1,0 +1,376 @@
+#include "project/KvWorkData.h"
+
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "foundation/KvAlterSettings.h"
+#include "foundation/KvGLCalls.h"
+#include "foundation/KvPalette.h"
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvCalcRunServices.h"
+#include "platform/AppContext.h"
+#include "project/KvProjectServices.h"
+
+namespace {
+
+// OpenGL enumeration values.
+constexpr int kGlLineLoop = 0x0002;
+constexpr int kGlTriangles = 0x0004;
+constexpr int kGlQuads = 0x0007;
+constexpr int kGlFrontAndBack = 0x0408;
+constexpr int kGlAmbientAndDiffuse = 0x1602;
+
+using Rgba = std::array<float, 4>;
+constexpr Rgba kWhite{1, 1, 1, 1};
+constexpr Rgba kCyan{0, 1, 1, 1};
+constexpr Rgba kGreen{0, 1, 0, 1};
+constexpr Rgba kRed{1, 0, 0, 1};
+constexpr Rgba kBlue{0, 0, 1, 1};
+constexpr Rgba kGrey{0.6f, 0.6f, 0.6f, 1};
+constexpr Rgba kOlive{0.6f, 0.6f, 0, 1};
+
+constexpr int kProfiles = 11;
+constexpr double kToGl = 1.0 / 1000.0;
+
+KvItemColor Solid(const Rgba& rgba) {
+    return {KvItemColor::kRgba, rgba};
+}
+
+KvItemColor Palette(int index) {
+    const float* m = GetPaletteMaterial(index);
+    return Solid({m[0], m[1], m[2], m[3]});
+}
+
+// The 11 grid lines of n cells: (n div 10) * i for i < 10, and the last cell.
+std::array<int, kProfiles> ProfileCells(int n) {
+    std::array<int, kProfiles> cells{};
+    for (int i = 0; i < kProfiles - 1; ++i) cells[static_cast<std::size_t>(i)] = (n / 10) * i;
+    cells[kProfiles - 1] = n - 1;
+    return cells;
+}
+
+// The path of the product's "S" companion: the letter before ".zmp" replaced.
+std::string VariantPath(const std::string& path) {
+    if (path.size() <= 4) return path;
+    std::string variant = path;
+    variant[variant.size() - 5] = 'S';
+    return variant;
+}
+
+}  // namespace
+
+KvItemColor ItemColor(std::uint16_t rawCode, const KvColorRule& rule) {
+    bool cut = false;
+    int code = rawCode;
+    if (code >= 256) {
+        code &= 0xFF;
+        cut = rule.mapKind != 2;
+    }
+    code &= ~ZmapCode::kSteepMark;
+    if (rule.mode != KvWorkData::kWork) return {KvItemColor::kPassMaterial, {}};
+    if (rule.alterView && rule.alterColor > 0) {
+        if (rule.burrErase != 0) return {};
+        return Palette((code == KvWorkData::kBurrCode ? rule.burrColor : rule.alterColor) - 1);
+    }
+    if (cut) return Solid(kRed);
+    if (rule.mapKind == 2) {
+        if (code >= 1 && code <= KvParam::kCheckColorCount && rule.settings) {
+            const auto colors = rule.settings->GetCheckColorsGL();
+            return Solid(colors[static_cast<std::size_t>(code - 1)]);
+        }
+        // Quads of other codes keep the material before them.
+        return rule.quad ? KvItemColor{} : Solid(kGrey);
+    }
+    switch (code) {
+        case ZmapCode::kStock:
+            return Solid(kBlue);
+        case ZmapCode::kJig:
+        case ZmapCode::kGridClass3:
+            return Solid(kGreen);
+        case ZmapCode::kHard:
+            return Solid(kGrey);
+        case ZmapCode::kHardCut:
+            return Solid(kOlive);
+        case ZmapCode::kEmpty:
+            return {};
+        default:
+            return Palette((code - 4) % 10);
+    }
+}
+
+std::array<float, 3> CalcTriangleNormalF(const std::array<float, 3>& p,
+                                         const std::array<float, 3>& q,
+                                         const std::array<float, 3>& r) {
+    const std::array<double, 3> n =
+        CalcTriangleNormal({p[0], p[1], p[2]}, {q[0], q[1], q[2]}, {r[0], r[1], r[2]});
+    return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
+}
+
+std::array<double, 3> CalcTriangleNormal(const std::array<double, 3>& p,
+                                         const std::array<double, 3>& q,
+                                         const std::array<double, 3>& r) {
+    const double ax = q[0] - p[0], ay = q[1] - p[1], az = q[2] - p[2];
+    const double bx = r[0] - p[0], by = r[1] - p[1], bz = r[2] - p[2];
+    std::array<double, 3> n{ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    // Collinear points have no normal; the zero vector is sent as it is.
+    if (length > 0) {
+        for (double& v : n) v /= length;
+    }
+    return n;
+}
+
+KvWorkData::KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShellServices* shell)
+    : settings_(settings), maps_(maps), shell_(shell) {}
+
+KvWorkData::~KvWorkData() = default;
+
+void KvWorkData::ClearAll() {
+    KvBase::Clear();
+    outline.Clear();
+}
+
+void KvWorkData::DrawSubList() {
+    outline.Draw();
+}
+
+void KvWorkData::SetPane(const std::string& text) {
+    if (shell_) shell_->SetPaneText(0, text);
+}
+
+void KvWorkData::AddVertex(double x, double y, double z) {
+    outline.ExtendBox(x, y, z);
+    outline.Vertex(x * kToGl, y * kToGl, z * kToGl);
+}
+
+int KvWorkData::AddTriangle(const std::array<std::array<float, 3>, 3>& p) {
+    const std::array<float, 3> n = CalcTriangleNormalF(p[0], p[1], p[2]);
+    Normal(n.data());
+    for (const auto& v : p) VertexF(v.data());
+    return 1;
+}
+
+int KvWorkData::AddQuad(const std::array<std::array<float, 3>, 4>& p) {
+    const std::array<float, 3> n1 = CalcTriangleNormalF(p[0], p[1], p[2]);
+    const std::array<float, 3> n2 = CalcTriangleNormalF(p[0], p[2], p[3]);
+    std::array<float, 3> n{n1[0] + n2[0], n1[1] + n2[1], n1[2] + n2[2]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length < 1e-6f) {
+        n = n2;
+    } else {
+        for (float& v : n) v /= length;
+    }
+    Normal(n.data());
+    for (const auto& v : p) VertexF(v.data());
+    return 1;
+}
+
+void KvWorkData::CreateZMapLine(const KvZmap2& map) {
+    const KvZmapHeader& h = map.Header();
+    outline.RenewDisplayList(vq::Context().Find<KvGLCalls>());
+    KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
+    if (gl && outline.DisplayList() != 0) gl->NewList(outline.DisplayList());
+    outline.ResetBox();
+    outline.ResetPrimitive();
+    const auto heights = map.Heights();
+    const auto codes = map.Codes();
+    auto height = [&](int ix, int iy) {
+        const auto index = static_cast<std::size_t>(map.Index(ix, iy));
+        return codes[index] != 0 ? static_cast<double>(heights[index]) : h.baseZ;
+    };
+    auto x = [&](int ix) { return h.originX + static_cast<double>(ix) * h.pitchX; };
+    auto y = [&](int iy) { return h.originY + static_cast<double>(iy) * h.pitchY; };
+    const auto columns = ProfileCells(h.nx);
+    const auto rows = ProfileCells(h.ny);
+    // One closed loop per profile: down to the base at the first cell, along the heights, down
+    // to the base at the last cell, back along the base.
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto& lines = pass == 0 ? columns : rows;
+        const auto& across = pass == 0 ? rows : columns;
+        for (int line : lines) {
+            auto point = [&](int k, bool onBase) {
+                const int ix = pass == 0 ? line : k;
+                const int iy = pass == 0 ? k : line;
+                AddVertex(x(ix), y(iy), onBase ? h.baseZ : height(ix, iy));
+            };
+            outline.Begin(kGlLineLoop);
+            outline.SetColor(kCyan.data());
+            point(across.front(), true);
+            outline.SetColor(kWhite.data());
+            for (int k : across) point(k, false);
+            outline.SetColor(kCyan.data());
+            point(across.back(), true);
+            outline.End();
+        }
+    }
+    if (gl && outline.DisplayList() != 0) gl->EndList();
+    outline.SetValid(1);
+}
+
+bool KvWorkData::ReadWithRetries(KvZmap2& map, const std::string& path) {
+    for (int attempt = 1; attempt <= kLoadTries; ++attempt) {
+        if (map.Load(path)) return true;
+        // A file still being written by another program is often readable a moment later.
+        if (attempt < kLoadTries) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return false;
+}
+
+KvZmap2* KvWorkData::LoadComparison(const std::string& path, const ZmapLoad& load,
+                                    const KvZmap2& map) {
+    const KvAlterSettings* alter = load.alter;
+    if (!alter || alter->view == 0 || load.mode == kProduct) return nullptr;
+    if (load.mode == kWork && alter->last == 1 && path != load.lastWorkPath) return nullptr;
+    KvZmap2* second = load.mode == kProductVariant ? maps_->variant : maps_->reference;
+    const std::string secondPath =
+        load.mode == kProductVariant ? VariantPath(path) : alter->zmpFile;
+    if (!second || !second->Load(secondPath)) return nullptr;
+    const auto cells = [](const KvZmap2& m) {
+        return static_cast<std::int64_t>(m.Header().nx) * m.Header().ny;
+    };
+    return cells(*second) == cells(map) ? second : nullptr;
+}
+
+int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
+    if (!maps_) throw std::logic_error("the work display needs the main object's Z-maps");
+    SetPane(path + " 読み込み中");
+    bool read = load.read;
+    if (load.mode != kWork && settings_.cadWork == 0) {
+        polygonCount = 0;
+        SetValid(0);
+        SetVisible(0);
+        outline.SetVisible(0);
+        kind = kZmap;
+        if (read) SetFileName(path);
+        SetPane({});
+        return 1;
+    }
+    ResetBox();
+    KvZmap2* map = load.mode == kWork ? maps_->work : maps_->product;
+    if (!map) throw std::logic_error("the work display needs the main object's Z-maps");
+    if (load.mode != kWork && IsFileName(path)) read = false;
+    if (read) {
+        if (!ReadWithRetries(*map, path)) {
+            if (load.message) vq::ShowMessage("ワークが読み込めません。\n" + path);
+            SetPane({});
+            return 0;
+        }
+        CreateZMapLine(*map);
+    }
+    map->Header().displayOption = settings_.sideCol;
+
+    polygonCount = 0;
+    if (KvGLCalls* gl = vq::Context().Find<KvGLCalls>()) {
+        KvZmap2* second = LoadComparison(path, load, *map);
+        KvMeshWindow window = load.range;
+        window.step = settings_.divPolygon;
+        auto& builder = vq::Context().Get<KvWorkMeshBuilder>();
+        std::span<const KvWorkItem> items;
+        if (second) {
+            map->ClearCutMarks();
+            second->ClearCutMarks();
+            items = builder.BuildCompareMesh(*map, *second, load.alter->side, load.alter->burrErase,
+                                             static_cast<float>(load.alter->tol), window);
+        } else {
+            items = builder.BuildMesh(*map, window, settings_.eraseBottom != 0);
+        }
+        try {
+            CompileSurface(*gl, *map, second, items, load);
+        } catch (const std::bad_alloc&) {
+            if (auto* project = vq::Context().Find<KvCalcRunProjectServices>()) {
+                project->ReportError("OpenGL のメモリーエラー：Varnquil を再起動してください。",
+                                     vq::MbOk);
+            }
+        }
+        polygonCount = static_cast<int>(items.size());
+    }
+    SetValid(1);
+    SetVisible(1);
+    outline.SetVisible(0);
+    kind = kZmap;
+    if (load.read) SetFileName(path);
+    SetPane({});
+    return 1;
+}
+
+// Triangles in one primitive, then quads in another; a material is sent only when the colour
+// code changes, except that the first items and every thousandth (or, with per-polygon colours,
+// every item) send it again so that a driver's lost state heals quickly.
+void KvWorkData::CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
+                                std::span<const KvWorkItem> items, const ZmapLoad& load) {
+    bool hasTriangles = false, hasQuads = false;
+    for (const KvWorkItem& item : items) {
+        (item.quad ? hasQuads : hasTriangles) = true;
+        if (hasTriangles && hasQuads) break;
+    }
+    const unsigned list = RenewDisplayList(&gl);
+    if (list != 0) gl.NewList(list);
+    ResetPrimitive();
+
+    const KvZmapHeader& h = map.Header();
+    const auto heights = map.Heights();
+    const float offset = load.mode == kWork ? 0.0f : load.offset;
+    const bool everyItem = settings_.openglCol != 0 || settings_.optNcCol != 0;
+    KvColorRule rule;
+    rule.mode = load.mode;
+    rule.alterView = second != nullptr;
+    if (load.alter) {
+        rule.alterColor = load.alter->color;
+        rule.burrErase = load.alter->burrErase;
+        rule.burrColor = load.alter->burrColor;
+    }
+    rule.mapKind = h.mapKind;
+    rule.settings = &settings_;
+
+    auto vertex = [&](const KvWorkItem& item, int k) {
+        const std::int32_t cell = item.cell[static_cast<std::size_t>(k)];
+        const double x = h.originX + static_cast<double>(cell % h.nx) * h.pitchX;
+        const double y = h.originY + static_cast<double>(cell / h.nx) * h.pitchY;
+        double z = heights[static_cast<std::size_t>(cell)] + offset;
+        if (item.lower[static_cast<std::size_t>(k)]) {
+            z = second ? second->Heights()[static_cast<std::size_t>(cell)] - offset : h.baseZ;
+        }
+        ExtendBox(x, y, z);
+        return std::array<float, 3>{static_cast<float>(x * kToGl), static_cast<float>(y * kToGl),
+                                    static_cast<float>(z * kToGl)};
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool quads = pass == 1;
+        if (!(quads ? hasQuads : hasTriangles)) continue;
+        if (load.mode != kWork) {
+            const Rgba c = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
+            Material(kGlFrontAndBack, kGlAmbientAndDiffuse, c.data());
+        } else if (second && load.alter && load.alter->color > 0) {
+            Material(kGlFrontAndBack, kGlAmbientAndDiffuse,
+                     GetPaletteMaterial(load.alter->color - 1));
+        }
+        Begin(quads ? kGlQuads : kGlTriangles);
+        rule.quad = quads;
+        int lastCode = -1;
+        int running = 0;
+        for (const KvWorkItem& item : items) {
+            if ((item.quad != 0) != quads) continue;
+            ++running;
+            if (everyItem || running < 10 || running % 1000 == 0) lastCode = -1;
+            if (item.code != lastCode) {
+                const KvItemColor color = ItemColor(item.code, rule);
+                if (color.kind == KvItemColor::kRgba) {
+                    Material(kGlFrontAndBack, kGlAmbientAndDiffuse, color.rgba.data());
+                }
+                lastCode = item.code;
+            }
+            if (quads) {
+                AddQuad({vertex(item, 0), vertex(item, 1), vertex(item, 2), vertex(item, 3)});
+            } else {
+                AddTriangle({vertex(item, 0), vertex(item, 1), vertex(item, 2)});
+            }
+        }
+        End();
+    }
+    if (list != 0) gl.EndList();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The drawable form of a work or product shape: a surface display list built from a Z-map's
+// display mesh and an outline list (the height profiles of the map). It keeps no shape of its
+// own: the maps it draws are the main object's four Z-maps (work, product, reference, second
+// variant), handed in. The project owns two, the work display and the product display. Every
+// vertex is sent divided by 1000; the box stays in the map's units.
+//
+// Without a GL context (batch mode, tests) no list is compiled and no mesh is built: the map is
+// read, the outline's box and the flags, kind and name are set the same.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "foundation/KvBase.h"
+
+class KvAlterSettings;
+class KvGLCalls;
+class KvParam;
+class KvProjectShellServices;
+class KvZmap2;
+
+// The main object's Z-maps.
+struct KvWorkMaps {
+    KvZmap2* work = nullptr;
+    KvZmap2* product = nullptr;
+    KvZmap2* reference = nullptr;  // the reverse-side work (ALTER-ZMP)
+    KvZmap2* variant = nullptr;    // the product's "S" companion
+};
+
+// One display polygon of a Z-map mesh: three or four vertices, each a cell index and whether it
+// is a lower vertex (at base height, or on the second map of a comparison mesh).
+struct KvWorkItem {
+    std::array<std::int32_t, 4> cell{};
+    std::array<std::uint8_t, 4> lower{};
+    std::uint16_t code = 0;
+    std::uint8_t quad = 0;
+};
+
+// The part of the mesh window and coarseness a mesh is built with.
+struct KvMeshWindow {
+    int step = 0;     // DIV-POLYGON: blocks across the range (below 2: every cell)
+    int enabled = 0;  // limit the mesh to the window
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+
+// Builds the display mesh of a Z-map (the geometry's display mesh, provided through the
+// application context where a GL context exists). The items stay valid until the next build of
+// the same map.
+class KvWorkMeshBuilder {
+public:
+    virtual ~KvWorkMeshBuilder() = default;
+    // From the map alone; lower vertices stand for the base. No base faces with topOnly.
+    virtual std::span<const KvWorkItem> BuildMesh(KvZmap2& map, const KvMeshWindow& window,
+                                                  bool topOnly) = 0;
+    // Against a second map of the same grid; lower vertices lie on it.
+    virtual std::span<const KvWorkItem> BuildCompareMesh(KvZmap2& map, KvZmap2& second, int side,
+                                                         int burrErase, float tolerance,
+                                                         const KvMeshWindow& window) = 0;
+};
+
+// The material an item of a Z-map mesh takes (the colour rule of the work display).
+struct KvItemColor {
+    enum Kind { kNone, kPassMaterial, kRgba };
+    Kind kind = kNone;  // kNone: no material sent (the previous one stays)
+    std::array<float, 4> rgba{};
+};
+
+// What decides an item's colour besides its code.
+struct KvColorRule {
+    int mode = 0;                       // 0 work, 1 product, 2 product variant
+    bool alterView = false;             // the reverse-side comparison is shown
+    int alterColor = 0;                 // ALTER-COLOR
+    int burrErase = 0;                  // BURR-ERASE
+    int burrColor = 0;                  // BURR-COLOR
+    int mapKind = 0;                    // the map's kind word: 2 a comparison map
+    bool quad = false;                  // the item is a quad
+    const KvParam* settings = nullptr;  // the comparison colours WORK-CK-C0..C4
+};
+KvItemColor ItemColor(std::uint16_t code, const KvColorRule& rule);
+
+class KvWorkData : public KvBase {
+public:
+    enum Kind { kNothing = 0, kZmap = 1, kMesh = 3, kPicture = 4 };
+    enum Mode { kWork = 0, kProduct = 1, kProductVariant = 2 };
+    // The burr code of thin-plate items of the comparison mesh.
+    static constexpr std::uint16_t kBurrCode = 115;
+    static constexpr int kLoadTries = 5;
+
+    // The maps and settings the loads use; the shell's status bar may be absent.
+    KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShellServices* shell);
+    ~KvWorkData() override;
+
+    // The surface and the outline emptied.
+    void ClearAll();
+    // The outline's list (after the surface's Draw).
+    void DrawSubList();
+
+    // What a Z-map load is given besides the path.
+    struct ZmapLoad {
+        KvMeshWindow range;  // the project's display range (step is taken from DIV-POLYGON)
+        const KvAlterSettings* alter = nullptr;
+        bool read = true;  // read the file first
+        int mode = kWork;
+        float offset = 0;  // product height offset (CAD-OFFSET), modes 1 and 2
+        bool message = true;
+        // The project's numbered work file of the last process (ALTER-LAST in mode 0).
+        std::string lastWorkPath;
+    };
+    // 1, or 0 when the file cannot be read in kLoadTries tries a second apart (the lists and
+    // flags stay as they were).
+    int LoadZMapData(const std::string& path, const ZmapLoad& load);
+    // The outline: 11 height profiles along Y and 11 along X.
+    void CreateZMapLine(const KvZmap2& map);
+
+    void AddVertex(double x, double y, double z);
+    // One normal and the vertices, divided by 1000 already; 1.
+    int AddTriangle(const std::array<std::array<float, 3>, 3>& p);
+    int AddQuad(const std::array<std::array<float, 3>, 4>& p);
+
+    KvBase outline;
+    int kind = kNothing;
+    int polygonCount = 0;
+
+private:
+    // Reads the map, retrying; false after the last try failed.
+    bool ReadWithRetries(KvZmap2& map, const std::string& path);
+    // Whether the reverse-side comparison is shown, loading the comparison map when it is.
+    KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
+    void CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
+                        std::span<const KvWorkItem> items, const ZmapLoad& load);
+    void SetPane(const std::string& text);
+
+    const KvParam& settings_;
+    KvWorkMaps* maps_;
+    KvProjectShellServices* shell_;
+};
+
+// The unit normal of (q - p) x (r - p).
+std::array<float, 3> CalcTriangleNormalF(const std::array<float, 3>& p,
+                                         const std::array<float, 3>& q,
+                                         const std::array<float, 3>& r);
+std::array<double, 3> CalcTriangleNormal(const std::array<double, 3>& p,
+                                         const std::array<double, 3>& q,
+                                         const std::array<double, 3>& r);

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "project/KvStlConversion.h"
+#include "tests/project/ProjectTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tooling/KvLibraryFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeStlConverter : public KvStlConverter {
+public:
+    bool ConvertStl(const KvStlRequest& request) override {
+        requests.push_back(request);
+        return result;
+    }
+    std::vector<KvStlRequest> requests;
+    bool result = true;
+};
+
+class KvProjectFileTest : public vqtest::ProjectFixture, public ::testing::Test {
+protected:
+    KvProjectFileTest() {
+        fs::copy(fs::path(VARNQUIL_TEST_DATA_DIR) / "fixture", folder.Path(),
+                 fs::copy_options::recursive);
+        // The work Z-map of the fixture: a small box stock.
+        KvZmap2 stock;
+        stock.CreateBox(1, 40, 30, 20, 2, 0, 0, 0, 0);
+        stock.Save(folder.File("work.zmp"));
+        settings.alterSettings.last = 1;
+        ctx.Context().Provide<KvStlConverter>(&converter);
+    }
+
+    // What the project dialog does after reading: the NC programs named are loaded.
+    void LoadPrograms(KvProject& p) {
+        for (int i = 0; i < p.processCount; ++i) {
+            KvNCData& program = p.Process(i);
+            if (!program.FilePath().empty()) program.LoadFile(program.FilePath(), i, -1, 0, 0);
+        }
+    }
+
+    std::string Write(const std::string& name) {
+        EXPECT_EQ(project.WriteFile(folder.File(name)), 1);
+        return vq::ReadWholeFile(folder.File(name)).value_or("");
+    }
+
+    // A project file in the folder with the lines.
+    std::string ProjectFile(const std::string& name, const std::string& lines) {
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(vq::WriteFileAtomically(path, lines));
+        return path;
+    }
+
+    vqtest::TempFolder folder;
+    FakeStlConverter converter;
+    KvProject project{Env()};
+};
+
+TEST_F(KvProjectFileTest, TheFixtureProjectReadsAndWritesBackToTheSameBytes) {
+    ASSERT_EQ(project.ReadFile(folder.File("sample.prj")), 1);
+    EXPECT_EQ(project.processCount, 3);
+    LoadPrograms(project);
+    const std::string first = Write("copy.prj");
+    EXPECT_EQ(first, vq::ReadWholeFile(folder.File("sample.prj")).value_or(""));
+
+    KvProject again(Env());
+    ASSERT_EQ(again.ReadFile(folder.File("copy.prj")), 1);
+    LoadPrograms(again);
+    ASSERT_EQ(again.WriteFile(folder.File("again.prj")), 1);
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("again.prj")).value_or(""), first);
+
+    // Paths are stored relative to the project file; everything else as it was read.
+    for (const char* line :
+         {"MACHINE-FILE = mill.mcn\r\n", "ZMP-FILE = .\\\\work.zmp\r\n", "ALTER-LAST = 0\r\n",
+          "TOOL-NAME = D6-BALL\r\n", "NC-COUNT = 3\r\n", "#\r\nPROCESS = 2\r\n",
+          "NC-FILE = .\\nc\\\\p3.nc\r\nSEGMENT CALC\r\n", "TOOLX-TOL = 0.020000\r\n",
+          "WIZ-TOOL-FOLDER = .\\tools\\\\\r\n", "ZMP-FILE2 = \r\n"}) {
+        EXPECT_NE(first.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(settings.recentProjects[0], folder.File("again.prj"));
+    EXPECT_EQ(settings.recentProjects[1], folder.File("copy.prj"));
+}
+
+TEST_F(KvProjectFileTest, AProjectOpenedFromAnotherFolderFindsItsFilesThere) {
+    const std::string moved = folder.File("moved");
+    fs::create_directory(moved);
+    for (const char* entry : {"sample.prj", "work.zmp", "nc", "tools"}) {
+        fs::rename(folder.File(entry), moved + "/" + entry);
+    }
+    ASSERT_EQ(project.ReadFile(moved + "/sample.prj"), 1);
+    EXPECT_EQ(project.workPath, moved + "/work.zmp");
+    EXPECT_EQ(project.WorkDisplay().FilePath(), moved + "/work.zmp");
+    EXPECT_EQ(project.Process(1).FilePath(), moved + "/nc/p2.nc");
+    EXPECT_EQ(project.wizard.ncFolder, moved + "/nc/");
+    EXPECT_EQ(project.GetToolFolder(), moved + "/tools/");
+    // The tool folder took effect: the tools, holders and machine come from there.
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"ReloadToolLibrary", "RefreshToolsAndMachine"}));
+    const KvLibraryPlace place{&project, settings.toolFolder};
+    EXPECT_TRUE(vq::FileExists(LibraryFilePath(place, ".tld")));
+    EXPECT_TRUE(vq::FileExists(LibraryFilePath(place, ".hld")));
+    EXPECT_TRUE(vq::FileExists(
+        KvMachineSettings::MakeFilePath(project.GetToolFolder(), project.machineFile)));
+    EXPECT_EQ(project.atcTable.GetEntry(2)->toolName, "D8-DRILL");
+    EXPECT_EQ(project.Process(2).toolNo, 3);
+    EXPECT_EQ(project.Process(0).startPoint[2].units, 100000);
+}
+
+TEST_F(KvProjectFileTest, ABadProjectFileLeavesTheOpenProjectWhole) {
+    ASSERT_EQ(project.ReadFile(folder.File("sample.prj")), 1);
+    struct Case {
+        const char* name;
+        std::string lines;
+        const char* message;
+    };
+    std::string many = "MACHINE-FILE = other.mcn\n";
+    for (int i = 1; i <= 101; ++i) {
+        many += "PROCESS = " + std::to_string(i) + "\nNC-FILE = /nc/" + std::to_string(i) + ".nc\n";
+    }
+    const Case cases[] = {
+        {"zero.prj", "MATERIAL = X\nPROCESS = 0\nTOOLNAME = T\n",
+         "プロジェクトファイルの工程番号が範囲外です。(1 - 300)\nPROCESS = 0"},
+        {"beyond.prj", "PROCESS = 301\nNC-FILE = /nc/a.nc\n",
+         "プロジェクトファイルの工程番号が範囲外です。(1 - 300)\nPROCESS = 301"},
+        {"unreadable.prj", "PROCESS = x\n",
+         "プロジェクトファイルの工程番号が範囲外です。(1 - 300)\nPROCESS = x"},
+        {"many.prj", many,
+         "最大工程数を超えるプロジェクトです。(101 工程)\n環境設定の最大工程数を変更して再起動"
+         "してください。"},
+    };
+    for (const Case& c : cases) {
+        ctx.Messages().Expect(c.message, vq::IdOk);
+        EXPECT_EQ(project.ReadFile(ProjectFile(c.name, c.lines)), 0) << c.name;
+        EXPECT_EQ(project.GetPath(), folder.File("sample.prj")) << c.name;
+        EXPECT_EQ(project.machineFile, "mill.mcn") << c.name;
+        EXPECT_EQ(project.material, "S50C") << c.name;
+        EXPECT_EQ(project.processCount, 3) << c.name;
+        EXPECT_EQ(project.Process(0).toolName, "D10-FLAT") << c.name;
+    }
+    EXPECT_EQ(project.ReadFile(folder.File("missing.prj")), 0);
+    EXPECT_EQ(project.processCount, 3);
+}
+
+TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
+    ASSERT_EQ(project.ReadFile(ProjectFile("gap.prj",
+                                           "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"
+                                           "PROCESS = 3\nNC-FILE = .\\nc\\\\p3.nc\n"
+                                           "PROCESS = 4\nTOOLNAME = T4\n")),
+              1);
+    EXPECT_EQ(project.processCount, 3);  // the last group names no file
+    EXPECT_EQ(project.Process(1).FilePath(), "");
+    EXPECT_EQ(project.Process(2).FilePath(), folder.File("nc/p3.nc"));
+    LoadPrograms(project);
+    const std::string written = Write("gap-out.prj");
+    EXPECT_NE(written.find("PROCESS = 3\r\n"), std::string::npos);
+    EXPECT_EQ(written.find("PROCESS = 2\r\n"), std::string::npos);
+}
+
+TEST_F(KvProjectFileTest, AnNcFileWithoutItsBlockKeepsTheKeysThatFollow) {
+    ASSERT_EQ(project.ReadFile(ProjectFile("nocalc.prj",
+                                           "SEGMENT COMMON\nTOOL-INIT-Z = 80\n"
+                                           "SEGMENT END\nPROCESS = 1\n"
+                                           "NC-FILE = .\\nc\\\\p1.nc\n"
+                                           "TOOLNAME = KEPT\nPROCESS = 2\n"
+                                           "NC-FILE = .\\nc\\\\p2.nc\n"
+                                           "SEGMENT CALC\nTOOLX-TOL = 0.3\n"
+                                           "SEGMENT END\nMATERIAL = FC250\n")),
+              1);
+    EXPECT_EQ(project.Process(0).toolName, "KEPT");
+    EXPECT_EQ(project.Process(0).startPoint[2].units, 80000);
+    EXPECT_EQ(project.Process(1).calc.toolxTol, 0.3);
+    EXPECT_EQ(project.material, "FC250");
+    EXPECT_EQ(project.processCount, 2);
+}
+
+TEST_F(KvProjectFileTest, OptimisedProgramsAreNamedOnlyWhileTheSettingsLoadThem) {
+    const std::string lines = "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\nOPTNC-FILE = .\\\\opt1.nc\n";
+    settings.optLoad = 0;
+    ASSERT_EQ(project.ReadFile(ProjectFile("opt.prj", lines)), 1);
+    EXPECT_EQ(project.Optimized(0).FilePath(), "");
+    settings.optLoad = 1;
+    ASSERT_EQ(project.ReadFile(ProjectFile("opt.prj", lines)), 1);
+    EXPECT_EQ(project.Optimized(0).FilePath(), folder.File("opt1.nc"));
+}
+
+TEST_F(KvProjectFileTest, AnStlBlockIsConvertedOnceTheProjectIsOpen) {
+    ASSERT_EQ(project.ReadFile(ProjectFile("stl.prj",
+                                           "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
+                                           "STL-PITCH = 0.5\nSTL-MATERIAL = AL\n"
+                                           "STL-MATRIX = 1,0,0,10\n"
+                                           "STL-MATRIX = 0,1,0,20\n"
+                                           "STL-MATRIX = 0,0,1,30\n"
+                                           "STL-MATRIX = 0,0,0,1\nSEGMENT END\n")),
+              1);
+    ASSERT_EQ(converter.requests.size(), 1u);
+    const KvStlRequest& request = converter.requests[0];
+    EXPECT_EQ(request.stlPath, folder.File("part.stl"));
+    EXPECT_EQ(request.pitch, 0.5);
+    EXPECT_EQ(request.material, "AL");
+    EXPECT_EQ(request.transformValues, 16);
+    EXPECT_EQ(request.matrix[3], 10);
+    EXPECT_EQ(request.matrix[11], 30);
+}
+
+TEST_F(KvProjectFileTest, AnIncompleteStlMatrixEndsABatchRunThroughTheReport) {
+    ctx.Context().batchMode = true;
+    settings.htmlError = 0;
+    const std::string path = ProjectFile("stl2.prj",
+                                         "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
+                                         "STL-MATRIX = 1,0,0,10\n"
+                                         "STL-MATRIX = 0,1,0,20\nSEGMENT END\n");
+    ASSERT_EQ(project.ReadFile(path), 1);
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    const std::string report = vq::ReadWholeFile(folder.File("stl2.lst")).value_or("");
+    EXPECT_NE(report.find("STL-MATRIX"), std::string::npos);
+    // The injected exit returned: the conversion went on with the rows read.
+    ASSERT_EQ(converter.requests.size(), 1u);
+    EXPECT_EQ(converter.requests[0].transformValues, 8);
+    EXPECT_EQ(converter.requests[0].matrix[7], 20);
+    EXPECT_EQ(converter.requests[0].matrix[10], 1);  // the identity below the rows read
+}
+
+TEST_F(KvProjectFileTest, AFailedWriteChangesNothing) {
+    ASSERT_EQ(project.ReadFile(folder.File("sample.prj")), 1);
+    settings.recentProjects[0].clear();
+    EXPECT_EQ(project.WriteFile(folder.File("no/such/folder/x.prj")), 0);
+    EXPECT_EQ(project.GetPath(), folder.File("sample.prj"));
+    EXPECT_EQ(settings.recentProjects[0], "");
+}
+
+}  // namespace
