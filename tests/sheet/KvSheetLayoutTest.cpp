@@ -20,13 +20,13 @@ TEST(ParseCellRef, ReferencesBecomeCellCodes) {
         int code;
     };
     const Case cases[] = {
-        {"C", 2},          {"A", 0},           {"Z", 25},          {"AB", 27},
-        {"AA", 26},        {"AZ", 51},         {"ZZ", 701},        {"B3", 2001},
-        {"B1", 1},         {"B0", 1},          {"A99", 98000},     {"A123", 11000},
-        {"(B3)", 1002001}, {"(A1)", 1000000},  {"(B3", 1002001},   {"(AB12)", 1011027},
-        {"()", -1},        {"(", -1},          {"c", -1},          {" C", -1},
-        {"-C", -1},        {"", -1},           {"3B", -1},         {"(b3)", -1},
-        {"ABCDEFG", 27},   {"ABCDEFGH", -1},   {"(ABCDEFGH)", -1},
+        {"C", 2},          {"A", 0},          {"Z", 25},          {"AB", 27},
+        {"AA", 26},        {"AZ", 51},        {"ZZ", 701},        {"B3", 2001},
+        {"B1", 1},         {"B0", 1},         {"A99", 98000},     {"A123", 11000},
+        {"(B3)", 1002001}, {"(A1)", 1000000}, {"(B3", 1002001},   {"(AB12)", 1011027},
+        {"()", -1},        {"(", -1},         {"c", -1},          {" C", -1},
+        {"-C", -1},        {"", -1},          {"3B", -1},         {"(b3)", -1},
+        {"ABCDEFG", 27},   {"ABCDEFGH", -1},  {"(ABCDEFGH)", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseCellRef(c.text), c.code) << c.text;
 }
@@ -166,9 +166,7 @@ TEST_F(SheetParamsTest, TwoLabelsLetTheUserPickALayout) {
     ctx.Dialogs().ExpectModal(D::kTemplateId, [](vq::DialogDriver& ui) { ui.Click(vq::IdOk); });
     EXPECT_EQ(ChooseSheetLayout(dir.File("p.prm"), "b.xlsx")->head, 1);
 
-    ctx.Dialogs().ExpectModal(D::kTemplateId, [](vq::DialogDriver& ui) {
-        ui.Click(vq::IdCancel);
-    });
+    ctx.Dialogs().ExpectModal(D::kTemplateId, [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
     EXPECT_FALSE(ChooseSheetLayout(dir.File("p.prm"), "b.xlsx"));
 }
 

@@ -48,6 +48,31 @@ FORMATS_BOOK = [
     ]),
 ]
 
+# An instruction sheet for Sheetreader: fixed cells in rows 1 and 2, header row 3, job rows
+# from 4; a second sheet of the same name with a trailing blank; a third of another name.
+READER_BOOK = [
+    ("指示書1", [
+        ("A1", "工番", None), ("B1", "PRJ-A", None), ("C1", "ワーク", None), ("D1", "WORK-7", None),
+        ("B2", 10.5, None), ("C2", -20, None), ("D2", 30, None),
+        ("A3", "No", None), ("B3", "プログラム", None), ("C3", "工具", None), ("D3", "径", None),
+        ("A4", 1, None), ("B4", "O1001", None), ("C4", "EM", None), ("D4", 10, None),
+        ("A5", "2", None), ("B5", "O1002,B", None), ("C5", "BALL", None), ("D5", 6.5, None),
+        ("A6", "x", None), ("B6", "O1003", None),
+        ("B7", "O1004", None),
+        ("A8", 3, None), ("C8", "EM", None),
+        ("A9", 4, None), ("B9", "行1\n行2", None), ("C9", "EM", None), ("D9", 8, None),
+        ("A10", 5, None), ("B10", KANJI64, None), ("C10", "工" * 20, None), ("D10", "具" * 20, None),
+        ("A303", 6, None), ("B303", "O-LAST", None),
+        ("A304", 7, None), ("B304", "O-BEYOND", None),
+    ]),
+    ("指示書1 ", [
+        ("A4", 9, None), ("B4", "O2001", None),
+    ]),
+    ("加工指示書", [
+        ("A4", 1, None), ("B4", "O3001", None),
+    ]),
+]
+
 
 def excel_serial(value):
     base = datetime.datetime(1899, 12, 30)
@@ -212,6 +237,8 @@ def main(args):
         folder = args[1]
         make_xlsx(folder + "/formats.xlsx", FORMATS_BOOK)
         make_xls(folder + "/formats.xls", FORMATS_BOOK)
+        make_xlsx(folder + "/reader.xlsx", READER_BOOK)
+        make_xls(folder + "/reader.xls", READER_BOOK)
         book1904 = openpyxl.Workbook()
         book1904.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
         book1904.active["A1"] = datetime.datetime(2026, 12, 13)
