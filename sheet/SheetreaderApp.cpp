@@ -81,9 +81,8 @@ std::string Sheetreader::FixedCellText(KvExcelBook& book, int code) const {
 
 std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const {
     return "PROJECT," + FixedCellText(book, layout.prj) + "\nWORK," +
-           FixedCellText(book, layout.work) + "\nHOME," + FixedCellText(book, layout.homeX) +
-           "," + FixedCellText(book, layout.homeY) + "," + FixedCellText(book, layout.homeZ) +
-           "\n";
+           FixedCellText(book, layout.work) + "\nHOME," + FixedCellText(book, layout.homeX) + "," +
+           FixedCellText(book, layout.homeY) + "," + FixedCellText(book, layout.homeZ) + "\n";
 }
 
 std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) const {

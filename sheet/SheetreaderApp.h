@@ -57,7 +57,8 @@ private:
 bool IsNumericText(std::string_view text);
 
 inline constexpr const char* kSheetreaderTitle = "Sheetreader";
-inline constexpr const char* kSheetreaderOpenFailedText = "加工指示書が開かれています。（Excel 等）";
+inline constexpr const char* kSheetreaderOpenFailedText =
+    "加工指示書が開かれています。（Excel 等）";
 inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
 inline constexpr const char* kSheetreaderWriteFailedText =
     "加工指示書が変換できません。（出力ファイルの書き込みエラー）";

@@ -36,14 +36,16 @@ constexpr const char* kParams =
 
 // The lines the reader book gives with kParams: the cut name keeps 31 kanji (62 bytes), the
 // cut tool 20 + 1 + 11 x 2 = 63 bytes; sheet "指示書1 " follows sheet "指示書1".
-const std::string kExpected = "PROJECT,PRJ-A\nWORK,WORK-7\nHOME,10.5,-20,30\n"
-                              "1,O1001,EM-10\n"
-                              "2,O1002,B,BALL-6.5\n"
-                              "4,行1 行2,EM-8\n"
-                              "5," + Repeat("加", 31) + "," + Repeat("工", 20) + "-" +
-                              Repeat("具", 11) + "\n"
-                              "6,O-LAST,-\n"
-                              "9,O2001,-\n";
+const std::string kExpected =
+    "PROJECT,PRJ-A\nWORK,WORK-7\nHOME,10.5,-20,30\n"
+    "1,O1001,EM-10\n"
+    "2,O1002,B,BALL-6.5\n"
+    "4,行1 行2,EM-8\n"
+    "5," +
+    Repeat("加", 31) + "," + Repeat("工", 20) + "-" + Repeat("具", 11) +
+    "\n"
+    "6,O-LAST,-\n"
+    "9,O2001,-\n";
 
 TEST(SheetreaderArgs, PrefixedArgumentsNameTheFiles) {
     const std::vector<std::string> args = {"IN=/a/b.xls", "x", "PRM=/s/p.prm", "in=/c.xls"};
@@ -67,8 +69,7 @@ TEST(SheetreaderArgs, JobNumbersAreTextsThatStartLikeNumbers) {
 
 class SheetreaderRun : public ::testing::Test {
 protected:
-    int Run(const std::string& book, const std::string& params,
-            const std::string& message = {}) {
+    int Run(const std::string& book, const std::string& params, const std::string& message = {}) {
         if (!message.empty()) ctx.Messages().Expect(message, vq::IdOk);
         std::vector<std::string> args = {"IN=" + book, "OUT=" + dir.File("out.csv")};
         if (!params.empty()) {
@@ -98,7 +99,8 @@ TEST_F(SheetreaderRun, DefaultLayoutReadsEverySheetFromRowTwo) {
     ASSERT_EQ(Run(vqtest::CopyBook("reader.xlsx", dir), ""), Sheetreader::kExitDone);
     const std::string csv = Csv();
     // Name from C, tool from D, no number; the header row 1 is not read.
-    const std::string start = "PROJECT,\nWORK,\nHOME,,,\n,-20,30\n,工具,径\n,EM,10\n,BALL,6.5\n,EM,\n";
+    const std::string start =
+        "PROJECT,\nWORK,\nHOME,,,\n,-20,30\n,工具,径\n,EM,10\n,BALL,6.5\n,EM,\n";
     EXPECT_EQ(csv.substr(0, start.size()), start);
 }
 
@@ -110,10 +112,12 @@ TEST_F(SheetreaderRun, PageTakesOneSheetWhateverTabSays) {
 
 TEST_F(SheetreaderRun, FailuresAreToldAndEndWithExitCodeOne) {
     const std::string book = vqtest::CopyBook("reader.xlsx", dir);
-    EXPECT_EQ(Run(book, std::string(kParams) + "TAB1 = 無し\n", "加工指示書にタブ頁 [無し] がありません。"),
+    EXPECT_EQ(Run(book, std::string(kParams) + "TAB1 = 無し\n",
+                  "加工指示書にタブ頁 [無し] がありません。"),
               Sheetreader::kExitFailed);
-    EXPECT_EQ(Run(book, std::string(kParams) + "PAGE1 = 4\n", "加工指示書にタブ頁 [4] がありません。"),
-              Sheetreader::kExitFailed);
+    EXPECT_EQ(
+        Run(book, std::string(kParams) + "PAGE1 = 4\n", "加工指示書にタブ頁 [4] がありません。"),
+        Sheetreader::kExitFailed);
     EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
     EXPECT_EQ(Run(dir.File("none.xlsx"), kParams, kSheetreaderOpenFailedText),
               Sheetreader::kExitFailed);

@@ -73,6 +73,33 @@ READER_BOOK = [
     ]),
 ]
 
+# Instruction sheets for Sheetwriter. Type 0: sheets named 指示書..., the NC program in column A
+# (the first job row 8, so that the summary block fits above it). Type 1: the first sheet, the
+# origin in G2, the NC program in column D.
+WRITER_BOOK = [
+    ("指示書1", [
+        ("A1", "加工指示書", None), ("V7", "old", None),
+        ("A8", "O1001.nc", None), ("B8", 3, None), ("O8", 10, None), ("P8", 20.5, None),
+        ("Q8", -5, None), ("V8", "styled", "0.00"),
+        ("A9", "1234", None), ("A10", " O100", None), ("A11", "加工O1.nc", None),
+        ("A12", 12345, None), ("B12", 4, None),
+    ]),
+    ("加工指示書", [
+        ("A3", "X0001.nc", None),
+    ]),
+    ("指示書2", [
+        ("A3", "P2001.nc", None), ("B3", 7, None),
+    ]),
+]
+TYPE1_BOOK = [
+    ("加工", [
+        ("G2", "(10.5, -20, 30)", None),
+        ("D3", "N0001.nc", None), ("J3", 5, None), ("G3", "φ10", None),
+        ("D4", "abc", None),
+        ("D5", "N0002.nc", None), ("J5", 6, None),
+    ]),
+]
+
 
 def excel_serial(value):
     base = datetime.datetime(1899, 12, 30)
@@ -239,6 +266,9 @@ def main(args):
         make_xls(folder + "/formats.xls", FORMATS_BOOK)
         make_xlsx(folder + "/reader.xlsx", READER_BOOK)
         make_xls(folder + "/reader.xls", READER_BOOK)
+        make_xlsx(folder + "/writer.xlsx", WRITER_BOOK)
+        make_xls(folder + "/writer.xls", WRITER_BOOK)
+        make_xlsx(folder + "/type1.xlsx", TYPE1_BOOK)
         book1904 = openpyxl.Workbook()
         book1904.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
         book1904.active["A1"] = datetime.datetime(2026, 12, 13)
