@@ -80,9 +80,7 @@ std::string FindSpreadsheetConverter() {
 bool WriteBackXls(const std::string& path, const XlsBook::Edits& edits, std::string& error) {
     const std::string converter = FindSpreadsheetConverter();
     if (converter.empty()) {
-        error =
-            "The spreadsheet converter soffice is not installed: results cannot be written "
-            "into an .xls workbook (save it as .xlsx, or install soffice).";
+        error = kNoConverterText;
         return false;
     }
     ScratchFolder scratch;

@@ -10,7 +10,11 @@
 
 #include "sheet/XlsBook.h"
 
-// Seconds one conversion may take.
+inline constexpr const char* kNoConverterText =
+    "The spreadsheet converter soffice is not installed: results cannot be written into an .xls "
+    "workbook (save it as .xlsx, or install soffice).";
+
+// Milliseconds one conversion may take.
 inline constexpr int kXlsConversionTimeoutMs = 180000;
 
 // The converter's path: the first executable "soffice" on the search path; empty when there is

@@ -48,6 +48,58 @@ FORMATS_BOOK = [
     ]),
 ]
 
+# An instruction sheet for Sheetreader: fixed cells in rows 1 and 2, header row 3, job rows
+# from 4; a second sheet of the same name with a trailing blank; a third of another name.
+READER_BOOK = [
+    ("指示書1", [
+        ("A1", "工番", None), ("B1", "PRJ-A", None), ("C1", "ワーク", None), ("D1", "WORK-7", None),
+        ("B2", 10.5, None), ("C2", -20, None), ("D2", 30, None),
+        ("A3", "No", None), ("B3", "プログラム", None), ("C3", "工具", None), ("D3", "径", None),
+        ("A4", 1, None), ("B4", "O1001", None), ("C4", "EM", None), ("D4", 10, None),
+        ("A5", "2", None), ("B5", "O1002,B", None), ("C5", "BALL", None), ("D5", 6.5, None),
+        ("A6", "x", None), ("B6", "O1003", None),
+        ("B7", "O1004", None),
+        ("A8", 3, None), ("C8", "EM", None),
+        ("A9", 4, None), ("B9", "行1\n行2", None), ("C9", "EM", None), ("D9", 8, None),
+        ("A10", 5, None), ("B10", KANJI64, None), ("C10", "工" * 20, None), ("D10", "具" * 20, None),
+        ("A303", 6, None), ("B303", "O-LAST", None),
+        ("A304", 7, None), ("B304", "O-BEYOND", None),
+    ]),
+    ("指示書1 ", [
+        ("A4", 9, None), ("B4", "O2001", None),
+    ]),
+    ("加工指示書", [
+        ("A4", 1, None), ("B4", "O3001", None),
+    ]),
+]
+
+# Instruction sheets for Sheetwriter. Type 0: sheets named 指示書..., the NC program in column A
+# (the first job row 8, so that the summary block fits above it). Type 1: the first sheet, the
+# origin in G2, the NC program in column D.
+WRITER_BOOK = [
+    ("指示書1", [
+        ("A1", "加工指示書", None), ("V7", "old", None),
+        ("A8", "O1001.nc", None), ("B8", 3, None), ("O8", 10, None), ("P8", 20.5, None),
+        ("Q8", -5, None), ("V8", "styled", "0.00"),
+        ("A9", "1234", None), ("A10", " O100", None), ("A11", "加工O1.nc", None),
+        ("A12", 12345, None), ("B12", 4, None),
+    ]),
+    ("加工指示書", [
+        ("A3", "X0001.nc", None),
+    ]),
+    ("指示書2", [
+        ("A3", "P2001.nc", None), ("B3", 7, None),
+    ]),
+]
+TYPE1_BOOK = [
+    ("加工", [
+        ("G2", "(10.5, -20, 30)", None),
+        ("D3", "N0001.nc", None), ("J3", 5, None), ("G3", "φ10", None),
+        ("D4", "abc", None),
+        ("D5", "N0002.nc", None), ("J5", 6, None),
+    ]),
+]
+
 
 def excel_serial(value):
     base = datetime.datetime(1899, 12, 30)
@@ -212,6 +264,11 @@ def main(args):
         folder = args[1]
         make_xlsx(folder + "/formats.xlsx", FORMATS_BOOK)
         make_xls(folder + "/formats.xls", FORMATS_BOOK)
+        make_xlsx(folder + "/reader.xlsx", READER_BOOK)
+        make_xls(folder + "/reader.xls", READER_BOOK)
+        make_xlsx(folder + "/writer.xlsx", WRITER_BOOK)
+        make_xls(folder + "/writer.xls", WRITER_BOOK)
+        make_xlsx(folder + "/type1.xlsx", TYPE1_BOOK)
         book1904 = openpyxl.Workbook()
         book1904.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
         book1904.active["A1"] = datetime.datetime(2026, 12, 13)

@@ -1,0 +1,159 @@
+#include "sheet/SheetreaderApp.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/AppContext.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+#include "sheet/KvExcelBook.h"
+#include "sheet/SheetreaderDlg.h"
+
+namespace {
+
+void ShowSheetreaderMessage(const std::string& text) {
+    vq::ShowMessage(text, vq::MbOk, kSheetreaderTitle);
+}
+
+std::string NoTabText(const std::string& tab) {
+    std::string text = kSheetreaderNoTabText;
+    return text.replace(text.find("%s"), 2, tab);
+}
+
+// The value after the prefix, when the argument begins with it.
+std::optional<std::string> AfterPrefix(const std::string& arg, std::string_view prefix) {
+    if (arg.rfind(prefix, 0) != 0) return std::nullopt;
+    return arg.substr(prefix.size());
+}
+
+}  // namespace
+
+SheetreaderArgs ParseSheetreaderArgs(std::span<const std::string> args) {
+    SheetreaderArgs parsed;
+    for (const std::string& arg : args) {
+        if (auto in = AfterPrefix(arg, "IN=")) {
+            parsed.in = *in;
+        } else if (auto out = AfterPrefix(arg, "OUT=")) {
+            parsed.out = *out;
+        } else if (auto prm = AfterPrefix(arg, "PRM=")) {
+            parsed.prm = *prm;
+        }
+    }
+    if (parsed.out.empty() && !parsed.in.empty()) {
+        const vq::PathParts in = vq::SplitPath(parsed.in);
+        parsed.out = vq::JoinPath(in.drive, in.folder, in.name, ".csv");
+    }
+    return parsed;
+}
+
+bool IsNumericText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c == ' ' || c == '"' || c == '-' || c == '.') continue;
+        return c >= '0' && c <= '9';
+    }
+    return true;
+}
+
+Sheetreader::Sheetreader(SheetreaderArgs args) : args_(std::move(args)) {}
+
+int Sheetreader::Run() {
+    if (args_.in.empty()) return kExitFailed;
+    const std::optional<KvSheetLayout> layout =
+        ChooseSheetLayout(args_.prm, vq::FileNameOf(args_.in));
+    if (!layout) return kExitFailed;
+    return Convert(*layout);
+}
+
+std::string Sheetreader::CellText(KvExcelBook& book, int column, int row) const {
+    std::string text;
+    book.ReadCell(column, row, text, kCellBytes);
+    return text;
+}
+
+std::string Sheetreader::FixedCellText(KvExcelBook& book, int code) const {
+    int column = 0;
+    int row = 0;
+    return KvSheetLayout::FixedCell(code, column, row) ? CellText(book, column, row) : "";
+}
+
+std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const {
+    return "PROJECT," + FixedCellText(book, layout.prj) + "\nWORK," +
+           FixedCellText(book, layout.work) + "\nHOME," + FixedCellText(book, layout.homeX) + "," +
+           FixedCellText(book, layout.homeY) + "," + FixedCellText(book, layout.homeZ) + "\n";
+}
+
+std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) const {
+    std::string number;
+    if (layout.no >= 0) {
+        number = CellText(book, layout.no + 1, row);
+        if (!IsNumericText(number)) return {};
+    }
+    const std::string name = CellText(book, layout.name + 1, row);
+    if (name.empty()) return {};
+    std::string tool;
+    if (layout.tool >= 0) tool += CellText(book, layout.tool + 1, row);
+    tool += layout.tools;
+    if (layout.toolA >= 0) tool += CellText(book, layout.toolA + 1, row);
+    tool += layout.toolt;
+    if (layout.toolB >= 0) tool += CellText(book, layout.toolB + 1, row);
+    tool = vq::CutToCp932Bytes(tool, kCellBytes - 1);
+    return number + "," + name + "," + tool + "\n";
+}
+
+int Sheetreader::Convert(const KvSheetLayout& layout) {
+    auto book = std::make_unique<KvExcelBook>();
+    book->messageBoxes = 0;
+    book->displayAlerts = 1;
+    if (!book->StartExcel()) {
+        ShowSheetreaderMessage(kSheetreaderNoExcelText);
+        return kExitFailed;
+    }
+    if (!book->OpenBook(args_.in)) {
+        ShowSheetreaderMessage(kSheetreaderOpenFailedText);
+        return kExitFailed;
+    }
+
+    // The sheets: the one of PAGE, else those named TAB (every sheet when TAB is empty).
+    std::vector<int> sheets;
+    if (layout.page >= 1) {
+        if (!book->SelectSheet(layout.page)) {
+            ShowSheetreaderMessage(NoTabText(std::to_string(layout.page)));
+            return kExitFailed;
+        }
+        sheets.push_back(layout.page);
+    } else if (book->FindSheetsByName(layout.tab, sheets) == 0) {
+        ShowSheetreaderMessage(NoTabText(layout.tab));
+        return kExitFailed;
+    }
+
+    vq::AtomicFileWriter out(args_.out);
+    if (!out.Open()) {
+        ShowSheetreaderMessage(kSheetreaderWriteFailedText);
+        return kExitFailed;
+    }
+    std::string csv;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        book->SelectSheet(sheets[i]);
+        if (i == 0) csv += HeaderLines(*book, layout);
+        // Every row is looked at, empty ones too; rows past the sheet's end read as empty.
+        const long long first = static_cast<long long>(layout.head) + 1;
+        for (long long row = std::max(first, 1LL);
+             row < first + KvSheetLayout::kJobRows && row <= WorkbookFile::kMaxRows; ++row) {
+            csv += JobLine(*book, layout, static_cast<int>(row));
+        }
+    }
+    std::string bytes;
+    for (char c : vq::Utf8ToCp932Lenient(csv)) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    if (!out.Write(bytes) || !out.Commit()) {
+        ShowSheetreaderMessage(kSheetreaderWriteFailedText);
+        return kExitFailed;
+    }
+    book->CloseBook();
+    return kExitDone;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Sheetreader: one machining instruction sheet (a workbook) as the instruction-sheet CSV the
+// main program builds a project from.
+//
+//   Sheetreader IN=<workbook> [OUT=<csv>] [PRM=<parameter file>]
+//
+// The CSV (CP932, CRLF) holds "PROJECT,<text>", "WORK,<text>", "HOME,<x>,<y>,<z>", then one
+// line "<number>,<name>,<tool>" per job row of the chosen sheets; cell texts are written as
+// the sheet shows them, without quotes. Exit code 0 when the file was written, 1 otherwise.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sheet/KvSheetLayout.h"
+
+class KvExcelBook;
+
+struct SheetreaderArgs {
+    std::string in;
+    std::string out;  // empty: IN with the extension .csv
+    std::string prm;
+};
+
+// "IN=", "OUT=" and "PRM=" arguments, a later one replacing an earlier one; others ignored.
+SheetreaderArgs ParseSheetreaderArgs(std::span<const std::string> args);
+
+class Sheetreader {
+public:
+    static constexpr int kExitDone = 0;
+    static constexpr int kExitFailed = 1;
+    // Bytes a cell text or the joined tool may take in CP932 (the rest is cut).
+    static constexpr int kCellBytes = 64;
+
+    explicit Sheetreader(SheetreaderArgs args);
+
+    // The whole run: argument check, layout choice, conversion; the exit code.
+    int Run();
+    // The conversion with a chosen layout; the exit code.
+    int Convert(const KvSheetLayout& layout);
+
+    const SheetreaderArgs& Args() const { return args_; }
+
+private:
+    std::string CellText(KvExcelBook& book, int column, int row) const;
+    std::string FixedCellText(KvExcelBook& book, int code) const;
+    std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const;
+    // The job row's line, or empty when the row is skipped.
+    std::string JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) const;
+
+    SheetreaderArgs args_;
+};
+
+// A job number: empty is not; blanks, double quotes, minus signs and full stops are passed
+// over, then a digit is and anything else is not; a text of nothing else is.
+bool IsNumericText(std::string_view text);
+
+inline constexpr const char* kSheetreaderTitle = "Sheetreader";
+inline constexpr const char* kSheetreaderOpenFailedText =
+    "加工指示書が開かれています。（Excel 等）";
+inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
+inline constexpr const char* kSheetreaderWriteFailedText =
+    "加工指示書が変換できません。（出力ファイルの書き込みエラー）";
+inline constexpr const char* kSheetreaderNoExcelText = "Excel が使用できません。";

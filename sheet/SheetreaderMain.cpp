@@ -1,0 +1,46 @@
+// Sheetreader: a machining instruction sheet as the instruction-sheet CSV of the main program
+// (see SheetreaderApp.h). Its layout choice and its messages are shown in the GUI host when
+// there is a display; without one the messages go to standard error and a layout choice counts
+// as cancelled.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/gui/GuiHost.h"
+#include "sheet/SheetreaderApp.h"
+
+namespace {
+
+// The window the dialog and the message boxes are shown in, in pixels.
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 300;
+
+std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
+    try {
+        return std::make_unique<vq::GuiHost>(
+            context,
+            vq::GuiHostOptions{kSheetreaderTitle, kWindowWidth, kWindowHeight, {programName}});
+    } catch (const std::exception&) {
+        context.batchMode = true;
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Sheetreader app(ParseSheetreaderArgs(args));
+    // Without a workbook there is nothing to do and no window is opened.
+    if (app.Args().in.empty()) return Sheetreader::kExitFailed;
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    InstallProgramVersion(context, vq::RunningProgramPath());
+    const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
+    return app.Run();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Sheetwriter: the project wizard's exchange with an instruction sheet workbook.
+//
+//   Sheetwriter <workbook> <csv> <mode> [<time column> <length column>]
+//
+// Load (mode below 10) writes the job rows into the CSV (XLS-Load.csv): mode 0 reads every
+// sheet whose name begins with "指示書" (NC program in column A), modes 1 to 9 the first sheet
+// (NC program in column D; mode 1 also reads the origin from G2). Write-back (mode 10 and
+// above) reads the CSV (XLS-Save.csv) and writes the machining times and cutting lengths
+// before and after optimisation beside each job row, with column headers, and in mode 10 a
+// summary block above the first row; then it saves the workbook. Exit code 0 after a complete
+// run, 1 otherwise.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KvExcelBook;
+
+struct SheetwriterArgs {
+    std::string book;
+    std::string csv;
+    int mode = 1;          // 1 when the third argument holds no number
+    int timeColumn = 0;    // 0: the mode's default; negative: the pair is off
+    int lengthColumn = 0;
+    bool complete = false;  // false: fewer than three arguments
+};
+
+SheetwriterArgs ParseSheetwriterArgs(std::span<const std::string> args);
+
+// Field `index` (line number x 1000 + field number; only line 0 exists) of a comma-separated
+// line: leading blanks and double quotes passed over, at most 31 bytes, a closing quote and
+// trailing blanks removed. False when nothing was taken or the field was longer.
+bool GetCsvField(std::string_view line, int index, std::string& field);
+
+class Sheetwriter {
+public:
+    static constexpr int kExitDone = 0;
+    static constexpr int kExitFailed = 1;
+    static constexpr int kFirstLoadRow = 2;
+    static constexpr int kLastLoadRow = 200;
+
+    explicit Sheetwriter(SheetwriterArgs args);
+
+    // The whole run; the exit code.
+    int Run();
+
+private:
+    int Load(KvExcelBook& book);
+    int WriteBack(KvExcelBook& book);
+    std::string LoadSheetLines(KvExcelBook& book, int sheet);
+
+    SheetwriterArgs args_;
+};
+
+inline constexpr const char* kSheetwriterTitle = "Sheetwriter";
+inline constexpr const char* kSheetwriterNoExcelText = "Excel が使用できません。";
+inline constexpr const char* kSheetwriterOpenFailedText = "加工指示書が開かれています。（Excel 等）";
+inline constexpr const char* kSheetwriterLoadFailedText =
+    "加工指示書が変換できません。（出力ファイルのエラー）";
+inline constexpr const char* kSheetwriterNoSaveFileText =
+    "加工指示書を更新できません。（更新ファイルがありません。）";
+inline constexpr const char* kSheetwriterSaveFailedText = "加工指示書を保存できません。";
+// Lines whose sheet the workbook lacks: the sheet numbers go in place of %s.
+inline constexpr const char* kSheetwriterNoSheetText =
+    "加工指示書にワークシート [%s] がありません。その行の結果は書き込みません。";

@@ -1,0 +1,45 @@
+// Sheetwriter: loads the job rows of an instruction sheet for the project wizard, or writes the
+// calculated times and lengths back into it (see SheetwriterApp.h). Its messages are shown in
+// the GUI host when there is a display, else written to standard error.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/gui/GuiHost.h"
+#include "sheet/SheetwriterApp.h"
+
+namespace {
+
+// The window the message boxes are shown in, in pixels.
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 240;
+
+std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
+    try {
+        return std::make_unique<vq::GuiHost>(
+            context,
+            vq::GuiHostOptions{kSheetwriterTitle, kWindowWidth, kWindowHeight, {programName}});
+    } catch (const std::exception&) {
+        context.batchMode = true;
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const SheetwriterArgs parsed = ParseSheetwriterArgs(args);
+    // Fewer than three arguments: nothing to do, and no window is opened.
+    if (!parsed.complete) return Sheetwriter::kExitFailed;
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    InstallProgramVersion(context, vq::RunningProgramPath());
+    const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
+    return Sheetwriter(parsed).Run();
+}

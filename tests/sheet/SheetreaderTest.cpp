@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+#include "sheet/SheetreaderApp.h"
+#include "tests/sheet/SheetTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+constexpr const char* kParams =
+    "# the reader book's layout\n"
+    "HEAD1 = 3\n"
+    "NO1 = A\n"
+    "NAME1 = B\n"
+    "TOOL1 = C\n"
+    "TOOLS1 = -\n"
+    "TOOLA1 = D\n"
+    "PRJ1 = (B1)\n"
+    "WORK1 = (D1)\n"
+    "HOMEX1 = (B2)\n"
+    "HOMEY1 = (C2)\n"
+    "HOMEZ1 = (D2)\n"
+    "TAB1 = 指示書1\n";
+
+// The lines the reader book gives with kParams: the cut name keeps 31 kanji (62 bytes), the
+// cut tool 20 + 1 + 11 x 2 = 63 bytes; sheet "指示書1 " follows sheet "指示書1".
+const std::string kExpected =
+    "PROJECT,PRJ-A\nWORK,WORK-7\nHOME,10.5,-20,30\n"
+    "1,O1001,EM-10\n"
+    "2,O1002,B,BALL-6.5\n"
+    "4,行1 行2,EM-8\n"
+    "5," +
+    Repeat("加", 31) + "," + Repeat("工", 20) + "-" + Repeat("具", 11) +
+    "\n"
+    "6,O-LAST,-\n"
+    "9,O2001,-\n";
+
+TEST(SheetreaderArgs, PrefixedArgumentsNameTheFiles) {
+    const std::vector<std::string> args = {"IN=/a/b.xls", "x", "PRM=/s/p.prm", "in=/c.xls"};
+    const SheetreaderArgs parsed = ParseSheetreaderArgs(args);
+    EXPECT_EQ(parsed.in, "/a/b.xls");
+    EXPECT_EQ(parsed.out, "/a/b.csv");
+    EXPECT_EQ(parsed.prm, "/s/p.prm");
+    const std::vector<std::string> later = {"IN=/a/b.xls", "OUT=/o/1.csv", "IN=/a/c d.xlsx",
+                                            "OUT=/o/2.csv"};
+    EXPECT_EQ(ParseSheetreaderArgs(later).in, "/a/c d.xlsx");
+    EXPECT_EQ(ParseSheetreaderArgs(later).out, "/o/2.csv");
+    EXPECT_EQ(ParseSheetreaderArgs(std::vector<std::string>{}).out, "");
+}
+
+TEST(SheetreaderArgs, JobNumbersAreTextsThatStartLikeNumbers) {
+    for (const char* yes : {"12", " 3", "-", "1A", "\"7\"", "..5"}) {
+        EXPECT_TRUE(IsNumericText(yes)) << yes;
+    }
+    for (const char* no : {"", "A1", "No.", "x"}) EXPECT_FALSE(IsNumericText(no)) << no;
+}
+
+class SheetreaderRun : public ::testing::Test {
+protected:
+    int Run(const std::string& book, const std::string& params, const std::string& message = {}) {
+        if (!message.empty()) ctx.Messages().Expect(message, vq::IdOk);
+        std::vector<std::string> args = {"IN=" + book, "OUT=" + dir.File("out.csv")};
+        if (!params.empty()) {
+            vqtest::WriteCp932File(dir.File("Sheetreader.prm"), params);
+            args.push_back("PRM=" + dir.File("Sheetreader.prm"));
+        }
+        return Sheetreader(ParseSheetreaderArgs(args)).Run();
+    }
+
+    std::string Csv() const { return vqtest::ReadCp932File(dir.File("out.csv")); }
+
+    vqtest::TestContext ctx;
+    vqtest::TempFolder dir;
+};
+
+TEST_F(SheetreaderRun, TheLayoutsCellsBecomeTheCsvLinesFromXlsxAndXls) {
+    for (const char* name : {"reader.xlsx", "reader.xls"}) {
+        ASSERT_EQ(Run(vqtest::CopyBook(name, dir), kParams), Sheetreader::kExitDone) << name;
+        EXPECT_EQ(Csv(), kExpected) << name;
+        // Every line ends with CR LF on disk.
+        const std::string bytes = vq::ReadWholeFile(dir.File("out.csv")).value();
+        EXPECT_EQ(bytes.substr(0, 15), "PROJECT,PRJ-A\r\n");
+    }
+}
+
+TEST_F(SheetreaderRun, DefaultLayoutReadsEverySheetFromRowTwo) {
+    ASSERT_EQ(Run(vqtest::CopyBook("reader.xlsx", dir), ""), Sheetreader::kExitDone);
+    const std::string csv = Csv();
+    // Name from C, tool from D, no number; the header row 1 is not read.
+    const std::string start =
+        "PROJECT,\nWORK,\nHOME,,,\n,-20,30\n,工具,径\n,EM,10\n,BALL,6.5\n,EM,\n";
+    EXPECT_EQ(csv.substr(0, start.size()), start);
+}
+
+TEST_F(SheetreaderRun, PageTakesOneSheetWhateverTabSays) {
+    ASSERT_EQ(Run(vqtest::CopyBook("reader.xlsx", dir), std::string(kParams) + "PAGE1 = 3\n"),
+              Sheetreader::kExitDone);
+    EXPECT_EQ(Csv(), "PROJECT,\nWORK,\nHOME,,,\n1,O3001,-\n");
+}
+
+TEST_F(SheetreaderRun, FailuresAreToldAndEndWithExitCodeOne) {
+    const std::string book = vqtest::CopyBook("reader.xlsx", dir);
+    EXPECT_EQ(Run(book, std::string(kParams) + "TAB1 = 無し\n",
+                  "加工指示書にタブ頁 [無し] がありません。"),
+              Sheetreader::kExitFailed);
+    EXPECT_EQ(
+        Run(book, std::string(kParams) + "PAGE1 = 4\n", "加工指示書にタブ頁 [4] がありません。"),
+        Sheetreader::kExitFailed);
+    EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
+    EXPECT_EQ(Run(dir.File("none.xlsx"), kParams, kSheetreaderOpenFailedText),
+              Sheetreader::kExitFailed);
+
+    ctx.Messages().Expect(kSheetreaderWriteFailedText, vq::IdOk);
+    const std::vector<std::string> args = {"IN=" + book, "OUT=" + dir.File("no/such/out.csv")};
+    EXPECT_EQ(Sheetreader(ParseSheetreaderArgs(args)).Run(), Sheetreader::kExitFailed);
+
+    EXPECT_EQ(Sheetreader(ParseSheetreaderArgs(std::vector<std::string>{"OUT=x"})).Run(),
+              Sheetreader::kExitFailed);
+}
+
+TEST_F(SheetreaderRun, CancellingTheLayoutChoiceEndsTheRun) {
+    ctx.Dialogs().ExpectModal(102, [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
+    EXPECT_EQ(Run(vqtest::CopyBook("reader.xlsx", dir), "SELECT1 = a\nSELECT2 = b\n"),
+              Sheetreader::kExitFailed);
+    EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
+}
+
+// The program itself, without a display: its messages go to standard error.
+TEST_F(SheetreaderRun, ProgramEndsWithItsExitCodes) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    const std::string program = VARNQUIL_SHEETREADER_PROGRAM;
+    const std::string book = vqtest::CopyBook("reader.xlsx", dir);
+    vqtest::WriteCp932File(dir.File("p.prm"), kParams);
+    const std::string prm = "PRM=" + dir.File("p.prm");
+    EXPECT_EQ(vq::RunProgram({program}, 60000), 1);
+    EXPECT_EQ(vq::RunProgram({program, "IN=" + book, prm}, 60000), 0);
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("reader.csv")), kExpected);
+    vqtest::WriteCp932File(dir.File("q.prm"), std::string(kParams) + "TAB1 = 無し\n");
+    EXPECT_EQ(vq::RunProgram({program, "IN=" + book, "PRM=" + dir.File("q.prm")}, 60000), 1);
+    vqtest::WriteCp932File(dir.File("q.prm"), std::string(kParams) + "PAGE1 = 9\n");
+    EXPECT_EQ(vq::RunProgram({program, "IN=" + book, "PRM=" + dir.File("q.prm")}, 60000), 1);
+    EXPECT_EQ(vq::RunProgram({program, "IN=" + book, "OUT=/proc/out.csv", prm}, 60000), 1);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "platform/Process.h"
+#include "sheet/KvExcelBook.h"
+#include "sheet/SheetwriterApp.h"
+#include "sheet/XlsWriteBack.h"
+#include "tests/sheet/SheetTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+TEST(SheetwriterArgs, ModeAndColumnsAreReadAsNumbers) {
+    struct Case {
+        std::vector<std::string> args;
+        bool complete;
+        int mode, time, length;
+    };
+    const Case cases[] = {
+        {{"b.xlsx", "c.csv"}, false, 1, 0, 0},
+        {{"b.xlsx", "c.csv", "0"}, true, 0, 0, 0},
+        {{"b.xlsx", "c.csv", "x"}, true, 1, 0, 0},
+        {{"b.xlsx", "c.csv", "10", "5", "-1"}, true, 10, 5, -1},
+        {{"b.xlsx", "c.csv", "11", "y"}, true, 11, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SheetwriterArgs parsed = ParseSheetwriterArgs(c.args);
+        EXPECT_EQ(parsed.complete, c.complete) << c.args.size();
+        EXPECT_EQ(parsed.mode, c.mode) << c.args.size();
+        EXPECT_EQ(parsed.timeColumn, c.time) << c.args.size();
+        EXPECT_EQ(parsed.lengthColumn, c.length) << c.args.size();
+    }
+}
+
+TEST(SheetwriterArgs, CsvFieldsAreTrimmedAndLimited) {
+    struct Case {
+        const char* line;
+        int index;
+        bool taken;
+        const char* field;
+    };
+    const std::string longField(32, '7');
+    const Case cases[] = {
+        {"1, 8, a", 1, true, "8"},
+        {"1, 8, a", 2, true, "a"},
+        {"1, 8, \"q, r\"", 2, true, "q"},
+        {"1, 8, \"quoted\"", 2, true, "quoted"},
+        {"1, 8, x \"", 2, true, "x"},
+        {"1, , a", 1, false, ""},
+        {"1, \"\", a", 1, false, ""},
+        {"1, 8\r\n, a", 2, false, ""},
+        {"1, 8", 5, false, ""},
+        {"1, 8", 1000, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string field = "old";
+        EXPECT_EQ(GetCsvField(c.line, c.index, field), c.taken) << c.line << " " << c.index;
+        EXPECT_EQ(field, c.field) << c.line << " " << c.index;
+    }
+    std::string field;
+    EXPECT_FALSE(GetCsvField("1, " + longField, 1, field));
+    EXPECT_EQ(field, longField.substr(0, 31));
+}
+
+class SheetwriterRun : public ::testing::Test {
+protected:
+    int Run(const std::vector<std::string>& args) {
+        return Sheetwriter(ParseSheetwriterArgs(args)).Run();
+    }
+
+    std::string SaveFile(const std::string& text) {
+        const std::string path = dir.File("XLS-Save.csv");
+        vqtest::WriteCp932File(path, text);
+        return path;
+    }
+
+    std::map<std::string, std::string> Cells(const std::string& book, const std::string& sheet,
+                                             const std::vector<std::string>& cells) {
+        return vqtest::DumpCells(book, sheet, cells, scratch);
+    }
+
+    vqtest::TestContext ctx;
+    vqtest::TempFolder dir;
+    vqtest::TempFolder scratch;
+};
+
+TEST_F(SheetwriterRun, LoadType0TakesTheProgramRowsOfTheInstructionSheets) {
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    ASSERT_EQ(Run({book, dir.File("XLS-Load.csv"), "0"}), Sheetwriter::kExitDone);
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("XLS-Load.csv")),
+              "1, 8, O1001.nc, 10, 20.5, -5, 3, NONE\n"
+              "1, 12, 12345, , , , 4, NONE\n"
+              "3, 3, P2001.nc, , , , 7, NONE\n");
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("XLS-Load.csv")).value().substr(37, 2), "\r\n");
+
+    // A book without such sheets ends the run quietly.
+    EXPECT_EQ(Run({vqtest::CopyBook("type1.xlsx", dir), dir.File("none.csv"), "0"}),
+              Sheetwriter::kExitFailed);
+    EXPECT_FALSE(vq::FileExists(dir.File("none.csv")));
+}
+
+TEST_F(SheetwriterRun, LoadType1TakesTheFirstSheetWithTheOriginOfG2) {
+    const std::string book = vqtest::CopyBook("type1.xlsx", dir);
+    ASSERT_EQ(Run({book, dir.File("XLS-Load.csv"), "1"}), Sheetwriter::kExitDone);
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("XLS-Load.csv")),
+              "1, 3, N0001.nc, 10.500000, -20.000000, 30.000000, 5, φ10\n"
+              "1, 5, N0002.nc, 10.500000, -20.000000, 30.000000, 6, \n");
+    ASSERT_EQ(Run({book, dir.File("XLS-Load.csv"), "2"}), Sheetwriter::kExitDone);
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("XLS-Load.csv")).substr(0, 48),
+              "1, 3, N0001.nc, 0.000000, 0.000000, 0.000000, 5,");
+}
+
+TEST_F(SheetwriterRun, WriteBackPutsResultsHeadersAndSummaryBesideTheRows) {
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    const std::string save = SaveFile(
+        "# results\n"
+        "1, 8, O1001.nc, 10, 20.5, -5, 3, NONE, 0:05:30, 12.5, 0:04:10, 11.25, 30.5, 11.2, 28, "
+        "9.8\n"
+        ", 12, 12345, , , , 4, NONE, 0:01:00, 1.5, 0:00:50, 1.25\n"
+        "9, 3, X, , , , , NONE, 1:00:00, 2, 0:50:00, 2\n"
+        "\n"
+        "3, 3, P2001.nc, , , , 7, NONE, 0:02:00, 3, 0:01:40, 2.75\n");
+    ctx.Messages().Expect(
+        "加工指示書にワークシート [9] がありません。その行の結果は書き込みません。", vq::IdOk);
+    EXPECT_EQ(Run({book, save, "10", "22", "23"}), Sheetwriter::kExitFailed);
+
+    const auto one = Cells(book, "指示書1",
+                           {"V7", "W7", "X7", "Y7", "V8", "W8", "X8", "Y8", "V12", "W12", "X12",
+                            "Y12", "W3", "V4", "W4", "X4", "Y4", "V5", "W5", "X5", "Y5"});
+    const std::map<std::string, std::string> expected = {
+        {"V7", "text:元時間(h/m/s)"}, {"W7", "text:元切削長(m)"}, {"X7", "text:時間(h/m/s)"},
+        {"Y7", "text:切削長(m)"},     {"V8", "text:0:05:30"},     {"W8", "number:12.5"},
+        {"X8", "text:0:04:10"},       {"Y8", "number:11.25"},     {"V12", "text:0:01:00"},
+        {"W12", "number:1.5"},        {"X12", "text:0:00:50"},    {"Y12", "number:1.25"},
+        {"W3", "text:Varnquil 最適化情報"},
+        {"V4", "text:元総時間(min)"}, {"W4", "text:元総切削長(m)"}, {"X4", "text:総時間(min)"},
+        {"Y4", "text:総切削長(m)"},   {"V5", "number:11.2"},      {"W5", "number:30.5"},
+        {"X5", "number:9.8"},         {"Y5", "number:28.0"},
+    };
+    for (const auto& [cell, value] : expected) EXPECT_EQ(one.at(cell), value) << cell;
+    EXPECT_EQ(one.at("V8.format"), "0.00");
+
+    const auto three = Cells(book, "指示書2", {"V2", "Y2", "V3", "Y3"});
+    EXPECT_EQ(three.at("V2"), "text:元時間(h/m/s)");
+    EXPECT_EQ(three.at("Y2"), "text:切削長(m)");
+    EXPECT_EQ(three.at("V3"), "text:0:02:00");
+    EXPECT_EQ(three.at("Y3"), "number:2.75");
+    // Nothing of the missing sheet's line went elsewhere.
+    EXPECT_EQ(Cells(book, "加工指示書", {"V3"}).at("V3"), "none:");
+}
+
+TEST_F(SheetwriterRun, WriteBackWithoutSummaryAndWithOnePairOff) {
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    const std::string save =
+        SaveFile("1, 8, O, , , , , NONE, 0:05:30, 12.5, 0:04:10, 11.25, 30.5, 11.2, 28, 9.8\n");
+    EXPECT_EQ(Run({book, save, "11", "33", "-1"}), Sheetwriter::kExitDone);
+    const auto cells = Cells(book, "指示書1", {"AG7", "AG8", "AI8", "AH8", "W8", "AG3", "W3"});
+    EXPECT_EQ(cells.at("AG7"), "text:元時間(h/m/s)");
+    EXPECT_EQ(cells.at("AG8"), "text:0:05:30");
+    EXPECT_EQ(cells.at("AI8"), "text:0:04:10");
+    EXPECT_EQ(cells.at("AH8"), "none:");
+    EXPECT_EQ(cells.at("W8"), "none:");
+    EXPECT_EQ(cells.at("W3"), "none:");
+}
+
+// The first row 3 leaves no room for the summary above it: only the cells inside are written.
+TEST_F(SheetwriterRun, SummaryCellsAboveTheSheetAreLeftOut) {
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    const std::string save =
+        SaveFile("3, 3, P, , , , , NONE, 0:02:00, 3, 0:01:40, 2.75, 30.5, 11.2, 28, 9.8\n");
+    EXPECT_EQ(Run({book, save, "10"}), Sheetwriter::kExitDone);
+    const auto cells = Cells(book, "指示書2", {"V2", "V3", "W1"});
+    EXPECT_EQ(cells.at("V2"), "text:元時間(h/m/s)");
+    EXPECT_EQ(cells.at("V3"), "text:0:02:00");
+    EXPECT_EQ(cells.at("W1"), "none:");
+}
+
+TEST_F(SheetwriterRun, FailuresAreToldAndEndWithExitCodeOne) {
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    const std::string before = vq::ReadWholeFile(book).value();
+    EXPECT_EQ(Run({book, "x.csv"}), Sheetwriter::kExitFailed);
+    ctx.Messages().Expect(kSheetwriterOpenFailedText, vq::IdOk);
+    EXPECT_EQ(Run({dir.File("none.xlsx"), dir.File("l.csv"), "0"}), Sheetwriter::kExitFailed);
+    ctx.Messages().Expect(kSheetwriterLoadFailedText, vq::IdOk);
+    EXPECT_EQ(Run({book, dir.File("no/such/l.csv"), "0"}), Sheetwriter::kExitFailed);
+    ctx.Messages().Expect(kSheetwriterNoSaveFileText, vq::IdOk);
+    EXPECT_EQ(Run({book, dir.File("none.csv"), "10"}), Sheetwriter::kExitFailed);
+    EXPECT_EQ(vq::ReadWholeFile(book), before);
+}
+
+// .xls books are written back through the converter; here a stand-in that converts with the
+// generator's own tools.
+class XlsWriteBackRun : public SheetwriterRun {
+protected:
+    void InstallFakeConverter() {
+        const std::string script = bin.File("soffice");
+        const std::string text =
+            "#!/bin/sh\n"
+            "# soffice -env:... --headless --convert-to FORMAT --outdir FOLDER SOURCE\n"
+            "format=$4; folder=$6; source=$7\n"
+            "name=$(basename \"$source\"); mkdir -p \"$folder\"\n"
+            "echo \"$@\" >> \"" + bin.File("calls") + "\"\n"
+            "case $format in\n"
+            "  xlsx) cp \"" + vqtest::GeneratedBooks() + "/writer.xlsx\" \"$folder/${name%.*}.xlsx\";;\n"
+            "  xls) " + vqtest::kPython + " \"" + vqtest::BooksScript() +
+            "\" toxls \"$source\" \"$folder/${name%.*}.xls\";;\n"
+            "esac\n";
+        ASSERT_TRUE(vq::WriteFileAtomically(script, text));
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    }
+
+    vqtest::TempFolder bin;
+};
+
+TEST_F(XlsWriteBackRun, XlsBookIsWrittenThroughTheConverter) {
+    InstallFakeConverter();
+    vqtest::ScopedEnv path("PATH", "relative:" + bin.Path() + ":/usr/bin:/bin");
+    const std::string book = vqtest::CopyBook("writer.xls", dir);
+    const std::string save =
+        SaveFile("1, 8, O, , , , , NONE, 0:05:30, 12.5, 0:04:10, 11.25, 30.5, 11.2, 28, 9.8\n");
+    ASSERT_EQ(Run({book, save, "10"}), Sheetwriter::kExitDone);
+
+    KvExcelBook back;
+    ASSERT_EQ(back.StartExcel(), 1);
+    ASSERT_EQ(back.OpenBook(book), 1);
+    ASSERT_EQ(back.SelectSheet(1), 1);
+    const std::map<std::pair<int, int>, std::string> expected = {
+        {{22, 8}, "0:05:30"}, {{23, 8}, "12.5"}, {{24, 8}, "0:04:10"},
+        {{22, 7}, "元時間(h/m/s)"}, {{23, 3}, "Varnquil 最適化情報"}, {{1, 8}, "O1001.nc"}};
+    for (const auto& [cell, text] : expected) {
+        std::string shown;
+        back.ReadCell(cell.first, cell.second, shown, 256);
+        EXPECT_EQ(shown, text) << cell.first << "," << cell.second;
+    }
+    EXPECT_EQ(back.GetSheetName(3), "指示書2");
+    // Each conversion ran with a profile of its own, off the user's.
+    const std::string calls = vq::ReadWholeFile(bin.File("calls")).value();
+    EXPECT_NE(calls.find("--headless --convert-to xlsx"), std::string::npos);
+    EXPECT_NE(calls.find("--headless --convert-to xls "), std::string::npos);
+    EXPECT_NE(calls.find("-env:UserInstallation=file:///"), std::string::npos);
+}
+
+TEST_F(XlsWriteBackRun, WithoutTheConverterTheXlsBookStaysAsItWas) {
+    vqtest::ScopedEnv path("PATH", bin.Path());
+    const std::string book = vqtest::CopyBook("writer.xls", dir);
+    const std::string before = vq::ReadWholeFile(book).value();
+    const std::string save = SaveFile("1, 8, O, , , , , NONE, 0:05:30, 12.5, 0:04:10, 11.25\n");
+    ctx.Messages().Expect(std::string(kSheetwriterSaveFailedText) + "\n" + kNoConverterText,
+                          vq::IdOk);
+    EXPECT_EQ(Run({book, save, "11"}), Sheetwriter::kExitFailed);
+    EXPECT_EQ(vq::ReadWholeFile(book), before);
+}
+
+// The program itself, without a display.
+TEST_F(SheetwriterRun, ProgramEndsWithItsExitCodes) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    const std::string program = VARNQUIL_SHEETWRITER_PROGRAM;
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    EXPECT_EQ(vq::RunProgram({program, book, dir.File("XLS-Load.csv")}, 60000), 1);
+    EXPECT_EQ(vq::RunProgram({program, book, dir.File("XLS-Load.csv"), "0"}, 60000), 0);
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("XLS-Load.csv")).substr(0, 38),
+              "1, 8, O1001.nc, 10, 20.5, -5, 3, NONE\n");
+    EXPECT_EQ(vq::RunProgram({program, book, dir.File("none.csv"), "10"}, 60000), 1);
+}
+
+}  // namespace
