@@ -22,8 +22,8 @@ protected:
     // The settings file beside the program, naming the share and a fake converter.
     void Configure(FakeBehaviour behaviour) {
         WriteClientFile(program.File("Meshrelay.ini"),
-                        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " +
-                            vqtest::MakeFakeConverter(tools.Path(), behaviour) +
+                        "CHECK-FOLDER = " + share.Path() +
+                            "\nTRANS-APPR = " + vqtest::MakeFakeConverter(tools.Path(), behaviour) +
                             "\nCHECK-INT = 10\n");
     }
     std::unique_ptr<MeshrelayServer> Open() {
