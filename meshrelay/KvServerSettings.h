@@ -39,10 +39,10 @@ struct KvServerSettings {
     // The folders whose models may be converted: the watched folder and the ALLOW-FOLDER ones.
     std::vector<std::string> AllowedFolders() const;
 
-    std::string checkFolder;  // CHECK-FOLDER
-    std::string converter;    // TRANS-APPR
-    int interval = kDefaultInterval;  // CHECK-INT, seconds
-    int startFlag = 0;                // CHECK-START
+    std::string checkFolder;                // CHECK-FOLDER
+    std::string converter;                  // TRANS-APPR
+    int interval = kDefaultInterval;        // CHECK-INT, seconds
+    int startFlag = 0;                      // CHECK-START
     std::vector<std::string> allowFolders;  // ALLOW-FOLDER lines
     std::string path;                       // the settings file (not stored)
 };

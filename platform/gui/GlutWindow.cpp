@@ -108,6 +108,10 @@ void GlutWindow::SetTitle(const std::string& title) {
     glutSetWindowTitle(title.c_str());
 }
 
+void GlutWindow::Iconify() {
+    glutIconifyWindow();
+}
+
 int GlutWindow::ScreenDpi() const {
     const int pixels = glutGet(GLUT_SCREEN_HEIGHT);
     const int millimetres = glutGet(GLUT_SCREEN_HEIGHT_MM);

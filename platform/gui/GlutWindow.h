@@ -24,6 +24,8 @@ public:
     GlutWindow& operator=(const GlutWindow&) = delete;
 
     void SetTitle(const std::string& title);
+    // Shows the window as its icon.
+    void Iconify();
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The screen's vertical resolution in dots per inch.

@@ -159,6 +159,10 @@ void GuiHost::SetTitle(const std::string& title) {
     painter_->SetDefaultCaption(title);
 }
 
+void GuiHost::Minimize() {
+    glut_->Iconify();
+}
+
 void GuiHost::SetMenu(std::vector<MenuItem> headings, std::function<void(int)> onCommand) {
     menu_ = std::move(headings);
     onCommand_ = std::move(onCommand);

@@ -70,6 +70,8 @@ public:
 
     // The main window.
     void SetTitle(const std::string& title);
+    // Shows the main window as its icon (a program that works on its own, such as a server).
+    void Minimize();
     // The main menu; a chosen command goes to onCommand after the frame.
     void SetMenu(std::vector<MenuItem> headings, std::function<void(int command)> onCommand);
     // Status bar panes by width in pixels, left to right; a width of 0 stretches. No panes: no

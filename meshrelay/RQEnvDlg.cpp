@@ -1,0 +1,78 @@
+#include "meshrelay/RQEnvDlg.h"
+
+#include "foundation/CBrowseFolderDialog.h"
+#include "meshrelay/KvConvRequest.h"
+#include "meshrelay/KvServerSettings.h"
+#include "platform/Choosers.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+using D = RQEnvDlg;
+using vq::ControlKind;
+
+const int kMaxPathBytes = static_cast<int>(KvConvRequest::kMaxPathBytes);
+
+// clang-format off
+const vq::DialogTemplate kTemplate{
+    D::kTemplateId,
+    "環境設定",
+    260,
+    100,
+    {
+        {D::kChooseProgram, ControlKind::PushButton, "プログラム名", {7, 7, 60, 14}},
+        {D::kProgram, ControlKind::Edit, "", {72, 8, 181, 12}},
+        {D::kChooseFolder, ControlKind::PushButton, "共有フォルダ", {7, 27, 60, 14}},
+        {D::kFolder, ControlKind::Edit, "", {72, 28, 181, 12}},
+        {vq::kStaticId, ControlKind::Static, "チェック間隔 (sec)", {7, 50, 62, 8}},
+        {D::kInterval, ControlKind::Edit, "", {72, 48, 40, 12}},
+        {vq::IdOk, ControlKind::PushButton, "OK", {142, 78, 53, 16}, vq::DefaultButton},
+        {vq::IdCancel, ControlKind::PushButton, "キャンセル", {200, 78, 53, 16}},
+    }};
+// clang-format on
+
+constexpr const char* kProgramFilter = "EXE File (*.exe)|*.exe|All Files (*.*)|*.*|";
+
+}  // namespace
+
+RQEnvDlg::RQEnvDlg(KvServerSettings& settings, vq::Window* owner)
+    : vq::Dialog(kTemplate, owner),
+      settings_(settings),
+      interval_(settings.interval),
+      folder_(settings.checkFolder),
+      program_(settings.converter) {
+    On(vq::Notify::Click, kChooseProgram, [this] { OnProgram(); });
+    On(vq::Notify::Click, kChooseFolder, [this] { OnFolder(); });
+}
+
+void RQEnvDlg::DoDataExchange(vq::DataExchange& dx) {
+    dx.Text(kProgram, program_).MaxBytes(kMaxPathBytes);
+    dx.Text(kFolder, folder_).MaxBytes(kMaxPathBytes);
+    dx.Text(kInterval, interval_).Range(KvServerSettings::kMinInterval,
+                                        KvServerSettings::kMaxInterval);
+}
+
+void RQEnvDlg::OnProgram() {
+    vq::FileChooserRequest request;
+    request.filter = kProgramFilter;
+    const std::vector<std::string> chosen = vq::ChooseFiles(request);
+    if (!chosen.empty()) Item(kProgram).SetText(chosen.front());
+}
+
+void RQEnvDlg::OnFolder() {
+    CBrowseFolderDialog browser;
+    if (browser.BrowseFromPath(Item(kFolder).Text().c_str()) != 1) return;
+    std::string folder;
+    browser.GetPath(folder, 1);
+    Item(kFolder).SetText(folder);
+}
+
+void RQEnvDlg::OnOK() {
+    ReadControls();
+    settings_.interval = interval_;
+    settings_.checkFolder = folder_;
+    settings_.converter = program_;
+    settings_.Save();
+    EndDialog(vq::IdOk);
+}
