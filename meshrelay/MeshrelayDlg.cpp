@@ -35,8 +35,7 @@ const vq::DialogTemplate kTemplate{
 constexpr std::size_t kMaxCellBytes = 255;
 
 const std::vector<vq::ListColumn> kColumns = {
-    {"No", 40},      {"ファイル名", 170}, {"状態", 70},
-    {"受付時間", 80}, {"終了時間", 80},   {"PC名", 60},
+    {"No", 40}, {"ファイル名", 170}, {"状態", 70}, {"受付時間", 80}, {"終了時間", 80}, {"PC名", 60},
 };
 
 std::string Cell(std::string_view text) {
@@ -79,9 +78,8 @@ void MeshrelayDlg::OnInitDialog() {
     if (!server_.Start()) return;
     timers_ = vq::Context().Find<vq::TimerService>();
     if (timers_) {
-        timerId_ = timers_->SetTimer(server_.Settings().interval * 1000, [this] {
-            server_.Check();
-        });
+        timerId_ =
+            timers_->SetTimer(server_.Settings().interval * 1000, [this] { server_.Check(); });
     }
     if (minimize_) minimize_();
 }

@@ -206,7 +206,8 @@ bool Field(std::string_view line, int index, std::string& text) {
     const bool taken = GetCsvField(line, index, bytes);
     std::size_t whole = 0;
     while (whole < bytes.size()) {
-        const std::size_t size = vq::IsCp932LeadByte(static_cast<unsigned char>(bytes[whole])) ? 2 : 1;
+        const std::size_t size =
+            vq::IsCp932LeadByte(static_cast<unsigned char>(bytes[whole])) ? 2 : 1;
         if (whole + size > bytes.size()) break;
         whole += size;
     }
@@ -266,8 +267,12 @@ int Sheetwriter::WriteBack(KvExcelBook& book) {
         return kExitFailed;
     }
     const bool summary = args_.mode == 10;
-    const Columns columns = {args_.timeColumn != 0 ? args_.timeColumn : summary ? 22 : 33,
-                             args_.lengthColumn != 0 ? args_.lengthColumn : summary ? 23 : 34};
+    const Columns columns = {args_.timeColumn != 0 ? args_.timeColumn
+                             : summary             ? 22
+                                                   : 33,
+                             args_.lengthColumn != 0 ? args_.lengthColumn
+                             : summary               ? 23
+                                                     : 34};
 
     SaveLine line;
     SaveLine first;

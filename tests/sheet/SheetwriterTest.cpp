@@ -48,16 +48,11 @@ TEST(SheetwriterArgs, CsvFieldsAreTrimmedAndLimited) {
     };
     const std::string longField(32, '7');
     const Case cases[] = {
-        {"1, 8, a", 1, true, "8"},
-        {"1, 8, a", 2, true, "a"},
-        {"1, 8, \"q, r\"", 2, true, "q"},
-        {"1, 8, \"quoted\"", 2, true, "quoted"},
-        {"1, 8, x \"", 2, true, "x"},
-        {"1, , a", 1, false, ""},
-        {"1, \"\", a", 1, false, ""},
-        {"1, 8\r\n, a", 2, false, ""},
-        {"1, 8", 5, false, ""},
-        {"1, 8", 1000, false, ""},
+        {"1, 8, a", 1, true, "8"},        {"1, 8, a", 2, true, "a"},
+        {"1, 8, \"q, r\"", 2, true, "q"}, {"1, 8, \"quoted\"", 2, true, "quoted"},
+        {"1, 8, x \"", 2, true, "x"},     {"1, , a", 1, false, ""},
+        {"1, \"\", a", 1, false, ""},     {"1, 8\r\n, a", 2, false, ""},
+        {"1, 8", 5, false, ""},           {"1, 8", 1000, false, ""},
     };
     for (const Case& c : cases) {
         std::string field = "old";
@@ -132,17 +127,30 @@ TEST_F(SheetwriterRun, WriteBackPutsResultsHeadersAndSummaryBesideTheRows) {
     EXPECT_EQ(Run({book, save, "10", "22", "23"}), Sheetwriter::kExitFailed);
 
     const auto one = Cells(book, "指示書1",
-                           {"V7", "W7", "X7", "Y7", "V8", "W8", "X8", "Y8", "V12", "W12", "X12",
-                            "Y12", "W3", "V4", "W4", "X4", "Y4", "V5", "W5", "X5", "Y5"});
+                           {"V7",  "W7", "X7", "Y7", "V8", "W8", "X8", "Y8", "V12", "W12", "X12",
+                            "Y12", "W3", "V4", "W4", "X4", "Y4", "V5", "W5", "X5",  "Y5"});
     const std::map<std::string, std::string> expected = {
-        {"V7", "text:元時間(h/m/s)"}, {"W7", "text:元切削長(m)"}, {"X7", "text:時間(h/m/s)"},
-        {"Y7", "text:切削長(m)"},     {"V8", "text:0:05:30"},     {"W8", "number:12.5"},
-        {"X8", "text:0:04:10"},       {"Y8", "number:11.25"},     {"V12", "text:0:01:00"},
-        {"W12", "number:1.5"},        {"X12", "text:0:00:50"},    {"Y12", "number:1.25"},
+        {"V7", "text:元時間(h/m/s)"},
+        {"W7", "text:元切削長(m)"},
+        {"X7", "text:時間(h/m/s)"},
+        {"Y7", "text:切削長(m)"},
+        {"V8", "text:0:05:30"},
+        {"W8", "number:12.5"},
+        {"X8", "text:0:04:10"},
+        {"Y8", "number:11.25"},
+        {"V12", "text:0:01:00"},
+        {"W12", "number:1.5"},
+        {"X12", "text:0:00:50"},
+        {"Y12", "number:1.25"},
         {"W3", "text:Varnquil 最適化情報"},
-        {"V4", "text:元総時間(min)"}, {"W4", "text:元総切削長(m)"}, {"X4", "text:総時間(min)"},
-        {"Y4", "text:総切削長(m)"},   {"V5", "number:11.2"},      {"W5", "number:30.5"},
-        {"X5", "number:9.8"},         {"Y5", "number:28.0"},
+        {"V4", "text:元総時間(min)"},
+        {"W4", "text:元総切削長(m)"},
+        {"X4", "text:総時間(min)"},
+        {"Y4", "text:総切削長(m)"},
+        {"V5", "number:11.2"},
+        {"W5", "number:30.5"},
+        {"X5", "number:9.8"},
+        {"Y5", "number:28.0"},
     };
     for (const auto& [cell, value] : expected) EXPECT_EQ(one.at(cell), value) << cell;
     EXPECT_EQ(one.at("V8.format"), "0.00");
@@ -206,10 +214,15 @@ protected:
             "# soffice -env:... --headless --convert-to FORMAT --outdir FOLDER SOURCE\n"
             "format=$4; folder=$6; source=$7\n"
             "name=$(basename \"$source\"); mkdir -p \"$folder\"\n"
-            "echo \"$@\" >> \"" + bin.File("calls") + "\"\n"
+            "echo \"$@\" >> \"" +
+            bin.File("calls") +
+            "\"\n"
             "case $format in\n"
-            "  xlsx) cp \"" + vqtest::GeneratedBooks() + "/writer.xlsx\" \"$folder/${name%.*}.xlsx\";;\n"
-            "  xls) " + vqtest::kPython + " \"" + vqtest::BooksScript() +
+            "  xlsx) cp \"" +
+            vqtest::GeneratedBooks() +
+            "/writer.xlsx\" \"$folder/${name%.*}.xlsx\";;\n"
+            "  xls) " +
+            vqtest::kPython + " \"" + vqtest::BooksScript() +
             "\" toxls \"$source\" \"$folder/${name%.*}.xls\";;\n"
             "esac\n";
         ASSERT_TRUE(vq::WriteFileAtomically(script, text));
@@ -231,9 +244,12 @@ TEST_F(XlsWriteBackRun, XlsBookIsWrittenThroughTheConverter) {
     ASSERT_EQ(back.StartExcel(), 1);
     ASSERT_EQ(back.OpenBook(book), 1);
     ASSERT_EQ(back.SelectSheet(1), 1);
-    const std::map<std::pair<int, int>, std::string> expected = {
-        {{22, 8}, "0:05:30"}, {{23, 8}, "12.5"}, {{24, 8}, "0:04:10"},
-        {{22, 7}, "元時間(h/m/s)"}, {{23, 3}, "Varnquil 最適化情報"}, {{1, 8}, "O1001.nc"}};
+    const std::map<std::pair<int, int>, std::string> expected = {{{22, 8}, "0:05:30"},
+                                                                 {{23, 8}, "12.5"},
+                                                                 {{24, 8}, "0:04:10"},
+                                                                 {{22, 7}, "元時間(h/m/s)"},
+                                                                 {{23, 3}, "Varnquil 最適化情報"},
+                                                                 {{1, 8}, "O1001.nc"}};
     for (const auto& [cell, text] : expected) {
         std::string shown;
         back.ReadCell(cell.first, cell.second, shown, 256);
