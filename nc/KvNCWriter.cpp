@@ -19,6 +19,7 @@
 #include "foundation/KvTextFile.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCNumber.h"
 #include "nc/KvNCOutput.h"
 #include "nc/KvNCTokenizer.h"
 
@@ -209,7 +210,7 @@ bool OptimizedWriter::WriteStill(KvNCBlock& block) {
             if (words[i].empty()) continue;
             const std::size_t axis = std::string_view("XYZ").find(words[i].front());
             double v = 0;
-            if (axis == std::string_view::npos || !KvNCData::ParseDouble(words[i].substr(1), v)) {
+            if (axis == std::string_view::npos || !ReadNCNumber(words[i].substr(1), set_.decimalType, v)) {
                 continue;
             }
             if (block.distanceMode == 91 && last_[axis] < kUnknownAxis) v += last_[axis];

@@ -49,7 +49,7 @@ protected:
     int Simulate(KvNCData& program, double startZ = 50) {
         KvCoordPoint position = QuantizePoint({0, 0, startZ});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, env, position, tool, work, 0, check);
+        return program.SimulateCutting(nullptr, simEnv, position, tool, work, 0, check);
     }
 
     // The notes of a kind as "block.piece:a,height,c".
@@ -71,7 +71,7 @@ protected:
         return out;
     }
 
-    KvSimEnv env;
+    KvSimEnv simEnv;
     KvZmap2 work;
     KvToolAssembly tool{FlatD10()};
     KvNCClearanceNotes clearance;
@@ -205,7 +205,7 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
     program.calc.autoClearUp = 0;
     program.calc.autoClearWork = 0;
     program.calc.autoClearSpace.value = 2;
-    env.clearance = &clearance;
+    simEnv.clearance = &clearance;
     Simulate(program);
     EXPECT_EQ(Notes(program, kNoteClearance),
               (std::vector<std::string>{"3.0:12000,12,1", "4.0:12000,12,32", "5.0:12000,12,13"}));

@@ -28,7 +28,7 @@ protected:
         return name;
     }
 
-    KvNCData program{0};
+    KvNCData& program = NewProgram(0);
     KvMachineGeneral general;
     KvOutputNaming naming;
 };
