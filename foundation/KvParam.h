@@ -7,10 +7,10 @@
 // hand-kept tables of the import (holder and feed rows, column keys, schedule patterns).
 //
 // The main object creates the one settings object at start-up, right after the message
-// catalogue, and hands it to the application context; everything else reads it there:
+// catalogue, and hands it to the application context, where the panels find it; the NC core and
+// the data classes are handed it, or the part they read, by whoever composes them:
 //
-//   vq::Context().ProvideOwned<KvParam>(std::make_unique<KvParam>());   // the main object
-//   const KvParam& param = vq::Context().Get<KvParam>();
+//   KvParam& param = context.ProvideOwned<KvParam>(std::make_unique<KvParam>());  // main object
 //   std::string machine = vq::AppendPath(param.toolFolder, param.machineFile);
 //
 // It is stored in the settings file Varnquil.ini of the data folder, a key-value text with the

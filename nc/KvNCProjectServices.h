@@ -1,8 +1,8 @@
 #pragma once
 
-// The current project, as far as the NC interpreter reads it. The project layer implements it
-// and hands it to the application context; without one, programs take no D offsets from a
-// tool-changer table.
+// The current project, as far as the NC interpreter reads it. The project layer implements it;
+// the run environment (KvNCRunEnv) hands it to the interpreter. Without one, programs take no D
+// offsets from a tool-changer table.
 
 class KvAtcTable;
 
