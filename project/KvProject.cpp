@@ -20,7 +20,8 @@
 namespace {
 
 constexpr char kInsertRefused[] =
-    "工程数が 300 に達しているため、工程を挿入できません。\n最後の工程を削除してから挿入してください。";
+    "工程数が 300 "
+    "に達しているため、工程を挿入できません。\n最後の工程を削除してから挿入してください。";
 constexpr char kAtcTooFew[] = "ATC の本数を超えています";
 constexpr char kSameToolQuestion[] = "同じ工具番号の工具も変更しますか？";
 
@@ -93,9 +94,13 @@ int KvProject::Reset() {
     return 1;
 }
 
-std::string KvProject::GetName() const { return vq::SplitPath(path_).name; }
+std::string KvProject::GetName() const {
+    return vq::SplitPath(path_).name;
+}
 
-std::string KvProject::GetFolder() const { return vq::FolderOf(path_); }
+std::string KvProject::GetFolder() const {
+    return vq::FolderOf(path_);
+}
 
 std::string KvProject::GetErrorFilePath() const {
     if (path_.empty()) return {};
@@ -394,8 +399,8 @@ KvErrorFile* KvProject::GetErrorFile(bool recreate) {
     if (path.empty()) return nullptr;
     KvErrorFileServices services;
     services.errorList = vq::Context().Find<KvNCErrorList>();
-    errorFile_ = KvErrorFile::Open(path, KvErrorReportSettings::FromParam(*env_.settings),
-                                   services);
+    errorFile_ =
+        KvErrorFile::Open(path, KvErrorReportSettings::FromParam(*env_.settings), services);
     if (errorFile_) errorFile_->WriteTitle(path_);
     return errorFile_.get();
 }

@@ -225,10 +225,10 @@ public:
     std::string machineFile;  // MACHINE-FILE
     std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
     std::string importedSource;
-    int importedKind = -1;  // -1 none, the sheet variant of the import, 16 a schedule
-    std::string material;   // MATERIAL
-    KvCalcComData common;   // SEGMENT COMMON
-    KvAtcTable atcTable;    // SEGMENT ATC
+    int importedKind = -1;   // -1 none, the sheet variant of the import, 16 a schedule
+    std::string material;    // MATERIAL
+    KvCalcComData common;    // SEGMENT COMMON
+    KvAtcTable atcTable;     // SEGMENT ATC
     int subProgramMode = 0;  // SUB-PRO as last written or read
     int processCount = 0;    // processes in use, 0..300
     int toolFolderFlag = 0;  // TOOL-FOLDER: tools and holders beside the project file

@@ -108,8 +108,10 @@ constexpr ProjectKey kWizardKeys[] = {
 
 // The plain keys of a process, between ORG-NC-NO and NC-FILE.
 constexpr KvKeyRow<KvNCData> kProcessKeys[] = {
-    {"TOOLNAME", &KvNCData::toolName},  {"HEADNAME", &KvNCData::holderName},
-    {"T-NO", &KvNCData::toolNo},        {"NC-STOCK", &KvNCData::stockName},
+    {"TOOLNAME", &KvNCData::toolName},
+    {"HEADNAME", &KvNCData::holderName},
+    {"T-NO", &KvNCData::toolNo},
+    {"NC-STOCK", &KvNCData::stockName},
     {"NC-MATERIAL", &KvNCData::materialName},
 };
 
@@ -320,7 +322,8 @@ void ProjectFileReader::ReadStlSegment() {
             std::string_view rest = *row;
             bool ok = true;
             for (int k = 0; k < kMatrixRows && ok; ++k) {
-                const std::size_t used = vq::ScanDoublePrefix(rest, values[static_cast<std::size_t>(k)]);
+                const std::size_t used =
+                    vq::ScanDoublePrefix(rest, values[static_cast<std::size_t>(k)]);
                 ok = used > 0;
                 rest.remove_prefix(used);
                 if (ok && k + 1 < kMatrixRows) {

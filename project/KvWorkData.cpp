@@ -36,7 +36,9 @@ constexpr Rgba kOlive{0.6f, 0.6f, 0, 1};
 constexpr int kProfiles = 11;
 constexpr double kToGl = 1.0 / 1000.0;
 
-KvItemColor Solid(const Rgba& rgba) { return {KvItemColor::kRgba, rgba}; }
+KvItemColor Solid(const Rgba& rgba) {
+    return {KvItemColor::kRgba, rgba};
+}
 
 KvItemColor Palette(int index) {
     const float* m = GetPaletteMaterial(index);
@@ -84,21 +86,27 @@ KvItemColor ItemColor(std::uint16_t rawCode, const KvColorRule& rule) {
         return rule.quad ? KvItemColor{} : Solid(kGrey);
     }
     switch (code) {
-        case ZmapCode::kStock: return Solid(kBlue);
+        case ZmapCode::kStock:
+            return Solid(kBlue);
         case ZmapCode::kJig:
-        case ZmapCode::kGridClass3: return Solid(kGreen);
-        case ZmapCode::kHard: return Solid(kGrey);
-        case ZmapCode::kHardCut: return Solid(kOlive);
-        case ZmapCode::kEmpty: return {};
-        default: return Palette((code - 4) % 10);
+        case ZmapCode::kGridClass3:
+            return Solid(kGreen);
+        case ZmapCode::kHard:
+            return Solid(kGrey);
+        case ZmapCode::kHardCut:
+            return Solid(kOlive);
+        case ZmapCode::kEmpty:
+            return {};
+        default:
+            return Palette((code - 4) % 10);
     }
 }
 
 std::array<float, 3> CalcTriangleNormalF(const std::array<float, 3>& p,
                                          const std::array<float, 3>& q,
                                          const std::array<float, 3>& r) {
-    const std::array<double, 3> n = CalcTriangleNormal({p[0], p[1], p[2]}, {q[0], q[1], q[2]},
-                                                       {r[0], r[1], r[2]});
+    const std::array<double, 3> n =
+        CalcTriangleNormal({p[0], p[1], p[2]}, {q[0], q[1], q[2]}, {r[0], r[1], r[2]});
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
 }
 
@@ -126,7 +134,9 @@ void KvWorkData::ClearAll() {
     outline.Clear();
 }
 
-void KvWorkData::DrawSubList() { outline.Draw(); }
+void KvWorkData::DrawSubList() {
+    outline.Draw();
+}
 
 void KvWorkData::SetPane(const std::string& text) {
     if (shell_) shell_->SetPaneText(0, text);
@@ -216,8 +226,8 @@ KvZmap2* KvWorkData::LoadComparison(const std::string& path, const ZmapLoad& loa
     if (!alter || alter->view == 0 || load.mode == kProduct) return nullptr;
     if (load.mode == kWork && alter->last == 1 && path != load.lastWorkPath) return nullptr;
     KvZmap2* second = load.mode == kProductVariant ? maps_->variant : maps_->reference;
-    const std::string secondPath = load.mode == kProductVariant ? VariantPath(path)
-                                                                : alter->zmpFile;
+    const std::string secondPath =
+        load.mode == kProductVariant ? VariantPath(path) : alter->zmpFile;
     if (!second || !second->Load(secondPath)) return nullptr;
     const auto cells = [](const KvZmap2& m) {
         return static_cast<std::int64_t>(m.Header().nx) * m.Header().ny;
@@ -263,8 +273,7 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         if (second) {
             map->ClearCutMarks();
             second->ClearCutMarks();
-            items = builder.BuildCompareMesh(*map, *second, load.alter->side,
-                                             load.alter->burrErase,
+            items = builder.BuildCompareMesh(*map, *second, load.alter->side, load.alter->burrErase,
                                              static_cast<float>(load.alter->tol), window);
         } else {
             items = builder.BuildMesh(*map, window, settings_.eraseBottom != 0);
@@ -273,8 +282,8 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
             CompileSurface(*gl, *map, second, items, load);
         } catch (const std::bad_alloc&) {
             if (auto* project = vq::Context().Find<KvCalcRunProjectServices>()) {
-                project->ReportError(
-                    "OpenGL のメモリーエラー：Varnquil を再起動してください。", vq::MbOk);
+                project->ReportError("OpenGL のメモリーエラー：Varnquil を再起動してください。",
+                                     vq::MbOk);
             }
         }
         polygonCount = static_cast<int>(items.size());

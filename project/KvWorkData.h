@@ -70,13 +70,13 @@ struct KvItemColor {
 
 // What decides an item's colour besides its code.
 struct KvColorRule {
-    int mode = 0;              // 0 work, 1 product, 2 product variant
-    bool alterView = false;    // the reverse-side comparison is shown
-    int alterColor = 0;        // ALTER-COLOR
-    int burrErase = 0;         // BURR-ERASE
-    int burrColor = 0;         // BURR-COLOR
-    int mapKind = 0;           // the map's kind word: 2 a comparison map
-    bool quad = false;         // the item is a quad
+    int mode = 0;                       // 0 work, 1 product, 2 product variant
+    bool alterView = false;             // the reverse-side comparison is shown
+    int alterColor = 0;                 // ALTER-COLOR
+    int burrErase = 0;                  // BURR-ERASE
+    int burrColor = 0;                  // BURR-COLOR
+    int mapKind = 0;                    // the map's kind word: 2 a comparison map
+    bool quad = false;                  // the item is a quad
     const KvParam* settings = nullptr;  // the comparison colours WORK-CK-C0..C4
 };
 KvItemColor ItemColor(std::uint16_t code, const KvColorRule& rule);

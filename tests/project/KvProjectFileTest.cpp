@@ -100,7 +100,8 @@ TEST_F(KvProjectFileTest, AProjectOpenedFromAnotherFolderFindsItsFilesThere) {
     EXPECT_EQ(project.wizard.ncFolder, moved + "/nc/");
     EXPECT_EQ(project.GetToolFolder(), moved + "/tools/");
     // The tool folder took effect: the tools, holders and machine come from there.
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{"ReloadToolLibrary", "RefreshToolsAndMachine"}));
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"ReloadToolLibrary", "RefreshToolsAndMachine"}));
     const KvLibraryPlace place{&project, settings.toolFolder};
     EXPECT_TRUE(vq::FileExists(LibraryFilePath(place, ".tld")));
     EXPECT_TRUE(vq::FileExists(LibraryFilePath(place, ".hld")));
@@ -147,9 +148,10 @@ TEST_F(KvProjectFileTest, ABadProjectFileLeavesTheOpenProjectWhole) {
 }
 
 TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
-    ASSERT_EQ(project.ReadFile(ProjectFile("gap.prj", "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"
-                                                      "PROCESS = 3\nNC-FILE = .\\nc\\\\p3.nc\n"
-                                                      "PROCESS = 4\nTOOLNAME = T4\n")),
+    ASSERT_EQ(project.ReadFile(ProjectFile("gap.prj",
+                                           "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"
+                                           "PROCESS = 3\nNC-FILE = .\\nc\\\\p3.nc\n"
+                                           "PROCESS = 4\nTOOLNAME = T4\n")),
               1);
     EXPECT_EQ(project.processCount, 3);  // the last group names no file
     EXPECT_EQ(project.Process(1).FilePath(), "");
@@ -161,13 +163,14 @@ TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
 }
 
 TEST_F(KvProjectFileTest, AnNcFileWithoutItsBlockKeepsTheKeysThatFollow) {
-    ASSERT_EQ(project.ReadFile(ProjectFile("nocalc.prj", "SEGMENT COMMON\nTOOL-INIT-Z = 80\n"
-                                                         "SEGMENT END\nPROCESS = 1\n"
-                                                         "NC-FILE = .\\nc\\\\p1.nc\n"
-                                                         "TOOLNAME = KEPT\nPROCESS = 2\n"
-                                                         "NC-FILE = .\\nc\\\\p2.nc\n"
-                                                         "SEGMENT CALC\nTOOLX-TOL = 0.3\n"
-                                                         "SEGMENT END\nMATERIAL = FC250\n")),
+    ASSERT_EQ(project.ReadFile(ProjectFile("nocalc.prj",
+                                           "SEGMENT COMMON\nTOOL-INIT-Z = 80\n"
+                                           "SEGMENT END\nPROCESS = 1\n"
+                                           "NC-FILE = .\\nc\\\\p1.nc\n"
+                                           "TOOLNAME = KEPT\nPROCESS = 2\n"
+                                           "NC-FILE = .\\nc\\\\p2.nc\n"
+                                           "SEGMENT CALC\nTOOLX-TOL = 0.3\n"
+                                           "SEGMENT END\nMATERIAL = FC250\n")),
               1);
     EXPECT_EQ(project.Process(0).toolName, "KEPT");
     EXPECT_EQ(project.Process(0).startPoint[2].units, 80000);
@@ -187,12 +190,13 @@ TEST_F(KvProjectFileTest, OptimisedProgramsAreNamedOnlyWhileTheSettingsLoadThem)
 }
 
 TEST_F(KvProjectFileTest, AnStlBlockIsConvertedOnceTheProjectIsOpen) {
-    ASSERT_EQ(project.ReadFile(ProjectFile("stl.prj", "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
-                                                      "STL-PITCH = 0.5\nSTL-MATERIAL = AL\n"
-                                                      "STL-MATRIX = 1,0,0,10\n"
-                                                      "STL-MATRIX = 0,1,0,20\n"
-                                                      "STL-MATRIX = 0,0,1,30\n"
-                                                      "STL-MATRIX = 0,0,0,1\nSEGMENT END\n")),
+    ASSERT_EQ(project.ReadFile(ProjectFile("stl.prj",
+                                           "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
+                                           "STL-PITCH = 0.5\nSTL-MATERIAL = AL\n"
+                                           "STL-MATRIX = 1,0,0,10\n"
+                                           "STL-MATRIX = 0,1,0,20\n"
+                                           "STL-MATRIX = 0,0,1,30\n"
+                                           "STL-MATRIX = 0,0,0,1\nSEGMENT END\n")),
               1);
     ASSERT_EQ(converter.requests.size(), 1u);
     const KvStlRequest& request = converter.requests[0];
@@ -207,9 +211,10 @@ TEST_F(KvProjectFileTest, AnStlBlockIsConvertedOnceTheProjectIsOpen) {
 TEST_F(KvProjectFileTest, AnIncompleteStlMatrixEndsABatchRunThroughTheReport) {
     ctx.Context().batchMode = true;
     settings.htmlError = 0;
-    const std::string path = ProjectFile("stl2.prj", "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
-                                                     "STL-MATRIX = 1,0,0,10\n"
-                                                     "STL-MATRIX = 0,1,0,20\nSEGMENT END\n");
+    const std::string path = ProjectFile("stl2.prj",
+                                         "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
+                                         "STL-MATRIX = 1,0,0,10\n"
+                                         "STL-MATRIX = 0,1,0,20\nSEGMENT END\n");
     ASSERT_EQ(project.ReadFile(path), 1);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
     const std::string report = vq::ReadWholeFile(folder.File("stl2.lst")).value_or("");

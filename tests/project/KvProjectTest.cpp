@@ -70,7 +70,8 @@ TEST_F(KvProjectTest, ResetTakesTheSettingsAndTheMachineButKeepsTheOwnToolFlag) 
     EXPECT_EQ(project.toolFolderFlag, 1);
     // Clearing the project's tool folder reloads the shared library.
     EXPECT_EQ(project.wizard, KvWizardState{});
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{"ReloadToolLibrary", "RefreshToolsAndMachine"}));
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"ReloadToolLibrary", "RefreshToolsAndMachine"}));
 }
 
 TEST_F(KvProjectTest, InsertAndRemoveMoveProcessesWithTheirOptimisedPrograms) {
@@ -102,7 +103,8 @@ TEST_F(KvProjectTest, InsertAndRemoveMoveProcessesWithTheirOptimisedPrograms) {
 TEST_F(KvProjectTest, InsertIsRefusedWhenEverySlotIsInUse) {
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) Use(i, "/p/" + std::to_string(i) + ".nc");
     ctx.Messages().Expect(
-        "工程数が 300 に達しているため、工程を挿入できません。\n最後の工程を削除してから挿入してください。",
+        "工程数が 300 "
+        "に達しているため、工程を挿入できません。\n最後の工程を削除してから挿入してください。",
         vq::IdOk);
     EXPECT_EQ(project.InsertNC(10), 0);
     EXPECT_EQ(project.processCount, 300);
@@ -148,8 +150,10 @@ TEST_F(KvProjectTest, StartPositionsAreQuantisedToTheNcResolution) {
         std::int32_t units;
     };
     const Case cases[] = {
-        {0, 12.3456, 5, 0, 0, 12346}, {0, -0.0006, 5, 0, 0, -1},
-        {1, 99, 5.0004, 0, 0, 5000},  {1, 99, 5, 2.5, 1, 7500},
+        {0, 12.3456, 5, 0, 0, 12346},
+        {0, -0.0006, 5, 0, 0, -1},
+        {1, 99, 5.0004, 0, 0, 5000},
+        {1, 99, 5, 2.5, 1, 7500},
     };
     Use(3, "a.nc");
     for (const Case& c : cases) {
