@@ -91,11 +91,13 @@ TEST_F(KvWorkDataTest, TheProductShownAlreadyIsNotReadAgain) {
 
 TEST_F(KvWorkDataTest, AnUnreadableMapIsReportedAndTheDisplayStaysAsItWas) {
     ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    display.ExtendBox(1, 2, 3);  // as the surface list built it
     const std::string missing = folder.File("missing.zmp");
     ctx.Messages().Expect("ワークが読み込めません。\n" + missing, vq::IdOk);
     EXPECT_EQ(Load(KvWorkData::kWork, missing), 0);  // after five tries a second apart
     EXPECT_EQ(display.IsValid(), 1);
     EXPECT_EQ(display.FilePath(), path);
+    EXPECT_EQ(display.BoxMax()[0], 1);
     EXPECT_EQ(shell.calls.back(), "Pane0:");
 }
 
@@ -166,10 +168,9 @@ protected:
         ctx.Context().Provide<KvGLCalls>(nullptr);
     }
     int Count(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(gl.calls.begin(), gl.calls.end(),
-                                              [&](const std::string& call) {
-                                                  return call.rfind(prefix, 0) == 0;
-                                              }));
+        return static_cast<int>(
+            std::count_if(gl.calls.begin(), gl.calls.end(),
+                          [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
     }
     vqtest::RecordingGLCalls gl;
     FakeMeshBuilder mesh;
