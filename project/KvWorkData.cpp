@@ -249,7 +249,6 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         SetPane({});
         return 1;
     }
-    ResetBox();
     KvZmap2* map = load.mode == kWork ? maps_->work : maps_->product;
     if (!map) throw std::logic_error("the work display needs the main object's Z-maps");
     if (load.mode != kWork && IsFileName(path)) read = false;
@@ -261,6 +260,8 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         }
         CreateZMapLine(*map);
     }
+    // Only now: a failed read keeps the lists and the box that goes with them.
+    ResetBox();
     map->Header().displayOption = settings_.sideCol;
 
     polygonCount = 0;

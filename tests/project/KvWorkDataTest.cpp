@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/KvAlterSettings.h"
+#include "foundation/KvPalette.h"
+#include "tests/project/ProjectTestSupport.h"
+#include "tests/support/RecordingGLCalls.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// Hands out the items it was given and records which mesh was asked for.
+class FakeMeshBuilder : public KvWorkMeshBuilder {
+public:
+    std::span<const KvWorkItem> BuildMesh(KvZmap2&, const KvMeshWindow& window,
+                                          bool topOnly) override {
+        calls.push_back("BuildMesh step " + std::to_string(window.step) +
+                        (topOnly ? " top" : " all"));
+        return items;
+    }
+    std::span<const KvWorkItem> BuildCompareMesh(KvZmap2&, KvZmap2&, int side, int, float,
+                                                 const KvMeshWindow&) override {
+        calls.push_back("BuildCompareMesh side " + std::to_string(side));
+        return items;
+    }
+    std::vector<KvWorkItem> items;
+    std::vector<std::string> calls;
+};
+
+class KvWorkDataTest : public vqtest::ProjectFixture, public ::testing::Test {
+protected:
+    KvWorkDataTest() {
+        // 3 x 2 cells of 10 mm from (5, 5): stock 20 high, one empty cell.
+        KvZmap2 map;
+        map.CreateBox(1, 30, 20, 20, 10, 0, 0, 0, 0);
+        map.Codes()[4] = 0;
+        map.Save(path);
+    }
+
+    int Load(int mode, const std::string& file) {
+        KvWorkData::ZmapLoad load;
+        load.alter = &alter;
+        load.mode = mode;
+        return display.LoadZMapData(file, load);
+    }
+
+    vqtest::TempFolder folder;
+    std::string path = folder.File("work.zmp");
+    KvAlterSettings alter;
+    KvWorkData display{settings, &maps, &shell};
+};
+
+TEST_F(KvWorkDataTest, AWorkMapLoadsWithoutAWindow) {
+    ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    EXPECT_EQ(display.kind, KvWorkData::kZmap);
+    EXPECT_EQ(display.IsValid(), 1);
+    EXPECT_EQ(display.IsVisible(), 1);
+    EXPECT_EQ(display.outline.IsValid(), 1);
+    EXPECT_EQ(display.outline.IsVisible(), 0);
+    EXPECT_EQ(display.FilePath(), path);
+    EXPECT_EQ(display.DisplayList(), 0u);  // no GL context: no lists
+    EXPECT_EQ(work.Header().nx, 3);
+    // The profiles run over the cell centres, empty cells at the base.
+    EXPECT_EQ(display.outline.BoxMin()[0], 5);
+    EXPECT_EQ(display.outline.BoxMax()[0], 25);
+    EXPECT_EQ(display.outline.BoxMax()[2], 20);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Pane0:" + path + " 読み込み中", "Pane0:"}));
+}
+
+TEST_F(KvWorkDataTest, AHiddenProductIsNeitherReadNorShown) {
+    settings.cadWork = 0;
+    ASSERT_EQ(Load(KvWorkData::kProduct, path), 1);
+    EXPECT_EQ(display.kind, KvWorkData::kZmap);
+    EXPECT_EQ(display.IsValid(), 0);
+    EXPECT_EQ(display.IsVisible(), 0);
+    EXPECT_EQ(display.FilePath(), path);
+    EXPECT_FALSE(product.HasGrid());
+}
+
+TEST_F(KvWorkDataTest, TheProductShownAlreadyIsNotReadAgain) {
+    settings.cadWork = 1;
+    ASSERT_EQ(Load(KvWorkData::kProduct, path), 1);
+    ASSERT_TRUE(product.HasGrid());
+    std::filesystem::remove(path);
+    EXPECT_EQ(Load(KvWorkData::kProduct, path), 1);
+    EXPECT_EQ(display.IsValid(), 1);
+}
+
+TEST_F(KvWorkDataTest, AnUnreadableMapIsReportedAndTheDisplayStaysAsItWas) {
+    ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    display.ExtendBox(1, 2, 3);  // as the surface list built it
+    const std::string missing = folder.File("missing.zmp");
+    ctx.Messages().Expect("ワークが読み込めません。\n" + missing, vq::IdOk);
+    EXPECT_EQ(Load(KvWorkData::kWork, missing), 0);  // after five tries a second apart
+    EXPECT_EQ(display.IsValid(), 1);
+    EXPECT_EQ(display.FilePath(), path);
+    EXPECT_EQ(display.BoxMax()[0], 1);
+    EXPECT_EQ(shell.calls.back(), "Pane0:");
+}
+
+TEST_F(KvWorkDataTest, ItemColoursFollowTheCodeTheMapAndTheAlterationView) {
+    const auto rgba = [](const float* m) { return std::array<float, 4>{m[0], m[1], m[2], m[3]}; };
+    const std::array<float, 4> red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1},
+        grey{0.6f, 0.6f, 0.6f, 1}, olive{0.6f, 0.6f, 0, 1};
+    const auto check = settings.GetCheckColorsGL();
+    struct Case {
+        std::uint16_t code;
+        int mode, mapKind;
+        bool alterView, quad;
+        KvItemColor::Kind kind;
+        std::array<float, 4> rgba;
+    };
+    const Case cases[] = {
+        {1, 0, 0, false, false, KvItemColor::kRgba, blue},
+        {0x81, 0, 0, false, false, KvItemColor::kRgba, blue},  // steep wall
+        {2, 0, 0, false, false, KvItemColor::kRgba, green},
+        {3, 0, 0, false, false, KvItemColor::kRgba, green},
+        {110, 0, 0, false, false, KvItemColor::kRgba, grey},
+        {111, 0, 0, false, false, KvItemColor::kRgba, olive},
+        {4, 0, 0, false, false, KvItemColor::kRgba, rgba(GetPaletteMaterial(0))},
+        {14, 0, 0, false, false, KvItemColor::kRgba, rgba(GetPaletteMaterial(0))},
+        {24, 0, 0, false, false, KvItemColor::kRgba, rgba(GetPaletteMaterial(0))},
+        {0, 0, 0, false, false, KvItemColor::kNone, {}},
+        {0x101, 0, 0, false, false, KvItemColor::kRgba, red},  // cut stock
+        {0x101, 0, 2, false, false, KvItemColor::kRgba, check[0]},
+        {3, 0, 2, false, false, KvItemColor::kRgba, check[2]},
+        {7, 0, 2, false, false, KvItemColor::kRgba, grey},
+        {7, 0, 2, false, true, KvItemColor::kNone, {}},
+        {1, 1, 0, false, false, KvItemColor::kPassMaterial, {}},
+        {0x101, 2, 0, false, false, KvItemColor::kPassMaterial, {}},
+        {115, 0, 0, true, false, KvItemColor::kRgba, rgba(GetPaletteMaterial(4))},
+        {0x101, 0, 0, true, false, KvItemColor::kRgba, rgba(GetPaletteMaterial(6))},
+    };
+    for (const Case& c : cases) {
+        KvColorRule rule;
+        rule.mode = c.mode;
+        rule.mapKind = c.mapKind;
+        rule.alterView = c.alterView;
+        rule.alterColor = 7;
+        rule.burrColor = 5;
+        rule.quad = c.quad;
+        rule.settings = &settings;
+        const KvItemColor color = ItemColor(c.code, rule);
+        EXPECT_EQ(color.kind, c.kind) << c.code << " mode " << c.mode << " kind " << c.mapKind;
+        if (c.kind == KvItemColor::kRgba) {
+            EXPECT_EQ(color.rgba, c.rgba) << c.code;
+        }
+    }
+    KvColorRule erased;
+    erased.alterView = true;
+    erased.alterColor = 7;
+    erased.burrErase = 1;
+    EXPECT_EQ(ItemColor(115, erased).kind, KvItemColor::kNone);
+}
+
+class KvWorkDataGLTest : public KvWorkDataTest {
+protected:
+    KvWorkDataGLTest() {
+        ctx.Context().Provide<KvGLCalls>(&gl);
+        ctx.Context().Provide<KvWorkMeshBuilder>(&mesh);
+    }
+    // The lists go while the GL calls that made them still exist.
+    ~KvWorkDataGLTest() override {
+        display.ClearAll();
+        ctx.Context().Provide<KvGLCalls>(nullptr);
+    }
+    int Count(const std::string& prefix) const {
+        return static_cast<int>(
+            std::count_if(gl.calls.begin(), gl.calls.end(),
+                          [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+    }
+    vqtest::RecordingGLCalls gl;
+    FakeMeshBuilder mesh;
+};
+
+TEST_F(KvWorkDataGLTest, TheSurfaceIsOnePrimitivePerKindAtAThousandthOfTheMap) {
+    KvWorkItem top{{0, 1, 4, 3}, {0, 0, 0, 0}, 1, 1};
+    KvWorkItem wall{{0, 1, 1}, {0, 0, 1}, 2, 0};
+    KvWorkItem side{{1, 2, 2}, {0, 0, 1}, 2, 0};
+    mesh.items = {wall, top, side};
+    settings.divPolygon = 500;
+
+    ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    EXPECT_EQ(mesh.calls, std::vector<std::string>{"BuildMesh step 500 all"});
+    EXPECT_EQ(display.polygonCount, 3);
+    EXPECT_NE(display.DisplayList(), 0u);
+    EXPECT_EQ(Count("Begin 4"), 1);  // triangles
+    EXPECT_EQ(Count("Begin 7"), 1);  // quads
+    EXPECT_EQ(Count("VertexF"), 10);
+    // 11 + 11 closed profiles of 13 points each.
+    EXPECT_EQ(Count("Vertex "), 22 * 13);
+    // Vertex (cell 1, on the base) of the first wall: (15, 5, 0) mm.
+    EXPECT_NE(std::find(gl.calls.begin(), gl.calls.end(), "VertexF 0.015 0.005 0"), gl.calls.end());
+    EXPECT_NE(std::find(gl.calls.begin(), gl.calls.end(), "VertexF 0.015 0.005 0.02"),
+              gl.calls.end());
+    EXPECT_EQ(display.BoxMax()[2], 20);
+    EXPECT_EQ(display.BoxMin()[2], 0);
+}
+
+TEST_F(KvWorkDataGLTest, TheReverseSideIsComparedOnlyWithTheLastWorkUnderAlterLast) {
+    KvZmap2 back;
+    back.CreateBox(1, 30, 20, 5, 10, 0, 0, 0, 0);
+    alter.view = 1;
+    alter.last = 1;
+    alter.zmpFile = folder.File("back.zmp");
+    back.Save(alter.zmpFile);
+
+    ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    EXPECT_EQ(mesh.calls.back(), "BuildMesh step 500 all");
+
+    KvWorkData::ZmapLoad load;
+    load.alter = &alter;
+    load.lastWorkPath = path;
+    ASSERT_EQ(display.LoadZMapData(path, load), 1);
+    EXPECT_EQ(mesh.calls.back(), "BuildCompareMesh side 0");
+
+    KvZmap2 other;  // another grid size: the plain mesh, no message
+    other.CreateBox(1, 50, 20, 5, 10, 0, 0, 0, 0);
+    other.Save(alter.zmpFile);
+    ASSERT_EQ(display.LoadZMapData(path, load), 1);
+    EXPECT_EQ(mesh.calls.back(), "BuildMesh step 500 all");
+}
+
+}  // namespace
