@@ -22,8 +22,8 @@ class KvExcelBook;
 struct SheetwriterArgs {
     std::string book;
     std::string csv;
-    int mode = 1;          // 1 when the third argument holds no number
-    int timeColumn = 0;    // 0: the mode's default; negative: the pair is off
+    int mode = 1;        // 1 when the third argument holds no number
+    int timeColumn = 0;  // 0: the mode's default; negative: the pair is off
     int lengthColumn = 0;
     bool complete = false;  // false: fewer than three arguments
 };
@@ -56,8 +56,6 @@ private:
 };
 
 inline constexpr const char* kSheetwriterTitle = "Sheetwriter";
-inline constexpr const char* kSheetwriterNoExcelText = "Excel が使用できません。";
-inline constexpr const char* kSheetwriterOpenFailedText = "加工指示書が開かれています。（Excel 等）";
 inline constexpr const char* kSheetwriterLoadFailedText =
     "加工指示書が変換できません。（出力ファイルのエラー）";
 inline constexpr const char* kSheetwriterNoSaveFileText =
