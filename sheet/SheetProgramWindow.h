@@ -12,11 +12,11 @@
 #include "platform/gui/GuiHost.h"
 
 inline std::unique_ptr<vq::GuiHost> OpenSheetProgramWindow(vq::AppContext& context,
-                                                          const char* title, int width,
-                                                          int height, const char* programName) {
+                                                           const char* title, int width, int height,
+                                                           const char* programName) {
     try {
-        return std::make_unique<vq::GuiHost>(context,
-                                             vq::GuiHostOptions{title, width, height, {programName}});
+        return std::make_unique<vq::GuiHost>(
+            context, vq::GuiHostOptions{title, width, height, {programName}});
     } catch (const std::exception&) {
         context.batchMode = true;
         return nullptr;
