@@ -1,6 +1,5 @@
 #include "sheet/SheetreaderApp.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,12 +8,13 @@
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "sheet/KvExcelBook.h"
+#include "sheet/SheetJob.h"
 #include "sheet/SheetreaderDlg.h"
 
 namespace {
 
 void ShowSheetreaderMessage(const std::string& text) {
-    vq::ShowMessage(text, vq::MbOk, kSheetreaderTitle);
+    ShowSheetMessage(text, kSheetreaderTitle);
 }
 
 std::string NoTabText(const std::string& tab) {
@@ -104,17 +104,8 @@ std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout,
 }
 
 int Sheetreader::Convert(const KvSheetLayout& layout) {
-    auto book = std::make_unique<KvExcelBook>();
-    book->messageBoxes = 0;
-    book->displayAlerts = 1;
-    if (!book->StartExcel()) {
-        ShowSheetreaderMessage(kSheetreaderNoExcelText);
-        return kExitFailed;
-    }
-    if (!book->OpenBook(args_.in)) {
-        ShowSheetreaderMessage(kSheetreaderOpenFailedText);
-        return kExitFailed;
-    }
+    const std::unique_ptr<KvExcelBook> book = OpenSheetBook(args_.in, kSheetreaderTitle);
+    if (!book) return kExitFailed;
 
     // The sheets: the one of PAGE, else those named TAB (every sheet when TAB is empty).
     std::vector<int> sheets;
@@ -145,12 +136,7 @@ int Sheetreader::Convert(const KvSheetLayout& layout) {
             csv += JobLine(*book, layout, static_cast<int>(row));
         }
     }
-    std::string bytes;
-    for (char c : vq::Utf8ToCp932Lenient(csv)) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    if (!out.Write(bytes) || !out.Commit()) {
+    if (!out.Write(ToCsvFileBytes(csv)) || !out.Commit()) {
         ShowSheetreaderMessage(kSheetreaderWriteFailedText);
         return kExitFailed;
     }

@@ -62,4 +62,3 @@ inline constexpr const char* kSheetreaderOpenFailedText =
 inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
 inline constexpr const char* kSheetreaderWriteFailedText =
     "加工指示書が変換できません。（出力ファイルの書き込みエラー）";
-inline constexpr const char* kSheetreaderNoExcelText = "Excel が使用できません。";

@@ -3,7 +3,6 @@
 // there is a display; without one the messages go to standard error and a layout choice counts
 // as cancelled.
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
-#include "platform/gui/GuiHost.h"
+#include "sheet/SheetProgramWindow.h"
 #include "sheet/SheetreaderApp.h"
 
 namespace {
@@ -19,17 +18,6 @@ namespace {
 // The window the dialog and the message boxes are shown in, in pixels.
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 300;
-
-std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
-    try {
-        return std::make_unique<vq::GuiHost>(
-            context,
-            vq::GuiHostOptions{kSheetreaderTitle, kWindowWidth, kWindowHeight, {programName}});
-    } catch (const std::exception&) {
-        context.batchMode = true;
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -41,6 +29,7 @@ int main(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
-    const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
+    const std::unique_ptr<vq::GuiHost> host =
+        OpenSheetProgramWindow(context, kSheetreaderTitle, kWindowWidth, kWindowHeight, argv[0]);
     return app.Run();
 }

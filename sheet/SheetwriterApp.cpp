@@ -9,6 +9,7 @@
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "sheet/KvExcelBook.h"
+#include "sheet/SheetJob.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kColumnA = 1, kColumnB = 2, kColumnD = 4, kColumnG = 7, kColumnJ =
 constexpr int kColumnO = 15, kColumnP = 16, kColumnQ = 17;
 
 void ShowSheetwriterMessage(const std::string& text) {
-    vq::ShowMessage(text, vq::MbOk, kSheetwriterTitle);
+    ShowSheetMessage(text, kSheetwriterTitle);
 }
 
 std::string Read(KvExcelBook& book, int column, int row, int size) {
@@ -47,16 +48,6 @@ void ReadOrigin(const std::string& text, double origin[3]) {
     vq::NumberScanner scan(packed);
     scan.Double(origin[0]) && scan.Literal(',') && scan.Double(origin[1]) && scan.Literal(',') &&
         scan.Double(origin[2]);
-}
-
-// UTF-8 lines with "\n" as the CP932 CRLF bytes of the files.
-std::string ToFileBytes(const std::string& text) {
-    std::string bytes;
-    for (char c : vq::Utf8ToCp932Lenient(text)) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    return bytes;
 }
 
 int ScanOr(std::string_view text, int fallback) {
@@ -110,17 +101,8 @@ Sheetwriter::Sheetwriter(SheetwriterArgs args) : args_(std::move(args)) {}
 
 int Sheetwriter::Run() {
     if (!args_.complete) return kExitFailed;
-    auto book = std::make_unique<KvExcelBook>();
-    book->messageBoxes = 0;
-    book->displayAlerts = 1;
-    if (!book->StartExcel()) {
-        ShowSheetwriterMessage(kSheetwriterNoExcelText);
-        return kExitFailed;
-    }
-    if (!book->OpenBook(args_.book)) {
-        ShowSheetwriterMessage(kSheetwriterOpenFailedText);
-        return kExitFailed;
-    }
+    const std::unique_ptr<KvExcelBook> book = OpenSheetBook(args_.book, kSheetwriterTitle);
+    if (!book) return kExitFailed;
     const int code = args_.mode >= 10 ? WriteBack(*book) : Load(*book);
     book->CloseBook();
     return code;
@@ -170,7 +152,7 @@ int Sheetwriter::Load(KvExcelBook& book) {
     }
     std::string lines;
     for (int sheet : sheets) lines += LoadSheetLines(book, sheet);
-    if (!out.Write(ToFileBytes(lines)) || !out.Commit()) {
+    if (!out.Write(ToCsvFileBytes(lines)) || !out.Commit()) {
         ShowSheetwriterMessage(kSheetwriterLoadFailedText);
         return kExitFailed;
     }

@@ -56,9 +56,6 @@ private:
 };
 
 inline constexpr const char* kSheetwriterTitle = "Sheetwriter";
-inline constexpr const char* kSheetwriterNoExcelText = "Excel が使用できません。";
-inline constexpr const char* kSheetwriterOpenFailedText =
-    "加工指示書が開かれています。（Excel 等）";
 inline constexpr const char* kSheetwriterLoadFailedText =
     "加工指示書が変換できません。（出力ファイルのエラー）";
 inline constexpr const char* kSheetwriterNoSaveFileText =

@@ -2,7 +2,6 @@
 // calculated times and lengths back into it (see SheetwriterApp.h). Its messages are shown in
 // the GUI host when there is a display, else written to standard error.
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,25 +9,14 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
-#include "platform/gui/GuiHost.h"
+#include "sheet/SheetProgramWindow.h"
 #include "sheet/SheetwriterApp.h"
 
 namespace {
 
-// The window the message boxes are shown in, in pixels.
+// The window the messages and the message boxes are shown in, in pixels.
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 240;
-
-std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
-    try {
-        return std::make_unique<vq::GuiHost>(
-            context,
-            vq::GuiHostOptions{kSheetwriterTitle, kWindowWidth, kWindowHeight, {programName}});
-    } catch (const std::exception&) {
-        context.batchMode = true;
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -40,6 +28,7 @@ int main(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
-    const std::unique_ptr<vq::GuiHost> host = OpenWindow(context, argv[0]);
+    const std::unique_ptr<vq::GuiHost> host =
+        OpenSheetProgramWindow(context, kSheetwriterTitle, kWindowWidth, kWindowHeight, argv[0]);
     return Sheetwriter(parsed).Run();
 }

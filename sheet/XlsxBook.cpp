@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <new>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string_view>
@@ -150,7 +151,12 @@ struct XlsxBook::Parts {
         }
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
         if (!file) return false;
-        out.assign(stat.size, '\0');
+        try {
+            out.assign(stat.size, '\0');
+        } catch (const std::bad_alloc&) {
+            zip_fclose(file);
+            return false;
+        }
         const zip_int64_t got = zip_fread(file, out.data(), stat.size);
         zip_fclose(file);
         return got == static_cast<zip_int64_t>(stat.size);

@@ -75,6 +75,20 @@ inline std::map<std::string, std::string> DumpCells(const std::string& book,
     return ReadKeyLines(out);
 }
 
+// Checks what openpyxl reads against the expected "<type>:<value>" by cell; a key
+// "<cell>.format" checks the cell's number format, the key "sheets" the sheet names.
+inline void ExpectCells(const std::string& book, const std::string& sheet,
+                        const std::map<std::string, std::string>& expected,
+                        const TempFolder& scratch) {
+    std::vector<std::string> cells;
+    for (const auto& [key, value] : expected) {
+        const std::string cell = key.substr(0, key.find('.'));
+        if (cell != "sheets" && (cells.empty() || cells.back() != cell)) cells.push_back(cell);
+    }
+    std::map<std::string, std::string> read = DumpCells(book, sheet, cells, scratch);
+    for (const auto& [key, value] : expected) EXPECT_EQ(read[key], value) << sheet << " " << key;
+}
+
 // Each zip entry's name with the hash of its content.
 inline std::map<std::string, std::string> ZipEntries(const std::string& book,
                                                      const TempFolder& scratch) {

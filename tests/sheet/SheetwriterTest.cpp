@@ -9,6 +9,7 @@
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "sheet/KvExcelBook.h"
+#include "sheet/SheetJob.h"
 #include "sheet/SheetwriterApp.h"
 #include "sheet/XlsWriteBack.h"
 #include "tests/sheet/SheetTestSupport.h"
@@ -76,11 +77,6 @@ protected:
         return path;
     }
 
-    std::map<std::string, std::string> Cells(const std::string& book, const std::string& sheet,
-                                             const std::vector<std::string>& cells) {
-        return vqtest::DumpCells(book, sheet, cells, scratch);
-    }
-
     vqtest::TestContext ctx;
     vqtest::TempFolder dir;
     vqtest::TempFolder scratch;
@@ -126,42 +122,27 @@ TEST_F(SheetwriterRun, WriteBackPutsResultsHeadersAndSummaryBesideTheRows) {
         "加工指示書にワークシート [9] がありません。その行の結果は書き込みません。", vq::IdOk);
     EXPECT_EQ(Run({book, save, "10", "22", "23"}), Sheetwriter::kExitFailed);
 
-    const auto one = Cells(book, "指示書1",
-                           {"V7",  "W7", "X7", "Y7", "V8", "W8", "X8", "Y8", "V12", "W12", "X12",
-                            "Y12", "W3", "V4", "W4", "X4", "Y4", "V5", "W5", "X5",  "Y5"});
-    const std::map<std::string, std::string> expected = {
-        {"V7", "text:元時間(h/m/s)"},
-        {"W7", "text:元切削長(m)"},
-        {"X7", "text:時間(h/m/s)"},
-        {"Y7", "text:切削長(m)"},
-        {"V8", "text:0:05:30"},
-        {"W8", "number:12.5"},
-        {"X8", "text:0:04:10"},
-        {"Y8", "number:11.25"},
-        {"V12", "text:0:01:00"},
-        {"W12", "number:1.5"},
-        {"X12", "text:0:00:50"},
-        {"Y12", "number:1.25"},
-        {"W3", "text:Varnquil 最適化情報"},
-        {"V4", "text:元総時間(min)"},
-        {"W4", "text:元総切削長(m)"},
-        {"X4", "text:総時間(min)"},
-        {"Y4", "text:総切削長(m)"},
-        {"V5", "number:11.2"},
-        {"W5", "number:30.5"},
-        {"X5", "number:9.8"},
-        {"Y5", "number:28.0"},
-    };
-    for (const auto& [cell, value] : expected) EXPECT_EQ(one.at(cell), value) << cell;
-    EXPECT_EQ(one.at("V8.format"), "0.00");
-
-    const auto three = Cells(book, "指示書2", {"V2", "Y2", "V3", "Y3"});
-    EXPECT_EQ(three.at("V2"), "text:元時間(h/m/s)");
-    EXPECT_EQ(three.at("Y2"), "text:切削長(m)");
-    EXPECT_EQ(three.at("V3"), "text:0:02:00");
-    EXPECT_EQ(three.at("Y3"), "number:2.75");
+    vqtest::ExpectCells(book, "指示書1",
+                        {{"V7", "text:元時間(h/m/s)"}, {"W7", "text:元切削長(m)"},
+                         {"X7", "text:時間(h/m/s)"},   {"Y7", "text:切削長(m)"},
+                         {"V8", "text:0:05:30"},       {"V8.format", "0.00"},
+                         {"W8", "number:12.5"},        {"X8", "text:0:04:10"},
+                         {"Y8", "number:11.25"},       {"V12", "text:0:01:00"},
+                         {"W12", "number:1.5"},        {"X12", "text:0:00:50"},
+                         {"Y12", "number:1.25"},       {"W3", "text:Varnquil 最適化情報"},
+                         {"V4", "text:元総時間(min)"}, {"W4", "text:元総切削長(m)"},
+                         {"X4", "text:総時間(min)"},   {"Y4", "text:総切削長(m)"},
+                         {"V5", "number:11.2"},        {"W5", "number:30.5"},
+                         {"X5", "number:9.8"},         {"Y5", "number:28.0"}},
+                        scratch);
+    vqtest::ExpectCells(book, "指示書2",
+                        {{"V2", "text:元時間(h/m/s)"},
+                         {"Y2", "text:切削長(m)"},
+                         {"V3", "text:0:02:00"},
+                         {"Y3", "number:2.75"}},
+                        scratch);
     // Nothing of the missing sheet's line went elsewhere.
-    EXPECT_EQ(Cells(book, "加工指示書", {"V3"}).at("V3"), "none:");
+    vqtest::ExpectCells(book, "加工指示書", {{"V3", "none:"}}, scratch);
 }
 
 TEST_F(SheetwriterRun, WriteBackWithoutSummaryAndWithOnePairOff) {
@@ -169,13 +150,14 @@ TEST_F(SheetwriterRun, WriteBackWithoutSummaryAndWithOnePairOff) {
     const std::string save =
         SaveFile("1, 8, O, , , , , NONE, 0:05:30, 12.5, 0:04:10, 11.25, 30.5, 11.2, 28, 9.8\n");
     EXPECT_EQ(Run({book, save, "11", "33", "-1"}), Sheetwriter::kExitDone);
-    const auto cells = Cells(book, "指示書1", {"AG7", "AG8", "AI8", "AH8", "W8", "AG3", "W3"});
-    EXPECT_EQ(cells.at("AG7"), "text:元時間(h/m/s)");
-    EXPECT_EQ(cells.at("AG8"), "text:0:05:30");
-    EXPECT_EQ(cells.at("AI8"), "text:0:04:10");
-    EXPECT_EQ(cells.at("AH8"), "none:");
-    EXPECT_EQ(cells.at("W8"), "none:");
-    EXPECT_EQ(cells.at("W3"), "none:");
+    vqtest::ExpectCells(book, "指示書1",
+                        {{"AG7", "text:元時間(h/m/s)"},
+                         {"AG8", "text:0:05:30"},
+                         {"AI8", "text:0:04:10"},
+                         {"AH8", "none:"},
+                         {"W8", "none:"},
+                         {"W3", "none:"}},
+                        scratch);
 }
 
 // The first row 3 leaves no room for the summary above it: only the cells inside are written.
@@ -184,17 +166,16 @@ TEST_F(SheetwriterRun, SummaryCellsAboveTheSheetAreLeftOut) {
     const std::string save =
         SaveFile("3, 3, P, , , , , NONE, 0:02:00, 3, 0:01:40, 2.75, 30.5, 11.2, 28, 9.8\n");
     EXPECT_EQ(Run({book, save, "10"}), Sheetwriter::kExitDone);
-    const auto cells = Cells(book, "指示書2", {"V2", "V3", "W1"});
-    EXPECT_EQ(cells.at("V2"), "text:元時間(h/m/s)");
-    EXPECT_EQ(cells.at("V3"), "text:0:02:00");
-    EXPECT_EQ(cells.at("W1"), "none:");
+    vqtest::ExpectCells(book, "指示書2",
+                        {{"V2", "text:元時間(h/m/s)"}, {"V3", "text:0:02:00"}, {"W1", "none:"}},
+                        scratch);
 }
 
 TEST_F(SheetwriterRun, FailuresAreToldAndEndWithExitCodeOne) {
     const std::string book = vqtest::CopyBook("writer.xlsx", dir);
     const std::string before = vq::ReadWholeFile(book).value();
     EXPECT_EQ(Run({book, "x.csv"}), Sheetwriter::kExitFailed);
-    ctx.Messages().Expect(kSheetwriterOpenFailedText, vq::IdOk);
+    ctx.Messages().Expect(kSheetOpenFailedText, vq::IdOk);
     EXPECT_EQ(Run({dir.File("none.xlsx"), dir.File("l.csv"), "0"}), Sheetwriter::kExitFailed);
     ctx.Messages().Expect(kSheetwriterLoadFailedText, vq::IdOk);
     EXPECT_EQ(Run({book, dir.File("no/such/l.csv"), "0"}), Sheetwriter::kExitFailed);

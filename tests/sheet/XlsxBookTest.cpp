@@ -54,20 +54,20 @@ TEST_F(XlsxWriteTest, WrittenCellsReadBackAndEverythingElseStaysAsItWas) {
         }
     }
 
-    const auto cells = vqtest::DumpCells(
-        path, "指示書1", {"V5", "W5", "A1", "B2", "A7", "A9", "C20", "B15", "A5"}, scratch);
-    EXPECT_EQ(cells.at("V5"), "text:0:05:30");
-    EXPECT_EQ(cells.at("W5"), "number:12.5");
-    EXPECT_EQ(cells.at("A1"), "number:99.5");
-    EXPECT_EQ(cells.at("A1.format"), "0.00");
-    EXPECT_EQ(cells.at("B2"), "text:中");
-    EXPECT_EQ(cells.at("A7"), "number:7.0");
-    EXPECT_EQ(cells.at("A7.format"), "@");
-    EXPECT_EQ(cells.at("A9"), "number:1.0");
-    EXPECT_EQ(cells.at("C20"), "text: 後 ");
-    EXPECT_EQ(cells.at("B15"), "text:前");
-    EXPECT_EQ(cells.at("A5"), "date:2026-12-13T00:00:00");
-    EXPECT_EQ(cells.at("sheets"), "指示書1,加工指示書");
+    vqtest::ExpectCells(path, "指示書1",
+                        {{"V5", "text:0:05:30"},
+                         {"W5", "number:12.5"},
+                         {"A1", "number:99.5"},
+                         {"A1.format", "0.00"},
+                         {"B2", "text:中"},
+                         {"A7", "number:7.0"},
+                         {"A7.format", "@"},
+                         {"A9", "number:1.0"},
+                         {"C20", "text: 後 "},
+                         {"B15", "text:前"},
+                         {"A5", "date:2026-12-13T00:00:00"},
+                         {"sheets", "指示書1,加工指示書"}},
+                        scratch);
 
     // Our own reader sees the same, through the cells' kept formats.
     KvExcelBook again;
