@@ -19,15 +19,15 @@ using vq::ControlKind;
 const vq::DialogTemplate kTemplate{
     D::kTemplateId,
     "Varnquil 変換サーバー",
-    360,
+    372,
     210,
     {
         {D::kWaitingView, ControlKind::RadioButton, "変換待ち", {7, 7, 60, 10}, vq::Group},
         {D::kHistoryView, ControlKind::RadioButton, "変換履歴", {72, 7, 60, 10}},
-        {D::kList, ControlKind::ReportList, "", {7, 22, 346, 160}, vq::FullRowSelect},
+        {D::kList, ControlKind::ReportList, "", {7, 22, 358, 160}, vq::FullRowSelect},
         {vq::IdOk, ControlKind::PushButton, "環境設定", {7, 188, 60, 16}, vq::DefaultButton},
         {D::kDeleteHistory, ControlKind::PushButton, "履歴一部消去", {72, 188, 70, 16}},
-        {vq::IdCancel, ControlKind::PushButton, "終了", {293, 188, 60, 16}},
+        {vq::IdCancel, ControlKind::PushButton, "終了", {305, 188, 60, 16}},
     }};
 // clang-format on
 
@@ -35,8 +35,7 @@ const vq::DialogTemplate kTemplate{
 constexpr std::size_t kMaxCellBytes = 255;
 
 const std::vector<vq::ListColumn> kColumns = {
-    {"No", 40},      {"ファイル名", 170}, {"状態", 70},
-    {"受付時間", 80}, {"終了時間", 80},   {"PC名", 60},
+    {"No", 40}, {"ファイル名", 170}, {"状態", 70}, {"受付時間", 80}, {"終了時間", 80}, {"PC名", 60},
 };
 
 std::string Cell(std::string_view text) {
@@ -79,9 +78,8 @@ void MeshrelayDlg::OnInitDialog() {
     if (!server_.Start()) return;
     timers_ = vq::Context().Find<vq::TimerService>();
     if (timers_) {
-        timerId_ = timers_->SetTimer(server_.Settings().interval * 1000, [this] {
-            server_.Check();
-        });
+        timerId_ =
+            timers_->SetTimer(server_.Settings().interval * 1000, [this] { server_.Check(); });
     }
     if (minimize_) minimize_();
 }

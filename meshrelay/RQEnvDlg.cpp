@@ -49,8 +49,8 @@ RQEnvDlg::RQEnvDlg(KvServerSettings& settings, vq::Window* owner)
 void RQEnvDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kProgram, program_).MaxBytes(kMaxPathBytes);
     dx.Text(kFolder, folder_).MaxBytes(kMaxPathBytes);
-    dx.Text(kInterval, interval_).Range(KvServerSettings::kMinInterval,
-                                        KvServerSettings::kMaxInterval);
+    dx.Text(kInterval, interval_)
+        .Range(KvServerSettings::kMinInterval, KvServerSettings::kMaxInterval);
 }
 
 void RQEnvDlg::OnProgram() {

@@ -50,11 +50,11 @@ protected:
     MeshrelayWindow() {
         ctx.Context().Provide<vq::TimerService>(&timers);
         EXPECT_TRUE(vq::WriteFileAtomically(share.File("part.stp"), "ISO-10303-21;"));
-        WriteClientFile(program.File("Meshrelay.ini"),
-                        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " +
-                            vqtest::MakeFakeConverter(tools.Path(),
-                                                      vqtest::FakeBehaviour::kWritesStl) +
-                            "\nCHECK-INT = 15\n");
+        WriteClientFile(
+            program.File("Meshrelay.ini"),
+            "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " +
+                vqtest::MakeFakeConverter(tools.Path(), vqtest::FakeBehaviour::kWritesStl) +
+                "\nCHECK-INT = 15\n");
     }
 
     // Opens the window on the server of the settings file; its driver.
@@ -173,7 +173,9 @@ TEST_F(MeshrelayWindow, DeletingUpToTheThirdHistoryRowKeepsTheRest) {
     w.Click(D::kHistoryView);
     ASSERT_EQ(w.RowCount(D::kList), 5);
 
-    w.Select(D::kList, 2).AnswerMessage(DeleteHistoryText(3), vq::IdCancel).Click(D::kDeleteHistory);
+    w.Select(D::kList, 2)
+        .AnswerMessage(DeleteHistoryText(3), vq::IdCancel)
+        .Click(D::kDeleteHistory);
     EXPECT_EQ(w.RowCount(D::kList), 5);
 
     w.Select(D::kList, 2).AnswerMessage("NO.1～3 の履歴を消去しますか？", vq::IdOk);
