@@ -19,15 +19,15 @@ using vq::ControlKind;
 const vq::DialogTemplate kTemplate{
     D::kTemplateId,
     "Varnquil 変換サーバー",
-    360,
+    372,
     210,
     {
         {D::kWaitingView, ControlKind::RadioButton, "変換待ち", {7, 7, 60, 10}, vq::Group},
         {D::kHistoryView, ControlKind::RadioButton, "変換履歴", {72, 7, 60, 10}},
-        {D::kList, ControlKind::ReportList, "", {7, 22, 346, 160}, vq::FullRowSelect},
+        {D::kList, ControlKind::ReportList, "", {7, 22, 358, 160}, vq::FullRowSelect},
         {vq::IdOk, ControlKind::PushButton, "環境設定", {7, 188, 60, 16}, vq::DefaultButton},
         {D::kDeleteHistory, ControlKind::PushButton, "履歴一部消去", {72, 188, 70, 16}},
-        {vq::IdCancel, ControlKind::PushButton, "終了", {293, 188, 60, 16}},
+        {vq::IdCancel, ControlKind::PushButton, "終了", {305, 188, 60, 16}},
     }};
 // clang-format on
 

@@ -1,5 +1,6 @@
-// Blankmaker's dialog and Clampconv's message box in the GUI host, seen in the pictures their
-// snapshot hook writes (the hook ends the program as a user closing the window would).
+// Blankmaker's dialog, Clampconv's message box and Meshrelay's window in the GUI host, seen in the
+// pictures their snapshot hook writes (the hook ends the program as a user closing the window
+// would).
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,23 @@ TEST(CompanionPrograms, ClampconvShowsItsResultInAMessageBox) {
     ASSERT_TRUE(picture.Loaded());
     EXPECT_GT(picture.DarkPixels({0, 0, picture.Width(), picture.Height()}), 200)
         << "the counts' text";
+}
+
+TEST(CompanionPrograms, MeshrelayShowsItsWindowOnTheSharedFolder) {
+    vqtest::TempFolder folder;
+    vqtest::TempFolder share;
+    const std::string program = folder.File("Meshrelay");
+    std::filesystem::copy_file(VARNQUIL_MESHRELAY_PROGRAM, program);
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("Meshrelay.ini"),
+                                        "CHECK-FOLDER = " + share.Path() + "\r\n"));
+    const std::string png = folder.File("window.png");
+    vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "20:" + png);
+    EXPECT_EQ(vq::RunProgram({program}, 60000), 0);
+
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    EXPECT_GT(picture.DarkPixels({0, 0, picture.Width(), picture.Height()}), 300)
+        << "the buttons' and columns' labels";
 }
 
 }  // namespace
