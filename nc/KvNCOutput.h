@@ -38,11 +38,11 @@ struct KvOutputNaming {
 
 // The settings of the optimised NC program besides the program's calculation block.
 struct KvNCWriteSettings {
-    int digits = 3;     // the machine's output digits (KvMachineGeneral::GetOutputDigits)
+    int digits = 3;       // the machine's output digits (KvMachineGeneral::GetOutputDigits)
     int decimalType = 0;  // the machine's DECIMAL-TYPE, for numbers read back from the lines
-    int spinSet = 0;    // SPIN-SET: S words take the step's spindle speed
-    int spinData = 0;   // SPIN-DATA: the speed is set rather than scaled
-    int clearFeed = 0;  // CLEAR-FEED: G01 clearance moves run at OPT-FEED-ZERO
+    int spinSet = 0;      // SPIN-SET: S words take the step's spindle speed
+    int spinData = 0;     // SPIN-DATA: the speed is set rather than scaled
+    int clearFeed = 0;    // CLEAR-FEED: G01 clearance moves run at OPT-FEED-ZERO
     // Height the tool returns to between added passes (the calculation run's), mm.
     double returnHeight = 0.0;
 };

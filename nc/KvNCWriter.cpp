@@ -210,7 +210,8 @@ bool OptimizedWriter::WriteStill(KvNCBlock& block) {
             if (words[i].empty()) continue;
             const std::size_t axis = std::string_view("XYZ").find(words[i].front());
             double v = 0;
-            if (axis == std::string_view::npos || !ReadNCNumber(words[i].substr(1), set_.decimalType, v)) {
+            if (axis == std::string_view::npos ||
+                !ReadNCNumber(words[i].substr(1), set_.decimalType, v)) {
                 continue;
             }
             if (block.distanceMode == 91 && last_[axis] < kUnknownAxis) v += last_[axis];

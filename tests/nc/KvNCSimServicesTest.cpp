@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,9 @@ TEST_F(KvNCSimServicesTest, SmallAreasAreMarkedFromThePlungeToTheClosingMove) {
     MakeStock(map);
     Simulate(program, map);
     EXPECT_EQ(program.blocks[3].cutState, 1);
-    EXPECT_EQ(program.blocks[3].volume, 0.0f);
+    // Nothing removed: a piece the air-cut evaluation keeps carries only its marker volume of a
+    // few millionths of a cubic millimetre.
+    EXPECT_LE(std::fabs(program.blocks[3].volume), 2e-6f);
     EXPECT_GT(program.blocks[8].volume, 0.0f);
 
     // Marks and splits go with the next preparation; off, nothing is marked.

@@ -41,7 +41,8 @@ protected:
     void LoadPrograms(KvProject& p) {
         for (int i = 0; i < p.processCount; ++i) {
             KvNCData& program = p.Process(i);
-            if (!program.FilePath().empty()) program.LoadFile(p.NCRunEnv(), program.FilePath(), i, -1, 0, 0);
+            if (!program.FilePath().empty())
+                program.LoadFile(p.NCRunEnv(), program.FilePath(), i, -1, 0, 0);
         }
     }
 
