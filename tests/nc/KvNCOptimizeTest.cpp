@@ -15,6 +15,8 @@
 #include "nc/KvNCOptimize.h"
 #include "nc/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/nc/SimTestSupport.h"
+#include "tooling/KvToolRecord.h"
 
 namespace {
 
@@ -60,6 +62,40 @@ protected:
 
     KvFeedSettings feedSettings;
 };
+
+// S comes from the tool when the settings ask for it or the program has none; the programmed
+// feed becomes a limit when asked; without optimisation every rewrite is switched off.
+TEST_F(FeedTest, ToolSetsSpindleTeethAndTarget) {
+    KvToolRecord tool;
+    tool.volSpin = 8000;
+    tool.flute = 3;
+    tool.cutVolume = 0.002;
+    tool.realLen = 40;
+    struct Case {
+        int programS, spinSet, calcMode;
+        double cutVolume;
+        int spindle, optFeedMode;
+        std::uint8_t autoTarget;
+    } cases[] = {{0, 0, 1, 0.002, 8000, 1, 0},
+                 {5000, 0, 1, 0.002, 5000, 1, 0},
+                 {5000, 1, 1, 0.0, 8000, 1, 1},
+                 {5000, 1, 0, 0.0, 8000, 0, 0}};
+    for (const Case& c : cases) {
+        KvNCData& p = Tooled();
+        p.spindle = c.programS;
+        p.calc.optFeedOrig = 1;
+        p.calc.optFeedOrigmin = 0;
+        tool.cutVolume = c.cutVolume;
+        p.SetupTool(tool, c.calcMode, c.spinSet);
+        EXPECT_EQ(p.spindle, c.spindle);
+        EXPECT_EQ(p.teeth, 3);
+        EXPECT_EQ(p.toolLength, 40);
+        EXPECT_EQ(p.calc.optFeedMode, c.optFeedMode);
+        EXPECT_EQ(p.autoTarget, c.autoTarget);
+        EXPECT_EQ(p.calc.optFeedMax, -1);
+        EXPECT_EQ(p.calc.optFeedMin, 500);
+    }
+}
 
 // F = teeth x S x target x length / volume, held within the limits and the rise from the last.
 TEST_F(FeedTest, FeedFollowsTheVolumeWithinTheLimitsAndTheRise) {
@@ -261,23 +297,12 @@ protected:
         return sum;
     }
 
-    static KvToolAssembly::Shape FlatD10() {
-        KvToolAssembly::Shape s;
-        s.type = KvToolAssembly::kFlat;
-        s.diameter = 10;
-        s.cuttingLength = 20;
-        s.tolerance = 0.01;
-        s.offsetU = 0.11;
-        s.offsetV = 0.1;
-        return s;
-    }
-
     static void Stock(KvZmap2& map) {
         ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, 10, 0.1f, 0, 0, 0, 0), 1);
     }
 
     int Simulate(KvNCData& program, KvZmap2& map) {
-        KvToolAssembly tool(FlatD10());
+        KvToolAssembly tool(nctest::FlatD10());
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
         return program.SimulateCutting(nullptr, senv, position, tool, map, 0, check);
@@ -290,9 +315,8 @@ protected:
 };
 
 TEST_F(OptimizeTest, DeeperSlotRunsSlowerAndTheWrittenProgramCutsTheSame) {
-    KvNCData& program =
-        Load({"%", "O0001", "G90 G00 X20. Y30. Z20. S10000", "G01 Z9. F500", "X45. F1000",
-              "Z8. F500", "X70. F1000", "G00 Z20.", "M30", "%"});
+    KvNCData& program = Load({"%", "O0001", "G90 G00 X20. Y30. Z20. S10000", "G01 Z9. F500",
+                              "X45. F1000", "Z8. F500", "X70. F1000", "G00 Z20.", "M30", "%"});
     ASSERT_EQ(loadResult, 1);
     program.teeth = 2;
     program.spindle = 10000;
@@ -394,8 +418,8 @@ TEST_F(OptimizeTest, NothingToRewriteCopiesTheProgramWhenAllAreWanted) {
         EXPECT_EQ(program.Optimize(report.get(), 0, program.startPoint, oenv, nullptr, false),
                   kOptimizeUnchanged);
         const std::string copy = program.MakeOutputName(kOutputOptimized, oenv.naming, nullptr);
-        EXPECT_EQ(vq::ReadWholeFile(copy), all ? vq::ReadWholeFile(program.FilePath())
-                                               : std::optional<std::string>{});
+        EXPECT_EQ(vq::ReadWholeFile(copy),
+                  all ? vq::ReadWholeFile(program.FilePath()) : std::optional<std::string>{});
     }
 }
 
