@@ -9,159 +9,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/BenchTools.h"
-#include "foundation/KvMachineSettings.h"
-#include "foundation/KvParam.h"
-#include "geometry/KvToolAssembly.h"
-#include "geometry/KvZmap2.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCSimulation.h"
-#include "nc/KvNCState.h"
-#include "platform/FileIo.h"
-#include "platform/NumberText.h"
+#include "bench/SimulationJob.h"
 
 namespace {
 
-const char* const kPiecesPerSecond = "pieces/s";
-constexpr float kPitch = 0.1f;
-constexpr float kTop = 12.0f;
-constexpr double kExtent = 100.0;
-
-std::string Fixed(double v) {
-    return vq::FormatFixed(v, 3);
-}
-
-// The finished surface: a gentle hill and valley between 4 and 8 mm.
-double Surface(double x, double y) {
-    return 6.0 + 2.0 * std::sin(x / 12.0) * std::cos(y / 17.0);
-}
-
-// Zig-zag lines along X at 5 mm step-over, 3 mm deep, inside a 10 mm margin.
-std::vector<std::string> RoughingProgram() {
-    std::vector<std::string> lines{"%", "O1 (ROUGH D10)", "G90 G54 G00 X10. Y10. Z20. S8000 M03",
-                                   "G01 Z9. F300"};
-    bool forward = true;
-    for (double y = 10; y <= 90.0001; y += 5) {
-        if (y > 10) lines.push_back("G01 Y" + Fixed(y) + " F1500");
-        lines.push_back("G01 X" + Fixed(forward ? 90 : 10) + " F1500");
-        forward = !forward;
-    }
-    lines.insert(lines.end(), {"G00 Z20.", "M30", "%"});
-    return lines;
-}
-
-// Raster lines along X, 0.5 mm apart, 0.5 mm moves following the surface, each line entered
-// from above and left by a retract.
-std::vector<std::string> FinishingProgram() {
-    std::vector<std::string> lines{"%", "O2 (FINISH R3)", "G90 G54 G00 X5. Y5. Z20. S12000 M03"};
-    for (double y = 5; y <= 95.0001; y += 0.5) {
-        lines.push_back("G00 X5. Y" + Fixed(y));
-        lines.push_back("G01 Z" + Fixed(Surface(5, y)) + " F800");
-        for (double x = 5.5; x <= 95.0001; x += 0.5) {
-            lines.push_back("G01 X" + Fixed(x) + " Z" + Fixed(Surface(x, y)) + " F2000");
-        }
-        lines.push_back("G00 Z20.");
-    }
-    lines.insert(lines.end(), {"M30", "%"});
-    return lines;
-}
-
-std::string WriteProgram(const std::string& name, const std::vector<std::string>& lines) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("varnquil-bench-" + name + ".nc")).string();
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    vq::WriteFileAtomically(path, bytes);
-    return path;
-}
-
-KvToolAssembly::Shape ToolShape(int type, double diameter) {
-    return vqbench::EndMill(type, diameter, kPitch);
-}
-
-// A collet chuck 30 mm above the tip of the D10.
-void AddHolder(KvToolAssembly& assembly) {
-    assembly.BuildHolder(vqbench::ColletChuckRows(), 0, 0, 0, 0, 0, 0);
-}
-
-// The loaded programs with their tools, the stock and the pieces the reference walks.
-struct Job {
-    struct Piece {
-        std::array<double, 3> from;
-        std::array<double, 3> to;
-        double radius;
-        bool ball;
-    };
-
-    Job() {
-        const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
-        rough.LoadFile(env, WriteProgram("rough", RoughingProgram()), 0, -1, 10, 0);
-        finish.LoadFile(env, WriteProgram("finish", FinishingProgram()), 1, -1, 6, 0);
-        AddHolder(flat);
-        work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
-        stockHeights.assign(work.Heights().begin(), work.Heights().end());
-        stockCodes.assign(work.Codes().begin(), work.Codes().end());
-        Collect(rough, 5.0, false);
-        Collect(finish, 3.0, true);
-    }
-
-    void Collect(const KvNCData& program, double radius, bool ball) {
-        std::array<double, 3> at{0, 0, 50};
-        for (const KvNCBlock& b : program.UsedBlocks()) {
-            if (!b.valid) continue;
-            for (int k = 0; k < b.PieceCount(); ++k) {
-                const KvSubSegment& s = b.GetSegment(k);
-                const std::array<double, 3> to{s.x.mm, s.y.mm, s.z.mm};
-                pieces.push_back({at, to, radius, ball});
-                at = to;
-            }
-        }
-    }
-
-    void RestoreStock() {
-        std::copy(stockHeights.begin(), stockHeights.end(), work.Heights().begin());
-        std::copy(stockCodes.begin(), stockCodes.end(), work.Codes().begin());
-        work.UpdateMinMax();
-    }
-
-    KvParam settings{KvParam::DefaultsOnly{}};
-    KvMachineSettings machine;
-    KvNCState ncState;
-    KvNCData rough{0, settings.calcDefaults};
-    KvNCData finish{1, settings.calcDefaults};
-    KvToolAssembly flat{ToolShape(KvToolAssembly::kFlat, 10)};
-    KvToolAssembly ball{ToolShape(KvToolAssembly::kBall, 6)};
-    KvZmap2 work;
-    std::vector<float> stockHeights;
-    std::vector<std::uint16_t> stockCodes;
-    std::vector<Piece> pieces;
-};
-
-Job& TheJob() {
-    static Job job;
-    return job;
-}
-
-// A dialog that is never cancelled; counts how often it was asked.
-class QuietProgress : public KvSimProgress {
-public:
-    void SetText(const std::string&) override {}
-    void SetPos(int) override {}
-    bool TakeCancelRequest() override {
-        ++asked;
-        return false;
-    }
-    int asked = 0;
-};
+using namespace vqbench;
 
 void Simulation(benchmark::State& state) {
     Job& job = TheJob();
@@ -217,10 +72,6 @@ void Reference(benchmark::State& state) {
     state.counters["mm3"] = removed;
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,8 +79,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("lines: %d + %d, pieces: %zu\n", TheJob().rough.blockCount,
                 TheJob().finish.blockCount, TheJob().pieces.size());
-    Configure(benchmark::RegisterBenchmark("Reference/FootprintOnly", Reference));
-    Configure(benchmark::RegisterBenchmark("Simulation/RoughAndFinish", Simulation));
+    ConfigureRepeated(benchmark::RegisterBenchmark("Reference/FootprintOnly", Reference));
+    ConfigureRepeated(benchmark::RegisterBenchmark("Simulation/RoughAndFinish", Simulation));
     return vqbench::RunWithRatios(
         {.counter = kPiecesPerSecond,
          .title = "simulation",

@@ -18,19 +18,6 @@ namespace {
 constexpr double kNoReference = -1000.0;  // heights at or below it were never found
 constexpr int kErrorLevel = 2;
 
-// The top height recorded at the cycle position of a program with cycles, as a reference step
-// gives it; -1e6 when it has none there.
-float ReferenceZ(const KvNCData& reference, double x, double y) {
-    if (!reference.flags.cycleUsed) return -1.0e6f;
-    for (const KvNCBlock& block : reference.UsedBlocks()) {
-        if (std::fabs(block.x.mm - x) + std::fabs(block.y.mm - y) < 0.02 &&
-            block.topHeight > kNoReference) {
-            return block.topHeight;
-        }
-    }
-    return -1.0e6f;
-}
-
 // The expression's value over the reference height, when it evaluates to a positive number.
 bool Level(const KvCalcParaDouble& parameter, const KvNCData& program, double reference,
            double& value) {
@@ -107,7 +94,7 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
             emit(text);
             continue;
         }
-        double height = reference ? ReferenceZ(*reference, block.x.mm, block.y.mm) : -1.0e6;
+        double height = reference ? reference->FindReferenceZ(block.x.mm, block.y.mm) : -1.0e6;
         if (height <= kNoReference) height = block.topHeight;
         if (height <= kNoReference) {
             if (report) {

@@ -49,6 +49,10 @@ struct KvSimSettings;
 struct KvNCWriteSettings;
 struct KvOutputNaming;
 class KvToolAssembly;
+class KvToolRecord;
+class KvAtcTable;
+struct KvFeedSettings;
+struct KvOptimizeEnv;
 class KvZmap2;
 struct KvSimEnv;
 struct KvNCReportColumns;
@@ -170,6 +174,57 @@ public:
     // other) with their lengths, longest first; sets baseFeed and baseIndex. 1, or 0 when the
     // program has no cutting feed.
     int CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex);
+    // Feed optimisation (KvNCFeeds.cpp, KvNCOptimize.cpp). SetupTool takes S (when the tool
+    // sets one and spinSet or the program has none), teeth, target volume, stick-out and the
+    // automatic-target flag from the tool; calcMode 0 switches the optimisations off.
+    void SetupTool(const KvToolRecord& tool, int calcMode, int spinSet);
+    // Factors below 0.001 or above 100 become 1, in the caller's array too.
+    void SetFeedFactors(std::span<float, 6> factors);
+    void SetFeedFactorsD(std::span<double, 6> factors);
+    // The step's feed limits from the base feed; 0 when percentages give none.
+    int SetupFeedLimits();
+    // The feed that removes the target volume per tooth from the piece with the volume, within
+    // the limits and at most riseRatio above previousFeed (when that is above 1). 0 when the
+    // volume or the tool gives no finite feed.
+    int CalcFeed(const KvSubSegment& piece, double volume, double factor, int previousFeed,
+                 double riseRatio) const;
+    // Sets optFeed (and the layer feeds) of every piece of the block; previousFeed carries from
+    // piece to piece (-1: none). False when the program has no teeth or S. keptPieces counts
+    // the pieces that kept their programmed feed because none could be computed.
+    bool AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio,
+                     const KvFeedSettings& settings, int& keptPieces);
+    // optFeed = feed x factor on every piece; S notes take the spindle factor.
+    void ApplyConstantFeed(double factor);
+    // The target volume that runs the average piece at the middle of the feed limits.
+    void AutoTargetVolume();
+    // Merges depth layers thinner than ratio x diameter x length into the layer below, then
+    // evens the layer counts over short gaps and along runs.
+    void MergeSmallLayers(double ratio);
+    // Averages calcVolume over SMOOTH-AREA along the runs of cutting moves.
+    void SmoothVolumes(double area, double maxLength);
+    // Up to list.size() pieces after (block, piece) of consecutive valid blocks of motionCode
+    // 1..3; (block, piece) becomes the last one taken. Returns how many.
+    int GatherFeedPieces(int& block, int& piece, std::span<KvSubSegment*> list, bool skipLeading);
+    static void SmoothPiece(std::span<KvSubSegment* const> ahead,
+                            std::span<KvSubSegment* const> trail, double area, double maxLength);
+    // Layer passes: the end of the run of pieces with layers from the position and its largest
+    // count (false when the run reaches the end of the program); the length of the layer-free
+    // gap from the position (1000000 when a rapid comes first; false when the program ends).
+    bool FindLayerRun(int block, int piece, int& endBlock, int& endPiece, int& largest) const;
+    bool MeasureLayerGap(int block, int piece, int& endBlock, int& endPiece, double& length) const;
+    void SetLayerCount(int firstBlock, int lastBlock, int count);
+    // Recomputes the feeds, writes the optimised program and its load report and reports into
+    // the error file (KvOptimizeResult). keepFeeds leaves the feeds ApplyConstantFeed set.
+    int Optimize(KvErrorFile* errorFile, int stepIndex, const KvCoordPoint& start,
+                 const KvOptimizeEnv& env, std::vector<KvNCRoute>* routes, bool keepFeeds);
+    // The feeds of every block in order (the feed pass of Optimize).
+    void AssignProgramFeeds(double riseRatio, const KvFeedSettings& settings, int& keptPieces);
+    // True when the machine's radius offset for the program's D number no longer matches the
+    // one it was interpreted with.
+    bool CompRadiusChanged(const KvAtcTable& atc) const;
+    // The CSV load report (KvNCLoadReport.cpp): 1 written; -2 when the file cannot be created
+    // or written. Rapid pieces are reported at the machine's rapid feed.
+    int WriteCsvReport(const std::string& path, int rapidFeed) const;
     // The second division of long G01 moves, after compensation has moved their ends. Returns
     // blockCount, or the first block left as it was because dividing it would take the program
     // past limits.maxPieces (the blocks before it are divided).
@@ -352,8 +407,10 @@ public:
     double toolDiameter = 0.0;       // used by the last interpretation
     std::int32_t lastCycleCode = 0;  // 73..89, or 60
     std::int32_t cycleCount = 0;
-    std::int32_t baseFeed = 0;  // the programmed feed of the longest cutting length
-    double targetVolume = 0.0;  // removed volume per tooth the feeds aim at, mm3
+    std::int32_t baseFeed = 0;    // the programmed feed of the longest cutting length
+    double targetVolume = 0.0;    // removed volume per tooth the feeds aim at, mm3
+    double toolLength = 0.0;      // the tool's stick-out, mm
+    std::uint8_t autoTarget = 0;  // the target volume comes from the program itself
     // The holder-part bits (0x10000 .. 0x4000000) of the flags that the run's tool assembly can
     // set; the others are reported as they are.
     std::uint32_t errorMask = 0;

@@ -115,7 +115,6 @@ private:
     void Emit(std::string_view line);
     void WriteUnchanged(const KvNCBlock& block);
     int RapidLikeFeed() const;
-    double HighestTouchedZ(double x, double y, double z) const;
     std::string Coordinate(char letter, int axis, double value, int distanceMode) const;
 
     KvNCData& p_;
@@ -152,17 +151,6 @@ int OptimizedWriter::RapidLikeFeed() const {
     if (calc_.rapidFCam >= 1) return calc_.rapidFCam;
     if (set_.clearFeed != 0 && calc_.optFeedZero.value >= 1) return calc_.optFeedZero.value;
     return calc_.aircutAppFeed.value;
-}
-
-double OptimizedWriter::HighestTouchedZ(double x, double y, double z) const {
-    for (const std::int32_t index : p_.sim.touchedBlocks) {
-        if (index < 0 || index >= p_.blockCount) continue;
-        const KvNCBlock& block = p_.blocks[static_cast<std::size_t>(index)];
-        if (block.SegCount() != 1) continue;
-        const KvSubSegment& s = block.GetSegment(0);
-        if (std::fabs(x - s.x.mm) + std::fabs(y - s.y.mm) < 0.5 && s.z.mm > z) z = s.z.mm;
-    }
-    return z;
 }
 
 void OptimizedWriter::Move(int motion, std::initializer_list<AxisMove> axes, int feed,
@@ -326,7 +314,7 @@ void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& pie
     double approach = z;
     const bool direct = note.c == 1 || (block.moveClass == KvNCBlock::kClassClearTraverse &&
                                         piece.motion == kMotionRapid);
-    if (!direct) approach = HighestTouchedZ(x, y, z + calc_.aircutAppLen.value);
+    if (!direct) approach = p_.GetHighestTouchedZ(x, y, z + calc_.aircutAppLen.value);
     if (approach < last_[2]) Move(motion_, {{2, approach}}, RapidLikeFeed(), mode);
     if (approach != z && last_[2] != z) Move(1, {{2, z}}, appFeed, mode);
     if (routes_) routes_->push_back({ToFloats(from), ToFloats(last_)});

@@ -10,22 +10,14 @@
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCOutput.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/nc/SimTestSupport.h"
 
 namespace {
 
 const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
 constexpr float kTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
 
-KvToolAssembly::Shape FlatD10() {
-    KvToolAssembly::Shape s;
-    s.type = KvToolAssembly::kFlat;
-    s.diameter = 10;
-    s.cuttingLength = 20;
-    s.tolerance = 0.01;
-    s.offsetU = 0.11;
-    s.offsetV = 0.1;
-    return s;
-}
+using nctest::FlatD10;
 
 class AirCutTest : public nctest::NcFixture {
 protected:
