@@ -46,7 +46,8 @@ int KvMachineSettings::LoadFile(const std::string& path) {
 }
 
 int KvMachineSettings::ReloadFile(const std::string& toolFolder) {
-    return LoadFile(MakeFilePath(toolFolder, machineName_));
+    // The name may hold dots of its own: only the added extension may be split off again.
+    return LoadFile(MakeFilePath(toolFolder, machineName_ + kExtension));
 }
 
 int KvMachineSettings::SaveFile(const std::string& path) {

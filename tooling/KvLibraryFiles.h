@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-// The current project, as far as the tool and holder libraries read it. The project layer
-// implements it.
+// The current project, as far as the tool and holder libraries and the ATC registration read
+// it. The project layer implements it.
 class KvToolProjectServices {
 public:
     virtual ~KvToolProjectServices() = default;
@@ -31,6 +31,8 @@ public:
     virtual int GetOwnToolFile() const = 0;
     // The project's tool folder (may be empty).
     virtual std::string GetToolFolder() const = 0;
+    // The project's machine file name, such as "abc.mcn" (empty when it names none).
+    virtual std::string GetMachineFileName() const = 0;
 };
 
 // Where the library files live: the current project, and the settings' TOOL-FOLDER for when

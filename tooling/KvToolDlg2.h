@@ -1,0 +1,59 @@
+#pragma once
+
+// The tool picker ("工具選択"): the tools and the chuck-holders of read-only copies of the
+// libraries, on two tabs. The calculation dialog creates it once and keeps it; the ATC pages run
+// it to name the tool of a pocket. Its copies are only as fresh as the last ReloadData: the
+// calculation dialogs' refresh marks them changed, and the next use with the only-if-changed flag
+// reads the tool and holder files again.
+
+#include <string>
+
+#include "foundation/KvMachineATC.h"
+#include "platform/Dialog.h"
+#include "platform/MessageService.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolLibrary.h"
+
+class KvToolDlg2 : public vq::Dialog, public KvToolPicker {
+public:
+    static constexpr int kTemplateId = 186;
+    enum ControlId { kTabs = 1324, kToolList = 1134, kHolderList = 1142 };
+    enum Tab { kToolTab = 0, kHolderTab = 1 };
+
+    // Reads the tool and holder files of the place (the current project, the settings'
+    // TOOL-FOLDER).
+    explicit KvToolDlg2(KvLibraryPlace place, vq::Window* parent = nullptr);
+
+    // Reads both files again; with onlyIfChanged 1 only when the libraries were marked changed
+    // since the last reload. Returns 1.
+    int ReloadData(int onlyIfChanged);
+    // The libraries may have changed (a tool was added, the folders or the project moved).
+    void MarkChanged() { changed_ = 1; }
+    void SetPlace(KvLibraryPlace place) { place_ = std::move(place); }
+    int IsChanged() const { return changed_; }
+    int IsInitialised() const { return initialised_; }
+
+    const KvToolLibrary& Tools() const { return tools_; }
+    const KvHolderLibrary& Holders() const { return holders_; }
+    // The tool of the row selected last; empty before any.
+    const std::string& PickedTool() const { return picked_; }
+
+    // Reloads when changed, runs the picker modally and gives the picked tool's name after OK.
+    std::optional<std::string> PickTool() override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void FillLists();
+    void OnTabChange();
+    void OnToolSelected();
+
+    KvLibraryPlace place_;
+    KvToolLibrary tools_;
+    KvHolderLibrary holders_;
+    std::string picked_;
+    unsigned char initialised_ = 0;
+    unsigned char changed_ = 0;
+};
