@@ -45,8 +45,7 @@ TEST(VarnquilCommandLine, DecidesTraceBatchTitleAndFileFromTheArguments) {
         EXPECT_EQ(command.batchRequested, c.batch);
         EXPECT_EQ(command.title, c.title);
         EXPECT_EQ(command.file, c.file);
-        EXPECT_EQ(command.fileTitle, !c.args.empty() && c.args.back() == "/FILE" &&
-                                         !c.checkMode);
+        EXPECT_EQ(command.fileTitle, !c.args.empty() && c.args.back() == "/FILE" && !c.checkMode);
         ASSERT_EQ(command.glutArguments.size(), c.glutCount);
         EXPECT_EQ(command.glutArguments[0], "/opt/varnquil/Varnquil");
     }
