@@ -62,7 +62,7 @@ class GuiWindowSide : public VarnquilWindowSide {
 public:
     explicit GuiWindowSide(vq::AppContext& context) : context_(context) {}
 
-    VarnquilView* OpenWindow(const std::string& title, int width, int height,
+    VarnquilView* OpenWindow(VarnquilGL& main, const std::string& title, int width, int height,
                              const std::vector<std::string>& glutArguments) override {
         try {
             host_ = std::make_unique<vq::GuiHost>(
@@ -71,6 +71,17 @@ public:
             std::fprintf(stderr, "Varnquil: %s\n", e.what());
             return nullptr;
         }
+        host_->SetMenu(
+            {vq::MenuItem::Submenu("ファイル(F)", {vq::MenuItem::Command("終了", kQuitCommand)})},
+            [&main](int command) {
+                if (command == kQuitCommand) main.ConfirmQuit();
+            });
+        host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
+        host_->SetDropHandler([&main](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) {
+                main.OpenFile(path, true, VarnquilGL::kReportCheck, false);
+            }
+        });
         host_->SetStatusPanes({0, 180, 220});
         host_->SetImage(kStartPictureImage, kStartPictureWidth, kStartPictureHeight,
                         StartPicturePixels());
@@ -98,20 +109,7 @@ public:
         dialog.DoModal();
     }
 
-    int RunMainLoop(VarnquilGL& main) override {
-        host_->SetMenu(
-            {vq::MenuItem::Submenu("ファイル(&F)", {vq::MenuItem::Command("終了", kQuitCommand)})},
-            [&main](int command) {
-                if (command == kQuitCommand) main.ConfirmQuit();
-            });
-        host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
-        host_->SetDropHandler([&main](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) {
-                main.OpenFile(path, true, VarnquilGL::kReportCheck, false);
-            }
-        });
-        return host_->Run();
-    }
+    int RunMainLoop(VarnquilGL&) override { return host_->Run(); }
 
 private:
     vq::AppContext& context_;

@@ -77,8 +77,8 @@ int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
     if (!batch) {
         const auto size = main.WindowSize();
         VarnquilView* view =
-            startup.window->OpenWindow(command.title.value_or(VarnquilGL::kDefaultTitle), size[0],
-                                       size[1], command.glutArguments);
+            startup.window->OpenWindow(main, command.title.value_or(VarnquilGL::kDefaultTitle),
+                                       size[0], size[1], command.glutArguments);
         if (!view) {
             main.ExitProgram(1);
             return 1;

@@ -17,9 +17,10 @@ class AppContext;
 class VarnquilWindowSide {
 public:
     virtual ~VarnquilWindowSide() = default;
-    // Opens the main window; none when it cannot be opened (the reason already told).
-    virtual VarnquilView* OpenWindow(const std::string& title, int width, int height,
-                                     const std::vector<std::string>& glutArguments) = 0;
+    // Opens the main window with its menu, whose commands go to the main object; none when it
+    // cannot be opened (the reason already told).
+    virtual VarnquilView* OpenWindow(VarnquilGL& main, const std::string& title, int width,
+                                     int height, const std::vector<std::string>& glutArguments) = 0;
     // The start picture, modal until OK.
     virtual void ShowStartPicture() = 0;
     // The message loop; its end code.

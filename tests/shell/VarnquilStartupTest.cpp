@@ -24,7 +24,7 @@ public:
 
 class FakeWindowSide : public VarnquilWindowSide {
 public:
-    VarnquilView* OpenWindow(const std::string& title, int width, int height,
+    VarnquilView* OpenWindow(VarnquilGL&, const std::string& title, int width, int height,
                              const std::vector<std::string>&) override {
         calls.push_back("open " + title + " " + std::to_string(width) + "x" +
                         std::to_string(height));
