@@ -1,0 +1,48 @@
+#include "shell/KvAgreement.h"
+
+#include "foundation/KvRegistry.h"
+#include "platform/AppContext.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+constexpr const char* kValueName = "Confirm";
+constexpr const char* kCaption = "使用許諾契約書";
+constexpr const char* kAgreementText =
+    "Varnquil 使用許諾契約書\n\n"
+    "本ソフトウェアは、NC プログラムの確認と最適化を支援するものです。\n"
+    "計算結果は加工前に必ず使用者が確認してください。\n"
+    "本ソフトウェアの使用によって生じた損害について、提供者は責任を負いません。\n\n"
+    "この契約に同意する場合は「許諾する」を押してください。";
+
+}  // namespace
+
+const char* AgreementText() {
+    return kAgreementText;
+}
+
+bool IsAgreementAccepted() {
+    KvRegistry registry;
+    int value = 0;
+    if (!registry.Open(true)) return false;
+    registry.ReadInt(kValueName, 0, value);
+    return value >= kAgreementAccepted;
+}
+
+void AcceptAgreement() {
+    KvRegistry registry;
+    if (registry.Open(false)) registry.WriteInt(kValueName, kAgreementAccepted);
+}
+
+AgreementAnswer AskAgreement() {
+    vq::MessageBoxRequest request;
+    request.text = AgreementText();
+    request.caption = kCaption;
+    // The default answer never accepts on the user's behalf.
+    request.type = vq::MbYesNoCancel | vq::MbIconQuestion | vq::MbDefButton3;
+    request.buttonLabels = {"許諾する", "許諾しない", "あとで確認"};
+    const int answer = vq::Context().Messages().Show(request);
+    if (answer == vq::IdYes) return AgreementAnswer::kAccepted;
+    if (answer == vq::IdNo) return AgreementAnswer::kDeclined;
+    return AgreementAnswer::kLater;
+}

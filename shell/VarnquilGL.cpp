@@ -1,0 +1,157 @@
+#include "shell/VarnquilGL.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/KvCheckLog.h"
+#include "foundation/KvMsgText.h"
+#include "foundation/KvRegistry.h"
+#include "nc/KvNCState.h"
+#include "platform/AppContext.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
+    if (!env.settingsFile) return std::make_unique<KvParam>();
+    auto settings = std::make_unique<KvParam>(KvParam::DefaultsOnly{});
+    settings->LoadFile(*env.settingsFile, true);
+    return settings;
+}
+
+}  // namespace
+
+VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
+    : context_(context), env_(std::move(env)), batch_(batch) {
+    const std::string base = GetBaseFolder();
+    WriteCheckLog("Install(VarnquilGL::VarnquilGL),", true);
+    WriteCheckLog(base + "\n", false);
+
+    // Batch mode first: every message box of the start-up must already go to the sink.
+    if (batch_) context_.batchMode = true;
+
+    catalog_.LoadFile(base);
+    context_.Provide<KvMsgCatalog>(&catalog_);
+    settings_ = MakeSettings(env_);
+    context_.Provide<KvParam>(settings_.get());
+    machine_.LoadFile(
+        KvMachineSettings::MakeFilePath(settings_->toolFolder, settings_->machineFile));
+    context_.Provide<KvMachineSettings>(&machine_);
+    ncState_ = &InstallNCState(context_);
+
+    maps_ = KvWorkMaps{&work_, &product_, &reference_, &variant_};
+    KvProjectEnv projectEnv;
+    projectEnv.settings = settings_.get();
+    projectEnv.machine = &machine_;
+    projectEnv.shell = this;
+    projectEnv.maps = &maps_;
+    projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
+    project_ = std::make_unique<KvProject>(projectEnv);
+    project_->Reset();
+    context_.Provide<KvToolProjectServices>(project_.get());
+    context_.Provide<KvNCProjectServices>(project_.get());
+    context_.Provide<KvCalcRunProjectServices>(project_.get());
+    context_.Provide<KvSubProShellServices>(this);
+    // A missing tool file leaves the library empty: programs then get the default diameter.
+    ReloadToolLibrary();
+    context_.Provide<KvToolLibrary>(&tools_);
+
+    settings_->LoadToolTable();
+
+    const int width = settings_->windowWidth;
+    const int height = settings_->windowHeight;
+    WriteCheckLog("WindowSize", true);
+    WriteCheckValue(width);
+    WriteCheckValue(height);
+    WriteCheckLog("\n", false);
+    if (!batch_) {
+        windowSize_ = ClampWindowSize(width, height, context_.screenWidth, context_.screenHeight);
+    }
+
+    // Hidden until NC loading has sub-program calls to map.
+    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms);
+}
+
+VarnquilGL::~VarnquilGL() {
+    context_.Provide<KvSubProShellServices>(nullptr);
+    context_.Provide<KvToolLibrary>(nullptr);
+    context_.Provide<KvCalcRunProjectServices>(nullptr);
+    context_.Provide<KvNCProjectServices>(nullptr);
+    context_.Provide<KvToolProjectServices>(nullptr);
+    context_.Provide<KvMachineSettings>(nullptr);
+    context_.Provide<KvParam>(nullptr);
+    context_.Provide<KvMsgCatalog>(nullptr);
+}
+
+void VarnquilGL::ExitProgram(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (env_.exitProgram) {
+        env_.exitProgram(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void VarnquilGL::ConfirmQuit() {
+    const int answer = vq::ShowMessage(MsgText(MsgOf("SYSTEM-MSG", "TERMINATE-OK")),
+                                       vq::MbOkCancel | vq::MbIconQuestion);
+    if (answer != vq::IdOk) return;
+    settings_->SaveFile();
+    ExitProgram(0);
+}
+
+std::array<int, 2> VarnquilGL::ClampWindowSize(int width, int height, int screenWidth,
+                                               int screenHeight) {
+    auto clamp = [](int value, int least, int most) {
+        value = std::max(value, least);
+        return most > 0 ? std::min(value, std::max(most, least)) : value;
+    };
+    return {clamp(width, kMinWindowWidth, screenWidth),
+            clamp(height, kMinWindowHeight, screenHeight)};
+}
+
+void VarnquilGL::RegisterFileHandler(const std::string& extensionPrefix, FileHandler handler) {
+    handlers_[extensionPrefix] = std::move(handler);
+}
+
+int VarnquilGL::RunCalculation() {
+    int result = 0;
+    if (env_.calculation) {
+        result = env_.calculation->RunAll(*project_);
+    } else {
+        // The run is built in a later part of the shell; saying so beats pretending it ran.
+        std::fprintf(stderr,
+                     "Varnquil: the calculation run is not available in this build; "
+                     "nothing was calculated.\n");
+        result = 1;
+    }
+    if (!result && batch_) {
+        std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
+        ExitProgram(1);
+    }
+    return result;
+}
+
+void VarnquilGL::FitView() {
+    if (view_) view_->FitView();
+}
+
+void VarnquilGL::RedrawView() {
+    if (view_) view_->Redraw();
+}
+
+int VarnquilGL::ReloadToolLibrary() {
+    return tools_.LoadToolFile(KvLibraryPlace{project_.get(), settings_->toolFolder});
+}
+
+void VarnquilGL::RefreshToolsAndMachine() {
+    machine_.LoadFile(KvMachineSettings::MakeFilePath(
+        project_->GetToolFolder().empty() ? settings_->toolFolder : project_->GetToolFolder(),
+        project_->machineFile));
+}
+
+void VarnquilGL::SetPaneText(int pane, const std::string& text) {
+    if (view_) view_->SetPaneText(pane, text);
+}

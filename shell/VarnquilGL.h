@@ -1,0 +1,172 @@
+#pragma once
+
+// The main object: the one controller of the main program. It owns the message catalogue, the
+// settings, the current machine, the NC run state, the current project and the four Z-maps,
+// composes them into the application context for the lower layers, and carries the operations
+// every file of the program goes through: the open-file dispatch, NC loading into the project's
+// slots, the start positions, the action after a sheet import, the quit question and the one
+// exit path.
+//
+// The window is not its own: the start-up routine gives it a view (VarnquilView) once the GUI
+// host exists; in batch mode there is none and nothing is drawn. Work that later parts of the
+// shell do (importing sheets and schedules, converting models, the calculation run) is reached
+// through registered file handlers and the calculation interface, so the dispatch's rules stay
+// here.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvMsgCatalog.h"
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvNCViewData.h"
+#include "nc/KvSubProDlg.h"
+#include "project/KvProject.h"
+#include "project/KvProjectServices.h"
+#include "tooling/KvToolLibrary.h"
+
+namespace vq {
+class AppContext;
+}
+struct KvNCState;
+
+// The calculation run over the project's steps. 1 when it ran to its end (errors found in NC
+// programs are results), 0 when it was refused or failed.
+class KvCalcLauncher {
+public:
+    virtual ~KvCalcLauncher() = default;
+    virtual int RunAll(KvProject& project) = 0;
+};
+
+// What the main object asks of the 3-D window; absent in batch mode.
+class VarnquilView {
+public:
+    virtual ~VarnquilView() = default;
+    virtual void SetPaneText(int pane, const std::string& text) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void Redraw() = 0;
+    virtual void FitView() = 0;
+};
+
+// What the main object is built with besides the command line.
+struct VarnquilEnv {
+    // Ends the program; std::exit when empty. Tests record the code and return.
+    std::function<void(int code)> exitProgram;
+    // The calculation run; none: a run reports that it is not available.
+    KvCalcLauncher* calculation = nullptr;
+    // The folder of the running program (Sheetreader lies there).
+    std::string programFolder;
+    // Settings read from this file instead of the data folder's (tests).
+    std::optional<std::string> settingsFile;
+};
+
+class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
+public:
+    static constexpr const char* kDefaultTitle = "Varnquil (x64)";
+    // The window may not be made smaller than this, nor larger than the screen.
+    static constexpr int kMinWindowWidth = 640;
+    static constexpr int kMinWindowHeight = 480;
+    static constexpr int kSheetreaderTimeoutMs = 10 * 60 * 1000;
+
+    // Results of OpenFile.
+    enum OpenResult { kOpenDone = 1, kOpenNotDone = 0, kOpenMissing = -1, kOpenCannotShow = -2 };
+    // Existence checks of OpenFile.
+    enum ExistCheck { kNoCheck = 0, kSilentCheck = 1, kReportCheck = 2 };
+
+    // A handler of an extension (upper case, with its dot): the dispatch's result.
+    using FileHandler = std::function<int(const std::string& path, bool exitAllowed)>;
+
+    // Builds everything in start-up order and installs it into the context (which must outlive
+    // the object). batch: the run has no window; message boxes go to standard error.
+    VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch);
+    ~VarnquilGL() override;
+    VarnquilGL(const VarnquilGL&) = delete;
+    VarnquilGL& operator=(const VarnquilGL&) = delete;
+
+    // The one way the program ends: the code goes to the process exit, nothing is freed one by
+    // one.
+    void ExitProgram(int code);
+    // "終了しますか？": on OK the settings file is written and the program ends with 0.
+    void ConfirmQuit();
+    bool IsBatch() const { return batch_; }
+
+    // The window's size in pixels: the settings' WINDOW-WIDTH and -HEIGHT within the minimum and
+    // the screen (a screen of 0 x 0 does not limit).
+    static std::array<int, 2> ClampWindowSize(int width, int height, int screenWidth,
+                                              int screenHeight);
+
+    void SetView(VarnquilView* view) { view_ = view; }
+    // Makes the handler decide for files whose extension begins with the prefix.
+    void RegisterFileHandler(const std::string& extensionPrefix, FileHandler handler);
+
+    // Open-file dispatch (VarnquilOpenFile.cpp).
+    int OpenFile(const std::string& path, bool fitView, int existCheck, bool exitAllowed);
+    // Runs Sheetreader on the workbook; true with the CSV's path when it ended with 0.
+    bool ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath);
+    // After a project was built from an instruction sheet or a schedule.
+    void AfterLoadAction(bool exitAllowed);
+    // The calculation over the project's steps; ends the program with 1 in batch mode when it
+    // was refused or failed. 1 when it ran.
+    int RunCalculation();
+
+    // NC loading (VarnquilLoadNC.cpp). splitMode: 0 no, 1 yes, 2 as SUBPRO-MODE, -1 as PRB-MODE.
+    int LoadNCFile(const std::string& path, bool askReload, bool takeDefaults, bool toolComments,
+                   int splitMode);
+    int LoadPlotFile(const std::string& path);
+    int LoadCsdFile(const std::string& path);
+    void RecalcStartPositions() override;
+    void CloseAllNC() override;
+
+    // Services of the lower layers.
+    void FitView() override;
+    void RedrawView() override;
+    void ShowProcessTool(int) override {}
+    void RefreshCalcDialog() override {}
+    void StartCalculation() override { RunCalculation(); }
+    int ReloadToolLibrary() override;
+    void RefreshToolsAndMachine() override;
+    void SetPaneText(int pane, const std::string& text) override;
+
+    KvProject& Project() { return *project_; }
+    KvParam& Settings() { return *settings_; }
+    KvMachineSettings& Machine() { return machine_; }
+    KvToolLibrary& Tools() { return tools_; }
+    KvNCState& NCState() { return *ncState_; }
+    KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
+    KvZmap2& WorkMap() { return work_; }
+    KvZmap2& ProductMap() { return product_; }
+    // The size the window is opened with (0 x 0 in batch mode).
+    std::array<int, 2> WindowSize() const { return windowSize_; }
+
+private:
+    int OpenProjectFile(const std::string& path);
+    int LoadWorkShape(const std::string& extension, const std::string& path);
+    int LoadZmapWork(const std::string& path);
+    // Step 6 of LoadNCFile for one program; false stops the loading.
+    struct LoadPass;
+    bool LoadOneProgram(LoadPass& pass, int i);
+    int FirstFreeSlot() const;
+    void BuildDisplay(KvNCData& program, KvCoordPoint start);
+    KvNCViewEnv ViewEnv();
+
+    vq::AppContext& context_;
+    VarnquilEnv env_;
+    bool batch_;
+    KvMsgCatalog catalog_;
+    std::unique_ptr<KvParam> settings_;
+    KvMachineSettings machine_;
+    KvToolLibrary tools_;
+    KvNCState* ncState_ = nullptr;
+    KvZmap2 work_, product_, reference_, variant_;
+    KvWorkMaps maps_;
+    std::unique_ptr<KvProject> project_;
+    std::unique_ptr<KvSubProDlg> subProDlg_;
+    std::array<int, 2> windowSize_{0, 0};
+    VarnquilView* view_ = nullptr;
+    std::map<std::string, FileHandler> handlers_;
+};

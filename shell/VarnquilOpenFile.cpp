@@ -1,0 +1,206 @@
+// The open-file dispatch: every file that reaches the main program (command line, file dialogs,
+// dropped files, panels) is handled by its extension here.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "foundation/KvMsgText.h"
+#include "foundation/KvRegistry.h"
+#include "platform/AppContext.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "shell/VarnquilGL.h"
+
+namespace {
+
+constexpr const char* kFileMissingText = "ファイルが見つかりません。\n[ %s ]";
+constexpr const char* kProjectUnusableText = "プロジェクトが使用できません\n [ %s ]";
+constexpr const char* kSheetreaderFailedText = "エクセル変換プログラムが実行できません。";
+constexpr const char* kSheetreaderProgram = "Sheetreader";
+constexpr const char* kSheetreaderParameters = "/Sheetreader.prm";
+
+// The extension with its dot, ASCII letters in upper case only (Japanese names stay as they are).
+std::string UpperExtension(const std::string& path) {
+    std::string ext = vq::SplitPath(path).ext;
+    for (char& c : ext) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return ext;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string WithPath(const char* format, const std::string& path) {
+    return FormatText(format, {path});
+}
+
+// The actions of the dispatch, in the order in which the extensions are compared: the first
+// prefix that matches decides (only the first four characters count, five for .SCHD and .XLSX).
+enum class FileAction {
+    kProject,
+    kSheetCsv,
+    kSpreadsheet,
+    kRuz,
+    kGridText,
+    kBitmap,
+    kStl,
+    kSchedule,
+    kPolygon,
+    kCsd,
+    kZmap,
+    kIges,
+    kPlot,
+    kNcProgram
+};
+
+struct ActionRow {
+    const char* prefix;
+    FileAction action;
+};
+
+constexpr ActionRow kActions[] = {
+    {".PRJ", FileAction::kProject},   {".PRB", FileAction::kProject},
+    {".CSV", FileAction::kSheetCsv},  {".XLS", FileAction::kSpreadsheet},
+    {".RUZ", FileAction::kRuz},       {".TXT", FileAction::kGridText},
+    {".BMP", FileAction::kBitmap},    {".STL", FileAction::kStl},
+    {".SCHD", FileAction::kSchedule}, {".POL", FileAction::kPolygon},
+    {".CSD", FileAction::kCsd},       {".ZMP", FileAction::kZmap},
+    {".IGS", FileAction::kIges},      {".IGE", FileAction::kIges},
+    {".HPG", FileAction::kPlot},
+};
+
+FileAction ActionOf(const std::string& ext) {
+    for (const ActionRow& row : kActions) {
+        if (StartsWith(ext, row.prefix)) return row.action;
+    }
+    return FileAction::kNcProgram;
+}
+
+// The registered handler's key of an action that a later part of the shell carries out.
+const char* HandlerKey(FileAction action) {
+    switch (action) {
+        case FileAction::kSheetCsv:
+            return ".CSV";
+        case FileAction::kRuz:
+            return ".RUZ";
+        case FileAction::kGridText:
+            return ".TXT";
+        case FileAction::kBitmap:
+            return ".BMP";
+        case FileAction::kStl:
+            return ".STL";
+        case FileAction::kSchedule:
+            return ".SCHD";
+        case FileAction::kPolygon:
+            return ".POL";
+        case FileAction::kIges:
+            return ".IGS";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, bool exitAllowed) {
+    if (existCheck == kSilentCheck || existCheck == kReportCheck) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            if (existCheck == kReportCheck) {
+                vq::ShowMessage(WithPath(kFileMissingText, path));
+            }
+            return kOpenMissing;
+        }
+    }
+
+    const FileAction action = ActionOf(UpperExtension(path));
+    int result = kOpenNotDone;
+    switch (action) {
+        case FileAction::kProject:
+            if (OpenProjectFile(path)) return kOpenDone;
+            vq::ShowMessage(WithPath(kProjectUnusableText, path));
+            result = kOpenNotDone;
+            break;
+        case FileAction::kSpreadsheet: {
+            std::string csv;
+            if (!ConvertSheetToCsv(path, csv)) {
+                result = kOpenNotDone;
+                break;
+            }
+            // A spreadsheet from the command line never ends the program after its calculation.
+            return OpenFile(csv, fitView, existCheck, false);
+        }
+        case FileAction::kCsd:
+            result = LoadCsdFile(path);
+            break;
+        case FileAction::kPlot:
+            result = LoadPlotFile(path);
+            break;
+        case FileAction::kZmap:
+            result = LoadZmapWork(path);
+            break;
+        case FileAction::kNcProgram:
+            result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
+            break;
+        default: {
+            auto handler = handlers_.find(HandlerKey(action));
+            if (handler == handlers_.end()) return kOpenCannotShow;
+            result = handler->second(path, exitAllowed);
+            // Sheets and schedules end their own way (the after-load action).
+            if (action == FileAction::kSheetCsv || action == FileAction::kSchedule) return result;
+            break;
+        }
+    }
+
+    RedrawView();
+    if (fitView) FitView();
+    return result;
+}
+
+int VarnquilGL::OpenProjectFile(const std::string& path) {
+    ncState_->ClearWorkOffset();
+    return project_->ReadFile(path);
+}
+
+int VarnquilGL::LoadZmapWork(const std::string& path) {
+    if (project_->workPath.empty()) project_->workPath = path;
+    KvWorkData::ZmapLoad load;
+    load.range.enabled = project_->displayRange.enabled;
+    load.range.xMin = project_->displayRange.xLower;
+    load.range.xMax = project_->displayRange.xUpper;
+    load.range.yMin = project_->displayRange.yLower;
+    load.range.yMax = project_->displayRange.yUpper;
+    load.alter = &project_->alter;
+    load.mode = KvWorkData::kWork;
+    return project_->WorkDisplay().LoadZMapData(path, load);
+}
+
+bool VarnquilGL::ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath) {
+    const vq::PathParts parts = vq::SplitPath(sheetPath);
+    csvPath = parts.drive + parts.folder + parts.name + ".csv";
+    const std::string program = vq::AppendPath(env_.programFolder, kSheetreaderProgram);
+    const std::vector<std::string> argv{program, "IN=" + sheetPath, "OUT=" + csvPath,
+                                        "PRM=" + GetSystemFolder() + kSheetreaderParameters};
+    if (!vq::IsExecutableFile(program)) {
+        vq::ShowMessage(kSheetreaderFailedText);
+        return false;
+    }
+    // Sheetreader answers through its exit code; without a pump the windows wait for it.
+    return vq::RunProgram(argv, kSheetreaderTimeoutMs) == 0;
+}
+
+void VarnquilGL::AfterLoadAction(bool exitAllowed) {
+    const bool autoCalc = settings_->csvAutoCalc == 1;
+    const int ran = autoCalc ? RunCalculation() : 0;
+    if (settings_->csvWindow == 0 && autoCalc && exitAllowed) {
+        // The run's outcome is the program's: a refused or failed run is no success.
+        if (!ran) std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
+        ExitProgram(ran ? 0 : 1);
+    }
+    // The project dialog, the calculation dialog and the compact panel that the other
+    // CSV-WINDOW values show are opened by the dialog manager's handlers once it exists.
+}

@@ -1,0 +1,102 @@
+// The real program in batch mode, without a display: its exit code and what it says on
+// standard error.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "shell/KvAgreement.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+struct BatchRun {
+    int exitCode = -1;
+    std::string errors;
+};
+
+// Runs the program with DISPLAY removed from its environment and standard error in a file.
+BatchRun RunWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    BatchRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            run.exitCode = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.errors = vq::ReadWholeFile(errorFile).value_or("");
+    return run;
+}
+
+class VarnquilBatch : public testing::Test {
+protected:
+    VarnquilBatch() {
+        // The program reads its settings and catalogue from its own folder.
+        std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program_);
+        vq::WriteFileAtomically(folder_.File("Varnquil.ini"), "#\r\n# Parameter File\r\n#\r\n");
+        const std::string fixture = std::string(VARNQUIL_TEST_DATA_DIR) + "/batch";
+        std::filesystem::copy(fixture, folder_.Path(), std::filesystem::copy_options::recursive);
+    }
+
+    BatchRun Run(const std::string& project) {
+        return RunWithoutDisplay({program_, project}, folder_.File("stderr.txt"));
+    }
+
+    vqtest::TempFolder folder_;
+    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    std::string program_ = folder_.File("Varnquil");
+};
+
+TEST_F(VarnquilBatch, ProjectRunsWithoutADisplayAndEndsWithZero) {
+    AcceptAgreement();
+    const BatchRun run = Run(folder_.File("job.prb"));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // The calculation run itself is not part of this build yet, and the program says so.
+    EXPECT_NE(run.errors.find("calculation run is not available"), std::string::npos) << run.errors;
+}
+
+TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
+    AcceptAgreement();
+    const BatchRun broken = Run(folder_.File("broken.PRB"));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.errors.find("工程番号が範囲外です"), std::string::npos) << broken.errors;
+    EXPECT_EQ(broken.errors.find("calculation run"), std::string::npos) << "nothing calculated";
+
+    const BatchRun missing = Run(folder_.File("missing.prb"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errors.find("ファイルが見つかりません。"), std::string::npos)
+        << missing.errors;
+}
+
+TEST_F(VarnquilBatch, AgreementNeverAcceptedEndsWithOne) {
+    const BatchRun run = Run(folder_.File("job.prb"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("usage agreement has not been accepted"), std::string::npos)
+        << run.errors;
+}
+
+}  // namespace

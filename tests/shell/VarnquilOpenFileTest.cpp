@@ -1,0 +1,155 @@
+// The open-file dispatch over its extensions, and NC files loaded into the project's slots.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nc/KvNCState.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using vqtest::ShellFixture;
+
+const std::vector<std::string> kOneProgram = {"G00X0Y0Z10", "G01Z-1F100", "G01X10", "M30"};
+
+// Three tools, so three processes when split.
+const std::vector<std::string> kThreeTools = {"T1M06", "G00X0Y0Z10", "G01Z-1F100", "G01X10",  //
+                                              "T2M06", "G00X0Y0Z10", "G01Z-1F100", "G01X20",  //
+                                              "T3M06", "G00X0Y0Z10", "G01Z-1F100", "G01X30", "M30"};
+
+// What the dispatch does with a file of each kind. Handlers that other parts of the shell
+// register (sheet and schedule imports, model conversion, shape loaders) are not registered
+// here, so their files cannot be shown.
+struct DispatchCase {
+    const char* name;
+    int result;
+    bool loadsProgram;
+};
+
+const DispatchCase kDispatch[] = {
+    {"part.nc", 1, true},      {"PART", 1, true},         {"part.tap", 1, true},
+    {"sheet.csv", -2, false},  {"sched.schd", -2, false}, {"model.stl", -2, false},
+    {"model.igs", -2, false},  {"model.IGES", -2, false}, {"grid.txt", -2, false},
+    {"relief.bmp", -2, false}, {"shape.pol", -2, false},  {"stock.ruz", -2, false},
+    {"plot.hpg", 1, true},     {"cycle.CSD", 1, true},
+};
+
+TEST(VarnquilOpenFile, DispatchesByExtension) {
+    for (const DispatchCase& c : kDispatch) {
+        SCOPED_TRACE(c.name);
+        ShellFixture f;
+        const std::string path = f.Write(c.name, kOneProgram);
+        EXPECT_EQ(f.Main().OpenFile(path, true, VarnquilGL::kReportCheck, false), c.result);
+        EXPECT_EQ(f.Main().Project().Process(0).IsValid() || f.Main().Project().processCount > 0,
+                  c.loadsProgram);
+    }
+}
+
+TEST(VarnquilOpenFile, RegisteredHandlerDecidesAndProjectsOpenByAnyCase) {
+    ShellFixture f;
+    std::vector<std::string> handled;
+    f.Main().RegisterFileHandler(".CSV", [&](const std::string& path, bool exitAllowed) {
+        handled.push_back(path + (exitAllowed ? ":exit" : ":stay"));
+        return 1;
+    });
+    const std::string sheet = f.Write("Sheet.Csv", {"a,b"});
+    EXPECT_EQ(f.Main().OpenFile(sheet, true, VarnquilGL::kReportCheck, true), 1);
+    EXPECT_EQ(handled, std::vector<std::string>{sheet + ":exit"});
+
+    // A folder named like a project passes the existence check but cannot be read.
+    const std::string broken = f.folder.File("broken.PRJX");
+    std::filesystem::create_directory(broken);
+    f.ctx.Messages().Expect("プロジェクトが使用できません\n [ " + broken + " ]", vq::IdOk);
+    EXPECT_EQ(f.Main().OpenFile(broken, true, VarnquilGL::kReportCheck, false), 0);
+}
+
+TEST(VarnquilOpenFile, MissingFilesAndAMissingSheetreader) {
+    ShellFixture f;
+    const std::string missing = f.folder.File("gone.nc");
+    f.ctx.Messages().Expect("ファイルが見つかりません。\n[ " + missing + " ]", vq::IdOk);
+    EXPECT_EQ(f.Main().OpenFile(missing, true, VarnquilGL::kReportCheck, false), -1);
+    EXPECT_EQ(f.Main().OpenFile(missing, true, VarnquilGL::kSilentCheck, false), -1);
+
+    // The fixture's program folder holds no Sheetreader.
+    const std::string workbook = f.Write("sheet.XLSX", {"x"});
+    f.ctx.Messages().Expect("エクセル変換プログラムが実行できません。", vq::IdOk);
+    EXPECT_EQ(f.Main().OpenFile(workbook, true, VarnquilGL::kReportCheck, false), 0);
+    std::string csv;
+    f.ctx.Messages().Expect("エクセル変換プログラムが実行できません。", vq::IdOk);
+    EXPECT_FALSE(f.Main().ConvertSheetToCsv(workbook, csv));
+    EXPECT_EQ(csv, f.folder.File("sheet.csv"));
+}
+
+TEST(VarnquilLoadNC, SingleProgramAndTheReloadQuestion) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    const std::string path = f.Write("one.nc", kOneProgram);
+    ASSERT_EQ(main.LoadNCFile(path, true, true, true, 2), 1);
+    EXPECT_TRUE(main.Project().Process(0).IsValid());
+    EXPECT_EQ(main.Project().processCount, 1);
+    EXPECT_EQ(main.NCState().subProgramMode, 0);
+
+    f.ctx.Messages().Expect("同じファイルが読み込まれています。再読み込みしますか", vq::IdCancel);
+    EXPECT_EQ(main.LoadNCFile(path, true, true, true, 2), 1);
+    EXPECT_FALSE(main.Project().Process(1).IsValid());
+
+    f.ctx.Messages().Expect("同じファイルが読み込まれています。再読み込みしますか", vq::IdNo);
+    EXPECT_EQ(main.LoadNCFile(path, true, true, true, 2), 1);
+    EXPECT_TRUE(main.Project().Process(1).IsValid());
+
+    // Yes empties the slot that held it, and the program goes back into it.
+    f.ctx.Messages().Expect("同じファイルが読み込まれています。再読み込みしますか", vq::IdYes);
+    EXPECT_EQ(main.LoadNCFile(path, true, true, true, 2), 1);
+    EXPECT_TRUE(main.Project().Process(0).IsValid());
+    EXPECT_FALSE(main.Project().Process(2).IsValid());
+}
+
+TEST(VarnquilLoadNC, ThreePartSplitInSubProgramMode) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    main.Settings().subproMode = 1;
+    const std::string path = f.Write("three.nc", kThreeTools);
+    ASSERT_EQ(main.LoadNCFile(path, true, true, true, 2), 3);
+    for (int j = 0; j < 3; ++j) EXPECT_TRUE(main.Project().Process(j).IsValid()) << j;
+    EXPECT_FALSE(main.Project().Process(3).IsValid());
+    EXPECT_EQ(main.NCState().subProgramMode, 1);
+    EXPECT_EQ(main.Project().Process(0).GetDisplayName(), "three.nc");
+    EXPECT_EQ(main.Project().Process(0).firstSlot, 0);
+    EXPECT_EQ(main.Project().Process(2).firstSlot, 0);
+    EXPECT_EQ(main.Project().Process(1).toolNo, 2);
+    EXPECT_EQ(main.Project().common.initSepa, 1);
+    EXPECT_EQ(main.Project().processCount, 3);
+}
+
+TEST(VarnquilLoadNC, MainProgramWithItsSubProgram) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    main.Settings().subproMode = 1;
+    const std::string path = f.Write("main.nc", {"O0001", "G00X0Y0Z10", "M98P0002", "M30", "O0002",
+                                                 "G01Z-1F100", "G01X5", "M99"});
+    ASSERT_EQ(main.LoadNCFile(path, true, true, true, 2), 2);
+    EXPECT_EQ(main.NCState().subProgramMode, 1);
+    EXPECT_EQ(main.Project().Process(0).programNo, 1);
+    EXPECT_EQ(main.Project().Process(1).programNo, 2);
+    EXPECT_EQ(main.Project().Process(1).firstSlot, 0);
+}
+
+TEST(VarnquilLoadNC, FullProjectIsRefusedAndSlotZeroKept) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    const std::string first = f.Write("first.nc", kOneProgram);
+    ASSERT_EQ(main.LoadNCFile(first, false, true, true, 0), 1);
+    for (int j = 1; j < KvProject::kMaxProcesses; ++j) main.Project().Process(j).SetValid(1);
+
+    const std::string more = f.Write("more.nc", kOneProgram);
+    f.ctx.Messages().Expect(
+        "工程数が 300 に達しているため、NC プログラムを読み込めません。\n[ " + more + " ]",
+        vq::IdOk);
+    EXPECT_EQ(main.LoadNCFile(more, true, true, true, 2), 0);
+    EXPECT_EQ(main.Project().Process(0).FilePath(), first);
+}
+
+}  // namespace

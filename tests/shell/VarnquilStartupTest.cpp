@@ -1,0 +1,161 @@
+// The start-up routine with a fake window side: what is opened, asked and shown, and how the
+// program ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/KvAgreement.h"
+#include "shell/VarnquilStartup.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using vqtest::ShellFixture;
+
+class FakeView : public VarnquilView {
+public:
+    void SetPaneText(int, const std::string&) override {}
+    void SetTitle(const std::string&) override {}
+    void Redraw() override {}
+    void FitView() override {}
+};
+
+class FakeWindowSide : public VarnquilWindowSide {
+public:
+    VarnquilView* OpenWindow(VarnquilGL&, const std::string& title, int width, int height,
+                             const std::vector<std::string>&) override {
+        calls.push_back("open " + title + " " + std::to_string(width) + "x" +
+                        std::to_string(height));
+        return &view;
+    }
+    void ShowStartPicture() override { calls.push_back("start picture"); }
+    int RunMainLoop(VarnquilGL&) override {
+        calls.push_back("loop");
+        return 0;
+    }
+
+    FakeView view;
+    std::vector<std::string> calls;
+};
+
+class RecordingCalc : public KvCalcLauncher {
+public:
+    int RunAll(KvProject&) override {
+        ++runs;
+        return result;
+    }
+    int runs = 0;
+    int result = 1;
+};
+
+int StartWith(ShellFixture& f, std::vector<std::string> args, VarnquilWindowSide* window,
+              KvCalcLauncher* calc = nullptr) {
+    args.insert(args.begin(), "/opt/varnquil/Varnquil");
+    VarnquilStartup startup{f.Env(), window};
+    startup.env.calculation = calc;
+    return RunVarnquil(f.ctx.Context(), args, startup);
+}
+
+TEST(VarnquilStartup, WindowStartAsksTheAgreementOnceAndShowsTheStartPicture) {
+    ShellFixture f;
+    FakeWindowSide window;
+    f.ctx.Messages().Expect(AgreementText(), vq::IdYes);
+    EXPECT_EQ(StartWith(f, {}, &window), 0);
+    ASSERT_EQ(window.calls.size(), 3u);
+    EXPECT_EQ(window.calls[0].rfind("open Varnquil (x64) ", 0), 0u);
+    EXPECT_EQ(window.calls[1], "start picture");
+    EXPECT_EQ(window.calls[2], "loop");
+    EXPECT_TRUE(IsAgreementAccepted());
+
+    // Accepted: not asked again; a file on the command line gives the title and means no start
+    // picture.
+    FakeWindowSide again;
+    const std::string program = f.Write("part.nc", {"G00X0Y0Z10", "M30"});
+    EXPECT_EQ(StartWith(f, {program}, &again), 0);
+    ASSERT_EQ(again.calls.size(), 2u);
+    EXPECT_EQ(again.calls[0].rfind("open " + program + " ", 0), 0u);
+    EXPECT_EQ(again.calls[1], "loop");
+}
+
+TEST(VarnquilStartup, AgreementLaterGoesOnAndDeclinedEndsWithZero) {
+    ShellFixture f;
+    FakeWindowSide later;
+    f.ctx.Messages().Expect(AgreementText(), vq::IdCancel);
+    EXPECT_EQ(StartWith(f, {"/FILE"}, &later), 0);
+    EXPECT_FALSE(IsAgreementAccepted());
+    EXPECT_EQ(later.calls.back(), "loop");
+
+    FakeWindowSide declined;
+    f.ctx.Messages().Expect(AgreementText(), vq::IdNo);
+    f.ctx.Messages().Expect("Varnquil を終了します。", vq::IdOk);
+    EXPECT_EQ(StartWith(f, {}, &declined), 0);
+    EXPECT_EQ(f.exitCodes, std::vector<int>{0});
+    EXPECT_EQ(declined.calls.size(), 1u) << "only the window was opened";
+}
+
+TEST(VarnquilStartup, BatchEndsWithOneWhenTheProjectCannotBeUsed) {
+    ShellFixture f;
+    f.ctx.Context().SetMessages(nullptr);  // boxes go to standard error, as in a real batch run
+    AcceptAgreement();
+    RecordingCalc calc;
+    const std::string missing = f.folder.File("gone.prb");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {missing}, nullptr, &calc), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ファイルが見つかりません。"),
+              std::string::npos);
+    EXPECT_EQ(f.exitCodes, std::vector<int>{1});
+
+    const std::string broken = f.Write("broken.prb", {"PROCESS = 0"});
+    f.exitCodes.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {broken}, nullptr, &calc), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(broken), std::string::npos);
+    ASSERT_FALSE(f.exitCodes.empty());
+    EXPECT_EQ(f.exitCodes.back(), 1);
+    EXPECT_EQ(calc.runs, 0);
+}
+
+TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
+    ShellFixture f;
+    f.ctx.Context().SetMessages(nullptr);
+    AcceptAgreement();
+    const std::string project = f.folder.File("job.prb");
+    {
+        VarnquilGL& main = f.Main();
+        ASSERT_EQ(main.Project().WriteFile(project), 1);
+        f.main.reset();
+    }
+    RecordingCalc calc;
+    EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 0);
+    EXPECT_EQ(calc.runs, 1);
+    EXPECT_EQ(f.exitCodes, std::vector<int>{0});
+
+    calc.result = 0;
+    f.exitCodes.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.exitCodes, std::vector<int>{1});
+}
+
+TEST(VarnquilStartup, BatchWithoutAcceptedAgreementEndsWithOne) {
+    ShellFixture f;
+    RecordingCalc calc;
+    const std::string project = f.Write("job.prb", {"x"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("usage agreement"), std::string::npos);
+    EXPECT_EQ(f.exitCodes, std::vector<int>{1});
+    EXPECT_EQ(calc.runs, 0);
+}
+
+TEST(VarnquilStartup, WindowSizeIsClampedToTheScreenAndAMinimum) {
+    EXPECT_EQ(VarnquilGL::ClampWindowSize(0, 0, 1920, 1080), (std::array<int, 2>{640, 480}));
+    EXPECT_EQ(VarnquilGL::ClampWindowSize(4000, 3000, 1920, 1080),
+              (std::array<int, 2>{1920, 1080}));
+    EXPECT_EQ(VarnquilGL::ClampWindowSize(1000, 700, 0, 0), (std::array<int, 2>{1000, 700}));
+}
+
+}  // namespace
