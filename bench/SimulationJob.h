@@ -27,7 +27,6 @@
 
 namespace vqbench {
 
-
 inline const char* const kPiecesPerSecond = "pieces/s";
 inline constexpr float kPitch = 0.1f;
 inline constexpr float kTop = 12.0f;

@@ -58,8 +58,8 @@ int KvNCData::WriteCsvReport(const std::string& path, int rapidFeed) const {
             const double perTooth =
                 std::fabs(piece.calcVolume) / (divisor / (static_cast<double>(f) / s / z));
             const double perToothOpt = f > 0 ? perTooth / f * fOpt : perTooth;
-            std::string line = vq::FormatFixed(time, 3) + "," + vq::FormatFixed(distance, 3) +
-                               "," + vq::FormatFixed(perTooth, 6) + "," +
+            std::string line = vq::FormatFixed(time, 3) + "," + vq::FormatFixed(distance, 3) + "," +
+                               vq::FormatFixed(perTooth, 6) + "," +
                                vq::FormatFixed(perToothOpt, 6) + "," + std::to_string(f) + "," +
                                std::to_string(fOpt);
             if (k == 0) {

@@ -3,6 +3,8 @@
 // target volume, then the optimised program and its load report written and the outcome told in
 // the error report.
 
+#include "nc/KvNCOptimize.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "foundation/KvMsgFormat.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
-#include "nc/KvNCOptimize.h"
 #include "platform/FileIo.h"
 
 namespace {
@@ -72,7 +73,8 @@ int KvNCData::GatherFeedPieces(int& block, int& piece, std::span<KvSubSegment*> 
                 break;
             }
         }
-        list[static_cast<std::size_t>(taken++)] = &blocks[static_cast<std::size_t>(b)].GetSegment(p);
+        list[static_cast<std::size_t>(taken++)] =
+            &blocks[static_cast<std::size_t>(b)].GetSegment(p);
         block = b;
         piece = p;
     }
@@ -127,10 +129,9 @@ void KvNCData::SmoothVolumes(double area, double maxLength) {
                    window[static_cast<std::size_t>(i + n)] != nullptr) {
                 ++n;
             }
-            SmoothPiece(std::span(window).subspan(static_cast<std::size_t>(i),
-                                                  static_cast<std::size_t>(n)),
-                        std::span(trail).first(static_cast<std::size_t>(trailCount)), area,
-                        maxLength);
+            SmoothPiece(
+                std::span(window).subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(n)),
+                std::span(trail).first(static_cast<std::size_t>(trailCount)), area, maxLength);
             std::copy_backward(trail.begin(), trail.end() - 1, trail.end());
             trail[0] = entry;
             trailCount = std::min(trailCount + 1, kSmoothAhead);
@@ -402,8 +403,7 @@ void KvNCData::AssignProgramFeeds(double riseRatio, const KvFeedSettings& settin
             }
             previousFeed = block.optFeed;
             remembered = block.optFeed;
-        } else if ((block.length >= 1e-5 && block.motion != kMotionNone) ||
-                   calc.optFeedMode != 1) {
+        } else if ((block.length >= 1e-5 && block.motion != kMotionNone) || calc.optFeedMode != 1) {
             previousFeed = -1;
             remembered = -1;
         } else if (remembered > 1) {

@@ -282,12 +282,8 @@ TEST_F(FeedTest, CompensationRadiusIsCheckedAgainstTheMachinesOffset) {
         int used, dNumber, toolNo;
         double radius;
         bool changed;
-    } cases[] = {{0, 2, 0, 1.0, false},
-                 {1, 2, 0, 5.0, false},
-                 {1, 2, 0, 5.0005, false},
-                 {1, 3, 0, 5.0, true},
-                 {1, 0, 3, 4.0, false},
-                 {1, 0, 2, 4.0, true}};
+    } cases[] = {{0, 2, 0, 1.0, false}, {1, 2, 0, 5.0, false}, {1, 2, 0, 5.0005, false},
+                 {1, 3, 0, 5.0, true},  {1, 0, 3, 4.0, false}, {1, 0, 2, 4.0, true}};
     for (const Case& c : cases) {
         KvNCData& p = Tooled();
         p.flags.compensationUsed = static_cast<std::uint8_t>(c.used);
