@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvAtcTable.h"
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
@@ -268,6 +269,29 @@ TEST_F(FeedTest, SmoothingKeepsLongPiecesAndStopsAtTheEndOfARun) {
     // Ahead only itself; behind the one before and the long one.
     EXPECT_FLOAT_EQ(p.blocks[3].calcVolume, 5.0f / 8);
     EXPECT_FLOAT_EQ(p.blocks[5].calcVolume, 0);
+}
+
+// The D offset of the program's D number, or of its tool number without one, is compared with
+// the radius the program was interpreted with.
+TEST_F(FeedTest, CompensationRadiusIsCheckedAgainstTheMachinesOffset) {
+    KvAtcTable atc;
+    ASSERT_TRUE(atc.SetCount(3));
+    atc.GetEntry(1)->dValue = 5.0;
+    atc.GetEntry(2)->dValue = 4.0;
+    struct Case {
+        int used, dNumber, toolNo;
+        double radius;
+        bool changed;
+    } cases[] = {{0, 2, 0, 1.0, false}, {1, 2, 0, 5.0, false}, {1, 2, 0, 5.0005, false},
+                 {1, 3, 0, 5.0, true},  {1, 0, 3, 4.0, false}, {1, 0, 2, 4.0, true}};
+    for (const Case& c : cases) {
+        KvNCData& p = Tooled();
+        p.flags.compensationUsed = static_cast<std::uint8_t>(c.used);
+        p.dNumber = c.dNumber;
+        p.toolNo = c.toolNo;
+        p.compRadius = c.radius;
+        EXPECT_EQ(p.CompRadiusChanged(atc), c.changed) << c.dNumber << " " << c.toolNo;
+    }
 }
 
 // The whole pass: a slot that steps from 1 to 2 mm deep is cut slower where it is deeper and at
