@@ -671,6 +671,43 @@ void KvToolSetDlg::SetFilter(int filter) {
     FillToolList(false);
 }
 
+int KvToolSetDlg::AddToolFromXml(const std::string& path) {
+    KvToolRecord description;
+    description.calc = edited_.calc;
+    if (description.ReadXml(path) != KvToolRecord::kXmlRead) return -1;
+    std::span<KvToolRecord> tools = library_.Tools();
+    int index = -1;
+    for (std::size_t k = 0; k < tools.size(); ++k) {
+        if (tools[k].name == description.name) index = static_cast<int>(k);
+    }
+    if (index >= 0) {
+        KvToolRecord& tool = tools[index];
+        tool.realLen = description.realLen;
+        tool.edge = description.edge;
+        tool.flute = description.flute;
+        edited_ = tool;
+    } else {
+        if (!library_.AppendTool(description)) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-TOOLNUM")));
+            return -1;
+        }
+        index = library_.Count() - 1;
+        edited_ = description;
+    }
+    selected_ = index;
+    if (edited_.cutVolume < 1e-12) {
+        // Standard inputs from which the automatic cut amount starts.
+        KvToolRecord& tool = library_.Tools()[index];
+        tool.autoCv = 1;
+        tool.volSpin = 3000;
+        tool.volFeed = 1200;
+        tool.volAd = 0.5;
+        tool.volRd = 0.1;
+    }
+    FillToolList(false);
+    return selected_;
+}
+
 int KvToolSetDlg::SaveToolFile(const KvLibraryPlace& place) {
     if (library_.SaveToolFile(place)) return 1;
     vq::ShowMessage(

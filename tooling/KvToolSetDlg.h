@@ -116,6 +116,12 @@ public:
     void SelectRow(int row);
     // Makes the first tool of that name the selected one and shows it; false when none.
     bool SelectTool(const std::string& name);
+    // Adds a tool from a tool description XML file, or, when tools of its name exist, takes
+    // the description's stick-out, edge length and flutes into the last of them; a tool without
+    // a cut amount is switched to the automatic one with standard calculator inputs. The tool
+    // becomes the selected one; its library index, or -1 when the file could not be read or
+    // the library has no room for a new tool.
+    int AddToolFromXml(const std::string& path);
     // Saves the library into its file; a failure is reported (the old file stays whole).
     int SaveToolFile(const KvLibraryPlace& place);
 

@@ -306,4 +306,62 @@ TEST_F(KvToolSetDlgTest, AReadOnlyPageOffersNoEditing) {
     EXPECT_FALSE(view.IsEnabled(D::kTypeFirst));
 }
 
+TEST_F(KvToolSetDlgTest, TheCutAmountCalculatorTakesAndGivesBackTheToolsInputs) {
+    KvToolRecord tool = Tool("F10", 1, 0, 10);
+    tool.flute = 0;
+    tool.volSpin = 3000;
+    tool.volFeed = 1200;
+    tool.volAd = 5;
+    tool.volRd = 2;
+    Open({tool});
+    ui.Click(D::kEdit);
+    ctx_.Messages().Expect("刃数が入力されていません。", vq::IdOk);
+    ui.Click(D::kFeedPerTooth);
+
+    ui.SetText(D::kFlutes, "2");
+    ctx_.Dialogs().ExpectModal(KvCutVolumeDlg::kTemplateId, [](vq::DialogDriver& calc) {
+        EXPECT_EQ(calc.Text(KvCutVolumeDlg::kFeedPerTooth), "0.2");
+        EXPECT_EQ(calc.Text(KvCutVolumeDlg::kVolumePerTooth), "2");
+        calc.SetText(KvCutVolumeDlg::kRadialDepth, "1").Click(vq::IdOk);
+    });
+    ui.Click(D::kFeedPerTooth);
+    EXPECT_EQ(ui.Text(D::kCutVolume), "1");
+    ui.Click(D::kAddUpdate);
+    EXPECT_DOUBLE_EQ(dlg.Library().Tools()[0].cutVolume, 1.0);
+    EXPECT_DOUBLE_EQ(dlg.Library().Tools()[0].volRd, 1.0);
+}
+
+TEST_F(KvToolSetDlgTest, AToolDescriptionAddsANewToolOrUpdatesTheLastOfItsName) {
+    Open({Tool("A", 4, 0, 1)});
+    const std::string xml =
+        WriteFile("ball.xml",
+                  "<tool><tooth_number>4</tooth_number><geometry type=\"ball\"><height>30</height>"
+                  "<cutting_height>12</cutting_height><diameter>6</diameter></geometry></tool>");
+    EXPECT_EQ(dlg.AddToolFromXml(xml), 1);
+    const KvToolRecord& added = dlg.Library().Tools()[1];
+    EXPECT_EQ(added.name, "BALL-6.0");
+    EXPECT_EQ(added.no, 5);
+    EXPECT_EQ(added.autoCv, 1);
+    EXPECT_EQ(added.volSpin, 3000);
+    EXPECT_EQ(ui.RowCount(D::kList), 2);
+
+    KvToolRecord& tool = dlg.Library().Tools()[1];
+    tool.diam = 7;
+    tool.realLen = 1;
+    tool.flute = 1;
+    tool.cutVolume = 0.5;
+    tool.volSpin = 100;
+    EXPECT_EQ(dlg.AddToolFromXml(xml), 1);
+    EXPECT_EQ(dlg.Library().Count(), 2);
+    EXPECT_DOUBLE_EQ(tool.diam, 7);
+    EXPECT_DOUBLE_EQ(tool.realLen, 30);
+    EXPECT_DOUBLE_EQ(tool.edge, 12);
+    EXPECT_EQ(tool.flute, 4);
+    EXPECT_EQ(tool.volSpin, 100);
+    EXPECT_EQ(dlg.EditedRecord().name, "BALL-6.0");
+
+    EXPECT_EQ(dlg.AddToolFromXml(dir_.File("missing.xml")), -1);
+    EXPECT_EQ(dlg.Library().Count(), 2);
+}
+
 }  // namespace
