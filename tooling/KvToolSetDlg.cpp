@@ -125,26 +125,32 @@ vq::DialogTemplate MakeTemplate() {
                      {},
                      k == 0 ? unsigned{vq::Group} : 0u});
     }
-    const std::array<std::pair<const char*, int>, 17> sizes{{{"工具直径 (mm)", D::kDiameter},
-                                                             {"刃先Ｒ (mm)", D::kRadius},
-                                                             {"工具長 (mm)", D::kLength},
-                                                             {"刃長 (mm)", D::kEdge},
-                                                             {"突き出し長 (mm)", D::kRealLen},
-                                                             {"刃数", D::kFlutes},
-                                                             {"シャンク径 (mm)", D::kShankDiam},
-                                                             {"下径 (mm)", D::kLowDiam},
-                                                             {"テーパ上径 (mm)", D::kUpDiam},
-                                                             {"TP首下長さ(mm)", D::kTpNoseLen},
-                                                             {"首下長さ (mm)", D::kNeckLen},
-                                                             {"テーパ角 (°)", D::kShankAngle},
-                                                             {"センター深さ (mm)", D::kCenterDepth},
-                                                             {"チップ幅 (mm)", D::kChipWidth},
-                                                             {"バレルZ", D::kBarrelZ},
-                                                             {"バレルR", D::kBarrelR},
-                                                             {"レンズR", D::kLensR}}};
-    for (const auto& [label, id] : sizes) {
-        c.push_back(Label(label));
-        c.push_back(Field(id));
+    // Each size field with its label (and the label's id where the catalogue relabels it).
+    struct SizeField {
+        const char* label;
+        int field;
+        int labelId;
+    };
+    const SizeField sizes[] = {{"工具直径 (mm)", D::kDiameter, 2158},
+                               {"刃先Ｒ (mm)", D::kRadius, 2159},
+                               {"工具長 (mm)", D::kLength, 2160},
+                               {"刃長 (mm)", D::kEdge, 2161},
+                               {"突き出し長 (mm)", D::kRealLen, 2162},
+                               {"刃数", D::kFlutes, 2163},
+                               {"シャンク径 (mm)", D::kShankDiam, 2165},
+                               {"下径 (mm)", D::kLowDiam, vq::kStaticId},
+                               {"テーパ上径 (mm)", D::kUpDiam, 2166},
+                               {"TP首下長さ(mm)", D::kTpNoseLen, vq::kStaticId},
+                               {"首下長さ (mm)", D::kNeckLen, 2167},
+                               {"テーパ角 (°)", D::kShankAngle, 2164},
+                               {"センター深さ (mm)", D::kCenterDepth, 2057},
+                               {"チップ幅 (mm)", D::kChipWidth, 2058},
+                               {"バレルZ", D::kBarrelZ, vq::kStaticId},
+                               {"バレルR", D::kBarrelR, vq::kStaticId},
+                               {"レンズR", D::kLensR, vq::kStaticId}};
+    for (const SizeField& size : sizes) {
+        c.push_back(Label(size.label, size.labelId));
+        c.push_back(Field(size.field));
     }
     c.push_back(Label("先端角 (°)", D::kAngleLabel));
     c.push_back(Field(D::kAngle));
@@ -281,6 +287,36 @@ void KvToolSetDlg::OnInitDialog() {
         hint->SetHint(MsgText(b.entry, b.hint), this);
         hints_.push_back(std::move(hint));
     }
+    RelabelFromCatalog({
+        {1530, "TOOL-DLG", "FLAT"},
+        {1531, "TOOL-DLG", "BALL"},
+        {1532, "TOOL-DLG", "RADIUS"},
+        {1533, "TOOL-DLG", "DRILL"},
+        {1534, "TOOL-DLG", "CHAMFER"},
+        {1535, "TOOL-DLG", "TAPER"},
+        {1536, "TOOL-DLG", "CHIP-BALL"},
+        {1537, "TOOL-DLG", "CHIP-FLAT"},
+        {2058, "TOOL-DLG", "CHIP-WIDTH"},
+        {2057, "TOOL-DLG", "CEN-DEPTH"},
+        {2158, "TOOL-DLG", "DIAM"},
+        {2159, "TOOL-DLG", "CHIP-R"},
+        {2160, "TOOL-DLG", "LENGTH"},
+        {2161, "TOOL-DLG", "EDGE"},
+        {2162, "TOOL-DLG", "REAL-LEN"},
+        {2163, "TOOL-DLG", "FLUTE"},
+        {kFeedPerTooth, "TOOL-DLG", "VOLUME"},
+        {kAutoCv, "TOOL-DLG", "AUTO"},
+        {kCalcData, "TOOL-DLG", "USED"},
+        {kTaperShank, "TOOL-DLG", "TAPER-SHANK"},
+        {2164, "TOOL-DLG", "TAPER-ANG"},
+        {2165, "TOOL-DLG", "SHANK-DIAM"},
+        {2166, "TOOL-DLG", "TOP-DIAM"},
+        {2167, "TOOL-DLG", "NECK-LEN"},
+        {kAddUpdate, "TOOL-DLG", "ADD"},
+        {kDelete, "TOOL-DLG", "DELETE"},
+        {kEdit, "COMMON", "EDIT"},
+        {kCancelEdit, "COMMON", "CANCEL"},
+    });
     ShowButtons();
     if (readOnly_) {
         for (int id : kEditable) Item(id).Enable(false);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvCatalogTexts.h"
+#include "foundation/KvMsgCatalog.h"
 #include "foundation/ScaleDpi.h"
 #include "platform/DialogDriver.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -362,6 +364,26 @@ TEST_F(KvToolSetDlgTest, AToolDescriptionAddsANewToolOrUpdatesTheLastOfItsName) 
 
     EXPECT_EQ(dlg.AddToolFromXml(dir_.File("missing.xml")), -1);
     EXPECT_EQ(dlg.Library().Count(), 2);
+}
+
+TEST_F(KvToolSetDlgTest, TheCatalogueRelabelsHeadersButtonsAndMessages) {
+    KvMsgCatalog catalog(std::string(VARNQUIL_TEST_DATA_DIR) + "/../../foundation/data");
+    ASSERT_TRUE(catalog.IsComplete());
+    ctx_.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx_.Context().ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
+    std::vector<KvToolRecord> tools;
+    for (int k = 0; k < KvToolLibrary::kDefaultCapacity; ++k) {
+        tools.push_back(Tool("T" + std::to_string(k), k + 1, 0, 1));
+    }
+    Open(tools);
+    const vq::Control& list = ui.Item(D::kList);
+    EXPECT_EQ(list.Columns()[0].header, "*");
+    EXPECT_EQ(list.Columns()[2].header, "name のラベル");
+    EXPECT_EQ(list.Columns()[3].header, "type のラベル");
+    EXPECT_EQ(ui.Text(D::kEdit), "edit のラベル");
+    ui.Click(D::kEdit).SetText(D::kName, "NEW");
+    ctx_.Messages().Expect("工具が多すぎます。", vq::IdOk);
+    ui.Click(D::kAddUpdate);
 }
 
 }  // namespace
