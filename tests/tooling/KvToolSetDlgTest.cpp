@@ -9,6 +9,7 @@
 #include "platform/DialogDriver.h"
 #include "tests/support/WithoutWriteRights.h"
 #include "tests/tooling/ToolFolderFixture.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
@@ -384,6 +385,35 @@ TEST_F(KvToolSetDlgTest, TheCatalogueRelabelsHeadersButtonsAndMessages) {
     ui.Click(D::kEdit).SetText(D::kName, "NEW");
     ctx_.Messages().Expect("工具が多すぎます。", vq::IdOk);
     ui.Click(D::kAddUpdate);
+}
+
+TEST_F(KvToolSetDlgTest, TheHolderChoiceListsSetsFirstAndHoldersWhenTheSettingsSaySo) {
+    KvHolderLibrary holders;
+    KvHolderGroup set;
+    set.name = "SET1";
+    ASSERT_GE(holders.AddGroup(set), 0);
+    KvHolder holder;
+    holder.name = "HOLDER1";
+    ASSERT_GE(holders.AddHolder(holder), 0);
+
+    param_.holderList = 0;
+    D setsOnly{param_, &holders, false};
+    setsOnly.Create();
+    EXPECT_EQ(setsOnly.Item(D::kHolder).Items(), Names{"SET1"});
+
+    param_.holderList = 1;
+    D page{param_, &holders, false};
+    KvToolRecord tool = Tool("A", 1, 0, 1);
+    page.Library().AppendTool(tool);
+    page.Create();
+    vq::DialogDriver view{page};
+    EXPECT_EQ(view.Items(D::kHolder), (Names{"SET1", "HOLDER1"}));
+    view.Click(D::kEdit).SelectItem(D::kHolder, "SET1").Click(D::kAddUpdate);
+    EXPECT_EQ(page.Library().Tools()[0].holder, "SET1");
+    EXPECT_EQ(page.Library().Tools()[0].holderSet, 1);
+    view.Click(D::kEdit).SelectItem(D::kHolder, "HOLDER1").Click(D::kAddUpdate);
+    EXPECT_EQ(page.Library().Tools()[0].holder, "HOLDER1");
+    EXPECT_EQ(page.Library().Tools()[0].holderSet, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "platform/DialogDriver.h"
 #include "tests/tooling/ToolFolderFixture.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolSetDlg.h"
 #include "tooling/KvToolSetMultiDlg.h"
 
@@ -169,6 +170,38 @@ TEST_F(KvToolSetMultiDlgTest, ApplyChangesOnlyTheSelectedRowsTools) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(tools[k].flute, flutes[k]) << k;
         EXPECT_DOUBLE_EQ(tools[k].diam, Filled(10, "x").diam) << k;
+    }
+}
+
+TEST_F(KvToolSetMultiDlgTest, TheHolderChoiceSetsTheHolderSetFlagByTheKindOfName) {
+    KvHolderLibrary holders;
+    KvHolderGroup set;
+    set.name = "SET1";
+    ASSERT_GE(holders.AddGroup(set), 0);
+    KvHolder holder;
+    holder.name = "HOLDER1";
+    ASSERT_GE(holders.AddHolder(holder), 0);
+
+    KvToolLibrary library;
+    for (const char* name : {"A", "B"}) {
+        KvToolRecord tool = Filled(10, name);
+        library.AppendTool(tool);
+    }
+    M bulk(Filled(10, "W"), library, {0, 1}, &holders);
+    bulk.Create();
+    vq::DialogDriver dlg(bulk);
+    EXPECT_EQ(dlg.Items(M::kHolder), (std::vector<std::string>{"SET1", "HOLDER1"}));
+    dlg.Click(2363).SelectItem(M::kHolder, "SET1");
+    dlg.AnswerMessage("2 本の工具の情報を更新しました。", vq::IdOk).Click(M::kApply);
+    for (const KvToolRecord& tool : library.Tools()) {
+        EXPECT_EQ(tool.holder, "SET1");
+        EXPECT_EQ(tool.holderSet, 1);
+    }
+    dlg.SelectItem(M::kHolder, "HOLDER1");
+    dlg.AnswerMessage("2 本の工具の情報を更新しました。", vq::IdOk).Click(M::kApply);
+    for (const KvToolRecord& tool : library.Tools()) {
+        EXPECT_EQ(tool.holder, "HOLDER1");
+        EXPECT_EQ(tool.holderSet, 0);
     }
 }
 
