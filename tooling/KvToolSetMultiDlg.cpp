@@ -118,7 +118,7 @@ vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{M::kTemplateId, "複数工具編集", 360, 300, {}};
     auto& c = t.controls;
     for (const Toggle& toggle : kToggles) {
-        c.push_back({toggle.id, ControlKind::PushButton, toggle.label});
+        c.push_back({toggle.id, ControlKind::PushButton, toggle.label, {}, vq::OwnerDraw});
     }
     c.push_back({M::kHolder, ControlKind::ComboBox, ""});
     for (int type = 0; type < 9; ++type) {
@@ -142,6 +142,7 @@ vq::DialogTemplate MakeTemplate() {
     return t;
 }
 
+const char kToggleHint[] = "背景が黄色のパラメータが変更されます";
 const char kNothingChosen[] = "変更する項目（黄色いボタン）がありません。";
 
 }  // namespace
@@ -168,12 +169,14 @@ KvToolSetMultiDlg::KvToolSetMultiDlg(const KvToolRecord& record, KvToolLibrary& 
       holders_(holders) {
     working_.CopyFrom(record);
     for (int k = 0; k < kToggleCount; ++k) {
-        On(vq::Notify::Click, kToggles[k].id, [this, k] { toggles_[k] = !toggles_[k]; });
+        On(vq::Notify::Click, kToggles[k].id, [this, k] { SetToggle(k, !toggles_[k]); });
     }
     On(vq::Notify::Click, kAllOn, [this] { SetAllToggles(true); });
     On(vq::Notify::Click, kAllOff, [this] { SetAllToggles(false); });
     On(vq::Notify::Click, kApply, [this] { OnApply(); });
     On(vq::Notify::SelChange, kHolder, [this] { OnHolderChange(); });
+    On(vq::Notify::Click, kClose, [this] { OnClose(); });
+    offFace_ = buttons_[0].faceColor;
 }
 
 void KvToolSetMultiDlg::DoDataExchange(vq::DataExchange& dx) {
@@ -206,6 +209,11 @@ void KvToolSetMultiDlg::DoDataExchange(vq::DataExchange& dx) {
 }
 
 void KvToolSetMultiDlg::OnInitDialog() {
+    for (int k = 0; k < kToggleCount; ++k) {
+        buttons_[k].Attach(kToggles[k].id, *this);
+        buttons_[k].SetHint(kToggleHint, this);
+        SetToggle(k, toggles_[k]);
+    }
     vq::Control& combo = Item(kHolder);
     combo.ClearItems();
     holderSetEntries_ = 0;
@@ -222,8 +230,18 @@ void KvToolSetMultiDlg::OnHolderChange() {
     working_.holderSet = entry >= 0 && entry < holderSetEntries_ ? 1 : 0;
 }
 
+void KvToolSetMultiDlg::SetToggle(int index, bool on) {
+    toggles_[index] = on;
+    buttons_[index].faceColor = on ? kOnFace : offFace_;
+}
+
 void KvToolSetMultiDlg::SetAllToggles(bool on) {
-    toggles_.fill(on);
+    for (int k = 0; k < kToggleCount; ++k) SetToggle(k, on);
+}
+
+void KvToolSetMultiDlg::OnClose() {
+    for (KvColorButton& button : buttons_) button.CloseHint();
+    EndDialog(vq::IdCancel);
 }
 
 void KvToolSetMultiDlg::ApplyToTool(KvToolRecord& tool) const {

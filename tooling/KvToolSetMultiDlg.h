@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvColorButton.h"
 #include "platform/Dialog.h"
 #include "tooling/KvToolRecord.h"
 
@@ -38,7 +39,11 @@ public:
     KvToolSetMultiDlg(const KvToolRecord& record, KvToolLibrary& library, std::vector<int> tools,
                       const KvHolderLibrary* holders, vq::Window* parent = nullptr);
 
+    // Face of a button that is on.
+    static constexpr vq::ColorRef kOnFace = 0x00FFFF;  // yellow
+
     bool IsToggleOn(int index) const { return toggles_.at(index); }
+    const KvColorButton& ToggleButton(int index) const { return buttons_.at(index); }
     // Change flags of the calculation groups; the calculation change dialog sets them.
     std::array<std::uint8_t, kCalcFlagCount>& CalcFlags() { return calcFlags_; }
     KvToolRecord& WorkingRecord() { return working_; }
@@ -54,7 +59,9 @@ protected:
 private:
     void OnApply();
     void OnHolderChange();
+    void SetToggle(int index, bool on);
     void SetAllToggles(bool on);
+    void OnClose();
 
     KvToolRecord working_;
     KvToolLibrary& library_;
@@ -62,5 +69,7 @@ private:
     const KvHolderLibrary* holders_;
     int holderSetEntries_ = 0;
     std::array<bool, kToggleCount> toggles_{};
+    std::array<KvColorButton, kToggleCount> buttons_;
+    vq::ColorRef offFace_ = 0;
     std::array<std::uint8_t, kCalcFlagCount> calcFlags_{};
 };

@@ -114,7 +114,10 @@ TEST_F(KvToolSetMultiDlgTest, EachToggleCopiesItsOwnFields) {
         bulk.Create();
         vq::DialogDriver dlg(bulk);
         dlg.Click(c.id);
-        EXPECT_TRUE(bulk.IsToggleOn(static_cast<int>(&c - cases)));
+        const int index = static_cast<int>(&c - cases);
+        EXPECT_TRUE(bulk.IsToggleOn(index));
+        EXPECT_EQ(bulk.ToggleButton(index).faceColor, M::kOnFace);
+        EXPECT_EQ(bulk.ToggleButton(index).GetHintText(), "背景が黄色のパラメータが変更されます");
         const KvToolRecord before = Filled(10, "T");
         KvToolRecord tool = before;
         bulk.ApplyToTool(tool);
@@ -141,7 +144,10 @@ TEST_F(KvToolSetMultiDlgTest, AllOnCopiesEveryFieldButNameNumberAndMark) {
     EXPECT_EQ(tool.no, before.no);
     EXPECT_EQ(tool.mark, before.mark);
     dlg.Click(M::kAllOff);
-    for (int k = 0; k < M::kToggleCount; ++k) EXPECT_FALSE(bulk.IsToggleOn(k));
+    for (int k = 0; k < M::kToggleCount; ++k) {
+        EXPECT_FALSE(bulk.IsToggleOn(k));
+        EXPECT_NE(bulk.ToggleButton(k).faceColor, M::kOnFace);
+    }
 }
 
 TEST_F(KvToolSetMultiDlgTest, EveryCalculationGroupNamesKeysOfTheBlock) {
