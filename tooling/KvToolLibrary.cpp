@@ -94,6 +94,19 @@ int KvToolLibrary::FindTool(std::string_view name) const {
     return it == tools_.end() ? -1 : static_cast<int>(it - tools_.begin());
 }
 
+void KvToolLibrary::EraseTools(std::span<const int> indices) {
+    std::vector<bool> erase(tools_.size(), false);
+    for (int index : indices) {
+        if (index >= 0 && index < Count()) erase[index] = true;
+    }
+    std::vector<KvToolRecord> kept;
+    kept.reserve(tools_.size());
+    for (std::size_t k = 0; k < tools_.size(); ++k) {
+        if (!erase[k]) kept.push_back(std::move(tools_[k]));
+    }
+    tools_ = std::move(kept);
+}
+
 bool KvToolLibrary::GetToolByName(std::string_view name, KvToolRecord& record,
                                   std::uint8_t exportFlag) {
     const int index = FindTool(name);

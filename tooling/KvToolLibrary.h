@@ -81,6 +81,9 @@ public:
     void ClearExportFlags();
     // The index of the first tool of that name, or -1.
     int FindTool(std::string_view name) const;
+    // Removes the tools at the indices (any order; indices outside the tools are ignored),
+    // keeping the order of the others.
+    void EraseTools(std::span<const int> indices);
 
     // Checks every tool's holder name against the holder library's holders and holder sets:
     // a holder-set flag that names the wrong kind is turned round silently; a name found in

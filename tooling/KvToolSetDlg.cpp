@@ -1,0 +1,753 @@
+#include "tooling/KvToolSetDlg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
+#include "foundation/ScaleDpi.h"
+#include "platform/AppContext.h"
+#include "platform/DataExchange.h"
+#include "platform/Encoding.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolSetMultiDlg.h"
+#include "tooling/KvToolShellServices.h"
+
+namespace {
+
+using vq::ControlKind;
+using D = KvToolSetDlg;
+
+constexpr std::array<const char*, 9> kTypeNames{"フラット", "ボール",       "ラジアス",
+                                                "ドリル",   "チャンファー", "テーパー",
+                                                "丸チップ", "角チップ",     "レンズ・バレル"};
+constexpr std::array<MsgId, 8> kTypeEntries{
+    MsgOf("TOOL-DLG", "FLAT"),      MsgOf("TOOL-DLG", "BALL"),     MsgOf("TOOL-DLG", "RADIUS"),
+    MsgOf("TOOL-DLG", "DRILL"),     MsgOf("TOOL-DLG", "CHAMFER"),  MsgOf("TOOL-DLG", "TAPER"),
+    MsgOf("TOOL-DLG", "CHIP-BALL"), MsgOf("TOOL-DLG", "CHIP-FLAT")};
+
+// The fields that editing switches on, in their tab order.
+constexpr std::array<int, 33> kEditable{D::kName,
+                                        1530,
+                                        1531,
+                                        1532,
+                                        1533,
+                                        1534,
+                                        1535,
+                                        1536,
+                                        1537,
+                                        1538,
+                                        D::kDiameter,
+                                        D::kRadius,
+                                        D::kAngle,
+                                        D::kLength,
+                                        D::kEdge,
+                                        D::kCalcData,
+                                        D::kTaperShank,
+                                        D::kShankDiam,
+                                        D::kTpNoseLen,
+                                        D::kNeckLen,
+                                        D::kShankAngle,
+                                        D::kUpDiam,
+                                        D::kLowDiam,
+                                        D::kRealLen,
+                                        D::kFlutes,
+                                        D::kAutoCv,
+                                        D::kCutVolume,
+                                        D::kHolder,
+                                        D::kCenterDepth,
+                                        D::kChipWidth,
+                                        D::kBarrelZ,
+                                        D::kBarrelR,
+                                        D::kLensR};
+
+struct HintButton {
+    int id;
+    int image;
+    const char* hint;
+    MsgId entry;
+};
+constexpr std::array<HintButton, 8> kHintButtons{{
+    {D::kMarkOnMode, 202, "マーク On モード", MsgOf("TOOL-DLG", "HINT-MARC-ON")},
+    {D::kMarkOffMode, 203, "マーク Off モード", MsgOf("TOOL-DLG", "HINT-MARC-OFF")},
+    {D::kAllMarksOn, 204, "全部 On", MsgOf("TOOL-DLG", "HINT-ALL-ON")},
+    {D::kAllMarksOff, 205, "全部 Off", MsgOf("TOOL-DLG", "HINT-ALL-OFF")},
+    {D::kMarkModeEnd, 206, "On/Offモード終了", MsgOf("TOOL-DLG", "HINT-ONOFF-END")},
+    {D::kShowMarked, 207, "On のみ表示", MsgOf("TOOL-DLG", "HINT-VIEW-ON")},
+    {D::kShowUnmarked, 208, "Off のみ表示", MsgOf("TOOL-DLG", "HINT-VIEW-OFF")},
+    {D::kShowAll, 209, "全部表示", MsgOf("TOOL-DLG", "HINT-VIEW-ALL")},
+}};
+
+struct ColumnSpec {
+    const char* header;
+    int width;
+};
+constexpr std::array<ColumnSpec, 8> kColumns{{{"*", 15},
+                                              {"No", 40},
+                                              {"名称", 166},
+                                              {"タイプ", 70},
+                                              {"工具径", 60},
+                                              {"刃先R", 55},
+                                              {"先端角", 60},
+                                              {"工具長", 60}}};
+
+vq::ControlTemplate Label(const char* text, int id = vq::kStaticId) {
+    return {id, ControlKind::Static, text};
+}
+vq::ControlTemplate Field(int id, unsigned style = 0) {
+    return {id, ControlKind::Edit, "", {}, style};
+}
+vq::ControlTemplate Button(int id, const char* text, unsigned style = 0, int image = 0) {
+    return {id, ControlKind::PushButton, text, {}, style, image};
+}
+vq::ControlTemplate CheckBox(int id, const char* text) {
+    return {id, ControlKind::CheckBox, text};
+}
+
+vq::DialogTemplate MakeTemplate() {
+    vq::DialogTemplate t{D::kTemplateId, "工具", 420, 330, {}};
+    auto& c = t.controls;
+    c.push_back({D::kList, ControlKind::ReportList, "", {}, vq::MultiSelect | vq::FullRowSelect});
+    for (const HintButton& b : kHintButtons) c.push_back(Button(b.id, "", vq::OwnerDraw, b.image));
+    c.push_back(Label("No"));
+    c.push_back(Field(D::kNumber, vq::ReadOnly));
+    c.push_back(Label("工具名"));
+    c.push_back(Field(D::kName));
+    c.push_back(Label("チャック・ホルダ"));
+    c.push_back({D::kHolder, ControlKind::ComboBox, ""});
+    for (int k = 0; k < 9; ++k) {
+        c.push_back({D::kTypeFirst + k,
+                     ControlKind::RadioButton,
+                     kTypeNames[k],
+                     {},
+                     k == 0 ? unsigned{vq::Group} : 0u});
+    }
+    // Each size field with its label (and the label's id where the catalogue relabels it).
+    struct SizeField {
+        const char* label;
+        int field;
+        int labelId;
+    };
+    const SizeField sizes[] = {{"工具直径 (mm)", D::kDiameter, 2158},
+                               {"刃先Ｒ (mm)", D::kRadius, 2159},
+                               {"工具長 (mm)", D::kLength, 2160},
+                               {"刃長 (mm)", D::kEdge, 2161},
+                               {"突き出し長 (mm)", D::kRealLen, 2162},
+                               {"刃数", D::kFlutes, 2163},
+                               {"シャンク径 (mm)", D::kShankDiam, 2165},
+                               {"下径 (mm)", D::kLowDiam, vq::kStaticId},
+                               {"テーパ上径 (mm)", D::kUpDiam, 2166},
+                               {"TP首下長さ(mm)", D::kTpNoseLen, vq::kStaticId},
+                               {"首下長さ (mm)", D::kNeckLen, 2167},
+                               {"テーパ角 (°)", D::kShankAngle, 2164},
+                               {"センター深さ (mm)", D::kCenterDepth, 2057},
+                               {"チップ幅 (mm)", D::kChipWidth, 2058},
+                               {"バレルZ", D::kBarrelZ, vq::kStaticId},
+                               {"バレルR", D::kBarrelR, vq::kStaticId},
+                               {"レンズR", D::kLensR, vq::kStaticId}};
+    for (const SizeField& size : sizes) {
+        c.push_back(Label(size.label, size.labelId));
+        c.push_back(Field(size.field));
+    }
+    c.push_back(Label("先端角 (°)", D::kAngleLabel));
+    c.push_back(Field(D::kAngle));
+    c.push_back(Button(D::kFeedPerTooth, "１刃切削量"));
+    c.push_back(Field(D::kCutVolume));
+    c.push_back(CheckBox(D::kAutoCv, "自動"));
+    c.push_back(CheckBox(D::kCalcData, "有効"));
+    c.push_back(CheckBox(D::kTaperShank, "テーパシャンク"));
+    c.push_back(Button(D::kEdit, "編集"));
+    c.push_back(Button(D::kDelete, "削除"));
+    c.push_back(Button(D::kAddUpdate, "追加・更新", vq::Hidden));
+    c.push_back(Button(D::kCancelEdit, "キャンセル", vq::Hidden));
+    return t;
+}
+
+std::string Fixed(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.3lf", value);
+    return text;
+}
+
+std::string TypeName(int type) {
+    if (type >= 0 && type < static_cast<int>(kTypeEntries.size()) && IsMsgLoaded()) {
+        return MsgText(kTypeEntries[type], kTypeNames[type]);
+    }
+    return kTypeNames[std::clamp(type, 0, 8)];
+}
+
+// The sort key of a column; names compare by their CP932 bytes, as the files hold them.
+struct SortKey {
+    double number = 0;
+    std::string bytes;
+    bool operator<(const SortKey& other) const {
+        return bytes == other.bytes ? number < other.number : bytes < other.bytes;
+    }
+};
+
+SortKey KeyOf(const KvToolRecord& tool, int column) {
+    switch (column) {
+        case D::kColNumber:
+            return {static_cast<double>(tool.no), {}};
+        case D::kColName:
+            return {0, vq::Utf8ToCp932Lenient(tool.name)};
+        case D::kColType:
+            return {tool.type * 1000.0 + tool.diam, {}};
+        default:
+            return {tool.diam, {}};
+    }
+}
+
+}  // namespace
+
+const std::array<const char*, 9>& KvToolSetDlg::TypeNames() {
+    return kTypeNames;
+}
+
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bool readOnly,
+                           vq::Window* parent)
+    : KvDialogBase(MakeTemplate(), parent),
+      settings_(settings),
+      holders_(holders),
+      readOnly_(readOnly),
+      filter_(settings.toolViewMode),
+      cutVolume_(this) {
+    On(vq::Notify::KillFocus, kDiameter, [this] { OnKillFocusSize(); });
+    On(vq::Notify::KillFocus, kRadius, [this] { OnKillFocusSize(); });
+    On(vq::Notify::SelChange, kList, [this] { OnItemChanged(); });
+    On(vq::Notify::ColumnClick, kList,
+       [this](const vq::Notification& n) { OnColumnClick(n.detail); });
+    On(vq::Notify::Click, kDelete, [this] { OnDelete(); });
+    On(vq::Notify::Click, kAddUpdate, [this] { OnAddUpdate(); });
+    On(vq::Notify::Click, kFeedPerTooth, [this] { OnFeedPerTooth(); });
+    On(vq::Notify::SelChange, kHolder, [this] { OnHolderChange(); });
+    On(vq::Notify::Click, kTaperShank, [this] {
+        ReadControls();
+        EnableByType();
+    });
+    OnRange(vq::Notify::Click, kTypeFirst, kTypeLast, [this](const vq::Notification&) {
+        ReadControls();
+        EnableByType();
+    });
+    On(vq::Notify::Click, kAutoCv, [this] {
+        ReadControls();
+        Item(kCutVolume).Enable(editing_ && edited_.autoCv == 0);
+    });
+    On(vq::Notify::Click, kEdit, [this] { OnMultiEdit(); });
+    On(vq::Notify::Click, kCancelEdit, [this] { OnCancelEdit(); });
+    On(vq::Notify::Click, kMarkOnMode, [this] { SetMarkMode(kMarkOn); });
+    On(vq::Notify::Click, kMarkOffMode, [this] { SetMarkMode(kMarkOff); });
+    On(vq::Notify::Click, kMarkModeEnd, [this] { SetMarkMode(kMarkNone); });
+    On(vq::Notify::Click, kAllMarksOn, [this] { SetAllMarks(1); });
+    On(vq::Notify::Click, kAllMarksOff, [this] { SetAllMarks(0); });
+    On(vq::Notify::Click, kShowMarked, [this] { SetFilter(kShowMarkedTools); });
+    On(vq::Notify::Click, kShowUnmarked, [this] { SetFilter(kShowUnmarkedTools); });
+    On(vq::Notify::Click, kShowAll, [this] { SetFilter(kShowAllTools); });
+}
+
+void KvToolSetDlg::DoDataExchange(vq::DataExchange& dx) {
+    KvToolRecord& r = edited_;
+    dx.Text(kNumber, r.no);
+    dx.Text(kName, r.name);
+    dx.ComboText(kHolder, r.holder);
+    dx.Radio(kTypeFirst, r.type);
+    dx.Text(kDiameter, r.diam);
+    dx.Text(kRadius, r.rad);
+    dx.Text(kAngle, r.ang);
+    dx.Text(kLength, r.length);
+    dx.Text(kEdge, r.edge);
+    dx.Text(kRealLen, r.realLen);
+    dx.Text(kFlutes, r.flute);
+    dx.Text(kCutVolume, r.cutVolume);
+    dx.Check(kCalcData, r.calcData);
+    dx.Check(kAutoCv, r.autoCv);
+    dx.Check(kTaperShank, r.tType);
+    dx.Text(kShankDiam, r.tDiam);
+    dx.Text(kLowDiam, r.tLowDiam);
+    dx.Text(kUpDiam, r.tUpdiam);
+    dx.Text(kTpNoseLen, r.tpNoseLen);
+    dx.Text(kNeckLen, r.tStart);
+    dx.Text(kShankAngle, r.tAng);
+    dx.Text(kCenterDepth, r.centerD);
+    dx.Text(kChipWidth, r.chipW);
+    dx.Text(kBarrelZ, r.barrelZ);
+    dx.Text(kBarrelR, r.barrelR);
+    dx.Text(kLensR, r.lensR);
+}
+
+void KvToolSetDlg::OnInitDialog() {
+    KvDialogBase::OnInitDialog();
+    hints_.clear();
+    for (const HintButton& b : kHintButtons) {
+        auto hint = std::make_unique<KvHintBtn>();
+        hint->Attach(b.id, *this);
+        hint->SetHint(MsgText(b.entry, b.hint), this);
+        hints_.push_back(std::move(hint));
+    }
+    RelabelFromCatalog({
+        {1530, "TOOL-DLG", "FLAT"},
+        {1531, "TOOL-DLG", "BALL"},
+        {1532, "TOOL-DLG", "RADIUS"},
+        {1533, "TOOL-DLG", "DRILL"},
+        {1534, "TOOL-DLG", "CHAMFER"},
+        {1535, "TOOL-DLG", "TAPER"},
+        {1536, "TOOL-DLG", "CHIP-BALL"},
+        {1537, "TOOL-DLG", "CHIP-FLAT"},
+        {2058, "TOOL-DLG", "CHIP-WIDTH"},
+        {2057, "TOOL-DLG", "CEN-DEPTH"},
+        {2158, "TOOL-DLG", "DIAM"},
+        {2159, "TOOL-DLG", "CHIP-R"},
+        {2160, "TOOL-DLG", "LENGTH"},
+        {2161, "TOOL-DLG", "EDGE"},
+        {2162, "TOOL-DLG", "REAL-LEN"},
+        {2163, "TOOL-DLG", "FLUTE"},
+        {kFeedPerTooth, "TOOL-DLG", "VOLUME"},
+        {kAutoCv, "TOOL-DLG", "AUTO"},
+        {kCalcData, "TOOL-DLG", "USED"},
+        {kTaperShank, "TOOL-DLG", "TAPER-SHANK"},
+        {2164, "TOOL-DLG", "TAPER-ANG"},
+        {2165, "TOOL-DLG", "SHANK-DIAM"},
+        {2166, "TOOL-DLG", "TOP-DIAM"},
+        {2167, "TOOL-DLG", "NECK-LEN"},
+        {kAddUpdate, "TOOL-DLG", "ADD"},
+        {kDelete, "TOOL-DLG", "DELETE"},
+        {kEdit, "COMMON", "EDIT"},
+        {kCancelEdit, "COMMON", "CANCEL"},
+    });
+    ShowButtons();
+    if (readOnly_) {
+        for (int id : kEditable) Item(id).Enable(false);
+    }
+    RefreshList();
+}
+
+void KvToolSetDlg::ShowButtons() {
+    const bool edit = !readOnly_ && editing_;
+    const bool view = !readOnly_ && !editing_;
+    Item(kEdit).Show(view);
+    Item(kDelete).Show(view);
+    Item(kAddUpdate).Show(edit);
+    Item(kCancelEdit).Show(edit);
+}
+
+void KvToolSetDlg::FillToolList(bool recreateColumns) {
+    vq::Control& list = Item(kList);
+    list.ClearRows();
+    if (recreateColumns) {
+        const std::array<MsgId, 8> entries{MsgId{},
+                                           MsgId{},
+                                           MsgOf("COMMON", "NAME"),
+                                           MsgOf("COMMON", "TYPE"),
+                                           MsgOf("COMMON", "DIAM2"),
+                                           MsgOf("COMMON", "RADIUS"),
+                                           MsgOf("COMMON", "ANGLE"),
+                                           MsgOf("COMMON", "LENGTH")};
+        std::vector<vq::ListColumn> columns;
+        for (std::size_t k = 0; k < kColumns.size(); ++k) {
+            std::string header = kColumns[k].header;
+            if (k >= kColName && IsMsgLoaded()) header = MsgText(entries[k], header);
+            columns.push_back({header, ScaleDpi(kColumns[k].width)});
+        }
+        list.SetColumns(std::move(columns));
+    }
+    library_.SetHighestNumber(0);
+    rowTools_.clear();
+    std::span<KvToolRecord> tools = library_.Tools();
+    for (std::size_t k = 0; k < tools.size(); ++k) {
+        KvToolRecord& tool = tools[k];
+        if ((filter_ == kShowMarkedTools && tool.mark == 0) ||
+            (filter_ == kShowUnmarkedTools && tool.mark != 0)) {
+            continue;
+        }
+        if (tool.type < 0 || tool.type > 8) tool.type = 8;
+        char number[32];
+        std::snprintf(number, sizeof number, "%5d", tool.no);
+        list.AddRow({tool.mark ? "*" : "", number, tool.name, TypeName(tool.type), Fixed(tool.diam),
+                     Fixed(tool.rad), Fixed(tool.ang), Fixed(tool.realLen)});
+        rowTools_.push_back(static_cast<int>(k));
+        library_.SetHighestNumber(std::max(library_.HighestNumber(), tool.no));
+    }
+}
+
+void KvToolSetDlg::RefreshList() {
+    FillToolList(true);
+    FillHolderCombo();
+    EnableByType();
+    Item(kCutVolume).Enable(editing_ && edited_.autoCv == 0);
+    if (Item(kList).RowCount() > 0) {
+        SelectRow(0);
+        OnItemChanged();
+    }
+}
+
+void KvToolSetDlg::FillHolderCombo() {
+    vq::Control& combo = Item(kHolder);
+    combo.ClearItems();
+    holderSetEntries_ = 0;
+    if (holders_ == nullptr) return;
+    for (const KvHolderGroup& set : holders_->Sets()) combo.AddItem(set.name);
+    holderSetEntries_ = combo.ItemCount();
+    if (settings_.holderList != 0) {
+        for (const KvHolder& holder : holders_->Holders()) combo.AddItem(holder.name);
+    }
+}
+
+void KvToolSetDlg::EnableByType() {
+    const bool edit = editing_ && !readOnly_;
+    for (int id : kEditable) Item(id).Enable(edit);
+    Item(kList).Enable(!edit);
+    Item(kAngleLabel).SetText(edited_.type == KvToolRecord::kDrill ? "先端角 (°)" : "テーパ角 (°)");
+    if (!edit) return;
+    const int type = edited_.type;
+    const bool taper = edited_.tType == KvToolRecord::kTaperShank;
+    for (int id : {kNeckLen, kShankAngle, kUpDiam, kLowDiam}) Item(id).Enable(taper);
+    Item(kRadius).Enable(type == 1 || type == 2 || type == 6 || type == 7 || type == 8);
+    Item(kAngle).Enable(type >= 3 && type <= 5);
+    for (int id : {kBarrelZ, kBarrelR, kLensR}) Item(id).Enable(type == 8);
+    Item(kCenterDepth).Enable(type == 6 || type == 7);
+    Item(kChipWidth).Enable(type == 7);
+    Item(kCutVolume).Enable(edited_.autoCv == 0);
+}
+
+void KvToolSetDlg::SelectRow(int row) {
+    vq::Control& list = Item(kList);
+    list.SelectOnly(row);
+    SetFocusItem(kList);
+}
+
+int KvToolSetDlg::RowOfTool(int index) const {
+    auto it = std::find(rowTools_.begin(), rowTools_.end(), index);
+    return it == rowTools_.end() ? -1 : static_cast<int>(it - rowTools_.begin());
+}
+
+std::vector<int> KvToolSetDlg::SelectedTools() const {
+    std::vector<int> tools;
+    for (int row : Item(kList).SelectedRows()) tools.push_back(rowTools_.at(row));
+    return tools;
+}
+
+void KvToolSetDlg::ShowSelected() {
+    WriteControls();
+    const int entry = Item(kHolder).FindExact(edited_.holder);
+    if (entry >= 0) Item(kHolder).SetSelection(entry);
+}
+
+bool KvToolSetDlg::SelectTool(const std::string& name) {
+    const int index = library_.FindTool(name);
+    if (index < 0) return false;
+    selected_ = index;
+    edited_.CopyFrom(library_.Tools()[index]);
+    const int row = RowOfTool(index);
+    if (row >= 0) SelectRow(row);
+    EnableByType();
+    ShowSelected();
+    return true;
+}
+
+void KvToolSetDlg::RefreshCalcDialogs() {
+    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(0);
+}
+
+void KvToolSetDlg::OnItemChanged() {
+    const std::vector<int> rows = Item(kList).SelectedRows();
+    if (rows.empty()) return;
+    if (markMode_ != kMarkNone) {
+        for (int row : rows) {
+            library_.Tools()[rowTools_.at(row)].mark = markMode_ == kMarkOn ? 1 : 0;
+            Item(kList).SetCell(row, kColMark, markMode_ == kMarkOn ? "*" : "");
+        }
+        RefreshCalcDialogs();
+    }
+    selected_ = rowTools_.at(Item(kList).Selection());
+    edited_.CopyFrom(library_.Tools()[selected_]);
+    EnableByType();
+    ShowSelected();
+}
+
+void KvToolSetDlg::OnKillFocusSize() {
+    if (!editing_) return;
+    const KvToolRecord before = edited_;
+    ReadControls();
+    KvToolRecord& r = edited_;
+    const double dDiam = std::fabs(r.diam - before.diam);
+    const double dRad = std::fabs(r.rad - before.rad);
+    const bool typeChanged = r.type != before.type;
+    if (dDiam < 0.00001 && dRad < 0.00001 && !typeChanged) return;
+    if (dDiam > dRad || typeChanged) {
+        if (r.type == KvToolRecord::kFlat) r.rad = 0;
+        if (r.type == KvToolRecord::kBall) r.rad = r.diam / 2;
+        if (r.type == KvToolRecord::kCornerRadius && r.rad > r.diam / 2) r.rad = r.diam / 2;
+    } else {
+        if (r.type == KvToolRecord::kFlat) r.rad = 0;
+        if (r.type == KvToolRecord::kBall) r.diam = r.rad * 2;
+        if (r.type == KvToolRecord::kCornerRadius && r.rad > r.diam / 2) r.rad = r.diam / 2;
+    }
+    WriteControls();
+}
+
+std::string KvToolSetDlg::CheckEditedTool() const {
+    const KvToolRecord& r = edited_;
+    const std::string wrong = MsgText(MsgOf("TOOL-MSG", "ERR-NUM"));
+    const std::string tooSteep = MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG2"));
+    switch (r.type) {
+        case KvToolRecord::kCornerRadius:
+            if (r.rad > r.diam / 2) return wrong;
+            break;
+        case KvToolRecord::kDrill:
+            if (r.ang < 0.0001) return wrong;
+            break;
+        case KvToolRecord::kChamfer: {
+            if (r.ang >= 90) return tooSteep;
+            const double h = std::tan(r.ang * std::numbers::pi / 180.0) * r.edge;
+            if (h > r.diam / 2 || h < 0) return MsgText(MsgOf("TOOL-MSG", "ERR-EDGE"));
+            break;
+        }
+        case KvToolRecord::kTaper:
+            if (r.ang >= 90) return tooSteep;
+            break;
+        case KvToolRecord::kRoundInsert:
+            if (r.rad < 0.1) return MsgText(MsgOf("TOOL-MSG", "ERR-RADI"));
+            break;
+        default:
+            break;
+    }
+    if (r.diam < 0.0001) return wrong;
+    if (r.autoCv == 1 && (r.volSpin == 0 || r.flute == 0)) {
+        return MsgText(MsgOf("TOOL-MSG", "SET-ROTATE"));
+    }
+    return {};
+}
+
+void KvToolSetDlg::OnAddUpdate() {
+    ReadControls();
+    if (const std::string problem = CheckEditedTool(); !problem.empty()) {
+        vq::ShowMessage(problem);
+        return;
+    }
+    KvToolRecord& r = edited_;
+    if (r.realLen > r.length) r.length = r.realLen;
+
+    std::span<KvToolRecord> tools = library_.Tools();
+    int existing = -1;
+    int sameNumber = 0;
+    for (std::size_t k = 0; k < tools.size(); ++k) {
+        if (tools[k].name == r.name) {
+            existing = static_cast<int>(k);
+        } else if (tools[k].no == r.no) {
+            ++sameNumber;
+        }
+    }
+    if (existing >= 0 && selected_ >= 0 && existing != selected_) {
+        const std::string question =
+            FormatMsg(MsgOf("TOOL-MSG", "OVERWRITE-TOOL"), {tools[existing].no});
+        if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    }
+    if (existing < 0) {
+        // Only a new tool needs a free slot: an update of a full library goes through.
+        if (library_.IsFull()) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-TOOLNUM")));
+            return;
+        }
+        const int number = r.no;
+        library_.AppendTool(r);
+        if (sameNumber == 0) {
+            r.no = number;
+            library_.Tools().back().no = number;
+        }
+        selected_ = library_.Count() - 1;
+    } else {
+        library_.Tools()[existing].CopyFrom(r);
+        selected_ = existing;
+    }
+
+    FillToolList(false);
+    const int row = RowOfTool(selected_);
+    if (row >= 0) SelectRow(row);
+    lastSortColumn_ = 0;
+    RefreshCalcDialogs();
+    OnCancelEdit();
+}
+
+void KvToolSetDlg::OnMultiEdit() {
+    if (readOnly_) return;
+    if (Item(kList).SelectedRows().size() < 2) {
+        editing_ = true;
+        EnableByType();
+        ShowButtons();
+        return;
+    }
+    KvToolSetMultiDlg bulk(edited_, library_, SelectedTools(), holders_, this);
+    RunModalChild(bulk);
+    FillToolList(false);
+    RefreshCalcDialogs();
+}
+
+void KvToolSetDlg::OnCancelEdit() {
+    editing_ = false;
+    viewing_ = true;
+    EnableByType();
+    ShowButtons();
+    if (selected_ < 0) selected_ = 0;
+    if (selected_ < library_.Count()) edited_.CopyFrom(library_.Tools()[selected_]);
+    ShowSelected();
+}
+
+void KvToolSetDlg::OnHolderChange() {
+    const vq::Control& combo = Item(kHolder);
+    const int entry = combo.Selection();
+    edited_.holderSet = entry >= 0 && entry < holderSetEntries_ ? 1 : 0;
+    edited_.holder = combo.Text();
+}
+
+void KvToolSetDlg::OnDelete() {
+    ReadControls();
+    const std::vector<int> doomed = SelectedTools();
+    if (doomed.empty()) {
+        vq::ShowMessage("工具が選択されていません。");
+        return;
+    }
+    std::string question;
+    if (doomed.size() == 1) {
+        const KvToolRecord& tool = library_.Tools()[doomed.front()];
+        char text[64];
+        std::snprintf(text, sizeof text, "No.%d [ ", tool.no);
+        question = text + tool.name + " ] を消去しますか？";
+    } else {
+        question = std::to_string(doomed.size()) + " 本の工具を削除しますか。";
+    }
+    if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    library_.EraseTools(doomed);
+    FillToolList(false);
+    lastSortColumn_ = 0;
+    RefreshCalcDialogs();
+    selected_ = -1;
+    ShowSelected();
+}
+
+void KvToolSetDlg::OnColumnClick(int column) {
+    if (column != kColNumber && column != kColName && column != kColType && column != kColDiam) {
+        return;
+    }
+    const bool descending = lastSortColumn_ == column;
+    lastSortColumn_ = descending ? -column : column;
+
+    std::span<KvToolRecord> tools = library_.Tools();
+    std::vector<SortKey> keys;
+    for (const KvToolRecord& tool : tools) keys.push_back(KeyOf(tool, column));
+    // An exchange sort: only pairs out of order are swapped, so equal keys may change places.
+    for (std::size_t i = 0; i + 1 < tools.size(); ++i) {
+        for (std::size_t j = i + 1; j < tools.size(); ++j) {
+            const bool outOfOrder = descending ? keys[i] < keys[j] : keys[j] < keys[i];
+            if (!outOfOrder) continue;
+            std::swap(keys[i], keys[j]);
+            std::swap(tools[i], tools[j]);
+            if (selected_ == static_cast<int>(i)) {
+                selected_ = static_cast<int>(j);
+            } else if (selected_ == static_cast<int>(j)) {
+                selected_ = static_cast<int>(i);
+            }
+        }
+    }
+    FillToolList(false);
+    const int row = RowOfTool(selected_);
+    if (row >= 0) SelectRow(row);
+}
+
+void KvToolSetDlg::OnFeedPerTooth() {
+    if (readOnly_) return;
+    ReadControls();
+    if (edited_.flute <= 0) {
+        vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-FLUTE")));
+        return;
+    }
+    cutVolume_.spindle = edited_.volSpin;
+    cutVolume_.feed = edited_.volFeed;
+    cutVolume_.flutes = static_cast<unsigned>(edited_.flute);
+    cutVolume_.axialDepth = edited_.volAd;
+    cutVolume_.radialDepth = edited_.volRd;
+    cutVolume_.Calculate();
+    if (RunModalChild(cutVolume_) != vq::IdOk) return;
+    edited_.cutVolume = cutVolume_.volumePerTooth;
+    edited_.volSpin = cutVolume_.spindle;
+    edited_.volFeed = cutVolume_.feed;
+    edited_.volAd = cutVolume_.axialDepth;
+    edited_.volRd = cutVolume_.radialDepth;
+    WriteControls();
+}
+
+void KvToolSetDlg::SetMarkMode(int mode) {
+    markMode_ = mode;
+    if (mode == kMarkOn) {
+        statusText_ = MsgText(MsgOf("TOOL-DLG", "HINT-MARC-ON"), "マーク On モード");
+    } else if (mode == kMarkOff) {
+        statusText_ = MsgText(MsgOf("TOOL-DLG", "HINT-MARC-OFF"), "マーク Off モード");
+    } else {
+        statusText_.clear();
+    }
+}
+
+void KvToolSetDlg::SetAllMarks(int mark) {
+    const MsgId question = mark ? MsgOf("TOOL-MSG", "MARK-ON") : MsgOf("TOOL-MSG", "MARK-OFF");
+    if (vq::ShowMessage(MsgText(question), vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    for (KvToolRecord& tool : library_.Tools()) tool.mark = mark;
+    SetMarkMode(kMarkNone);
+    FillToolList(false);
+    const int row = RowOfTool(selected_);
+    if (row >= 0) SelectRow(row);
+    RefreshCalcDialogs();
+}
+
+void KvToolSetDlg::SetFilter(int filter) {
+    filter_ = filter;
+    settings_.toolViewMode = filter;
+    selected_ = -1;
+    FillToolList(false);
+}
+
+int KvToolSetDlg::AddToolFromXml(const std::string& path) {
+    KvToolRecord description;
+    description.calc = edited_.calc;
+    if (description.ReadXml(path) != KvToolRecord::kXmlRead) return -1;
+    std::span<KvToolRecord> tools = library_.Tools();
+    int index = -1;
+    for (std::size_t k = 0; k < tools.size(); ++k) {
+        if (tools[k].name == description.name) index = static_cast<int>(k);
+    }
+    if (index >= 0) {
+        KvToolRecord& tool = tools[index];
+        tool.realLen = description.realLen;
+        tool.edge = description.edge;
+        tool.flute = description.flute;
+        edited_ = tool;
+    } else {
+        if (!library_.AppendTool(description)) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-TOOLNUM")));
+            return -1;
+        }
+        index = library_.Count() - 1;
+        edited_ = description;
+    }
+    selected_ = index;
+    if (edited_.cutVolume < 1e-12) {
+        // Standard inputs from which the automatic cut amount starts.
+        KvToolRecord& tool = library_.Tools()[index];
+        tool.autoCv = 1;
+        tool.volSpin = 3000;
+        tool.volFeed = 1200;
+        tool.volAd = 0.5;
+        tool.volRd = 0.1;
+    }
+    FillToolList(false);
+    return selected_;
+}
+
+int KvToolSetDlg::SaveToolFile(const KvLibraryPlace& place) {
+    if (library_.SaveToolFile(place)) return 1;
+    vq::ShowMessage(
+        MsgText(MsgOf("TOOL-MSG", "CANNOT-SAVE-TFILE")) + "\n" + library_.SavePath(place),
+        vq::MbOk | vq::MbIconError);
+    return 0;
+}
