@@ -37,6 +37,8 @@ struct KvNCProgramFlags {
     std::uint8_t doneAsSubProgram = 0;  // simulated through a call in this run
     std::uint8_t active = 1;            // the step takes part in the calculation run
     std::uint8_t read = 0;              // text and blocks were loaded
+    // An optimised program whose check by the calculation run failed: not to be used.
+    std::uint8_t faulty = 0;
 };
 
 class KvErrorFile;

@@ -1,0 +1,221 @@
+#pragma once
+
+// The calculation run: takes the project's steps through the checks, the cutting simulation,
+// the feed optimisation, the check of the optimised programs and the writers, saves the work of
+// the steps and writes the project report. One function serves the calculation dialog, the
+// batch run and the tests; the dialog, the tool picker, the progress window and the feed
+// optimisation are reached through the small interfaces below.
+//
+//     KvCalcRunEnv env{...};
+//     KvCalcRun run(env);
+//     const KvCalcRunResult result = run.Run();
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "geometry/KvCoordValue.h"
+#include "geometry/KvHolderSection.h"
+#include "nc/KvCalcRunServices.h"
+#include "nc/KvNCOutput.h"
+#include "nc/KvNCRunEnv.h"
+#include "nc/KvNCSimulation.h"
+#include "nc/KvNCViewData.h"
+#include "tooling/KvToolRecord.h"
+
+class KvErrorFile;
+class KvHolderLibrary;
+class KvMachineSettings;
+class KvNCData;
+class KvParam;
+class KvToolAssembly;
+class KvToolLibrary;
+class KvZmap2;
+struct KvNCRoute;
+
+// The progress window of the run (its cancel button through KvSimProgress).
+class KvCalcRunProgress : public KvSimProgress {
+public:
+    virtual void Show(const std::string& title) = 0;
+    virtual void Hide() = 0;
+};
+
+// The calculation dialog as far as the run uses it.
+class KvCalcRunDialog {
+public:
+    virtual ~KvCalcRunDialog() = default;
+    virtual bool IsBusy() const = 0;
+    virtual void SetBusy(bool busy) = 0;
+    // The ten check boxes of the page shown set the selected flags of the page's programs.
+    virtual void ReadPageSelections() = 0;
+    // The selected flags of the page's programs back into the check boxes.
+    virtual void WritePageSelections() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+};
+
+// The tool picker, whose data the run reloads before it takes the tools.
+class KvCalcToolPicker {
+public:
+    virtual ~KvCalcToolPicker() = default;
+    virtual void ReloadData() = 0;
+};
+
+// The feed optimisation of one program, as the run calls it.
+class KvCalcFeedSteps {
+public:
+    virtual ~KvCalcFeedSteps() = default;
+    virtual void SetupTool(KvNCData& program, const KvToolRecord& tool, int calcMode) = 0;
+    // The material's six feed factors: the work's coefficients, or ratios of the material table
+    // when there is no work.
+    virtual void SetFeedFactors(KvNCData& program, std::array<float, 6>& factors) = 0;
+    virtual void SetFeedFactorsD(KvNCData& program, std::array<double, 6>& factors) = 0;
+    // 0 when the percentages give no feed limits.
+    virtual int SetupFeedLimits(KvNCData& program) = 0;
+    virtual void ApplyConstantFeed(KvNCData& program, double factor) = 0;
+    // Writes the optimised program and its load report: 0 written, 1 unchanged, -1 failed, -2
+    // written with a note. Routes receive the traverses the writer inserted.
+    virtual int Optimize(KvNCData& program, int step, KvErrorFile* errorFile,
+                         const KvCoordPoint& start, std::vector<KvNCRoute>* routes,
+                         bool keepFeeds) = 0;
+};
+
+// The project's programs and the settings of the run that belong to the project.
+class KvCalcRunPrograms {
+public:
+    virtual ~KvCalcRunPrograms() = default;
+    virtual KvNCData& Process(int step) = 0;
+    virtual KvNCData& Optimized(int step) = 0;
+    virtual void GetStartPosition(int step, KvCoordPoint& out) const = 0;
+    // The run's error report (recreated); null when it cannot be opened.
+    virtual KvErrorFile* OpenErrorFile() = 0;
+};
+
+// Options of the project that the run follows.
+struct KvCalcRunOptions {
+    int codeReset = 0;      // the work's cell codes are reset to stock before the run
+    int saveEveryStep = 0;  // the work of every step is saved under its numbered path
+    int keepMarks = 0;      // the cut marks stay on the saved work
+};
+
+struct KvCalcRunEnv {
+    KvParam& settings;
+    const KvMachineSettings* machine = nullptr;
+    KvToolLibrary& tools;
+    KvHolderLibrary& holders;
+    KvCalcRunProjectServices& project;
+    KvCalcRunPrograms& programs;
+    KvCalcFeedSteps& feeds;
+    // The work Z-map the steps cut (the main object's first map).
+    KvZmap2& work;
+    // The interpreter's surroundings and the display walk, for the programs read again.
+    const KvNCRunEnv& nc;
+    KvNCViewEnv view;
+    // Settings, sub-programs, clearance and work scripts of the simulation; the run sets its
+    // progress.
+    KvSimEnv sim;
+    KvCalcRunOptions options;
+    // The project's file and name, for the progress title and the NC error list.
+    std::string projectPath;
+    std::string projectName;
+    // Where the optimised programs and the joined split files are written.
+    KvOutputNaming naming;
+    // The six feed ratios of a material of the material table; false when it has none.
+    std::function<bool(const std::string& material, std::array<double, 6>& ratios)> findRatios;
+    // The material name as the material conversion table gives it.
+    std::function<std::string(const std::string& material)> convertMaterial;
+    // Each may be absent (a batch run, a test).
+    KvCalcRunShellServices* shell = nullptr;
+    KvCalcRunDialog* dialog = nullptr;
+    KvCalcToolPicker* toolPicker = nullptr;
+    KvCalcRunProgress* progress = nullptr;
+    bool batchMode = false;
+};
+
+enum class KvCalcRunStatus {
+    kFinished,   // every selected step was calculated
+    kCancelled,  // the user stopped the run; the steps done so far were saved
+    kRefused,    // a check or the start stopped the run before anything was simulated
+    kBusy,       // a run was under way
+};
+
+struct KvCalcRunResult {
+    KvCalcRunStatus status = KvCalcRunStatus::kRefused;
+    int level = 0;  // 0 none, 1 warnings, 2 errors, 3 system errors
+};
+
+class KvCalcRun {
+public:
+    static constexpr int kSteps = 300;
+    static constexpr int kMaxHolderRows = 200;
+
+    explicit KvCalcRun(KvCalcRunEnv& env);
+    ~KvCalcRun();
+
+    KvCalcRunResult Run();
+
+    // The step's tool and holder rows as the checks filled them.
+    const KvToolRecord& Tool(int step) const { return tools_[static_cast<std::size_t>(step)]; }
+    std::span<const KvHolderSection> HolderRows(int step) const;
+
+private:
+    struct StepData {
+        double tiltAngle = 0;
+        double headValue = 0;
+        int rowCount = 0;
+    };
+
+    bool Start();
+    void ResetCodes();
+    bool CheckSteps();
+    bool CheckStep(int step, KvNCData& program);
+    bool CheckTool(int step, KvNCData& program);
+    bool FillHolderRows(int step, const KvNCData& program);
+    bool CheckFeeds(int step, KvNCData& program);
+    bool CheckCalcTool(int step, KvNCData& program);
+    bool CheckAddPath(int step, const KvNCData& program);
+    bool CheckStartPosition(int step, KvNCData& program);
+    void RefreshDivision(int step, KvNCData& program);
+    void Prepare();
+    std::unique_ptr<KvToolAssembly> BuildAssembly(int step, KvNCData& program);
+    void RunSteps();
+    bool ReloadWork(int step);
+    bool SaveWorkAs(const std::string& path, const KvNCData& program);
+    void RunStep(int step, KvNCData& program, KvCoordPoint& position);
+    void TakeOptimizeResult(int step, int result);
+    void OptimizeStep(int step, KvNCData& program, KvToolAssembly& assembly);
+    void CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
+                        KvToolAssembly& assembly);
+    void SystemError(const std::string& text, const KvCoordPoint& a, const KvCoordPoint& b);
+    void RunSubProgramEnd();
+    void CheckTraverses(int step, KvNCData& program, std::span<const KvNCRoute> routes);
+    void SaveLastWork();
+    void Finish();
+    void SetButtonColours();
+    void JoinSplitFiles();
+    int Refuse(const std::string& text);
+    void Progress(const std::string& text, int position);
+    void RaiseLevel(int level);
+
+    KvCalcRunEnv& env_;
+    std::vector<KvToolRecord> tools_;
+    std::vector<KvHolderSection> rows_;
+    std::vector<StepData> steps_;
+    KvErrorFile* report_ = nullptr;
+    double tolerance_ = 0.01;
+    bool noWork_ = false;
+    bool subMode_ = false;
+    bool cancelled_ = false;
+    bool workSaved_ = false;
+    bool anyRun_ = false;
+    int lastValid_ = -1;
+    int lastRun_ = -1;
+    int level_ = 0;
+    std::string workSavedPath_;
+    // Steps whose optimisation gave output in this run: only they may be joined.
+    std::vector<std::uint8_t> produced_;
+    // Where the display rebuild of the checks goes on from.
+    KvCoordPoint viewPosition_{};
+};

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "geometry/KvZmap2.h"
+#include "nc/KvCalcRun.h"
+#include "nc/KvErrorFile.h"
+#include "nc/KvNCOutput.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "tests/support/FakeHostServices.h"
+#include "tests/nc/NcTestSupport.h"
+#include "tooling/KvHolder.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolLibrary.h"
+
+namespace {
+
+constexpr float kTop = 10.0f;
+
+class FakeProgress : public KvCalcRunProgress {
+public:
+    void Show(const std::string& title) override { titles.push_back(title); }
+    void Hide() override { hidden = true; }
+    void SetText(const std::string& text) override {
+        texts.push_back(text);
+        if (cancelOnText && text.find(*cancelOnText) != std::string::npos) pendingCancel = true;
+    }
+    void SetPos(int) override {}
+    bool TakeCancelRequest() override { return std::exchange(pendingCancel, false); }
+
+    std::vector<std::string> titles;
+    std::vector<std::string> texts;
+    std::optional<std::string> cancelOnText;
+    bool pendingCancel = false;
+    bool hidden = false;
+};
+
+class FakeDialog : public KvCalcRunDialog {
+public:
+    bool IsBusy() const override { return busy; }
+    void SetBusy(bool value) override { busy = value; }
+    void ReadPageSelections() override {}
+    void WritePageSelections() override {}
+    void SetStatusText(const std::string& text) override { status = text; }
+
+    bool busy = false;
+    std::string status;
+};
+
+class KvCalcRunTest : public nctest::NcFixture,
+                      public KvCalcRunPrograms,
+                      public KvCalcFeedSteps {
+public:  // the refusal cases change the fixture
+    KvCalcRunTest() {
+        for (int i = 0; i < 2 * KvCalcRun::kSteps; ++i) {
+            slots.push_back(std::make_unique<KvNCData>(i % KvCalcRun::kSteps,
+                                                       settings.calcDefaults));
+        }
+        settings.checkInitPos = 1;
+        settings.calcCsv = 0;
+        settings.optCheck = 0;
+        settings.spinSet = 0;
+        EXPECT_EQ(work.CreateBox(1, 100, 60, kTop, 0.5f, 0, 0, 0, 0), 1);
+        project.workPath = folder.File("work.zmp");
+        EXPECT_EQ(work.Save(project.workPath), 1);
+        AddTool("D10", KvToolRecord::kFlat, 10, 0, "H1");
+        AddTool("B6", KvToolRecord::kBall, 6, 3, "H1");
+        KvHolder holder;
+        holder.name = "H1";
+        for (auto [z, d] : {std::pair{0.0, 40.0}, std::pair{50.0, 40.0}}) {
+            KvHolderSegment& row = holder.rows.emplace_back();
+            row.z = z;
+            row.diameter = d;
+        }
+        holders.AddHolder(holder);
+        naming.machine = &machine.general;
+        naming.projectPath = folder.File("P.prj");
+        sim.clockMs = [this] { return clock += 100; };
+    }
+
+    KvToolRecord& AddTool(const std::string& name, int type, double diameter, double radius,
+                          const std::string& holder) {
+        KvToolRecord tool;
+        tool.name = name;
+        tool.holder = holder;
+        tool.type = type;
+        tool.diam = diameter;
+        tool.rad = radius;
+        tool.edge = 20;
+        tool.realLen = 40;
+        tool.length = 80;
+        tool.flute = 2;
+        tool.volSpin = 8000;
+        tools.AppendTool(tool);
+        return tools.Tools().back();
+    }
+
+    // A pocket of the tool at the step: a plunge and a square at depth below the top.
+    KvNCData& Step(int step, const std::string& tool, double depth = 2, int firstSlot = -1) {
+        // With a decimal point: a bare "Z8" would be 8 µm.
+        std::string z = nctest::Num(kTop - depth);
+        if (z.find('.') == std::string::npos) z += ".";
+        const std::vector<std::string> lines{
+            "G90 G00 X30. Y20. Z20.", "G01 Z" + z + " F500", "X60.", "Y40.", "X30.", "Y20.",
+            "G00 Z20."};
+        const std::string path = WriteFile("s" + std::to_string(step) + ".nc", lines);
+        KvNCData& program = Process(step);
+        program.LoadFile(env, path, step, firstSlot, 10, 0);
+        program.toolName = tool;
+        program.startPoint = QuantizePoint({0, 0, startZ});
+        KvCoordPoint from = program.startPoint;
+        program.CalcViewData(from, KvNCViewEnv{.state = state, .machine = &machine});
+        ++project.programCount;
+        return program;
+    }
+
+    KvCalcRunResult RunIt() {
+        KvCalcRunEnv runEnv{.settings = settings,
+                            .machine = &machine,
+                            .tools = tools,
+                            .holders = holders,
+                            .project = project,
+                            .programs = *this,
+                            .feeds = *this,
+                            .work = work,
+                            .nc = env,
+                            .view = {.state = state, .machine = &machine},
+                            .sim = sim,
+                            .options = {},
+                            .projectPath = naming.projectPath,
+                            .projectName = "P",
+                            .naming = naming,
+                            .findRatios = {},
+                            .convertMaterial = {},
+                            .shell = nullptr,
+                            .dialog = &dialog,
+                            .toolPicker = nullptr,
+                            .progress = &progress,
+                            .batchMode = false};
+        KvCalcRun run(runEnv);
+        const KvCalcRunResult result = run.Run();
+        if (report) report->Finish();
+        return result;
+    }
+
+    // The messages the run showed.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        const std::string prefix = "ReportError:";
+        for (const std::string& call : project.calls) {
+            if (call.starts_with(prefix)) out.push_back(call.substr(prefix.size()));
+        }
+        return out;
+    }
+    int Saves() const {
+        return static_cast<int>(std::count(project.calls.begin(), project.calls.end(), "SaveProject"));
+    }
+
+    std::string ReportText() const {
+        const std::optional<std::string> bytes = vq::ReadWholeFile(folder.File("run.lst"));
+        return bytes ? vq::Cp932ToUtf8Lenient(*bytes) : std::string();
+    }
+
+    // KvCalcRunPrograms
+    KvNCData& Process(int step) override { return *slots[static_cast<std::size_t>(step)]; }
+    KvNCData& Optimized(int step) override {
+        return *slots[static_cast<std::size_t>(KvCalcRun::kSteps + step)];
+    }
+    void GetStartPosition(int, KvCoordPoint& out) const override {
+        out = QuantizePoint({0, 0, startZ});
+    }
+    KvErrorFile* OpenErrorFile() override {
+        if (reportFails) return nullptr;
+        KvErrorReportSettings reportSettings;
+        reportSettings.html = 0;
+        report = KvErrorFile::Open(folder.File("run.lst"), reportSettings, {});
+        return report.get();
+    }
+
+    // KvCalcFeedSteps
+    void SetupTool(KvNCData&, const KvToolRecord&, int) override {}
+    void SetFeedFactors(KvNCData&, std::array<float, 6>&) override {}
+    void SetFeedFactorsD(KvNCData&, std::array<double, 6>&) override {}
+    int SetupFeedLimits(KvNCData&) override { return 1; }
+    void ApplyConstantFeed(KvNCData&, double) override {}
+    int Optimize(KvNCData& program, int step, KvErrorFile*, const KvCoordPoint&,
+                 std::vector<KvNCRoute>*, bool) override {
+        optimized.push_back(step);
+        (void)program;
+        const auto found = optimizeResults.find(step);
+        return found == optimizeResults.end() ? 1 : found->second;
+    }
+
+    std::deque<std::unique_ptr<KvNCData>> slots;
+    KvToolLibrary tools;
+    KvHolderLibrary holders;
+    vqtest::FakeProjectServices project;
+    KvZmap2 work;
+    KvSimEnv sim;
+    KvOutputNaming naming;
+    FakeProgress progress;
+    FakeDialog dialog;
+    std::unique_ptr<KvErrorFile> report;
+    bool reportFails = false;
+    double startZ = 50;
+    std::int64_t clock = 0;
+    std::vector<int> optimized;
+    std::map<int, int> optimizeResults;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(KvCalcRunTest&)> setup;
+    std::string message;
+};
+
+class KvCalcRunRefusalTest : public KvCalcRunTest,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(KvCalcRunRefusalTest, StopsWithItsMessageAndLeavesEverythingAsItWas) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    GetParam().setup(*this);
+    const auto before = vq::ReadWholeFile(project.workPath);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
+    EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(optimized.empty());
+    EXPECT_EQ(Saves(), 0);
+    EXPECT_FALSE(dialog.busy);
+    EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(project.workPath, 1)));
+    EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
+    EXPECT_EQ(vq::ReadWholeFile(project.workPath), before);
+}
+
+const RefusalCase kRefusals[] = {
+    {"MissingTool", [](KvCalcRunTest& t) { t.Process(1).toolName = "NONE"; },
+     "工具が登録されていません。 [NO:2 工具名:NONE]"},
+    {"ToolWithoutHolder", [](KvCalcRunTest& t) { t.AddTool("BARE", 0, 8, 0, ""); t.Process(1).toolName = "BARE"; },
+     "工具にホルダが登録されていません。 [NO:2 工具名:BARE]"},
+    {"HolderNotInLibrary", [](KvCalcRunTest& t) { t.AddTool("LOST", 0, 8, 0, "H9"); t.Process(0).toolName = "LOST"; },
+     "ホルダが登録されていません。 [NO:1(1:0) ホルダ名:H9]"},
+    {"StartBelowWork", [](KvCalcRunTest& t) { t.startZ = 5; },
+     "工具初期位置がワークより低い位置です。 [NO:1]"},
+    {"StartBelowProgram", [](KvCalcRunTest& t) { t.startZ = 15; },
+     "工具初期位置が加工データより低い位置です。 [NO:1]"},
+    {"TaperAngleZero",
+     [](KvCalcRunTest& t) {
+         KvToolRecord& tool = t.AddTool("TAPER", 0, 6, 0, "H1");
+         tool.tType = KvToolRecord::kTaperShank;
+         tool.tStart = 25;
+         tool.tDiam = 10;
+         tool.tAng = 0;
+         t.Process(1).toolName = "TAPER";
+     },
+     "テーパ角度が間違っています。"},
+    {"NothingSelected",
+     [](KvCalcRunTest& t) {
+         t.Process(0).flags.active = 0;
+         t.Process(1).flags.active = 0;
+     },
+     "最適化する工程がありません。"},
+    {"NoWork", [](KvCalcRunTest& t) { t.project.workPath.clear(); },
+     "プロジェクトのワークが指定されていません。"},
+    {"ReportNotOpened", [](KvCalcRunTest& t) { t.reportFails = true; },
+     "レポートファイルが開けません。"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Checks, KvCalcRunRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KvCalcRunTest, TwoStepsAreSimulatedOptimisedAndTheWorkSaved) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(optimized, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(Process(0).flags.simulated);
+    EXPECT_FALSE(Process(0).flags.active);
+    EXPECT_EQ(dialog.status, "計算を終了しました。");
+    EXPECT_NE(ReportText().find("計算を終了しました。"), std::string::npos);
+    EXPECT_EQ(Saves(), 1);
+    EXPECT_EQ(progress.titles, std::vector<std::string>{"プロジェクト : P"});
+    // The last step's work carries the pocket of step 1, 2 mm deep, on its path at (45, 20).
+    KvZmap2 saved;
+    ASSERT_EQ(saved.Load(MakeNumberedPath(project.workPath, 2)), 1);
+    EXPECT_NEAR(saved.Heights()[static_cast<std::size_t>(saved.Index(89, 39))], kTop - 2, 0.05);
+    EXPECT_NEAR(saved.Heights()[static_cast<std::size_t>(saved.Index(10, 10))], kTop, 0.001);
+}
+
+TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    progress.cancelOnText = "[1 / 2] 終了処理";
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kCancelled);
+    EXPECT_EQ(optimized, std::vector<int>{0});
+    EXPECT_EQ(dialog.status, "計算を中断しました。");
+    EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos);
+    EXPECT_EQ(Saves(), 0);
+    EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
+}
+
+class KvCalcRunJoinTest : public KvCalcRunTest {
+protected:
+    void SplitFile() {
+        for (int i = 0; i < 3; ++i) {
+            KvNCData& part = Step(i, "D10", 1 + i * 0.5, 0);
+            part.sourceFile = folder.File("whole.nc");
+            // Unchanged parts: the join copies the parts' own files.
+            part.calc.aircutMode = 0;
+            part.calc.autoClearMode = 0;
+            part.calc.optFeedMode = 0;
+        }
+        joined = Process(0).MakeOutputName(kOutputSplitOptimized, naming, nullptr);
+        ASSERT_FALSE(joined.empty());
+    }
+    std::string joined;
+};
+
+TEST_F(KvCalcRunJoinTest, JoinedProgramIsTheConcatenationOfItsParts) {
+    SplitFile();
+    RunIt();
+    std::string expected;
+    for (int i = 0; i < 3; ++i) expected += *vq::ReadWholeFile(Process(i).FilePath());
+    EXPECT_EQ(vq::ReadWholeFile(joined), expected);
+}
+
+TEST_F(KvCalcRunJoinTest, PartWithoutOutputLeavesNoJoinedFileButAnErrorLine) {
+    SplitFile();
+    optimizeResults[1] = -1;
+    const KvCalcRunResult result = RunIt();
+    EXPECT_FALSE(std::filesystem::exists(joined));
+    EXPECT_GE(result.level, 2);
+    EXPECT_NE(ReportText().find("結合しません"), std::string::npos);
+    EXPECT_EQ(dialog.status, "計算を終了しました。 (エラーあり)");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "foundation/KvCalcSetData.h"
+#include "foundation/KvParam.h"
+#include "nc/KvCalcToolAssembly.h"
+#include "tests/support/FakeHostServices.h"
+#include "tests/support/TestContext.h"
+#include "tooling/KvToolRecord.h"
+
+namespace {
+
+struct ToleranceCase {
+    double pitch;
+    double setting;
+    double expected;
+};
+
+TEST(CalcAssemblyToleranceTest, SettingIsHeldWithinItsRangeAndResultAtLeastOneHundredth) {
+    const ToleranceCase cases[] = {
+        {0.5, 1.0, 0.25},    // setting limited to 0.5
+        {0.01, 0.5, 0.01},   // small pitch: the floor
+        {0.2, 0.001, 0.01},  // setting raised to 0.01, product below the floor
+        {2.0, 0.1, 0.2},
+    };
+    for (const ToleranceCase& c : cases) {
+        EXPECT_DOUBLE_EQ(CalcAssemblyTolerance(c.pitch, c.setting), c.expected)
+            << c.pitch << " x " << c.setting;
+    }
+}
+
+KvToolRecord FlatTool(double diameter, double edge, double realLen) {
+    KvToolRecord tool;
+    tool.name = "FLAT";
+    tool.type = KvToolRecord::kFlat;
+    tool.diam = diameter;
+    tool.edge = edge;
+    tool.realLen = realLen;
+    tool.length = realLen + 40;
+    return tool;
+}
+
+std::vector<std::pair<float, float>> SizesAndHeights(const std::vector<KvHolderSection>& rows) {
+    std::vector<std::pair<float, float>> out;
+    for (const KvHolderSection& row : rows) out.emplace_back(row.sizeA, row.z);
+    return out;
+}
+
+TEST(ShankProfileTest, StraightShankGivesTwoRowsBelowTheHolder) {
+    KvToolRecord tool = FlatTool(10, 10, 30);
+    std::vector<KvHolderSection> rows;
+    ASSERT_TRUE(BuildShankProfile(tool, 10, rows));
+    const std::vector<std::pair<float, float>> expected{{10.0f, 10.0f}, {10.0f, 30.0f}};
+    EXPECT_EQ(SizesAndHeights(rows), expected);
+    for (const KvHolderSection& row : rows) EXPECT_EQ(row.partBits, 0x10000u);
+}
+
+TEST(ShankProfileTest, CuttingLengthReachingTheStickOutGivesNoProfile) {
+    KvToolRecord tool = FlatTool(10, 30, 30);
+    std::vector<KvHolderSection> rows{KvHolderSection{}};
+    ASSERT_TRUE(BuildShankProfile(tool, 30, rows));
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST(ShankProfileTest, TaperShankStacksNeckTaperAndShank) {
+    KvToolRecord tool = FlatTool(6, 8, 60);
+    tool.tType = KvToolRecord::kTaperShank;
+    tool.tLowDiam = 5.8;
+    tool.tStart = 20;
+    tool.tDiam = 10;
+    tool.tAng = 45;
+    std::vector<KvHolderSection> rows;
+    ASSERT_TRUE(BuildShankProfile(tool, 8, rows));
+    // tan 45 = 1: the taper rises (10 - 5.8) / 2 = 2.1 above the neck.
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FLOAT_EQ(rows[0].sizeA, 5.8f);
+    EXPECT_FLOAT_EQ(rows[0].z, 8.0f);
+    EXPECT_FLOAT_EQ(rows[1].z, 20.0f);
+    EXPECT_FLOAT_EQ(rows[2].sizeA, 10.0f);
+    EXPECT_NEAR(rows[2].z, 22.1f, 1e-4);
+    EXPECT_FLOAT_EQ(rows[3].sizeA, 10.0f);
+    EXPECT_FLOAT_EQ(rows[3].z, 60.0f);
+}
+
+class BuildToolAssemblyTest : public ::testing::Test {
+protected:
+    KvBuiltToolAssembly Build(KvToolRecord& tool, std::span<const KvHolderSection> holder = {}) {
+        return BuildToolAssembly(env, tool, holder, 0, 0, 0.05, 0.1, block, 0, 0, nullptr);
+    }
+
+    vqtest::TestContext ctx;
+    KvParam settings{KvParam::DefaultsOnly{}};
+    vqtest::FakeProjectServices project;
+    KvToolAssemblyEnv env{.settings = settings, .machine = nullptr, .project = &project};
+    KvCalcSetData block;
+};
+
+TEST_F(BuildToolAssemblyTest, RadiusToolWithoutRadiusIsStoredAsFlat) {
+    KvToolRecord tool = FlatTool(10, 10, 30);
+    tool.type = KvToolRecord::kCornerRadius;
+    tool.rad = 0;
+    const KvBuiltToolAssembly built = Build(tool);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(tool.type, KvToolRecord::kFlat);
+    EXPECT_EQ(built.partMask, 0x10000u);
+    EXPECT_TRUE(project.calls.empty());
+}
+
+TEST_F(BuildToolAssemblyTest, TaperAngleZeroGivesNoAssemblyAndItsMessage) {
+    KvToolRecord tool = FlatTool(6, 8, 60);
+    tool.tType = KvToolRecord::kTaperShank;
+    tool.tStart = 20;
+    tool.tDiam = 10;
+    tool.tAng = 0;
+    const KvBuiltToolAssembly built = Build(tool);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(project.calls, std::vector<std::string>{"ReportError:テーパ角度が間違っています。"});
+}
+
+TEST_F(BuildToolAssemblyTest, HolderPartBitsJoinTheMaskAndInsertsAddTheirBody) {
+    KvToolRecord tool = FlatTool(10, 10, 30);
+    tool.type = KvToolRecord::kRoundInsert;
+    tool.rad = 2;
+    KvHolderSection lower;
+    lower.sizeA = 20;
+    lower.z = 0;
+    lower.partBits = 0x20000;
+    KvHolderSection upper = lower;
+    upper.z = 40;
+    const KvHolderSection holder[] = {lower, upper};
+    const KvBuiltToolAssembly built = Build(tool, holder);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built.partMask, 0x10000u | 0x4000000u | 0x20000u);
+    // The holder's margin is its top: its rows stand on the stick-out.
+    EXPECT_FLOAT_EQ(built.assembly->HolderMargin(), 70.0f);
+}
+
+}  // namespace
