@@ -167,7 +167,11 @@ void KvMachineATC::EnableOffsetEdits() {
 }
 
 void KvMachineATC::OnTabChange() {
-    ReadControls();
+    // A refused value keeps its tab in front, so that the rows shown are the rows stored.
+    if (!UpdateData(true)) {
+        Item(kTabs).SetSelection(shownPage_);
+        return;
+    }
     StorePage();
     ShowPage(Item(kTabs).Selection());
 }

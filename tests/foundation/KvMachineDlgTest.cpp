@@ -128,6 +128,17 @@ TEST_F(KvMachineDlgTest, TheDValueOnTheShownTabIsSavedWithoutATabSwitch) {
     EXPECT_DOUBLE_EQ(Saved().atc.GetEntry(3)->dValue, 4.25);
 }
 
+TEST_F(KvMachineDlgTest, ARefusedDValueKeepsItsTab) {
+    WriteMachine(20);
+    vq::DialogDriver atc(Open().AtcPage());
+    atc.SetText(A::kFirstDValue, "x");
+    ctx.Messages().Expect(vq::NotNumberMessage(), vq::IdOk);
+    atc.Select(A::kTabs, 1);
+    EXPECT_EQ(atc.Selection(A::kTabs), 0);
+    EXPECT_EQ(dlg->AtcPage().ShownPage(), 0);
+    EXPECT_EQ(atc.Text(A::kFirstNumber), "1");
+}
+
 TEST_F(KvMachineDlgTest, ThePickerNamesTheToolOfAPocketOnly) {
     WriteMachine(15);
     Open();
