@@ -76,7 +76,9 @@ int KvCalcRun::Refuse(const std::string& text) {
     return 0;
 }
 
-void KvCalcRun::RaiseLevel(int level) { level_ = std::max(level_, level); }
+void KvCalcRun::RaiseLevel(int level) {
+    level_ = std::max(level_, level);
+}
 
 void KvCalcRun::Progress(const std::string& text, int position) {
     if (!env_.progress) return;
@@ -182,9 +184,9 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
             return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-SPIN2"), {no, tool.name}));
         }
         if (program.calc.addPath && program.calc.addCut.value > tool.edge) {
-            return Refuse(FormatText(
-                "刃長がパス追加の加工Zより小さくなっています。 [NO:%d 工具名:%s]",
-                {no, tool.name}));
+            return Refuse(
+                FormatText("刃長がパス追加の加工Zより小さくなっています。 [NO:%d 工具名:%s]",
+                           {no, tool.name}));
         }
         std::vector<KvHolderSection> profile;
         if (!BuildShankProfile(tool, tool.edge, profile)) {
@@ -236,9 +238,9 @@ bool KvCalcRun::FillHolderRows(int step, const KvNCData& program) {
         if (IsMsgLoaded()) {
             return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-HOLDER3"), {no, tool.holder}));
         }
-        return Refuse(FormatText("ホルダが登録されていません。 [NO:%d(%d:%d) ホルダ名:%s]",
-                                 {no, env_.holders.HolderCount(), env_.holders.SetCount(),
-                                  tool.holder}));
+        return Refuse(
+            FormatText("ホルダが登録されていません。 [NO:%d(%d:%d) ホルダ名:%s]",
+                       {no, env_.holders.HolderCount(), env_.holders.SetCount(), tool.holder}));
     }
     if (!program.holderName.empty()) {
         const double top = rows.Count() > 0 ? rows.Back().z : 0.0;
@@ -260,8 +262,8 @@ bool KvCalcRun::FillHolderRows(int step, const KvNCData& program) {
 bool KvCalcRun::CheckFeeds(int step, KvNCData& program) {
     const int no = step + 1;
     if (env_.settings.GetCsvType() == 4) {
-        std::string material = program.materialName.empty() ? env_.project.GetMaterialName()
-                                                            : program.materialName;
+        std::string material =
+            program.materialName.empty() ? env_.project.GetMaterialName() : program.materialName;
         if (env_.convertMaterial) material = env_.convertMaterial(material);
         std::array<double, 6> ratios{};
         if (material.empty() || !env_.findRatios || !env_.findRatios(material, ratios)) {
@@ -340,8 +342,7 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
     if (program.dialect == kDialectScript) return;
     const double diameter = tools_[static_cast<std::size_t>(step)].diam;
     const bool divisionChanged =
-        std::fabs(program.divideLength - program.calc.GetDivideLength(diameter)) >
-        kPositionEpsilon;
+        std::fabs(program.divideLength - program.calc.GetDivideLength(diameter)) > kPositionEpsilon;
     if (!divisionChanged && program.rapidThreshold == program.calc.rapidFCam) return;
     program.firstToolNo = 0;
     program.Interpret(env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter, 0);
@@ -353,17 +354,17 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
 void KvCalcRun::Prepare() {
     if (env_.shell) env_.shell->ClearErrors();
     std::vector<int> counts(kSteps);
-    for (int i = 0; i < kSteps; ++i) counts[static_cast<std::size_t>(i)] = steps_[static_cast<std::size_t>(i)].rowCount;
+    for (int i = 0; i < kSteps; ++i)
+        counts[static_cast<std::size_t>(i)] = steps_[static_cast<std::size_t>(i)].rowCount;
     report_->WriteToolList(lastValid_ + 1, tools_, counts, rows_, kMaxHolderRows);
     if (env_.dialog) env_.dialog->SetBusy(true);
     env_.sim.progress = env_.progress;
     if (env_.progress) {
         const std::string name = env_.projectName;
-        env_.progress->Show(IsMsgLoaded()
-                                ? FormatText("%s : %s", {MsgText(MsgOf("COMMON", "PROJECT"),
-                                                                 "プロジェクト"),
-                                                         name})
-                                : FormatText("プロジェクト : %s", {name}));
+        env_.progress->Show(
+            IsMsgLoaded()
+                ? FormatText("%s : %s", {MsgText(MsgOf("COMMON", "PROJECT"), "プロジェクト"), name})
+                : FormatText("プロジェクト : %s", {name}));
         env_.progress->SetPos(0);
     }
 }
@@ -375,8 +376,7 @@ std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& pro
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
     KvBuiltToolAssembly built = BuildToolAssembly(
         assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue, tolerance_,
-        env_.work.Header().pitchX, program.calc, env_.project.GetRadiusCentre(),
-        0.0, report_);
+        env_.work.Header().pitchX, program.calc, env_.project.GetRadiusCentre(), 0.0, report_);
     program.errorMask = built.partMask;
     return std::move(built.assembly);
 }
@@ -409,7 +409,8 @@ bool KvCalcRun::ReloadWork(int step) {
     const std::string path = MakeNumberedPath(env_.project.GetWorkPath(), step);
     if (!env_.work.Load(path)) {
         RaiseLevel(1);
-        report_->AddText(6, FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}));
+        report_->AddText(
+            6, FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}));
         return false;
     }
     ResetCodes();
@@ -442,8 +443,8 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
         program.flags.active = 0;
     } else {
         std::array<double, 6> check{};
-        result = program.SimulateCutting(report_, env_.sim, position, *assembly, env_.work, step,
-                                         check);
+        result =
+            program.SimulateCutting(report_, env_.sim, position, *assembly, env_.work, step, check);
     }
     program.flags.simulated = 1;
     report_->WriteTiming("Sim", step + 1, true);
@@ -459,8 +460,8 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
         RaiseLevel(2);
     }
     const KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
-    program.sim.largestHolderDepth = static_cast<float>(
-        assembly->HolderPartStickOut() - tool.realLen + assembly->GetTipOffset());
+    program.sim.largestHolderDepth = static_cast<float>(assembly->HolderPartStickOut() -
+                                                        tool.realLen + assembly->GetTipOffset());
     program.sim.neckResult = static_cast<float>(assembly->TaperStickOut());
     if (!subMode_) {
         Progress(StepText(step, count, "終了処理 ..."),
@@ -495,8 +496,8 @@ void KvCalcRun::OptimizeStep(int step, KvNCData& program, KvToolAssembly& assemb
     if (result != 0 || noWork_ || !optimized.IsValid()) return;
     if (env_.settings.optCheck) CheckOptimized(step, program, optimized, assembly);
     if (Distance1(program.endPoint, optimized.endPoint) > kPositionEpsilon) {
-        SystemError("システム・エラー：最適化 NC の終了座標値が変わっています。\n", program.endPoint,
-                    optimized.endPoint);
+        SystemError("システム・エラー：最適化 NC の終了座標値が変わっています。\n",
+                    program.endPoint, optimized.endPoint);
         optimized.flags.faulty = 1;
     }
 }
@@ -505,7 +506,9 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
                                KvToolAssembly& assembly) {
     const bool cycles = program.flags.cycleUsed != 0;
     const double tol = -kPositionEpsilon;
-    const int mode = cycles ? 0 : (program.calc.toolxTol < tol || program.calc.toolzTol < tol) ? 2 : 1;
+    const int mode = cycles                                                         ? 0
+                     : (program.calc.toolxTol < tol || program.calc.toolzTol < tol) ? 2
+                                                                                    : 1;
     optimized.SetCheckMode(mode);
     if (optimized.flags.simulated) return;
     KvCoordPoint position = QuantizePoint(
@@ -527,8 +530,7 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
     report_->WriteTiming("Check", step + 1, true);
 }
 
-void KvCalcRun::SystemError(const std::string& text, const KvCoordPoint& a,
-                            const KvCoordPoint& b) {
+void KvCalcRun::SystemError(const std::string& text, const KvCoordPoint& a, const KvCoordPoint& b) {
     RaiseLevel(3);
     report_->WriteSpaces(4);
     report_->SetColor(kRed);
@@ -571,10 +573,10 @@ void KvCalcRun::CheckTraverses(int step, KvNCData& program, std::span<const KvNC
         RaiseLevel(1);
         report_->WriteSpaces(4);
         report_->SetColor(kRed);
-        report_->WriteVerbatim(FormatText(
-            "ERROR : 出力 NC の水平パスの干渉 (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)\n",
-            {route.start[0], route.start[1], route.start[2], route.end[0], route.end[1],
-             route.end[2]}));
+        report_->WriteVerbatim(
+            FormatText("ERROR : 出力 NC の水平パスの干渉 (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)\n",
+                       {route.start[0], route.start[1], route.start[2], route.end[0], route.end[1],
+                        route.end[2]}));
         report_->SetColor(kPlainColour);
     }
 }
@@ -626,10 +628,9 @@ void KvCalcRun::Finish() {
     if (worst != 0) level_ = worst;
     SetButtonColours();
     report_->WriteSummary();
-    const std::string closing =
-        cancelled_     ? MsgText(MsgOf("REPORT-MSG", "CANCEL-CALC"))
-        : level_ != 0 ? MsgText(MsgOf("REPORT-MSG", "ERROR-CALC"))
-                       : MsgText(MsgOf("REPORT-MSG", "END-CALC"));
+    const std::string closing = cancelled_    ? MsgText(MsgOf("REPORT-MSG", "CANCEL-CALC"))
+                                : level_ != 0 ? MsgText(MsgOf("REPORT-MSG", "ERROR-CALC"))
+                                              : MsgText(MsgOf("REPORT-MSG", "END-CALC"));
     report_->SetColor(kPlainColour);
     report_->NewLine();
     report_->WriteText(closing);
@@ -679,8 +680,9 @@ void KvCalcRun::JoinSplitFiles() {
         const std::string path = head.MakeOutputName(kOutputSplitOptimized, env_.naming, report_);
         if (path.empty()) continue;
         if (!complete) {
-            report_->AddText(2, FormatText("分割ファイルの一部が最適化されなかったため、結合しません。 [ %s ]",
-                                           {path}));
+            report_->AddText(
+                2, FormatText("分割ファイルの一部が最適化されなかったため、結合しません。 [ %s ]",
+                              {path}));
             RaiseLevel(2);
             continue;
         }
@@ -691,8 +693,8 @@ void KvCalcRun::JoinSplitFiles() {
         }
         written = written && out.Close();
         if (!written) {
-            report_->AddText(2, FormatText("結合した NC ファイルが保存できませんでした。 [ %s ]",
-                                           {path}));
+            report_->AddText(
+                2, FormatText("結合した NC ファイルが保存できませんでした。 [ %s ]", {path}));
             RaiseLevel(2);
         }
     }

@@ -186,8 +186,7 @@ private:
     void RunStep(int step, KvNCData& program, KvCoordPoint& position);
     void TakeOptimizeResult(int step, int result);
     void OptimizeStep(int step, KvNCData& program, KvToolAssembly& assembly);
-    void CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
-                        KvToolAssembly& assembly);
+    void CheckOptimized(int step, KvNCData& program, KvNCData& optimized, KvToolAssembly& assembly);
     void SystemError(const std::string& text, const KvCoordPoint& a, const KvCoordPoint& b);
     void RunSubProgramEnd();
     void CheckTraverses(int step, KvNCData& program, std::span<const KvNCRoute> routes);

@@ -77,10 +77,10 @@ bool BuildShankProfile(const KvToolRecord& tool, double cuttingLength,
 }
 
 KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord& tool,
-                                      std::span<const KvHolderSection> holderRows,
-                                      double tiltAngle, double headValue, double tolerance,
-                                      double pitch, const KvCalcSetData& calcBlock, int centreFlag,
-                                      double baseZ, KvErrorFile* errorFile) {
+                                      std::span<const KvHolderSection> holderRows, double tiltAngle,
+                                      double headValue, double tolerance, double pitch,
+                                      const KvCalcSetData& calcBlock, int centreFlag, double baseZ,
+                                      KvErrorFile* errorFile) {
     if (tool.type == KvToolRecord::kCornerRadius && tool.rad == 0.0) {
         tool.type = KvToolRecord::kFlat;
     }
@@ -97,10 +97,9 @@ KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord
         return {};
     }
     const bool tapered = tool.tType != KvToolRecord::kStraightShank && !rows.empty();
-    const double taperHeight =
-        tapered ? (tool.tDiam - rows.front().sizeA) / 2.0 /
-                      std::tan(tool.tAng * std::numbers::pi / 180.0)
-                : 0.0;
+    const double taperHeight = tapered ? (tool.tDiam - rows.front().sizeA) / 2.0 /
+                                             std::tan(tool.tAng * std::numbers::pi / 180.0)
+                                       : 0.0;
 
     KvToolAssembly::Shape shape;
     shape.type = tool.type;

@@ -43,10 +43,10 @@ double CalcAssemblyTolerance(double pitch, double toolCalTol);
 // record. No assembly (after "テーパ角度が間違っています。" through the project) when the
 // shank's taper angle is too small to stack the taper.
 KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord& tool,
-                                      std::span<const KvHolderSection> holderRows,
-                                      double tiltAngle, double headValue, double tolerance,
-                                      double pitch, const KvCalcSetData& calcBlock, int centreFlag,
-                                      double baseZ, KvErrorFile* errorFile);
+                                      std::span<const KvHolderSection> holderRows, double tiltAngle,
+                                      double headValue, double tolerance, double pitch,
+                                      const KvCalcSetData& calcBlock, int centreFlag, double baseZ,
+                                      KvErrorFile* errorFile);
 
 // The shank profile rows of the tool below its holder (size, height above the tip, part bits
 // 0x10000); empty when the cutting length reaches the stick-out. False when the taper angle is

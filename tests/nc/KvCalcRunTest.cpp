@@ -11,8 +11,8 @@
 #include "nc/KvNCOutput.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "tests/support/FakeHostServices.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/support/FakeHostServices.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -51,14 +51,12 @@ public:
     std::string status;
 };
 
-class KvCalcRunTest : public nctest::NcFixture,
-                      public KvCalcRunPrograms,
-                      public KvCalcFeedSteps {
+class KvCalcRunTest : public nctest::NcFixture, public KvCalcRunPrograms, public KvCalcFeedSteps {
 public:  // the refusal cases change the fixture
     KvCalcRunTest() {
         for (int i = 0; i < 2 * KvCalcRun::kSteps; ++i) {
-            slots.push_back(std::make_unique<KvNCData>(i % KvCalcRun::kSteps,
-                                                       settings.calcDefaults));
+            slots.push_back(
+                std::make_unique<KvNCData>(i % KvCalcRun::kSteps, settings.calcDefaults));
         }
         settings.checkInitPos = 1;
         settings.calcCsv = 0;
@@ -104,9 +102,13 @@ public:  // the refusal cases change the fixture
         // With a decimal point: a bare "Z8" would be 8 µm.
         std::string z = nctest::Num(kTop - depth);
         if (z.find('.') == std::string::npos) z += ".";
-        const std::vector<std::string> lines{
-            "G90 G00 X30. Y20. Z20.", "G01 Z" + z + " F500", "X60.", "Y40.", "X30.", "Y20.",
-            "G00 Z20."};
+        const std::vector<std::string> lines{"G90 G00 X30. Y20. Z20.",
+                                             "G01 Z" + z + " F500",
+                                             "X60.",
+                                             "Y40.",
+                                             "X30.",
+                                             "Y20.",
+                                             "G00 Z20."};
         const std::string path = WriteFile("s" + std::to_string(step) + ".nc", lines);
         KvNCData& program = Process(step);
         program.LoadFile(env, path, step, firstSlot, 10, 0);
@@ -157,7 +159,8 @@ public:  // the refusal cases change the fixture
         return out;
     }
     int Saves() const {
-        return static_cast<int>(std::count(project.calls.begin(), project.calls.end(), "SaveProject"));
+        return static_cast<int>(
+            std::count(project.calls.begin(), project.calls.end(), "SaveProject"));
     }
 
     std::string ReportText() const {
@@ -240,9 +243,17 @@ TEST_P(KvCalcRunRefusalTest, StopsWithItsMessageAndLeavesEverythingAsItWas) {
 const RefusalCase kRefusals[] = {
     {"MissingTool", [](KvCalcRunTest& t) { t.Process(1).toolName = "NONE"; },
      "工具が登録されていません。 [NO:2 工具名:NONE]"},
-    {"ToolWithoutHolder", [](KvCalcRunTest& t) { t.AddTool("BARE", 0, 8, 0, ""); t.Process(1).toolName = "BARE"; },
+    {"ToolWithoutHolder",
+     [](KvCalcRunTest& t) {
+         t.AddTool("BARE", 0, 8, 0, "");
+         t.Process(1).toolName = "BARE";
+     },
      "工具にホルダが登録されていません。 [NO:2 工具名:BARE]"},
-    {"HolderNotInLibrary", [](KvCalcRunTest& t) { t.AddTool("LOST", 0, 8, 0, "H9"); t.Process(0).toolName = "LOST"; },
+    {"HolderNotInLibrary",
+     [](KvCalcRunTest& t) {
+         t.AddTool("LOST", 0, 8, 0, "H9");
+         t.Process(0).toolName = "LOST";
+     },
      "ホルダが登録されていません。 [NO:1(1:0) ホルダ名:H9]"},
     {"StartBelowWork", [](KvCalcRunTest& t) { t.startZ = 5; },
      "工具初期位置がワークより低い位置です。 [NO:1]"},
