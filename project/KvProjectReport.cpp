@@ -137,15 +137,14 @@ void KvProject::WriteReportBody(KvTextFile& out) {
             }
         }
         step.toolFlags = {program.calc.toolAngleUse, program.calc.calcToolUse};
-        step.toolValues = {program.calc.toolAngle1, program.calc.toolAngle2,
-                           program.calc.calcToolD, program.calc.calcToolR,
-                           program.calc.calcToolL};
+        step.toolValues = {program.calc.toolAngle1, program.calc.toolAngle2, program.calc.calcToolD,
+                           program.calc.calcToolR, program.calc.calcToolL};
         program.FillReportRow(n++, table, step);
         OptimizedRow& opt = optimizedRows.emplace_back();
         const KvNCData& optimized = Optimized(i);
         if (!optimized.IsValid()) continue;
-        opt = {optimized.FilePath(),      optimized.GetFileName(),  optimized.view.rapidLength,
-               optimized.view.rapidTime,  optimized.view.feedLength, optimized.view.feedTime,
+        opt = {optimized.FilePath(),     optimized.GetFileName(),   optimized.view.rapidLength,
+               optimized.view.rapidTime, optimized.view.feedLength, optimized.view.feedTime,
                optimized.blockCount};
     }
     const std::span<const KvNCReportRow> rows(table.programs.data(), static_cast<std::size_t>(n));

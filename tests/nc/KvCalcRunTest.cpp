@@ -317,6 +317,51 @@ TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
 }
 
+TEST_F(KvCalcRunTest, OptimisedProgramWhoseEndMovedIsASystemErrorAndMarkedFaulty) {
+    Step(0, "D10");
+    // The optimised program ends 0.002 mm away from the program's end.
+    const std::string moved = WriteFile("opt.nc", {"G90 G00 X30. Y20. Z20.", "G01 Z8. F500", "X60.",
+                                                   "Y40.", "X30.", "Y20.", "G00 Z20.002"});
+    ASSERT_GE(Optimized(0).LoadFile(env, moved, 0, -1, 10, 0), 1);
+    optimizeResults[0] = 0;
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 3);
+    EXPECT_EQ(Optimized(0).flags.faulty, 1);
+    const std::string text = ReportText();
+    EXPECT_NE(text.find("システム・エラー：最適化 NC の終了座標値が変わっています。"),
+              std::string::npos);
+    EXPECT_NE(text.find("(30.000, 20.000, 20.000) -> (30.000, 20.000, 20.002)"), std::string::npos);
+    EXPECT_EQ(dialog.status, "計算を終了しました。 (エラーあり)");
+}
+
+TEST_F(KvCalcRunTest, StepAfterASkippedOneStartsFromItsWorkFileOrReportsThatItCannot) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    Process(0).flags.active = 0;
+    // A folder where the skipped step's work file belongs: it cannot be read back.
+    std::filesystem::create_directory(MakeNumberedPath(project.workPath, 1));
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(optimized, std::vector<int>{1});
+    EXPECT_GE(result.level, 1);
+    EXPECT_NE(ReportText().find("ワークファイルが読み込めません。 [NO:2 " +
+                                MakeNumberedPath(project.workPath, 1) + "]"),
+              std::string::npos);
+}
+
+TEST_F(KvCalcRunTest, SkippedStepLeavesTheWorkAsItWasForTheNextStep) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    Process(0).flags.active = 0;
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 0);
+    KvZmap2 skipped;
+    ASSERT_EQ(skipped.Load(MakeNumberedPath(project.workPath, 1)), 1);
+    EXPECT_NEAR(skipped.Heights()[static_cast<std::size_t>(skipped.Index(89, 39))], kTop, 0.001);
+}
+
 class KvCalcRunJoinTest : public KvCalcRunTest {
 protected:
     void SplitFile() {
