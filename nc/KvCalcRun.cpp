@@ -188,14 +188,15 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
                 FormatText("刃長がパス追加の加工Zより小さくなっています。 [NO:%d 工具名:%s]",
                            {no, tool.name}));
         }
-        std::vector<KvHolderSection> profile;
-        if (!BuildShankProfile(tool, tool.edge, profile)) {
-            return Refuse(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
-        }
         env_.feeds.SetupTool(program, tool, program.calc.optCalcMode);
         if (!CheckFeeds(step, program) || !CheckCalcTool(step, program) ||
             !CheckAddPath(step, program)) {
             return false;
+        }
+        // A tool whose assembly cannot be built stops the run here, before anything is cut.
+        std::vector<KvHolderSection> profile;
+        if (!BuildShankProfile(tool, AssemblyCuttingLength(tool, program.calc), profile)) {
+            return Refuse(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
         }
     }
     if (!CheckStartPosition(step, program)) return false;
