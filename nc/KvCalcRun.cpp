@@ -173,8 +173,10 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
     if (program.dialect != kDialectScript) {
         if (!CheckTool(step, program) || !FillHolderRows(step, program)) return false;
         const KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
+        // A parameter that is not a number is not reported by the evaluation itself (a negative
+        // one is): name the step, so that no run ends without saying why.
         if (!program.calc.EvaluateParams(tool.diam, tool.rad, tool.edge, program.baseFeed)) {
-            return false;
+            return Refuse(FormatText("計算パラメータが計算できません。 [NO:%d]", {no}));
         }
         StepData& data = steps_[static_cast<std::size_t>(step)];
         const bool tilted = program.calc.toolAngleUse != 0;

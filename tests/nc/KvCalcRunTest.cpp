@@ -277,6 +277,8 @@ const RefusalCase kRefusals[] = {
          t.Process(1).toolName = "TAPER";
      },
      "テーパ角度が間違っています。"},
+    {"ParameterNotANumber", [](KvCalcRunTest& t) { t.Process(1).calc.addCut.SetValue(0, "D*"); },
+     "計算パラメータが計算できません。 [NO:2]"},
     {"NothingSelected",
      [](KvCalcRunTest& t) {
          t.Process(0).flags.active = 0;
