@@ -173,8 +173,10 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
     if (program.dialect != kDialectScript) {
         if (!CheckTool(step, program) || !FillHolderRows(step, program)) return false;
         const KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
+        // A parameter that is not a number is not reported by the evaluation itself (a negative
+        // one is): name the step, so that no run ends without saying why.
         if (!program.calc.EvaluateParams(tool.diam, tool.rad, tool.edge, program.baseFeed)) {
-            return false;
+            return Refuse(FormatText("計算パラメータが計算できません。 [NO:%d]", {no}));
         }
         StepData& data = steps_[static_cast<std::size_t>(step)];
         const bool tilted = program.calc.toolAngleUse != 0;
@@ -188,14 +190,15 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
                 FormatText("刃長がパス追加の加工Zより小さくなっています。 [NO:%d 工具名:%s]",
                            {no, tool.name}));
         }
-        std::vector<KvHolderSection> profile;
-        if (!BuildShankProfile(tool, tool.edge, profile)) {
-            return Refuse(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
-        }
         env_.feeds.SetupTool(program, tool, program.calc.optCalcMode);
         if (!CheckFeeds(step, program) || !CheckCalcTool(step, program) ||
             !CheckAddPath(step, program)) {
             return false;
+        }
+        // A tool whose assembly cannot be built stops the run here, before anything is cut.
+        std::vector<KvHolderSection> profile;
+        if (!BuildShankProfile(tool, AssemblyCuttingLength(tool, program.calc), profile)) {
+            return Refuse(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
         }
     }
     if (!CheckStartPosition(step, program)) return false;

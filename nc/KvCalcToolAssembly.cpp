@@ -41,13 +41,13 @@ double ShankDiameter(const KvToolRecord& tool) {
     return m;
 }
 
-double CuttingLength(const KvToolRecord& tool, const KvCalcSetData& block) {
+}  // namespace
+
+double AssemblyCuttingLength(const KvToolRecord& tool, const KvCalcSetData& block) {
     double length = tool.edge;
     if (block.addPath != 0) length += block.addCut.value * kAddCutReach;
     return length;
 }
-
-}  // namespace
 
 double CalcAssemblyTolerance(double pitch, double toolCalTol) {
     const double factor = std::clamp(toolCalTol, 0.01, 0.5);
@@ -86,7 +86,7 @@ KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord
     }
     const int referenceFlag = env.settings.IsRadiusCentre(tool.type, centreFlag) ? 1 : 0;
     const double turnAngle = env.machine ? env.machine->GetHeadAngle(headValue) : headValue;
-    const double cuttingLength = CuttingLength(tool, calcBlock);
+    const double cuttingLength = AssemblyCuttingLength(tool, calcBlock);
 
     // The profile first: a taper that cannot be stacked leaves no assembly to build.
     std::vector<KvHolderSection> rows;

@@ -48,6 +48,10 @@ KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord
                                       const KvCalcSetData& calcBlock, int centreFlag, double baseZ,
                                       KvErrorFile* errorFile);
 
+// The length the assembly's cutter cuts with: EDGE, reaching the added paths' depths when they
+// are on.
+double AssemblyCuttingLength(const KvToolRecord& tool, const KvCalcSetData& block);
+
 // The shank profile rows of the tool below its holder (size, height above the tip, part bits
 // 0x10000); empty when the cutting length reaches the stick-out. False when the taper angle is
 // too small.

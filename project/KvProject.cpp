@@ -456,10 +456,6 @@ void KvProject::ClearWizardState() {
     wizard = KvWizardState{};
 }
 
-int KvProject::WriteReport(int) {
-    throw std::logic_error("the project report is written by the result-report layer");
-}
-
 void KvProject::SaveProject() {
     throw std::logic_error("projects are saved through the project dialog");
 }

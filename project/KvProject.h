@@ -25,6 +25,7 @@
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvCalcComData.h"
 #include "geometry/KvCoordValue.h"
+#include "nc/KvCalcRun.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
@@ -37,6 +38,8 @@
 class KvMachineSettings;
 class KvParam;
 class KvProjectShellServices;
+class KvTextFile;
+class KvToolLibrary;
 class KvToolRecord;
 struct KvStlRequest;
 
@@ -47,6 +50,8 @@ struct KvProjectEnv {
     const KvMachineSettings* machine = nullptr;
     KvProjectShellServices* shell = nullptr;
     KvWorkMaps* maps = nullptr;
+    // The tool library, for the stick-outs of the report; may be absent.
+    const KvToolLibrary* tools = nullptr;
     // Ends the program with the exit code (an error in batch mode); std::exit when empty.
     // Tests inject one that records the code and returns.
     std::function<void(int code)> exitProgram;
@@ -78,7 +83,8 @@ struct KvDisplayRange {
 
 class KvProject : public KvToolProjectServices,
                   public KvNCProjectServices,
-                  public KvCalcRunProjectServices {
+                  public KvCalcRunProjectServices,
+                  public KvCalcRunPrograms {
 public:
     static constexpr int kMaxProcesses = 300;
     static constexpr int kOptimizedBase = 300;
@@ -155,7 +161,7 @@ public:
     // The start point of process i, quantised to the NC resolution: the common start, or with
     // INIT-SEPA the process's own TOOL-INIT-SX/SY/SZ with its first W value added to Z. Out is
     // left as it was for an index outside the processes.
-    void GetStartPosition(int i, KvCoordPoint& out) const;
+    void GetStartPosition(int i, KvCoordPoint& out) const override;
     // The highest Z of the valid programs (from -1000000) into out; false when all processes
     // start at the common position and that Z lies more than 0.01 above TOOL-INIT-Z.
     bool CheckStartZ(double& highestZ) const;
@@ -176,6 +182,7 @@ public:
     // GetErrorFilePath titled with the project path; none when there is no path or it cannot
     // be opened.
     KvErrorFile* GetErrorFile(bool recreate);
+    KvErrorFile* OpenErrorFile() override { return GetErrorFile(true); }
     // Finishes and closes the error report.
     void CloseErrorFile() override;
     // Interactively a message box of the type, its answer returned. In batch mode no box ever
@@ -197,9 +204,11 @@ public:
     int ReadFile(const std::string& file);
 
     // Program slots.
-    KvNCData& Process(int i) { return *slots_[static_cast<std::size_t>(i)]; }
+    KvNCData& Process(int i) override { return *slots_[static_cast<std::size_t>(i)]; }
     const KvNCData& Process(int i) const { return *slots_[static_cast<std::size_t>(i)]; }
-    KvNCData& Optimized(int i) { return *slots_[static_cast<std::size_t>(kOptimizedBase + i)]; }
+    KvNCData& Optimized(int i) override {
+        return *slots_[static_cast<std::size_t>(kOptimizedBase + i)];
+    }
     const KvNCData& Optimized(int i) const {
         return *slots_[static_cast<std::size_t>(kOptimizedBase + i)];
     }
@@ -217,10 +226,15 @@ public:
     int GetProgramCount() const override { return processCount; }
     int GetSubProgramMode() const override { return subProgramMode; }
     std::string GetMaterialName() const override { return material; }
-    // The project report, saving through the project dialog and the export of the project's
-    // tools are the result-report and project-dialog layers' own; the project alone cannot
-    // do them and says so.
-    int WriteReport(int mode) override;
+    // The project report CSV (KvProjectReport.cpp). With check only the file is created
+    // (emptied) and closed, so the run knows before it starts that its report can be written.
+    // 0, after "レポート CSV が作成できません。 ...", when the file cannot be created or written.
+    int WriteReport(int checkOnly) override;
+    // Where the report goes: beside the project or in the machine's save folder, named after
+    // the project with the machine's suffix.
+    std::string GetReportPath() const;
+    // Saving through the project dialog and the export of the project's tools are the
+    // project-dialog layer's own; the project alone cannot do them and says so.
     void SaveProject() override;
     int ExportProjectTools() override;
 
@@ -262,6 +276,8 @@ private:
     // Takes the other project's data, display objects and programs; the error report, the
     // radius-centre setting and the environment stay.
     void TakeFrom(KvProject& other);
+    // The report's lines after the file was opened.
+    void WriteReportBody(KvTextFile& out);
     // Converts the model of a project file's STL block into the work Z-map, reporting an
     // incomplete matrix and the conversion's failures.
     void ConvertStlBlock(const KvStlRequest& request, bool incompleteMatrix);

@@ -136,7 +136,7 @@ public:  // the refusal cases change the fixture
                             .projectPath = naming.projectPath,
                             .projectName = "P",
                             .naming = naming,
-                            .findRatios = {},
+                            .findRatios = findRatios,
                             .convertMaterial = {},
                             .shell = nullptr,
                             .dialog = &dialog,
@@ -187,12 +187,17 @@ public:  // the refusal cases change the fixture
     // KvCalcFeedSteps
     void SetupTool(KvNCData&, const KvToolRecord&, int) override {}
     void SetFeedFactors(KvNCData&, std::array<float, 6>&) override {}
-    void SetFeedFactorsD(KvNCData&, std::array<double, 6>&) override {}
+    void SetFeedFactorsD(KvNCData& program, std::array<double, 6>& factors) override {
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            program.feedFactors[i] = static_cast<float>(factors[i]);
+        }
+    }
     int SetupFeedLimits(KvNCData&) override { return 1; }
-    void ApplyConstantFeed(KvNCData&, double) override {}
+    void ApplyConstantFeed(KvNCData&, double factor) override { constantFeeds.push_back(factor); }
     int Optimize(KvNCData& program, int step, KvErrorFile*, const KvCoordPoint&,
-                 std::vector<KvNCRoute>*, bool) override {
+                 std::vector<KvNCRoute>* routes, bool) override {
         optimized.push_back(step);
+        if (routes) *routes = insertedRoutes;
         (void)program;
         const auto found = optimizeResults.find(step);
         return found == optimizeResults.end() ? 1 : found->second;
@@ -209,10 +214,13 @@ public:  // the refusal cases change the fixture
     FakeDialog dialog;
     std::unique_ptr<KvErrorFile> report;
     bool reportFails = false;
+    std::function<bool(const std::string&, std::array<double, 6>&)> findRatios;
     double startZ = 50;
     std::int64_t clock = 0;
     std::vector<int> optimized;
     std::map<int, int> optimizeResults;
+    std::vector<KvNCRoute> insertedRoutes;  // handed out by every Optimize that asks
+    std::vector<double> constantFeeds;
 };
 
 struct RefusalCase {
@@ -269,6 +277,8 @@ const RefusalCase kRefusals[] = {
          t.Process(1).toolName = "TAPER";
      },
      "テーパ角度が間違っています。"},
+    {"ParameterNotANumber", [](KvCalcRunTest& t) { t.Process(1).calc.addCut.SetValue(0, "D*"); },
+     "計算パラメータが計算できません。 [NO:2]"},
     {"NothingSelected",
      [](KvCalcRunTest& t) {
          t.Process(0).flags.active = 0;
@@ -315,6 +325,100 @@ TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos);
     EXPECT_EQ(Saves(), 0);
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
+}
+
+TEST_F(KvCalcRunTest, OptimisedProgramWhoseEndMovedIsASystemErrorAndMarkedFaulty) {
+    Step(0, "D10");
+    // The optimised program ends 0.002 mm away from the program's end.
+    const std::string moved = WriteFile("opt.nc", {"G90 G00 X30. Y20. Z20.", "G01 Z8. F500", "X60.",
+                                                   "Y40.", "X30.", "Y20.", "G00 Z20.002"});
+    ASSERT_GE(Optimized(0).LoadFile(env, moved, 0, -1, 10, 0), 1);
+    optimizeResults[0] = 0;
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 3);
+    EXPECT_EQ(Optimized(0).flags.faulty, 1);
+    const std::string text = ReportText();
+    EXPECT_NE(text.find("システム・エラー：最適化 NC の終了座標値が変わっています。"),
+              std::string::npos);
+    EXPECT_NE(text.find("(30.000, 20.000, 20.000) -> (30.000, 20.000, 20.002)"), std::string::npos);
+    EXPECT_EQ(dialog.status, "計算を終了しました。 (エラーあり)");
+}
+
+TEST_F(KvCalcRunTest, StepAfterASkippedOneStartsFromItsWorkFileOrReportsThatItCannot) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    Process(0).flags.active = 0;
+    // A folder where the skipped step's work file belongs: it cannot be read back.
+    std::filesystem::create_directory(MakeNumberedPath(project.workPath, 1));
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(optimized, std::vector<int>{1});
+    EXPECT_GE(result.level, 1);
+    EXPECT_NE(ReportText().find("ワークファイルが読み込めません。 [NO:2 " +
+                                MakeNumberedPath(project.workPath, 1) + "]"),
+              std::string::npos);
+}
+
+TEST_F(KvCalcRunTest, SkippedStepLeavesTheWorkAsItWasForTheNextStep) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    Process(0).flags.active = 0;
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 0);
+    KvZmap2 skipped;
+    ASSERT_EQ(skipped.Load(MakeNumberedPath(project.workPath, 1)), 1);
+    EXPECT_NEAR(skipped.Heights()[static_cast<std::size_t>(skipped.Index(89, 39))], kTop, 0.001);
+}
+
+TEST_F(KvCalcRunTest, WithoutWorkTheFeedsAreOnlyScaledByTheMaterial) {
+    Step(0, "D10");
+    project.workPath.clear();
+    project.materialName = "S50C";
+    settings.csvType = 4;
+    findRatios = [](const std::string& material, std::array<double, 6>& ratios) {
+        ratios = {1.5, 1, 1, 1, 1, 1};
+        return material == "S50C";
+    };
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(constantFeeds, std::vector<double>{1.5});
+    EXPECT_EQ(optimized, std::vector<int>{0});
+    EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(folder.File("work.zmp"), 1)));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KvCalcRunTest, WithoutWorkAnUnknownMaterialStopsTheRun) {
+    Step(0, "D10");
+    project.workPath.clear();
+    project.materialName = "XX";
+    settings.csvType = 4;
+    findRatios = [](const std::string&, std::array<double, 6>&) { return false; };
+    EXPECT_EQ(RunIt().status, KvCalcRunStatus::kRefused);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"材質名が登録されていません。"});
+}
+
+TEST_F(KvCalcRunTest, SubProgramModeOptimisesAfterAllAreSimulatedAndChecksInsertedTraverses) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    project.subProgramMode = 1;
+    optimizeResults[1] = 0;
+    // A traverse the writer inserted through the stock (top at 10).
+    KvNCRoute through;
+    through.start = {5, 30, 5};
+    through.end = {95, 30, 5};
+    insertedRoutes = {through};
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(optimized, (std::vector<int>{0, 1}));
+    EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(),
+                        "[2 / 2] 終了処理 ... 出力 NC チェック 0:1"),
+              progress.texts.end());
+    EXPECT_GE(result.level, 1);
+    EXPECT_NE(ReportText().find("ERROR : 出力 NC の水平パスの干渉 (5.000, 30.000, 5.000) - "
+                                "(95.000, 30.000, 5.000)"),
+              std::string::npos);
 }
 
 class KvCalcRunJoinTest : public KvCalcRunTest {

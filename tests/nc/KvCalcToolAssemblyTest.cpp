@@ -39,6 +39,16 @@ KvToolRecord FlatTool(double diameter, double edge, double realLen) {
     return tool;
 }
 
+// A D6 cutter on a neck that widens into a 10 mm shank from 20 mm above the tip.
+KvToolRecord TaperTool(double angle) {
+    KvToolRecord tool = FlatTool(6, 8, 60);
+    tool.tType = KvToolRecord::kTaperShank;
+    tool.tStart = 20;
+    tool.tDiam = 10;
+    tool.tAng = angle;
+    return tool;
+}
+
 std::vector<std::pair<float, float>> SizesAndHeights(const std::vector<KvHolderSection>& rows) {
     std::vector<std::pair<float, float>> out;
     for (const KvHolderSection& row : rows) out.emplace_back(row.sizeA, row.z);
@@ -62,12 +72,8 @@ TEST(ShankProfileTest, CuttingLengthReachingTheStickOutGivesNoProfile) {
 }
 
 TEST(ShankProfileTest, TaperShankStacksNeckTaperAndShank) {
-    KvToolRecord tool = FlatTool(6, 8, 60);
-    tool.tType = KvToolRecord::kTaperShank;
+    KvToolRecord tool = TaperTool(45);
     tool.tLowDiam = 5.8;
-    tool.tStart = 20;
-    tool.tDiam = 10;
-    tool.tAng = 45;
     std::vector<KvHolderSection> rows;
     ASSERT_TRUE(BuildShankProfile(tool, 8, rows));
     // tan 45 = 1: the taper rises (10 - 5.8) / 2 = 2.1 above the neck.
@@ -106,11 +112,7 @@ TEST_F(BuildToolAssemblyTest, RadiusToolWithoutRadiusIsStoredAsFlat) {
 }
 
 TEST_F(BuildToolAssemblyTest, TaperAngleZeroGivesNoAssemblyAndItsMessage) {
-    KvToolRecord tool = FlatTool(6, 8, 60);
-    tool.tType = KvToolRecord::kTaperShank;
-    tool.tStart = 20;
-    tool.tDiam = 10;
-    tool.tAng = 0;
+    KvToolRecord tool = TaperTool(0);
     const KvBuiltToolAssembly built = Build(tool);
     EXPECT_FALSE(built);
     EXPECT_EQ(project.calls, std::vector<std::string>{"ReportError:テーパ角度が間違っています。"});

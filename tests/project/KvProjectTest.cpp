@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -291,6 +292,53 @@ TEST_F(KvProjectReportTest, BatchErrorsWithoutAReportStillNeverWait) {
     ctx.Messages().Expect("レポートファイルが開けません。", vq::IdOk);
     project.ReportError("レポートファイルが開けません。", vq::MbOk);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
+}
+
+struct ReportNameCase {
+    int sameFolder;  // SAVE-SAME-NCF
+    int sameName;    // SAVE-SAME-NCN
+    const char* file;
+};
+
+TEST_F(KvProjectReportTest, ReportIsNamedAfterTheProjectByTheMachinesNaming) {
+    machine.general.saveNcName = "-opt";
+    const ReportNameCase cases[] = {{2, 0, "run.csv"}, {1, 0, "run-opt.csv"}, {1, 1, "run-1.csv"}};
+    for (const ReportNameCase& c : cases) {
+        machine.general.saveSameNcf = c.sameFolder;
+        machine.general.saveSameNcn = c.sameName;
+        EXPECT_EQ(project.GetReportPath(), folder.File(c.file)) << c.sameFolder << c.sameName;
+    }
+}
+
+TEST_F(KvProjectReportTest, CheckOnlyLeavesAnEmptyFileAndTheReportHasOneRowPerValidProgram) {
+    machine.general.saveSameNcf = 2;
+    Use(0, folder.File("a.nc"), 3);
+    Use(2, folder.File("b.nc"), 7);
+    project.Process(2).toolName = "D6";
+    project.Process(2).view.feedLength = 120.5;
+    ASSERT_EQ(project.WriteReport(1), 1);
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("run.csv")), std::string());
+
+    ASSERT_EQ(project.WriteReport(0), 1);
+    const std::string text = vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(folder.File("run.csv")));
+    EXPECT_EQ(text.rfind("PRJ-FILE," + folder.File("run.prj") + "\r\nPRJ-NAME,run\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nNC-COUNT,2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nNC-NAME,a.nc,b.nc\r\nTOOLNAME, ,D6\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nG01-LENGTH,0.000000,120.500000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nT-NO,3,7\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nOPT-NC-NAME, , \r\n"), std::string::npos);
+    const std::size_t process = text.find("==== PROCESS DATA ====");
+    ASSERT_NE(process, std::string::npos);
+    EXPECT_LT(text.find("==== MACHINE DATA ===="), process);
+    EXPECT_LT(process, text.find("==== CALC PARAM ====\r\nNC-OPT-CALC-MODE,"));
+}
+
+TEST_F(KvProjectReportTest, ReportThatCannotBeCreatedSaysSoAndFails) {
+    machine.general.saveSameNcf = 2;
+    std::filesystem::create_directory(folder.File("run.csv"));
+    ctx.Messages().Expect("レポート CSV が作成できません。 (エクセルで開いている場合など)",
+                          vq::IdOk);
+    EXPECT_EQ(project.WriteReport(1), 0);
 }
 
 TEST_F(KvProjectTest, AnOptimisedProgramStartsWhereItsProcessStarts) {

@@ -1,0 +1,187 @@
+// The project report: one CSV file after a calculation with the settings, the machine and, per
+// program, the lengths, times, tools and calculation values of the program and of its optimised
+// version.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvParam.h"
+#include "foundation/KvTextFile.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvNCReportRow.h"
+#include "platform/MessageService.h"
+#include "platform/Path.h"
+#include "project/KvProject.h"
+#include "tooling/KvToolLibrary.h"
+
+namespace {
+
+constexpr char kCannotCreateReport[] =
+    "レポート CSV が作成できません。 (エクセルで開いている場合など)";
+
+// The optimised program's values of a row (none: empty texts and zeros).
+struct OptimizedRow {
+    std::string file, name;
+    double g00Length = 0, g00Time = 0, g01Length = 0, g01Time = 0;
+    int blocks = 0;
+};
+
+// A list key of the report and its column of the program's row (the integers or the doubles of
+// KvNCReportRow).
+struct ReportColumn {
+    const char* key;
+    bool isInt;
+    int column;
+};
+
+constexpr ReportColumn kProcessColumns[] = {
+    {"G00-LENGTH", false, 0}, {"G00-TIME", false, 1}, {"G01-LENGTH", false, 2},
+    {"G01-TIME", false, 3},   {"HOME-X", false, 4},   {"HOME-Y", false, 5},
+    {"HOME-Z", false, 6},     {"TOOL-LEN", false, 7}, {"TOOL2-LEN", false, 8},
+    {"O-NO", true, 0},        {"T-NO", true, 1},      {"BLOCK", true, 4},
+    {"SPIN", true, 5},        {"FLUTE", true, 6},     {"ERROR-BLOCK", true, 7},
+};
+
+constexpr ReportColumn kCalcColumns[] = {
+    {"NC-OPT-CALC-MODE", true, 10},      {"NC-CALC-TOOL-LEN", true, 11},
+    {"NC-RAPID-F-CAM", true, 12},        {"NC-G01-DIVIDE", false, 10},
+    {"NC-TOOLZ-TOL", false, 11},         {"NC-OPT-FEED-MODE", true, 13},
+    {"NC-OPT-FEED-ORIGMAX", true, 14},   {"NC-OPT-FEED-ORIGMIN", true, 15},
+    {"NC-OPT-FEED-MAX", true, 16},       {"NC-OPT-FEED-MIN", true, 17},
+    {"NC-OPT-FEED-ZERO", true, 18},      {"NC-OPT-FEED-EDGE-MODE", true, 19},
+    {"NC-OPT-FEED-EDGE-FEED", true, 20}, {"NC-AUTO-CLEAR-MODE", true, 21},
+    {"NC-AUTO-CLEAR-UP", true, 22},      {"NC-AUTO-CLEAR-SPACE", false, 12},
+    {"NC-AIRCUT-MODE", true, 23},        {"NC-AIRCUT-REST", false, 13},
+    {"NC-MIN-AIRCUT", false, 14},        {"NC-AIRCUT-APP-LEN", false, 15},
+    {"NC-AIRCUT-APP-FEED", true, 24},    {"NC-AIRCUT-G01-CLEAR", false, 16},
+    {"NC-TOOL-ANGLE-USE", true, 25},     {"NC-TOOL-ANGLE-1", false, 20},
+    {"NC-TOOL-ANGLE-2", false, 21},      {"NC-CALC-TOOL-USE", true, 26},
+    {"NC-CALC-TOOL-D", false, 22},       {"NC-CALC-TOOL-R", false, 23},
+    {"NC-CALC-TOOL-L", false, 24},
+};
+
+void WriteColumns(KvTextFile& out, std::span<const KvNCReportRow> rows,
+                  std::span<const ReportColumn> columns) {
+    for (const ReportColumn& c : columns) {
+        const std::size_t column = static_cast<std::size_t>(c.column);
+        if (c.isInt) {
+            std::vector<int> values;
+            for (const KvNCReportRow& row : rows) values.push_back(row.ints[column]);
+            out.WriteIntList(c.key, values);
+        } else {
+            std::vector<double> values;
+            for (const KvNCReportRow& row : rows) values.push_back(row.doubles[column]);
+            out.WriteDoubleList(c.key, values);
+        }
+    }
+}
+
+template <typename T, typename Row>
+std::vector<T> Gather(std::span<const Row> rows, T Row::*member) {
+    std::vector<T> values;
+    for (const Row& row : rows) values.push_back(row.*member);
+    return values;
+}
+
+}  // namespace
+
+std::string KvProject::GetReportPath() const {
+    const vq::PathParts parts = vq::SplitPath(path_);
+    const std::string folder = parts.drive + parts.folder;
+    if (!env_.machine) return folder + parts.name + "-1.csv";
+    const KvMachineGeneral& general = env_.machine->general;
+    const int f = general.saveSameNcf;
+    const int n = general.saveSameNcn;
+    if (f == 2) return folder + parts.name + ".csv";
+    if (f == 0) {
+        const std::string saveFolder = general.GetSaveFolder(path_, path_);
+        const std::string suffix = n == 0 ? general.saveNcName : std::string();
+        if (n == 0 || n == 1) return saveFolder + "/" + parts.name + suffix + ".csv";
+    }
+    if (f == 1 && n == 0) return folder + parts.name + general.saveNcName + ".csv";
+    return folder + parts.name + "-1.csv";
+}
+
+int KvProject::WriteReport(int checkOnly) {
+    const std::string path = GetReportPath();
+    KvTextFile out(path, KvTextFile::kCreate);
+    if (!out.IsOpen()) {
+        ReportError(kCannotCreateReport, vq::MbOk);
+        return 0;
+    }
+    out.SetFormat(KvTextFile::kCsv);
+    if (!checkOnly) WriteReportBody(out);
+    if (!out.Close()) {
+        ReportError(kCannotCreateReport, vq::MbOk);
+        return 0;
+    }
+    return 1;
+}
+
+void KvProject::WriteReportBody(KvTextFile& out) {
+    KvNCReportColumns table;
+    std::vector<OptimizedRow> optimizedRows;
+    const double pitchX = env_.maps && env_.maps->work ? env_.maps->work->Header().pitchX : 0.0;
+    int n = 0;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        if (!program.IsValid()) continue;
+        KvNCReportStep step;
+        step.workPitchX = pitchX;
+        if (env_.tools) {
+            const int index = env_.tools->FindTool(program.toolName);
+            if (index >= 0) {
+                step.toolRealLength = env_.tools->Tools()[static_cast<std::size_t>(index)].realLen;
+            }
+        }
+        step.toolFlags = {program.calc.toolAngleUse, program.calc.calcToolUse};
+        step.toolValues = {program.calc.toolAngle1, program.calc.toolAngle2, program.calc.calcToolD,
+                           program.calc.calcToolR, program.calc.calcToolL};
+        program.FillReportRow(n++, table, step);
+        OptimizedRow& opt = optimizedRows.emplace_back();
+        const KvNCData& optimized = Optimized(i);
+        if (!optimized.IsValid()) continue;
+        opt = {optimized.FilePath(),     optimized.GetFileName(),   optimized.view.rapidLength,
+               optimized.view.rapidTime, optimized.view.feedLength, optimized.view.feedTime,
+               optimized.blockCount};
+    }
+    const std::span<const KvNCReportRow> rows(table.programs.data(), static_cast<std::size_t>(n));
+    const std::span<const OptimizedRow> opts(optimizedRows);
+
+    out.WriteString("PRJ-FILE", path_);
+    out.WriteString("PRJ-NAME", GetName());
+    out.WriteString("WORK-FILE", workPath);
+    out.WriteString("WORK-NAME", vq::SplitPath(workPath).name);
+    out.WriteString("MACHINE-NAME", machineFile);
+    out.WriteHeader();
+    out.WriteVerbatim("==== PARAM DATA ====");
+    out.NewLine();
+    env_.settings->WriteKeys(out);
+    out.WriteVerbatim("==== MACHINE DATA ====");
+    out.NewLine();
+    if (env_.machine) {
+        env_.machine->general.WriteSegment(out);
+        env_.machine->work.WriteSegment(out);
+    }
+    out.WriteVerbatim("==== PROCESS DATA ====");
+    out.NewLine();
+    out.WriteInt("NC-COUNT", n);
+    out.WriteStringList("NC-FILE", Gather(rows, &KvNCReportRow::path));
+    out.WriteStringList("NC-NAME", Gather(rows, &KvNCReportRow::fileName));
+    out.WriteStringList("TOOLNAME", Gather(rows, &KvNCReportRow::toolName));
+    WriteColumns(out, rows, kProcessColumns);
+    out.WriteVerbatim("==== OPT NC ====");
+    out.NewLine();
+    out.WriteStringList("OPT-NC-FILE", Gather(opts, &OptimizedRow::file));
+    out.WriteStringList("OPT-NC-NAME", Gather(opts, &OptimizedRow::name));
+    out.WriteDoubleList("OPT-G00-LENGTH", Gather(opts, &OptimizedRow::g00Length));
+    out.WriteDoubleList("OPT-G00-TIME", Gather(opts, &OptimizedRow::g00Time));
+    out.WriteDoubleList("OPT-G01-LENGTH", Gather(opts, &OptimizedRow::g01Length));
+    out.WriteDoubleList("OPT-G01-TIME", Gather(opts, &OptimizedRow::g01Time));
+    out.WriteIntList("OPT-BLOCK", Gather(opts, &OptimizedRow::blocks));
+    out.WriteVerbatim("==== CALC PARAM ====");
+    out.NewLine();
+    WriteColumns(out, rows, kCalcColumns);
+}
