@@ -13,17 +13,21 @@
 
 namespace {
 
+// A copy of the main program in the folder, with the usage agreement accepted before, so that
+// no agreement question covers the window.
+std::string PrepareProgram(vqtest::TempFolder& folder) {
+    KvRegistry store;
+    EXPECT_EQ(store.Open(false), 1);
+    store.WriteInt("Confirm", 1300);
+    const std::string program = folder.File("Varnquil");
+    std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program);
+    return program;
+}
+
 TEST(VarnquilWindow, StartsWithItsMenuBarAndStatusBar) {
     vqtest::TempFolder folder;
     vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
-    {
-        // Accepted before, so no agreement question covers the window.
-        KvRegistry store;
-        ASSERT_EQ(store.Open(false), 1);
-        store.WriteInt("Confirm", 1300);
-    }
-    const std::string program = folder.File("Varnquil");
-    std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program);
+    const std::string program = PrepareProgram(folder);
     ASSERT_TRUE(vq::WriteFileAtomically(folder.File("Varnquil.ini"),
                                         "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 0\r\n"));
     // A file on the command line: no start picture over the window.
@@ -43,6 +47,44 @@ TEST(VarnquilWindow, StartsWithItsMenuBarAndStatusBar) {
     const int bottom = picture.Height() - 20;
     EXPECT_GT(picture.DarkPixels({0, bottom, picture.Width(), 20}, 200), picture.Width())
         << "the status bar's pane frames";
+}
+
+// The 3-D area after a program was opened: the background colour of the settings and the three
+// axis arrows in their colours over it.
+TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
+    vqtest::TempFolder folder;
+    vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
+    const std::string program = PrepareProgram(folder);
+    // A dark blue-grey background: red 0x20, green 0x30, blue 0x40.
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        folder.File("Varnquil.ini"),
+        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
+        "BG-COLOR = 4206624\r\n"));
+    const std::string nc = folder.File("part.nc");
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        nc, "G00X0Y0Z10\r\nG01Z-1F100\r\nG01X10\r\nG01Y10\r\nG01X0\r\nG01Y0\r\nM30\r\n"));
+    const std::string png = folder.File("view.png");
+    vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "8:" + png);
+    EXPECT_EQ(vq::RunProgram({program, nc}, 60000), 0);
+
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    const vqtest::Rgb corner = picture.At(10, 60);
+    EXPECT_EQ(corner.r, 0x20);
+    EXPECT_EQ(corner.g, 0x30);
+    EXPECT_EQ(corner.b, 0x40);
+    int red = 0, green = 0, blue = 0;
+    for (int y = 40; y < picture.Height() - 40; ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const vqtest::Rgb c = picture.At(x, y);
+            red += c.r == 255 && c.g == 0 && c.b == 0;
+            green += c.r == 0 && c.g == 255 && c.b == 0;
+            blue += c.r == 0 && c.g == 0 && c.b == 255;
+        }
+    }
+    EXPECT_GT(red, 20) << "the X axis";
+    EXPECT_GT(green, 20) << "the Y axis";
+    EXPECT_GT(blue, 20) << "the Z axis";
 }
 
 }  // namespace
