@@ -63,7 +63,8 @@ void CompareMesh(benchmark::State& state) {
     MakeMap(work, 0.5f);
     MakeMap(product, 0);
     KvZmapPolygon mesh(work);
-    for (auto _ : state) benchmark::DoNotOptimize(mesh.BuildCompareMesh(product, 0, false, 0.05, {}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mesh.BuildCompareMesh(product, 0, false, 0.05, {}));
     vqbench::SetRate(state, kCellsPerSecond, std::int64_t{kGrid} * kGrid);
     state.counters["items"] = static_cast<double>(mesh.Items().size());
 }

@@ -62,10 +62,9 @@ std::uint16_t MergeDisplayCode(const KvZmapHeader& header, std::uint16_t a, std:
         return ChooseCorner(a, b, c, ha, hb, hc, NonEmpty,
                             [&](float x, float than) { return than < x; });
     }
-    const bool allMarked = a >= ZmapCode::kFirstMarked && b >= ZmapCode::kFirstMarked &&
-                           c >= ZmapCode::kFirstMarked;
-    if (allMarked || IsPriority(a) || IsPriority(b) || IsPriority(c) ||
-        header.displayOption == 1) {
+    const bool allMarked =
+        a >= ZmapCode::kFirstMarked && b >= ZmapCode::kFirstMarked && c >= ZmapCode::kFirstMarked;
+    if (allMarked || IsPriority(a) || IsPriority(b) || IsPriority(c) || header.displayOption == 1) {
         return ChooseCorner(a, b, c, ha, hb, hc, NonEmpty, Higher);
     }
     return ChooseCorner(a, b, c, ha, hb, hc, NonEmpty, Lower);
@@ -77,8 +76,8 @@ std::uint16_t MergeDisplayCode2(const KvZmapHeader& header, std::uint16_t a, std
         const std::uint16_t chosen = ChooseCorner(a, b, c, ha, hb, hc, HasClass, Higher);
         return static_cast<std::uint16_t>((chosen & 7) | ((a | b | c) & 0xFF00));
     }
-    const bool allMarked = a >= ZmapCode::kFirstMarked && b >= ZmapCode::kFirstMarked &&
-                           c >= ZmapCode::kFirstMarked;
+    const bool allMarked =
+        a >= ZmapCode::kFirstMarked && b >= ZmapCode::kFirstMarked && c >= ZmapCode::kFirstMarked;
     return ChooseCorner(a, b, c, ha, hb, hc, NonEmpty, allMarked ? Lower : Higher);
 }
 
@@ -197,31 +196,31 @@ int KvZmapPolygon::AddTriangle(std::uint16_t code, const Vertex& a, const Vertex
     return AddTriangle(code, {a.cell, b.cell, c.cell}, {a.lower, b.lower, c.lower});
 }
 
-int KvZmapPolygon::AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r,
-                                 const Vertex& s, bool flag, bool secondForm) {
+int KvZmapPolygon::AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s,
+                                 bool flag, bool secondForm) {
     const KvZmapHeader& h = map_.Header();
     const bool comparisonMap = h.mapKind == 2;
     if (p.code == q.code && p.code == r.code && p.code == s.code) {
         const std::uint16_t code = flag && (secondForm || !comparisonMap)
                                        ? ZmapDisplay::PickPriorityCode(h, p.code, q.code, r.code)
                                        : p.code;
-        return AddQuad(code, {p.cell, q.cell, r.cell, s.cell}, {p.lower, q.lower, r.lower, s.lower});
+        return AddQuad(code, {p.cell, q.cell, r.cell, s.cell},
+                       {p.lower, q.lower, r.lower, s.lower});
     }
     const bool wall = !p.lower && !q.lower && r.lower && s.lower;
     const bool alongPR = std::fabs(p.height - r.height) <= std::fabs(q.height - s.height);
-    const std::array<const Vertex*, 3> first =
-        alongPR ? std::array<const Vertex*, 3>{&p, &r, &s} : std::array<const Vertex*, 3>{&p, &q, &s};
-    const std::array<const Vertex*, 3> second =
-        alongPR ? std::array<const Vertex*, 3>{&p, &q, &r} : std::array<const Vertex*, 3>{&s, &q, &r};
+    const std::array<const Vertex*, 3> first = alongPR ? std::array<const Vertex*, 3>{&p, &r, &s}
+                                                       : std::array<const Vertex*, 3>{&p, &q, &s};
+    const std::array<const Vertex*, 3> second = alongPR ? std::array<const Vertex*, 3>{&p, &q, &r}
+                                                        : std::array<const Vertex*, 3>{&s, &q, &r};
     int added = 0;
     for (const auto& t : {first, second}) {
         const Vertex &a = *t[0], &b = *t[1], &c = *t[2];
-        std::uint16_t code =
-            secondForm
-                ? ZmapDisplay::MergeDisplayCode2(h, a.code, b.code, c.code, a.height, b.height,
-                                                 c.height)
-                : ZmapDisplay::MergeDisplayCode(h, a.code, b.code, c.code, a.height, b.height,
-                                                c.height);
+        std::uint16_t code = secondForm
+                                 ? ZmapDisplay::MergeDisplayCode2(h, a.code, b.code, c.code,
+                                                                  a.height, b.height, c.height)
+                                 : ZmapDisplay::MergeDisplayCode(h, a.code, b.code, c.code,
+                                                                 a.height, b.height, c.height);
         if (code == 0) continue;
         if (!comparisonMap) {
             if (flag) code = ZmapDisplay::PickPriorityCode(h, a.code, b.code, c.code);
@@ -420,8 +419,7 @@ int KvZmapPolygon::BuildCompareMesh(KvZmap2& second, int mode, bool hide, double
             auto wall1 = [&](const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s) {
                 return AddQuadMerged(p, q, r, s, false, false);
             };
-            const int mask =
-                (c[0] ? 1 : 0) | (c[1] ? 2 : 0) | (c[2] ? 4 : 0) | (c[3] ? 8 : 0);
+            const int mask = (c[0] ? 1 : 0) | (c[1] ? 2 : 0) | (c[2] ? 4 : 0) | (c[3] ? 8 : 0);
             switch (mask) {
                 case 15:
                     added += AddQuadMerged(At, Ct, Dt, Bt, false, false);

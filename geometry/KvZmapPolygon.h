@@ -105,8 +105,8 @@ private:
     bool StartGrid(const Range& range, bool compare, Grid& grid);
     std::uint16_t CornerCode(int ix, int iy, int dx, int dy, bool compare) const;
     // Quads with differing codes become two triangles; secondForm chooses the comparison rule.
-    int AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s,
-                      bool flag, bool secondForm);
+    int AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s, bool flag,
+                      bool secondForm);
     int AddTriangle(std::uint16_t code, const Vertex& a, const Vertex& b, const Vertex& c);
 
     KvZmap2& map_;

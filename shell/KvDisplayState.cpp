@@ -20,7 +20,8 @@ void KvDisplayState::SetNcMode(int mode) {
         if (filter == 0) filter = kAllMoves;
         ncMode = (mode & 3) | (filter << 2);
     }
-    static const char* const kPrograms[] = {"", "元 NC 表示", "最適化 NC 表示", "元＋最適化 NC 表示"};
+    static const char* const kPrograms[] = {"", "元 NC 表示", "最適化 NC 表示",
+                                            "元＋最適化 NC 表示"};
     std::string text;
     if (Programs() != 0) {
         text = kPrograms[Programs()];
@@ -41,7 +42,7 @@ void KvDisplayState::CycleNcDisplay(int kind) {
         ncMode = (ncMode & ~3) | ((Programs() + 1) & 3);
     } else {
         // all, cutting only, rapid only, all
-        const int next = MoveFilter() == kAllMoves ? kCuttingOnly
+        const int next = MoveFilter() == kAllMoves      ? kCuttingOnly
                          : MoveFilter() == kCuttingOnly ? kRapidOnly
                                                         : kAllMoves;
         ncMode = (ncMode & 3) | (next << 2);

@@ -132,7 +132,8 @@ bool KvSelect::MinDistance(std::array<Vec3d, 2>& pair, double& distance) const {
         }
     };
     for (int i = 0; i < nc; ++i) {
-        for (int j = 0; j < nf; ++j) keep(geometry_[i], first_[j], Distance(geometry_[i], first_[j]));
+        for (int j = 0; j < nf; ++j)
+            keep(geometry_[i], first_[j], Distance(geometry_[i], first_[j]));
     }
     if (kind_ == kSurface && firstKind_ == kSurface) return true;
     Vec3d nearest{};

@@ -17,8 +17,10 @@ struct Assigned {
     int modifiers;
 };
 constexpr Assigned kStandardOf[5] = {
-    {KvViewInput::kLeft, KvViewInput::kCtrl},  {KvViewInput::kLeft, KvViewInput::kShift},
-    {KvViewInput::kLeft, 0},                   {KvViewInput::kMiddle, 0},
+    {KvViewInput::kLeft, KvViewInput::kCtrl},
+    {KvViewInput::kLeft, KvViewInput::kShift},
+    {KvViewInput::kLeft, 0},
+    {KvViewInput::kMiddle, 0},
     {KvViewInput::kRight, 0},
 };
 
@@ -49,11 +51,11 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeys[] = {
-    {"\x1bQq", KeyAction::kQuit},        {"0", KeyAction::kHideAll},
-    {"9", KeyAction::kShowAll},          {"12345678", KeyAction::kToggleProgram},
-    {"Ee", KeyAction::kErrors},          {"Gg", KeyAction::kMoveFilter},
-    {"Nn", KeyAction::kProgramChoice},   {"Ss", KeyAction::kWorkDisplay},
-    {"Ww", KeyAction::kOutline},         {"Yt", KeyAction::kRedraw},
+    {"\x1bQq", KeyAction::kQuit},      {"0", KeyAction::kHideAll},
+    {"9", KeyAction::kShowAll},        {"12345678", KeyAction::kToggleProgram},
+    {"Ee", KeyAction::kErrors},        {"Gg", KeyAction::kMoveFilter},
+    {"Nn", KeyAction::kProgramChoice}, {"Ss", KeyAction::kWorkDisplay},
+    {"Ww", KeyAction::kOutline},       {"Yt", KeyAction::kRedraw},
 };
 
 }  // namespace
@@ -228,8 +230,8 @@ void KvViewInput::BoxZoom(int x, int y) {
     d.kind = KvDragState::kMeasure;
     const int dx = std::max(1, std::abs(d.startX - x));
     const int dy = std::max(1, std::abs(d.startY - y));
-    double ratio = std::min(static_cast<double>(view_.width) / dx,
-                            static_cast<double>(view_.height) / dy);
+    double ratio =
+        std::min(static_cast<double>(view_.width) / dx, static_cast<double>(view_.height) / dy);
     if (toTheLeft) ratio = 1.0 / ratio;
     view_.PushViewHistory();
     const auto wanted = static_cast<float>(d.zoomStart * ratio);

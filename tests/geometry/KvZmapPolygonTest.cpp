@@ -29,8 +29,8 @@ void SetCell(KvZmap2& map, int ix, int iy, std::uint16_t code, float height) {
 }
 
 int CountKind(std::span<const KvZmapItem> items, bool quad) {
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [&](const auto& i) { return (i.quad != 0) == quad; }));
+    return static_cast<int>(std::count_if(items.begin(), items.end(),
+                                          [&](const auto& i) { return (i.quad != 0) == quad; }));
 }
 
 TEST(KvZmapPolygonTest, FlatTwoByTwoGivesTopBottomAndTheFirstColumnAndRowWalls) {
@@ -87,10 +87,10 @@ TEST(KvZmapPolygonTest, AMarkedTopCornerColoursItsWall) {
     bool found = false;
     for (const KvZmapItem& item : mesh.Items()) {
         const int n = item.quad ? 4 : 3;
-        const bool lowerVertex = std::any_of(item.lower.begin(), item.lower.begin() + n,
-                                             [](auto v) { return v != 0; });
-        const bool touchesA = std::find(item.cell.begin(), item.cell.begin() + n, 0) !=
-                              item.cell.begin() + n;
+        const bool lowerVertex =
+            std::any_of(item.lower.begin(), item.lower.begin() + n, [](auto v) { return v != 0; });
+        const bool touchesA =
+            std::find(item.cell.begin(), item.cell.begin() + n, 0) != item.cell.begin() + n;
         if (lowerVertex && touchesA && item.lower[0] == 0 && item.code == 0x401) found = true;
     }
     EXPECT_TRUE(found);
@@ -126,8 +126,7 @@ TEST(KvZmapPolygonTest, RangesThatBuildNothing) {
     KvZmapPolygon mesh(map);
     EXPECT_EQ(mesh.BuildMesh({0, true, 3.0, 3.2, 0.0, 9.0}, false), 0) << "one column";
     EXPECT_EQ(mesh.BuildMesh({0, true, 20.0, 30.0, 0.0, 9.0}, false), 0) << "beyond the grid";
-    EXPECT_EQ(mesh.BuildMesh({0, true, -5.0, 2.0, -5.0, 50.0}, false),
-              2 * 2 * 9 + 2 * 9 + 2 * 2)
+    EXPECT_EQ(mesh.BuildMesh({0, true, -5.0, 2.0, -5.0, 50.0}, false), 2 * 2 * 9 + 2 * 9 + 2 * 2)
         << "columns 0 .. 2, rows 0 .. 9: tops, bottoms, both end columns, both end rows";
     map.Header().pitchY = 0.0f;
     EXPECT_EQ(mesh.BuildMesh({}, false), 0);

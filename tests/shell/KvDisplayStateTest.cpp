@@ -14,7 +14,8 @@ class KvDisplayStateTest : public ::testing::Test {
 protected:
     KvParam settings{KvParam::DefaultsOnly{}};
     std::map<int, std::string> panes;
-    KvDisplayState state{settings, [this](int pane, const std::string& text) { panes[pane] = text; }};
+    KvDisplayState state{settings,
+                         [this](int pane, const std::string& text) { panes[pane] = text; }};
 };
 
 TEST_F(KvDisplayStateTest, NcModeTexts) {

@@ -41,7 +41,11 @@ TEST(KvSelectTest, MinDistanceBetweenTwoPicks) {
         {"two surfaces", surfaceAbove, surfaceFar, std::sqrt(9.0 + 64.0), {4, 0, 8}, {4, 3, 0}},
         {"surface to an earlier move", moveAlongX, surfaceAbove, 3.0, {4, 3, 0}, {4, 0, 0}},
         {"an earlier surface to a move", surfaceAbove, moveAlongX, 3.0, {4, 3, 0}, {4, 0, 0}},
-        {"two moves end to segment", moveAlongX, moveAcross, std::sqrt(4.0 + 16.0), {5, 2, 4},
+        {"two moves end to segment",
+         moveAlongX,
+         moveAcross,
+         std::sqrt(4.0 + 16.0),
+         {5, 2, 4},
          {5, 0, 0}},
     };
     for (const DistanceCase& c : cases) {
@@ -53,9 +57,10 @@ TEST(KvSelectTest, MinDistanceBetweenTwoPicks) {
         std::array<Vec3d, 2> pair{};
         double distance = 0;
         ASSERT_TRUE(select.MinDistance(pair, distance));
-        EXPECT_NEAR(distance, std::hypot(pair[0][0] - pair[1][0], pair[0][1] - pair[1][1],
-                                         pair[0][2] - pair[1][2]),
-                    1e-12);
+        EXPECT_NEAR(
+            distance,
+            std::hypot(pair[0][0] - pair[1][0], pair[0][1] - pair[1][1], pair[0][2] - pair[1][2]),
+            1e-12);
         EXPECT_NEAR(distance, c.distance, 1e-12);
         const bool sameOrder = pair[0] == c.fromSecond && pair[1] == c.toFirst;
         const bool swapped = pair[1] == c.fromSecond && pair[0] == c.toFirst;

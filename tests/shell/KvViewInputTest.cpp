@@ -210,8 +210,8 @@ TEST_F(KvViewInputTest, PickingAndMeasuringWithTheRightButton) {
     actions.pickMode = 4;
     actions.hasFirst = true;
     Press(KvViewInput::kRight, 40, 50);
-    EXPECT_EQ(actions.calls, (std::vector<std::string>{"StoreFirstPick", "Pick 40 50 3",
-                                                       "MeasureBetweenPicks"}));
+    EXPECT_EQ(actions.calls,
+              (std::vector<std::string>{"StoreFirstPick", "Pick 40 50 3", "MeasureBetweenPicks"}));
     actions.calls.clear();
     actions.pickFinds = false;
     Press(KvViewInput::kRight, 40, 50);
@@ -263,8 +263,8 @@ TEST_F(KvViewInputTest, WheelIsIgnoredWhileAButtonIsHeld) {
 
 TEST_F(KvViewInputTest, KeyTable) {
     const std::pair<unsigned char, const char*> keys[] = {
-        {27, "ConfirmQuit"}, {'q', "ConfirmQuit"}, {'0', "HideAll"},   {'9', "ShowAll"},
-        {'1', "Toggle 0"},   {'8', "Toggle 7"},    {'E', "Errors"},    {'g', "CycleNc 1"},
+        {27, "ConfirmQuit"}, {'q', "ConfirmQuit"}, {'0', "HideAll"}, {'9', "ShowAll"},
+        {'1', "Toggle 0"},   {'8', "Toggle 7"},    {'E', "Errors"},  {'g', "CycleNc 1"},
         {'N', "CycleNc 0"},  {'s', "CycleWork"},   {'W', "Outline"},
     };
     for (const auto& [key, call] : keys) {

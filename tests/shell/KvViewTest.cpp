@@ -167,9 +167,9 @@ TEST_F(KvViewTest, ScreenToModelRoundTripsPointsOnThePlane) {
             const auto w = ToWindow(model);
             ASSERT_GT(w[0], 0.0);
             ASSERT_LT(w[0], pose.width);
-            const Vec3d back = view.ScreenToModel(static_cast<int>(std::lround(w[0])),
-                                                  static_cast<int>(std::lround(w[1])),
-                                                  KvView::kPlaneXY);
+            const Vec3d back =
+                view.ScreenToModel(static_cast<int>(std::lround(w[0])),
+                                   static_cast<int>(std::lround(w[1])), KvView::kPlaneXY);
             // A whole pixel seen at a slant spans up to twice its size on the plane.
             EXPECT_NEAR(back[0], model[0], 2.0 * pixel);
             EXPECT_NEAR(back[1], model[1], 2.0 * pixel);
@@ -216,7 +216,8 @@ TEST_F(KvViewTest, RecentringKeepsThePickedPointInPlace) {
 TEST_F(KvViewTest, TinyWindowsStillGiveAProjection) {
     settings.windowWidth = 800;
     settings.windowHeight = 600;
-    for (auto [w, h] : {std::array{0, 0}, std::array{1, 1}, std::array{1, 900}, std::array{900, 1}}) {
+    for (auto [w, h] :
+         {std::array{0, 0}, std::array{1, 1}, std::array{1, 900}, std::array{900, 1}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const KvMatrix4 provisional = view.Reshape(w, h);
         EXPECT_GE(view.width, 1);
