@@ -587,7 +587,6 @@ void KvToolSetDlg::OnMultiEdit() {
 
 void KvToolSetDlg::OnCancelEdit() {
     editing_ = false;
-    viewing_ = true;
     EnableByType();
     ShowButtons();
     if (selected_ < 0) selected_ = 0;

@@ -158,7 +158,6 @@ private:
     KvToolRecord edited_;
     int selected_ = -1;
     bool editing_ = false;
-    bool viewing_ = true;
     int markMode_ = kMarkNone;
     int filter_ = kShowAllTools;
     int lastSortColumn_ = 0;
