@@ -30,21 +30,12 @@ KvRequestTime LocalTimeOf(std::int64_t seconds) {
             static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min)};
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsRequestFileName(const std::string& name) {
     constexpr std::string_view kExt = ".req";
     return name.size() >= kExt.size() &&
-           EqualsNoCase(std::string_view(name).substr(name.size() - kExt.size()), kExt);
+           vq::EqualsNoCase(std::string_view(name).substr(name.size() - kExt.size()), kExt);
 }
 
 const std::string& KvRequestQueue::Folder() const {

@@ -99,6 +99,15 @@ std::string AppendPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> FindFileNoCase(std::string_view path) {
     std::string native = WithForwardSlashes(path);
     if (IsRegularFile(native)) return native;

@@ -42,6 +42,10 @@ std::string FileNameOf(std::string_view path);
 // Joins a folder and a relative name with exactly one "/" between them.
 std::string AppendPath(std::string_view folder, std::string_view name);
 
+// True when the two texts are equal with ASCII letters compared without regard to case, as
+// names on the machine's file systems and extensions are ("A.REQ" and "a.req").
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // Finds an existing file: the path itself, else a file in the same folder whose name matches
 // without regard to ASCII case ("A.PRB" for "a.prb"). nullopt when there is neither.
 std::optional<std::string> FindFileNoCase(std::string_view path);

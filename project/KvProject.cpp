@@ -32,15 +32,6 @@ constexpr double kNeverDivide = 1000000.0;
 // The compensation radius counts as changed beyond this, mm.
 constexpr double kRadiusTolerance = 0.001;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The tool's block in the process's, the process keeping its own substitute tool (and, when
 // keepAngles, its tilt).
 void TakeToolBlock(KvCalcSetData& block, const KvCalcSetData& toolBlock, bool keepAngles) {
@@ -153,7 +144,7 @@ int KvProject::AddNCName(std::string_view name) {
 int KvProject::FindNCFile(std::string_view name) const {
     for (int i = 0; i < kMaxProcesses; ++i) {
         const std::string& file = Process(i).FilePath();
-        if (!file.empty() && EqualsNoCase(file, name)) return i;
+        if (!file.empty() && vq::EqualsNoCase(file, name)) return i;
     }
     return -1;
 }

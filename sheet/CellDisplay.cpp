@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/NumberText.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ struct Token {
 
 char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // The sections of a format code, split at semicolons outside quotes and brackets.
@@ -127,9 +123,9 @@ std::vector<Token> Tokenize(std::string_view section, bool dateSection) {
                 tokens.push_back({Token::kElapsed, std::string(inner)});
             }
             i = stop + 1;
-        } else if (dateSection && (EqualsNoCase(section.substr(i, 5), "AM/PM") ||
-                                   EqualsNoCase(section.substr(i, 3), "A/P"))) {
-            const std::size_t len = EqualsNoCase(section.substr(i, 5), "AM/PM") ? 5 : 3;
+        } else if (dateSection && (vq::EqualsNoCase(section.substr(i, 5), "AM/PM") ||
+                                   vq::EqualsNoCase(section.substr(i, 3), "A/P"))) {
+            const std::size_t len = vq::EqualsNoCase(section.substr(i, 5), "AM/PM") ? 5 : 3;
             tokens.push_back({Token::kAmPm, std::string(section.substr(i, len))});
             i += len;
         } else if (dateSection && IsDateLetter(c)) {
@@ -440,7 +436,7 @@ std::string FormatCellValue(const CellValue& value, std::string_view formatCode,
         index = 2;
     }
     const std::string& section = sections[index];
-    if (section.empty() || EqualsNoCase(section, "General") || section == "@") {
+    if (section.empty() || vq::EqualsNoCase(section, "General") || section == "@") {
         return FormatGeneralNumber(sign || index == 1 ? -std::fabs(number) : number);
     }
     if (IsDateSection(section)) {
