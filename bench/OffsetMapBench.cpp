@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMaps.h"
 #include "bench/BenchSupport.h"
 #include "geometry/KvZmap2.h"
 
@@ -25,30 +26,12 @@ const char* const kCellsPerSecond = "cells/s";
 enum class Shape { kStock, kSurface };
 
 void MakeMap(KvZmap2& map, Shape shape) {
-    KvZmapHeader& h = map.Header();
-    h.nx = h.ny = kGrid;
-    h.pitchX = h.pitchY = kPitch;
-    h.baseZ = 0;
-    map.Allocate(1, ZmapCode::kStock, 0);
-    for (int iy = 0; iy < kGrid; ++iy) {
-        for (int ix = 0; ix < kGrid; ++ix) {
-            const float x = ix * kPitch, y = iy * kPitch;
-            float z;
-            std::uint16_t code = ZmapCode::kStock;
-            if (shape == Shape::kSurface) {
-                z = 30 + 5 * std::sin(x / 7) * std::cos(y / 9) + 0.05f * x;
-            } else {
-                z = 50;
-                if (x > 10 && x < 50 && y > 10 && y < 60) z = 35;               // pocket
-                if (std::hypot(x - 30, y - 35) < 6) z = 45;                     // boss
-                if (x >= 60) z = 40 + 0.5f * (x - 60);                          // ramp
-                if ((x < 8 || x > 72) && y < 8) z = 55, code = ZmapCode::kJig;  // clamps
-            }
-            map.Heights()[map.Index(ix, iy)] = z;
-            map.Codes()[map.Index(ix, iy)] = code;
-        }
-    }
-    map.UpdateMinMax();
+    vqbench::MakeStockMap(map, kGrid, kPitch,
+                          [shape](float x, float y, float& z, std::uint16_t& code) {
+                              if (shape != Shape::kSurface) return;
+                              z = 30 + 5 * std::sin(x / 7) * std::cos(y / 9) + 0.05f * x;
+                              code = ZmapCode::kStock;
+                          });
 }
 
 void Count(benchmark::State& state) {

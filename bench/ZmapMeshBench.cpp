@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "bench/BenchMaps.h"
 #include "bench/BenchSupport.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
@@ -18,26 +19,11 @@ constexpr float kPitch = 0.1f;
 const char* const kCellsPerSecond = "cells/s";
 
 void MakeMap(KvZmap2& map, float lift) {
-    KvZmapHeader& h = map.Header();
-    h.nx = h.ny = kGrid;
-    h.pitchX = h.pitchY = kPitch;
-    h.baseZ = 0;
-    map.Allocate(1, ZmapCode::kStock, 0);
-    for (int iy = 0; iy < kGrid; ++iy) {
-        for (int ix = 0; ix < kGrid; ++ix) {
-            const float x = ix * kPitch, y = iy * kPitch;
-            float z = 50;
-            std::uint16_t code = ZmapCode::kStock;
-            if (x > 10 && x < 50 && y > 10 && y < 60) z = 35;               // pocket
-            if (std::hypot(x - 30, y - 35) < 6) z = 45;                     // boss
-            if (x >= 60) z = 40 + 0.5f * (x - 60);                          // ramp
-            if ((x < 8 || x > 92) && y < 8) z = 55, code = ZmapCode::kJig;  // clamps
-            if (y > 70 && y < 71) code |= ZmapCode::kHolderMark;            // collisions
-            map.Heights()[map.Index(ix, iy)] = z + lift;
-            map.Codes()[map.Index(ix, iy)] = code;
-        }
-    }
-    map.UpdateMinMax();
+    vqbench::MakeStockMap(map, kGrid, kPitch,
+                          [lift](float, float y, float& z, std::uint16_t& code) {
+                              if (y > 70 && y < 71) code |= ZmapCode::kHolderMark;  // collisions
+                              z += lift;
+                          });
 }
 
 void FullMesh(benchmark::State& state) {
