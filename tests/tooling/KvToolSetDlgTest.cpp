@@ -389,12 +389,8 @@ TEST_F(KvToolSetDlgTest, TheCatalogueRelabelsHeadersButtonsAndMessages) {
 
 TEST_F(KvToolSetDlgTest, TheHolderChoiceListsSetsFirstAndHoldersWhenTheSettingsSaySo) {
     KvHolderLibrary holders;
-    KvHolderGroup set;
-    set.name = "SET1";
-    ASSERT_GE(holders.AddGroup(set), 0);
-    KvHolder holder;
-    holder.name = "HOLDER1";
-    ASSERT_GE(holders.AddHolder(holder), 0);
+    AddSetAndHolder(holders);
+    if (HasFatalFailure()) return;
 
     param_.holderList = 0;
     D setsOnly{param_, &holders, false};

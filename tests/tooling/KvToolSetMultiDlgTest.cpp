@@ -181,12 +181,8 @@ TEST_F(KvToolSetMultiDlgTest, ApplyChangesOnlyTheSelectedRowsTools) {
 
 TEST_F(KvToolSetMultiDlgTest, TheHolderChoiceSetsTheHolderSetFlagByTheKindOfName) {
     KvHolderLibrary holders;
-    KvHolderGroup set;
-    set.name = "SET1";
-    ASSERT_GE(holders.AddGroup(set), 0);
-    KvHolder holder;
-    holder.name = "HOLDER1";
-    ASSERT_GE(holders.AddHolder(holder), 0);
+    AddSetAndHolder(holders);
+    if (HasFatalFailure()) return;
 
     KvToolLibrary library;
     for (const char* name : {"A", "B"}) {

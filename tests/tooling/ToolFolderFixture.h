@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvLibraryFiles.h"
 
 namespace vqtest {
@@ -28,6 +29,17 @@ protected:
         param_.toolFolder = dir_.File("tools");
         vq::CreateFolders(param_.toolFolder);
         ctx_.Context().Provide<KvParam>(&param_);
+    }
+
+    // A holder library with one holder set "SET1" and one holder "HOLDER1", for the holder
+    // choices of the tool pages.
+    static void AddSetAndHolder(KvHolderLibrary& holders) {
+        KvHolderGroup set;
+        set.name = "SET1";
+        ASSERT_GE(holders.AddGroup(set), 0);
+        KvHolder holder;
+        holder.name = "HOLDER1";
+        ASSERT_GE(holders.AddHolder(holder), 0);
     }
 
     // The file `name` of the fresh folder (its folders made as needed), CP932 on disk.
