@@ -79,6 +79,12 @@ function(varnquil_test_suite folder)
     PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${target} varnquil_test_helpers)
+  # Test bodies are mostly assertion macros: optimising them costs about two thirds of their
+  # compile time and buys nothing, as the code under test comes optimised from its libraries.
+  # The test framework's header is parsed once per program instead of once per file.
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <filesystem> <functional> <memory> <string> <vector>)
 endfunction()
 
 # One benchmark program per bench/*Bench.cpp.
