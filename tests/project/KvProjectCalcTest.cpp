@@ -1,8 +1,6 @@
 // The calculation run over a whole project as a user sets one up: the project file, its work,
 // its tool, holder and machine files, a program with a sub-program call and a split program.
 
-#include "project/KvProjectCalc.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
+#include "project/KvProjectCalc.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/CalcFixtureProject.h"
 #include "tests/support/TempFolder.h"
@@ -147,8 +146,8 @@ TEST_F(KvProjectCalcTest, FixtureProjectIsOptimisedCheckedReportedAndJoined) {
     EXPECT_EQ(*vq::ReadWholeFile(vqtest::CalcFixture::Optimized(fixture.NcPath("finish.nc"))),
               parts);
 
-    const std::string csv = vq::Cp932ToUtf8Lenient(
-        *vq::ReadWholeFile(vq::AppendPath(folder.Path(), "job-OPT.csv")));
+    const std::string csv =
+        vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(vq::AppendPath(folder.Path(), "job-OPT.csv")));
     EXPECT_NE(csv.find("pocket"), std::string::npos) << csv;
 }
 
@@ -195,7 +194,8 @@ TEST_F(KvProjectCalcTest, CancelAfterTheFirstStepKeepsItsOutputsWhole) {
     const std::string pocket = vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(written));
     EXPECT_NE(pocket.find("M30"), std::string::npos) << pocket;
     EXPECT_TRUE(project->Optimized(0).IsValid());
-    EXPECT_TRUE(vq::FileExists(vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc"), ".csv")));
+    EXPECT_TRUE(
+        vq::FileExists(vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc"), ".csv")));
     // Nothing of the steps after it, and no joined program of parts never optimised.
     for (const std::string& part : fixture.finishParts) {
         EXPECT_FALSE(vq::FileExists(vqtest::CalcFixture::Optimized(part))) << part;
