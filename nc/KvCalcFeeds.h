@@ -11,8 +11,8 @@
 
 #include <array>
 
-#include "nc/KvCalcRun.h"
 #include "foundation/KvMachineSettings.h"
+#include "nc/KvCalcRun.h"
 #include "nc/KvNCOptimize.h"
 
 class KvGLCalls;

@@ -381,6 +381,7 @@ std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& pro
         assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue, tolerance_,
         env_.work.Header().pitchX, program.calc, env_.project.GetRadiusCentre(), 0.0, report_);
     program.errorMask = built.partMask;
+    if (built.assembly) built.assembly->SetEdgeCheck(tool.CheckShankMargin());
     return std::move(built.assembly);
 }
 

@@ -38,7 +38,8 @@ protected:
     };
 
     KvCalcFeedsTest() {
-        for (int i = 0; i < 2; ++i) slots.push_back(std::make_unique<KvNCData>(i, settings.calcDefaults));
+        for (int i = 0; i < 2; ++i)
+            slots.push_back(std::make_unique<KvNCData>(i, settings.calcDefaults));
         optimizedSlot = std::make_unique<KvNCData>(0, settings.calcDefaults);
         machine.general.saveSameNcf = 1;
         machine.general.saveSameNcn = 0;
@@ -150,7 +151,8 @@ TEST_F(KvCalcFeedsTest, SimulatedProgramIsWrittenLoadedAndReportedWithItsLoad) {
     EXPECT_NE(text.find("F" + std::to_string(deep)), std::string::npos) << text;
 
     EXPECT_TRUE(optimizedSlot->IsValid());
-    EXPECT_EQ(project.calls, std::vector<std::string>{"LoadOptimizedNC:0:" + folder.File("p1-OPT.nc")});
+    EXPECT_EQ(project.calls,
+              std::vector<std::string>{"LoadOptimizedNC:0:" + folder.File("p1-OPT.nc")});
     const std::string csv =
         vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder.File("p1-OPT.csv")).value_or(""));
     EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;
