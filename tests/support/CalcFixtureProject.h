@@ -65,17 +65,17 @@ struct CalcFixture {
         ASSERT_EQ(work.CreateBox(1, 100, 60, kTop, 0.5f, 0, 0, 0, 0), 1);
         ASSERT_EQ(work.Save(WorkPath()), 1);
         WriteLibraries();
-        WriteNc("pocket.nc", {"%", "O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400",
-                              "X50. F800", "Y40.", "X20.", "Y20.", "M98 P1000", "G00 Z30.", "M30",
-                              "%"});
+        WriteNc("pocket.nc",
+                {"%", "O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X50. F800", "Y40.",
+                 "X20.", "Y20.", "M98 P1000", "G00 Z30.", "M30", "%"});
         WriteNc("sub.nc", {"%", "O1000", "G90 G01 Z7. F400", "X50. F800", "G00 Z30.", "M99", "%"});
         std::vector<std::string> finish{"%"};
         for (int k = 0; k < 3; ++k) {
             const std::string y = std::to_string(25 + 5 * k) + ".";
             for (const std::string& line :
                  {"O000" + std::to_string(2 + k), "G90 G00 X30. Y" + y + " Z30. S10000",
-                  std::string("G01 Z9.5 F600"), std::string("X70. F1200"),
-                  std::string("G00 Z30."), std::string("M30")}) {
+                  std::string("G01 Z9.5 F600"), std::string("X70. F1200"), std::string("G00 Z30."),
+                  std::string("M30")}) {
                 finish.push_back(line);
             }
         }
@@ -134,9 +134,10 @@ private:
         holders.AddHolder(holder);
         ASSERT_EQ(holders.WriteFile(vq::AppendPath(ToolFolder(), "Varnquil.hld"), true), 1);
 
-        const std::string machine = "#\r\n# Machine File\r\n#\r\nSEGMENT GENERAL\r\nATC-NUM = 10\r\n"
-                                    "SAVE-SAME-NCF = 1\r\nSAVE-SAME-NCN = 0\r\n"
-                                    "SAVE-NC-NAME = -OPT\r\nSEGMENT END\r\n";
+        const std::string machine =
+            "#\r\n# Machine File\r\n#\r\nSEGMENT GENERAL\r\nATC-NUM = 10\r\n"
+            "SAVE-SAME-NCF = 1\r\nSAVE-SAME-NCN = 0\r\n"
+            "SAVE-NC-NAME = -OPT\r\nSEGMENT END\r\n";
         ASSERT_TRUE(vq::WriteFileAtomically(vq::AppendPath(ToolFolder(), "mill.mcn"), machine));
     }
 
@@ -152,17 +153,19 @@ private:
 
     void WriteProject() {
         const std::string z = std::to_string(startZ);
-        std::string text = "#\r\n# Project File\r\n# 2026/12/13-09:05:07\r\n#\r\n"
-                           "MACHINE-FILE = mill.mcn\r\nZMP-FILE = .\\work.zmp\r\nTOOL-FOLDER = 0\r\n"
-                           "MATERIAL = S50C\r\nSEGMENT COMMON\r\nWORK-SAVE = 1\r\nINIT-SEPA = 0\r\n"
-                           "TOOL-INIT-X = 0.000000\r\nTOOL-INIT-Y = 0.000000\r\nTOOL-INIT-Z = " +
-                           z + "\r\nSEGMENT END\r\nSUB-PRO = 0\r\nNC-COUNT = 5\r\n";
+        std::string text =
+            "#\r\n# Project File\r\n# 2026/12/13-09:05:07\r\n#\r\n"
+            "MACHINE-FILE = mill.mcn\r\nZMP-FILE = .\\work.zmp\r\nTOOL-FOLDER = 0\r\n"
+            "MATERIAL = S50C\r\nSEGMENT COMMON\r\nWORK-SAVE = 1\r\nINIT-SEPA = 0\r\n"
+            "TOOL-INIT-X = 0.000000\r\nTOOL-INIT-Y = 0.000000\r\nTOOL-INIT-Z = " +
+            z + "\r\nSEGMENT END\r\nSUB-PRO = 0\r\nNC-COUNT = 5\r\n";
         auto process = [&](int number, const std::string& tool, const std::string& file,
                            int firstSlot) {
             text += "#\r\nPROCESS = " + std::to_string(number) + "\r\n";
             if (firstSlot >= 0) {
-                text += "ORG-NC-FILE = .\\nc\\finish.nc\r\nORG-NC-NO = " +
-                        std::to_string(firstSlot) + "\r\n";
+                text +=
+                    "ORG-NC-FILE = .\\nc\\finish.nc\r\nORG-NC-NO = " + std::to_string(firstSlot) +
+                    "\r\n";
             }
             text += "TOOLNAME = " + tool + "\r\nNC-FILE = .\\nc\\" + file + "\r\n";
         };
