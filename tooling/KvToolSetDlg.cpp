@@ -13,6 +13,7 @@
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
 #include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolNoDlg.h"
 #include "tooling/KvToolSetMultiDlg.h"
 #include "tooling/KvToolShellServices.h"
 
@@ -159,6 +160,8 @@ vq::DialogTemplate MakeTemplate() {
     c.push_back(CheckBox(D::kAutoCv, "自動"));
     c.push_back(CheckBox(D::kCalcData, "有効"));
     c.push_back(CheckBox(D::kTaperShank, "テーパシャンク"));
+    c.push_back(Button(D::kCalcParams, "計算パラメータ"));
+    c.push_back(Button(D::kRenumber, "No 付け替え"));
     c.push_back(Button(D::kEdit, "編集"));
     c.push_back(Button(D::kDelete, "削除"));
     c.push_back(Button(D::kAddUpdate, "追加・更新", vq::Hidden));
@@ -237,6 +240,8 @@ KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bo
         Item(kCutVolume).Enable(editing_ && edited_.autoCv == 0);
     });
     On(vq::Notify::Click, kEdit, [this] { OnMultiEdit(); });
+    On(vq::Notify::Click, kRenumber, [this] { OnRenumber(); });
+    On(vq::Notify::Click, kCalcParams, [this] { OnCalcParams(); });
     On(vq::Notify::Click, kCancelEdit, [this] { OnCancelEdit(); });
     On(vq::Notify::Click, kMarkOnMode, [this] { SetMarkMode(kMarkOn); });
     On(vq::Notify::Click, kMarkOffMode, [this] { SetMarkMode(kMarkOff); });
@@ -288,6 +293,8 @@ void KvToolSetDlg::OnInitDialog() {
         hints_.push_back(std::move(hint));
     }
     RelabelFromCatalog({
+        {kRenumber, "TOOL-DLG", "CHANGE-NO"},
+        {kCalcParams, "TOOL-DLG", "CALC-PARAM"},
         {1530, "TOOL-DLG", "FLAT"},
         {1531, "TOOL-DLG", "BALL"},
         {1532, "TOOL-DLG", "RADIUS"},
@@ -592,6 +599,31 @@ void KvToolSetDlg::OnCancelEdit() {
     if (selected_ < 0) selected_ = 0;
     if (selected_ < library_.Count()) edited_.CopyFrom(library_.Tools()[selected_]);
     ShowSelected();
+}
+
+void KvToolSetDlg::OnRenumber() {
+    if (readOnly_) return;
+    KvToolNoDlg renumber(this);
+    if (RunModalChild(renumber) != vq::IdOk) return;
+    renumber.Renumber(library_.Tools());
+    if (selected_ >= 0 && selected_ < library_.Count()) {
+        edited_.no = library_.Tools()[selected_].no;
+    }
+    FillToolList(false);
+    const int row = RowOfTool(selected_);
+    if (row >= 0) SelectRow(row);
+    WriteControls();
+}
+
+void KvToolSetDlg::OnCalcParams() {
+    if (readOnly_) return;
+    auto* editor = vq::Context().Find<KvToolCalcParamEditor>();
+    if (editor == nullptr) return;
+    const ModalChildScope modal(*this);
+    if (!editor->EditToolBlock(edited_.calc, *this)) return;
+    ReadControls();
+    edited_.calcData = 1;
+    WriteControls();
 }
 
 void KvToolSetDlg::OnHolderChange() {

@@ -24,6 +24,17 @@
 class KvHolderLibrary;
 class KvParam;
 
+// The calculation parameter editor of the calculation window, as far as the tool list page
+// lets it edit a tool's own calculation block. The calculation window implements it and
+// provides it through the application context; without it the button does nothing.
+class KvToolCalcParamEditor {
+public:
+    virtual ~KvToolCalcParamEditor() = default;
+    // Runs the editor modally on the block with the owner's modal-child flag set; true after
+    // OK (the block then holds the edit), false after Cancel (the block unchanged).
+    virtual bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) = 0;
+};
+
 class KvToolSetDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 135;
@@ -70,6 +81,8 @@ public:
         kShowAll = 1690,
         kAllMarksOn = 1691,
         kAllMarksOff = 1692,
+        kCalcParams = 1777,
+        kRenumber = 1850,
     };
     // List columns.
     enum Column {
@@ -139,6 +152,8 @@ private:
     void OnHolderChange();
     void OnMultiEdit();
     void OnCancelEdit();
+    void OnRenumber();
+    void OnCalcParams();
     void SetMarkMode(int mode);
     void SetAllMarks(int mark);
     void SetFilter(int filter);
