@@ -145,7 +145,8 @@ void KvHolderSetDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kPart, editedRow_.part).Range(1, KvPartNames::kPartCount);
     // The kind list offers circle, rectangle and half cylinder; a polygon row shows none and
     // keeps its kind.
-    if (!dx.Saving()) kindChoice_ = editedRow_.kind >= 0 && editedRow_.kind <= 2 ? editedRow_.kind : -1;
+    if (!dx.Saving())
+        kindChoice_ = editedRow_.kind >= 0 && editedRow_.kind <= 2 ? editedRow_.kind : -1;
     dx.Selection(kKind, kindChoice_);
     if (dx.Saving() && kindChoice_ >= 0) editedRow_.kind = kindChoice_;
     dx.Text(kZ, editedRow_.z);
@@ -398,12 +399,10 @@ int KvHolderSetDlg::InsertRow(int part, double z, double diameter) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const KvHolderSegment& met = rows[k];
         if (Same(met.z, z) && Same(met.diameter, diameter)) {
-            const std::string question =
-                FormatMsgWith(MsgOf("TOOL-MSG", "OVERWRITE-TOOL"),
-                              "No.%d に同じデータがあります。上書きしますか？",
-                              {static_cast<int>(k) + 1});
-            const int answer =
-                vq::ShowMessage(question, vq::MbYesNoCancel | vq::MbIconQuestion);
+            const std::string question = FormatMsgWith(
+                MsgOf("TOOL-MSG", "OVERWRITE-TOOL"),
+                "No.%d に同じデータがあります。上書きしますか？", {static_cast<int>(k) + 1});
+            const int answer = vq::ShowMessage(question, vq::MbYesNoCancel | vq::MbIconQuestion);
             if (answer == vq::IdCancel) return 0;
             if (answer == vq::IdYes) {
                 rows[k] = row;
@@ -571,9 +570,8 @@ double KvHolderSetDlg::BuildPreview(double x, double y, double z, double d, doub
     const KvPreviewAngles angles =
         angleOverride_.value_or(KvPreviewAngles{edited_.angle1, edited_.angle2});
     const bool halfRound =
-        std::any_of(edited_.rows.begin() + 1, edited_.rows.end(), [](const KvHolderSegment& r) {
-            return r.kind == KvHolderSegment::kHalfRound;
-        });
+        std::any_of(edited_.rows.begin() + 1, edited_.rows.end(),
+                    [](const KvHolderSegment& r) { return r.kind == KvHolderSegment::kHalfRound; });
     if (halfRound || std::fabs(angles.angle1) > 0.000001 || std::fabs(angles.angle2) > 0.000001) {
         solid->SetTilt(pivot, angles.angle1, headAngle_(angles.angle2));
     }
@@ -585,12 +583,14 @@ double KvHolderSetDlg::BuildPreview(double x, double y, double z, double d, doub
     KvHolder extra;
     if (!extraHolder.empty() && library_.FindHolder(extraHolder, extra)) {
         const double lift = edited_.rows.back().z;
-        for (const KvHolderSegment& row : extra.rows) AddSection(*solid, row, row.z + lift, tolerance);
+        for (const KvHolderSegment& row : extra.rows)
+            AddSection(*solid, row, row.z + lift, tolerance);
     }
     KvPolFile table;
     solid->ExportFaces(table, kPreviewFace);
     preview_.ResetBox();
-    preview_.SetFaces(table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
+    preview_.SetFaces(
+        table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
     return z + d + edited_.height;
 }
 

@@ -2,8 +2,8 @@
 
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvPalette.h"
-#include "platform/AppContext.h"
 #include "geometry/KvPolFile.h"
+#include "platform/AppContext.h"
 
 namespace {
 

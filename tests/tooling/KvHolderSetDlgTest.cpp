@@ -54,7 +54,8 @@ protected:
                      const std::string& message = {}) {
         ctx_.Dialogs().ExpectModal(I::kTemplateId, [&](vq::DialogDriver& aid) {
             EXPECT_EQ(page.GetModalChild(), 1);
-            EXPECT_EQ(aid.Items(I::kPart), (std::vector<std::string>{"[ 1] チャック", "[ 2] ナット"}));
+            EXPECT_EQ(aid.Items(I::kPart),
+                      (std::vector<std::string>{"[ 1] チャック", "[ 2] ナット"}));
             for (const auto& [id, text] : fields) aid.SetText(id, text);
             if (part >= 0) aid.Select(I::kPart, part);
             if (!message.empty()) {
