@@ -116,11 +116,12 @@ void KvHolderGrpDlg::FillGroupList(bool withColumns) {
         auto title = [loaded](MsgId entry, const char* builtIn) {
             return loaded ? MsgText(entry, builtIn) : std::string(builtIn);
         };
-        list.SetColumns({{"No", ScaleDpi(40)},
-                         {title(MsgOf("COMMON", "NAME"), "名称"), ScaleDpi(180)},
-                         {title(MsgOf("COMMON", "CHUCK-HOLDER"), "チャック・ホルダ"), ScaleDpi(120)},
-                         {title(MsgOf("COMMON", "UNIT-NUM"), "段数"), ScaleDpi(60)},
-                         {title(MsgOf("COMMON", "HEIGHT"), "高さ"), ScaleDpi(60)}});
+        list.SetColumns(
+            {{"No", ScaleDpi(40)},
+             {title(MsgOf("COMMON", "NAME"), "名称"), ScaleDpi(180)},
+             {title(MsgOf("COMMON", "CHUCK-HOLDER"), "チャック・ホルダ"), ScaleDpi(120)},
+             {title(MsgOf("COMMON", "UNIT-NUM"), "段数"), ScaleDpi(60)},
+             {title(MsgOf("COMMON", "HEIGHT"), "高さ"), ScaleDpi(60)}});
     }
     int number = 0;
     for (const KvHolderGroup& set : library_->Sets()) {
@@ -129,8 +130,8 @@ void KvHolderGrpDlg::FillGroupList(bool withColumns) {
         for (int slot = 0; slot < counted; ++slot) height += set.heights[slot];
         char no[32];
         std::snprintf(no, sizeof no, "%5d", ++number);
-        list.AddRow({no, set.name, set.holders[0], std::to_string(set.count),
-                     Format("%6.3lf", height)});
+        list.AddRow(
+            {no, set.name, set.holders[0], std::to_string(set.count), Format("%6.3lf", height)});
     }
 }
 
@@ -290,6 +291,7 @@ double KvHolderGrpDlg::BuildPreview(double x, double y, double z, double d, doub
     KvPolFile table;
     solid->ExportFaces(table, kPreviewFace);
     preview_->ResetBox();
-    preview_->SetFaces(table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
+    preview_->SetFaces(
+        table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
     return z + d + rows.back().z;
 }

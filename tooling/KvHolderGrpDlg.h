@@ -26,7 +26,7 @@ public:
     enum ControlId {
         kSetList = 1825,
         kName = 1826,
-        kRegister = vq::IdOk,  // "追加・更新"
+        kRegister = vq::IdOk,    // "追加・更新"
         kDelete = vq::IdCancel,  // "削除"
         kAngle1 = 1719,
         kAngle2 = 1721,
