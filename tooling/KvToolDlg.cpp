@@ -296,8 +296,7 @@ void KvToolDlg::OnRedisplay() {
         corner, [services](double a) { return services ? services->GetHeadAngle(a) : a; });
     if (d < 0) return;
     const KvToolRecord& tool = toolPage_.EditedRecord();
-    const double ballCentre =
-        tool.type == KvToolRecord::kBall && radiusCentre == 1 ? tool.rad : 0;
+    const double ballCentre = tool.type == KvToolRecord::kBall && radiusCentre == 1 ? tool.rad : 0;
     std::string holderName;
     if (slot_ == kOnOffDialog && stickOutOverride_ >= 0) {
         d = stickOutOverride_ - ballCentre;

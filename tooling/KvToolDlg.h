@@ -83,8 +83,8 @@ public:
     void SetStatusText(int pane, std::string text) { status_.at(pane) = std::move(text); }
     const std::array<double, 3>& Position() const { return position_; }
 
-    void SetSelectMode(int slot, const std::string& toolName, const std::string& label,
-                       int tNumber, int angleFlag, double angle1, double angle2);
+    void SetSelectMode(int slot, const std::string& toolName, const std::string& label, int tNumber,
+                       int angleFlag, double angle1, double angle2);
     void SetPreviewHolder(int flag, const std::string& holderName, int overrideFlag,
                           double stickOut);
     void SetToolPosition(double x, double y, double z, int redisplay);

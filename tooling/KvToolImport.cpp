@@ -250,7 +250,8 @@ int KvToolDlg::ImportToolCsv(const std::string& path) {
                 tool.tDiam = cell[5];
                 tool.tUpdiam = cell[5];
                 tool.tpNoseLen = cell[7];
-                const double angle = 90.0 - Degrees(std::atan2(cell[7] - cell[6], (cell[5] - cell[3]) / 2));
+                const double angle =
+                    90.0 - Degrees(std::atan2(cell[7] - cell[6], (cell[5] - cell[3]) / 2));
                 tool.tAng = std::clamp(angle, 0.0, 90.0);
             }
         } else if (code == 2 || code == 5) {

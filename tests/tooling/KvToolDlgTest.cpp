@@ -335,7 +335,8 @@ TEST_F(KvToolDlgTest, MergingAFileWithClashesAnsweredNoKeepsEveryoneAndAddsTheRe
     WriteLibraries({changedA, Tool("B", 12, 99), Tool("C", 13, 8)},
                    {Holder("H1", 99), Holder("H2", 20)}, dir_.File("other/lib"));
     ctx_.Messages().Expect(
-        "同じ名称の工具があります。上書きしますか。\nはい：上書き　いいえ：元のまま　キャンセル：読み込み中断",
+        "同じ名称の工具があります。上書きしますか。\nはい：上書き　いいえ：元のまま　キャンセル：読"
+        "み込み中断",
         vq::IdNo);
     ctx_.Messages().Expect("1 本の工具、 1 本のホルダ、 0 本のホルダセットを追加・変更しました。",
                            vq::IdOk);
@@ -410,7 +411,7 @@ TEST_F(KvToolDlgTest, ToolCsvLinesBecomeToolsWithTheirHolders) {
     EXPECT_EQ(holder.RowCount(), 18);  // a count of 12 reads nine rows
     EXPECT_DOUBLE_EQ(holder.height, 45);
     ASSERT_TRUE(holders.FindHolder("DRILL-FLAT-H", holder));
-    EXPECT_EQ(holder.RowCount(), 0);  // a count of -1 reads none
+    EXPECT_EQ(holder.RowCount(), 0);                   // a count of -1 reads none
     EXPECT_TRUE(holders.FindHolder("ODD-H", holder));  // an unknown type keeps its holder only
     EXPECT_EQ(tools->RowCount(D::kList), 6);
 
@@ -421,6 +422,52 @@ TEST_F(KvToolDlgTest, ToolCsvLinesBecomeToolsWithTheirHolders) {
     EXPECT_DOUBLE_EQ(window->ToolPage().Library().Tools()[0].diam, 12);
     EXPECT_EQ(window->ToolPage().Library().Tools()[0].no, 7);
     EXPECT_EQ(window->ImportToolCsv(dir_.File("missing.csv")), -1);
+}
+
+TEST_F(KvToolDlgTest, TheAddToolsButtonMergesAToolFileOrImportsACsvFile) {
+    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    WriteLibraries({Tool("B", 5, 6)}, {Holder("H2", 20)}, dir_.File("other/lib"));
+    Open();
+    ctx_.Choosers().ExpectFiles({dir_.File("other/lib.tld")});
+    ctx_.Messages().Expect(
+        "同じ名称のホルダセットがあります。上書きしますか。\nはい：上書き　いいえ：元のまま　キャン"
+        "セル：読み込み中断",
+        vq::IdCancel);
+    ui->Click(W::kAddTools);
+    EXPECT_EQ(ctx_.Choosers().FileRequests().back().filter,
+              "工具 File (*.tld)|*.tld|CSV File (*.csv)|*.csv|All Files (*.*)|*.*|");
+    // The cancel came at the set: the tool and the holder merged before it stay.
+    EXPECT_EQ(ToolNames(), (Names{"A", "B"}));
+    EXPECT_EQ(window->HolderPage().Library().HolderCount(), 2);
+
+    const std::string csv = WriteFile("list.csv", "header\n1,NEW,1,10,0,0,0,0,50,10,0,0,25,0\n");
+    ctx_.Choosers().ExpectFiles({csv});
+    ctx_.Messages().Expect("1 本の工具を読み込みました。", vq::IdOk);
+    ui->Click(W::kAddTools);
+    EXPECT_EQ(ToolNames(), (Names{"A", "B", "NEW"}));
+
+    ctx_.Choosers().ExpectFiles({dir_.File("gone.csv")});
+    ctx_.Messages().Expect("ファイルが開けません。", vq::IdOk);
+    ui->Click(W::kAddTools);
+    ctx_.Choosers().ExpectFiles({});
+    ui->Click(W::kAddTools);
+}
+
+TEST_F(KvToolDlgTest, AToolInAHolderSetIsPreviewedWithTheSet) {
+    WriteLibraries({Tool("A", 1, 10, "SET1")}, {Holder("H1", 30)});
+    Open();
+    ASSERT_EQ(window->ToolPage().Library().Tools()[0].holderSet, 1);  // the link check set it
+    window->SetToolPosition(0, 0, 0, 0);
+    tools->SelectRows(D::kList, {0});
+    EXPECT_EQ(window->ShowToolHolder(0), 1);
+    EXPECT_EQ(window->SetPage().EditedSet().name, "SET1");
+    ui->Click(W::kRedisplay);
+    const KvToolPreview& holderPreview = window->HolderPage().Preview();
+    ASSERT_FALSE(holderPreview.Triangles().empty());
+    std::array<double, 6> box{};
+    window->GetPreviewBounds(box);
+    EXPECT_NEAR(box[2], 0, 1e-3);   // the tool's tip
+    EXPECT_NEAR(box[5], 70, 1e-3);  // the set's top: stick-out 30 + 40
 }
 
 }  // namespace
