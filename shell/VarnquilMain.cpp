@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/KvVersionInfo.h"
+#include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/Dialog.h"
 #include "platform/Path.h"
@@ -26,6 +27,7 @@
 #include "shell/KvViewInput.h"
 #include "shell/KvZmapMeshBuilder.h"
 #include "shell/VarnquilCommandLine.h"
+#include "shell/VarnquilPick.h"
 #include "shell/VarnquilScene.h"
 #include "shell/VarnquilStartup.h"
 
@@ -53,17 +55,33 @@ std::vector<std::uint32_t> StartPicturePixels() {
     return pixels;
 }
 
-// The 3-D area of the window: its view, what it shows, the mouse and keys, the drawing.
+// The 3-D area of the window: its view, what it shows, the mouse and keys, picking, the drawing.
 class GuiView : public VarnquilView, public KvViewActions {
 public:
     GuiView(vq::GuiHost& host, VarnquilGL& main)
         : host_(host),
           main_(main),
-          view_(main.Settings(), [] {}),
+          view_(main.Settings(), [this] { host_.InvalidateView(); }),
           state_(main.Settings(),
                  [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); }),
           input_(view_, main.Settings(), *this),
-          scene_(main.Settings(), view_, state_, main.Project(), select_, measure_) {
+          scene_(main.Settings(), view_, state_, main.Project(), select_, measure_),
+          pick_(VarnquilPickEnv{
+              .settings = main.Settings(),
+              .view = view_,
+              .state = state_,
+              .project = main.Project(),
+              .nc = main.NCState(),
+              .select = select_,
+              .measure = measure_,
+              .meshes = meshes_,
+              .work = main.WorkMap(),
+              .product = main.ProductMap(),
+              .reference = main.ReferenceMap(),
+              .pane = [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); },
+              .clipboard = [this](const std::string& text) { host_.CopyToClipboard(text); },
+              .redisplay = [this] { host_.InvalidateView(); },
+          }) {
         vq::Context().Provide<KvGLCalls>(&gl_);
         vq::Context().Provide<KvWorkMeshBuilder>(&meshes_);
         scene_.CreateAxisList();
@@ -71,6 +89,10 @@ public:
         const double diffuse[3] = {0.1, 0.1, 0.1};
         const double direction[3] = {-1, 1, 1};
         scene_.SetLight(100, ambient, diffuse, direction);
+        // A report may open a message box: never inside the frame that is being drawn.
+        scene_.SetErrorReport([this](const std::string& text) {
+            host_.Post([this, text] { main_.Project().ReportError(text, vq::MbOk); });
+        });
         state_.SetToolMode(KvDisplayState::kWork | KvDisplayState::kNcPaths, true);
         state_.SetNcMode(13);
         host_.SetViewHandlers({
@@ -93,6 +115,7 @@ public:
                     if (key.down && !key.special)
                         input_.Keyboard(static_cast<unsigned char>(key.key));
                 },
+            .overlay = [this](vq::ViewOverlay& overlay) { DrawOverlay(overlay); },
         });
     }
     ~GuiView() override {
@@ -102,13 +125,15 @@ public:
 
     void SetPaneText(int pane, const std::string& text) override { host_.SetPaneText(pane, text); }
     void SetTitle(const std::string& title) override { host_.SetTitle(title); }
-    // Every frame draws the view anew.
-    void Redraw() override {}
-    void FitView() override { view_.FitView(DisplayBounds()); }
+    void Redraw() override { host_.InvalidateView(); }
+    void FitView() override {
+        view_.FitView(GetDisplayBounds(state_, main_.Project()));
+        host_.InvalidateView();
+    }
 
     // What the mouse and keys ask.
-    void Redisplay() override {}
-    void DrawNow() override {}
+    void Redisplay() override { host_.InvalidateView(); }
+    void DrawNow() override { host_.DrawViewNow(); }
     void TrackMotion(bool on) override { tracking_ = on; }
     int Modifiers() override { return modifiers_; }
     int WorkVisible() override { return main_.Project().WorkDisplay().IsVisible(); }
@@ -118,30 +143,18 @@ public:
         main_.Project().ProductDisplay().SetVisible(shapes);
         main_.Project().WorkDisplay().outline.SetVisible(outline);
     }
-    int PickMode() override { return pickMode_; }
-    bool PickPoint(int, int, int) override {
-        select_.SetVisible(0);
-        host_.SetPaneText(0, {});
-        view_.CenterViewOnPick(std::nullopt, DisplayBounds());
-        return false;
-    }
+    int PickMode() override { return pick_.PickMode(); }
+    bool PickPoint(int x, int y, int kind) override { return pick_.PickPoint(x, y, kind) != 0; }
     void StoreFirstPick() override { select_.StoreFirstPick(); }
     bool HasFirstPick() override { return select_.HasFirstPick(); }
-    void MeasureBetweenPicks() override {
-        std::array<Vec3d, 2> pair{};
-        double distance = 0;
-        if (select_.MinDistance(pair, distance)) {
-            measure_.SetLine(pair[0], pair[1], main_.Settings().infoColor);
-        }
-        select_.ResetPicks();
-    }
+    void MeasureBetweenPicks() override { pick_.MeasureBetweenPicks(); }
     void SetMeasureLine(const Vec3d& from, const Vec3d& to) override {
         measure_.SetLine(from, to, main_.Settings().infoColor);
     }
     void HideMeasureLine() override { measure_.SetVisible(0); }
-    void RefreshZMapEditRange() override {}
+    void RefreshZMapEditRange() override { pick_.RefreshZMapEditRange(); }
     void SetPaneText(int pane, const char* text) override { host_.SetPaneText(pane, text); }
-    void DrawRubberBand(int, int, int, int) override {}
+    void DrawRubberBand(int x0, int y0, int x1, int y1) override { band_ = {x0, y0, x1, y1}; }
     void ConfirmQuit() override { main_.ConfirmQuit(); }
     void SetAllProgramsVisible(bool visible) override {
         for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
@@ -163,26 +176,22 @@ public:
     void ToggleOutline() override { main_.Project().WorkDisplay().outline.ToggleVisible(); }
 
 private:
-    // The box of what is shown; none when nothing is.
-    std::optional<KvDisplayBounds> DisplayBounds() {
-        std::array<double, 6> box{KvBase::kEmptyMin, KvBase::kEmptyMin, KvBase::kEmptyMin,
-                                  KvBase::kEmptyMax, KvBase::kEmptyMax, KvBase::kEmptyMax};
-        KvProject& project = main_.Project();
-        if (state_.flags & (KvDisplayState::kWork | KvDisplayState::kProduct)) {
-            project.WorkDisplay().MergeBoxInto(box);
+    static constexpr std::uint32_t kBandColor = 0xFFFFFF;
+
+    // Over the scene's picture: the box zoom's band while it is drawn, and the measure line's
+    // length at its end.
+    void DrawOverlay(vq::ViewOverlay& overlay) {
+        if (view_.drag.kind == KvDragState::kZoom && main_.Settings().mouse2pZoom && band_) {
+            const auto& b = *band_;
+            overlay.Rectangle(b[0], b[1], b[2], b[3], kBandColor);
+        } else {
+            band_.reset();
         }
-        if (state_.flags & KvDisplayState::kNcPaths) {
-            for (int i = 0; i < KvProject::kMaxProcesses; ++i) project.Process(i).MergeBoxInto(box);
+        if (measure_.IsVisible() && measure_.IsValid() && !measure_.LabelText().empty()) {
+            const auto at = view_.ToWindow(measure_.LabelPosition());
+            overlay.Text(static_cast<int>(at[0]), static_cast<int>(at[1]), measure_.LabelText(),
+                         static_cast<std::uint32_t>(measure_.LabelColor()));
         }
-        if (!(box[3] - box[0] > 0)) return std::nullopt;
-        KvDisplayBounds bounds;
-        double size = 0;
-        for (int i = 0; i < 3; ++i) {
-            bounds.centre[i] = static_cast<float>((box[i] + box[i + 3]) / 2);
-            size = std::max(size, box[i + 3] - box[i]);
-        }
-        bounds.size = size;
-        return bounds;
     }
 
     vq::GuiHost& host_;
@@ -195,9 +204,10 @@ private:
     KvTempGeom measure_;
     KvViewInput input_;
     VarnquilScene scene_;
+    VarnquilPick pick_;
+    std::optional<std::array<int, 4>> band_;
     bool tracking_ = false;
     int modifiers_ = 0;
-    int pickMode_ = 0;
 };
 
 class GuiWindowSide : public VarnquilWindowSide {
