@@ -143,8 +143,7 @@ bool VarnquilPick::PickSurface(const Vec3d& point, const KvMatrix4& turn, double
     }
     auto* panels = vq::Context().Find<KvPickPanels>();
     if (panels && panels->FollowsPicks()) {
-        const std::array<double, 3> n =
-            CalcTriangleNormal(triangle[0], triangle[1], triangle[2]);
+        const std::array<double, 3> n = CalcTriangleNormal(triangle[0], triangle[1], triangle[2]);
         panels->PlaceToolOnAxis(picked, {n[0], n[1], n[2]});
     }
     return true;

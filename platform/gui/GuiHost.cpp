@@ -209,6 +209,10 @@ void GuiHost::SetViewHandlers(ViewHandlers handlers) {
     reportedView_ = {};
 }
 
+Rect GuiHost::WindowArea() const {
+    return {0, 0, glut_->Width(), glut_->Height()};
+}
+
 void GuiHost::InvalidateView() {
     viewDirty_ = true;
 }
@@ -470,9 +474,13 @@ class ImGuiOverlay : public ViewOverlay {
 public:
     ImGuiOverlay(ImDrawList& list, const Rect& area) : list_(list), area_(area) {}
     void Rectangle(int x0, int y0, int x1, int y1, std::uint32_t color) override {
-        // Through the pixel centres, so that the one-pixel line covers whole pixels.
-        list_.AddRect(At(std::min(x0, x1), std::min(y0, y1), 0.5f),
-                      At(std::max(x0, x1), std::max(y0, y1), 1.5f), Opaque(color), 0.0f, 0, 1.0f);
+        // ImGui strokes half a pixel inside the corners it is given: these cover both end pixels.
+        // Without smoothing the line is whole pixels of the colour.
+        const ImDrawListFlags flags = list_.Flags;
+        list_.Flags &= ~ImDrawListFlags_AntiAliasedLines;
+        list_.AddRect(At(std::min(x0, x1), std::min(y0, y1), 0.0f),
+                      At(std::max(x0, x1), std::max(y0, y1), 1.0f), Opaque(color), 0.0f, 0, 1.0f);
+        list_.Flags = flags;
     }
     void Text(int x, int y, std::string_view text, std::uint32_t color) override {
         ImVec2 at = At(x, y, 0.0f);

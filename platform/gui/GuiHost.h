@@ -82,6 +82,8 @@ public:
     std::string PaneText(int pane) const;
     // Pixels at the right of the window kept free of the 3-D area, for the panels.
     void SetPanelColumn(int width);
+    // The main window's client area in pixels.
+    Rect WindowArea() const;
     // Between the menu bar and the status bar, in window pixels.
     Rect WorkArea() const;
     // The 3-D area: the work area less the panel column.

@@ -20,9 +20,8 @@
 namespace {
 
 // A 20 x 20 mm square at Z -1 with its plunge, one block per side.
-const std::vector<std::string> kSquare = {"G00X0.Y0.Z10.", "G01Z-1.F100", "G01X20.F250",
-                                          "G01Y20.",       "G01X0.",      "G01Y0.",
-                                          "M30"};
+const std::vector<std::string> kSquare = {"G00X0.Y0.Z10.", "G01Z-1.F100", "G01X20.F250", "G01Y20.",
+                                          "G01X0.",        "G01Y0.",      "M30"};
 
 class RecordingPanels : public KvPickPanels, public KvZMapEditRange {
 public:
@@ -161,8 +160,7 @@ TEST_F(VarnquilPickTest, BesideTheMovesTheWorkSurfaceIsPicked) {
     BuildWork();
     // 3 mm from every move; in the triangle A (12, 15), D (13, 16), B (12, 16) of its cell.
     EXPECT_EQ(PickAt({12.3, 15.6, 5.0}), VarnquilPick::kSurface);
-    EXPECT_EQ(panes[0],
-              "ワーク [7] ( 12.3333 15.6667 5.0000 ) : ピッチ 1.0000 元ピッチ 1.0000");
+    EXPECT_EQ(panes[0], "ワーク [7] ( 12.3333 15.6667 5.0000 ) : ピッチ 1.0000 元ピッチ 1.0000");
     EXPECT_TRUE(clipboard.empty()) << "INFO-CLIP is off";
     EXPECT_EQ(select.PickKind(), KvSelect::kSurface);
 
