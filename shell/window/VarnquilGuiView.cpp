@@ -46,8 +46,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
         .mouse =
             [this](const vq::MouseEvent& e) {
                 modifiers_ = e.modifiers;
-                input_.Mouse(e.button, e.down ? KvViewInput::kDown : KvViewInput::kUp, e.x,
-                             e.y);
+                input_.Mouse(e.button, e.down ? KvViewInput::kDown : KvViewInput::kUp, e.x, e.y);
             },
         .motion =
             [this](int x, int y, int buttons) {
@@ -57,8 +56,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
         .wheel = [this](int delta, int, int) { input_.Wheel(delta); },
         .key =
             [this](const vq::KeyEvent& key) {
-                if (key.down && !key.special)
-                    input_.Keyboard(static_cast<unsigned char>(key.key));
+                if (key.down && !key.special) input_.Keyboard(static_cast<unsigned char>(key.key));
             },
         .overlay = [this](vq::ViewOverlay& overlay) { DrawOverlay(overlay); },
     });
@@ -114,7 +112,8 @@ void VarnquilGuiView::SetAllProgramsVisible(bool visible) {
 
 void VarnquilGuiView::ToggleProgram(int index) {
     main_.Project().Process(index).ToggleVisible();
-    if (main_.Project().Optimized(index).IsValid()) main_.Project().Optimized(index).ToggleVisible();
+    if (main_.Project().Optimized(index).IsValid())
+        main_.Project().Optimized(index).ToggleVisible();
 }
 
 void VarnquilGuiView::ToggleOutline() {

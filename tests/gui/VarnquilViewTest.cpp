@@ -66,9 +66,10 @@ protected:
     // A 20 x 20 mm square at Z 8, over the work.
     void OpenProgram() {
         const std::string path = folder.File("square.nc");
-        ASSERT_TRUE(vq::WriteFileAtomically(path,
-                                            "G00X10.Y10.Z20.\r\nG01Z8.F100\r\nG01X30.\r\nG01Y30.\r\n"
-                                            "G01X10.\r\nG01Y10.\r\nM30\r\n"));
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(path,
+                                    "G00X10.Y10.Z20.\r\nG01Z8.F100\r\nG01X30.\r\nG01Y30.\r\n"
+                                    "G01X10.\r\nG01Y10.\r\nM30\r\n"));
         ASSERT_EQ(main->OpenFile(path, false, VarnquilGL::kReportCheck, false), 1);
     }
     void Frames(int count) {
