@@ -142,6 +142,7 @@ public:
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
     KvZmap2& ProductMap() { return product_; }
+    KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
 
