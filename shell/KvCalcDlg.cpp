@@ -57,17 +57,23 @@ std::vector<vq::ControlTemplate> Controls() {
     };
     for (int row = 0; row < C::kRows; ++row) {
         const int y = RowY(row);
-        c.push_back({C::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10},
-                     vq::Disabled});
-        c.push_back({C::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 17, 14},
-                     vq::OwnerDraw});
+        c.push_back(
+            {C::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10}, vq::Disabled});
+        c.push_back(
+            {C::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 17, 14}, vq::OwnerDraw});
         c.push_back({C::kFirstFile + row, ControlKind::Edit, "", {40, y, 105, 14}, vq::ReadOnly});
-        c.push_back({C::kFirstONumber + row, ControlKind::Edit, "", {148, y, 32, 14}, vq::ReadOnly});
-        c.push_back({C::kFirstTNumber + row, ControlKind::Edit, "", {183, y, 32, 14}, vq::ReadOnly});
+        c.push_back(
+            {C::kFirstONumber + row, ControlKind::Edit, "", {148, y, 32, 14}, vq::ReadOnly});
+        c.push_back(
+            {C::kFirstTNumber + row, ControlKind::Edit, "", {183, y, 32, 14}, vq::ReadOnly});
         c.push_back({C::kFirstToolText + row, ControlKind::Edit, "", {218, y, 100, 14}});
-        c.push_back({C::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {321, y, 36, 14}});
-        c.push_back({C::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {359, y, 36, 14}});
-        c.push_back({C::kCalcChecks[static_cast<std::size_t>(row)], ControlKind::CheckBox, "",
+        c.push_back(
+            {C::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {321, y, 36, 14}});
+        c.push_back(
+            {C::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {359, y, 36, 14}});
+        c.push_back({C::kCalcChecks[static_cast<std::size_t>(row)],
+                     ControlKind::CheckBox,
+                     "",
                      {398, y + 2, 10, 10}});
     }
     const std::vector<vq::ControlTemplate> bottom{
@@ -178,8 +184,8 @@ KvCalcDlg::KvCalcDlg(KvCalcDlgEnv env, vq::Window* parent)
     : KvDialogBase(CalcTemplate(), parent),
       env_(env),
       progress_(this),
-      toolPicker_(KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(),
-                                 env.settings.toolFolder}),
+      toolPicker_(
+          KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(), env.settings.toolFolder}),
       calcTool_(env.machine, this) {
     calcFlags_.fill(1);
     Command(vq::IdOk, &KvCalcDlg::OnStart);
@@ -320,7 +326,8 @@ int KvCalcDlg::SetProject(KvProject* project) {
     }
     const int rows = RefreshRows();
     // The step count covers every loaded step shown.
-    if (rows > 0) project_->processCount = std::max(project_->processCount, StepOfRow(rows - 1) + 1);
+    if (rows > 0)
+        project_->processCount = std::max(project_->processCount, StepOfRow(rows - 1) + 1);
     return rows;
 }
 

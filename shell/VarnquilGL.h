@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/KvBusyGate.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
@@ -139,6 +140,9 @@ public:
     KvNCState& NCState() { return *ncState_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
+    // Held while a long operation pumps messages; the menu and the panels refuse their commands
+    // meanwhile. Also in the context.
+    KvBusyGate& BusyGate() { return busyGate_; }
     KvZmap2& ProductMap() { return product_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
@@ -169,4 +173,5 @@ private:
     std::array<int, 2> windowSize_{0, 0};
     VarnquilView* view_ = nullptr;
     std::map<std::string, FileHandler> handlers_;
+    KvBusyGate busyGate_;
 };

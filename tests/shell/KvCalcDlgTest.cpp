@@ -171,9 +171,9 @@ protected:
 
     // A pocket of the D10 at the step, loaded into the project.
     KvNCData& Step(int step, const std::string& tool = "D10") {
-        const std::string path = Write("s" + std::to_string(step) + ".nc",
-                                       {"G90 G00 X30. Y20. Z20.", "G01 Z8. F500", "X60.", "Y40.",
-                                        "X30.", "Y20.", "G00 Z20."});
+        const std::string path = Write(
+            "s" + std::to_string(step) + ".nc",
+            {"G90 G00 X30. Y20. Z20.", "G01 Z8. F500", "X60.", "Y40.", "X30.", "Y20.", "G00 Z20."});
         return LoadStep(step, path, tool);
     }
     KvNCData& LoadStep(int step, const std::string& path, const std::string& tool) {
@@ -336,8 +336,7 @@ TEST_F(KvCalcDlgTest, ARowShowsItsStepAndThePageChangeKeepsTheTicks) {
     ui->Click(D::kFirstCalcParams + 1);
     ui->Focus(D::kFirstToolText + 1).SetText(D::kFirstToolText + 1, "B6 : AT301");
     ui->Click(D::kFirstToolChange + 1);
-    EXPECT_EQ(panels.calls, (std::vector<std::string>{"ShowProcessInfo:31",
-                                                      "EditStepParameters:31",
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"ShowProcessInfo:31", "EditStepParameters:31",
                                                       "SelectTool:31:B6:s31.nc:T0"}));
     EXPECT_EQ(ui->Checked(D::kFirstTilt + 1), 1);
     EXPECT_EQ(panels.modalChildDuringEdit, 1);
@@ -518,8 +517,7 @@ TEST_F(KvCalcDlgTest, AnotherOperationHoldingTheGateKeepsTheRunAndThePanelWaitin
     EXPECT_TRUE(dlg->IsVisible());
     ui->Click(D::kCommonParams);
     ui->Click(vq::IdCancel);
-    EXPECT_EQ(panels.calls,
-              (std::vector<std::string>{"EditCommonParameters", "ActivatePrevious"}));
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"EditCommonParameters", "ActivatePrevious"}));
     EXPECT_EQ(panels.modalChildDuringEdit, 1);
     EXPECT_FALSE(dlg->IsVisible());
 }
@@ -536,9 +534,9 @@ TEST_F(KvCalcDlgTest, StartIsOffWhenTheWizardRunsTheCalculation) {
 
 TEST_F(KvCalcDlgTest, ToolChangerRecomputesOnlyTheCompensatedProgramsWhoseRadiusChanged) {
     project->atcTable.GetEntry(1)->dValue = 5;
-    const std::string compensated =
-        Write("g41.nc", {"G90 G00 X0. Y0. Z20.", "G41 D2 G01 X20. Y0. F500", "Y20.", "X0.",
-                         "G40 G00 X-10. Y-10."});
+    const std::string compensated = Write(
+        "g41.nc",
+        {"G90 G00 X0. Y0. Z20.", "G41 D2 G01 X20. Y0. F500", "Y20.", "X0.", "G40 G00 X-10. Y-10."});
     LoadStep(0, compensated, "D10");
     Step(1);
     KvNCData& plain = project->Process(1);
@@ -547,9 +545,8 @@ TEST_F(KvCalcDlgTest, ToolChangerRecomputesOnlyTheCompensatedProgramsWhoseRadius
     Open();
 
     // Cancelled: nothing changes.
-    ctx.Dialogs().ExpectModal(KvCalcTool::kTemplateId, [](vq::DialogDriver& tool) {
-        tool.Close();
-    });
+    ctx.Dialogs().ExpectModal(KvCalcTool::kTemplateId,
+                              [](vq::DialogDriver& tool) { tool.Close(); });
     ui->Click(D::kToolHolder);
     EXPECT_EQ(project->atcTable.GetEntry(1)->dValue, 5);
 
@@ -566,9 +563,8 @@ TEST_F(KvCalcDlgTest, ToolChangerRecomputesOnlyTheCompensatedProgramsWhoseRadius
     EXPECT_EQ(shellFake.calls, std::vector<std::string>{"RedrawView"});
 
     // The same table again: nothing to recompute, nothing said.
-    ctx.Dialogs().ExpectModal(KvCalcTool::kTemplateId, [](vq::DialogDriver& tool) {
-        tool.Click(vq::IdOk);
-    });
+    ctx.Dialogs().ExpectModal(KvCalcTool::kTemplateId,
+                              [](vq::DialogDriver& tool) { tool.Click(vq::IdOk); });
     ui->Click(D::kToolHolder);
     EXPECT_EQ(shellFake.calls.size(), 1u);
 }
