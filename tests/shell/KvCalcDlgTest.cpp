@@ -284,23 +284,20 @@ protected:
 TEST_F(KvCalcDlgTest, PagesFollowMaxProcUpToTheThreeHundredSteps) {
     struct Case {
         int maxProc;
-        std::vector<std::string> firstAndLast;  // empty: no tab
+        int pages;
+        std::string last;  // the last tab's label
     };
-    const Case cases[] = {{305, {"1-10", "291-300"}},
-                          {100, {"1-10", "91-100"}},
-                          {9, {}},
-                          {10000, {"1-10", "291-300"}}};
+    const Case cases[] = {
+        {305, 30, "291-300"}, {100, 10, "91-100"}, {9, 0, ""}, {10000, 30, "291-300"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxProc);
         settings.maxProc = c.maxProc;
         dlg->Create();
         const std::vector<std::string> tabs = ui->Items(D::kTabs);
-        if (c.firstAndLast.empty()) {
-            EXPECT_TRUE(tabs.empty());
-        } else {
-            EXPECT_EQ(static_cast<int>(tabs.size()), std::min(c.maxProc / 10, 30));
-            EXPECT_EQ(tabs.front(), c.firstAndLast[0]);
-            EXPECT_EQ(tabs.back(), c.firstAndLast[1]);
+        ASSERT_EQ(static_cast<int>(tabs.size()), c.pages);
+        if (c.pages > 0) {
+            EXPECT_EQ(tabs.front(), "1-10");
+            EXPECT_EQ(tabs.back(), c.last);
         }
         EXPECT_EQ(dlg->CurrentPage(), 0);
         EXPECT_EQ(ui->Text(D::kFirstNumber + 9), "10");
@@ -411,9 +408,11 @@ TEST_F(KvCalcDlgTest, ARunFromThePanelCalculatesTheTickedStepsAndReportsOnThePan
     Step(1);
     Step(2);
     Open();
+    dlg->InvalidateToolPicker();
     ui->Click(D::kCalcChecks[1]);  // step 2 is left out
     ui->Click(vq::IdOk);
     EXPECT_EQ(starts, 1);
+    EXPECT_EQ(dlg->ToolPicker().IsChanged(), 0);  // the run read the tool files again
     EXPECT_EQ(lastResult.status, KvCalcRunStatus::kFinished);
     EXPECT_EQ(optimized, (std::vector<int>{0, 2}));
     EXPECT_EQ(ui->Text(D::kStatus), "計算を終了しました。");
@@ -520,6 +519,20 @@ TEST_F(KvCalcDlgTest, AnotherOperationHoldingTheGateKeepsTheRunAndThePanelWaitin
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"EditCommonParameters", "ActivatePrevious"}));
     EXPECT_EQ(panels.modalChildDuringEdit, 1);
     EXPECT_FALSE(dlg->IsVisible());
+}
+
+TEST_F(KvCalcDlgTest, GraphNeedsASavedProjectAndStockSettingsTheSheetVariantFour) {
+    Open();
+    EXPECT_FALSE(ui->IsVisible(D::kStock));
+    ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk);
+    ui->Click(D::kGraph);
+    ASSERT_EQ(project->WriteFile(folder.File("P.prj")), 1);
+    ui->Click(D::kGraph);
+    dlg->Destroy();
+    settings.csvType = 4;
+    Open();
+    ui->Click(D::kStock);
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"ShowLoadGraph", "ShowStockDialog"}));
 }
 
 TEST_F(KvCalcDlgTest, StartIsOffWhenTheWizardRunsTheCalculation) {
