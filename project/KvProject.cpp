@@ -399,6 +399,16 @@ void KvProject::InitAtcTable() {
     if (atcTable.GetCount() == 0) atcTable.CopyFromMachine(env_.machine);
 }
 
+void KvProject::ReinterpretProcess(int i, double diameter) {
+    if (i < 0 || i >= kMaxProcesses) return;
+    KvNCData& program = Process(i);
+    program.firstToolNo = 0;
+    program.Interpret(NCRunEnv(), i, KvNCData::kKeepFirstSlot, diameter, 0);
+    KvCoordPoint start = program.startPoint;
+    GetStartPosition(i, start);
+    BuildDisplay(program, start);
+}
+
 void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
     if (i < 0 || i >= kMaxProcesses) return;
     double x = common.toolInitX, y = common.toolInitY, z = common.toolInitZ;

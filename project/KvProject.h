@@ -161,6 +161,10 @@ public:
     int SetTool(int i, const KvToolRecord& tool, bool update);
     // Copies the machine's tool-changer table when the project's has no pockets.
     void InitAtcTable();
+    // Interprets process i's loaded text again with the tool diameter (its first T word found
+    // anew) and rebuilds its display from its start position: after the tool changer's radius
+    // offsets changed under a program with cutter compensation.
+    void ReinterpretProcess(int i, double diameter);
 
     // Start positions.
     // The start point of process i, quantised to the NC resolution: the common start, or with

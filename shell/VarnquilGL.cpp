@@ -35,6 +35,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     catalog_.LoadFile(base);
     context_.Provide<KvMsgCatalog>(&catalog_);
+    context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
     context_.Provide<KvParam>(settings_.get());
     machine_.LoadFile(
@@ -85,6 +86,7 @@ VarnquilGL::~VarnquilGL() {
     context_.Provide<KvMachineSettings>(nullptr);
     context_.Provide<KvParam>(nullptr);
     context_.Provide<KvMsgCatalog>(nullptr);
+    context_.Provide<KvBusyGate>(nullptr);
 }
 
 void VarnquilGL::ExitProgram(int code) {

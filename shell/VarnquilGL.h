@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/KvBusyGate.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
@@ -141,6 +142,9 @@ public:
     KvNCState& NCState() { return *ncState_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
+    // Held while a long operation pumps messages; the menu and the panels refuse their commands
+    // meanwhile. Also in the context.
+    KvBusyGate& BusyGate() { return busyGate_; }
     KvZmap2& ProductMap() { return product_; }
     KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
@@ -173,4 +177,5 @@ private:
     std::array<int, 2> windowSize_{0, 0};
     VarnquilView* view_ = nullptr;
     std::map<std::string, FileHandler> handlers_;
+    KvBusyGate busyGate_;
 };

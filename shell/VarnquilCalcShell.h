@@ -1,0 +1,34 @@
+#pragma once
+
+// The main object as the calculation panel calls it: the open-file dispatch, NC loading, the
+// view, the work map and its display, and the programs that show the report. Viewers are
+// started without waiting for them; one still open when this object ends is closed with it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+#include "shell/KvCalcDlgServices.h"
+
+class VarnquilGL;
+
+class VarnquilCalcShell : public KvCalcDlgShell {
+public:
+    explicit VarnquilCalcShell(VarnquilGL& main) : main_(main) {}
+
+    int OpenFile(const std::string& path) override;
+    // The merged program of the sub-program merge: one program, not split, the settings'
+    // default block.
+    int LoadNCFile(const std::string& path) override;
+    void RedrawView() override;
+    KvZmap2& WorkMap() override;
+    void RebuildWorkDisplay() override;
+    bool StartViewer(const std::vector<std::string>& argv) override;
+    // Through xdg-open, found on PATH; false when there is none or it fails.
+    bool OpenDocument(const std::string& path) override;
+
+private:
+    VarnquilGL& main_;
+    std::vector<std::unique_ptr<vq::ChildProcess>> viewers_;
+};
