@@ -235,6 +235,7 @@ void GlutWindow::InternAtoms() {
             atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
             atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
             atom("XdndActionCopy"), atom("text/uri-list"), atom("VARNQUIL_DROP")};
+    clip_ = {atom("CLIPBOARD"), atom("TARGETS"), atom("UTF8_STRING")};
     // The window takes drops (protocol version 5).
     const Atom version = 5;
     XChangeProperty(display, xWindow_, dnd_.aware, XA_ATOM, 32, PropModeReplace,
@@ -253,6 +254,8 @@ void GlutWindow::TakeWindowEvents() {
     const auto ours = [](Display*, XEvent* e, XPointer arg) -> Bool {
         const auto* self = reinterpret_cast<const GlutWindow*>(arg);
         if (e->type == SelectionNotify) return e->xselection.requestor == self->xWindow_;
+        if (e->type == SelectionRequest) return e->xselectionrequest.owner == self->xWindow_;
+        if (e->type == SelectionClear) return e->xselectionclear.window == self->xWindow_;
         if (e->type != ClientMessage || e->xclient.window != self->xWindow_) return False;
         const unsigned long type = e->xclient.message_type;
         const Atoms& a = self->dnd_;
@@ -262,6 +265,10 @@ void GlutWindow::TakeWindowEvents() {
     while (XCheckIfEvent(display, &event, ours, reinterpret_cast<XPointer>(this))) {
         if (IsCloseRequest(&event)) {
             closeRequested_ = true;
+        } else if (event.type == SelectionRequest) {
+            AnswerClipboardRequest(&event);
+        } else if (event.type == SelectionClear) {
+            if (event.xselectionclear.selection == clip_.clipboard) ownsClipboard_ = false;
         } else {
             OnDragAndDrop(&event);
         }
@@ -373,6 +380,48 @@ std::vector<std::string> GlutWindow::TakeDrop() {
     std::vector<std::string> drop = std::move(drops_.front());
     drops_.pop_front();
     return drop;
+}
+
+void GlutWindow::SetClipboardText(const std::string& text) {
+    Display* display = AsDisplay(display_);
+    clipboard_ = text;
+    XSetSelectionOwner(display, clip_.clipboard, xWindow_, CurrentTime);
+    ownsClipboard_ = XGetSelectionOwner(display, clip_.clipboard) == xWindow_;
+    XFlush(display);
+}
+
+// Another program pastes: the text goes to the property it names, as UTF-8 or, for an old
+// client that asks for STRING, the same bytes; TARGETS lists what is offered.
+void GlutWindow::AnswerClipboardRequest(const void* xEvent) {
+    const XSelectionRequestEvent& request = static_cast<const XEvent*>(xEvent)->xselectionrequest;
+    Display* display = AsDisplay(display_);
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    // Obsolete clients name no property: the target serves as one.
+    const Atom property = request.property != None ? request.property : request.target;
+    reply.xselection.property = None;
+    if (ownsClipboard_ && request.selection == clip_.clipboard) {
+        if (request.target == clip_.targets) {
+            const Atom targets[] = {static_cast<Atom>(clip_.targets), static_cast<Atom>(clip_.utf8),
+                                    XA_STRING};
+            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(targets), 3);
+            reply.xselection.property = property;
+        } else if (request.target == clip_.utf8 || request.target == XA_STRING) {
+            XChangeProperty(display, request.requestor, property, request.target, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(clipboard_.data()),
+                            static_cast<int>(clipboard_.size()));
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XFlush(display);
 }
 
 void GlutWindow::ProcessEvents(int waitMs) {

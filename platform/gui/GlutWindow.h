@@ -45,6 +45,9 @@ public:
     void SwapBuffers();
     // The back buffer as RGBA rows from the top.
     std::vector<std::uint8_t> ReadPixels() const;
+    // Owns the desktop's clipboard with the text (UTF-8) until another program takes it.
+    void SetClipboardText(const std::string& text);
+    const std::string& ClipboardText() const { return clipboard_; }
     // Seconds since the window was created.
     double Seconds() const;
 
@@ -69,6 +72,7 @@ private:
     bool OffersUriList(unsigned long source, const long* data) const;
     void TellSource(unsigned long type, long flags, unsigned long action);
     void ReadDroppedFiles(const void* xEvent);
+    void AnswerClipboardRequest(const void* xEvent);
 
     int window_ = 0;
     int width_;
@@ -87,6 +91,11 @@ private:
     unsigned long dragSource_ = 0;  // the window a drag over ours comes from; 0: none
     bool dragHasFiles_ = false;
     std::deque<std::vector<std::string>> drops_;
+    struct ClipboardAtoms {
+        unsigned long clipboard, targets, utf8;
+    } clip_{};
+    std::string clipboard_;
+    bool ownsClipboard_ = false;
 };
 
 }  // namespace vq
