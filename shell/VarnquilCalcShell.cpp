@@ -4,7 +4,10 @@
 #include <sstream>
 
 #include "foundation/KvCheckLog.h"
+#include "foundation/KvGLCalls.h"
+#include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "project/KvProjectCalc.h"
 #include "shell/VarnquilGL.h"
 
 namespace {
@@ -71,4 +74,21 @@ bool VarnquilCalcShell::OpenDocument(const std::string& path) {
     const std::string opener = FindInPath("xdg-open");
     if (opener.empty()) return false;
     return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0;
+}
+
+KvCalcRunResult VarnquilCalcShell::StartRun(const KvCalcRunParts& parts) {
+    return RunProjectCalculation({.project = main_.Project(),
+                                  .settings = main_.Settings(),
+                                  .machine = &main_.Machine(),
+                                  .tools = main_.Tools(),
+                                  .holders = main_.Holders(),
+                                  .work = main_.WorkMap(),
+                                  .shell = &parts.shell,
+                                  .dialog = &parts.dialog,
+                                  .toolPicker = &parts.toolPicker,
+                                  .progress = &parts.progress,
+                                  .gl = vq::Context().Find<KvGLCalls>(),
+                                  .batchMode = main_.IsBatch(),
+                                  .findRatios = {},
+                                  .convertMaterial = {}});
 }

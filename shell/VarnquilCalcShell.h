@@ -1,7 +1,8 @@
 #pragma once
 
 // The main object as the calculation panel calls it: the open-file dispatch, NC loading, the
-// view, the work map and its display, and the programs that show the report. Viewers are
+// view, the work map and its display, the programs that show the report, and the calculation
+// run over the current project with the panel as its front end. Viewers are
 // started without waiting for them; one still open when this object ends is closed with it.
 
 #include <memory>
@@ -13,7 +14,7 @@
 
 class VarnquilGL;
 
-class VarnquilCalcShell : public KvCalcDlgShell {
+class VarnquilCalcShell : public KvCalcDlgShell, public KvCalcRunStarter {
 public:
     explicit VarnquilCalcShell(VarnquilGL& main) : main_(main) {}
 
@@ -27,6 +28,8 @@ public:
     bool StartViewer(const std::vector<std::string>& argv) override;
     // Through xdg-open, found on PATH; false when there is none or it fails.
     bool OpenDocument(const std::string& path) override;
+    // The project's calculation with the main object's settings, machine, libraries and work.
+    KvCalcRunResult StartRun(const KvCalcRunParts& parts) override;
 
 private:
     VarnquilGL& main_;

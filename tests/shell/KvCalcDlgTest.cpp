@@ -497,6 +497,10 @@ TEST_F(KvCalcDlgTest, WhileARunPumpsMessagesEveryCommandButCloseIsRefused) {
     EXPECT_EQ(*vq::ReadWholeFile(ctx.project.workPath), workBefore);
     EXPECT_TRUE(dlg->IsVisible());
     EXPECT_FALSE(gate.IsBusy());
+    // The window host lets the user reach only "閉じる" of the panel while a run pumps.
+    for (const vq::Control& control : dlg->Items()) {
+        EXPECT_EQ(control.HasStyle(vq::WhileBusy), control.Id() == vq::IdCancel) << control.Id();
+    }
     // After the run the panel takes its commands again.
     ui->Click(D::kCompact);
     EXPECT_EQ(panels.calls, std::vector<std::string>{"ShowCompactPanel"});

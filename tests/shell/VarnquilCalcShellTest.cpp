@@ -14,6 +14,35 @@ namespace {
 
 using vqtest::ShellFixture;
 
+class PanelParts : public KvCalcRunDialog,
+                   public KvCalcRunShellServices,
+                   public KvCalcRunProgress,
+                   public KvCalcToolPicker {
+public:
+    bool IsBusy() const override { return false; }
+    void SetBusy(bool) override {}
+    void ReadPageSelections() override { ++reads; }
+    void WritePageSelections() override {}
+    void SetStatusText(const std::string&) override {}
+    void OpenWorkFile(const std::string&) override {}
+    void SetReportButtonColor(unsigned, unsigned) override {}
+    void SetToolMode(int, int) override {}
+    void SetNcMode(int) override {}
+    void ClearErrors() override {}
+    void SaveErrorList(const std::string&) override {}
+    void Show(const std::string&) override {}
+    void Hide() override {}
+    void SetText(const std::string&) override {}
+    void SetPos(int) override {}
+    bool TakeCancelRequest() override { return false; }
+    void ReloadData() override {}
+
+    KvCalcRunParts Parts() {
+        return {.dialog = *this, .shell = *this, .progress = *this, .toolPicker = *this};
+    }
+    int reads = 0;
+};
+
 TEST(VarnquilCalcShell, OpensWorkAndProgramsThroughTheMainObject) {
     ShellFixture f;
     VarnquilCalcShell shell(f.Main());
@@ -37,6 +66,17 @@ TEST(VarnquilCalcShell, StartsOnlyProgramsThatExist) {
     VarnquilCalcShell shell(f.Main());
     EXPECT_TRUE(shell.StartViewer({"/bin/true", f.folder.File("P.lst")}));
     EXPECT_FALSE(shell.StartViewer({f.folder.File("no-viewer"), f.folder.File("P.lst")}));
+}
+
+TEST(VarnquilCalcShell, StartsTheProjectsCalculationWithThePanelsParts) {
+    ShellFixture f;
+    VarnquilCalcShell shell(f.Main());
+    PanelParts panel;
+    // A project never saved has nowhere to write its report: the run stops before anything.
+    f.ctx.Messages().Expect("レポートファイルが開けません。", vq::IdOk);
+    const KvCalcRunResult result = shell.StartRun(panel.Parts());
+    EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
+    EXPECT_EQ(panel.reads, 1);
 }
 
 TEST(VarnquilCalcShell, TheMainObjectsBusyGateIsTheContexts) {
