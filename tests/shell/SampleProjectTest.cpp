@@ -22,7 +22,7 @@ struct SampleStep {
 };
 
 const SampleStep kSteps[] = {
-    {"step-main.nc", "D10-FLAT", 4000},  {"step-sub.nc", "D10-FLAT", 4100},
+    {"step-main.nc", "D10-FLAT", 4000},    {"step-sub.nc", "D10-FLAT", 4100},
     {"pocket-rough.nc", "D10-FLAT", 1000}, {"ball-finish.nc", "D6-BALL", 2000},
     {"drill.nc", "D8-DRILL", 3000},
 };
