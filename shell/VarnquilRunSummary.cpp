@@ -135,8 +135,8 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
 std::string FormatRunSummary(const VarnquilRunSummary& summary) {
     std::string out = "Project " + summary.files.project + "\n\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7s\n", "", "", "", "",
-                  "", "time", "time", "error");
+    std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7s\n", "", "", "", "", "",
+                  "time", "time", "error");
     out += line;
     std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7s\n", "step", "program",
                   "tool", "moves", "removed mm3", "before", "after", "blocks");

@@ -24,10 +24,10 @@ struct VarnquilRunFiles {
 struct VarnquilRunStep {
     std::string program;  // file name with extension
     std::string tool;
-    std::string optimized;             // the optimised program's path; empty when none
-    std::optional<int> moves;          // lines of the load report
-    std::optional<double> removed;     // mm^3; none when no work was saved after the step
-    double minutesBefore = 0;          // rapid + cutting time of the program
+    std::string optimized;               // the optimised program's path; empty when none
+    std::optional<int> moves;            // lines of the load report
+    std::optional<double> removed;       // mm^3; none when no work was saved after the step
+    double minutesBefore = 0;            // rapid + cutting time of the program
     std::optional<double> minutesAfter;  // of the optimised program
     int errorBlocks = 0;
 };
@@ -42,8 +42,7 @@ struct VarnquilRunSummary {
 // Reads the report and what it points to. None, with the reason in error, when the report
 // cannot be read or holds no NC-COUNT; load reports and work maps that are missing leave
 // their values empty.
-std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
-                                                 std::string& error);
+std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files, std::string& error);
 
 // The summary as printed: one line per step, the totals, and where the outputs lie.
 std::string FormatRunSummary(const VarnquilRunSummary& summary);

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     const std::string project = argv[1];
     if (!vq::FileExists(project) ||
         main.OpenFile(project, false, VarnquilGL::kSilentCheck, false) != VarnquilGL::kOpenDone) {
-        std::fprintf(stderr, "VarnquilSummary: the project cannot be opened: %s\n", project.c_str());
+        std::fprintf(stderr, "VarnquilSummary: the project cannot be opened: %s\n",
+                     project.c_str());
         return 1;
     }
 

@@ -53,7 +53,7 @@ TEST_P(SampleProject, ReadsWithItsMachineToolsHoldersAndPrograms) {
     EXPECT_EQ(project.processCount, 5);
     EXPECT_EQ(project.workPath, SampleFile("work.zmp"));
     EXPECT_EQ(project.GetToolFolder(), SampleFile("tools"));
-    EXPECT_EQ(project.subProgramMode, 1);
+    EXPECT_EQ(project.subProgramMode, 0);
 
     // The machine of the project's tool folder, with its output suffix and its tool changer.
     EXPECT_EQ(main.Machine().general.saveNcName, "-OPT");

@@ -1,7 +1,5 @@
 // The run summary read back from a report, load reports and saved work maps written here.
 
-#include "shell/VarnquilRunSummary.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
+#include "shell/VarnquilRunSummary.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -42,12 +41,12 @@ protected:
 };
 
 TEST_F(VarnquilRunSummaryTest, StepsTakeTheirMovesVolumesTimesAndErrors) {
-    Write("job-OPT.csv", {"PRJ-FILE,job.prb", "==== PARAM DATA ====", "MAX-PROC,100",
-                          "==== PROCESS DATA ====", "NC-COUNT,3", "NC-NAME,a.nc,b.nc,c.nc",
-                          "TOOLNAME,D10, ,D6", "G00-TIME,0.5,0.1,0.25", "G01-TIME,1.0,0.2,2.0",
-                          "ERROR-BLOCK,0,0,4", "==== OPT NC ====",
-                          "OPT-NC-FILE,/w/a-OPT.nc, ,/w/c-OPT.nc", "OPT-G00-TIME,0.5,0,0.25",
-                          "OPT-G01-TIME,0.5,0,1.25"});
+    Write("job-OPT.csv",
+          {"PRJ-FILE,job.prb", "==== PARAM DATA ====", "MAX-PROC,100",
+           "==== PROCESS DATA ====", "NC-COUNT,3", "NC-NAME,a.nc,b.nc,c.nc", "TOOLNAME,D10, ,D6",
+           "G00-TIME,0.5,0.1,0.25", "G01-TIME,1.0,0.2,2.0", "ERROR-BLOCK,0,0,4",
+           "==== OPT NC ====", "OPT-NC-FILE,/w/a-OPT.nc, ,/w/c-OPT.nc", "OPT-G00-TIME,0.5,0,0.25",
+           "OPT-G01-TIME,0.5,0,1.25"});
     Write("a.nc.csv", {"積算時間(sec),積算距離(mm)", "1,2", "3,4", "5,6"});
     Write("c.nc.csv", {"積算時間(sec),積算距離(mm)"});
     WriteWork("work.zmp", 0);
@@ -81,14 +80,17 @@ TEST_F(VarnquilRunSummaryTest, StepsTakeTheirMovesVolumesTimesAndErrors) {
     EXPECT_DOUBLE_EQ(summary->totalRemoved.value_or(-1), 50.0);
 
     const std::string text = FormatRunSummary(*summary);
-    EXPECT_NE(text.find("   1  a.nc               D10              3          30.0      1:30      1:00       0\n"),
+    EXPECT_NE(text.find("   1  a.nc               D10              3          30.0      1:30      "
+                        "1:00       0\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("   2  b.nc                                -             -      0:18         -       0\n"),
+    EXPECT_NE(text.find("   2  b.nc                                -             -      0:18       "
+                        "  -       0\n"),
               std::string::npos)
         << text;
     // The totals take a step without an optimised program at its own time.
-    EXPECT_NE(text.find(" all                                                 50.0      4:03      2:48       4\n"),
+    EXPECT_NE(text.find(" all                                                 50.0      4:03      "
+                        "2:48       4\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  /w/c-OPT.nc\n"), std::string::npos);
