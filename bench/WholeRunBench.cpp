@@ -66,17 +66,25 @@ void WriteDenseProject(const fs::path& folder) {
     work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
     work.Save((folder / "work.zmp").string());
 
-    std::vector<std::string> lines{"#", "# Project File", "#", "MACHINE-FILE = sample.mcn",
-                                   "ZMP-FILE = .\\\\work.zmp", "ZMP-FILE1 = .\\\\work.zmp",
-                                   "SEGMENT COMMON", "WORK-SAVE = 1", "TOOL-INIT-X = 0.000000",
-                                   "TOOL-INIT-Y = 0.000000", "TOOL-INIT-Z = 100.000000",
-                                   "SEGMENT END", "SUB-PRO = 0"};
+    std::vector<std::string> lines{"#",
+                                   "# Project File",
+                                   "#",
+                                   "MACHINE-FILE = sample.mcn",
+                                   "ZMP-FILE = .\\\\work.zmp",
+                                   "ZMP-FILE1 = .\\\\work.zmp",
+                                   "SEGMENT COMMON",
+                                   "WORK-SAVE = 1",
+                                   "TOOL-INIT-X = 0.000000",
+                                   "TOOL-INIT-Y = 0.000000",
+                                   "TOOL-INIT-Z = 100.000000",
+                                   "SEGMENT END",
+                                   "SUB-PRO = 0"};
     const char* steps[][3] = {{"1", "D10-FLAT", "rough.nc"}, {"2", "D6-BALL", "finish.nc"}};
     for (const auto& [number, tool, file] : steps) {
-        lines.insert(lines.end(), {"#", std::string("PROCESS = ") + number,
-                                   std::string("TOOLNAME = ") + tool,
-                                   std::string("NC-FILE = .\\nc\\\\") + file, "SEGMENT CALC",
-                                   "OPT-CALC-MODE = 1", "SEGMENT END"});
+        lines.insert(lines.end(),
+                     {"#", std::string("PROCESS = ") + number, std::string("TOOLNAME = ") + tool,
+                      std::string("NC-FILE = .\\nc\\\\") + file, "SEGMENT CALC",
+                      "OPT-CALC-MODE = 1", "SEGMENT END"});
     }
     lines.push_back("WIZ-TOOL-FOLDER = .\\\\tools");
     WriteLines(folder / "dense.prb", lines);
