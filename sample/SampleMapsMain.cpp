@@ -3,8 +3,8 @@
 //
 // The stock is a block of S50C, 100 x 80 x 40 mm, its corner at the origin and its top at
 // Z 40. The part has
-//   - a step 8 mm deep along the front edge (Y below 7), milled by the main program through its
-//     sub-program;
+//   - a step 8 mm deep along the front edge (Y below 9): roughed by the sub-program that the
+//     main program calls, its wall finished by the main program itself;
 //   - a pocket X 20..80, Y 15..65 whose floor rises as a half sine wave along X from Z 31 at
 //     the walls to Z 35 in the middle: roughed flat by the D10 end mill, finished by the D6 ball
 //     raster;
@@ -30,7 +30,7 @@ constexpr float kLengthX = 100, kLengthY = 80, kHeight = 40;
 // The part's height at (x, y); the stock's top where nothing is cut.
 float PartHeight(float x, float y) {
     float z = kHeight;
-    if (y < 7) z = 32;
+    if (y < 9) z = 32;
     if (x > 20 && x < 80 && y > 15 && y < 65) {
         z = 31 + 4 * static_cast<float>(std::sin(std::numbers::pi * (x - 20) / 60));
     }

@@ -104,7 +104,7 @@ TEST(SampleMaps, StockAndPartShareTheGridAndThePartLiesInsideTheStock) {
     for (std::size_t i = 0; i < work.Heights().size(); ++i) {
         ASSERT_LE(product.Heights()[i], work.Heights()[i]);
     }
-    const double step = 100.0 * 7.0 * 8.0;
+    const double step = 100.0 * 9.0 * 8.0;
     EXPECT_GT(Material(work) - Material(product), step);
     EXPECT_NEAR(product.Header().minZ, 22.0f, 0.3f);
 }
