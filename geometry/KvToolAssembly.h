@@ -166,6 +166,10 @@ public:
     bool HasNeck() const { return tool_ && tool_->HasNeck(); }
     double ToolRadius() const { return tool_ ? tool_->Radius() : 0.0; }
     double CuttingLength() const { return cuttingLength_; }
+    // Whether cuts deeper than the cutting length are errors (on from construction). A tool far
+    // wider than its shank (a face mill on a thin arbor) may cut deeper than its edge.
+    bool EdgeCheck() const { return edgeCheck_; }
+    void SetEdgeCheck(bool on) { edgeCheck_ = on; }
     float HolderMargin() const { return holderMargin_; }
     double HolderPartStickOut() const { return holderPartStickOut_; }
     double TaperStickOut() const { return taperStickOut_; }
@@ -221,4 +225,5 @@ private:
     double holderPartStickOut_ = 0.0;
     double taperStickOut_ = 0.0;
     double cuttingLength_;
+    bool edgeCheck_ = true;
 };

@@ -145,6 +145,11 @@ public:
     // process starts. 1 when the path is empty or the program was loaded; 0 when the file has
     // no lines or cannot be loaded, the slot then left empty.
     int LoadOptimizedNC(int i, const std::string& path) override;
+    // Loads the NC program of every process that names a file, in slot order (a main program
+    // before the sub-programs it calls), each at its slot with its first slot and the diameter
+    // of its tool, and builds its display from its start position. 1; 0 after a message naming
+    // the first file that could not be loaded (the processes before it stay loaded).
+    int LoadPrograms();
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their

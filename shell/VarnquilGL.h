@@ -28,6 +28,7 @@
 #include "nc/KvSubProDlg.h"
 #include "project/KvProject.h"
 #include "project/KvProjectServices.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace vq {
@@ -57,7 +58,7 @@ public:
 struct VarnquilEnv {
     // Ends the program; std::exit when empty. Tests record the code and return.
     std::function<void(int code)> exitProgram;
-    // The calculation run; none: a run reports that it is not available.
+    // Replaces the calculation run over the project (tests); none: the run itself.
     KvCalcLauncher* calculation = nullptr;
     // The folder of the running program (Sheetreader lies there).
     std::string programFolder;
@@ -110,8 +111,8 @@ public:
     bool ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath);
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
-    // The calculation over the project's steps; ends the program with 1 in batch mode when it
-    // was refused or failed. 1 when it ran.
+    // The calculation over the project's selected steps; ends the program with 1 in batch mode
+    // when it was refused or failed, the reason on standard error. 1 when it ran to its end.
     int RunCalculation();
 
     // NC loading (VarnquilLoadNC.cpp). splitMode: 0 no, 1 yes, 2 as SUBPRO-MODE, -1 as PRB-MODE.
@@ -136,6 +137,7 @@ public:
     KvParam& Settings() { return *settings_; }
     KvMachineSettings& Machine() { return machine_; }
     KvToolLibrary& Tools() { return tools_; }
+    KvHolderLibrary& Holders() { return holders_; }
     KvNCState& NCState() { return *ncState_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<KvParam> settings_;
     KvMachineSettings machine_;
     KvToolLibrary tools_;
+    KvHolderLibrary holders_;
     KvNCState* ncState_ = nullptr;
     KvZmap2 work_, product_, reference_, variant_;
     KvWorkMaps maps_;

@@ -9,7 +9,9 @@
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/CalcFixtureProject.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ protected:
     VarnquilBatch() {
         // The program reads its settings and catalogue from its own folder.
         std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program_);
-        vq::WriteFileAtomically(folder_.File("Varnquil.ini"), "#\r\n# Parameter File\r\n#\r\n");
+        vq::WriteFileAtomically(folder_.File("Varnquil.ini"),
+                                "#\r\n# Parameter File\r\n#\r\nPROJECT-FOLDER = 0\r\n");
         const std::string fixture = std::string(VARNQUIL_TEST_DATA_DIR) + "/batch";
         std::filesystem::copy(fixture, folder_.Path(), std::filesystem::copy_options::recursive);
     }
@@ -30,17 +33,38 @@ protected:
         return RunWithoutDisplay({program_, project}, folder_.File("stderr.txt"));
     }
 
+    vqtest::TestContext context_;
     vqtest::TempFolder folder_;
+    vqtest::CalcFixture fixture_;
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
     std::string program_ = folder_.File("Varnquil");
 };
 
-TEST_F(VarnquilBatch, ProjectRunsWithoutADisplayAndEndsWithZero) {
+TEST_F(VarnquilBatch, ProjectIsCalculatedWithoutADisplayAndEndsWithZero) {
     AcceptAgreement();
-    const BatchRun run = Run(folder_.File("job.prb"));
+    const std::string project = folder_.File("calc");
+    fixture_.Write(project);
+    const BatchRun run = Run(fixture_.ProjectPath());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    // The calculation run itself is not part of this build yet, and the program says so.
-    EXPECT_NE(run.errors.find("calculation run is not available"), std::string::npos) << run.errors;
+    for (const std::string& path :
+         {vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc")),
+          vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc"), ".csv"),
+          vqtest::CalcFixture::Optimized(fixture_.NcPath("finish.nc")), project + "/job-OPT.csv",
+          project + "/job.htm"}) {
+        EXPECT_TRUE(vq::FileExists(path)) << path << "\n" << run.errors;
+    }
+}
+
+TEST_F(VarnquilBatch, RefusedCalculationEndsWithOneAndItsReason) {
+    AcceptAgreement();
+    fixture_.pocketTool = "D12-NONE";
+    fixture_.Write(folder_.File("calc"));
+    const BatchRun run = Run(fixture_.ProjectPath());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("工具が登録されていません。 [NO:1 工具名:D12-NONE]"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(vq::FileExists(vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc"))));
 }
 
 TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
@@ -48,7 +72,8 @@ TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
     const BatchRun broken = Run(folder_.File("broken.PRB"));
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.errors.find("工程番号が範囲外です"), std::string::npos) << broken.errors;
-    EXPECT_EQ(broken.errors.find("calculation run"), std::string::npos) << "nothing calculated";
+    EXPECT_EQ(broken.errors.find("calculation was refused"), std::string::npos)
+        << "nothing calculated";
 
     const BatchRun missing = Run(folder_.File("missing.prb"));
     EXPECT_EQ(missing.exitCode, 1);
