@@ -1,58 +1,22 @@
 // The real program in batch mode, without a display: its exit code and what it says on
 // standard error.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
-extern char** environ;
-
 namespace {
 
-struct BatchRun {
-    int exitCode = -1;
-    std::string errors;
-};
-
-// Runs the program with DISPLAY removed from its environment and standard error in a file.
-BatchRun RunWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    }
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    BatchRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.errors = vq::ReadWholeFile(errorFile).value_or("");
-    return run;
-}
+using vqtest::BatchRun;
+using vqtest::RunWithoutDisplay;
 
 class VarnquilBatch : public testing::Test {
 protected:
