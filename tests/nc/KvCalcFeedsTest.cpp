@@ -158,6 +158,37 @@ TEST_F(KvCalcFeedsTest, SimulatedProgramIsWrittenLoadedAndReportedWithItsLoad) {
     EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;
 }
 
+// The moves the writer adds (here the returns between added depth passes, at the height the run
+// kept on the program) carry the machine's DECIMAL-OUT and DECIMAL-PNT.
+TEST_F(KvCalcFeedsTest, AddedMovesHaveTheMachinesDigitsAndTheRunsReturnHeight) {
+    settings.createCsv = 0;
+    struct Case {
+        int decimalOut, decimalPnt;
+        const char* line;
+    } cases[] = {{0, 0, "G00Z10.123\r\n"}, {1, 0, "G00Z10.1235\r\n"}, {0, 1, "G00Z10123\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        machine.general.decimalOut = c.decimalOut;
+        machine.general.decimalPnt = c.decimalPnt;
+        programs.clear();
+        KvNCData& program =
+            Load({"G90 G00 X0. Y0. Z5.", "G01 Z-3. F500", "G01 X40. F1000", "G00 Z5.", "M30"});
+        ASSERT_EQ(loadResult, 1);
+        program.calc.optFeedMode = 1;
+        program.calc.rapidFCam = 0;
+        program.calc.addCut.value = 1;
+        program.calc.aircutAppLen.value = 1;
+        program.sim.returnHeight = 10.12345;
+        for (KvNCBlock& b : program.UsedBlocks()) {
+            if (b.text && std::string_view(b.text) == "G01 X40. F1000") b.layerCount = 2;
+        }
+        ASSERT_EQ(feeds.Optimize(program, 0, report.get(), program.startPoint, nullptr, true),
+                  kOptimizeWritten);
+        const std::string text = Written();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
 // Without a work nothing is simulated: the programmed feeds are scaled and kept.
 TEST_F(KvCalcFeedsTest, ConstantFeedIsWrittenAsScaled) {
     settings.createCsv = 0;

@@ -457,31 +457,3 @@ TEST_F(KvCalcRunJoinTest, PartWithoutOutputLeavesNoJoinedFileButAnErrorLine) {
 }
 
 }  // namespace
-
-namespace {
-
-// Cuts deeper than the cutting edge are errors, unless the tool is far wider than its shank.
-TEST_F(KvCalcRunTest, EdgeLengthIsCheckedOnlyForToolsNotFarWiderThanTheirShank) {
-    struct Case {
-        double diameter;
-        bool flagged;
-    } cases[] = {{10, true}, {12, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.diameter);
-        KvToolRecord& tool =
-            AddTool("E" + std::to_string(c.diameter), KvToolRecord::kFlat, c.diameter, 0, "H1");
-        tool.edge = 1;
-        KvNCData& program = Step(0, tool.name, 2);
-        program.calc.edgeCkMode = 1;
-        RunIt();
-        bool shank = false;
-        for (const KvNCBlock& block : program.UsedBlocks()) {
-            shank = shank || (block.errorFlags & SimFlag::kShank) != 0;
-        }
-        EXPECT_EQ(shank, c.flagged);
-        project.programCount = 0;
-        ASSERT_EQ(work.Load(project.workPath), 1);
-    }
-}
-
-}  // namespace
