@@ -328,11 +328,10 @@ void KvToolDlg::DrawPreview() {
 }
 
 void KvToolDlg::GetPreviewBounds(std::array<double, 6>& box) const {
-    auto& self = const_cast<KvToolDlg&>(*this);
-    const KvToolPreview& tool = self.toolPage_.Preview();
+    const KvToolPreview& tool = toolPage_.Preview();
     box = {tool.BoxMin()[0], tool.BoxMin()[1], tool.BoxMin()[2],
            tool.BoxMax()[0], tool.BoxMax()[1], tool.BoxMax()[2]};
-    self.holderPage_.Preview().MergeBoxInto(box);
+    holderPage_.Preview().MergeBoxInto(box);
 }
 
 void KvToolDlg::ReloadData() {

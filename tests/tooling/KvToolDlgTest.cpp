@@ -470,4 +470,22 @@ TEST_F(KvToolDlgTest, AToolInAHolderSetIsPreviewedWithTheSet) {
     EXPECT_NEAR(box[5], 70, 1e-3);  // the set's top: stick-out 30 + 40
 }
 
+TEST_F(KvToolDlgTest, TheOnOffDialogsStickOutPlacesTheHolder) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30), Holder("H2", 20)});
+    Open();
+    window->SetSelectMode(W::kOnOffDialog, "A", "", 0, 0, 0, 0);
+    window->SetPreviewHolder(0, "", 1, 45);
+    EXPECT_EQ(window->HolderPage().EditedHolder().name, "H1");
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 45, 1e-3);
+
+    // A named holder is taken as a holder set; without the override the stick-out counts.
+    window->SetPreviewHolder(0, "", 0, 45);
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 30, 1e-3);
+    window->SetPreviewHolder(1, "SET1", 0, 0);
+    EXPECT_EQ(window->SetPage().EditedSet().name, "SET1");
+    EXPECT_EQ(window->ToolPage().EditedRecord().holderSet, 1);
+}
+
 }  // namespace
