@@ -148,6 +148,11 @@ void KvToolDlg::OnInitDialog() {
     OnTabChange();
 }
 
+const std::string& KvToolDlg::StatusText(int pane) const {
+    if (pane == 1 && !toolPage_.StatusText().empty()) return toolPage_.StatusText();
+    return status_.at(pane);
+}
+
 KvDialogBase& KvToolDlg::PageOf(int tab) {
     if (tab == kSetTab) return setPage_;
     if (tab == kHolderTab) return holderPage_;
@@ -346,6 +351,8 @@ void KvToolDlg::RefreshLists() {
 }
 
 void KvToolDlg::OnOK() {
+    // Registration offers "閉じる" only; the Enter key must not close without saving.
+    if (slot_ != kOnOffDialog && slot_ < 0) return;
     const int index = toolPage_.SelectedRowTool();
     KvToolRecord tool;
     if (index >= 0) tool.CopyFrom(toolPage_.Library().Tools()[index]);

@@ -123,7 +123,10 @@ TEST_F(KvToolDlgTest, ThreePagesOnTheirTabs) {
     EXPECT_EQ(ui->Items(W::kTabs), (Names{"工具", "ホルダセット", "チャック・ホルダ"}));
     EXPECT_TRUE(window->ToolPage().IsVisible());
     EXPECT_FALSE(window->HolderPage().IsVisible());
+    vq::DialogDriver(window->ToolPage()).Click(D::kMarkOnMode);
+    EXPECT_EQ(window->StatusText(1), "マーク On モード");
     ui->Select(W::kTabs, W::kHolderTab);
+    EXPECT_EQ(window->StatusText(1), "");  // a change of tab ends the mark mode
     EXPECT_EQ(window->CurrentTab(), W::kHolderTab);
     EXPECT_TRUE(window->HolderPage().IsVisible());
     EXPECT_FALSE(window->ToolPage().IsVisible());
@@ -155,6 +158,11 @@ TEST_F(KvToolDlgTest, EachModeShowsItsTextAndItsButtons) {
         EXPECT_EQ(ui->IsVisible(W::kClose), !selecting);
         if (selecting) EXPECT_EQ(window->ToolPage().EditedRecord().name, "B");
     }
+    // Registration offers no OK: the Enter key leaves the window open.
+    window->SetSelectMode(W::kRegistration, "", "", 0, 0, 0, 0);
+    ui->PressEnter();
+    EXPECT_FALSE(ui->HasEnded());
+    EXPECT_TRUE(ctx_.shell.calls.empty());
 }
 
 TEST_F(KvToolDlgTest, OkAssignsTheSelectedToolToTheSlotThroughTheProject) {
