@@ -496,4 +496,34 @@ TEST_F(KvToolDlgTest, TheOnOffDialogsStickOutPlacesTheHolder) {
     EXPECT_EQ(window->ToolPage().EditedRecord().holderSet, 1);
 }
 
+TEST_F(KvToolDlgTest, ASlotsProgramMayGiveItsOwnStickOutAndHolderSet) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    Open();
+    window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
+    services.block.calcToolUse = 1;
+    services.block.calcToolL = 55;
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 55, 1e-3);
+    EXPECT_EQ(window->ToolPage().EditedRecord().holderSet, 0);
+
+    services.block.calcToolHchg = 1;
+    services.block.calcToolHname.SetText("SET1");
+    ui->Click(W::kRedisplay);
+    EXPECT_EQ(window->SetPage().EditedSet().name, "SET1");
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMax()[2], 55 + 40, 1e-3);
+}
+
+TEST_F(KvToolDlgTest, ReloadingReadsBothFilesAgainAndChecksTheLinks) {
+    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    Open();
+    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6, "SET1")}, {Holder("H2", 20)});
+    window->ReloadData();
+    window->RefreshLists();
+    EXPECT_EQ(ToolNames(), (Names{"A", "B"}));
+    EXPECT_EQ(window->HolderPage().Library().Holders()[0].name, "H2");
+    EXPECT_EQ(window->ToolPage().Library().Tools()[1].holderSet, 1);  // SET1 names a set
+    EXPECT_EQ(tools->RowCount(D::kList), 2);
+    EXPECT_EQ(vq::DialogDriver(window->HolderPage()).Cell(KvHolderSetDlg::kHolderList, 0, 1), "H2");
+}
+
 }  // namespace
