@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -524,6 +526,27 @@ TEST_F(KvToolDlgTest, ReloadingReadsBothFilesAgainAndChecksTheLinks) {
     EXPECT_EQ(window->ToolPage().Library().Tools()[1].holderSet, 1);  // SET1 names a set
     EXPECT_EQ(tools->RowCount(D::kList), 2);
     EXPECT_EQ(vq::DialogDriver(window->HolderPage()).Cell(KvHolderSetDlg::kHolderList, 0, 1), "H2");
+}
+
+TEST_F(KvToolDlgTest, TheSelectionsAnglesTiltTheHolderInPlaceOfItsOwn) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    Open();
+    window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
+    ui->Click(W::kRedisplay);
+    const KvToolPreview& holder = window->HolderPage().Preview();
+    // The larger of the holder's spans across the axis.
+    auto width = [&holder] {
+        return std::max(holder.BoxMax()[0] - holder.BoxMin()[0],
+                        holder.BoxMax()[1] - holder.BoxMin()[1]);
+    };
+    EXPECT_NEAR(width(), 30, 0.05);  // upright: the holder's diameter
+
+    window->SetSelectMode(3, "A", "", 0, 1, 30, 0);
+    ui->Click(W::kRedisplay);
+    EXPECT_GT(width(), 45);  // leaning 30 degrees, its top 70 mm above the tip
+    window->SetSelectMode(W::kRegistration, "", "", 0, 1, 30, 0);
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(width(), 30, 0.05);
 }
 
 }  // namespace
