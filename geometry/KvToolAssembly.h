@@ -176,7 +176,7 @@ public:
 
     const KvPolyTool* Tool() const { return tool_.get(); }
     // The cutter solid, for callers that stack a shank on it (the tool preview).
-    KvPolyTool* Tool() { return tool_.get(); }
+    KvPolyTool* MutableTool() { return tool_.get(); }
     const KvPolyTool* InnerTool() const { return inner_.get(); }
     const KvPolyTool* ReducedTool() const { return reduced_.get(); }
     const KvPolyTool* EnlargedTool() const { return enlarged_.get(); }

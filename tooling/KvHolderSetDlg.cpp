@@ -396,6 +396,7 @@ int KvHolderSetDlg::InsertRow(int part, double z, double diameter) {
     row.diameter = diameter;
     std::vector<KvHolderSegment>& rows = edited_.rows;
     std::size_t index = rows.size();
+    bool overwritten = false;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const KvHolderSegment& met = rows[k];
         if (Same(met.z, z) && Same(met.diameter, diameter)) {
@@ -404,13 +405,8 @@ int KvHolderSetDlg::InsertRow(int part, double z, double diameter) {
                 "No.%d に同じデータがあります。上書きしますか？", {static_cast<int>(k) + 1});
             const int answer = vq::ShowMessage(question, vq::MbYesNoCancel | vq::MbIconQuestion);
             if (answer == vq::IdCancel) return 0;
-            if (answer == vq::IdYes) {
-                rows[k] = row;
-                selectedRow_ = static_cast<int>(k);
-                index = rows.size() + 1;  // overwritten: nothing to insert
-            } else {
-                index = k;
-            }
+            overwritten = answer == vq::IdYes;
+            index = k;
             break;
         }
         if (met.z > z + kSameSize || (Same(met.z, z) && met.diameter > diameter)) {
@@ -418,10 +414,12 @@ int KvHolderSetDlg::InsertRow(int part, double z, double diameter) {
             break;
         }
     }
-    if (index <= rows.size()) {
+    if (overwritten) {
+        rows[index] = row;
+    } else {
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(index), row);
-        selectedRow_ = static_cast<int>(index);
     }
+    selectedRow_ = static_cast<int>(index);
     edited_.UpdateSize();
     if (IsCreated()) {
         FillRowList(false);

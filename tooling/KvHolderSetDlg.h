@@ -66,6 +66,7 @@ public:
     KvHolderLibrary& Library() { return library_; }
     const KvHolderLibrary& Library() const { return library_; }
     KvToolPreview& Preview() { return preview_; }
+    const KvToolPreview& Preview() const { return preview_; }
     const KvHolder& EditedHolder() const { return edited_; }
     int SelectedHolder() const { return selectedHolder_; }
     int SelectedRow() const { return selectedRow_; }

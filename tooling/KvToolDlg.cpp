@@ -148,6 +148,11 @@ void KvToolDlg::OnInitDialog() {
     OnTabChange();
 }
 
+const std::string& KvToolDlg::StatusText(int pane) const {
+    if (pane == 1 && !toolPage_.StatusText().empty()) return toolPage_.StatusText();
+    return status_.at(pane);
+}
+
 KvDialogBase& KvToolDlg::PageOf(int tab) {
     if (tab == kSetTab) return setPage_;
     if (tab == kHolderTab) return holderPage_;
@@ -328,11 +333,10 @@ void KvToolDlg::DrawPreview() {
 }
 
 void KvToolDlg::GetPreviewBounds(std::array<double, 6>& box) const {
-    auto& self = const_cast<KvToolDlg&>(*this);
-    const KvToolPreview& tool = self.toolPage_.Preview();
+    const KvToolPreview& tool = toolPage_.Preview();
     box = {tool.BoxMin()[0], tool.BoxMin()[1], tool.BoxMin()[2],
            tool.BoxMax()[0], tool.BoxMax()[1], tool.BoxMax()[2]};
-    self.holderPage_.Preview().MergeBoxInto(box);
+    holderPage_.Preview().MergeBoxInto(box);
 }
 
 void KvToolDlg::ReloadData() {
@@ -347,6 +351,8 @@ void KvToolDlg::RefreshLists() {
 }
 
 void KvToolDlg::OnOK() {
+    // Registration offers "閉じる" only; the Enter key must not close without saving.
+    if (slot_ != kOnOffDialog && slot_ < 0) return;
     const int index = toolPage_.SelectedRowTool();
     KvToolRecord tool;
     if (index >= 0) tool.CopyFrom(toolPage_.Library().Tools()[index]);

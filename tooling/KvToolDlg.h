@@ -79,7 +79,8 @@ public:
     KvHolderSetDlg& HolderPage() { return holderPage_; }
     int CurrentTab() const { return currentTab_; }
     int Slot() const { return slot_; }
-    const std::string& StatusText(int pane) const { return status_.at(pane); }
+    // Pane 0 shows the mode, pane 1 the tool page's mark mode.
+    const std::string& StatusText(int pane) const;
     void SetStatusText(int pane, std::string text) { status_.at(pane) = std::move(text); }
     const std::array<double, 3>& Position() const { return position_; }
 

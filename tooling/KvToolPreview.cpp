@@ -40,12 +40,6 @@ int KvToolPreview::SetFaces(const KvPolFile& table, const MaterialOf& materialOf
     return static_cast<int>(triangles_.size());
 }
 
-void KvToolPreview::Reset() {
-    triangles_.clear();
-    Clear();
-    SetVisible(0);
-}
-
 void KvToolPreview::Compile() {
     KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
     const unsigned list = RenewDisplayList(gl);

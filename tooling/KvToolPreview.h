@@ -29,8 +29,6 @@ public:
     // triangle the preview becomes visible and valid; the number of triangles.
     int SetFaces(const KvPolFile& table, const MaterialOf& materialOf, double x, double y,
                  double z);
-    // No triangles, invisible and invalid, empty box.
-    void Reset();
 
     const std::vector<Triangle>& Triangles() const { return triangles_; }
 

@@ -453,6 +453,7 @@ bool KvToolSetDlg::SelectTool(const std::string& name) {
     if (index < 0) return false;
     selected_ = index;
     edited_.CopyFrom(library_.Tools()[index]);
+    if (!IsCreated()) return true;
     const int row = RowOfTool(index);
     if (row >= 0) SelectRow(row);
     EnableByType();
@@ -850,7 +851,7 @@ double KvToolSetDlg::BuildPreview(double x, double y, double z, double angle1, d
     shape.baseZ = baseOffset;
     shape.faceId = 4;
     KvToolAssembly assembly(shape);
-    KvPolyTool* cutter = assembly.Tool();
+    KvPolyTool* cutter = assembly.MutableTool();
     if (cutter == nullptr) return -1;
 
     auto ring = [&](double radius, double height, std::uint32_t face = kShankFace) {

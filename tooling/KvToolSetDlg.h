@@ -159,6 +159,7 @@ public:
                         int radiusCentre, double baseOffset, double& cornerOffset,
                         const std::function<double(double)>& headAngle);
     KvToolPreview& Preview() { return preview_; }
+    const KvToolPreview& Preview() const { return preview_; }
 
 protected:
     void DoDataExchange(vq::DataExchange& dx) override;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/DialogDriver.h"
+#include "tests/support/WithoutWriteRights.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvHolderSetDlg.h"
 
@@ -273,6 +274,16 @@ TEST_F(KvHolderSetDlgTest, SavingKeepsTheEarlierFileAsTheBackupAndWritesTheLibra
     ASSERT_EQ(again.ReadFile(file), 1);
     EXPECT_EQ(again.HolderCount(), 1);
     EXPECT_EQ(again.PartNames().names[1], "ナット");
+}
+
+TEST_F(KvHolderSetDlgTest, AFailedSaveIsReportedAndTheOldFileStaysWhole) {
+    const std::string file = param_.toolFolder + "/Varnquil.hld";
+    ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
+    Open({Holder("H1", {{0, 40}})});
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(param_.toolFolder,
+                                              [&] { return page.SaveHolderFile(Place()); }, 0,
+                                              {file + " が作成できません。"}));
+    EXPECT_EQ(Read(file), "old");
 }
 
 TEST_F(KvHolderSetDlgTest, ThePreviewIsBuiltAsTrianglesAboveTheToolTip) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,10 @@ TEST_F(KvToolDlgTest, ThreePagesOnTheirTabs) {
     EXPECT_EQ(ui->Items(W::kTabs), (Names{"工具", "ホルダセット", "チャック・ホルダ"}));
     EXPECT_TRUE(window->ToolPage().IsVisible());
     EXPECT_FALSE(window->HolderPage().IsVisible());
+    vq::DialogDriver(window->ToolPage()).Click(D::kMarkOnMode);
+    EXPECT_EQ(window->StatusText(1), "マーク On モード");
     ui->Select(W::kTabs, W::kHolderTab);
+    EXPECT_EQ(window->StatusText(1), "");  // a change of tab ends the mark mode
     EXPECT_EQ(window->CurrentTab(), W::kHolderTab);
     EXPECT_TRUE(window->HolderPage().IsVisible());
     EXPECT_FALSE(window->ToolPage().IsVisible());
@@ -155,6 +160,11 @@ TEST_F(KvToolDlgTest, EachModeShowsItsTextAndItsButtons) {
         EXPECT_EQ(ui->IsVisible(W::kClose), !selecting);
         if (selecting) EXPECT_EQ(window->ToolPage().EditedRecord().name, "B");
     }
+    // Registration offers no OK: the Enter key leaves the window open.
+    window->SetSelectMode(W::kRegistration, "", "", 0, 0, 0, 0);
+    ui->PressEnter();
+    EXPECT_FALSE(ui->HasEnded());
+    EXPECT_TRUE(ctx_.shell.calls.empty());
 }
 
 TEST_F(KvToolDlgTest, OkAssignsTheSelectedToolToTheSlotThroughTheProject) {
@@ -468,6 +478,75 @@ TEST_F(KvToolDlgTest, AToolInAHolderSetIsPreviewedWithTheSet) {
     window->GetPreviewBounds(box);
     EXPECT_NEAR(box[2], 0, 1e-3);   // the tool's tip
     EXPECT_NEAR(box[5], 70, 1e-3);  // the set's top: stick-out 30 + 40
+}
+
+TEST_F(KvToolDlgTest, TheOnOffDialogsStickOutPlacesTheHolder) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30), Holder("H2", 20)});
+    Open();
+    window->SetSelectMode(W::kOnOffDialog, "A", "", 0, 0, 0, 0);
+    window->SetPreviewHolder(0, "", 1, 45);
+    EXPECT_EQ(window->HolderPage().EditedHolder().name, "H1");
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 45, 1e-3);
+
+    // A named holder is taken as a holder set; without the override the stick-out counts.
+    window->SetPreviewHolder(0, "", 0, 45);
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 30, 1e-3);
+    window->SetPreviewHolder(1, "SET1", 0, 0);
+    EXPECT_EQ(window->SetPage().EditedSet().name, "SET1");
+    EXPECT_EQ(window->ToolPage().EditedRecord().holderSet, 1);
+}
+
+TEST_F(KvToolDlgTest, ASlotsProgramMayGiveItsOwnStickOutAndHolderSet) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    Open();
+    window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
+    services.block.calcToolUse = 1;
+    services.block.calcToolL = 55;
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMin()[2], 55, 1e-3);
+    EXPECT_EQ(window->ToolPage().EditedRecord().holderSet, 0);
+
+    services.block.calcToolHchg = 1;
+    services.block.calcToolHname.SetText("SET1");
+    ui->Click(W::kRedisplay);
+    EXPECT_EQ(window->SetPage().EditedSet().name, "SET1");
+    EXPECT_NEAR(window->HolderPage().Preview().BoxMax()[2], 55 + 40, 1e-3);
+}
+
+TEST_F(KvToolDlgTest, ReloadingReadsBothFilesAgainAndChecksTheLinks) {
+    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    Open();
+    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6, "SET1")}, {Holder("H2", 20)});
+    window->ReloadData();
+    window->RefreshLists();
+    EXPECT_EQ(ToolNames(), (Names{"A", "B"}));
+    EXPECT_EQ(window->HolderPage().Library().Holders()[0].name, "H2");
+    EXPECT_EQ(window->ToolPage().Library().Tools()[1].holderSet, 1);  // SET1 names a set
+    EXPECT_EQ(tools->RowCount(D::kList), 2);
+    EXPECT_EQ(vq::DialogDriver(window->HolderPage()).Cell(KvHolderSetDlg::kHolderList, 0, 1), "H2");
+}
+
+TEST_F(KvToolDlgTest, TheSelectionsAnglesTiltTheHolderInPlaceOfItsOwn) {
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    Open();
+    window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
+    ui->Click(W::kRedisplay);
+    const KvToolPreview& holder = window->HolderPage().Preview();
+    // The larger of the holder's spans across the axis.
+    auto width = [&holder] {
+        return std::max(holder.BoxMax()[0] - holder.BoxMin()[0],
+                        holder.BoxMax()[1] - holder.BoxMin()[1]);
+    };
+    EXPECT_NEAR(width(), 30, 0.05);  // upright: the holder's diameter
+
+    window->SetSelectMode(3, "A", "", 0, 1, 30, 0);
+    ui->Click(W::kRedisplay);
+    EXPECT_GT(width(), 45);  // leaning 30 degrees, its top 70 mm above the tip
+    window->SetSelectMode(W::kRegistration, "", "", 0, 1, 30, 0);
+    ui->Click(W::kRedisplay);
+    EXPECT_NEAR(width(), 30, 0.05);
 }
 
 }  // namespace
