@@ -157,6 +157,13 @@ TEST_F(VarnquilViewTest, ThePictureIsDrawnAgainOnlyWhenSomethingChanged) {
     EXPECT_EQ(host->ViewDraws(), drawn + 2) << "drawn at once, outside the frame";
     Frames(2);
     EXPECT_EQ(host->ViewDraws(), drawn + 2);
+
+    // A wider panel column narrows the area: the frame that notices draws at the new size with
+    // the old projection, and the view's new size draws it once more.
+    host->SetPanelColumn(300);
+    Frames(3);
+    EXPECT_EQ(view->View().width, 500);
+    EXPECT_EQ(host->ViewDraws(), drawn + 4);
 }
 
 TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
