@@ -54,8 +54,8 @@ KvAboutDlg::KvAboutDlg(const std::string& programPath, vq::Window* parent)
 }
 
 void KvAboutDlg::OnInitDialog() {
-    RelabelFromCatalog({{vq::kDialogCaption, "VERSION-DLG", "TITLE"},
-                        {kSupportPage, "VERSION-DLG", "OPEN-URL"}});
+    RelabelFromCatalog(
+        {{vq::kDialogCaption, "VERSION-DLG", "TITLE"}, {kSupportPage, "VERSION-DLG", "OPEN-URL"}});
     Item(kVersion).SetText(version_);
     Item(kCopyright).SetText(copyright_);
     Item(kFolder).SetText(folder_);

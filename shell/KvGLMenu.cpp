@@ -17,7 +17,6 @@
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilGL.h"
-#include "tooling/KvPartNames.h"
 
 namespace {
 
@@ -283,8 +282,9 @@ void KvGLMenu::OnAbout(int) {
 }
 
 void KvGLMenu::OnRecentClear(int) {
-    const int answer = vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "DEL-HISTORY"), kClearHistoryText),
-                                       vq::MbYesNo | vq::MbIconQuestion);
+    const int answer =
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "DEL-HISTORY"), kClearHistoryText),
+                        vq::MbYesNo | vq::MbIconQuestion);
     if (answer != vq::IdYes) return;
     settings_.ClearRecentProjects();
     if (env_.menuChanged) env_.menuChanged();
@@ -321,7 +321,8 @@ int KvGLMenu::OpenNCFiles() {
 }
 
 int KvGLMenu::ShowHelp() {
-    const std::string path = vq::AppendPath(GetBaseFolder(), std::string(GetProductName()) + ".chm");
+    const std::string path =
+        vq::AppendPath(GetBaseFolder(), std::string(GetProductName()) + ".chm");
     if (!IsReadable(path)) {
         vq::ShowMessage(MsgText(MsgOf("FILE-MSG", "NO-HELP"), kNoHelpText));
         return 0;
@@ -329,33 +330,4 @@ int KvGLMenu::ShowHelp() {
     if (OpenDocument(path)) return 1;
     vq::ShowMessage(FormatText(kCannotOpenText, {path}));
     return 0;
-}
-
-std::string GetErrorCauseText(unsigned code, const KvPartNames& holderParts) {
-    constexpr unsigned kChangedToG01 = 0x20000000u;
-    constexpr unsigned kCutDepth = 0x200u;
-    std::string text;
-    if (!(code & kChangedToG01) && (code & ~0x1FFFu)) {
-        holderParts.MaskToText(code, 0x20000u, text);
-    }
-    static constexpr struct {
-        unsigned bit;
-        const char* name;
-    } kParts[] = {{0x10000u, "シャンク "},
-                  {0x100u, "G00 "},
-                  {0x800u, "ジグ "},
-                  {0x400u, "ホルダ "},
-                  {0x1000u, "クリアランス "}};
-    for (const auto& part : kParts) {
-        if (code & part.bit) text += part.name;
-    }
-    if (!text.empty()) text += "が干渉しました。";
-    if (code & kChangedToG01) text += "  G00 の干渉箇所を G01 に変更しました。";
-    if (code & kCutDepth) text += "  切削深さエラー";
-    if (text.empty()) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "エラーコード [%X]", code);
-        text = buffer;
-    }
-    return text;
 }

@@ -122,6 +122,3 @@ private:
     KvDialogBase* older_ = nullptr;
     bool shiftHeld_ = false;
 };
-
-// The text of an interference or error code of the calculation, for the error list and report.
-std::string GetErrorCauseText(unsigned code, const class KvPartNames& holderParts);

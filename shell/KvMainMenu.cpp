@@ -23,8 +23,8 @@ vq::MenuItem RecentMenu(const KvParam& settings, const std::function<bool(int)>&
         item.enabled = enabled(item.command);
         items.push_back(std::move(item));
     }
-    vq::MenuItem clear = vq::MenuItem::Command(
-        MenuText(kMenuRecentClearMember, kRecentClearText), KvCmd::kRecentClear);
+    vq::MenuItem clear = vq::MenuItem::Command(MenuText(kMenuRecentClearMember, kRecentClearText),
+                                               KvCmd::kRecentClear);
     clear.enabled = enabled(KvCmd::kRecentClear);
     items.push_back(std::move(clear));
     return vq::MenuItem::Submenu(MenuText(kMenuRecentTitleMember, kRecentMenuTitle),

@@ -31,17 +31,16 @@ vq::DialogTemplate StripTemplate() {
     return strip;
 }
 
-const vq::DialogTemplate kRestoreTemplate{
-    KvMenu32Close::kTemplateId,
-    "",
-    21,
-    21,
-    {{KvMenu32Close::kUnfold,
-      ControlKind::PushButton,
-      "",
-      {1, 1, 19, 19},
-      vq::NoTabStop,
-      KvMenu32Close::kUnfold}}};
+const vq::DialogTemplate kRestoreTemplate{KvMenu32Close::kTemplateId,
+                                          "",
+                                          21,
+                                          21,
+                                          {{KvMenu32Close::kUnfold,
+                                            ControlKind::PushButton,
+                                            "",
+                                            {1, 1, 19, 19},
+                                            vq::NoTabStop,
+                                            KvMenu32Close::kUnfold}}};
 
 }  // namespace
 
@@ -127,6 +126,15 @@ void KvMenu32::UpdateButtons() {
             (button.command == KvCmd::kViewTop && menu_.IsCommandEnabled(KvCmd::kViewBottom));
         Item(button.control).Enable(enabled);
     }
+}
+
+const std::string& KvMenu32::HintOf(int control) const {
+    static const std::string kNone;
+    if (control == KvMenu32Close::kUnfold) return restore_.Hint();
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        if (kButtons[i].control == control) return buttons_[i].GetHintText();
+    }
+    return kNone;
 }
 
 int KvMenu32::CommandOf(int control) const {

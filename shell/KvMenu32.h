@@ -29,6 +29,7 @@ public:
     static constexpr int kUnfold = 1420;
 
     KvMenu32Close(KvMenu32& strip, std::function<void()> focusMainWindow);
+    const std::string& Hint() const { return button_.GetHintText(); }
 
 protected:
     void OnInitDialog() override;
@@ -68,6 +69,8 @@ public:
     void Unfold();
     // The command a click on the button gives now (the Shift variants), 0 for the fold button.
     int CommandOf(int control) const;
+    // The hint of a button of the strip (or of the restore button); empty for another id.
+    const std::string& HintOf(int control) const;
     // Enables each button whose command the menu has now.
     void UpdateButtons();
 

@@ -1,8 +1,6 @@
 // The dialog manager: the back history, the command table, the key hook and the file and help
 // commands, on a main object with scripted message boxes and choosers.
 
-#include "shell/KvGLMenu.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,10 +12,10 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "shell/KvDocumentOpener.h"
+#include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tooling/KvPartNames.h"
 
 namespace {
 
@@ -216,9 +214,11 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         {KvCmd::kViewBottom, {}, viewIs(180, 180)},
         {KvCmd::kViewBack, {}, {}},
         {KvCmd::kViewForward, {}, {}},
-        {KvCmd::kMachine, {},
+        {KvCmd::kMachine,
+         {},
          [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kMachine)); }},
-        {KvCmd::kHelp, [this] { f.ctx.Messages().Expect("ヘルプファイルが見つかりません。", vq::IdOk); },
+        {KvCmd::kHelp,
+         [this] { f.ctx.Messages().Expect("ヘルプファイルが見つかりません。", vq::IdOk); },
          {}},
         {KvCmd::kAbout, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kAbout)); }},
         {KvCmd::kRecentClear,
@@ -311,27 +311,6 @@ TEST_F(KvGLMenuTest, HelpOpensTheManualOfTheInstallationFolderWithTheOpener) {
     EXPECT_EQ(menu->ShowHelp(), 1);
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], manual);
-}
-
-TEST(KvGLMenuErrorCause, CodesGiveTheirPartsAndRemarks) {
-    KvPartNames parts;
-    parts.count = 2;
-    parts.names[0] = "本体";
-    parts.names[1] = "ナット";
-    const struct {
-        unsigned code;
-        const char* text;
-    } cases[] = {
-        {0x200, "  切削深さエラー"},
-        {0x0, "エラーコード [0]"},
-        {0x3, "エラーコード [3]"},
-        {0x10000 | 0x400, "シャンク ホルダ が干渉しました。"},
-        {0x40000 | 0x100, "ナット G00 が干渉しました。"},
-        {0x20000000 | 0x20000 | 0x800, "ジグ が干渉しました。  G00 の干渉箇所を G01 に変更しました。"},
-        {0x1000 | 0x200, "クリアランス が干渉しました。  切削深さエラー"},
-        {0xABC00000u & ~0x20000000u, "エラーコード [8BC00000]"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(GetErrorCauseText(c.code, parts), c.text) << c.code;
 }
 
 }  // namespace
