@@ -208,6 +208,10 @@ bool KvGLMenu::IsCommandEnabled(int command) const {
     return row && Available(*row);
 }
 
+void KvGLMenu::UpdateRecentMenu() {
+    if (env_.menuChanged) env_.menuChanged();
+}
+
 void KvGLMenu::OnMenuCommand(int command) {
     // A running operation reads the data every command could change.
     if (busy_ && busy_()) return;
@@ -287,7 +291,7 @@ void KvGLMenu::OnRecentClear(int) {
                         vq::MbYesNo | vq::MbIconQuestion);
     if (answer != vq::IdYes) return;
     settings_.ClearRecentProjects();
-    if (env_.menuChanged) env_.menuChanged();
+    UpdateRecentMenu();
 }
 
 int KvGLMenu::OpenWorkFile() {

@@ -82,6 +82,9 @@ public:
     // panel unless it runs a modal child. True when the key was used.
     bool OnKey(const vq::KeyEvent& key);
 
+    // The recent-project list changed (a project was opened or saved): the menu follows it.
+    void UpdateRecentMenu();
+
     // Every command of the main menu and the tool bar.
     void OnMenuCommand(int command);
     // Whether the command reaches a handler now (the menu shows the others disabled).

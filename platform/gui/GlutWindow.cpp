@@ -235,6 +235,8 @@ void GlutWindow::InternAtoms() {
             atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
             atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
             atom("XdndActionCopy"), atom("text/uri-list"), atom("VARNQUIL_DROP")};
+    clip_ = {atom("CLIPBOARD"), atom("TARGETS"), atom("UTF8_STRING"),
+             atom("text/plain;charset=utf-8")};
     // The window takes drops (protocol version 5).
     const Atom version = 5;
     XChangeProperty(display, xWindow_, dnd_.aware, XA_ATOM, 32, PropModeReplace,
@@ -253,6 +255,8 @@ void GlutWindow::TakeWindowEvents() {
     const auto ours = [](Display*, XEvent* e, XPointer arg) -> Bool {
         const auto* self = reinterpret_cast<const GlutWindow*>(arg);
         if (e->type == SelectionNotify) return e->xselection.requestor == self->xWindow_;
+        if (e->type == SelectionRequest) return e->xselectionrequest.owner == self->xWindow_;
+        if (e->type == SelectionClear) return e->xselectionclear.window == self->xWindow_;
         if (e->type != ClientMessage || e->xclient.window != self->xWindow_) return False;
         const unsigned long type = e->xclient.message_type;
         const Atoms& a = self->dnd_;
@@ -260,7 +264,13 @@ void GlutWindow::TakeWindowEvents() {
                type == a.leave || type == a.drop;
     };
     while (XCheckIfEvent(display, &event, ours, reinterpret_cast<XPointer>(this))) {
-        if (IsCloseRequest(&event)) {
+        if (event.type == SelectionRequest) {
+            AnswerSelectionRequest(&event);
+        } else if (event.type == SelectionClear) {
+            // Another program took the clipboard: our text is no longer on it.
+            ownsClipboard_ = false;
+            clipboardText_.clear();
+        } else if (IsCloseRequest(&event)) {
             closeRequested_ = true;
         } else {
             OnDragAndDrop(&event);
@@ -388,6 +398,49 @@ void GlutWindow::ProcessEvents(int waitMs) {
     XPending(display);
     TakeWindowEvents();
     glutMainLoopEvent();
+}
+
+bool GlutWindow::SetClipboardText(const std::string& text) {
+    Display* display = AsDisplay(display_);
+    XSetSelectionOwner(display, clip_.clipboard, xWindow_, CurrentTime);
+    ownsClipboard_ = XGetSelectionOwner(display, clip_.clipboard) == xWindow_;
+    clipboardText_ = ownsClipboard_ ? text : std::string();
+    XFlush(display);
+    return ownsClipboard_;
+}
+
+// Another program pastes: it asks for the list of types or for the text as UTF-8. Anything else
+// (or a request after we lost the selection) is refused with no property.
+void GlutWindow::AnswerSelectionRequest(const void* xEvent) {
+    Display* display = AsDisplay(display_);
+    const XSelectionRequestEvent& request = static_cast<const XEvent*>(xEvent)->xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Clients of the old convention name no property: the target is used.
+    const Atom property = request.property != None ? request.property : request.target;
+    if (ownsClipboard_ && request.selection == clip_.clipboard) {
+        if (request.target == clip_.targets) {
+            const Atom types[] = {static_cast<Atom>(clip_.targets), static_cast<Atom>(clip_.utf8),
+                                  static_cast<Atom>(clip_.utf8Mime)};
+            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(types), 3);
+            reply.xselection.property = property;
+        } else if (request.target == clip_.utf8 || request.target == clip_.utf8Mime) {
+            XChangeProperty(display, request.requestor, property, request.target, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(clipboardText_.data()),
+                            static_cast<int>(clipboardText_.size()));
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XFlush(display);
 }
 
 bool GlutWindow::TakeResized() {

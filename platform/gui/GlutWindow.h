@@ -41,6 +41,9 @@ public:
     bool TakeCloseRequest();
     // The files of the next drop, in their order; empty when none is waiting.
     std::vector<std::string> TakeDrop();
+    // Takes the X CLIPBOARD selection with the text, which other programs then get as UTF-8
+    // until one of them takes the selection; false when the X server refused it.
+    bool SetClipboardText(const std::string& text);
 
     void SwapBuffers();
     // The back buffer as RGBA rows from the top.
@@ -69,6 +72,7 @@ private:
     bool OffersUriList(unsigned long source, const long* data) const;
     void TellSource(unsigned long type, long flags, unsigned long action);
     void ReadDroppedFiles(const void* xEvent);
+    void AnswerSelectionRequest(const void* xEvent);
 
     int window_ = 0;
     int width_;
@@ -87,6 +91,11 @@ private:
     unsigned long dragSource_ = 0;  // the window a drag over ours comes from; 0: none
     bool dragHasFiles_ = false;
     std::deque<std::vector<std::string>> drops_;
+    struct ClipboardAtoms {
+        unsigned long clipboard, targets, utf8, utf8Mime;
+    } clip_{};
+    std::string clipboardText_;
+    bool ownsClipboard_ = false;
 };
 
 }  // namespace vq

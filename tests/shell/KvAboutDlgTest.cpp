@@ -1,9 +1,6 @@
 // The about box and the usage-agreement dialog.
 
-#include "shell/KvAboutDlg.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "shell/KvAboutDlg.h"
 #include "shell/KvAgreement.h"
 #include "shell/KvConfirmDlg.h"
 #include "shell/KvDocumentOpener.h"
@@ -117,7 +115,8 @@ TEST(KvConfirmDlg, SavingTheTextWritesItIntoTheDataFolderAndOffersToOpenIt) {
         ui.Click(KvConfirmDlg::kSaveText);
     }
     std::string expected;
-    for (char c : std::string(AgreementText())) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : std::string(AgreementText()))
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::Utf8ToCp932(expected)) << "CP932, CRLF, overwritten";
     EXPECT_EQ(f.opener.opened, std::vector<std::string>{path}) << "opened only on OK";
     EXPECT_FALSE(ui.HasEnded()) << "saving leaves the question open";
@@ -131,14 +130,15 @@ TEST(KvConfirmDlg, SavingIntoAReadOnlyDataFolderReportsTheFailure) {
     const std::string path = vq::AppendPath(data, "Varnquil_Confirm.txt");
     // The child that gives up its rights must still read the registry that names the folder.
     ASSERT_EQ(::chmod(f.folder.Path().c_str(), 0755), 0);
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
-        data,
-        [] {
-            KvConfirmDlg dialog(false);
-            dialog.Create();
-            return dialog.UserClick(KvConfirmDlg::kSaveText) ? 1 : 0;
-        },
-        1, {"ファイルが作成できません。\n[" + path + "]"}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(data,
+                                              [] {
+                                                  KvConfirmDlg dialog(false);
+                                                  dialog.Create();
+                                                  return dialog.UserClick(KvConfirmDlg::kSaveText)
+                                                             ? 1
+                                                             : 0;
+                                              },
+                                              1, {"ファイルが作成できません。\n[" + path + "]"}));
     EXPECT_FALSE(vq::FileExists(path));
 }
 

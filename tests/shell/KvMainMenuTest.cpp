@@ -1,13 +1,14 @@
 // The main menu's layout, its catalogue texts and the recent-project submenu.
 
-#include "shell/KvMainMenu.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "foundation/KvParam.h"
+#include "platform/Clipboard.h"
+#include "shell/KvClipboard.h"
+#include "shell/KvMainMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "tests/shell/MenuTestSupport.h"
 #include "tests/support/TestContext.h"
@@ -79,8 +80,7 @@ TEST(KvMainMenu, RecentProjectsFormOneSubmenuThatFollowsTheListOrder) {
     ASSERT_NE(recent, nullptr);
     std::vector<std::string> paths;
     for (const vq::MenuItem& item : recent->items) paths.push_back(item.text);
-    EXPECT_EQ(paths,
-              (std::vector<std::string>{"/p/b.prj", "/p/a.prj", "/p/c.prj", "履歴を削除"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/p/b.prj", "/p/a.prj", "/p/c.prj", "履歴を削除"}));
 
     // An empty entry in between has no item, and its id is skipped.
     settings.recentProjects[1].clear();
@@ -109,6 +109,30 @@ TEST(KvMainMenu, ALoadedCatalogueRelabelsHeadingsCommandsAndTheRecentSubmenu) {
     EXPECT_EQ(recent->items[0].text, "/p/a.prj");
     EXPECT_EQ(recent->items.back().text, "M40");
     ctx.Context().Provide<KvMsgCatalog>(nullptr);
+}
+
+class RecordingClipboard : public vq::ClipboardService {
+public:
+    bool SetClipboardText(const std::string& text) override {
+        texts.push_back(text);
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST(KvClipboard, ResultsAreCopiedOnlyWithInfoClipOn) {
+    vqtest::TestContext ctx;
+    KvParam settings{KvParam::DefaultsOnly{}};
+    settings.infoClip = 1;
+    EXPECT_FALSE(CopyToClipboard(settings, "X 1.000")) << "no window, no clipboard";
+    RecordingClipboard clipboard;
+    ctx.Context().Provide<vq::ClipboardService>(&clipboard);
+    settings.infoClip = 0;
+    EXPECT_FALSE(CopyToClipboard(settings, "X 1.000"));
+    settings.infoClip = 1;
+    EXPECT_TRUE(CopyToClipboard(settings, "距離 12.500"));
+    EXPECT_EQ(clipboard.texts, std::vector<std::string>{"距離 12.500"});
+    ctx.Context().Provide<vq::ClipboardService>(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The floating tool bar: its commands with their Shift variants, folding, hints and pictures.
 
-#include "shell/KvMenu32.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,6 +7,7 @@
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
 #include "shell/KvGLMenu.h"
+#include "shell/KvMenu32.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "tests/shell/MenuTestSupport.h"
@@ -24,9 +23,9 @@ protected:
         env.view = &view;
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
-        bar = std::make_unique<KvMenu32>(*menu, f.Main().Settings(),
-                                         KvMenu32Env{[this] { return modifiers; },
-                                                     [this] { ++focused; }});
+        bar = std::make_unique<KvMenu32>(
+            *menu, f.Main().Settings(),
+            KvMenu32Env{[this] { return modifiers; }, [this] { ++focused; }});
         bar->CreateBar();
     }
 
