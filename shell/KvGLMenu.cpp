@@ -294,6 +294,14 @@ void KvGLMenu::OnRecentClear(int) {
     UpdateRecentMenu();
 }
 
+void KvGLMenu::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        KvDialogBase* calc = Panel(KvPanel::kCalc);
+        if (calc && active_ == calc) Activate(nullptr, true);
+        main_.OpenFile(path, true, VarnquilGL::kReportCheck, false);
+    }
+}
+
 int KvGLMenu::OpenWorkFile() {
     vq::FileChooserRequest request;
     request.filter = kWorkFilter;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/KvDialogBase.h"
 #include "platform/DrawSurface.h"
@@ -91,6 +92,10 @@ public:
     bool IsCommandEnabled(int command) const;
     // While it answers true (a long operation runs) every command is refused.
     void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+
+    // Files dropped on the main window, opened one after another in their order; a calculation
+    // panel on show is hidden first.
+    void OnDropFiles(const std::vector<std::string>& paths);
 
     // The file and help commands; each returns 1 when it did its work.
     int OpenWorkFile();

@@ -280,13 +280,8 @@ private:
         UpdateMenu(main);
         host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
         host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
-        host_->SetDropHandler([this, &main](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) {
-                KvDialogBase* calc = menu_->Panel(KvPanel::kCalc);
-                if (calc && menu_->Active() == calc) menu_->Activate(nullptr, true);
-                main.OpenFile(path, true, VarnquilGL::kReportCheck, false);
-            }
-        });
+        host_->SetDropHandler(
+            [this](const std::vector<std::string>& paths) { menu_->OnDropFiles(paths); });
 
         for (const KvMenu32::Button& button : KvMenu32::kButtons) {
             host_->SetImage(button.control, KvMenu32::kPictureSize, KvMenu32::kPictureSize,

@@ -26,8 +26,7 @@ constexpr vq::ColorRef kViewColor = 0x503010;
 
 class MainMenuGui : public testing::Test {
 protected:
-    MainMenuGui()
-        : main(context, Env(), false), host(context, {"menu", 1100, 720}), x(host) {
+    MainMenuGui() : main(context, Env(), false), host(context, {"menu", 1100, 720}), x(host) {
         host.SetViewHandlers({.draw = [](int, int) {
             glClearColor(0x10 / 255.0f, 0x30 / 255.0f, 0x50 / 255.0f, 1);
             glClear(GL_COLOR_BUFFER_BIT);

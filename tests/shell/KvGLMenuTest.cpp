@@ -302,6 +302,28 @@ TEST_F(KvGLMenuTest, OpeningNcLoadsEveryChosenFileWithTheMachinesFilter) {
     EXPECT_TRUE(f.Main().Project().Process(1).IsValid());
 }
 
+TEST_F(KvGLMenuTest, DroppedFilesOpenInTheirOrderAfterTheCalculationPanelIsHidden) {
+    FakePanel& calc = Install(KvPanel::kCalc, "calc");
+    menu->Activate(&calc, true);
+    std::vector<std::string> files;
+    for (const char* name : {"c.nc", "a.nc", "b.nc"}) {
+        files.push_back(f.Write(name, {"G00X0Y0Z10", "M30"}));
+    }
+    menu->OnDropFiles(files);
+    EXPECT_EQ(menu->Active(), nullptr);
+    EXPECT_FALSE(calc.IsVisible());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.Main().Project().Process(i).FilePath(), files[static_cast<std::size_t>(i)])
+            << i;
+    }
+
+    // Another panel stays on show.
+    FakePanel& other = Install(KvPanel::kEnvironment, "env");
+    menu->Activate(&other, true);
+    menu->OnDropFiles({f.Write("d.nc", {"G00X0Y0Z10", "M30"})});
+    EXPECT_EQ(menu->Active(), &other);
+}
+
 TEST_F(KvGLMenuTest, HelpOpensTheManualOfTheInstallationFolderWithTheOpener) {
     KvRegistry registry;
     ASSERT_EQ(registry.Open(false), 1);
