@@ -11,7 +11,10 @@
 #include "platform/AppContext.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageService.h"
+#include "platform/Timer.h"
 #include "platform/gui/GuiHost.h"
+#include "shell/KvAgreement.h"
+#include "shell/KvConfirmDlg.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMainMenu.h"
 #include "shell/KvMenu32.h"
@@ -150,6 +153,41 @@ TEST_F(MainMenuGui, TheClipboardGivesOtherProgramsTheTextAsUtf8) {
     EXPECT_EQ(vqtest::ReadClipboard(host, "image/png"), std::nullopt) << "refused";
     EXPECT_TRUE(vq::SetClipboardText("second"));
     EXPECT_EQ(vqtest::ReadClipboard(host, "text/plain;charset=utf-8"), "second");
+}
+
+// The start-up's question with real clicks on its buttons: each button gives its answer.
+TEST(AgreementGui, EachButtonOfTheAgreementGivesItsAnswer) {
+    vqtest::TempFolder folder;
+    vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    vq::GuiHost host(context, {"agreement", 1024, 720});
+    const struct {
+        int button;
+        AgreementAnswer answer;
+    } cases[] = {{vq::IdOk, AgreementAnswer::kAccepted},
+                 {KvConfirmDlg::kDecline, AgreementAnswer::kDeclined},
+                 {vq::IdCancel, AgreementAnswer::kLater}};
+    for (const auto& c : cases) {
+        vqtest::XInput x(host);
+        // Once the dialog is on show (inside its modal loop), click the button.
+        const int timer = context.Get<vq::TimerService>().SetTimer(100, [&] {
+            if (x.Started()) return;
+            for (vq::Window* window : host.Windows()) {
+                auto* dialog = dynamic_cast<KvConfirmDlg*>(window);
+                if (!dialog || !dialog->IsVisible()) continue;
+                EXPECT_FALSE(dialog->Item(KvConfirmDlg::kClose).IsVisible());
+                const vq::Rect r = dialog->ItemScreenRect(c.button);
+                x.Start({"mousemove", "--window", "%w", std::to_string(r.x + r.width / 2),
+                         std::to_string(r.y + r.height / 2), "click", "1"});
+            }
+        });
+        EXPECT_EQ(AskAgreement(), c.answer) << c.button;
+        context.Get<vq::TimerService>().KillTimer(timer);
+        EXPECT_TRUE(x.Started());
+        EXPECT_TRUE(x.Finish());
+    }
+    EXPECT_FALSE(IsAgreementAccepted()) << "the question itself stores nothing";
 }
 
 }  // namespace
