@@ -166,11 +166,17 @@ public:
     bool HasNeck() const { return tool_ && tool_->HasNeck(); }
     double ToolRadius() const { return tool_ ? tool_->Radius() : 0.0; }
     double CuttingLength() const { return cuttingLength_; }
+    // Whether cuts deeper than the cutting length are errors (on from construction). A tool far
+    // wider than its shank (a face mill on a thin arbor) may cut deeper than its edge.
+    bool EdgeCheck() const { return edgeCheck_; }
+    void SetEdgeCheck(bool on) { edgeCheck_ = on; }
     float HolderMargin() const { return holderMargin_; }
     double HolderPartStickOut() const { return holderPartStickOut_; }
     double TaperStickOut() const { return taperStickOut_; }
 
     const KvPolyTool* Tool() const { return tool_.get(); }
+    // The cutter solid, for callers that stack a shank on it (the tool preview).
+    KvPolyTool* Tool() { return tool_.get(); }
     const KvPolyTool* InnerTool() const { return inner_.get(); }
     const KvPolyTool* ReducedTool() const { return reduced_.get(); }
     const KvPolyTool* EnlargedTool() const { return enlarged_.get(); }
@@ -221,4 +227,5 @@ private:
     double holderPartStickOut_ = 0.0;
     double taperStickOut_ = 0.0;
     double cuttingLength_;
+    bool edgeCheck_ = true;
 };

@@ -381,6 +381,7 @@ std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& pro
         assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue, tolerance_,
         env_.work.Header().pitchX, program.calc, env_.project.GetRadiusCentre(), 0.0, report_);
     program.errorMask = built.partMask;
+    if (built.assembly) built.assembly->SetEdgeCheck(tool.CheckShankMargin());
     return std::move(built.assembly);
 }
 
@@ -393,6 +394,12 @@ void KvCalcRun::RunSteps() {
         if (!subMode_) env_.programs.GetStartPosition(i, position);
         if (!program.IsValid() || program.flags.doneAsSubProgram) continue;
         if (program.flags.active || subMode_) {
+            // A stop asked for while the last step was being finished must not wait for the
+            // next simulation's own poll, which a short program may never reach.
+            if (env_.progress && env_.progress->TakeCancelRequest()) {
+                cancelled_ = true;
+                break;
+            }
             if (previousSkipped && i > 0) ReloadWork(i);
             previousSkipped = false;
             RunStep(i, program, position);
@@ -450,6 +457,8 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
             program.SimulateCutting(report_, env_.sim, position, *assembly, env_.work, step, check);
     }
     program.flags.simulated = 1;
+    program.sim.returnHeight =
+        env_.work.GetMaxZ() + program.calc.autoClearSpace.value + assembly->GetTipOffset() + 1.0;
     report_->WriteTiming("Sim", step + 1, true);
     anyRun_ = true;
     lastRun_ = step;

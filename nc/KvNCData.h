@@ -39,6 +39,9 @@ struct KvNCProgramFlags {
     std::uint8_t read = 0;              // text and blocks were loaded
     // An optimised program whose check by the calculation run failed: not to be used.
     std::uint8_t faulty = 0;
+    // The step cannot be calculated (a stage the schedule leaves out): no selection switches it
+    // on.
+    std::uint8_t excluded = 0;
 };
 
 class KvErrorFile;

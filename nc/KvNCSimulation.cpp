@@ -318,7 +318,8 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     volume = Hard(cut.volume, cut.hardCount, &piece);
     const double pass = piece.StoreLayers(calc_.addPath != 0, addMax_, addCut_,
                                           std::span<const float, kLayers + 1>(layers));
-    if (tool_.CuttingLength() > 0 && pass > tool_.CuttingLength() && calc_.edgeCkMode != 0) {
+    if (tool_.EdgeCheck() && tool_.CuttingLength() > 0 && pass > tool_.CuttingLength() &&
+        calc_.edgeCkMode != 0) {
         flags |= SimFlag::kShank;
     }
     if (reduced) volume = std::max(volume, kReducedToolVolume);

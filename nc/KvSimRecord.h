@@ -16,6 +16,9 @@ struct KvSimRecord {
     double highestZ = -1.0e6;  // the largest programmed Z met
     float largestHolderDepth = kNoHeight;
     float neckResult = kNoHeight;
+    // The height the tool returns to between added depth passes: set by the calculation run
+    // after the simulation, above the work, the clearance space and the tip.
+    double returnHeight = 0.0;
     // Blocks whose rapid move was turned into a rapid and a feed move.
     std::vector<std::int32_t> touchedBlocks;
 };

@@ -8,6 +8,7 @@
 
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
@@ -15,6 +16,7 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "project/KvProjectServices.h"
+#include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 
 namespace {
@@ -29,6 +31,8 @@ constexpr char kSameToolQuestion[] = "同じ工具番号の工具も変更しま
 constexpr int kSheetBesideReport = 3;
 // Long moves of an optimised program are never divided.
 constexpr double kNeverDivide = 1000000.0;
+// The tool of a program whose tool is not in the library; the run refuses such a step anyway.
+constexpr double kDefaultToolDiameter = 10.0;
 // The compensation radius counts as changed beyond this, mm.
 constexpr double kRadiusTolerance = 0.001;
 
@@ -218,6 +222,31 @@ KvNCData& KvProject::PrepareOptimizedSlot(int i) {
     return program;
 }
 
+int KvProject::LoadPrograms() {
+    const KvNCRunEnv runEnv = NCRunEnv();
+    runEnv.state.subPrograms.Clear();
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        KvNCData& program = Process(i);
+        const std::string file = program.FilePath();
+        if (file.empty()) continue;
+        double diameter = kDefaultToolDiameter;
+        if (env_.tools) {
+            const int index = env_.tools->FindTool(program.toolName);
+            if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
+        }
+        runEnv.state.ClearWorkOffset();
+        if (program.LoadFile(runEnv, file, i, KvNCData::kKeepFirstSlot, diameter, 0) < 0) {
+            ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
+                        vq::MbOk);
+            return 0;
+        }
+        KvCoordPoint start = program.startPoint;
+        GetStartPosition(i, start);
+        BuildDisplay(program, start);
+    }
+    return 1;
+}
+
 KvNCRunEnv KvProject::NCRunEnv() {
     KvNCState* state = vq::Context().Find<KvNCState>();
     if (!state) {
@@ -370,6 +399,16 @@ void KvProject::InitAtcTable() {
     if (atcTable.GetCount() == 0) atcTable.CopyFromMachine(env_.machine);
 }
 
+void KvProject::ReinterpretProcess(int i, double diameter) {
+    if (i < 0 || i >= kMaxProcesses) return;
+    KvNCData& program = Process(i);
+    program.firstToolNo = 0;
+    program.Interpret(NCRunEnv(), i, KvNCData::kKeepFirstSlot, diameter, 0);
+    KvCoordPoint start = program.startPoint;
+    GetStartPosition(i, start);
+    BuildDisplay(program, start);
+}
+
 void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
     if (i < 0 || i >= kMaxProcesses) return;
     double x = common.toolInitX, y = common.toolInitY, z = common.toolInitZ;
@@ -416,15 +455,15 @@ void KvProject::CloseErrorFile() {
 
 int KvProject::ReportError(const std::string& text, unsigned type) {
     if (!vq::Context().batchMode) return vq::ShowMessage(text, type);
-    // A run without a window must never wait for a box: the report (or standard error through
-    // the batch message service) takes the text and the run ends as failed.
+    // A run without a window must never wait for a box: the batch message service puts the
+    // text on standard error, where whoever started the run looks for the reason, the report
+    // keeps it too, and the run ends as failed.
+    vq::ShowMessage(text, type);
     if (errorFile_) {
         std::string escaped;
         for (char c : text) escaped += c == '%' ? std::string("%%") : std::string(1, c);
         errorFile_->WriteText(escaped + "\n");
         CloseErrorFile();
-    } else {
-        vq::ShowMessage(text, type);
     }
     if (env_.exitProgram) {
         env_.exitProgram(1);

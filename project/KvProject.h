@@ -145,6 +145,11 @@ public:
     // process starts. 1 when the path is empty or the program was loaded; 0 when the file has
     // no lines or cannot be loaded, the slot then left empty.
     int LoadOptimizedNC(int i, const std::string& path) override;
+    // Loads the NC program of every process that names a file, in slot order (a main program
+    // before the sub-programs it calls), each at its slot with its first slot and the diameter
+    // of its tool, and builds its display from its start position. 1; 0 after a message naming
+    // the first file that could not be loaded (the processes before it stay loaded).
+    int LoadPrograms();
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their
@@ -156,6 +161,10 @@ public:
     int SetTool(int i, const KvToolRecord& tool, bool update);
     // Copies the machine's tool-changer table when the project's has no pockets.
     void InitAtcTable();
+    // Interprets process i's loaded text again with the tool diameter (its first T word found
+    // anew) and rebuilds its display from its start position: after the tool changer's radius
+    // offsets changed under a program with cutter compensation.
+    void ReinterpretProcess(int i, double diameter);
 
     // Start positions.
     // The start point of process i, quantised to the NC resolution: the common start, or with

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/KvGLCalls.h"
+#include "nc/KvNCBlock.h"
+#include "nc/KvNCViewData.h"
 #include "platform/AppContext.h"
 
 namespace {
@@ -11,6 +14,7 @@ namespace {
 constexpr int kPoints = 0;
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
+constexpr int kLineStrip = 3;
 
 void SendMetres(KvBase& object, const Vec3d& p) {
     object.Vertex(p[0] / 1000.0, p[1] / 1000.0, p[2] / 1000.0);
@@ -32,9 +36,9 @@ std::array<float, 3> ColorOf(int color) {
             static_cast<float>((color >> 16) & 0xFF) / 255.0f};
 }
 
-void KvSelect::Compile(int mode, int count, const Vec3d& dot) {
+void KvSelect::Compile(int mode, std::span<const Vec3d> points, const Vec3d& dot) {
     ResetBox();
-    for (int i = 0; i < count; ++i) ExtendBox(geometry_[i][0], geometry_[i][1], geometry_[i][2]);
+    for (const Vec3d& p : points) ExtendBox(p[0], p[1], p[2]);
     KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
     const unsigned list = RenewDisplayList(gl);
     if (gl && list != 0) {
@@ -44,7 +48,7 @@ void KvSelect::Compile(int mode, int count, const Vec3d& dot) {
         gl->Color3fv(red.data());
         gl->LineWidth(static_cast<float>(kLineWidth));
         Begin(mode);
-        for (int i = 0; i < count; ++i) SendMetres(*this, geometry_[i]);
+        for (const Vec3d& p : points) SendMetres(*this, p);
         End();
         Begin(kPoints);
         SendMetres(*this, dot);
@@ -60,14 +64,35 @@ void KvSelect::SetSegmentPick(const Vec3d& p, const Vec3d& q) {
     kind_ = kMove;
     geometry_ = {p, q, Vec3d{}};
     point_ = q;
-    Compile(kLines, 2, q);
+    Compile(kLines, std::span(geometry_).first(2), q);
 }
 
 void KvSelect::SetSurfacePick(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
     kind_ = kSurface;
     geometry_ = {a, b, c};
     for (int i = 0; i < 3; ++i) point_[i] = (a[i] + b[i] + c[i]) / 3.0;
-    Compile(kLineLoop, 3, point_);
+    Compile(kLineLoop, geometry_, point_);
+}
+
+void KvSelect::SetPathPick(const KvPathPick& hit) {
+    if (!hit.block) return;
+    const KvNCBlock& block = *hit.block;
+    std::vector<Vec3d> points{{hit.segment[0], hit.segment[1], hit.segment[2]}};
+    points.reserve(static_cast<std::size_t>(block.PieceCount()) + 1);
+    for (int i = 0; i < block.PieceCount(); ++i) {
+        const KvSubSegment& piece = block.GetSegment(i < block.SegCount() ? i : -1);
+        // Axes the block programs are shown with the work offset; the others stay where the
+        // program started, as the search placed them.
+        KvCoordPoint p = OffsetPosition(hit.workOffset, ToMillimetres(piece.Point()));
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(block.axisMask & (1 << axis))) p[axis] = piece.Point()[axis] + hit.start[axis];
+        }
+        points.push_back({p[0].mm, p[1].mm, p[2].mm});
+    }
+    kind_ = kMove;
+    point_ = points.back();
+    geometry_ = {points.front(), point_, Vec3d{}};
+    Compile(kLineStrip, points, point_);
 }
 
 int KvSelect::GetPickPoint(Vec3d& point) const {

@@ -8,10 +8,13 @@
 // Points are millimetres; the display lists get them in metres, as the scene is drawn.
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "foundation/KvBase.h"
 #include "geometry/Vec3.h"
+
+struct KvPathPick;
 
 class KvSelect : public KvBase {
 public:
@@ -21,6 +24,9 @@ public:
 
     void SetSegmentPick(const Vec3d& p, const Vec3d& q);
     void SetSurfacePick(const Vec3d& a, const Vec3d& b, const Vec3d& c);
+    // A picked NC move: the line from the hit's start through the block's pieces to its end,
+    // each piece placed as the search placed it; the block's end is the picked point.
+    void SetPathPick(const KvPathPick& hit);
     // 1 and the picked point while the highlight is shown, else 0 and the origin.
     int GetPickPoint(Vec3d& point) const;
     // Keeps the current pick as the first of two; false when none is shown.
@@ -43,7 +49,7 @@ public:
     static constexpr double kLineWidth = 3.0;
 
 private:
-    void Compile(int mode, int count, const Vec3d& dot);
+    void Compile(int mode, std::span<const Vec3d> points, const Vec3d& dot);
 
     int kind_ = kNone;
     Vec3d point_{0, 0, 0};

@@ -189,6 +189,13 @@ double KvView::ProjectionScale() const {
     return s < 1e-12 ? 1.0 : s;
 }
 
+std::array<double, 2> KvView::ToWindow(const Vec3d& model) const {
+    Vec3d p{model[0] / 1000.0, model[1] / 1000.0, model[2] / 1000.0};
+    modelView.MapPoint(p);
+    projection.MapPoint(p);
+    return {(p[0] + 1.0) / 2.0 * width, height - (p[1] + 1.0) / 2.0 * height};
+}
+
 Vec3d KvView::ScreenToModel(int x, int y, int planeRule) const {
     const double m = std::max(width, height);
     const double s = ProjectionScale();

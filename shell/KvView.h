@@ -92,6 +92,9 @@ public:
     // Fits the view to the box (none: an empty scene). No redisplay.
     void FitView(const std::optional<KvDisplayBounds>& bounds);
 
+    // Where a model point (millimetres) lies in the window, in pixels from the top-left corner,
+    // with the matrices of the last frame.
+    std::array<double, 2> ToWindow(const Vec3d& model) const;
     // The window point as a model point in millimetres, slid onto a plane by the rule.
     Vec3d ScreenToModel(int x, int y, int planeRule) const;
 
@@ -101,6 +104,9 @@ public:
                           const std::optional<KvDisplayBounds>& bounds);
     // Applies a prepared re-centring at the start of a drag's motion; false when none was.
     bool ApplyPendingCentre();
+    // The smaller of the projection's first two scale entries (1 when it is degenerate): scene
+    // units across half the shorter window side.
+    double ProjectionScale() const;
 
     int width = 200, height = 200;
     int angleX = 300, angleZ = 315;
@@ -121,9 +127,6 @@ private:
     void Step(std::array<KvViewRecord, kHistoryDepth>& from, int& fromCount,
               std::array<KvViewRecord, kHistoryDepth>& to, int& toCount);
     void Redisplay() const;
-    // The smaller of the projection's first two scale entries (1 when it is degenerate).
-    double ProjectionScale() const;
-
     KvParam& settings_;
     std::function<void()> redisplay_;
     std::array<KvViewRecord, kHistoryDepth> back_{}, forward_{};

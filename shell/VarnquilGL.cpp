@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "foundation/KvCheckLog.h"
+#include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvRegistry.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
+#include "project/KvProjectCalc.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     catalog_.LoadFile(base);
     context_.Provide<KvMsgCatalog>(&catalog_);
+    context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
     context_.Provide<KvParam>(settings_.get());
     machine_.LoadFile(
@@ -46,6 +49,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     projectEnv.machine = &machine_;
     projectEnv.shell = this;
     projectEnv.maps = &maps_;
+    projectEnv.tools = &tools_;
     projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
@@ -82,6 +86,7 @@ VarnquilGL::~VarnquilGL() {
     context_.Provide<KvMachineSettings>(nullptr);
     context_.Provide<KvParam>(nullptr);
     context_.Provide<KvMsgCatalog>(nullptr);
+    context_.Provide<KvBusyGate>(nullptr);
 }
 
 void VarnquilGL::ExitProgram(int code) {
@@ -121,11 +126,18 @@ int VarnquilGL::RunCalculation() {
     if (env_.calculation) {
         result = env_.calculation->RunAll(*project_);
     } else {
-        // The run is built in a later part of the shell; saying so beats pretending it ran.
-        std::fprintf(stderr,
-                     "Varnquil: the calculation run is not available in this build; "
-                     "nothing was calculated.\n");
-        result = 1;
+        // The run's own refusals have told their reason (in batch mode on standard error).
+        const KvCalcRunResult run = RunProjectCalculation({.project = *project_,
+                                                           .settings = *settings_,
+                                                           .machine = &machine_,
+                                                           .tools = tools_,
+                                                           .holders = holders_,
+                                                           .work = work_,
+                                                           .gl = context_.Find<KvGLCalls>(),
+                                                           .batchMode = batch_,
+                                                           .findRatios = {},
+                                                           .convertMaterial = {}});
+        result = CalculationSucceeded(run) ? 1 : 0;
     }
     if (!result && batch_) {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
@@ -143,7 +155,11 @@ void VarnquilGL::RedrawView() {
 }
 
 int VarnquilGL::ReloadToolLibrary() {
-    return tools_.LoadToolFile(KvLibraryPlace{project_.get(), settings_->toolFolder});
+    const KvLibraryPlace place{project_.get(), settings_->toolFolder};
+    // The run takes the holders from the same folder as the tools; a missing holder file leaves
+    // the library empty, and the run then names the holder it lacks.
+    holders_.LoadHolderFile(place);
+    return tools_.LoadToolFile(place);
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/KvBusyGate.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
@@ -28,6 +29,7 @@
 #include "nc/KvSubProDlg.h"
 #include "project/KvProject.h"
 #include "project/KvProjectServices.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace vq {
@@ -57,7 +59,7 @@ public:
 struct VarnquilEnv {
     // Ends the program; std::exit when empty. Tests record the code and return.
     std::function<void(int code)> exitProgram;
-    // The calculation run; none: a run reports that it is not available.
+    // Replaces the calculation run over the project (tests); none: the run itself.
     KvCalcLauncher* calculation = nullptr;
     // The folder of the running program (Sheetreader lies there).
     std::string programFolder;
@@ -110,8 +112,8 @@ public:
     bool ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath);
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
-    // The calculation over the project's steps; ends the program with 1 in batch mode when it
-    // was refused or failed. 1 when it ran.
+    // The calculation over the project's selected steps; ends the program with 1 in batch mode
+    // when it was refused or failed, the reason on standard error. 1 when it ran to its end.
     int RunCalculation();
 
     // NC loading (VarnquilLoadNC.cpp). splitMode: 0 no, 1 yes, 2 as SUBPRO-MODE, -1 as PRB-MODE.
@@ -136,10 +138,15 @@ public:
     KvParam& Settings() { return *settings_; }
     KvMachineSettings& Machine() { return machine_; }
     KvToolLibrary& Tools() { return tools_; }
+    KvHolderLibrary& Holders() { return holders_; }
     KvNCState& NCState() { return *ncState_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
+    // Held while a long operation pumps messages; the menu and the panels refuse their commands
+    // meanwhile. Also in the context.
+    KvBusyGate& BusyGate() { return busyGate_; }
     KvZmap2& ProductMap() { return product_; }
+    KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
 
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<KvParam> settings_;
     KvMachineSettings machine_;
     KvToolLibrary tools_;
+    KvHolderLibrary holders_;
     KvNCState* ncState_ = nullptr;
     KvZmap2 work_, product_, reference_, variant_;
     KvWorkMaps maps_;
@@ -169,4 +177,5 @@ private:
     std::array<int, 2> windowSize_{0, 0};
     VarnquilView* view_ = nullptr;
     std::map<std::string, FileHandler> handlers_;
+    KvBusyGate busyGate_;
 };

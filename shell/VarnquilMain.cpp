@@ -21,17 +21,12 @@
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvAboutDlg.h"
-#include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMainMenu.h"
 #include "shell/KvMenu32.h"
-#include "shell/KvSelect.h"
-#include "shell/KvView.h"
-#include "shell/KvViewInput.h"
-#include "shell/KvZmapMeshBuilder.h"
 #include "shell/VarnquilCommandLine.h"
-#include "shell/VarnquilScene.h"
 #include "shell/VarnquilStartup.h"
+#include "shell/window/VarnquilGuiView.h"
 
 namespace {
 
@@ -72,154 +67,6 @@ std::vector<std::uint32_t> IconPixels() {
     return icon;
 }
 
-// The 3-D area of the window: its view, what it shows, the mouse and keys, the drawing.
-class GuiView : public VarnquilView, public KvViewActions {
-public:
-    GuiView(vq::GuiHost& host, VarnquilGL& main)
-        : host_(host),
-          main_(main),
-          view_(main.Settings(), [] {}),
-          state_(main.Settings(),
-                 [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); }),
-          input_(view_, main.Settings(), *this),
-          scene_(main.Settings(), view_, state_, main.Project(), select_, measure_) {
-        vq::Context().Provide<KvGLCalls>(&gl_);
-        vq::Context().Provide<KvWorkMeshBuilder>(&meshes_);
-        scene_.CreateAxisList();
-        const double ambient[3] = {0.9, 0.9, 0.9};
-        const double diffuse[3] = {0.1, 0.1, 0.1};
-        const double direction[3] = {-1, 1, 1};
-        scene_.SetLight(100, ambient, diffuse, direction);
-        state_.SetToolMode(KvDisplayState::kWork | KvDisplayState::kNcPaths, true);
-        state_.SetNcMode(13);
-        host_.SetViewHandlers({
-            .draw = [this](int, int) { scene_.DisplayCallback(); },
-            .reshape = [this](int w, int h) { view_.Reshape(w, h); },
-            .mouse =
-                [this](const vq::MouseEvent& e) {
-                    modifiers_ = e.modifiers;
-                    input_.Mouse(e.button, e.down ? KvViewInput::kDown : KvViewInput::kUp, e.x,
-                                 e.y);
-                },
-            .motion =
-                [this](int x, int y, int buttons) {
-                    if (tracking_) input_.Motion(x, y);
-                    input_.OnMouseMove(buttons);
-                },
-            .wheel = [this](int delta, int, int) { input_.Wheel(delta); },
-            .key =
-                [this](const vq::KeyEvent& key) {
-                    if (key.down && !key.special)
-                        input_.Keyboard(static_cast<unsigned char>(key.key));
-                },
-        });
-    }
-    ~GuiView() override {
-        vq::Context().Provide<KvWorkMeshBuilder>(nullptr);
-        vq::Context().Provide<KvGLCalls>(nullptr);
-    }
-
-    KvView& View() { return view_; }
-    void SetPaneText(int pane, const std::string& text) override { host_.SetPaneText(pane, text); }
-    void SetTitle(const std::string& title) override { host_.SetTitle(title); }
-    // Every frame draws the view anew.
-    void Redraw() override {}
-    void FitView() override { view_.FitView(DisplayBounds()); }
-
-    // What the mouse and keys ask.
-    void Redisplay() override {}
-    void DrawNow() override {}
-    void TrackMotion(bool on) override { tracking_ = on; }
-    int Modifiers() override { return modifiers_; }
-    int WorkVisible() override { return main_.Project().WorkDisplay().IsVisible(); }
-    int OutlineVisible() override { return main_.Project().WorkDisplay().outline.IsVisible(); }
-    void SetShapeVisibility(int shapes, int outline) override {
-        main_.Project().WorkDisplay().SetVisible(shapes);
-        main_.Project().ProductDisplay().SetVisible(shapes);
-        main_.Project().WorkDisplay().outline.SetVisible(outline);
-    }
-    int PickMode() override { return pickMode_; }
-    bool PickPoint(int, int, int) override {
-        select_.SetVisible(0);
-        host_.SetPaneText(0, {});
-        view_.CenterViewOnPick(std::nullopt, DisplayBounds());
-        return false;
-    }
-    void StoreFirstPick() override { select_.StoreFirstPick(); }
-    bool HasFirstPick() override { return select_.HasFirstPick(); }
-    void MeasureBetweenPicks() override {
-        std::array<Vec3d, 2> pair{};
-        double distance = 0;
-        if (select_.MinDistance(pair, distance)) {
-            measure_.SetLine(pair[0], pair[1], main_.Settings().infoColor);
-        }
-        select_.ResetPicks();
-    }
-    void SetMeasureLine(const Vec3d& from, const Vec3d& to) override {
-        measure_.SetLine(from, to, main_.Settings().infoColor);
-    }
-    void HideMeasureLine() override { measure_.SetVisible(0); }
-    void RefreshZMapEditRange() override {}
-    void SetPaneText(int pane, const char* text) override { host_.SetPaneText(pane, text); }
-    void DrawRubberBand(int, int, int, int) override {}
-    void ConfirmQuit() override { main_.ConfirmQuit(); }
-    void SetAllProgramsVisible(bool visible) override {
-        for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
-            main_.Project().Process(i).SetVisible(visible ? 1 : 0);
-            if (main_.Project().Optimized(i).IsValid()) {
-                main_.Project().Optimized(i).SetVisible(visible ? 1 : 0);
-            }
-        }
-    }
-    void ToggleProgram(int index) override {
-        main_.Project().Process(index).ToggleVisible();
-        if (main_.Project().Optimized(index).IsValid()) {
-            main_.Project().Optimized(index).ToggleVisible();
-        }
-    }
-    void ToggleErrorDisplay() override { state_.ToggleErrors(); }
-    void CycleNcDisplay(int kind) override { state_.CycleNcDisplay(kind); }
-    void CycleWorkDisplay() override { state_.CycleWorkDisplay(); }
-    void ToggleOutline() override { main_.Project().WorkDisplay().outline.ToggleVisible(); }
-
-private:
-    // The box of what is shown; none when nothing is.
-    std::optional<KvDisplayBounds> DisplayBounds() {
-        std::array<double, 6> box{KvBase::kEmptyMin, KvBase::kEmptyMin, KvBase::kEmptyMin,
-                                  KvBase::kEmptyMax, KvBase::kEmptyMax, KvBase::kEmptyMax};
-        KvProject& project = main_.Project();
-        if (state_.flags & (KvDisplayState::kWork | KvDisplayState::kProduct)) {
-            project.WorkDisplay().MergeBoxInto(box);
-        }
-        if (state_.flags & KvDisplayState::kNcPaths) {
-            for (int i = 0; i < KvProject::kMaxProcesses; ++i) project.Process(i).MergeBoxInto(box);
-        }
-        if (!(box[3] - box[0] > 0)) return std::nullopt;
-        KvDisplayBounds bounds;
-        double size = 0;
-        for (int i = 0; i < 3; ++i) {
-            bounds.centre[i] = static_cast<float>((box[i] + box[i + 3]) / 2);
-            size = std::max(size, box[i + 3] - box[i]);
-        }
-        bounds.size = size;
-        return bounds;
-    }
-
-    vq::GuiHost& host_;
-    VarnquilGL& main_;
-    KvOpenGLCalls gl_;
-    KvZmapMeshBuilder meshes_;
-    KvView view_;
-    KvDisplayState state_;
-    KvSelect select_;
-    KvTempGeom measure_;
-    KvViewInput input_;
-    VarnquilScene scene_;
-    bool tracking_ = false;
-    int modifiers_ = 0;
-    int pickMode_ = 0;
-};
-
 class GuiWindowSide : public VarnquilWindowSide {
 public:
     explicit GuiWindowSide(vq::AppContext& context) : context_(context) {}
@@ -237,7 +84,7 @@ public:
         host_->SetImage(kStartPictureImage, kStartPictureWidth, kStartPictureHeight,
                         StartPicturePixels());
         host_->SetImage(KvAboutDlg::kIconImage, kIconSize, kIconSize, IconPixels());
-        view_ = std::make_unique<GuiView>(*host_, main);
+        view_ = std::make_unique<VarnquilGuiView>(*host_, main);
         CreateMenus(main);
         return view_.get();
     }
@@ -307,7 +154,7 @@ private:
 
     vq::AppContext& context_;
     std::unique_ptr<vq::GuiHost> host_;
-    std::unique_ptr<GuiView> view_;
+    std::unique_ptr<VarnquilGuiView> view_;
     std::unique_ptr<KvGLMenu> menu_;
     std::unique_ptr<KvMenu32> toolBar_;
 };

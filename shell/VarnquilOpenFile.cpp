@@ -163,7 +163,9 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
     ncState_->ClearWorkOffset();
-    return project_->ReadFile(path);
+    if (!project_->ReadFile(path)) return 0;
+    // A project is its programs: one that cannot load them cannot be calculated.
+    return project_->LoadPrograms();
 }
 
 int VarnquilGL::LoadZmapWork(const std::string& path) {

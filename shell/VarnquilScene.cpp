@@ -2,6 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <filesystem>
+#include <ios>
+#include <new>
+
 #include "foundation/KvParam.h"
 #include "project/KvProject.h"
 
@@ -118,7 +122,56 @@ void VarnquilScene::SetLight(double scale, const double ambient[3], const double
     glLightfv(GL_LIGHT2, GL_POSITION, p2);
 }
 
+std::string DrawingErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "OpenGL ドライバー ... メモリーエラー";
+    } catch (const std::ios_base::failure&) {
+        return "OpenGL ドライバー ... ファイルエラー";
+    } catch (const std::filesystem::filesystem_error&) {
+        return "OpenGL ドライバー ... ファイルエラー";
+    } catch (...) {
+        return "OpenGL ドライバー ... その他のエラー";
+    }
+}
+
+namespace {
+
+// The projection and model-view matrices as the frame found them, also when drawing fails.
+class MatrixScope {
+public:
+    MatrixScope() {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    ~MatrixScope() {
+        glDisable(GL_DEPTH_TEST);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    MatrixScope(const MatrixScope&) = delete;
+    MatrixScope& operator=(const MatrixScope&) = delete;
+};
+
+}  // namespace
+
 void VarnquilScene::DisplayCallback() {
+    try {
+        MatrixScope scope;
+        DrawFrame();
+    } catch (...) {
+        const std::string text = DrawingErrorText(std::current_exception());
+        if (report_) report_(text);
+    }
+}
+
+void VarnquilScene::DrawFrame() {
     const auto bg = ColorOf(settings_.bgColor);
     glClearColor(bg[0], bg[1], bg[2], 0.0f);
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
@@ -133,10 +186,8 @@ void VarnquilScene::DisplayCallback() {
     glShadeModel(GL_FLAT);
 
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadMatrixd(&view_.SetProjection().m[0][0]);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadMatrixd(&view_.SetModelView().m[0][0]);
 
     const int flags = state_.flags;
@@ -164,10 +215,4 @@ void VarnquilScene::DisplayCallback() {
             if (state_.errors) project_.Process(i).DrawErrorList();
         }
     }
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
 }

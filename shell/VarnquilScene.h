@@ -4,7 +4,10 @@
 // project's shapes and programs, the axes, the pick highlight and the measure line; and the
 // OpenGL calls that the drawable objects compile their lists with.
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "foundation/KvGLCalls.h"
 #include "shell/KvDisplayState.h"
@@ -44,8 +47,12 @@ public:
     void CreateAxisList();
     void SetLight(double scale, const double ambient[3], const double diffuse[3],
                   const double direction[3]);
-    // Draws a frame in the current viewport.
+    // Draws a frame in the current viewport. An exception while drawing drops the rest of the
+    // frame and its text goes to the report (set with SetErrorReport).
     void DisplayCallback();
+    void SetErrorReport(std::function<void(const std::string&)> report) {
+        report_ = std::move(report);
+    }
 
 private:
     KvParam& settings_;
@@ -54,5 +61,12 @@ private:
     KvProject& project_;
     KvSelect& select_;
     KvTempGeom& measure_;
+    void DrawFrame();
+
     unsigned axisList_ = 0;
+    std::function<void(const std::string&)> report_;
 };
+
+// The text that reports a failure of the drawing layer: file and memory failures by name,
+// everything else as another error.
+std::string DrawingErrorText(std::exception_ptr error);

@@ -150,6 +150,12 @@ int KvHolderLibrary::AddHolder(const KvHolder& holder) {
     return 0;
 }
 
+bool KvHolderLibrary::RemoveHolder(int index) {
+    if (index < 0 || index >= HolderCount()) return false;
+    holders_.erase(holders_.begin() + index);
+    return true;
+}
+
 int KvHolderLibrary::AddPolygonHolder(std::string_view name, const KvMeshSlicer& slicer, int part) {
     KvHolder holder;
     holder.name = name;

@@ -79,6 +79,9 @@ public:
     // Replaces the holder of the same name by a copy (1) or appends one (0); -1, and nothing
     // changed, when the library is full.
     int AddHolder(const KvHolder& holder);
+    // Removes the holder at the index (the later ones move down); false for an index outside
+    // the holders.
+    bool RemoveHolder(int index);
     // A polygon holder of that name from the model's slice levels: one row per level that has
     // an outline, of the given part, each outline turned to start near the start of the one
     // below (the first at polar angle 0) so that consecutive polygons line up. 1 stored; 0 when

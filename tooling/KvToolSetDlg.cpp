@@ -9,10 +9,12 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/ScaleDpi.h"
+#include "geometry/KvToolAssembly.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
 #include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolNoDlg.h"
 #include "tooling/KvToolSetMultiDlg.h"
 #include "tooling/KvToolShellServices.h"
 
@@ -159,6 +161,8 @@ vq::DialogTemplate MakeTemplate() {
     c.push_back(CheckBox(D::kAutoCv, "自動"));
     c.push_back(CheckBox(D::kCalcData, "有効"));
     c.push_back(CheckBox(D::kTaperShank, "テーパシャンク"));
+    c.push_back(Button(D::kCalcParams, "計算パラメータ"));
+    c.push_back(Button(D::kRenumber, "No 付け替え"));
     c.push_back(Button(D::kEdit, "編集"));
     c.push_back(Button(D::kDelete, "削除"));
     c.push_back(Button(D::kAddUpdate, "追加・更新", vq::Hidden));
@@ -178,6 +182,11 @@ std::string TypeName(int type) {
     }
     return kTypeNames[std::clamp(type, 0, 8)];
 }
+
+// Face ids of the shank rings in the tool preview: 4 where the cutter narrows into the shank,
+// else 2.
+constexpr std::uint32_t kShankFace = 2;
+constexpr std::uint32_t kStepFace = 4;
 
 // The sort key of a column; names compare by their CP932 bytes, as the files hold them.
 struct SortKey {
@@ -237,6 +246,8 @@ KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bo
         Item(kCutVolume).Enable(editing_ && edited_.autoCv == 0);
     });
     On(vq::Notify::Click, kEdit, [this] { OnMultiEdit(); });
+    On(vq::Notify::Click, kRenumber, [this] { OnRenumber(); });
+    On(vq::Notify::Click, kCalcParams, [this] { OnCalcParams(); });
     On(vq::Notify::Click, kCancelEdit, [this] { OnCancelEdit(); });
     On(vq::Notify::Click, kMarkOnMode, [this] { SetMarkMode(kMarkOn); });
     On(vq::Notify::Click, kMarkOffMode, [this] { SetMarkMode(kMarkOff); });
@@ -288,6 +299,8 @@ void KvToolSetDlg::OnInitDialog() {
         hints_.push_back(std::move(hint));
     }
     RelabelFromCatalog({
+        {kRenumber, "TOOL-DLG", "CHANGE-NO"},
+        {kCalcParams, "TOOL-DLG", "CALC-PARAM"},
         {1530, "TOOL-DLG", "FLAT"},
         {1531, "TOOL-DLG", "BALL"},
         {1532, "TOOL-DLG", "RADIUS"},
@@ -594,6 +607,31 @@ void KvToolSetDlg::OnCancelEdit() {
     ShowSelected();
 }
 
+void KvToolSetDlg::OnRenumber() {
+    if (readOnly_) return;
+    KvToolNoDlg renumber(this);
+    if (RunModalChild(renumber) != vq::IdOk) return;
+    renumber.Renumber(library_.Tools());
+    if (selected_ >= 0 && selected_ < library_.Count()) {
+        edited_.no = library_.Tools()[selected_].no;
+    }
+    FillToolList(false);
+    const int row = RowOfTool(selected_);
+    if (row >= 0) SelectRow(row);
+    WriteControls();
+}
+
+void KvToolSetDlg::OnCalcParams() {
+    if (readOnly_) return;
+    auto* editor = vq::Context().Find<KvToolCalcParamEditor>();
+    if (editor == nullptr) return;
+    const ModalChildScope modal(*this);
+    if (!editor->EditToolBlock(edited_.calc, *this)) return;
+    ReadControls();
+    edited_.calcData = 1;
+    WriteControls();
+}
+
 void KvToolSetDlg::OnHolderChange() {
     const vq::Control& combo = Item(kHolder);
     const int entry = combo.Selection();
@@ -749,4 +787,112 @@ int KvToolSetDlg::SaveToolFile(const KvLibraryPlace& place) {
         MsgText(MsgOf("TOOL-MSG", "CANNOT-SAVE-TFILE")) + "\n" + library_.SavePath(place),
         vq::MbOk | vq::MbIconError);
     return 0;
+}
+
+int KvToolSetDlg::SelectedRowTool() const {
+    const int row = Item(kList).Selection();
+    return row >= 0 && row < static_cast<int>(rowTools_.size()) ? rowTools_[row] : -1;
+}
+
+void KvToolSetDlg::TakeHolderChoice() {
+    OnHolderChange();
+    WriteControls();
+}
+
+double KvToolSetDlg::BuildPreview(double x, double y, double z, double angle1, double angle2,
+                                  int radiusCentre, double baseOffset, double& cornerOffset,
+                                  const std::function<double(double)>& headAngle) {
+    if (IsCreated() && !UpdateData(true)) return -1;
+    KvToolRecord& r = edited_;
+    const bool centre = settings_.IsRadiusCentre(r.type, radiusCentre);
+    if (!r.CheckLength()) {
+        vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TOOLLEN")));
+        return -1;
+    }
+    switch (r.CheckTaper()) {
+        case -1:
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERFIG")));
+            return -1;
+        case -2:
+            vq::ShowMessage("テーパ角が小さ過ぎます。");
+            return -1;
+        case -3:
+            vq::ShowMessage("首下長が刃長より短くなっています。");
+            return -1;
+        default:
+            break;
+    }
+    const double tolerance = std::max(settings_.toolViewTol, 0.005);
+    if (r.NormalizeRadius() && IsCreated()) WriteControls();
+
+    // The shank is built from the ball's centre when the program gives the centre.
+    const double v = r.type == KvToolRecord::kBall && centre ? -r.rad : 0;
+    cornerOffset = centre ? 0 : r.rad;
+    KvToolAssembly::Shape shape;
+    shape.type = r.type;
+    shape.diameter = r.diam;
+    shape.secondSize = r.rad;
+    shape.angle = r.type >= KvToolRecord::kDrill && r.type <= KvToolRecord::kTaper ? r.ang : 0;
+    shape.cuttingLength = std::min(r.edge, r.realLen);
+    shape.insertHeight = r.centerD;
+    shape.insertWidth = r.chipW;
+    shape.barrelHeight = r.barrelZ;
+    shape.barrelRadius = r.barrelR;
+    shape.lensRadius = r.lensR;
+    shape.pivotZ = cornerOffset;
+    shape.tiltAngle = angle1;
+    shape.turnAngle = headAngle(angle2);
+    shape.tolerance = tolerance;
+    shape.offsetU = 0.1;
+    shape.offsetV = 0.1;
+    shape.offsetW = 0;
+    shape.referenceFlag = centre ? 1 : 0;
+    shape.baseZ = baseOffset;
+    shape.faceId = 4;
+    KvToolAssembly assembly(shape);
+    KvPolyTool* cutter = assembly.Tool();
+    if (cutter == nullptr) return -1;
+
+    auto ring = [&](double radius, double height, std::uint32_t face = kShankFace) {
+        cutter->AddCircleSection(radius, height, tolerance, face);
+    };
+    double b = r.GetTopDiameter();
+    if (r.tType == KvToolRecord::kTaperShank && r.tLowDiam > 1.0) b = r.tLowDiam;
+    if (r.tType == KvToolRecord::kTaperShank) {
+        if (r.tLowDiam > 1.0) ring(b / 2, v + r.edge, kStepFace);
+        ring(b / 2, v + r.tStart);
+        const double t = std::tan(r.tAng * std::numbers::pi / 180.0);
+        if (t < 0.000001) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
+            return -1;
+        }
+        const double e = r.tUpdiam;
+        if (b < e && e < r.tDiam) {
+            const double g = (e - b) / 2 / t;
+            ring(e / 2, v + r.tStart + g);
+            double h = v + r.tStart + g;
+            if (r.tpNoseLen > r.tStart + g) {
+                ring(e / 2, v + r.tpNoseLen);
+                h = v + r.tpNoseLen;
+            }
+            ring(r.tDiam / 2, h);
+        } else {
+            ring(r.tDiam / 2, v + r.tStart + (r.tDiam - b) / 2 / t);
+        }
+        ring(r.tDiam / 2, v + r.length);
+    } else {
+        double c = b / 2;
+        if (r.tDiam > 0.001 && std::fabs(r.tDiam - b) > 0.001) {
+            c = r.tDiam / 2;
+            ring(c, v + std::min(r.edge, r.realLen), b > r.tDiam ? kStepFace : kShankFace);
+        }
+        ring(c, v + r.length);
+    }
+    cutter->SetPosition(0, 0, r.length, true);
+    KvPolFile table;
+    cutter->ExportFaces(table, 0);
+    preview_.ResetBox();
+    preview_.SetFaces(
+        table, [](std::int32_t faceId) { return static_cast<int>(faceId); }, x, y, z);
+    return baseOffset + r.realLen - (centre ? r.rad : 0);
 }

@@ -12,6 +12,7 @@
 // every row operation acts on the tool the row shows.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,21 @@
 #include "foundation/KvHintBtn.h"
 #include "tooling/KvCutVolumeDlg.h"
 #include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolPreview.h"
 
 class KvHolderLibrary;
 class KvParam;
+
+// The calculation parameter editor of the calculation window, as far as the tool list page
+// lets it edit a tool's own calculation block. The calculation window implements it and
+// provides it through the application context; without it the button does nothing.
+class KvToolCalcParamEditor {
+public:
+    virtual ~KvToolCalcParamEditor() = default;
+    // Runs the editor modally on the block with the owner's modal-child flag set; true after
+    // OK (the block then holds the edit), false after Cancel (the block unchanged).
+    virtual bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) = 0;
+};
 
 class KvToolSetDlg : public KvDialogBase {
 public:
@@ -70,6 +83,8 @@ public:
         kShowAll = 1690,
         kAllMarksOn = 1691,
         kAllMarksOff = 1692,
+        kCalcParams = 1777,
+        kRenumber = 1850,
     };
     // List columns.
     enum Column {
@@ -125,6 +140,26 @@ public:
     // Saves the library into its file; a failure is reported (the old file stays whole).
     int SaveToolFile(const KvLibraryPlace& place);
 
+    // Library index of the tool of the list's selected row; -1 when no row is selected.
+    int SelectedRowTool() const;
+    // Drops an edit under way, as "キャンセル" does.
+    void CancelEdit() { OnCancelEdit(); }
+    // Ends the mark mode and empties its status text.
+    void ClearMarkMode() { SetMarkMode(kMarkNone); }
+    // Takes the holder choice into the edited tool and shows it.
+    void TakeHolderChoice();
+    void SetEditedHolderSet(int holderSet) { edited_.holderSet = holderSet; }
+
+    // Builds the preview of the edited tool with its shank, its tip at (x, y, z), tilted by the
+    // angles (the turn angle through the machine's head). The holder's distance above the tip
+    // (base offset + stick-out, less the corner radius when the program gives the radius
+    // centre), with the corner offset (where the holder's tilt pivots); -1 when the tool fails
+    // a check, which is shown and leaves the previous preview as it was.
+    double BuildPreview(double x, double y, double z, double angle1, double angle2,
+                        int radiusCentre, double baseOffset, double& cornerOffset,
+                        const std::function<double(double)>& headAngle);
+    KvToolPreview& Preview() { return preview_; }
+
 protected:
     void DoDataExchange(vq::DataExchange& dx) override;
     void OnInitDialog() override;
@@ -139,6 +174,8 @@ private:
     void OnHolderChange();
     void OnMultiEdit();
     void OnCancelEdit();
+    void OnRenumber();
+    void OnCalcParams();
     void SetMarkMode(int mode);
     void SetAllMarks(int mark);
     void SetFilter(int filter);
@@ -165,5 +202,6 @@ private:
     std::string statusText_;
     std::vector<int> rowTools_;
     KvCutVolumeDlg cutVolume_;
+    KvToolPreview preview_;
     std::vector<std::unique_ptr<KvHintBtn>> hints_;
 };

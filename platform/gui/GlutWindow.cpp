@@ -268,8 +268,10 @@ void GlutWindow::TakeWindowEvents() {
             AnswerSelectionRequest(&event);
         } else if (event.type == SelectionClear) {
             // Another program took the clipboard: our text is no longer on it.
-            ownsClipboard_ = false;
-            clipboardText_.clear();
+            if (event.xselectionclear.selection == clip_.clipboard) {
+                ownsClipboard_ = false;
+                clipboardText_.clear();
+            }
         } else if (IsCloseRequest(&event)) {
             closeRequested_ = true;
         } else {
@@ -409,8 +411,9 @@ bool GlutWindow::SetClipboardText(const std::string& text) {
     return ownsClipboard_;
 }
 
-// Another program pastes: it asks for the list of types or for the text as UTF-8. Anything else
-// (or a request after we lost the selection) is refused with no property.
+// Another program pastes: it asks for the list of types or for the text as UTF-8 (an older
+// client asks for STRING and gets the same bytes). Anything else (or a request after we lost
+// the selection) is refused with no property.
 void GlutWindow::AnswerSelectionRequest(const void* xEvent) {
     Display* display = AsDisplay(display_);
     const XSelectionRequestEvent& request = static_cast<const XEvent*>(xEvent)->xselectionrequest;
@@ -427,11 +430,12 @@ void GlutWindow::AnswerSelectionRequest(const void* xEvent) {
     if (ownsClipboard_ && request.selection == clip_.clipboard) {
         if (request.target == clip_.targets) {
             const Atom types[] = {static_cast<Atom>(clip_.targets), static_cast<Atom>(clip_.utf8),
-                                  static_cast<Atom>(clip_.utf8Mime)};
+                                  static_cast<Atom>(clip_.utf8Mime), XA_STRING};
             XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(types), 3);
+                            reinterpret_cast<const unsigned char*>(types), 4);
             reply.xselection.property = property;
-        } else if (request.target == clip_.utf8 || request.target == clip_.utf8Mime) {
+        } else if (request.target == clip_.utf8 || request.target == clip_.utf8Mime ||
+                   request.target == XA_STRING) {
             XChangeProperty(display, request.requestor, property, request.target, 8,
                             PropModeReplace,
                             reinterpret_cast<const unsigned char*>(clipboardText_.data()),

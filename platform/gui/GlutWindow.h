@@ -42,12 +42,15 @@ public:
     // The files of the next drop, in their order; empty when none is waiting.
     std::vector<std::string> TakeDrop();
     // Takes the X CLIPBOARD selection with the text, which other programs then get as UTF-8
-    // until one of them takes the selection; false when the X server refused it.
+    // (or the same bytes as STRING for older clients) until one of them takes the selection;
+    // false when the X server refused it.
     bool SetClipboardText(const std::string& text);
 
     void SwapBuffers();
     // The back buffer as RGBA rows from the top.
     std::vector<std::uint8_t> ReadPixels() const;
+    // The text this window offers on the clipboard; empty once another program took it.
+    const std::string& ClipboardText() const { return clipboardText_; }
     // Seconds since the window was created.
     double Seconds() const;
 

@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,7 @@ GuiHost::~GuiHost() {
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
     context_.screenDpi = previousDpi_;
+    if (viewTexture_ != 0) glDeleteTextures(1, &viewTexture_);
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplGLUT_Shutdown();
     ImGui::DestroyContext();
@@ -208,6 +210,28 @@ Rect GuiHost::ViewArea() const {
 void GuiHost::SetViewHandlers(ViewHandlers handlers) {
     view_ = std::move(handlers);
     reportedView_ = {};
+}
+
+Rect GuiHost::WindowArea() const {
+    return {0, 0, glut_->Width(), glut_->Height()};
+}
+
+void GuiHost::InvalidateView() {
+    viewDirty_ = true;
+}
+
+void GuiHost::DrawViewNow() {
+    viewDirty_ = true;
+    PaintView(ViewArea());
+}
+
+void GuiHost::CopyToClipboard(const std::string& text) {
+    glut_->SetClipboardText(text);
+    ImGui::SetClipboardText(text.c_str());
+}
+
+std::string GuiHost::ClipboardText() const {
+    return glut_->ClipboardText();
 }
 
 void GuiHost::SetKeyHook(KeyHook hook) {
@@ -434,25 +458,120 @@ void GuiHost::RenderFrame() {
         });
     }
 
+    DrawOverlay(view);
     ImGui::Render();
-    const int width = glut_->Width();
-    const int height = glut_->Height();
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, glut_->Width(), glut_->Height());
     glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (view_.draw) {
-        const int bottomUp = height - view.Bottom();
-        glViewport(view.x, bottomUp, view.width, view.height);
-        glScissor(view.x, bottomUp, view.width, view.height);
-        glEnable(GL_SCISSOR_TEST);
-        view_.draw(view.width, view.height);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, width, height);
-    }
+    PaintView(view);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     if (snapshotFrames_ > 0 && --snapshotFrames_ == 0) TakeSnapshot();
     glut_->SwapBuffers();
+}
+
+namespace {
+
+// The overlay on ImGui's background list: over the 3-D area's picture, under every window.
+class ImGuiOverlay : public ViewOverlay {
+public:
+    ImGuiOverlay(ImDrawList& list, const Rect& area) : list_(list), area_(area) {}
+    void Rectangle(int x0, int y0, int x1, int y1, std::uint32_t color) override {
+        // ImGui strokes half a pixel inside the corners it is given: these cover both end pixels.
+        // Without smoothing the line is whole pixels of the colour.
+        const ImDrawListFlags flags = list_.Flags;
+        list_.Flags &= ~ImDrawListFlags_AntiAliasedLines;
+        list_.AddRect(At(std::min(x0, x1), std::min(y0, y1), 0.0f),
+                      At(std::max(x0, x1), std::max(y0, y1), 1.0f), Opaque(color), 0.0f, 0, 1.0f);
+        list_.Flags = flags;
+    }
+    void Text(int x, int y, std::string_view text, std::uint32_t color) override {
+        ImVec2 at = At(x, y, 0.0f);
+        at.y -= ImGui::GetFontSize();
+        list_.AddText(at, Opaque(color), text.data(), text.data() + text.size());
+    }
+
+private:
+    ImVec2 At(int x, int y, float shift) const {
+        return {static_cast<float>(area_.x + x) + shift, static_cast<float>(area_.y + y) + shift};
+    }
+    // ImGui packs red in the low byte too; the overlay is opaque.
+    static ImU32 Opaque(std::uint32_t color) { return (color & 0xFFFFFFu) | 0xFF000000u; }
+
+    ImDrawList& list_;
+    Rect area_;
+};
+
+}  // namespace
+
+void GuiHost::DrawOverlay(const Rect& view) {
+    if (!view_.overlay || view.IsEmpty()) return;
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    list.PushClipRect(ImVec2(static_cast<float>(view.x), static_cast<float>(view.y)),
+                      ImVec2(static_cast<float>(view.Right()), static_cast<float>(view.Bottom())),
+                      true);
+    ImGuiOverlay overlay(list, view);
+    view_.overlay(overlay);
+    list.PopClipRect();
+}
+
+// The scene is drawn only when it changed; other frames copy its last picture back, so that an
+// idle window with a large work map costs one textured quad a frame.
+void GuiHost::PaintView(const Rect& view) {
+    if (!view_.draw || view.IsEmpty()) return;
+    const int bottomUp = glut_->Height() - view.Bottom();
+    glViewport(view.x, bottomUp, view.width, view.height);
+    glScissor(view.x, bottomUp, view.width, view.height);
+    glEnable(GL_SCISSOR_TEST);
+    if (viewDirty_ || viewTexture_ == 0 || !(pictureArea_ == view)) {
+        view_.draw(view.width, view.height);
+        ++viewDraws_;
+        if (viewTexture_ == 0) glGenTextures(1, &viewTexture_);
+        glPushAttrib(GL_TEXTURE_BIT);
+        glBindTexture(GL_TEXTURE_2D, viewTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, view.x, bottomUp, view.width, view.height, 0);
+        glPopAttrib();
+        pictureArea_ = view;
+        viewDirty_ = false;
+    } else {
+        DrawViewPicture(view);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, glut_->Width(), glut_->Height());
+}
+
+void GuiHost::DrawViewPicture(const Rect&) {
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, viewTexture_);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 void GuiHost::TakeSnapshot() {

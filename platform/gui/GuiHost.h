@@ -83,11 +83,22 @@ public:
     std::string PaneText(int pane) const;
     // Pixels at the right of the window kept free of the 3-D area, for the panels.
     void SetPanelColumn(int width);
+    // The main window's client area in pixels.
+    Rect WindowArea() const;
     // Between the menu bar and the status bar, in window pixels.
     Rect WorkArea() const;
     // The 3-D area: the work area less the panel column.
     Rect ViewArea() const;
     void SetViewHandlers(ViewHandlers handlers);
+    // The 3-D area's picture is out of date: the next frame draws it anew.
+    void InvalidateView();
+    // Draws the 3-D area now, outside the frame (its picture then stays until invalidated).
+    void DrawViewNow();
+    // How often the area has been drawn (tests).
+    int ViewDraws() const { return viewDraws_; }
+    // Puts the text on the desktop's clipboard (and on the windows' own).
+    void CopyToClipboard(const std::string& text);
+    std::string ClipboardText() const;
     void SetKeyHook(KeyHook hook);
     // Called after the frame when the user closes the main window; it decides (the quit
     // question). Without one the program closes: Run returns 0.
@@ -143,6 +154,10 @@ private:
     void RunActions(std::vector<std::function<void()>> actions);
     void RenderFrame();
     void TakeSnapshot();
+    // Draws the 3-D area into its picture, or the picture into the area when it is current.
+    void PaintView(const Rect& view);
+    void DrawViewPicture(const Rect& view);
+    void DrawOverlay(const Rect& view);
     int WaitTime() const;
 
     // Input routing (GuiHostInput.cpp).
@@ -193,6 +208,11 @@ private:
     float menuHeight_ = 0;
     float statusHeight_ = 0;
     ViewHandlers view_;
+    // The 3-D area's last picture, as a texture of its size.
+    unsigned viewTexture_ = 0;
+    Rect pictureArea_;
+    bool viewDirty_ = true;
+    int viewDraws_ = 0;
     KeyHook keyHook_;
     std::function<void()> onClose_;
     std::function<void(const std::vector<std::string>&)> onDrop_;

@@ -4,8 +4,10 @@
 // hook. Mouse buttons, special keys and modifier bits use GLUT's values, so the shell's handlers
 // read like GLUT callbacks; they run after the frame, never inside a GLUT callback.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq {
@@ -49,9 +51,23 @@ struct MouseEvent {
     int modifiers = 0;
 };
 
+// What is drawn over the 3-D area's picture and under the windows: pixels of the area, origin
+// at its top-left corner; colours with red in the low byte.
+class ViewOverlay {
+public:
+    virtual ~ViewOverlay() = default;
+    // A one-pixel outline through both corners.
+    virtual void Rectangle(int x0, int y0, int x1, int y1, std::uint32_t color) = 0;
+    // UTF-8 text whose line starts at the point, the point at the bottom of the line (where a
+    // raster position puts a bitmap text).
+    virtual void Text(int x, int y, std::string_view text, std::uint32_t color) = 0;
+};
+
 // The 3-D area. Each handler may be empty.
 struct ViewHandlers {
-    // Draws the area; the viewport and the scissor box are set to it. Called every frame.
+    // Draws the area; the viewport and the scissor box are set to it. Called for the first frame,
+    // after the area's size changed and after GuiHost::InvalidateView; other frames show the
+    // picture it drew last.
     std::function<void(int width, int height)> draw;
     // The area got a new size (also once at start).
     std::function<void(int width, int height)> reshape;
@@ -63,6 +79,8 @@ struct ViewHandlers {
     std::function<void(int delta, int x, int y)> wheel;
     // Keys while the 3-D area has the keyboard focus and no text field wants them.
     std::function<void(const KeyEvent&)> key;
+    // Draws over the area's picture every frame (a rubber band, labels).
+    std::function<void(ViewOverlay& overlay)> overlay;
 };
 
 // Sees every key first (like a thread keyboard hook); true keeps it from going on to the 3-D

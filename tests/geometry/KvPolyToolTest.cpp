@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/KvPolFile.h"
@@ -159,7 +160,7 @@ TEST(KvPolyTool, EveryCutterIsClosedBelowItsTopRing) {
                 shape.tiltAngle = 30;
                 shape.turnAngle = 20;
             }
-            KvToolAssembly assembly(shape);
+            const KvToolAssembly assembly(shape);
             ASSERT_TRUE(assembly.HasSolids());
             for (const KvPolyTool* solid :
                  {assembly.Tool(), assembly.InnerTool(), assembly.ReducedTool(),
@@ -243,7 +244,7 @@ TEST(KvPolyTool, FacesOfConvexCuttersFaceOutwards) {
             map.Header().pitchX = map.Header().pitchY = 1;
             map.Allocate(1, ZmapCode::kStock, 0);
             assembly.CutMove(map, KvToolAssembly::MoveRequest{}, {0, 0, 1}, {1, 0, 1});
-            for (const KvPolyTool* solid : {assembly.Tool(), assembly.Clearance()}) {
+            for (const KvPolyTool* solid : {std::as_const(assembly).Tool(), assembly.Clearance()}) {
                 ExpectFacingOutFrom(*solid, {0, 0, 8});
             }
         }

@@ -37,7 +37,7 @@ TEST(VarnquilWindow, StartsWithItsMenuBarAndStatusBar) {
             "\r\n"));
     // A file on the command line: no start picture over the window.
     const std::string nc = folder.File("part.nc");
-    ASSERT_TRUE(vq::WriteFileAtomically(nc, "G00X0Y0Z10\r\nG01Z-1F100\r\nG01X10\r\nM30\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(nc, "G00X0.Y0.Z10.\r\nG01Z-1.F100\r\nG01X10.\r\nM30\r\n"));
     const std::string png = folder.File("window.png");
     vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "8:" + png);
     EXPECT_EQ(vq::RunProgram({program, nc}, 60000), 0);
@@ -68,7 +68,7 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
             folder.Path() + "\r\n"));
     const std::string nc = folder.File("part.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(
-        nc, "G00X0Y0Z10\r\nG01Z-1F100\r\nG01X10\r\nG01Y10\r\nG01X0\r\nG01Y0\r\nM30\r\n"));
+        nc, "G00X0.Y0.Z10.\r\nG01Z-1.F100\r\nG01X10.\r\nG01Y10.\r\nG01X0.\r\nG01Y0.\r\nM30\r\n"));
     const std::string png = folder.File("view.png");
     vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "8:" + png);
     EXPECT_EQ(vq::RunProgram({program, nc}, 60000), 0);

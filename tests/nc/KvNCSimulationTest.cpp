@@ -165,15 +165,18 @@ TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
         double depthLimit;
         int addPath;
         double addCut;
+        bool edgeCheck;
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {"within everything", 2, 20, 1, 2.5, 0, 0, 0},
-        {"deeper than the flutes", 5, 3, 0, 0, 0, 0, SimFlag::kShank},
-        {"deeper than the depth check", 2, 20, 1, 1.5, 0, 0, SimFlag::kDepth},
+        {"within everything", 2, 20, 1, 2.5, 0, 0, true, 0},
+        {"deeper than the flutes", 5, 3, 0, 0, 0, 0, true, SimFlag::kShank},
+        // A tool far wider than its shank has its edge check switched off.
+        {"deeper than the flutes, no edge check", 5, 3, 0, 0, 0, 0, false, 0},
+        {"deeper than the depth check", 2, 20, 1, 1.5, 0, 0, true, SimFlag::kDepth},
         // Under added paths the limit is 51 layers of ADD-CUT (+ 0.1): 2.65 and 1.63 mm.
-        {"within 51 added layers", 2, 20, 1, 0.5, 1, 0.05, 0},
-        {"beyond 51 added layers", 2, 20, 1, 0.5, 1, 0.03, SimFlag::kDepth},
+        {"within 51 added layers", 2, 20, 1, 0.5, 1, 0.05, true, 0},
+        {"beyond 51 added layers", 2, 20, 1, 0.5, 1, 0.03, true, SimFlag::kDepth},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +189,7 @@ TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
         program.calc.addCut.SetValue(c.addCut);
         program.calc.addMax.SetValue(0);
         KvToolAssembly tool(FlatD10(c.fluteLength));
+        tool.SetEdgeCheck(c.edgeCheck);
         Simulate(program, tool, map);
         EXPECT_EQ(program.blocks[2].errorFlags & (SimFlag::kShank | SimFlag::kDepth), c.flags);
     }

@@ -216,6 +216,8 @@ TEST_F(KvProjectFileTest, AnIncompleteStlMatrixEndsABatchRunThroughTheReport) {
                                          "SEGMENT STL\nSTL-FILE = .\\\\part.stl\n"
                                          "STL-MATRIX = 1,0,0,10\n"
                                          "STL-MATRIX = 0,1,0,20\nSEGMENT END\n");
+    // The batch message service, which writes to standard error, stands scripted here.
+    ctx.Messages().Expect("ERROR : STL 変換 ... STL-MATRIX エラー", vq::IdOk);
     ASSERT_EQ(project.ReadFile(path), 1);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
     const std::string report = vq::ReadWholeFile(folder.File("stl2.lst")).value_or("");

@@ -274,10 +274,12 @@ TEST_F(KvProjectReportTest, InteractiveErrorsAreABoxAndTheProgramGoesOn) {
     EXPECT_TRUE(exitCodes.empty());
 }
 
-TEST_F(KvProjectReportTest, BatchErrorsGoToTheReportAndEndTheRunWithCodeOne) {
+TEST_F(KvProjectReportTest, BatchErrorsGoToStandardErrorAndTheReportAndEndTheRunWithCodeOne) {
     ctx.Context().batchMode = true;
     settings.htmlError = 0;
     ASSERT_NE(project.GetErrorFile(true), nullptr);
+    // The scripted message service stands for the batch one, which writes to standard error.
+    ctx.Messages().Expect("ERROR : 100% ワークなし", vq::IdOk);
     project.ReportError("ERROR : 100% ワークなし", vq::MbOk);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_EQ(project.ErrorFile(), nullptr);  // closed

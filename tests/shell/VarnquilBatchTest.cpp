@@ -1,63 +1,30 @@
 // The real program in batch mode, without a display: its exit code and what it says on
 // standard error.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/CalcFixtureProject.h"
 #include "tests/support/TempFolder.h"
-
-extern char** environ;
+#include "tests/support/TestContext.h"
 
 namespace {
 
-struct BatchRun {
-    int exitCode = -1;
-    std::string errors;
-};
-
-// Runs the program with DISPLAY removed from its environment and standard error in a file.
-BatchRun RunWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    }
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    BatchRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.errors = vq::ReadWholeFile(errorFile).value_or("");
-    return run;
-}
+using vqtest::BatchRun;
+using vqtest::RunWithoutDisplay;
 
 class VarnquilBatch : public testing::Test {
 protected:
     VarnquilBatch() {
         // The program reads its settings and catalogue from its own folder.
         std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program_);
-        vq::WriteFileAtomically(folder_.File("Varnquil.ini"), "#\r\n# Parameter File\r\n#\r\n");
+        vq::WriteFileAtomically(folder_.File("Varnquil.ini"),
+                                "#\r\n# Parameter File\r\n#\r\nPROJECT-FOLDER = 0\r\n");
         const std::string fixture = std::string(VARNQUIL_TEST_DATA_DIR) + "/batch";
         std::filesystem::copy(fixture, folder_.Path(), std::filesystem::copy_options::recursive);
     }
@@ -66,17 +33,38 @@ protected:
         return RunWithoutDisplay({program_, project}, folder_.File("stderr.txt"));
     }
 
+    vqtest::TestContext context_;
     vqtest::TempFolder folder_;
+    vqtest::CalcFixture fixture_;
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
     std::string program_ = folder_.File("Varnquil");
 };
 
-TEST_F(VarnquilBatch, ProjectRunsWithoutADisplayAndEndsWithZero) {
+TEST_F(VarnquilBatch, ProjectIsCalculatedWithoutADisplayAndEndsWithZero) {
     AcceptAgreement();
-    const BatchRun run = Run(folder_.File("job.prb"));
+    const std::string project = folder_.File("calc");
+    fixture_.Write(project);
+    const BatchRun run = Run(fixture_.ProjectPath());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    // The calculation run itself is not part of this build yet, and the program says so.
-    EXPECT_NE(run.errors.find("calculation run is not available"), std::string::npos) << run.errors;
+    for (const std::string& path :
+         {vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc")),
+          vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc"), ".csv"),
+          vqtest::CalcFixture::Optimized(fixture_.NcPath("finish.nc")), project + "/job-OPT.csv",
+          project + "/job.htm"}) {
+        EXPECT_TRUE(vq::FileExists(path)) << path << "\n" << run.errors;
+    }
+}
+
+TEST_F(VarnquilBatch, RefusedCalculationEndsWithOneAndItsReason) {
+    AcceptAgreement();
+    fixture_.pocketTool = "D12-NONE";
+    fixture_.Write(folder_.File("calc"));
+    const BatchRun run = Run(fixture_.ProjectPath());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("工具が登録されていません。 [NO:1 工具名:D12-NONE]"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(vq::FileExists(vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc"))));
 }
 
 TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
@@ -84,7 +72,8 @@ TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
     const BatchRun broken = Run(folder_.File("broken.PRB"));
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.errors.find("工程番号が範囲外です"), std::string::npos) << broken.errors;
-    EXPECT_EQ(broken.errors.find("calculation run"), std::string::npos) << "nothing calculated";
+    EXPECT_EQ(broken.errors.find("calculation was refused"), std::string::npos)
+        << "nothing calculated";
 
     const BatchRun missing = Run(folder_.File("missing.prb"));
     EXPECT_EQ(missing.exitCode, 1);

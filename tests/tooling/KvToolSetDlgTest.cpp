@@ -10,6 +10,7 @@
 #include "tests/support/WithoutWriteRights.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolNoDlg.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
@@ -410,6 +411,64 @@ TEST_F(KvToolSetDlgTest, TheHolderChoiceListsSetsFirstAndHoldersWhenTheSettingsS
     view.Click(D::kEdit).SelectItem(D::kHolder, "HOLDER1").Click(D::kAddUpdate);
     EXPECT_EQ(page.Library().Tools()[0].holder, "HOLDER1");
     EXPECT_EQ(page.Library().Tools()[0].holderSet, 0);
+}
+
+TEST_F(KvToolSetDlgTest, RenumberingNumbersEveryToolInListOrderAndKeepsTheSelection) {
+    Open({Tool("A", 9, 0, 1), Tool("B", 2, 0, 2), Tool("C", 5, 0, 3)});
+    ui.SelectRows(D::kList, {1});
+    ctx_.Dialogs().ExpectModal(KvToolNoDlg::kTemplateId, [&](vq::DialogDriver& no) {
+        EXPECT_EQ(dlg.GetModalChild(), 1);
+        no.SetText(KvToolNoDlg::kStart, "10").SetText(KvToolNoDlg::kStep, "5").Click(vq::IdOk);
+    });
+    ui.Click(D::kRenumber);
+    std::vector<int> numbers;
+    for (const KvToolRecord& tool : dlg.Library().Tools()) numbers.push_back(tool.no);
+    EXPECT_EQ(numbers, (std::vector<int>{10, 15, 20}));
+    EXPECT_EQ(ui.Cell(D::kList, 2, D::kColNumber), "   20");
+    EXPECT_EQ(ui.SelectedRows(D::kList), std::vector<int>{1});
+    EXPECT_EQ(ui.Text(D::kNumber), "15");
+
+    // Cancel leaves every number as it was.
+    ctx_.Dialogs().ExpectModal(KvToolNoDlg::kTemplateId,
+                               [](vq::DialogDriver& no) { no.Click(vq::IdCancel); });
+    ui.Click(D::kRenumber);
+    EXPECT_EQ(dlg.Library().Tools()[0].no, 10);
+}
+
+// The calculation window's parameter editor, scripted: it changes one key of the block it gets
+// and answers OK or Cancel.
+class FakeCalcParamEditor : public KvToolCalcParamEditor {
+public:
+    bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) override {
+        modalChild = owner.GetModalChild();
+        block.toolAngleUse = 1;
+        return answerOk;
+    }
+    bool answerOk = true;
+    int modalChild = 0;
+};
+
+TEST_F(KvToolSetDlgTest, CalculationParametersEditTheToolsBlockAndSwitchItOnAfterOk) {
+    FakeCalcParamEditor editor;
+    ctx_.Context().Provide<KvToolCalcParamEditor>(&editor);
+    Open({Tool("A", 1, 0, 1)});
+    ui.Click(D::kEdit);
+
+    editor.answerOk = false;
+    ui.Click(D::kCalcParams);
+    EXPECT_EQ(ui.Checked(D::kCalcData), 0);
+
+    editor.answerOk = true;
+    ui.SetText(D::kFlutes, "4").Click(D::kCalcParams);
+    EXPECT_EQ(editor.modalChild, 1);
+    EXPECT_EQ(dlg.GetModalChild(), 0);
+    EXPECT_EQ(ui.Checked(D::kCalcData), 1);
+    ui.Click(D::kAddUpdate);
+    const KvToolRecord& tool = dlg.Library().Tools()[0];
+    EXPECT_EQ(tool.calcData, 1);
+    EXPECT_EQ(tool.calc.toolAngleUse, 1);
+    EXPECT_EQ(tool.flute, 4);  // the fields typed before the editor ran are kept
+    ctx_.Context().Provide<KvToolCalcParamEditor>(nullptr);
 }
 
 }  // namespace

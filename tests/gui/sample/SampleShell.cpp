@@ -43,11 +43,7 @@ SampleShell::SampleShell(vq::GuiHost& host) : host_(host) {
     host.SetPaneText(1, "製品形状＋加工ワーク");
     host.SetPaneText(2, "NC: 元データ");
     host.SetViewHandlers({
-        .draw =
-            [this](int width, int height) {
-                DrawView(width, height);
-                if (everyFrame) everyFrame();
-            },
+        .draw = [this](int width, int height) { DrawView(width, height); },
         .reshape = {},
         .mouse = [this](const vq::MouseEvent& e) { viewMouse.push_back(e); },
         .motion = {},
@@ -55,6 +51,11 @@ SampleShell::SampleShell(vq::GuiHost& host) : host_(host) {
         .key =
             [this](const vq::KeyEvent& e) {
                 if (e.down) viewKeys.push_back(e);
+            },
+        // The overlay is asked for every frame; the view's picture only when it changed.
+        .overlay =
+            [this](vq::ViewOverlay&) {
+                if (everyFrame) everyFrame();
             },
     });
     host.SetKeyHook([this](const vq::KeyEvent& key) { return OnKey(key); });

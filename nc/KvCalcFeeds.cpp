@@ -1,0 +1,78 @@
+#include "nc/KvCalcFeeds.h"
+
+#include <span>
+
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvCalcRunServices.h"
+#include "nc/KvNCData.h"
+
+KvCalcFeedOptimizer::KvCalcFeedOptimizer(KvCalcFeedEnv env) : env_(std::move(env)) {}
+
+void KvCalcFeedOptimizer::SetupTool(KvNCData& program, const KvToolRecord& tool, int calcMode) {
+    program.SetupTool(tool, calcMode, env_.settings.spinSet);
+}
+
+void KvCalcFeedOptimizer::SetFeedFactors(KvNCData& program, std::array<float, 6>& factors) {
+    program.SetFeedFactors(std::span<float, 6>(factors));
+}
+
+void KvCalcFeedOptimizer::SetFeedFactorsD(KvNCData& program, std::array<double, 6>& factors) {
+    program.SetFeedFactorsD(std::span<double, 6>(factors));
+}
+
+int KvCalcFeedOptimizer::SetupFeedLimits(KvNCData& program) {
+    return program.SetupFeedLimits();
+}
+
+void KvCalcFeedOptimizer::ApplyConstantFeed(KvNCData& program, double factor) {
+    program.ApplyConstantFeed(factor);
+}
+
+KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int step) {
+    const KvParam& s = env_.settings;
+    const KvMachineGeneral& machine = (env_.machine ? *env_.machine : defaultMachine_).general;
+    KvOptimizeEnv o;
+    o.feeds = {.appRatio = s.appRatio,
+               .vertG01 = s.vertG01,
+               .blockFeed = s.blockFeed,
+               .smoothArea = s.smoothArea,
+               .smoothLen = s.smoothLen,
+               .feedAcc = machine.feedAcc};
+    o.naming = env_.naming;
+    if (!o.naming.machine) o.naming.machine = &machine;
+    o.write = {.digits = machine.GetOutputDigits(),
+               .decimalType = machine.decimalType,
+               .spinSet = s.spinSet,
+               .spinData = s.spinData,
+               .clearFeed = s.clearFeed,
+               .returnHeight = program.sim.returnHeight};
+    earlier_.clear();
+    for (int i = 0; i < step; ++i) earlier_.push_back(&env_.programs.Process(i));
+    o.earlier = earlier_;
+    o.rapidFeed = machine.GetRapidFeed();
+    o.createCsv = s.createCsv;
+    o.errorOut = s.errorOut;
+    o.errorType = s.errorType;
+    o.optNcAll = s.optNcAll;
+    o.aircutNc = s.aircutNc;
+    o.workPitchX = env_.work.Header().pitchX;
+    // A tilted step whose tilt angle is 0 carries no extra body on its tool.
+    o.noToolBody = program.calc.toolAngleUse != 0 && program.calc.toolAngle1 == 0.0;
+    o.gl = env_.gl;
+    o.overLoad = s.overLoad;
+    o.loadOptimized = [this, step](const std::string& path) -> const KvNCData* {
+        if (!env_.project.LoadOptimizedNC(step, path)) return nullptr;
+        const KvNCData& loaded = env_.programs.Optimized(step);
+        return loaded.IsValid() ? &loaded : nullptr;
+    };
+    o.clearOptimized = [this, step] { env_.programs.Optimized(step).ClearProgram(true); };
+    return o;
+}
+
+int KvCalcFeedOptimizer::Optimize(KvNCData& program, int step, KvErrorFile* errorFile,
+                                  const KvCoordPoint& start, std::vector<KvNCRoute>* routes,
+                                  bool keepFeeds) {
+    const KvOptimizeEnv o = MakeOptimizeEnv(program, step);
+    return program.Optimize(errorFile, step, start, o, routes, keepFeeds);
+}

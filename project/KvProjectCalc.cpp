@@ -1,0 +1,117 @@
+#include "project/KvProjectCalc.h"
+
+#include <span>
+#include <vector>
+
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "nc/KvCalcFeeds.h"
+#include "nc/KvNCAirCut.h"
+#include "nc/KvNCSimulation.h"
+#include "nc/KvSubCallChain.h"
+#include "project/KvProject.h"
+
+namespace {
+
+// The sub-programs a call in a simulated program enters: the project's programs by their O
+// number, nested as deep as the call chain allows.
+class ProjectSubPrograms : public KvSimSubPrograms {
+public:
+    explicit ProjectSubPrograms(std::span<KvNCData* const> programs) : programs_(programs) {}
+
+    KvNCData* PushSubCall(int programNumber, int& callIndex) override {
+        KvNCData* program = nullptr;
+        const int slot = ::PushSubCall(chain_, programNumber, programs_, program);
+        if (slot < 0) return nullptr;
+        callIndex = slot;
+        return program;
+    }
+    void PopSubCall() override { ::PopSubCall(chain_); }
+
+private:
+    std::span<KvNCData* const> programs_;
+    KvSubCallChain chain_;
+};
+
+KvSimSettings MakeSimSettings(const KvParam& settings, const KvMachineSettings* machine,
+                              int programCount) {
+    KvSimSettings s;
+    s.outerWork = settings.outerWork;
+    s.aircutNc = settings.aircutNc;
+    s.optShankError = settings.optShankError;
+    s.useTolCut = settings.useTolCut;
+    s.limitClear = settings.limitClear;
+    s.edgeAngle = settings.edgeAng;
+    s.edgeHeight = settings.edgeHeight;
+    s.programCount = programCount;
+    if (machine) {
+        s.g00Type = machine->general.g00Type;
+        for (int i = 0; i < KvMachineWork::kOffsetCount; ++i) {
+            const KvWorkOffset& o = machine->work.offsets[static_cast<std::size_t>(i)];
+            s.workOffsets[static_cast<std::size_t>(i)] = {o.x, o.y, o.z};
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
+    KvProject& project = env.project;
+    std::vector<KvNCData*> programs;
+    for (int i = 0; i < KvProject::kMaxProcesses; ++i) programs.push_back(&project.Process(i));
+
+    KvMachineSettings defaultMachine;
+    const KvMachineSettings& machine = env.machine ? *env.machine : defaultMachine;
+    KvOutputNaming naming;
+    naming.machine = &machine.general;
+    naming.projectPath = project.GetPath();
+    naming.projectFolderMode = env.settings.projectFolder;
+    naming.projectFolder = project.GetFolder();
+
+    KvCalcFeedOptimizer feeds({.settings = env.settings,
+                               .machine = &machine,
+                               .programs = project,
+                               .project = project,
+                               .work = env.work,
+                               .naming = naming,
+                               .gl = env.gl});
+    ProjectSubPrograms subPrograms(programs);
+    KvNCClearanceNotes clearance;
+    const KvNCRunEnv nc = project.NCRunEnv();
+
+    KvCalcRunEnv run{.settings = env.settings,
+                     .machine = &machine,
+                     .tools = env.tools,
+                     .holders = env.holders,
+                     .project = project,
+                     .programs = project,
+                     .feeds = feeds,
+                     .work = env.work,
+                     .nc = nc,
+                     .view = {.state = nc.state,
+                              .machine = &machine,
+                              .programs = programs,
+                              .rapidFeed = machine.general.GetRapidFeed(),
+                              .gl = env.gl},
+                     .sim = {},
+                     .options = {.codeReset = project.common.clearColor,
+                                 .saveEveryStep = project.common.workSave,
+                                 .keepMarks = project.common.addError},
+                     .projectPath = project.GetPath(),
+                     .projectName = project.GetName(),
+                     .naming = naming,
+                     .findRatios = env.findRatios,
+                     .convertMaterial = env.convertMaterial,
+                     .shell = env.shell,
+                     .dialog = env.dialog,
+                     .toolPicker = env.toolPicker,
+                     .progress = env.progress,
+                     .batchMode = env.batchMode};
+    run.sim.settings = MakeSimSettings(env.settings, &machine, project.GetProgramCount());
+    run.sim.subPrograms = &subPrograms;
+    run.sim.clearance = &clearance;
+    KvCalcRun calculation(run);
+    return calculation.Run();
+}

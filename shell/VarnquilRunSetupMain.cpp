@@ -1,0 +1,44 @@
+// Prepares the registry store (at $VARNQUIL_REGISTRY_DIR when set) as an installation leaves
+// it for a user who has accepted the usage agreement: the data folder stored as "System" and
+// created with a settings file of the defaults (an existing one is kept), "Confirm" at the
+// accepted value. scripts/run calls it for its run folder, so that
+// batch runs there never ask and never touch the user's own store.
+//
+//     VarnquilRunSetup <data folder>
+//
+// Exit code 0 when the settings file exists and both values are stored and read back, 1
+// otherwise.
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/KvParam.h"
+#include "foundation/KvRegistry.h"
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+#include "shell/KvAgreement.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: VarnquilRunSetup <data folder>\n");
+        return 1;
+    }
+    const std::string dataFolder = argv[1];
+    if (!vq::CreateFolders(dataFolder)) {
+        std::fprintf(stderr, "VarnquilRunSetup: cannot create %s\n", dataFolder.c_str());
+        return 1;
+    }
+    const std::string settings = vq::AppendPath(dataFolder, "Varnquil.ini");
+    if (!vq::FileExists(settings) && !KvParam(KvParam::DefaultsOnly{}).WriteFile(settings)) {
+        std::fprintf(stderr, "VarnquilRunSetup: cannot write %s\n", settings.c_str());
+        return 1;
+    }
+    SetSystemFolder(dataFolder);
+    AcceptAgreement();
+    // A store that could not be written would only show as a refused batch run later.
+    if (GetSystemFolder() != dataFolder || !IsAgreementAccepted()) {
+        std::fprintf(stderr, "VarnquilRunSetup: the registry store cannot be written\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,198 @@
+// The main window's 3-D area in this process, on the GUI host: a work map and a program drawn in
+// their colours at known points, the picture kept while nothing changes, and what is drawn over it
+// (the box zoom's band, the measure line's length).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "foundation/KvPalette.h"
+#include "geometry/KvZmap2.h"
+#include "platform/AppContext.h"
+#include "platform/FileIo.h"
+#include "platform/gui/GuiHost.h"
+#include "shell/VarnquilGL.h"
+#include "shell/window/VarnquilGuiView.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// A dark blue-grey background: red 0x20, green 0x30, blue 0x40.
+constexpr int kBackground = 0x403020;
+
+class VarnquilViewTest : public ::testing::Test {
+protected:
+    VarnquilViewTest() {
+        EXPECT_TRUE(vq::WriteFileAtomically(
+            folder.File("Varnquil.ini"),
+            "#\r\n# Parameter File\r\n#\r\nBG-COLOR = " + std::to_string(kBackground) + "\r\n"));
+        VarnquilEnv env;
+        env.exitProgram = [](int code) { ADD_FAILURE() << "exit " << code; };
+        env.settingsFile = folder.File("Varnquil.ini");
+        env.programFolder = folder.Path();
+        main = std::make_unique<VarnquilGL>(context, env, false);
+        host = std::make_unique<vq::GuiHost>(context, vq::GuiHostOptions{"view", 800, 600});
+        // As in the program: a status bar under the 3-D area and a column of panels beside it.
+        host->SetStatusPanes({0, 180, 220});
+        host->SetPanelColumn(200);
+        view = std::make_unique<VarnquilGuiView>(*host, *main);
+        main->SetView(view.get());
+    }
+    ~VarnquilViewTest() override {
+        main->SetView(nullptr);
+        view.reset();
+        host.reset();
+    }
+
+    // A work map of 40 x 40 one-millimetre cells of stock at Z 5, from (8, 8): the axes at the
+    // origin stay in sight.
+    void OpenWork() {
+        KvZmap2 map;
+        KvZmapHeader& h = map.Header();
+        h.nx = h.ny = 41;
+        h.originX = h.originY = 8.0;
+        h.pitchX = h.pitchY = 1.0f;
+        h.baseZ = 0;
+        ASSERT_TRUE(map.Allocate(1, ZmapCode::kStock, 5.0f));
+        map.UpdateMinMax();
+        const std::string path = folder.File("work.zmp");
+        ASSERT_EQ(map.Save(path), 1);
+        ASSERT_EQ(main->OpenFile(path, false, VarnquilGL::kReportCheck, false), 1);
+    }
+    // A 20 x 20 mm square at Z 8, over the work.
+    void OpenProgram() {
+        const std::string path = folder.File("square.nc");
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(path,
+                                    "G00X10.Y10.Z20.\r\nG01Z8.F100\r\nG01X30.\r\nG01Y30.\r\n"
+                                    "G01X10.\r\nG01Y10.\r\nM30\r\n"));
+        ASSERT_EQ(main->OpenFile(path, false, VarnquilGL::kReportCheck, false), 1);
+    }
+    void Frames(int count) {
+        int frames = 0;
+        host->RunUntil([&] { return ++frames > count; });
+    }
+    // The window pixel of a model point.
+    std::array<int, 2> Pixel(const Vec3d& model) {
+        const auto at = view->View().ToWindow(model);
+        const vq::Rect area = host->ViewArea();
+        return {area.x + static_cast<int>(std::floor(at[0])),
+                area.y + static_cast<int>(std::floor(at[1]))};
+    }
+    vqtest::Picture Snapshot() {
+        const std::string png = folder.File("view.png");
+        host->RequestSnapshot(2, png);
+        host->Run();
+        return vqtest::Picture(png);
+    }
+    // Whether a pixel of the colour lies within a pixel of the point.
+    static bool Near(const vqtest::Picture& picture, std::array<int, 2> at, vqtest::Rgb colour) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (picture.At(at[0] + dx, at[1] + dy) == colour) return true;
+            }
+        }
+        return false;
+    }
+
+    vqtest::TempFolder folder;
+    vqtest::ScopedEnv registry{"VARNQUIL_REGISTRY_DIR", folder.File("registry")};
+    vq::AppContext context;
+    vq::ScopedContext scope{context};
+    std::unique_ptr<VarnquilGL> main;
+    std::unique_ptr<vq::GuiHost> host;
+    std::unique_ptr<VarnquilGuiView> view;
+};
+
+vqtest::Rgb RgbOfFloats(const float* c) {
+    auto byte = [](float v) { return static_cast<unsigned char>(std::lround(v * 255.0f)); };
+    return {byte(c[0]), byte(c[1]), byte(c[2])};
+}
+
+TEST_F(VarnquilViewTest, WorkAndProgramInTheirColoursAtKnownPoints) {
+    OpenWork();
+    OpenProgram();
+    view->FitView();
+    view->View().ViewTop();
+    Frames(3);
+    const vqtest::Picture picture = Snapshot();
+    ASSERT_TRUE(picture.Loaded());
+
+    const vq::Rect area = host->ViewArea();
+    EXPECT_EQ(picture.At(area.x + 3, area.y + 3), vqtest::RgbOf(kBackground)) << "background";
+    // A stock cell away from the path: the blue of stock, lit.
+    const auto cell = Pixel({15.0, 40.0, 5.0});
+    const vqtest::Rgb stock = picture.At(cell[0], cell[1]);
+    EXPECT_LT(stock.r, 40);
+    EXPECT_LT(stock.g, 40);
+    EXPECT_GT(stock.b, 150);
+    // The middle of the side along X at Y 10: the program's line colour over the work.
+    EXPECT_TRUE(Near(picture, Pixel({20.0, 10.0, 8.0}), RgbOfFloats(GetPaletteLineColor(0))));
+    // From above, the axes' X arrow runs right from the origin in red, Y up in green.
+    EXPECT_TRUE(Near(picture, Pixel({5.0, 0.0, 5.0}), {255, 0, 0}));
+    EXPECT_TRUE(Near(picture, Pixel({0.0, 5.0, 5.0}), {0, 255, 0}));
+}
+
+TEST_F(VarnquilViewTest, ThePictureIsDrawnAgainOnlyWhenSomethingChanged) {
+    OpenProgram();
+    view->FitView();
+    Frames(3);
+    // The settings keep the window's size, not the smaller 3-D area's.
+    EXPECT_EQ(main->Settings().windowWidth, 800);
+    EXPECT_EQ(main->Settings().windowHeight, 600);
+    EXPECT_EQ(host->ViewArea().width, 600);
+    EXPECT_LT(host->ViewArea().height, 600);
+    const int drawn = host->ViewDraws();
+    EXPECT_GE(drawn, 1);
+    Frames(5);
+    EXPECT_EQ(host->ViewDraws(), drawn) << "idle frames show the kept picture";
+    view->Input().Keyboard('g');  // a key that changes what is shown
+    Frames(2);
+    EXPECT_EQ(host->ViewDraws(), drawn + 1);
+    view->DrawNow();
+    EXPECT_EQ(host->ViewDraws(), drawn + 2) << "drawn at once, outside the frame";
+    Frames(2);
+    EXPECT_EQ(host->ViewDraws(), drawn + 2);
+}
+
+TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
+    OpenProgram();
+    view->FitView();
+    view->View().ViewTop();
+    view->View().zoom /= 4;  // the scene small in the middle, the band over the background
+    main->Settings().mouse2pZoom = 1;
+    main->Settings().infoColor = 0x00FFFF;  // yellow
+    // A box zoom being drawn from (10, 20): the view keeps its zoom and pan meanwhile.
+    view->View().drag = {KvDragState::kZoom, 10, 20, 0, 0, 0, 0, view->View().zoom};
+    view->DrawRubberBand(10, 20, 110, 60);
+    view->SetMeasureLine({10, 10, 8}, {30, 30, 8});
+    Frames(3);
+    const vqtest::Picture picture = Snapshot();
+    ASSERT_TRUE(picture.Loaded());
+    EXPECT_EQ(view->Measure().LabelText(), "28.284");
+
+    const vq::Rect area = host->ViewArea();
+    const vqtest::Rgb white{255, 255, 255};
+    EXPECT_EQ(picture.At(area.x + 60, area.y + 20), white) << "the band's top edge";
+    EXPECT_EQ(picture.At(area.x + 10, area.y + 40), white) << "its left edge";
+    EXPECT_EQ(picture.At(area.x + 60, area.y + 40), vqtest::RgbOf(kBackground)) << "inside";
+    // The label's strokes right of and above the line's end (and clear of its dot).
+    const auto end = Pixel({30, 30, 8});
+    ASSERT_TRUE(area.x <= end[0] && end[0] + 60 <= area.Right() && area.y + 20 <= end[1] &&
+                end[1] < area.Bottom())
+        << end[0] << " " << end[1];
+    int yellow = 0;
+    for (int y = end[1] - 20; y <= end[1] - 3; ++y) {
+        for (int x = end[0] + 2; x < end[0] + 60; ++x) {
+            const vqtest::Rgb c = picture.At(x, y);
+            yellow += c.r > 200 && c.g > 200 && c.b < 60;
+        }
+    }
+    EXPECT_GT(yellow, 15) << "the length label";
+}
+
+}  // namespace

@@ -1,0 +1,676 @@
+#include "tooling/KvHolderSetDlg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
+#include "foundation/ScaleDpi.h"
+#include "geometry/KvPolFile.h"
+#include "geometry/KvPolyToolShapes.h"
+#include "platform/AppContext.h"
+#include "platform/DataExchange.h"
+#include "platform/Encoding.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolShellServices.h"
+
+namespace {
+
+using vq::ControlKind;
+using H = KvHolderSetDlg;
+
+// Faces of holders and shanks in the previews, and the palette material holders are drawn in.
+constexpr std::uint32_t kPreviewFace = 4;
+constexpr int kHolderMaterial = 3;
+// Two rows are the same when their sizes differ by less than this.
+constexpr double kSameSize = 0.001;
+
+vq::ControlTemplate Label(const char* text, int id = vq::kStaticId) {
+    return {id, ControlKind::Static, text};
+}
+vq::ControlTemplate Field(int id, unsigned style = 0) {
+    return {id, ControlKind::Edit, "", {}, style};
+}
+vq::ControlTemplate Button(int id, const char* text, unsigned style = 0) {
+    return {id, ControlKind::PushButton, text, {}, style};
+}
+
+vq::DialogTemplate MakeTemplate() {
+    vq::DialogTemplate t{H::kTemplateId, "チャック・ホルダ", 420, 330, {}};
+    auto& c = t.controls;
+    c.push_back({H::kHolderList, ControlKind::ReportList, "", {}, vq::FullRowSelect});
+    c.push_back(Label("共通", 2168));
+    c.push_back(Label("名称", 2169));
+    c.push_back(Field(H::kName));
+    c.push_back(Button(H::kAddUpdate, "追加・更新"));
+    c.push_back(Button(H::kDelete, "削除"));
+    c.push_back(Label("最小つかみ量 (mm)", 2170));
+    c.push_back(Field(H::kMinClamp));
+    c.push_back(Label("傾斜・旋回角", 1720));
+    c.push_back(Field(H::kAngle1));
+    c.push_back(Field(H::kAngle2));
+    c.push_back(Label("形状", 2171));
+    c.push_back({1154, ControlKind::CheckBox, "角型", {}, vq::Hidden});
+    c.push_back(
+        {H::kRowList, ControlKind::ReportList, "", {}, vq::FullRowSelect | vq::MultiSelect});
+    c.push_back(Field(H::kPart, vq::Disabled));
+    c.push_back({H::kKind, ControlKind::DropList, "", {}, vq::Disabled});
+    c.push_back(Field(H::kZ, vq::Disabled));
+    c.push_back(Field(H::kDiameter, vq::Disabled));
+    c.push_back(Field(H::kYSize, vq::Disabled));
+    c.push_back(Button(H::kInputAid, "入力補助"));
+    c.push_back(Button(H::kAddRow, "列追加"));
+    c.push_back(Button(H::kEditRow, "列編集"));
+    c.push_back(Button(H::kDeleteRows, "列削除"));
+    c.push_back(Button(H::kUpdateRow, "更新", vq::Hidden));
+    c.push_back(Button(H::kCancelRow, "キャンセル", vq::Hidden));
+    c.push_back(Label("部位名", 2172));
+    c.push_back({H::kPartNames, ControlKind::ListBox, ""});
+    c.push_back(Field(H::kPartNameText));
+    c.push_back(Button(H::kPartNameUpdate, "更新"));
+    return t;
+}
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string PartLabel(int number, const std::string& name) {
+    char text[16];
+    std::snprintf(text, sizeof text, "[%2d]", number);
+    return name.empty() ? std::string(text) + " " : std::string(text) + " " + name;
+}
+
+bool Same(double a, double b) {
+    return std::fabs(a - b) < kSameSize;
+}
+
+// Stacks one row on the solid, as the base solid's sections.
+void AddSection(KvPolyTool& solid, const KvHolderSegment& row, double z, double tolerance) {
+    switch (row.kind) {
+        case KvHolderSegment::kRectangle:
+            solid.AddRectSection(row.diameter / 2, row.ySize / 2, row.centreX, row.centreY, z,
+                                 kPreviewFace);
+            break;
+        case KvHolderSegment::kHalfRound:
+            solid.AddHalfRoundSection(row.diameter / 2, row.ySize / 2, row.centreX, row.centreY, z,
+                                      tolerance, kPreviewFace);
+            break;
+        case KvHolderSegment::kPolygon:
+            solid.AddPolygonSection(row.points, z, kPreviewFace);
+            break;
+        default:
+            solid.AddCircleSection(row.diameter / 2, z, tolerance, kPreviewFace);
+            break;
+    }
+}
+
+}  // namespace
+
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, bool readOnly,
+                               vq::Window* parent)
+    : KvDialogBase(MakeTemplate(), parent), settings_(settings), readOnly_(readOnly) {
+    On(vq::Notify::SelChange, kHolderList, [this] { OnHolderSelected(); });
+    On(vq::Notify::SelChange, kRowList, [this] { OnRowSelected(); });
+    On(vq::Notify::ColumnClick, kHolderList,
+       [this](const vq::Notification& n) { OnColumnClick(n.detail); });
+    On(vq::Notify::Click, kAddUpdate, [this] { OnAddUpdate(); });
+    On(vq::Notify::Click, kDelete, [this] { OnDelete(); });
+    On(vq::Notify::Click, kInputAid, [this] { OnInputHelper(); });
+    On(vq::Notify::SelChange, kKind, [this] {
+        ReadControls();
+        EnableYSize();
+    });
+    On(vq::Notify::Click, kEditRow, [this] { OnEditRow(kRowEdit); });
+    On(vq::Notify::Click, kAddRow, [this] { OnEditRow(kRowAdd); });
+    On(vq::Notify::Click, kUpdateRow, [this] { OnUpdateRow(); });
+    On(vq::Notify::Click, kCancelRow, [this] { OnCancelRowEdit(); });
+    On(vq::Notify::Click, kDeleteRows, [this] { OnDeleteRows(); });
+    On(vq::Notify::SelChange, kPartNames, [this] { OnPartNameSelected(); });
+    On(vq::Notify::Click, kPartNameUpdate, [this] { OnPartNameUpdate(); });
+    editedRow_.part = 1;  // the fields count parts from 1
+    ReadHolderFile(place);
+}
+
+void KvHolderSetDlg::DoDataExchange(vq::DataExchange& dx) {
+    dx.Text(kName, edited_.name);
+    dx.Text(kMinClamp, edited_.minClamp);
+    dx.Text(kAngle1, edited_.angle1);
+    dx.Text(kAngle2, edited_.angle2);
+    dx.Text(kPart, editedRow_.part).Range(1, KvPartNames::kPartCount);
+    // The kind list offers circle, rectangle and half cylinder; a polygon row shows none and
+    // keeps its kind.
+    if (!dx.Saving())
+        kindChoice_ = editedRow_.kind >= 0 && editedRow_.kind <= 2 ? editedRow_.kind : -1;
+    dx.Selection(kKind, kindChoice_);
+    if (dx.Saving() && kindChoice_ >= 0) editedRow_.kind = kindChoice_;
+    dx.Text(kZ, editedRow_.z);
+    dx.Text(kDiameter, editedRow_.diameter);
+    dx.Text(kYSize, editedRow_.ySize);
+    dx.Text(kPartNameText, partNameText_);
+}
+
+void KvHolderSetDlg::OnInitDialog() {
+    vq::Control& kinds = Item(kKind);
+    kinds.ClearItems();
+    for (const char* kind : {"円形", "四角", "半円柱"}) kinds.AddItem(kind);
+    KvDialogBase::OnInitDialog();
+    RelabelFromCatalog({
+        {2168, "HOLDER-DLG", "COMMON"},
+        {2169, "HOLDER-DLG", "NAME"},
+        {kAddUpdate, "HOLDER-DLG", "ADD"},
+        {kDelete, "HOLDER-DLG", "DELETE"},
+        {2170, "HOLDER-DLG", "MIN-CLAMP"},
+        {1720, "COMMON", "TOOL-ANGLE"},
+        {2171, "HOLDER-DLG", "CHUCK-FIG"},
+        {1154, "HOLDER-DLG", "BOX"},
+        {kInputAid, "HOLDER-DLG", "ADD-DATA"},
+        {kAddRow, "HOLDER-DLG", "ADD-LINE"},
+        {kDeleteRows, "HOLDER-DLG", "DEL-LINE"},
+        {2172, "HOLDER-DLG", "PART-NAME"},
+        {kPartNameUpdate, "COMMON", "APPLY"},
+    });
+    if (readOnly_) {
+        for (int id : {kPartNameUpdate, kAddUpdate, kDelete, kDeleteRows, kAddRow}) {
+            Item(id).Show(false);
+        }
+        for (int id : {kName, kMinClamp, kPart, kZ, kDiameter, kYSize, kPartNameText}) {
+            Item(id).Enable(false);
+        }
+    }
+    OnCancelRowEdit();
+    RefreshLists();
+}
+
+int KvHolderSetDlg::ReadHolderFile(const KvLibraryPlace& place) {
+    const int read = library_.LoadHolderFile(place);
+    if (IsCreated()) RefreshLists();
+    return read;
+}
+
+int KvHolderSetDlg::SaveHolderFile(const KvLibraryPlace& place) {
+    if (library_.SaveHolderFile(place)) return 1;
+    vq::ShowMessage(FormatMsg(MsgOf("FILE-MSG", "CANNOT-SAVE"), {library_.SavePath(place)}),
+                    vq::MbOk | vq::MbIconError);
+    return 0;
+}
+
+void KvHolderSetDlg::RefreshLists() {
+    FillHolderList(true);
+    FillRowList(true);
+    FillPartNames();
+    EnableYSize();
+}
+
+void KvHolderSetDlg::FillHolderList(bool withColumns) {
+    vq::Control& list = Item(kHolderList);
+    list.ClearRows();
+    if (withColumns) {
+        const bool loaded = IsMsgLoaded();
+        list.SetColumns({
+            {"No", ScaleDpi(40)},
+            {loaded ? MsgText(MsgOf("COMMON", "NAME"), "名称") : "名称", ScaleDpi(180)},
+            {loaded ? MsgText(MsgOf("COMMON", "CHUCK-DIAM"), "チャック径") : "チャック径",
+             ScaleDpi(60)},
+            {loaded ? MsgText(MsgOf("COMMON", "UNIT-NUM"), "段数") : "段数", ScaleDpi(60)},
+            {loaded ? MsgText(MsgOf("COMMON", "HEIGHT"), "高さ") : "高さ", ScaleDpi(60)},
+        });
+    }
+    int number = 0;
+    for (KvHolder& holder : library_.Holders()) {
+        // Sizes of a damaged file would fill the column with digits.
+        if (std::fabs(holder.baseDiameter) > 1e10) holder.baseDiameter = 0;
+        if (std::fabs(holder.height) > 1e10) holder.height = 0;
+        char no[32];
+        std::snprintf(no, sizeof no, "%5d", ++number);
+        list.AddRow({no, holder.name, Format("%6.3lf", holder.baseDiameter),
+                     std::to_string(holder.stepCount), Format("%6.3lf", holder.height)});
+    }
+}
+
+void KvHolderSetDlg::FillRowList(bool withColumns) {
+    vq::Control& list = Item(kRowList);
+    list.ClearRows();
+    if (withColumns) {
+        const bool loaded = IsMsgLoaded();
+        auto title = [loaded](MsgId entry, const char* builtIn) {
+            return loaded ? MsgText(entry, builtIn) : std::string(builtIn);
+        };
+        list.SetColumns({{title(MsgOf("HOLDER-DLG", "PART-NAME"), "部位名"), ScaleDpi(160)},
+                         {title(MsgOf("HOLDER-DLG", "Z-POSITION"), "Z位置"), ScaleDpi(72)},
+                         {title(MsgOf("HOLDER-DLG", "DIAM"), "直径φ"), ScaleDpi(72)},
+                         {title(MsgOf("HOLDER-DLG", "QUIL"), "クイル(Y)"), ScaleDpi(72)}});
+    }
+    const KvPartNames& names = library_.PartNames();
+    for (const KvHolderSegment& row : edited_.rows) {
+        const bool known = row.part >= 0 && row.part < KvPartNames::kPartCount;
+        list.AddRow({known ? PartLabel(row.part + 1, names.names[row.part]) : "ERROR !",
+                     Format("%6.3lf", row.z), Format("%6.3lf", row.diameter),
+                     row.kind > 0 ? Format("%6.3lf", row.ySize) : ""});
+    }
+}
+
+void KvHolderSetDlg::FillPartNames() {
+    vq::Control& list = Item(kPartNames);
+    const int selection = list.Selection();
+    list.ClearItems();
+    const KvPartNames& names = library_.PartNames();
+    for (int i = 1; i <= KvPartNames::kPartCount; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "[%2d]", i);
+        list.AddItem(i <= names.count ? PartLabel(i, names.names[i - 1]) : number);
+    }
+    if (selection >= 0) list.SetSelection(selection);
+}
+
+void KvHolderSetDlg::EnableYSize() {
+    Item(kYSize).Enable(rowEditMode_ != kRowView && editedRow_.kind != KvHolderSegment::kCircle);
+}
+
+void KvHolderSetDlg::SelectHolder(int index) {
+    if (index < 0 || index >= library_.HolderCount()) return;
+    selectedHolder_ = index;
+    edited_.CopyFrom(library_.Holders()[index]);
+    if (!IsCreated()) return;
+    FillRowList(false);
+    WriteControls();
+}
+
+bool KvHolderSetDlg::SelectHolder(const std::string& name) {
+    const int index = library_.FindHolderIndex(name);
+    if (index < 0) return false;
+    SelectHolder(index);
+    if (IsCreated()) Item(kHolderList).SelectOnly(index);
+    return true;
+}
+
+void KvHolderSetDlg::OnHolderSelected() {
+    selectedRow_ = -1;
+    const int index = Item(kHolderList).Selection();
+    if (index >= 0 && index < library_.HolderCount()) {
+        SelectHolder(index);
+        EnableYSize();
+    }
+}
+
+void KvHolderSetDlg::OnRowSelected() {
+    const int index = Item(kRowList).Selection();
+    if (index < 0 || index >= edited_.RowCount()) return;
+    selectedRow_ = index;
+    editedRow_ = edited_.rows[index];
+    editedRow_.part += 1;
+    EnableYSize();
+    WriteControls();
+}
+
+void KvHolderSetDlg::OnColumnClick(int column) {
+    if (column != 1 && column != 2) return;
+    const bool descending = sortState_ == column;
+    std::span<KvHolder> holders = library_.Holders();
+    // Names in the bytes the holder file holds them in.
+    auto before = [column](const KvHolder& a, const KvHolder& b) {
+        if (column == 1) return vq::Utf8ToCp932Lenient(a.name) < vq::Utf8ToCp932Lenient(b.name);
+        return a.baseDiameter < b.baseDiameter;
+    };
+    // An exchange sort: every later holder that belongs before position i is swapped in.
+    for (std::size_t i = 0; i + 1 < holders.size(); ++i) {
+        for (std::size_t j = i + 1; j < holders.size(); ++j) {
+            const bool swapIn =
+                descending ? before(holders[i], holders[j]) : before(holders[j], holders[i]);
+            if (swapIn) std::swap(holders[i], holders[j]);
+        }
+    }
+    FillHolderList(false);
+    sortState_ = descending ? -column : column;
+}
+
+void KvHolderSetDlg::OnAddUpdate() {
+    ReadControls();
+    const int found = library_.FindHolderIndex(edited_.name);
+    if (found >= 0 && found != selectedHolder_) {
+        const std::string question = FormatMsg(MsgOf("TOOL-MSG", "OVERWRITE-HOLDER"), {found + 1});
+        if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    }
+    if (found >= 0) {
+        // An update needs no free slot, so a full library still takes it.
+        library_.Holders()[found].CopyFrom(edited_);
+        selectedHolder_ = found;
+    } else {
+        if (library_.AddHolder(edited_) < 0) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-HOLDERUM")));
+            return;
+        }
+        selectedHolder_ = library_.HolderCount() - 1;
+    }
+    AfterHolderStored();
+}
+
+void KvHolderSetDlg::AfterHolderStored() {
+    FillHolderList(false);
+    sortState_ = 0;
+    vq::Control& list = Item(kHolderList);
+    if (selectedHolder_ >= 0 && selectedHolder_ < list.RowCount()) {
+        list.SelectOnly(selectedHolder_);
+        list.EnsureVisible(selectedHolder_);
+        SetFocusItem(kHolderList);
+    }
+    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(1);
+    WriteControls();
+}
+
+void KvHolderSetDlg::OnDelete() {
+    ReadControls();
+    const int found = library_.FindHolderIndex(edited_.name);
+    if (found < 0) {
+        vq::ShowMessage(FormatMsg(MsgOf("TOOL-MSG", "NO-HOLDER"), {edited_.name}));
+        return;
+    }
+    const std::string question =
+        FormatMsg(MsgOf("TOOL-MSG", "DELETE-TOOL"), {found + 1, edited_.name});
+    if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    library_.RemoveHolder(found);
+    if (selectedHolder_ >= library_.HolderCount()) {
+        selectedHolder_ = std::max(0, library_.HolderCount() - 1);
+    }
+    FillHolderList(false);
+    sortState_ = 0;
+    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(1);
+    WriteControls();
+}
+
+void KvHolderSetDlg::OnInputHelper() {
+    KvHolderInp aid(*this, this);
+    RunModalChild(aid);
+}
+
+int KvHolderSetDlg::InsertRow(int part, double z, double diameter) {
+    KvHolderSegment row;
+    row.part = part - 1;
+    row.kind = KvHolderSegment::kCircle;
+    row.z = z;
+    row.diameter = diameter;
+    std::vector<KvHolderSegment>& rows = edited_.rows;
+    std::size_t index = rows.size();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const KvHolderSegment& met = rows[k];
+        if (Same(met.z, z) && Same(met.diameter, diameter)) {
+            const std::string question = FormatMsgWith(
+                MsgOf("TOOL-MSG", "OVERWRITE-TOOL"),
+                "No.%d に同じデータがあります。上書きしますか？", {static_cast<int>(k) + 1});
+            const int answer = vq::ShowMessage(question, vq::MbYesNoCancel | vq::MbIconQuestion);
+            if (answer == vq::IdCancel) return 0;
+            if (answer == vq::IdYes) {
+                rows[k] = row;
+                selectedRow_ = static_cast<int>(k);
+                index = rows.size() + 1;  // overwritten: nothing to insert
+            } else {
+                index = k;
+            }
+            break;
+        }
+        if (met.z > z + kSameSize || (Same(met.z, z) && met.diameter > diameter)) {
+            index = k;
+            break;
+        }
+    }
+    if (index <= rows.size()) {
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(index), row);
+        selectedRow_ = static_cast<int>(index);
+    }
+    edited_.UpdateSize();
+    if (IsCreated()) {
+        FillRowList(false);
+        WriteControls();
+    }
+    return 1;
+}
+
+void KvHolderSetDlg::OnEditRow(int mode) {
+    if (selectedRow_ == -1) {
+        vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "NO-INSERT-SELECT")));
+        return;
+    }
+    rowEditMode_ = mode;
+    for (int id : {kAddRow, kEditRow, kDeleteRows}) Item(id).Show(false);
+    for (int id : {kCancelRow, kUpdateRow}) Item(id).Show(true);
+    for (int id : {kPart, kKind, kZ, kDiameter}) Item(id).Enable(true);
+    EnableYSize();
+    for (int id : {kHolderList, kAddUpdate, kDelete, kRowList}) Item(id).Enable(false);
+}
+
+void KvHolderSetDlg::OnCancelRowEdit() {
+    rowEditMode_ = kRowView;
+    if (!IsCreated()) return;
+    // A read-only page edits rows but never adds or deletes them.
+    Item(kEditRow).Show(true);
+    for (int id : {kAddRow, kDeleteRows}) Item(id).Show(!readOnly_);
+    for (int id : {kCancelRow, kUpdateRow}) Item(id).Show(false);
+    for (int id : {kPart, kKind, kZ, kDiameter, kYSize}) Item(id).Enable(false);
+    for (int id : {kHolderList, kAddUpdate, kDelete, kRowList}) Item(id).Enable(true);
+}
+
+void KvHolderSetDlg::OnUpdateRow() {
+    ReadControls();
+    if (selectedRow_ < 0 || selectedRow_ >= edited_.RowCount()) return;
+    KvHolderSegment row = editedRow_;
+    row.part -= 1;
+    if (rowEditMode_ == kRowEdit) {
+        edited_.rows[selectedRow_] = row;
+    } else if (rowEditMode_ == kRowAdd) {
+        // Right after the selected row, wherever its z would place it.
+        edited_.rows.insert(edited_.rows.begin() + selectedRow_ + 1, row);
+    }
+    edited_.UpdateSize();
+    FillRowList(false);
+    WriteControls();
+    OnCancelRowEdit();
+}
+
+void KvHolderSetDlg::OnDeleteRows() {
+    std::vector<KvHolderSegment>& rows = edited_.rows;
+    const std::vector<int> selected = Item(kRowList).SelectedRows();
+    if (!selected.empty()) {
+        const std::string question = MsgText(MsgOf("TOOL-MSG", "DELETE-SELECT"));
+        if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+        std::vector<KvHolderSegment> kept;
+        for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+            if (std::find(selected.begin(), selected.end(), k) == selected.end()) {
+                kept.push_back(rows[k]);
+            }
+        }
+        rows = std::move(kept);
+    } else {
+        ReadControls();
+        auto match = std::find_if(rows.begin(), rows.end(), [this](const KvHolderSegment& row) {
+            return row.part == editedRow_.part - 1 && Same(row.z, editedRow_.z) &&
+                   Same(row.diameter, editedRow_.diameter) && Same(row.ySize, editedRow_.ySize);
+        });
+        if (match == rows.end()) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "NO-NUM-DATA")));
+            return;
+        }
+        const int number = static_cast<int>(match - rows.begin()) + 1;
+        const std::string question = FormatMsg(MsgOf("TOOL-MSG", "DELETE-NUM"), {number});
+        if (vq::ShowMessage(question, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+        rows.erase(match);
+    }
+    edited_.UpdateSize();
+    FillRowList(false);
+    selectedRow_ = -1;
+    WriteControls();
+}
+
+void KvHolderSetDlg::OnPartNameSelected() {
+    const int index = Item(kPartNames).Selection();
+    const KvPartNames& names = library_.PartNames();
+    partNameText_ = index >= 0 && index < names.count ? names.names[index] : "";
+    WriteControls();
+}
+
+void KvHolderSetDlg::OnPartNameUpdate() {
+    ReadControls();
+    const int index = Item(kPartNames).Selection();
+    if (index >= 0 && index < KvPartNames::kPartCount) {
+        KvPartNames& names = library_.PartNames();
+        names.names[index] = partNameText_;
+        names.count = std::max(names.count, index + 1);
+        FillPartNames();
+        FillRowList(false);
+    }
+    WriteControls();
+}
+
+int KvHolderSetDlg::AddHolderFromXml(const std::string& path) {
+    KvHolder holder;
+    holder.CopyFrom(edited_);
+    if (holder.ReadXml(path) != KvHolder::kXmlRead) return -1;
+    const int found = library_.FindHolderIndex(holder.name);
+    if (found >= 0) {
+        library_.Holders()[found].CopyFrom(holder);
+        selectedHolder_ = found;
+    } else {
+        if (library_.AddHolder(holder) < 0) {
+            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-HOLDERUM")));
+            return -1;
+        }
+        selectedHolder_ = library_.HolderCount() - 1;
+    }
+    edited_.CopyFrom(holder);
+    if (IsCreated()) AfterHolderStored();
+    return selectedHolder_;
+}
+
+double KvHolderSetDlg::Tolerance() const {
+    return std::max(settings_.toolViewTol, 0.005);
+}
+
+double KvHolderSetDlg::BuildPreview(double x, double y, double z, double d, double pivot,
+                                    const std::string& extraHolder) {
+    if (IsCreated()) (void)UpdateData(true);
+    if (edited_.rows.empty()) return z;
+    edited_.UpdateSize();
+    const double tolerance = Tolerance();
+    const KvHolderSegment& first = edited_.rows.front();
+    const float base = static_cast<float>(d);
+    std::unique_ptr<KvPolyTool> solid;
+    if (first.kind == KvHolderSegment::kPolygon) {
+        solid = std::make_unique<KvPolyToolLoop>(first.points, first.z, 0.0f, 0.0f, base);
+    } else if (first.kind == KvHolderSegment::kRectangle ||
+               first.kind == KvHolderSegment::kHalfRound) {
+        solid = std::make_unique<KvPolyToolBox>(first.diameter, first.ySize, first.centreX,
+                                                first.centreY, 0.0f, 0.0f, base, first.kind);
+    } else {
+        solid = std::make_unique<KvPolyToolFlat>(first.diameter, 0.0, 0.0f, 0.0f, base, 0);
+    }
+    const KvPreviewAngles angles =
+        angleOverride_.value_or(KvPreviewAngles{edited_.angle1, edited_.angle2});
+    const bool halfRound =
+        std::any_of(edited_.rows.begin() + 1, edited_.rows.end(),
+                    [](const KvHolderSegment& r) { return r.kind == KvHolderSegment::kHalfRound; });
+    if (halfRound || std::fabs(angles.angle1) > 0.000001 || std::fabs(angles.angle2) > 0.000001) {
+        solid->SetTilt(pivot, angles.angle1, headAngle_(angles.angle2));
+    }
+    solid->Build(90, tolerance, kPreviewFace, false);
+    solid->SetPosition(0, 0, edited_.height, true);
+    for (std::size_t k = 1; k < edited_.rows.size(); ++k) {
+        AddSection(*solid, edited_.rows[k], edited_.rows[k].z, tolerance);
+    }
+    KvHolder extra;
+    if (!extraHolder.empty() && library_.FindHolder(extraHolder, extra)) {
+        const double lift = edited_.rows.back().z;
+        for (const KvHolderSegment& row : extra.rows)
+            AddSection(*solid, row, row.z + lift, tolerance);
+    }
+    KvPolFile table;
+    solid->ExportFaces(table, kPreviewFace);
+    preview_.ResetBox();
+    preview_.SetFaces(
+        table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
+    return z + d + edited_.height;
+}
+
+// The input aid.
+
+namespace {
+
+using I = KvHolderInp;
+
+const vq::DialogTemplate kInputTemplate{
+    I::kTemplateId,
+    "ホルダ入力",
+    220,
+    150,
+    {
+        {vq::kStaticId, ControlKind::Picture, "", {7, 7, 80, 100}, 0, 182},
+        {vq::kStaticId, ControlKind::Static, "Z 位置 (mm)", {95, 9, 60, 10}},
+        {I::kZ, ControlKind::Edit, "", {160, 7, 50, 12}},
+        {vq::kStaticId, ControlKind::Static, "Z 高さ (mm)", {95, 25, 60, 10}},
+        {I::kHeight, ControlKind::Edit, "", {160, 23, 50, 12}},
+        {vq::kStaticId, ControlKind::Static, "直径φ (mm)", {95, 41, 60, 10}},
+        {I::kDiameter, ControlKind::Edit, "", {160, 39, 50, 12}},
+        {vq::kStaticId, ControlKind::Static, "部位名", {95, 57, 60, 10}},
+        {I::kPart, ControlKind::DropList, "", {160, 55, 50, 60}},
+        {vq::kStaticId, ControlKind::Static, "先端φ", {95, 73, 60, 10}},
+        {I::kTipDiameter, ControlKind::Edit, "", {160, 71, 50, 12}},
+        {vq::kStaticId, ControlKind::Static, "テーパ高さ (mm)", {95, 89, 60, 10}},
+        {I::kTaperHeight, ControlKind::Edit, "", {160, 87, 50, 12}},
+        {vq::IdOk, ControlKind::PushButton, "追加", {100, 128, 50, 14}, vq::DefaultButton},
+        {vq::IdCancel, ControlKind::PushButton, "キャンセル", {160, 128, 50, 14}},
+    }};
+
+}  // namespace
+
+KvHolderInp::KvHolderInp(KvHolderSetDlg& page, vq::Window* parent)
+    : vq::Dialog(kInputTemplate, parent), page_(page) {}
+
+void KvHolderInp::DoDataExchange(vq::DataExchange& dx) {
+    dx.Text(kZ, z);
+    dx.Text(kHeight, height);
+    dx.Text(kDiameter, diameter);
+    dx.Text(kTipDiameter, tipDiameter);
+    dx.Text(kTaperHeight, taperHeight);
+}
+
+void KvHolderInp::OnInitDialog() {
+    vq::Control& parts = Item(kPart);
+    parts.ClearItems();
+    const KvPartNames& names = page_.Library().PartNames();
+    for (int i = 0; i < KvPartNames::kPartCount; ++i) {
+        if (!names.names[i].empty()) parts.AddItem(PartLabel(i + 1, names.names[i]));
+    }
+    vq::Dialog::OnInitDialog();
+}
+
+void KvHolderInp::OnOK() {
+    if (!UpdateData(true)) return;
+    if (diameter < 1 || height < 1) {
+        vq::ShowMessage("外形が小さすぎます。");
+        return;
+    }
+    if (taperHeight > height) {
+        vq::ShowMessage("テーパー高さが大きすぎます。");
+        return;
+    }
+    const vq::Control& parts = Item(kPart);
+    const int chosen = parts.Selection();
+    if (chosen < 0) {
+        vq::ShowMessage("部位名が選択されていません。");
+        return;
+    }
+    int part = 0;
+    std::sscanf(parts.ItemText(chosen).c_str() + 1, "%d", &part);
+    // A cancelled overwrite skips its row only; the rows after it are still added.
+    if (tipDiameter > 0.5 && taperHeight > 0.5) {
+        page_.InsertRow(part, z, tipDiameter);
+        if (height > taperHeight) page_.InsertRow(part, z + taperHeight, diameter);
+    } else {
+        page_.InsertRow(part, z, diameter);
+    }
+    page_.InsertRow(part, z + height, diameter);
+    EndDialog(vq::IdOk);
+}
