@@ -56,6 +56,8 @@ public:
     // "LegalCopyright", "InternalName", "OriginalFilename"; empty when nothing is loaded, the
     // translation is not the loaded one or the value is missing. translation 0: the loaded one.
     std::string GetString(const std::string& name, std::uint32_t translation = 0) const;
+    // GetString("LegalCopyright").
+    std::string GetLegalCopyright() const { return GetString("LegalCopyright"); }
     int GetFixedInfo(KvFixedFileInfo& out) const;
     // major, minor, build, revision; all 0 when unavailable.
     void GetFileVersion(int out[4]) const;

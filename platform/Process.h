@@ -15,6 +15,14 @@ namespace vq {
 // True when the path names an existing regular file that we may execute.
 bool IsExecutableFile(const std::string& path);
 
+// The first executable file of that name in the folders of PATH; empty when there is none.
+std::string FindProgramInPath(const std::string& name);
+
+// Starts the program and leaves it running on its own (a viewer the user closes): it is not our
+// child, so it is neither waited for nor ended with us. argv[0] must exist and be executable.
+// False when it could not be started.
+bool StartDetached(const std::vector<std::string>& argv);
+
 class ChildProcess {
 public:
     ChildProcess() = default;

@@ -1,13 +1,12 @@
 #include "shell/KvAgreement.h"
 
 #include "foundation/KvRegistry.h"
-#include "platform/AppContext.h"
 #include "platform/MessageService.h"
+#include "shell/KvConfirmDlg.h"
 
 namespace {
 
 constexpr const char* kValueName = "Confirm";
-constexpr const char* kCaption = "使用許諾契約書";
 constexpr const char* kAgreementText =
     "Varnquil 使用許諾契約書\n\n"
     "本ソフトウェアは、NC プログラムの確認と最適化を支援するものです。\n"
@@ -35,14 +34,14 @@ void AcceptAgreement() {
 }
 
 AgreementAnswer AskAgreement() {
-    vq::MessageBoxRequest request;
-    request.text = AgreementText();
-    request.caption = kCaption;
-    // The default answer never accepts on the user's behalf.
-    request.type = vq::MbYesNoCancel | vq::MbIconQuestion | vq::MbDefButton3;
-    request.buttonLabels = {"許諾する", "許諾しない", "あとで確認"};
-    const int answer = vq::Context().Messages().Show(request);
-    if (answer == vq::IdYes) return AgreementAnswer::kAccepted;
-    if (answer == vq::IdNo) return AgreementAnswer::kDeclined;
-    return AgreementAnswer::kLater;
+    KvConfirmDlg dialog(false);
+    switch (dialog.DoModal()) {
+        case vq::IdOk:
+            return AgreementAnswer::kAccepted;
+        case KvConfirmDlg::kDecline:
+            return AgreementAnswer::kDeclined;
+        default:
+            // "あとで確認", the Escape key and the close box store nothing.
+            return AgreementAnswer::kLater;
+    }
 }

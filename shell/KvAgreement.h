@@ -14,5 +14,5 @@ void AcceptAgreement();
 const char* AgreementText();
 
 enum class AgreementAnswer { kAccepted, kLater, kDeclined };
-// Shows the agreement and asks; "あとで確認" (later) stores nothing.
+// Shows the agreement dialog and asks; "あとで確認" (later) stores nothing.
 AgreementAnswer AskAgreement();

@@ -20,13 +20,17 @@
 #include "platform/Dialog.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
+#include "shell/KvAboutDlg.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvMainMenu.h"
+#include "shell/KvMenu32.h"
 #include "shell/VarnquilCommandLine.h"
 #include "shell/VarnquilStartup.h"
 #include "shell/window/VarnquilGuiView.h"
 
 namespace {
 
-constexpr int kQuitCommand = 32784;
+constexpr int kIconSize = 32;
 constexpr int kStartPictureImage = 153;
 constexpr int kStartPictureWidth = 240;
 constexpr int kStartPictureHeight = 120;
@@ -48,6 +52,21 @@ std::vector<std::uint32_t> StartPicturePixels() {
     return pixels;
 }
 
+// The program's icon: the start picture's pocket.
+std::vector<std::uint32_t> IconPixels() {
+    const std::vector<std::uint32_t> picture = StartPicturePixels();
+    std::vector<std::uint32_t> icon(kIconSize * kIconSize);
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            const int px = 30 + x * 180 / kIconSize;
+            const int py = 15 + y * 90 / kIconSize;
+            icon[static_cast<std::size_t>(y * kIconSize + x)] =
+                picture[static_cast<std::size_t>(py * kStartPictureWidth + px)];
+        }
+    }
+    return icon;
+}
+
 class GuiWindowSide : public VarnquilWindowSide {
 public:
     explicit GuiWindowSide(vq::AppContext& context) : context_(context) {}
@@ -61,21 +80,12 @@ public:
             std::fprintf(stderr, "Varnquil: %s\n", e.what());
             return nullptr;
         }
-        host_->SetMenu(
-            {vq::MenuItem::Submenu("ファイル(F)", {vq::MenuItem::Command("終了", kQuitCommand)})},
-            [&main](int command) {
-                if (command == kQuitCommand) main.ConfirmQuit();
-            });
-        host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
-        host_->SetDropHandler([&main](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) {
-                main.OpenFile(path, true, VarnquilGL::kReportCheck, false);
-            }
-        });
-        host_->SetStatusPanes({0, 180, 220});
+        host_->SetStatusPanes({0, 120, 160});
         host_->SetImage(kStartPictureImage, kStartPictureWidth, kStartPictureHeight,
                         StartPicturePixels());
+        host_->SetImage(KvAboutDlg::kIconImage, kIconSize, kIconSize, IconPixels());
         view_ = std::make_unique<VarnquilGuiView>(*host_, main);
+        CreateMenus(main);
         return view_.get();
     }
 
@@ -102,9 +112,51 @@ public:
     int RunMainLoop(VarnquilGL&) override { return host_->Run(); }
 
 private:
+    // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
+    // window's own events.
+    void CreateMenus(VarnquilGL& main) {
+        KvGLMenuEnv env;
+        env.focusMainWindow = [this] { host_->FocusView(); };
+        env.menuChanged = [this, &main] { UpdateMenu(main); };
+        env.view = &view_->View();
+        env.programPath = vq::RunningProgramPath();
+        menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
+        // The panels float over the 3-D area against the window's right edge, where the user
+        // may move them; the area keeps the whole width.
+        menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());
+        UpdateMenu(main);
+        host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
+        host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
+        host_->SetDropHandler(
+            [this](const std::vector<std::string>& paths) { menu_->OnDropFiles(paths); });
+
+        for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+            host_->SetImage(button.control, KvMenu32::kPictureSize, KvMenu32::kPictureSize,
+                            KvMenu32::ButtonPicture(button.control));
+        }
+        host_->SetImage(KvMenu32Close::kUnfold, KvMenu32::kPictureSize, KvMenu32::kPictureSize,
+                        KvMenu32::ButtonPicture(KvMenu32Close::kUnfold));
+        toolBar_ = std::make_unique<KvMenu32>(
+            *menu_, main.Settings(),
+            KvMenu32Env{[this] { return host_->Modifiers(); }, [this] { host_->FocusView(); }});
+        toolBar_->CreateBar();
+        const vq::Rect view = host_->ViewArea();
+        toolBar_->MoveTo(view.x + 4, view.y + 4);
+        toolBar_->RestoreWindow().MoveTo(view.x + 4, view.y + 4);
+    }
+
+    void UpdateMenu(VarnquilGL& main) {
+        host_->SetMenu(
+            BuildMainMenu(main.Settings(),
+                          [this](int command) { return menu_->IsCommandEnabled(command); }),
+            [this](int command) { menu_->OnMenuCommand(command); });
+    }
+
     vq::AppContext& context_;
     std::unique_ptr<vq::GuiHost> host_;
     std::unique_ptr<VarnquilGuiView> view_;
+    std::unique_ptr<KvGLMenu> menu_;
+    std::unique_ptr<KvMenu32> toolBar_;
 };
 
 // The primary screen's size, read once before the window is made so that it can be clamped to

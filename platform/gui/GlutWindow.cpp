@@ -235,7 +235,8 @@ void GlutWindow::InternAtoms() {
             atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
             atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
             atom("XdndActionCopy"), atom("text/uri-list"), atom("VARNQUIL_DROP")};
-    clip_ = {atom("CLIPBOARD"), atom("TARGETS"), atom("UTF8_STRING")};
+    clip_ = {atom("CLIPBOARD"), atom("TARGETS"), atom("UTF8_STRING"),
+             atom("text/plain;charset=utf-8")};
     // The window takes drops (protocol version 5).
     const Atom version = 5;
     XChangeProperty(display, xWindow_, dnd_.aware, XA_ATOM, 32, PropModeReplace,
@@ -263,12 +264,16 @@ void GlutWindow::TakeWindowEvents() {
                type == a.leave || type == a.drop;
     };
     while (XCheckIfEvent(display, &event, ours, reinterpret_cast<XPointer>(this))) {
-        if (IsCloseRequest(&event)) {
-            closeRequested_ = true;
-        } else if (event.type == SelectionRequest) {
-            AnswerClipboardRequest(&event);
+        if (event.type == SelectionRequest) {
+            AnswerSelectionRequest(&event);
         } else if (event.type == SelectionClear) {
-            if (event.xselectionclear.selection == clip_.clipboard) ownsClipboard_ = false;
+            // Another program took the clipboard: our text is no longer on it.
+            if (event.xselectionclear.selection == clip_.clipboard) {
+                ownsClipboard_ = false;
+                clipboardText_.clear();
+            }
+        } else if (IsCloseRequest(&event)) {
+            closeRequested_ = true;
         } else {
             OnDragAndDrop(&event);
         }
@@ -382,48 +387,6 @@ std::vector<std::string> GlutWindow::TakeDrop() {
     return drop;
 }
 
-void GlutWindow::SetClipboardText(const std::string& text) {
-    Display* display = AsDisplay(display_);
-    clipboard_ = text;
-    XSetSelectionOwner(display, clip_.clipboard, xWindow_, CurrentTime);
-    ownsClipboard_ = XGetSelectionOwner(display, clip_.clipboard) == xWindow_;
-    XFlush(display);
-}
-
-// Another program pastes: the text goes to the property it names, as UTF-8 or, for an old
-// client that asks for STRING, the same bytes; TARGETS lists what is offered.
-void GlutWindow::AnswerClipboardRequest(const void* xEvent) {
-    const XSelectionRequestEvent& request = static_cast<const XEvent*>(xEvent)->xselectionrequest;
-    Display* display = AsDisplay(display_);
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = display;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    // Obsolete clients name no property: the target serves as one.
-    const Atom property = request.property != None ? request.property : request.target;
-    reply.xselection.property = None;
-    if (ownsClipboard_ && request.selection == clip_.clipboard) {
-        if (request.target == clip_.targets) {
-            const Atom targets[] = {static_cast<Atom>(clip_.targets), static_cast<Atom>(clip_.utf8),
-                                    XA_STRING};
-            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), 3);
-            reply.xselection.property = property;
-        } else if (request.target == clip_.utf8 || request.target == XA_STRING) {
-            XChangeProperty(display, request.requestor, property, request.target, 8,
-                            PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(clipboard_.data()),
-                            static_cast<int>(clipboard_.size()));
-            reply.xselection.property = property;
-        }
-    }
-    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
-    XFlush(display);
-}
-
 void GlutWindow::ProcessEvents(int waitMs) {
     Display* display = AsDisplay(display_);
     if (waitMs > 0 && XPending(display) == 0) {
@@ -437,6 +400,51 @@ void GlutWindow::ProcessEvents(int waitMs) {
     XPending(display);
     TakeWindowEvents();
     glutMainLoopEvent();
+}
+
+bool GlutWindow::SetClipboardText(const std::string& text) {
+    Display* display = AsDisplay(display_);
+    XSetSelectionOwner(display, clip_.clipboard, xWindow_, CurrentTime);
+    ownsClipboard_ = XGetSelectionOwner(display, clip_.clipboard) == xWindow_;
+    clipboardText_ = ownsClipboard_ ? text : std::string();
+    XFlush(display);
+    return ownsClipboard_;
+}
+
+// Another program pastes: it asks for the list of types or for the text as UTF-8 (an older
+// client asks for STRING and gets the same bytes). Anything else (or a request after we lost
+// the selection) is refused with no property.
+void GlutWindow::AnswerSelectionRequest(const void* xEvent) {
+    Display* display = AsDisplay(display_);
+    const XSelectionRequestEvent& request = static_cast<const XEvent*>(xEvent)->xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Clients of the old convention name no property: the target is used.
+    const Atom property = request.property != None ? request.property : request.target;
+    if (ownsClipboard_ && request.selection == clip_.clipboard) {
+        if (request.target == clip_.targets) {
+            const Atom types[] = {static_cast<Atom>(clip_.targets), static_cast<Atom>(clip_.utf8),
+                                  static_cast<Atom>(clip_.utf8Mime), XA_STRING};
+            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(types), 4);
+            reply.xselection.property = property;
+        } else if (request.target == clip_.utf8 || request.target == clip_.utf8Mime ||
+                   request.target == XA_STRING) {
+            XChangeProperty(display, request.requestor, property, request.target, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(clipboardText_.data()),
+                            static_cast<int>(clipboardText_.size()));
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XFlush(display);
 }
 
 bool GlutWindow::TakeResized() {

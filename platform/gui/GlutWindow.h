@@ -41,13 +41,16 @@ public:
     bool TakeCloseRequest();
     // The files of the next drop, in their order; empty when none is waiting.
     std::vector<std::string> TakeDrop();
+    // Takes the X CLIPBOARD selection with the text, which other programs then get as UTF-8
+    // (or the same bytes as STRING for older clients) until one of them takes the selection;
+    // false when the X server refused it.
+    bool SetClipboardText(const std::string& text);
 
     void SwapBuffers();
     // The back buffer as RGBA rows from the top.
     std::vector<std::uint8_t> ReadPixels() const;
-    // Owns the desktop's clipboard with the text (UTF-8) until another program takes it.
-    void SetClipboardText(const std::string& text);
-    const std::string& ClipboardText() const { return clipboard_; }
+    // The text this window offers on the clipboard; empty once another program took it.
+    const std::string& ClipboardText() const { return clipboardText_; }
     // Seconds since the window was created.
     double Seconds() const;
 
@@ -72,7 +75,7 @@ private:
     bool OffersUriList(unsigned long source, const long* data) const;
     void TellSource(unsigned long type, long flags, unsigned long action);
     void ReadDroppedFiles(const void* xEvent);
-    void AnswerClipboardRequest(const void* xEvent);
+    void AnswerSelectionRequest(const void* xEvent);
 
     int window_ = 0;
     int width_;
@@ -92,9 +95,9 @@ private:
     bool dragHasFiles_ = false;
     std::deque<std::vector<std::string>> drops_;
     struct ClipboardAtoms {
-        unsigned long clipboard, targets, utf8;
+        unsigned long clipboard, targets, utf8, utf8Mime;
     } clip_{};
-    std::string clipboard_;
+    std::string clipboardText_;
     bool ownsClipboard_ = false;
 };
 

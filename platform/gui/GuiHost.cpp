@@ -92,6 +92,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousMessages_(&context.Messages()),
       previousPump_(context.Pump()),
       previousHost_(context.Find<WindowHost>()),
+      previousClipboard_(context.Find<ClipboardService>()),
       previousTimers_(context.Find<TimerService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
@@ -116,6 +117,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.SetMessages(&messages_);
     context_.SetPump([this] { Pump(); });
     context_.Provide<WindowHost>(this);
+    context_.Provide<ClipboardService>(this);
     context_.Provide<TimerService>(&timers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
@@ -126,6 +128,7 @@ GuiHost::~GuiHost() {
     context_.SetMessages(previousMessages_);
     context_.SetPump(previousPump_);
     context_.Provide<WindowHost>(previousHost_);
+    context_.Provide<ClipboardService>(previousClipboard_);
     context_.Provide<TimerService>(previousTimers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
@@ -576,6 +579,14 @@ void GuiHost::TakeSnapshot() {
         WritePng(snapshotPath_, glut_->Width(), glut_->Height(), glut_->ReadPixels());
     if (!written) std::fprintf(stderr, "cannot write the picture %s\n", snapshotPath_.c_str());
     Quit(written ? 0 : 1);
+}
+
+bool GuiHost::SetClipboardText(const std::string& text) {
+    return glut_->SetClipboardText(text);
+}
+
+int GuiHost::Modifiers() const {
+    return modifiers_;
 }
 
 }  // namespace vq

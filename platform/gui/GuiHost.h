@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/AppContext.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
@@ -60,7 +61,7 @@ struct GuiHostOptions {
     std::vector<std::string> arguments{};
 };
 
-class GuiHost final : public WindowHost {
+class GuiHost final : public WindowHost, public ClipboardService {
 public:
     // Throws std::runtime_error when there is no X display or no Japanese font.
     GuiHost(AppContext& context, GuiHostOptions options);
@@ -105,6 +106,11 @@ public:
     // Called after the frame with the files dropped on the window, in their order. Drops while a
     // modal dialog or a long operation runs are refused.
     void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop);
+    // The X CLIPBOARD selection (the service the host provides in the context).
+    bool SetClipboardText(const std::string& text) override;
+    // The modifier keys (ModShift, ModCtrl, ModAlt) held at the last click or key, for handlers
+    // that run after the frame of a click.
+    int Modifiers() const;
     // The keyboard goes to the 3-D area (as after a click into it).
     void FocusView();
     bool ViewHasFocus() const;
@@ -160,6 +166,7 @@ private:
     void FeedImGuiKey(const RawEvent& event);
     bool OverImGui(float x, float y) const;
     bool RouteKey(const RawEvent& event);
+    void NoteModifiers(const RawEvent& event);
     bool IsDialogKey(const Dialog& dialog, const RawEvent& event) const;
     void DialogKey(Dialog& dialog, const KeyEvent& key);
     void UpdateHover(Dialog* dialog, int id);
@@ -177,6 +184,7 @@ private:
     MessageService* previousMessages_;
     std::function<void()> previousPump_;
     WindowHost* previousHost_;
+    ClipboardService* previousClipboard_;
     TimerService* previousTimers_;
     int previousWidth_, previousHeight_, previousDpi_;
 
@@ -211,6 +219,7 @@ private:
 
     // Keyboard and pointer.
     bool viewFocus_ = true;
+    int modifiers_ = 0;
     WindowRef keyboardDialog_;
     WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
     bool unfocusRequest_ = false;

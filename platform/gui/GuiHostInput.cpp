@@ -115,6 +115,7 @@ void GuiHost::ApplyInput() {
         for (std::size_t i = 0; i < events.size(); ++i) {
             lastInput_ = glut_->Seconds();
             buttonChanged |= events[i].kind == RawEvent::Kind::MouseButton;
+            NoteModifiers(events[i]);
             if (Route(events[i])) {
                 // A dialog key moves the focus after this frame: what was typed after it waits
                 // until the edit that now has the focus is active.
@@ -126,6 +127,17 @@ void GuiHost::ApplyInput() {
     }
     mouseActive_ =
         buttonChanged || viewButtons_ != 0 || io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2];
+}
+
+// X reports the modifier state before the event, so a Shift key's own press and release say
+// nothing of Shift: those two set and clear it.
+void GuiHost::NoteModifiers(const RawEvent& e) {
+    if (e.kind != RawEvent::Kind::MouseButton && e.kind != RawEvent::Kind::Key) return;
+    modifiers_ = e.modifiers;
+    if (e.kind == RawEvent::Kind::Key && e.special &&
+        (e.key == GLUT_KEY_SHIFT_L || e.key == GLUT_KEY_SHIFT_R)) {
+        modifiers_ = e.down ? (modifiers_ | ModShift) : (modifiers_ & ~ModShift);
+    }
 }
 
 bool GuiHost::Route(const RawEvent& e) {

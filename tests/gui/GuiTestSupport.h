@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ private:
 
 // Sends the window manager's close request (the close box) to the X window.
 bool SendCloseRequest(unsigned long window);
+
+// Pastes from the X CLIPBOARD selection as another program would, asking for the target type
+// ("UTF8_STRING"); none when the owner refused or nobody answered.
+std::optional<std::string> ReadClipboard(vq::GuiHost& host, const std::string& target);
 
 // Runs frames until done() or the time is up; true when done.
 inline bool RunUntil(vq::GuiHost& host, const std::function<bool()>& done, int seconds = 10) {

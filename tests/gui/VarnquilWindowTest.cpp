@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
@@ -13,12 +14,14 @@
 
 namespace {
 
-// A copy of the main program in the folder, with the usage agreement accepted before, so that
-// no agreement question covers the window.
+// A copy of the main program in the folder, with the usage agreement accepted before and the
+// machine file in its tool folder, so that no question or message covers the window.
 std::string PrepareProgram(vqtest::TempFolder& folder) {
     KvRegistry store;
     EXPECT_EQ(store.Open(false), 1);
     store.WriteInt("Confirm", 1300);
+    KvMachineSettings machine;
+    EXPECT_EQ(machine.SaveFile(folder.File("default.mcn")), 1);
     const std::string program = folder.File("Varnquil");
     std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program);
     return program;
@@ -28,8 +31,10 @@ TEST(VarnquilWindow, StartsWithItsMenuBarAndStatusBar) {
     vqtest::TempFolder folder;
     vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
     const std::string program = PrepareProgram(folder);
-    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("Varnquil.ini"),
-                                        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 0\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        folder.File("Varnquil.ini"),
+        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 0\r\nTOOL-FOLDER = " + folder.Path() +
+            "\r\n"));
     // A file on the command line: no start picture over the window.
     const std::string nc = folder.File("part.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(nc, "G00X0.Y0.Z10.\r\nG01Z-1.F100\r\nG01X10.\r\nM30\r\n"));
@@ -59,7 +64,8 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
     ASSERT_TRUE(vq::WriteFileAtomically(
         folder.File("Varnquil.ini"),
         "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
-        "BG-COLOR = 4206624\r\n"));
+        "BG-COLOR = 4206624\r\nTOOL-FOLDER = " +
+            folder.Path() + "\r\n"));
     const std::string nc = folder.File("part.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(
         nc, "G00X0.Y0.Z10.\r\nG01Z-1.F100\r\nG01X10.\r\nG01Y10.\r\nG01X0.\r\nG01Y0.\r\nM30\r\n"));
@@ -69,7 +75,8 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
 
     const vqtest::Picture picture(png);
     ASSERT_TRUE(picture.Loaded());
-    const vqtest::Rgb corner = picture.At(10, 60);
+    // Below the floating tool bar.
+    const vqtest::Rgb corner = picture.At(10, 100);
     EXPECT_EQ(corner.r, 0x20);
     EXPECT_EQ(corner.g, 0x30);
     EXPECT_EQ(corner.b, 0x40);

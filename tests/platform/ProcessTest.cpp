@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
@@ -76,6 +77,36 @@ TEST(Process, RefusesProgramsThatAreMissingOrNotExecutable) {
     EXPECT_FALSE(child.Start({dir.File("missing")}));
     EXPECT_FALSE(child.Start({"sh"}));  // no search of PATH
     EXPECT_FALSE(child.Start({}));
+}
+
+// A viewer started for the user runs on by itself: it is no child of ours to wait for.
+TEST(Process, ADetachedProgramRunsWithItsArgumentsAndIsNoChildOfOurs) {
+    vqtest::TempFolder dir;
+    const std::string out = dir.File("detached.txt");
+    const std::string tricky = "name with spaces; $(rm -rf x).txt";
+    ASSERT_TRUE(StartDetached({kProbe, "echo", out, tricky}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadWholeFile(out) != tricky + "\n" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ReadWholeFile(out), tricky + "\n");
+    EXPECT_LE(::waitpid(-1, nullptr, WNOHANG), 0) << "nothing is left for us to reap";
+
+    EXPECT_FALSE(StartDetached({dir.File("missing")}));
+    EXPECT_FALSE(StartDetached({"sh"}));
+}
+
+TEST(Process, ProgramsAreFoundInThePathFoldersOnlyByPlainName) {
+    vqtest::TempFolder dir;
+    const std::string tool = dir.File("vq-tool");
+    ASSERT_TRUE(WriteFileAtomically(tool, "#!/bin/sh\nexit 0\n"));
+    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.File("vq-plain"), "text"));
+    vqtest::ScopedEnv path("PATH", "/nonexistent:" + dir.Path());
+    EXPECT_EQ(FindProgramInPath("vq-tool"), tool);
+    EXPECT_EQ(FindProgramInPath("vq-plain"), "") << "not executable";
+    EXPECT_EQ(FindProgramInPath("../vq-tool"), "") << "names with a folder are not looked up";
+    EXPECT_EQ(FindProgramInPath("missing-tool"), "");
 }
 
 }  // namespace

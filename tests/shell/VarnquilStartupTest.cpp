@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvRegistry.h"
 #include "shell/KvAgreement.h"
+#include "shell/KvConfirmDlg.h"
 #include "shell/VarnquilStartup.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -50,6 +52,22 @@ public:
     int result = 1;
 };
 
+// The agreement dialog of the start-up, answered with the button.
+void AnswerAgreement(ShellFixture& f, int button) {
+    f.ctx.Dialogs().ExpectModal(KvConfirmDlg::kTemplateId, [button](vq::DialogDriver& ui) {
+        EXPECT_EQ(ui.Text(KvConfirmDlg::kText), AgreementText());
+        EXPECT_FALSE(ui.IsVisible(KvConfirmDlg::kClose)) << "only the viewer closes";
+        ui.Click(button);
+    });
+}
+
+int StoredConfirm() {
+    KvRegistry registry;
+    int value = 0;
+    if (registry.Open(true)) registry.ReadInt("Confirm", 0, value);
+    return value;
+}
+
 int StartWith(ShellFixture& f, std::vector<std::string> args, VarnquilWindowSide* window,
               KvCalcLauncher* calc = nullptr) {
     args.insert(args.begin(), "/opt/varnquil/Varnquil");
@@ -61,13 +79,14 @@ int StartWith(ShellFixture& f, std::vector<std::string> args, VarnquilWindowSide
 TEST(VarnquilStartup, WindowStartAsksTheAgreementOnceAndShowsTheStartPicture) {
     ShellFixture f;
     FakeWindowSide window;
-    f.ctx.Messages().Expect(AgreementText(), vq::IdYes);
+    AnswerAgreement(f, vq::IdOk);
     EXPECT_EQ(StartWith(f, {}, &window), 0);
     ASSERT_EQ(window.calls.size(), 3u);
     EXPECT_EQ(window.calls[0].rfind("open Varnquil (x64) ", 0), 0u);
     EXPECT_EQ(window.calls[1], "start picture");
     EXPECT_EQ(window.calls[2], "loop");
     EXPECT_TRUE(IsAgreementAccepted());
+    EXPECT_EQ(StoredConfirm(), kAgreementAccepted);
 
     // Accepted: not asked again; a file on the command line gives the title and means no start
     // picture.
@@ -82,13 +101,19 @@ TEST(VarnquilStartup, WindowStartAsksTheAgreementOnceAndShowsTheStartPicture) {
 TEST(VarnquilStartup, AgreementLaterGoesOnAndDeclinedEndsWithZero) {
     ShellFixture f;
     FakeWindowSide later;
-    f.ctx.Messages().Expect(AgreementText(), vq::IdCancel);
+    AnswerAgreement(f, vq::IdCancel);
     EXPECT_EQ(StartWith(f, {"/FILE"}, &later), 0);
     EXPECT_FALSE(IsAgreementAccepted());
     EXPECT_EQ(later.calls.back(), "loop");
+    // Nothing was stored: the next start asks again.
+    FakeWindowSide next;
+    AnswerAgreement(f, vq::IdCancel);
+    EXPECT_EQ(StartWith(f, {"/FILE"}, &next), 0);
+    EXPECT_TRUE(f.ctx.Dialogs().AllRun());
+    EXPECT_EQ(StoredConfirm(), 0);
 
     FakeWindowSide declined;
-    f.ctx.Messages().Expect(AgreementText(), vq::IdNo);
+    AnswerAgreement(f, KvConfirmDlg::kDecline);
     f.ctx.Messages().Expect("Varnquil を終了します。", vq::IdOk);
     EXPECT_EQ(StartWith(f, {}, &declined), 0);
     EXPECT_EQ(f.exitCodes, std::vector<int>{0});

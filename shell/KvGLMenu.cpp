@@ -1,0 +1,345 @@
+#include "shell/KvGLMenu.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "foundation/KvMachineDlg.h"
+#include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
+#include "foundation/KvRegistry.h"
+#include "platform/AppContext.h"
+#include "platform/Choosers.h"
+#include "platform/MessageService.h"
+#include "platform/Path.h"
+#include "shell/KvAboutDlg.h"
+#include "shell/KvDocumentOpener.h"
+#include "shell/KvMenuCommands.h"
+#include "shell/KvView.h"
+#include "shell/VarnquilGL.h"
+
+namespace {
+
+// GLUT's special key codes.
+constexpr int kKeyUp = 101;
+constexpr int kKeyDown = 103;
+constexpr int kKeyShiftLeft = 112;
+constexpr int kKeyShiftRight = 113;
+constexpr int kKeyTab = 9;
+
+constexpr const char* kWorkFilter = "ワーク File (*.zmp)|*.zmp|All Files (*.*)|*.*|";
+constexpr const char* kFileUnusableText = "ファイルが使用できません。\n[ %s ]";
+constexpr const char* kStartZText = "工具初期位置 Z は %.1lf mm 以上です";
+constexpr const char* kNoHelpText = "ヘルプファイルが見つかりません。";
+constexpr const char* kCannotOpenText = "ファイルが開けません。\n[ %s ]";
+constexpr const char* kClearHistoryText = "最近使ったプロジェクトの履歴を削除しますか？";
+
+constexpr KvPanel kNoPanel = KvPanel::kCount;
+
+bool IsReadable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+std::string FileUnusable(const std::string& path) {
+    return FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kFileUnusableText, {path});
+}
+
+}  // namespace
+
+// One command: the handler it reaches and what that needs. A command without a handler belongs
+// to a panel that is not built yet; it stays disabled.
+struct KvGLMenu::CommandRow {
+    int command;
+    void (KvGLMenu::*action)(int command);
+    KvPanel needs;
+    bool needsView;
+    // The keyboard focus goes back to the main window afterwards.
+    bool focus;
+};
+
+const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
+    using M = KvGLMenu;
+    static const CommandRow kRows[] = {
+        {KvCmd::kProjectNew, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectOpen, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectDetail, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectSave, nullptr, kNoPanel, false, true},
+        {KvCmd::kWorkNew, nullptr, kNoPanel, false, true},
+        {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
+        {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
+        {KvCmd::kStlConvert, nullptr, kNoPanel, false, true},
+        {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
+        {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
+        {KvCmd::kCalc, nullptr, kNoPanel, false, true},
+        {KvCmd::kGraph, nullptr, kNoPanel, false, true},
+        // The pick modes come with picking and measuring in the 3-D window.
+        {KvCmd::kPickView, nullptr, kNoPanel, false, true},
+        {KvCmd::kPickXY, nullptr, kNoPanel, false, true},
+        {KvCmd::kPickZ, nullptr, kNoPanel, false, true},
+        {KvCmd::kPickShapes, nullptr, kNoPanel, false, true},
+        {KvCmd::kPickClear, nullptr, kNoPanel, false, true},
+        {KvCmd::kPickInfo, nullptr, kNoPanel, false, true},
+        {KvCmd::kViewTop, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewFront, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewRight, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewIso, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewBottom, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewBack, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kViewForward, &M::OnView, kNoPanel, true, true},
+        {KvCmd::kOnOff, nullptr, kNoPanel, false, true},
+        {KvCmd::kTools, nullptr, kNoPanel, false, true},
+        {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
+        {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
+        {KvCmd::kMachine, &M::OnMachine, KvPanel::kMachine, false, true},
+        {KvCmd::kEnvironment, nullptr, kNoPanel, false, true},
+        {KvCmd::kHelp, &M::OnHelp, kNoPanel, false, true},
+        {KvCmd::kAbout, &M::OnAbout, KvPanel::kAbout, false, true},
+        {KvCmd::kWizard, nullptr, kNoPanel, false, true},
+        // Every recent entry: opened through the project panel.
+        {KvCmd::kRecentFirst, nullptr, kNoPanel, false, false},
+        {KvCmd::kRecentClear, &M::OnRecentClear, kNoPanel, false, false},
+    };
+    if (command > KvCmd::kRecentFirst && command <= KvCmd::kRecentLast) {
+        command = KvCmd::kRecentFirst;
+    }
+    for (const CommandRow& row : kRows) {
+        if (row.command == command) return &row;
+    }
+    return nullptr;
+}
+
+KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
+    : main_(main), settings_(settings), env_(std::move(env)) {
+    CreatePanels();
+}
+
+KvGLMenu::~KvGLMenu() = default;
+
+void KvGLMenu::CreatePanels() {
+    InstallPanel(KvPanel::kMachine, std::make_unique<KvMachineDlg>(settings_));
+    InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
+}
+
+void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
+    auto& place = panels_[static_cast<int>(slot)];
+    if (active_ == place.get()) active_ = nullptr;
+    if (previous_ == place.get()) previous_ = nullptr;
+    if (older_ == place.get()) older_ = nullptr;
+    place = std::move(panel);
+    if (place && !place->IsCreated()) place->Create();
+}
+
+void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
+    const int right = area.Right() - 5;
+    const int bottom = area.Bottom();
+    for (auto& panel : panels_) {
+        if (panel) MoveWindowInScreen(*panel, x, area.y + 5, right, bottom);
+    }
+}
+
+// The back history: with push back, the panel that was active becomes the previous one and the
+// previous one the older one; without (going back), the older one moves up and the older entry
+// empties. Activating the active panel again keeps the history as it was when pushing back.
+void KvGLMenu::Activate(KvDialogBase* panel, bool pushBack) {
+    KvDialogBase* old = active_;
+    if (old && old != panel) {
+        if (!old->CanLeavePanel()) return;
+        old->HidePanel();
+    }
+    if (pushBack) {
+        if (old && old != panel) {
+            older_ = previous_;
+            previous_ = old;
+        }
+    } else {
+        previous_ = older_;
+        older_ = nullptr;
+    }
+    active_ = panel;
+    if (panel) {
+        panel->ActivatePanel();
+        panel->ShowPanel();
+        panel->Activate();
+    }
+}
+
+void KvGLMenu::ActivatePrevious() {
+    if (previous_) Activate(previous_, false);
+}
+
+void KvGLMenu::RefreshActive() {
+    if (active_) active_->RefreshPanel();
+}
+
+void KvGLMenu::ActivateSlot(KvPanel slot) {
+    Activate(Panel(slot), true);
+}
+
+bool KvGLMenu::OnKey(const vq::KeyEvent& key) {
+    if (key.special && (key.key == kKeyShiftLeft || key.key == kKeyShiftRight)) {
+        shiftHeld_ = key.down;
+        return false;
+    }
+    if (!key.down || !active_ || active_->GetModalChild()) return false;
+    const bool shift = shiftHeld_ || (key.modifiers & vq::ModShift);
+    if (!key.special && key.key == kKeyTab) {
+        shift ? active_->PrevControl() : active_->NextControl();
+        return true;
+    }
+    if (key.special && key.key == kKeyUp) {
+        active_->PrevControl();
+        return true;
+    }
+    if (key.special && key.key == kKeyDown) {
+        active_->NextControl();
+        return true;
+    }
+    return false;
+}
+
+bool KvGLMenu::Available(const CommandRow& row) const {
+    if (!row.action) return false;
+    if (row.needs != kNoPanel && !Panel(row.needs)) return false;
+    return !row.needsView || env_.view;
+}
+
+bool KvGLMenu::IsCommandEnabled(int command) const {
+    const CommandRow* row = FindCommand(command);
+    return row && Available(*row);
+}
+
+void KvGLMenu::UpdateRecentMenu() {
+    if (env_.menuChanged) env_.menuChanged();
+}
+
+void KvGLMenu::OnMenuCommand(int command) {
+    // A running operation reads the data every command could change.
+    if (busy_ && busy_()) return;
+    const CommandRow* row = FindCommand(command);
+    if (!row || !Available(*row)) {
+        FocusMainWindow();
+        return;
+    }
+    (this->*row->action)(command);
+    if (row->focus) FocusMainWindow();
+}
+
+void KvGLMenu::FocusMainWindow() {
+    if (env_.focusMainWindow) env_.focusMainWindow();
+}
+
+void KvGLMenu::OnWorkOpen(int) {
+    Activate(nullptr, true);
+    OpenWorkFile();
+}
+
+void KvGLMenu::OnNcOpen(int) {
+    Activate(nullptr, true);
+    OpenNCFiles();
+    main_.FitView();
+}
+
+void KvGLMenu::OnQuit(int) {
+    main_.ConfirmQuit();
+}
+
+void KvGLMenu::OnView(int command) {
+    KvView& view = *env_.view;
+    switch (command) {
+        case KvCmd::kViewTop:
+            view.ViewTop();
+            break;
+        case KvCmd::kViewFront:
+            view.ViewFront();
+            break;
+        case KvCmd::kViewRight:
+            view.ViewRight();
+            break;
+        case KvCmd::kViewIso:
+            view.ViewIso();
+            break;
+        case KvCmd::kViewBottom:
+            view.ViewBottom();
+            break;
+        case KvCmd::kViewBack:
+            view.ViewBack();
+            break;
+        case KvCmd::kViewForward:
+            view.ViewForward();
+            break;
+        default:
+            break;
+    }
+    main_.RedrawView();
+}
+
+void KvGLMenu::OnMachine(int) {
+    ActivateSlot(KvPanel::kMachine);
+}
+
+void KvGLMenu::OnHelp(int) {
+    ShowHelp();
+}
+
+void KvGLMenu::OnAbout(int) {
+    ActivateSlot(KvPanel::kAbout);
+}
+
+void KvGLMenu::OnRecentClear(int) {
+    const int answer =
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "DEL-HISTORY"), kClearHistoryText),
+                        vq::MbYesNo | vq::MbIconQuestion);
+    if (answer != vq::IdYes) return;
+    settings_.ClearRecentProjects();
+    UpdateRecentMenu();
+}
+
+void KvGLMenu::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        KvDialogBase* calc = Panel(KvPanel::kCalc);
+        if (calc && active_ == calc) Activate(nullptr, true);
+        main_.OpenFile(path, true, VarnquilGL::kReportCheck, false);
+    }
+}
+
+int KvGLMenu::OpenWorkFile() {
+    vq::FileChooserRequest request;
+    request.filter = kWorkFilter;
+    request.initialFolder = settings_.zmpFolder;
+    const std::vector<std::string> chosen = vq::ChooseFiles(request);
+    if (chosen.empty()) return 0;
+    const std::string& path = chosen.front();
+    if (main_.OpenFile(path, true, VarnquilGL::kReportCheck, false) == VarnquilGL::kOpenDone) {
+        return 1;
+    }
+    vq::ShowMessage(FileUnusable(path));
+    return 0;
+}
+
+int KvGLMenu::OpenNCFiles() {
+    vq::FileChooserRequest request;
+    request.mode = vq::FileChooserMode::OpenMultiple;
+    request.filter = main_.Machine().general.GetNcFileFilter();
+    const std::vector<std::string> chosen = vq::ChooseFiles(request);
+    if (chosen.empty()) return 0;
+    for (const std::string& path : chosen) {
+        if (main_.LoadNCFile(path, true, true, true, 2) < 1) vq::ShowMessage(FileUnusable(path));
+    }
+    double highest = 0;
+    if (!main_.Project().CheckStartZ(highest)) {
+        vq::ShowMessage(FormatText(kStartZText, {highest}));
+    }
+    return 1;
+}
+
+int KvGLMenu::ShowHelp() {
+    const std::string path =
+        vq::AppendPath(GetBaseFolder(), std::string(GetProductName()) + ".chm");
+    if (!IsReadable(path)) {
+        vq::ShowMessage(MsgText(MsgOf("FILE-MSG", "NO-HELP"), kNoHelpText));
+        return 0;
+    }
+    if (OpenDocument(path)) return 1;
+    vq::ShowMessage(FormatText(kCannotOpenText, {path}));
+    return 0;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// The dialog manager: it creates the modeless panels at start-up, lines them up against the main
+// window's right edge, shows one at a time with a two-deep back history, moves the keyboard
+// focus between the controls of the active panel, and carries out the commands of the main menu
+// and the floating tool bar.
+//
+// Each panel has a slot. A slot stays empty until its panel is built; a command that needs a
+// panel (or the 3-D view) that is not there is disabled in the menu and refused here, never
+// pretended. The command table in KvGLMenu.cpp says which handler each command id reaches.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvDialogBase.h"
+#include "platform/DrawSurface.h"
+#include "platform/gui/GuiTypes.h"
+
+class KvParam;
+class KvView;
+class VarnquilGL;
+
+enum class KvPanel {
+    kEnvironment,
+    kStockBox,
+    kWorkEdit,
+    kModelConversion,
+    kTools,
+    kMachine,
+    kOnOff,
+    kProject,
+    kProjectNew,
+    kAbout,
+    kCalc,
+    kCalcMini,
+    kGraph,
+    kWizard,
+    kNCError,
+    kStockSettings,
+    kCount
+};
+
+// What the manager is given besides the main object and the settings.
+struct KvGLMenuEnv {
+    // The keyboard focus back to the main window (the 3-D area); nothing when empty.
+    std::function<void()> focusMainWindow;
+    // The recent-project list changed: the main menu is to be rebuilt.
+    std::function<void()> menuChanged;
+    // The view the view commands move; none: they are disabled.
+    KvView* view = nullptr;
+    // The program's path as it was started (the about box reads its version block).
+    std::string programPath;
+};
+
+class KvGLMenu {
+public:
+    // Creates the panels that exist, without showing any.
+    KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env);
+    ~KvGLMenu();
+    KvGLMenu(const KvGLMenu&) = delete;
+    KvGLMenu& operator=(const KvGLMenu&) = delete;
+
+    // Puts a panel into its slot and creates its window, hidden; the manager owns it.
+    void InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel);
+    KvDialogBase* Panel(KvPanel slot) const { return panels_[static_cast<int>(slot)].get(); }
+
+    // Places every panel with its top-left corner at (x, area top + 5), moved left and up as far
+    // as needed to lie inside the area less 5 pixels at the right. All share one place.
+    void MoveAllWnd(int x, const vq::Rect& area);
+
+    // Makes the panel (or none) the active one; see the back history in KvGLMenu.cpp.
+    void Activate(KvDialogBase* panel, bool pushBack);
+    void ActivatePrevious();
+    void RefreshActive();
+    KvDialogBase* Active() const { return active_; }
+    KvDialogBase* Previous() const { return previous_; }
+    KvDialogBase* Older() const { return older_; }
+
+    // The key hook: Tab (backwards with Shift), Up and Down move the focus inside the active
+    // panel unless it runs a modal child. True when the key was used.
+    bool OnKey(const vq::KeyEvent& key);
+
+    // The recent-project list changed (a project was opened or saved): the menu follows it.
+    void UpdateRecentMenu();
+
+    // Every command of the main menu and the tool bar.
+    void OnMenuCommand(int command);
+    // Whether the command reaches a handler now (the menu shows the others disabled).
+    bool IsCommandEnabled(int command) const;
+    // While it answers true (a long operation runs) every command is refused.
+    void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+
+    // Files dropped on the main window, opened one after another in their order; a calculation
+    // panel on show is hidden first.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
+    // The file and help commands; each returns 1 when it did its work.
+    int OpenWorkFile();
+    int OpenNCFiles();
+    int ShowHelp();
+
+private:
+    struct CommandRow;
+    static const CommandRow* FindCommand(int command);
+    bool Available(const CommandRow& row) const;
+    void ActivateSlot(KvPanel slot);
+    void FocusMainWindow();
+    void CreatePanels();
+
+    // Handlers of the command table.
+    void OnWorkOpen(int command);
+    void OnNcOpen(int command);
+    void OnQuit(int command);
+    void OnView(int command);
+    void OnMachine(int command);
+    void OnHelp(int command);
+    void OnAbout(int command);
+    void OnRecentClear(int command);
+
+    VarnquilGL& main_;
+    KvParam& settings_;
+    KvGLMenuEnv env_;
+    std::function<bool()> busy_;
+    std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
+    KvDialogBase* active_ = nullptr;
+    KvDialogBase* previous_ = nullptr;
+    KvDialogBase* older_ = nullptr;
+    bool shiftHeld_ = false;
+};

@@ -1,0 +1,338 @@
+// The dialog manager: the back history, the command table, the key hook and the file and help
+// commands, on a main object with scripted message boxes and choosers.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/KvParam.h"
+#include "foundation/KvRegistry.h"
+#include "platform/AppContext.h"
+#include "platform/FileIo.h"
+#include "shell/KvDocumentOpener.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvMenuCommands.h"
+#include "shell/KvView.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using vqtest::ShellFixture;
+
+// A panel that records the manager's calls and may refuse to be left.
+class FakePanel : public KvDialogBase {
+public:
+    static constexpr int kFirst = 1001, kSecond = 1002, kThird = 1003;
+
+    FakePanel(std::string name, std::vector<std::string>& log)
+        : KvDialogBase({500,
+                        name,
+                        100,
+                        60,
+                        {{kFirst, vq::ControlKind::Edit, "", {5, 5, 50, 12}},
+                         {kSecond, vq::ControlKind::Edit, "", {5, 20, 50, 12}},
+                         {kThird, vq::ControlKind::Edit, "", {5, 35, 50, 12}}}}),
+          name_(std::move(name)),
+          log_(log) {}
+
+    int ShowPanel() override {
+        log_.push_back("show " + name_);
+        return KvDialogBase::ShowPanel();
+    }
+    int HidePanel() override {
+        log_.push_back("hide " + name_);
+        return KvDialogBase::HidePanel();
+    }
+    int CanLeavePanel() override { return refuse ? 0 : 1; }
+
+    bool refuse = false;
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+class RecordingOpener : public KvDocumentOpener {
+public:
+    bool Open(const std::string& path) override {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class KvGLMenuTest : public testing::Test {
+protected:
+    KvGLMenuTest() {
+        f.ctx.Context().Provide<KvDocumentOpener>(&opener);
+        KvGLMenuEnv env;
+        env.focusMainWindow = [this] { ++focused; };
+        env.menuChanged = [this] { ++menuRebuilt; };
+        env.view = &view;
+        env.programPath = f.folder.File("Varnquil");
+        // The machine panel is built from MACHINE-FILE, which the test folder lacks.
+        f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+        menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
+    }
+    ~KvGLMenuTest() override { f.ctx.Context().Provide<KvDocumentOpener>(nullptr); }
+
+    FakePanel& Install(KvPanel slot, const std::string& name) {
+        auto panel = std::make_unique<FakePanel>(name, log);
+        FakePanel& raw = *panel;
+        menu->InstallPanel(slot, std::move(panel));
+        return raw;
+    }
+
+    ShellFixture f;
+    RecordingOpener opener;
+    KvView view{f.Main().Settings()};
+    std::unique_ptr<KvGLMenu> menu;
+    std::vector<std::string> log;
+    int focused = 0;
+    int menuRebuilt = 0;
+};
+
+TEST_F(KvGLMenuTest, GoingBackTwiceAfterThreePanelsReturnsToTheFirst) {
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    FakePanel& b = Install(KvPanel::kStockBox, "B");
+    FakePanel& c = Install(KvPanel::kWorkEdit, "C");
+    menu->Activate(&a, true);
+    menu->Activate(&b, true);
+    menu->Activate(&c, true);
+    EXPECT_EQ(menu->Previous(), &b);
+    EXPECT_EQ(menu->Older(), &a);
+    EXPECT_TRUE(c.IsVisible());
+    EXPECT_FALSE(a.IsVisible() || b.IsVisible()) << "only the active panel is shown";
+
+    menu->ActivatePrevious();
+    EXPECT_EQ(menu->Active(), &b);
+    EXPECT_FALSE(c.IsVisible());
+    menu->ActivatePrevious();
+    EXPECT_EQ(menu->Active(), &a);
+    EXPECT_TRUE(a.IsVisible());
+    EXPECT_EQ(menu->Previous(), nullptr);
+    menu->ActivatePrevious();
+    EXPECT_EQ(menu->Active(), &a) << "nothing further back";
+}
+
+TEST_F(KvGLMenuTest, TheActivePanelAgainAndARefusalKeepWhatIsShown) {
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    FakePanel& b = Install(KvPanel::kStockBox, "B");
+    menu->Activate(&a, true);
+    menu->Activate(&b, true);
+    log.clear();
+    // The active panel again: never hidden, the history stays with push back.
+    menu->Activate(&b, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"show B"}));
+    EXPECT_EQ(menu->Previous(), &a);
+    // Without push back the older entry moves up even then.
+    menu->Activate(&b, false);
+    EXPECT_EQ(menu->Previous(), nullptr);
+
+    menu->Activate(&a, true);
+    a.refuse = true;
+    log.clear();
+    menu->Activate(&b, true);
+    EXPECT_EQ(menu->Active(), &a);
+    EXPECT_TRUE(log.empty()) << "a refusal stops the switch before anything is hidden";
+
+    // Activating none hides the active panel.
+    a.refuse = false;
+    menu->Activate(nullptr, true);
+    EXPECT_FALSE(a.IsVisible());
+    EXPECT_EQ(menu->Active(), nullptr);
+}
+
+TEST_F(KvGLMenuTest, PanelsLineUpAgainstTheRightEdgeInsideTheArea) {
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    const vq::Rect area{0, 20, 1000, 700};
+    menu->MoveAllWnd(600, area);
+    EXPECT_EQ(a.Placement().x, 600);
+    EXPECT_EQ(a.Placement().y, 25);
+    // Too far right: moved left to end 5 pixels inside.
+    menu->MoveAllWnd(990, area);
+    EXPECT_EQ(a.Placement().Right(), 995);
+    ASSERT_NE(menu->Panel(KvPanel::kMachine), nullptr);
+    EXPECT_EQ(menu->Panel(KvPanel::kMachine)->Placement().y, 25) << "every panel shares the place";
+}
+
+TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    vq::KeyEvent tab{9};
+    vq::KeyEvent down{103, true};
+    vq::KeyEvent up{101, true};
+    EXPECT_FALSE(menu->OnKey(tab)) << "no panel is active";
+    menu->Activate(&a, true);
+    a.SetFocusItem(FakePanel::kFirst);
+    EXPECT_TRUE(menu->OnKey(tab));
+    EXPECT_EQ(a.FocusId(), FakePanel::kSecond);
+    EXPECT_TRUE(menu->OnKey(down));
+    EXPECT_EQ(a.FocusId(), FakePanel::kThird);
+    EXPECT_TRUE(menu->OnKey(up));
+    EXPECT_EQ(a.FocusId(), FakePanel::kSecond);
+    // Shift held: Tab goes backwards, until Shift is let go.
+    menu->OnKey({112, true, true});
+    EXPECT_TRUE(menu->OnKey(tab));
+    EXPECT_EQ(a.FocusId(), FakePanel::kFirst);
+    menu->OnKey({112, true, false});
+    menu->OnKey(tab);
+    EXPECT_EQ(a.FocusId(), FakePanel::kSecond);
+    // Letters pass untouched.
+    EXPECT_FALSE(menu->OnKey({'a'}));
+
+    KvDialogBase::ModalChildScope modal(a);
+    EXPECT_FALSE(menu->OnKey(tab));
+    EXPECT_EQ(a.FocusId(), FakePanel::kSecond);
+}
+
+// Every command of the menu and the tool bar: enabled ones reach their handler, the others
+// belong to panels that are not built yet and do nothing but give the focus back.
+TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
+    KvParam& settings = f.Main().Settings();
+    struct Case {
+        int command;
+        std::function<void()> expect;  // queued before the command
+        std::function<void()> check;   // after it
+    };
+    auto viewIs = [this](int ax, int az) {
+        return [this, ax, az] {
+            EXPECT_EQ(view.angleX, ax);
+            EXPECT_EQ(view.angleZ, az);
+        };
+    };
+    const std::vector<Case> enabled = {
+        {KvCmd::kWorkOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
+        {KvCmd::kNcOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
+        {KvCmd::kQuit, [this] { f.ctx.Messages().Expect("終了しますか？", vq::IdCancel); },
+         [this] { EXPECT_TRUE(f.exitCodes.empty()); }},
+        {KvCmd::kViewTop, {}, viewIs(0, 0)},
+        {KvCmd::kViewFront, {}, viewIs(270, 0)},
+        {KvCmd::kViewRight, {}, viewIs(270, 90)},
+        {KvCmd::kViewIso, {}, viewIs(300, 315)},
+        {KvCmd::kViewBottom, {}, viewIs(180, 180)},
+        {KvCmd::kViewBack, {}, {}},
+        {KvCmd::kViewForward, {}, {}},
+        {KvCmd::kMachine,
+         {},
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kMachine)); }},
+        {KvCmd::kHelp,
+         [this] { f.ctx.Messages().Expect("ヘルプファイルが見つかりません。", vq::IdOk); },
+         {}},
+        {KvCmd::kAbout, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kAbout)); }},
+        {KvCmd::kRecentClear,
+         [this] {
+             f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdNo);
+         },
+         [&settings] { EXPECT_EQ(settings.recentProjects[0], "/p/a.prj"); }},
+    };
+    settings.AddRecentProject("/p/a.prj");
+    for (const Case& c : enabled) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(menu->IsCommandEnabled(c.command));
+        if (c.expect) c.expect();
+        menu->OnMenuCommand(c.command);
+        if (c.check) c.check();
+    }
+    // The recent-list commands leave the focus where it is.
+    EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 1);
+
+    std::vector<int> all{KvCmd::kViewBottom, KvCmd::kWizard, KvCmd::kRecentClear};
+    for (const KvMenuEntry& entry : kMenuEntries) all.push_back(entry.command);
+    for (int i = KvCmd::kRecentFirst; i <= KvCmd::kRecentLast; ++i) all.push_back(i);
+    int disabled = 0;
+    for (int command : all) {
+        const bool isEnabled =
+            std::any_of(enabled.begin(), enabled.end(),
+                        [command](const Case& c) { return c.command == command; });
+        EXPECT_EQ(menu->IsCommandEnabled(command), isEnabled) << command;
+        if (isEnabled) continue;
+        ++disabled;
+        const int before = focused;
+        const vq::Window* active = menu->Active();
+        menu->OnMenuCommand(command);  // any message box or chooser would fail the test
+        EXPECT_EQ(focused, before + 1) << command;
+        EXPECT_EQ(menu->Active(), active) << command;
+    }
+    EXPECT_GT(disabled, 0);
+}
+
+TEST_F(KvGLMenuTest, ABusyRunRefusesEveryCommandAndClearingTheHistoryRebuildsTheMenu) {
+    bool busy = true;
+    menu->SetBusyCheck([&busy] { return busy; });
+    menu->OnMenuCommand(KvCmd::kAbout);
+    menu->OnMenuCommand(KvCmd::kRecentClear);
+    EXPECT_EQ(menu->Active(), nullptr);
+    EXPECT_EQ(focused, 0);
+
+    busy = false;
+    KvParam& settings = f.Main().Settings();
+    settings.AddRecentProject("/p/a.prj");
+    f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdYes);
+    menu->OnMenuCommand(KvCmd::kRecentClear);
+    EXPECT_TRUE(settings.recentProjects[0].empty());
+    EXPECT_EQ(menuRebuilt, 1);
+}
+
+TEST_F(KvGLMenuTest, OpeningWorkStartsInTheWorkFolderAndReportsAnUnusableFile) {
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    menu->Activate(&a, true);
+    const std::string bad = f.Write("bad.zmp", {"not a map"});
+    f.ctx.Choosers().ExpectFiles({bad});
+    f.ctx.Messages().Expect("ワークが読み込めません。\n" + bad, vq::IdOk);
+    f.ctx.Messages().Expect("ファイルが使用できません。\n[ " + bad + " ]", vq::IdOk);
+    menu->OnMenuCommand(KvCmd::kWorkOpen);
+    ASSERT_EQ(f.ctx.Choosers().FileRequests().size(), 1u);
+    const vq::FileChooserRequest& request = f.ctx.Choosers().FileRequests()[0];
+    EXPECT_EQ(request.initialFolder, f.Main().Settings().zmpFolder);
+    EXPECT_EQ(request.filter, "ワーク File (*.zmp)|*.zmp|All Files (*.*)|*.*|");
+    EXPECT_EQ(menu->Active(), nullptr) << "the panel is hidden before the chooser";
+}
+
+TEST_F(KvGLMenuTest, OpeningNcLoadsEveryChosenFileWithTheMachinesFilter) {
+    const std::string first = f.Write("a.nc", {"G00X0Y0Z10", "M30"});
+    const std::string second = f.Write("b.nc", {"G00X5Y0Z10", "M30"});
+    f.ctx.Choosers().ExpectFiles({first, second});
+    menu->OnMenuCommand(KvCmd::kNcOpen);
+    const vq::FileChooserRequest& request = f.ctx.Choosers().FileRequests().at(0);
+    EXPECT_EQ(request.mode, vq::FileChooserMode::OpenMultiple);
+    EXPECT_EQ(request.filter, f.Main().Machine().general.GetNcFileFilter());
+    EXPECT_TRUE(f.Main().Project().Process(0).IsValid());
+    EXPECT_TRUE(f.Main().Project().Process(1).IsValid());
+}
+
+TEST_F(KvGLMenuTest, DroppedFilesOpenInTheirOrderAfterTheCalculationPanelIsHidden) {
+    FakePanel& calc = Install(KvPanel::kCalc, "calc");
+    menu->Activate(&calc, true);
+    std::vector<std::string> files;
+    for (const char* name : {"c.nc", "a.nc", "b.nc"}) {
+        files.push_back(f.Write(name, {"G00X0Y0Z10", "M30"}));
+    }
+    menu->OnDropFiles(files);
+    EXPECT_EQ(menu->Active(), nullptr);
+    EXPECT_FALSE(calc.IsVisible());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.Main().Project().Process(i).FilePath(), files[static_cast<std::size_t>(i)])
+            << i;
+    }
+
+    // Another panel stays on show.
+    FakePanel& other = Install(KvPanel::kEnvironment, "env");
+    menu->Activate(&other, true);
+    menu->OnDropFiles({f.Write("d.nc", {"G00X0Y0Z10", "M30"})});
+    EXPECT_EQ(menu->Active(), &other);
+}
+
+TEST_F(KvGLMenuTest, HelpOpensTheManualOfTheInstallationFolderWithTheOpener) {
+    KvRegistry registry;
+    ASSERT_EQ(registry.Open(false), 1);
+    ASSERT_EQ(registry.WriteString("Folder", f.folder.Path() + "/"), 1);
+    const std::string manual = f.folder.File("Varnquil.chm");
+    ASSERT_TRUE(vq::WriteFileAtomically(manual, "manual"));
+    EXPECT_EQ(menu->ShowHelp(), 1);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], manual);
+}
+
+}  // namespace
