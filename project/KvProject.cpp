@@ -63,6 +63,7 @@ KvProject::KvProject(KvProjectEnv env) : env_(std::move(env)) {
             std::make_unique<KvNCData>(i % kMaxProcesses, env_.settings->calcDefaults);
     }
     TakeAlterDefaults();
+    naming.folder = env_.settings->zmpFolder;
 }
 
 KvProject::~KvProject() = default;
@@ -484,14 +485,6 @@ int KvProject::SetToolFolder(const std::string& folder) {
 void KvProject::ClearWizardState() {
     if (!wizard.toolFolder.empty()) SetToolFolder({});
     wizard = KvWizardState{};
-}
-
-void KvProject::SaveProject() {
-    throw std::logic_error("projects are saved through the project dialog");
-}
-
-int KvProject::ExportProjectTools() {
-    throw std::logic_error("the project's tools are exported through the project dialog");
 }
 
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
