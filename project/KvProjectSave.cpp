@@ -21,7 +21,9 @@ namespace {
 constexpr char kCannotCreate[] = "プロジェクトファイルが作成できません。\n[ %s ]";
 constexpr char kOverwrite[] = "[ %s ] 同じ名称のプロジェクトファイルが存在します。上書きしますか";
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // True when the folder's last characters are the name, compared without regard to ASCII case.
 bool EndsWithName(std::string_view folder, std::string_view name) {
@@ -72,7 +74,9 @@ int KvProject::SaveProject(int mode) {
     return 1;
 }
 
-void KvProject::SaveProject() { SaveProject(kSaveSilent); }
+void KvProject::SaveProject() {
+    SaveProject(kSaveSilent);
+}
 
 int KvProject::ExportProjectTools() {
     if (path_.size() < 3) return 0;

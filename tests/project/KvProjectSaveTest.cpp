@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kNoName[] = "プロジェクト名が入力されていません。";
-constexpr char kOverwriteA12[] = "[ A12 ] 同じ名称のプロジェクトファイルが存在します。上書きしますか";
+constexpr char kOverwriteA12[] =
+    "[ A12 ] 同じ名称のプロジェクトファイルが存在します。上書きしますか";
 
 class KvProjectSaveTest : public vqtest::ProjectFixture, public ::testing::Test {
 protected:
