@@ -18,7 +18,9 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool OnlySpace(std::string_view text) {
     for (char c : text) {
@@ -60,7 +62,9 @@ int GetAxisTag(std::string_view name) {
     return 0;
 }
 
-bool HasKTag(std::string_view name) { return Contains(name, "_K"); }
+bool HasKTag(std::string_view name) {
+    return Contains(name, "_K");
+}
 
 double GetTagValue(std::string_view name) {
     double value = 0;
@@ -74,7 +78,8 @@ double GetTagValue(std::string_view name) {
     for (std::size_t i = 0; i + 1 < name.size(); ++i) {
         if (name[i] != '_') continue;
         const char next = name[i + 1];
-        if ((next == '-' || next == '.' || IsDigit(next)) && vq::ScanDouble(name.substr(i + 1), value)) {
+        if ((next == '-' || next == '.' || IsDigit(next)) &&
+            vq::ScanDouble(name.substr(i + 1), value)) {
             return value;
         }
     }

@@ -189,7 +189,14 @@ int KvProject::InsertNC(int index) {
     }
     std::unique_ptr<KvNCData> program = std::move(slots_[kMaxProcesses - 1]);
     std::unique_ptr<KvNCData> optimized = std::move(slots_[kSlotCount - 1]);
-    for (int i = kMaxProcesses - 1; i > index; --i) MoveSlot(i - 1, i);
+    for (int i = kMaxProcesses - 1; i > index; --i) {
+        MoveSlot(i - 1, i);
+        // The first part of a split file moved with it: the parts follow it.
+        for (int base : {0, kOptimizedBase}) {
+            KvNCData& moved = *slots_[static_cast<std::size_t>(base + i)];
+            if (moved.firstSlot >= index && moved.firstSlot < i) ++moved.firstSlot;
+        }
+    }
     for (auto* spare : {program.get(), optimized.get()}) {
         spare->ClearProgram(true);
         spare->slot = index;
@@ -205,7 +212,14 @@ int KvProject::RemoveNC(int index) {
     std::unique_ptr<KvNCData> program = std::move(slots_[static_cast<std::size_t>(index)]);
     std::unique_ptr<KvNCData> optimized =
         std::move(slots_[static_cast<std::size_t>(kOptimizedBase + index)]);
-    for (int i = index + 1; i < kMaxProcesses; ++i) MoveSlot(i, i - 1);
+    for (int i = index + 1; i < kMaxProcesses; ++i) {
+        MoveSlot(i, i - 1);
+        // A program keeps naming the slot of its file's first part, which moved down too.
+        for (int base : {0, kOptimizedBase}) {
+            KvNCData& moved = *slots_[static_cast<std::size_t>(base + i - 1)];
+            if (moved.firstSlot > index && moved.firstSlot <= i) --moved.firstSlot;
+        }
+    }
     for (auto* spare : {program.get(), optimized.get()}) {
         spare->ClearProgram(true);
         spare->slot = kMaxProcesses - 1;
@@ -213,6 +227,33 @@ int KvProject::RemoveNC(int index) {
     slots_[kMaxProcesses - 1] = std::move(program);
     slots_[kSlotCount - 1] = std::move(optimized);
     if (processCount > 0) --processCount;
+    return 1;
+}
+
+std::vector<KvNcListLine> KvProject::NcListLines() const {
+    std::vector<KvNcListLine> lines;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const std::string& file = Process(i).FilePath();
+        if (!file.empty()) lines.push_back({i, vq::FileNameOf(file)});
+    }
+    return lines;
+}
+
+int KvProject::SwapProcesses(int a, int b) {
+    if (a < 0 || a >= kMaxProcesses || b < 0 || b >= kMaxProcesses) return 0;
+    if (a == b) return 1;
+    for (int base : {0, kOptimizedBase}) {
+        auto& first = slots_[static_cast<std::size_t>(base + a)];
+        auto& second = slots_[static_cast<std::size_t>(base + b)];
+        std::swap(first, second);
+        // A program that was the first of its file stays the first at its new slot.
+        if (first->firstSlot == b) first->firstSlot = a;
+        if (second->firstSlot == a) second->firstSlot = b;
+        first->slot = a;
+        second->slot = b;
+        first->view.outOfDate = 1;
+        second->view.outOfDate = 1;
+    }
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvAtcTable.h"
@@ -89,6 +90,15 @@ struct KvProjectNaming {
     int modified = 0;        // 1 while the project has changes the next save must write
 };
 
+// A line of the project panel's NC list: the process slot it stands for and the NC file's name
+// with extension, without folder.
+struct KvNcListLine {
+    int slot = 0;
+    std::string name;
+
+    bool operator==(const KvNcListLine&) const = default;
+};
+
 // The window of the work and product Z-maps that the display objects draw.
 struct KvDisplayRange {
     int enabled = 0;
@@ -152,6 +162,13 @@ public:
     int InsertNC(int index);
     // Removes the process at the index, moving the later ones down; slot 299 becomes empty.
     int RemoveNC(int index);
+    // One line for every slot that names an NC file, in slot order. A project read with a gap
+    // in its process numbers has lines whose slot is not their position, so every edit goes
+    // through the line's slot.
+    std::vector<KvNcListLine> NcListLines() const;
+    // Swaps the processes (and their optimised programs) of two slots; each takes its new slot
+    // and is marked for a new display. 0 for a slot outside the processes.
+    int SwapProcesses(int a, int b);
     // The optimised program of process i, emptied and ready for a load.
     KvNCData& PrepareOptimizedSlot(int i);
     // Loads an optimised NC program into process i's optimised slot: its block is the

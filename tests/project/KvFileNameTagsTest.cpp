@@ -1,5 +1,3 @@
-#include "project/KvFileNameTags.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "project/KvFileNameTags.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -77,7 +76,9 @@ TEST(KvFileNameTags, NameInListWithoutExtensionAndCase) {
 
 class KvFileSearchTest : public ::testing::Test {
 protected:
-    void Make(const std::string& name) { ASSERT_TRUE(vq::WriteFileAtomically(folder.File(name), "x")); }
+    void Make(const std::string& name) {
+        ASSERT_TRUE(vq::WriteFileAtomically(folder.File(name), "x"));
+    }
     // The folder's own listing order of the names.
     std::vector<std::string> Listed() const {
         std::vector<std::string> names;
@@ -104,7 +105,8 @@ TEST_F(KvFileSearchTest, WildcardsFindOnlyMatchingFilesInTheFolderOrder) {
 
     const std::vector<std::string> one = FindFiles(folder.File("MM_*.stl"), 1, &title);
     EXPECT_EQ(one, std::vector<std::string>{expected.front()});
-    EXPECT_EQ(FindFiles(folder.File("MM_?.stl"), 10), std::vector<std::string>{folder.File("MM_1.stl")});
+    EXPECT_EQ(FindFiles(folder.File("MM_?.stl"), 10),
+              std::vector<std::string>{folder.File("MM_1.stl")});
     EXPECT_TRUE(FindFiles(folder.File("none*.stl"), 10).empty());
     EXPECT_TRUE(FindFiles(folder.File("no/such/*.stl"), 10).empty());
 }
