@@ -9,6 +9,7 @@
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
@@ -16,6 +17,7 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "project/KvProjectServices.h"
+#include "tooling/KvCutVolumeDlg.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 
@@ -33,6 +35,8 @@ constexpr int kSheetBesideReport = 3;
 constexpr double kNeverDivide = 1000000.0;
 // The tool of a program whose tool is not in the library; the run refuses such a step anyway.
 constexpr double kDefaultToolDiameter = 10.0;
+// Return positions closer than this to the first one count as the same, mm.
+constexpr double kStartTolerance = 0.001;
 // The compensation radius counts as changed beyond this, mm.
 constexpr double kRadiusTolerance = 0.001;
 
@@ -462,6 +466,46 @@ void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
         if (program.wCount > 0) z += program.firstW;
     }
     out = QuantizePoint({x, y, z});
+}
+
+bool KvProject::StartFromReturnPositions(KvCoordOffset& start) const {
+    if (vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "CALC-INITPOS")),
+                        vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) {
+        return false;
+    }
+    const std::vector<KvNcListLine> lines = NcListLines();
+    int reference = -1, worst = -1;
+    double worstDistance = kStartTolerance;
+    KvCoordOffset found{};
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const KvNCData& program = Process(lines[line].slot);
+        KvCoordPoint last{};
+        if (!program.IsValid() || program.GetLastPosition(last) == 0) continue;
+        const KvCoordOffset point = ToMillimetres(last);
+        if (reference < 0) {
+            reference = static_cast<int>(line);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                found[k] = KvCutVolumeDlg::RoundSignificant(point[k]);
+            }
+            continue;
+        }
+        const double distance =
+            std::hypot(point[0] - found[0], point[1] - found[1], point[2] - found[2]);
+        if (distance > worstDistance) {
+            worstDistance = distance;
+            worst = static_cast<int>(line);
+        }
+    }
+    if (reference < 0) {
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "CANNOT-CALC-INITPOS")));
+        return false;
+    }
+    start = found;
+    if (worst >= 0) {
+        vq::ShowMessage(FormatMsg(MsgOf("PROJECT-MSG", "ILLEGAL-INITPOS"),
+                                  {reference + 1, worst + 1, worstDistance}));
+    }
+    return true;
 }
 
 bool KvProject::CheckStartZ(double& highestZ) const {

@@ -206,6 +206,13 @@ public:
     // start at the common position and that Z lies more than 0.01 above TOOL-INIT-Z.
     bool CheckStartZ(double& highestZ) const;
 
+    // Asks, then takes the start position from the return positions of the listed programs:
+    // the first program whose last move gives X, Y and Z sets it (rounded to about four
+    // significant digits) and the others are compared with it; the most deviating one (above
+    // 0.001 mm) is reported with its line. False, start unchanged, when declined or when no
+    // program gives a position (reported).
+    bool StartFromReturnPositions(KvCoordOffset& start) const;
+
     // Shapes (the display objects of the work and the product).
     KvWorkData& WorkDisplay() { return *workDisplay_; }
     KvWorkData& ProductDisplay() { return *productDisplay_; }

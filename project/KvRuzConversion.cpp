@@ -20,8 +20,8 @@ KvRuzConversion ConvertRuzToZmp(const std::string& source, const std::string& ta
             vq::ShowMessage(FormatText(kKeptZmp, {target}), vq::MbOk);
             return KvRuzConversion::kKeptExisting;
         }
-        const int answer = vq::ShowMessage(FormatText(kOverwriteZmp, {target}),
-                                           vq::MbYesNo | vq::MbIconQuestion);
+        const int answer =
+            vq::ShowMessage(FormatText(kOverwriteZmp, {target}), vq::MbYesNo | vq::MbIconQuestion);
         if (answer != vq::IdYes) return KvRuzConversion::kKeptExisting;
     }
     KvZmap2 map;

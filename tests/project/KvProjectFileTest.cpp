@@ -203,6 +203,36 @@ TEST_F(KvProjectFileTest, AddedMovedAndRemovedProgramsReopenInTheSameSlots) {
     EXPECT_EQ(reopened.Process(1).firstSlot, 1);
 }
 
+TEST_F(KvProjectFileTest, TheStartPositionIsTakenFromTheProgramsReturnPositions) {
+    const char* ends[] = {"X10.12345 Y20. Z100.", "X10.1234 Y20. Z100.", "X10.12345 Y20. Z90."};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "nc/r" + std::to_string(i) + ".nc";
+        ASSERT_TRUE(vq::WriteFileAtomically(
+            folder.File(name),
+            std::string("G90 G00 X0 Y0 Z50\nG01 Z-1 F300\nG00 ") + ends[i] + "\nM30\n"));
+        ASSERT_EQ(project.AddNCName(folder.File(name)), -1);
+    }
+    ASSERT_EQ(project.LoadPrograms(), 1);
+
+    KvCoordOffset start{1, 2, 3};
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdNo);
+    EXPECT_FALSE(project.StartFromReturnPositions(start));
+    EXPECT_EQ(start, (KvCoordOffset{1, 2, 3}));
+
+    // Line 2 lies within 0.001 mm of the first; line 3 ends 10 mm lower.
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdYes);
+    ctx.Messages().Expect("No.1 と No.3 の復帰位置が違います。(誤差 10.000mm)", vq::IdOk);
+    EXPECT_TRUE(project.StartFromReturnPositions(start));
+    EXPECT_DOUBLE_EQ(start[0], 10.123);
+    EXPECT_DOUBLE_EQ(start[1], 20);
+    EXPECT_DOUBLE_EQ(start[2], 100);
+
+    KvProject empty{Env()};
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdYes);
+    ctx.Messages().Expect("復帰位置から工具初期位置を計算できません。", vq::IdOk);
+    EXPECT_FALSE(empty.StartFromReturnPositions(start));
+}
+
 TEST_F(KvProjectFileTest, AnNcFileWithoutItsBlockKeepsTheKeysThatFollow) {
     ASSERT_EQ(project.ReadFile(ProjectFile("nocalc.prj",
                                            "SEGMENT COMMON\nTOOL-INIT-Z = 80\n"

@@ -1,5 +1,3 @@
-#include "project/KvRuzConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
+#include "project/KvRuzConversion.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -39,7 +38,8 @@ protected:
         EXPECT_TRUE(vq::WriteFileAtomically(folder.File("shape.RUZ"), RuzGrid()));
     }
     std::string Overwrite() const {
-        return "[ " + folder.File("shape.zmp") + " ] 同じ名称のファイルが存在します。上書きしますか";
+        return "[ " + folder.File("shape.zmp") +
+               " ] 同じ名称のファイルが存在します。上書きしますか";
     }
     vqtest::TempFolder folder;
     vqtest::TestContext ctx;
@@ -70,9 +70,9 @@ TEST_F(KvRuzConversionTest, AnExistingZmapIsReplacedOnlyWhenTheUserSaysSo) {
 TEST_F(KvRuzConversionTest, BatchModeKeepsTheExistingZmapAndSaysSo) {
     ASSERT_TRUE(vq::WriteFileAtomically(folder.File("shape.zmp"), "old"));
     ctx.Context().batchMode = true;
-    ctx.Messages().Expect("[ " + folder.File("shape.zmp") +
-                              " ] が存在するため、変換せずにそのファイルを使います。",
-                          vq::IdOk);
+    ctx.Messages().Expect(
+        "[ " + folder.File("shape.zmp") + " ] が存在するため、変換せずにそのファイルを使います。",
+        vq::IdOk);
     EXPECT_EQ(PrepareProductShape(folder.File("shape.RUZ")), folder.File("shape.zmp"));
     EXPECT_EQ(vq::ReadWholeFile(folder.File("shape.zmp")), "old");
 }
