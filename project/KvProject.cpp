@@ -9,6 +9,7 @@
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
@@ -16,6 +17,7 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "project/KvProjectServices.h"
+#include "tooling/KvCutVolumeDlg.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 
@@ -33,6 +35,8 @@ constexpr int kSheetBesideReport = 3;
 constexpr double kNeverDivide = 1000000.0;
 // The tool of a program whose tool is not in the library; the run refuses such a step anyway.
 constexpr double kDefaultToolDiameter = 10.0;
+// Return positions closer than this to the first one count as the same, mm.
+constexpr double kStartTolerance = 0.001;
 // The compensation radius counts as changed beyond this, mm.
 constexpr double kRadiusTolerance = 0.001;
 
@@ -63,6 +67,7 @@ KvProject::KvProject(KvProjectEnv env) : env_(std::move(env)) {
             std::make_unique<KvNCData>(i % kMaxProcesses, env_.settings->calcDefaults);
     }
     TakeAlterDefaults();
+    naming.folder = env_.settings->zmpFolder;
 }
 
 KvProject::~KvProject() = default;
@@ -188,7 +193,14 @@ int KvProject::InsertNC(int index) {
     }
     std::unique_ptr<KvNCData> program = std::move(slots_[kMaxProcesses - 1]);
     std::unique_ptr<KvNCData> optimized = std::move(slots_[kSlotCount - 1]);
-    for (int i = kMaxProcesses - 1; i > index; --i) MoveSlot(i - 1, i);
+    for (int i = kMaxProcesses - 1; i > index; --i) {
+        MoveSlot(i - 1, i);
+        // The first part of a split file moved with it: the parts follow it.
+        for (int base : {0, kOptimizedBase}) {
+            KvNCData& moved = *slots_[static_cast<std::size_t>(base + i)];
+            if (moved.firstSlot >= index && moved.firstSlot < i) ++moved.firstSlot;
+        }
+    }
     for (auto* spare : {program.get(), optimized.get()}) {
         spare->ClearProgram(true);
         spare->slot = index;
@@ -204,7 +216,14 @@ int KvProject::RemoveNC(int index) {
     std::unique_ptr<KvNCData> program = std::move(slots_[static_cast<std::size_t>(index)]);
     std::unique_ptr<KvNCData> optimized =
         std::move(slots_[static_cast<std::size_t>(kOptimizedBase + index)]);
-    for (int i = index + 1; i < kMaxProcesses; ++i) MoveSlot(i, i - 1);
+    for (int i = index + 1; i < kMaxProcesses; ++i) {
+        MoveSlot(i, i - 1);
+        // A program keeps naming the slot of its file's first part, which moved down too.
+        for (int base : {0, kOptimizedBase}) {
+            KvNCData& moved = *slots_[static_cast<std::size_t>(base + i - 1)];
+            if (moved.firstSlot > index && moved.firstSlot <= i) --moved.firstSlot;
+        }
+    }
     for (auto* spare : {program.get(), optimized.get()}) {
         spare->ClearProgram(true);
         spare->slot = kMaxProcesses - 1;
@@ -212,6 +231,33 @@ int KvProject::RemoveNC(int index) {
     slots_[kMaxProcesses - 1] = std::move(program);
     slots_[kSlotCount - 1] = std::move(optimized);
     if (processCount > 0) --processCount;
+    return 1;
+}
+
+std::vector<KvNcListLine> KvProject::NcListLines() const {
+    std::vector<KvNcListLine> lines;
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        const std::string& file = Process(i).FilePath();
+        if (!file.empty()) lines.push_back({i, vq::FileNameOf(file)});
+    }
+    return lines;
+}
+
+int KvProject::SwapProcesses(int a, int b) {
+    if (a < 0 || a >= kMaxProcesses || b < 0 || b >= kMaxProcesses) return 0;
+    if (a == b) return 1;
+    for (int base : {0, kOptimizedBase}) {
+        auto& first = slots_[static_cast<std::size_t>(base + a)];
+        auto& second = slots_[static_cast<std::size_t>(base + b)];
+        std::swap(first, second);
+        // A program that was the first of its file stays the first at its new slot.
+        if (first->firstSlot == b) first->firstSlot = a;
+        if (second->firstSlot == a) second->firstSlot = b;
+        first->slot = a;
+        second->slot = b;
+        first->view.outOfDate = 1;
+        second->view.outOfDate = 1;
+    }
     return 1;
 }
 
@@ -422,6 +468,46 @@ void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
     out = QuantizePoint({x, y, z});
 }
 
+bool KvProject::StartFromReturnPositions(KvCoordOffset& start) const {
+    if (vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "CALC-INITPOS")),
+                        vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) {
+        return false;
+    }
+    const std::vector<KvNcListLine> lines = NcListLines();
+    int reference = -1, worst = -1;
+    double worstDistance = kStartTolerance;
+    KvCoordOffset found{};
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const KvNCData& program = Process(lines[line].slot);
+        KvCoordPoint last{};
+        if (!program.IsValid() || program.GetLastPosition(last) == 0) continue;
+        const KvCoordOffset point = ToMillimetres(last);
+        if (reference < 0) {
+            reference = static_cast<int>(line);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                found[k] = KvCutVolumeDlg::RoundSignificant(point[k]);
+            }
+            continue;
+        }
+        const double distance =
+            std::hypot(point[0] - found[0], point[1] - found[1], point[2] - found[2]);
+        if (distance > worstDistance) {
+            worstDistance = distance;
+            worst = static_cast<int>(line);
+        }
+    }
+    if (reference < 0) {
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "CANNOT-CALC-INITPOS")));
+        return false;
+    }
+    start = found;
+    if (worst >= 0) {
+        vq::ShowMessage(FormatMsg(MsgOf("PROJECT-MSG", "ILLEGAL-INITPOS"),
+                                  {reference + 1, worst + 1, worstDistance}));
+    }
+    return true;
+}
+
 bool KvProject::CheckStartZ(double& highestZ) const {
     highestZ = -1000000.0;
     for (int i = 0; i < kMaxProcesses; ++i) {
@@ -484,14 +570,6 @@ int KvProject::SetToolFolder(const std::string& folder) {
 void KvProject::ClearWizardState() {
     if (!wizard.toolFolder.empty()) SetToolFolder({});
     wizard = KvWizardState{};
-}
-
-void KvProject::SaveProject() {
-    throw std::logic_error("projects are saved through the project dialog");
-}
-
-int KvProject::ExportProjectTools() {
-    throw std::logic_error("the project's tools are exported through the project dialog");
 }
 
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvAtcTable.h"
@@ -35,6 +36,7 @@
 #include "project/KvWorkData.h"
 #include "tooling/KvLibraryFiles.h"
 
+class KvHolderLibrary;
 class KvMachineSettings;
 class KvParam;
 class KvProjectShellServices;
@@ -50,8 +52,11 @@ struct KvProjectEnv {
     const KvMachineSettings* machine = nullptr;
     KvProjectShellServices* shell = nullptr;
     KvWorkMaps* maps = nullptr;
-    // The tool library, for the stick-outs of the report; may be absent.
-    const KvToolLibrary* tools = nullptr;
+    // The tool library, for the stick-outs of the report and the export of the project's
+    // tools; may be absent.
+    KvToolLibrary* tools = nullptr;
+    // The holder library, for the export of the project's holders; may be absent.
+    KvHolderLibrary* holders = nullptr;
     // Ends the program with the exit code (an error in batch mode); std::exit when empty.
     // Tests inject one that records the code and returns.
     std::function<void(int code)> exitProgram;
@@ -73,6 +78,25 @@ struct KvWizardState {
     int material = 0;        // WIZ-MATERIAL
 
     bool operator==(const KvWizardState&) const = default;
+};
+
+// How the project is named while it is edited: the name and folder the user typed, the path it
+// was opened or created under and whether the next save has changes to write. The project
+// panel edits these; the save and the panel's leave step build the file path from them.
+struct KvProjectNaming {
+    std::string name;        // base name of the project file
+    std::string folder;      // folder of the project file
+    std::string openedPath;  // path the project was opened or created under
+    int modified = 0;        // 1 while the project has changes the next save must write
+};
+
+// A line of the project panel's NC list: the process slot it stands for and the NC file's name
+// with extension, without folder.
+struct KvNcListLine {
+    int slot = 0;
+    std::string name;
+
+    bool operator==(const KvNcListLine&) const = default;
 };
 
 // The window of the work and product Z-maps that the display objects draw.
@@ -138,6 +162,13 @@ public:
     int InsertNC(int index);
     // Removes the process at the index, moving the later ones down; slot 299 becomes empty.
     int RemoveNC(int index);
+    // One line for every slot that names an NC file, in slot order. A project read with a gap
+    // in its process numbers has lines whose slot is not their position, so every edit goes
+    // through the line's slot.
+    std::vector<KvNcListLine> NcListLines() const;
+    // Swaps the processes (and their optimised programs) of two slots; each takes its new slot
+    // and is marked for a new display. 0 for a slot outside the processes.
+    int SwapProcesses(int a, int b);
     // The optimised program of process i, emptied and ready for a load.
     KvNCData& PrepareOptimizedSlot(int i);
     // Loads an optimised NC program into process i's optimised slot: its block is the
@@ -175,6 +206,13 @@ public:
     // start at the common position and that Z lies more than 0.01 above TOOL-INIT-Z.
     bool CheckStartZ(double& highestZ) const;
 
+    // Asks, then takes the start position from the return positions of the listed programs:
+    // the first program whose last move gives X, Y and Z sets it (rounded to about four
+    // significant digits) and the others are compared with it; the most deviating one (above
+    // 0.001 mm) is reported with its line. False, start unchanged, when declined or when no
+    // program gives a position (reported).
+    bool StartFromReturnPositions(KvCoordOffset& start) const;
+
     // Shapes (the display objects of the work and the product).
     KvWorkData& WorkDisplay() { return *workDisplay_; }
     KvWorkData& ProductDisplay() { return *productDisplay_; }
@@ -208,7 +246,8 @@ public:
     // cannot be written (nothing changes), else the project takes the path, the path goes
     // first in the recent projects and 1 is returned. ReadFile: the project file is read into
     // a fresh project that replaces this one only when the whole file was taken; 0, with this
-    // project as it was, when the file cannot be opened or is refused (the reason shown).
+    // project as it was, when the file cannot be opened or is refused (the reason shown). A
+    // file read names the project (naming: name, folder, opened path; modified untouched).
     int WriteFile(const std::string& file);
     int ReadFile(const std::string& file);
 
@@ -242,9 +281,28 @@ public:
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
     std::string GetReportPath() const;
-    // Saving through the project dialog and the export of the project's tools are the
-    // project-dialog layer's own; the project alone cannot do them and says so.
+    // Saving (KvProjectSave.cpp): one path for the project panel, the menu, the end of a
+    // calculation run and batch mode.
+    // The save modes: kSaveReport reports a missing name and asks before overwriting,
+    // kSaveQuiet only asks before overwriting, kSaveSilent neither asks nor reports a missing
+    // name.
+    static constexpr int kSaveReport = 1;
+    static constexpr int kSaveQuiet = 0;
+    static constexpr int kSaveSilent = -1;
+    // Writes the project file: to the project's path when it has one, else to the path built
+    // from the naming's folder and name (SaveTargetPath), creating that folder (one level) when
+    // missing. 1 written (modified flag cleared); 0 on a missing name, a declined overwrite or
+    // a failed write, the failure reported with the path and the old file left as it was.
+    int SaveProject(int mode);
+    // The run's save at its end: SaveProject(kSaveSilent).
     void SaveProject() override;
+    // The file path a save builds from the folder and the name: with the settings'
+    // PROJECT-FOLDER the project gets a folder of its own name below the folder (unless the
+    // folder already ends with the name). Empty when that rule is on and the name is empty.
+    std::string SaveTargetPath() const;
+    // Writes the tools marked for export beside the project file (".tld") and the holders and
+    // holder sets the run used (".hld"), then clears those marks. 0 when the project path is
+    // shorter than three characters, or when a file cannot be written (its marks then stay).
     int ExportProjectTools() override;
 
     std::string machineFile;  // MACHINE-FILE
@@ -261,6 +319,7 @@ public:
     int alterProcess = -1;  // ALTER-PROC: from the next process on the product's B variant
     KvAlterSettings alter;
     KvWizardState wizard;
+    KvProjectNaming naming;
     // NC coordinates refer to the centre of the tool's corner radius (the NC-loading options;
     // not stored in the project file).
     int radiusCentre = 0;

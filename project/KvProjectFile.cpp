@@ -40,6 +40,7 @@
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/NumberText.h"
+#include "platform/Path.h"
 #include "project/KvProject.h"
 #include "project/KvStlConversion.h"
 
@@ -403,6 +404,11 @@ int KvProject::ReadFile(const std::string& file) {
 
     const std::string oldToolFolder = wizard.toolFolder;
     TakeFrom(*fresh);
+    // The opened file names the project: a later save writes it back under the same name.
+    const vq::PathParts parts = vq::SplitPath(full);
+    naming.name = parts.name;
+    naming.openedPath = full;
+    naming.folder = parts.drive + parts.folder;
     if (reader.SubProgramRead()) {
         if (KvNCState* state = vq::Context().Find<KvNCState>()) {
             state->subProgramMode = subProgramMode;

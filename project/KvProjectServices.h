@@ -26,4 +26,6 @@ public:
     virtual void RefreshToolsAndMachine() = 0;
     // A text in a pane of the main window's status bar (0 transient messages).
     virtual void SetPaneText(int pane, const std::string& text) = 0;
+    // The main window's title (the project's path after a save); nothing without a window.
+    virtual void SetMainTitle(const std::string& title) { (void)title; }
 };

@@ -50,6 +50,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     projectEnv.shell = this;
     projectEnv.maps = &maps_;
     projectEnv.tools = &tools_;
+    projectEnv.holders = &holders_;
     projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
@@ -170,4 +171,8 @@ void VarnquilGL::RefreshToolsAndMachine() {
 
 void VarnquilGL::SetPaneText(int pane, const std::string& text) {
     if (view_) view_->SetPaneText(pane, text);
+}
+
+void VarnquilGL::SetMainTitle(const std::string& title) {
+    if (view_) view_->SetTitle(title);
 }

@@ -133,6 +133,7 @@ public:
     int ReloadToolLibrary() override;
     void RefreshToolsAndMachine() override;
     void SetPaneText(int pane, const std::string& text) override;
+    void SetMainTitle(const std::string& title) override;
 
     KvProject& Project() { return *project_; }
     KvParam& Settings() { return *settings_; }

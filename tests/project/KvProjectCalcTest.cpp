@@ -57,6 +57,7 @@ protected:
         ASSERT_EQ(holders.ReadFile(vq::AppendPath(fixture.ToolFolder(), "Varnquil.hld")), 1);
         KvProjectEnv env = Env();
         env.tools = &tools;
+        env.holders = &holders;
         project = std::make_unique<KvProject>(env);
         ASSERT_EQ(project->ReadFile(fixture.ProjectPath()), 1);
         ASSERT_EQ(project->LoadPrograms(), 1);
@@ -64,9 +65,7 @@ protected:
         workBefore = vq::ReadWholeFile(fixture.WorkPath());
     }
 
-    KvCalcRunResult Run() {
-        // No project dialog here to save the project afterwards: the run leaves that out as a
-        // batch run does.
+    KvCalcRunResult Run(bool batchMode = true) {
         return RunProjectCalculation({.project = *project,
                                       .settings = settings,
                                       .machine = &machine,
@@ -74,7 +73,7 @@ protected:
                                       .holders = holders,
                                       .work = work,
                                       .progress = &progress,
-                                      .batchMode = true,
+                                      .batchMode = batchMode,
                                       .findRatios = {},
                                       .convertMaterial = {}});
     }
@@ -149,6 +148,31 @@ TEST_F(KvProjectCalcTest, FixtureProjectIsOptimisedCheckedReportedAndJoined) {
     const std::string csv =
         vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(vq::AppendPath(folder.Path(), "job-OPT.csv")));
     EXPECT_NE(csv.find("pocket"), std::string::npos) << csv;
+}
+
+// A run started from the panel saves the project with its optimised programs and puts the
+// tools and holders it used beside the project file.
+TEST_F(KvProjectCalcTest, AnInteractiveRunSavesTheProjectAndExportsItsTools) {
+    settings.optLoad = 1;
+    Open();
+    const std::string before = *vq::ReadWholeFile(fixture.ProjectPath());
+    ASSERT_EQ(before.find("OPTNC-FILE"), std::string::npos);
+    EXPECT_EQ(Run(false).status, KvCalcRunStatus::kFinished);
+
+    const std::string saved = *vq::ReadWholeFile(fixture.ProjectPath());
+    EXPECT_NE(saved.find("OPTNC-FILE"), std::string::npos) << saved;
+    const std::string stem = fixture.ProjectPath().substr(0, fixture.ProjectPath().size() - 3);
+    KvToolLibrary exported;
+    ASSERT_EQ(exported.ReadToolFile(stem + "tld"), 1);
+    EXPECT_GT(exported.Tools().size(), 0u);
+    EXPECT_TRUE(vq::FileExists(stem + "hld"));
+    EXPECT_EQ(tools.CountExportFlags(), 0);
+
+    // The saved project opens again with the run's optimised programs named.
+    KvProject reopened(Env());
+    ASSERT_EQ(reopened.ReadFile(fixture.ProjectPath()), 1);
+    EXPECT_EQ(reopened.Optimized(0).FilePath(),
+              vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc")));
 }
 
 struct RefusalCase {

@@ -163,6 +163,76 @@ TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
     EXPECT_EQ(written.find("PROCESS = 2\r\n"), std::string::npos);
 }
 
+TEST_F(KvProjectFileTest, TheNcListKeepsTheSlotOfEveryLineAcrossAGap) {
+    ASSERT_EQ(project.ReadFile(ProjectFile("gap.prj",
+                                           "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"
+                                           "PROCESS = 3\nNC-FILE = .\\nc\\\\p3.nc\n")),
+              1);
+    const std::vector<KvNcListLine> lines = project.NcListLines();
+    ASSERT_EQ(lines, (std::vector<KvNcListLine>{{0, "p1.nc"}, {2, "p3.nc"}}));
+    // Editing the second line edits p3's step, not the empty slot 1.
+    project.Process(lines[1].slot).calc.toolInitSz = 77;
+    LoadPrograms(project);
+    const std::string written = Write("gap-out.prj");
+    KvProject reopened{Env()};
+    ASSERT_EQ(reopened.ReadFile(folder.File("gap-out.prj")), 1);
+    EXPECT_EQ(reopened.Process(2).calc.toolInitSz, 77);
+    EXPECT_NE(reopened.Process(1).calc.toolInitSz, 77);
+}
+
+TEST_F(KvProjectFileTest, AddedMovedAndRemovedProgramsReopenInTheSameSlots) {
+    for (const char* name : {"p1.nc", "p2.nc", "p3.nc"}) {
+        ASSERT_EQ(project.AddNCName(folder.File(std::string("nc/") + name)), -1);
+    }
+    ASSERT_EQ(project.LoadPrograms(), 1);
+    // Each program the first of its own file, as the panel's load leaves them.
+    for (int i = 0; i < 3; ++i) project.Process(i).firstSlot = i;
+    ASSERT_EQ(project.SwapProcesses(2, 1), 1);  // p3 one line up
+    ASSERT_EQ(project.RemoveNC(0), 1);          // p1 removed
+    const std::vector<KvNcListLine> expected{{0, "p3.nc"}, {1, "p2.nc"}};
+    ASSERT_EQ(project.NcListLines(), expected);
+    Write("edited.prj");
+
+    KvProject reopened{Env()};
+    ASSERT_EQ(reopened.ReadFile(folder.File("edited.prj")), 1);
+    EXPECT_EQ(reopened.NcListLines(), expected);
+    ASSERT_EQ(reopened.LoadPrograms(), 1);
+    EXPECT_EQ(reopened.CountValidPrograms(), 2);
+    // Each program is still the first of its own file at its new slot.
+    EXPECT_EQ(reopened.Process(0).firstSlot, 0);
+    EXPECT_EQ(reopened.Process(1).firstSlot, 1);
+}
+
+TEST_F(KvProjectFileTest, TheStartPositionIsTakenFromTheProgramsReturnPositions) {
+    const char* ends[] = {"X10.12345 Y20. Z100.", "X10.1234 Y20. Z100.", "X10.12345 Y20. Z90."};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "nc/r" + std::to_string(i) + ".nc";
+        ASSERT_TRUE(vq::WriteFileAtomically(
+            folder.File(name),
+            std::string("G90 G00 X0 Y0 Z50\nG01 Z-1 F300\nG00 ") + ends[i] + "\nM30\n"));
+        ASSERT_EQ(project.AddNCName(folder.File(name)), -1);
+    }
+    ASSERT_EQ(project.LoadPrograms(), 1);
+
+    KvCoordOffset start{1, 2, 3};
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdNo);
+    EXPECT_FALSE(project.StartFromReturnPositions(start));
+    EXPECT_EQ(start, (KvCoordOffset{1, 2, 3}));
+
+    // Line 2 lies within 0.001 mm of the first; line 3 ends 10 mm lower.
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdYes);
+    ctx.Messages().Expect("No.1 と No.3 の復帰位置が違います。(誤差 10.000mm)", vq::IdOk);
+    EXPECT_TRUE(project.StartFromReturnPositions(start));
+    EXPECT_DOUBLE_EQ(start[0], 10.123);
+    EXPECT_DOUBLE_EQ(start[1], 20);
+    EXPECT_DOUBLE_EQ(start[2], 100);
+
+    KvProject empty{Env()};
+    ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdYes);
+    ctx.Messages().Expect("復帰位置から工具初期位置を計算できません。", vq::IdOk);
+    EXPECT_FALSE(empty.StartFromReturnPositions(start));
+}
+
 TEST_F(KvProjectFileTest, AnNcFileWithoutItsBlockKeepsTheKeysThatFollow) {
     ASSERT_EQ(project.ReadFile(ProjectFile("nocalc.prj",
                                            "SEGMENT COMMON\nTOOL-INIT-Z = 80\n"

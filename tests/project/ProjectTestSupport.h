@@ -36,6 +36,7 @@ public:
     void SetPaneText(int pane, const std::string& text) override {
         calls.push_back("Pane" + std::to_string(pane) + ":" + text);
     }
+    void SetMainTitle(const std::string& title) override { calls.push_back("Title:" + title); }
 };
 
 class ProjectFixture {
