@@ -122,7 +122,8 @@ constexpr KvCalcChangeButton kButtons[kCalcChangeButtonCount] = {
 };
 
 constexpr const char* kMiniEntries[kMiniColumnCount] = {
-    "工具底Tol", "工具径Tol", "最大F %", "最小F %", "ｾﾞﾛｶｯﾄF", "計算工具D", "計算工具R", "計算工具L",
+    "工具底Tol", "工具径Tol", "最大F %",   "最小F %",
+    "ｾﾞﾛｶｯﾄF",   "計算工具D", "計算工具R", "計算工具L",
 };
 
 bool Loaded(const KvNCData& step) {
@@ -180,14 +181,22 @@ int MiniColumnChoice(int calcParam) {
 
 double MiniColumnValue(const KvCalcSetData& b, int choice) {
     switch (choice) {
-        case 1: return b.toolxTol;
-        case 2: return b.optFeedMaxp;
-        case 3: return b.optFeedMinp;
-        case 4: return b.optFeedZero.value;
-        case 5: return b.calcToolD;
-        case 6: return b.calcToolR;
-        case 7: return b.calcToolL;
-        default: return b.toolzTol;
+        case 1:
+            return b.toolxTol;
+        case 2:
+            return b.optFeedMaxp;
+        case 3:
+            return b.optFeedMinp;
+        case 4:
+            return b.optFeedZero.value;
+        case 5:
+            return b.calcToolD;
+        case 6:
+            return b.calcToolR;
+        case 7:
+            return b.calcToolL;
+        default:
+            return b.toolzTol;
     }
 }
 
@@ -195,14 +204,30 @@ bool StoreMiniColumnValue(KvCalcSetData& b, int choice, double value) {
     if (std::fabs(value - MiniColumnValue(b, choice)) <= 0.0001) return false;
     const int rounded = static_cast<int>(value + 0.5);
     switch (choice) {
-        case 1: b.toolxTol = value; break;
-        case 2: b.optFeedMaxp = rounded; break;
-        case 3: b.optFeedMinp = rounded; break;
-        case 4: b.optFeedZero.SetValue(rounded); break;
-        case 5: b.calcToolD = value; break;
-        case 6: b.calcToolR = value; break;
-        case 7: b.calcToolL = value; break;
-        default: b.toolzTol = value; break;
+        case 1:
+            b.toolxTol = value;
+            break;
+        case 2:
+            b.optFeedMaxp = rounded;
+            break;
+        case 3:
+            b.optFeedMinp = rounded;
+            break;
+        case 4:
+            b.optFeedZero.SetValue(rounded);
+            break;
+        case 5:
+            b.calcToolD = value;
+            break;
+        case 6:
+            b.calcToolR = value;
+            break;
+        case 7:
+            b.calcToolL = value;
+            break;
+        default:
+            b.toolzTol = value;
+            break;
     }
     return true;
 }

@@ -1,5 +1,3 @@
-#include "shell/KvCalcParamEdits.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +7,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcParamEdits.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,10 +27,9 @@ TEST(KvCalcSetEnableTest, EachSwitchEnablesItsFields) {
     KvCalcSetData off;
     off.ncAutocolor = 1;
     for (int* sw : {&off.calcToolUse, &off.optFeedUse, &off.optFeedMode, &off.optFeedOrig,
-                    &off.optFeedOrigmin, &off.optFeedPer, &off.optFeedEdgeMode,
-                    &off.autoClearMode, &off.addPath, &off.g00ToG01, &off.aircutMode,
-                    &off.addApproach, &off.cycleMode, &off.cycleRefz, &off.cycleRChg,
-                    &off.cycleZChg}) {
+                    &off.optFeedOrigmin, &off.optFeedPer, &off.optFeedEdgeMode, &off.autoClearMode,
+                    &off.addPath, &off.g00ToG01, &off.aircutMode, &off.addApproach, &off.cycleMode,
+                    &off.cycleRefz, &off.cycleRChg, &off.cycleZChg}) {
         *sw = 0;
     }
     off.autoClearWork = 0;
@@ -44,7 +42,9 @@ TEST(KvCalcSetEnableTest, EachSwitchEnablesItsFields) {
     };
     const std::vector<Case> cases = {
         {"nothing switched on", {}, {}},
-        {"CALC-TOOL-USE", {&KvCalcSetData::calcToolUse}, {I::kCalcToolD, I::kCalcToolR, I::kCalcToolL}},
+        {"CALC-TOOL-USE",
+         {&KvCalcSetData::calcToolUse},
+         {I::kCalcToolD, I::kCalcToolR, I::kCalcToolL}},
         {"OPT-FEED-USE", {&KvCalcSetData::optFeedUse}, {I::kBaseFeedEdit}},
         {"OPT-FEED-MODE",
          {&KvCalcSetData::optFeedMode},
@@ -74,8 +74,11 @@ TEST(KvCalcSetEnableTest, EachSwitchEnablesItsFields) {
          {&KvCalcSetData::aircutMode},
          {I::kFeedZero, I::kMinAircut, I::kAircutRest, I::kAppLen, I::kAppFeed, I::kG01Clear}},
         {"ADD-APPROACH", {&KvCalcSetData::addApproach}, {I::kAppFeed}},
-        {"CYCLE-MODE", {&KvCalcSetData::cycleMode}, {I::kRefWork, I::kRefPrevG, I::kRChg, I::kZChg}},
-        {"CYCLE-REFZ", {&KvCalcSetData::cycleMode, &KvCalcSetData::cycleRefz},
+        {"CYCLE-MODE",
+         {&KvCalcSetData::cycleMode},
+         {I::kRefWork, I::kRefPrevG, I::kRChg, I::kZChg}},
+        {"CYCLE-REFZ",
+         {&KvCalcSetData::cycleMode, &KvCalcSetData::cycleRefz},
          {I::kRefWork, I::kRefPrevG, I::kRefG, I::kRChg, I::kZChg}},
         {"R and Z changes",
          {&KvCalcSetData::cycleMode, &KvCalcSetData::cycleRChg, &KvCalcSetData::cycleZChg},
@@ -110,9 +113,10 @@ TEST(KvCalcSetEnableTest, FeedLimitsFollowTheBaseFeed) {
         int use, orig, maxp;
         int base, max, min;
     };
-    for (const Case& c : {Case{true, 0, 0, 150, 1000, 1500, 500}, Case{true, 1, 0, 150, 2000, 3000, 1000},
-                          Case{false, 0, 0, 150, 2000, 3000, 1000}, Case{true, 0, 1, 150, 1000, 1000, 500},
-                          Case{true, 0, 0, 0, 1000, 7, 7}}) {
+    for (const Case& c :
+         {Case{true, 0, 0, 150, 1000, 1500, 500}, Case{true, 1, 0, 150, 2000, 3000, 1000},
+          Case{false, 0, 0, 150, 2000, 3000, 1000}, Case{true, 0, 1, 150, 1000, 1000, 500},
+          Case{true, 0, 0, 0, 1000, 7, 7}}) {
         KvCalcSetData block;
         block.optFeedPer = 1;
         block.optFeedOrigcut = 1000;
@@ -132,7 +136,8 @@ TEST(KvHeadRangeTest, RangesOutside1To300OrReversedAreRefused) {
     EXPECT_EQ(HeadSlotRange(false, 0, 0), (std::pair{0, 299}));
     EXPECT_EQ(HeadSlotRange(true, 1, 300), (std::pair{0, 299}));
     EXPECT_EQ(HeadSlotRange(true, 14, 14), (std::pair{13, 13}));
-    for (auto [first, last] : {std::pair{0, 5}, std::pair{5, 301}, std::pair{5, 3}, std::pair{301, 301}}) {
+    for (auto [first, last] :
+         {std::pair{0, 5}, std::pair{5, 301}, std::pair{5, 3}, std::pair{301, 301}}) {
         EXPECT_EQ(HeadSlotRange(true, first, last), std::nullopt) << first << ".." << last;
     }
 }
@@ -155,7 +160,8 @@ protected:
         project.emplace(Env());
         project->Reset();
         const std::string path = folder.File("s.nc");
-        EXPECT_TRUE(vq::WriteFileAtomically(path, *vq::Utf8ToCp932("G90 G00 X0 Y0 Z20.\r\nG01 Z0 F500\r\nX10.\r\n")));
+        EXPECT_TRUE(vq::WriteFileAtomically(
+            path, *vq::Utf8ToCp932("G90 G00 X0 Y0 Z20.\r\nG01 Z0 F500\r\nX10.\r\n")));
         program = path;
     }
     KvNCData& Load(int slot) {
@@ -192,7 +198,8 @@ TEST_F(KvCalcStepsTest, BulkChangeCopiesOnlyFlaggedKeysIntoTheRange) {
         const bool inRange = slot >= 2 && slot <= 4;  // steps 3..5
         EXPECT_EQ(step.calc.optFeedMax, inRange ? 4321 : before.optFeedMax) << slot;
         EXPECT_EQ(step.calc.optFeedMaxp, inRange ? 77 : before.optFeedMaxp) << slot;
-        EXPECT_EQ(step.calc.optFeedZero.Text(), inRange ? "$F*2" : before.optFeedZero.Text()) << slot;
+        EXPECT_EQ(step.calc.optFeedZero.Text(), inRange ? "$F*2" : before.optFeedZero.Text())
+            << slot;
         EXPECT_EQ(step.calc.toolzTol, before.toolzTol) << slot;
         EXPECT_EQ(step.flags.active, inRange && slot != 3 ? 1 : 0) << slot;
     }
@@ -264,9 +271,9 @@ TEST_F(KvCalcStepsTest, CompactPageStoresIntoItsStepsAndSwitchesThemOn) {
     EXPECT_EQ(rows.values[2], 0);  // not loaded
 
     const KvCalcSetData unloaded = project->Process(12).calc;
-    rows.values[0] = 149.6;                   // changed value
-    rows.aircut[1] = 1 - rows.aircut[1];      // changed switch
-    rows.values[2] = 55;                      // empty slot
+    rows.values[0] = 149.6;               // changed value
+    rows.aircut[1] = 1 - rows.aircut[1];  // changed switch
+    rows.values[2] = 55;                  // empty slot
     StoreMiniPage(*project, rows);
     EXPECT_EQ(project->Process(10).calc.optFeedMaxp, 150);
     EXPECT_EQ(project->Process(10).flags.active, 1);
