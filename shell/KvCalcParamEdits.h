@@ -53,6 +53,7 @@ class KvCalcStepSnapshot {
 public:
     explicit KvCalcStepSnapshot(const KvNCData& step);
     void Restore(KvNCData& step) const;
+    const KvCalcSetData& Block() const { return block_; }
 
 private:
     KvCalcSetData block_;

@@ -1,5 +1,3 @@
-#include "shell/KvHeadDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "platform/DialogDriver.h"
+#include "shell/KvHeadDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace {
@@ -48,7 +47,8 @@ TEST_F(KvHeadDlgTest, PresetStepShowsItsRangeAndHeadName) {
     EXPECT_EQ(ui->Text(H::kFirst), "14");
     EXPECT_EQ(ui->Text(H::kLast), "14");
     EXPECT_EQ(ui->Text(H::kHeadList), "HEAD-B");
-    EXPECT_EQ(ui->Items(H::kHeadList), (std::vector<std::string>{"ヘッド名消去", "HEAD-A", "HEAD-B"}));
+    EXPECT_EQ(ui->Items(H::kHeadList),
+              (std::vector<std::string>{"ヘッド名消去", "HEAD-A", "HEAD-B"}));
     EXPECT_TRUE(ui->IsEnabled(H::kFirst));
 
     ui->Click(H::kAllSteps);
@@ -73,7 +73,10 @@ TEST_F(KvHeadDlgTest, ChangesTheRangeAndStaysOpen) {
     EXPECT_EQ(Heads(1, 5), (std::vector<std::string>{"", "HEAD-A", "", "", ""}));
 
     ctx.Messages().Expect(kRenamed, vq::IdOk);
-    ui->SetText(H::kHeadList, "NEW").SetText(H::kFirst, "1").SetText(H::kLast, "300").Click(vq::IdOk);
+    ui->SetText(H::kHeadList, "NEW")
+        .SetText(H::kFirst, "1")
+        .SetText(H::kLast, "300")
+        .Click(vq::IdOk);
     EXPECT_EQ(project->Process(0).holderName, "NEW");
     EXPECT_EQ(project->Process(299).holderName, "NEW");
 }
