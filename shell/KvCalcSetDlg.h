@@ -32,7 +32,12 @@ public:
 class KvCalcSetToolDlg : public vq::Dialog {
 public:
     static constexpr int kTemplateId = 243;
-    enum ControlId { kHolderChange = 2076, kHolderName = 2077, kHolderExt = 2078, kHolderTol = 2122 };
+    enum ControlId {
+        kHolderChange = 2076,
+        kHolderName = 2077,
+        kHolderExt = 2078,
+        kHolderTol = 2122
+    };
     explicit KvCalcSetToolDlg(KvCalcSetData& block, vq::Window* parent = nullptr);
 
 protected:

@@ -1,5 +1,3 @@
-#include "shell/KvCalcSetDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +7,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcSetDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -177,7 +176,8 @@ TEST_F(KvCalcSetDlgTest, RegisterStoresADefaultWithoutTilt) {
     step->calc.toolAngleUse = 1;
     step->calc.toolAngle1 = 30;
     OpenOnStep();
-    ctx.Messages().Expect("新規プロジェクト作成時に、この条件を使用するようにしますか？", vq::IdYes);
+    ctx.Messages().Expect("新規プロジェクト作成時に、この条件を使用するようにしますか？",
+                          vq::IdYes);
     ui->SetText(D::kToolxTol, "0.07").Click(D::kRegister);
     EXPECT_FALSE(ui->HasEnded());
     EXPECT_DOUBLE_EQ(settings.calcDefaults.toolxTol, 0.07);
@@ -223,7 +223,9 @@ TEST_F(KvCalcSetDlgTest, SmallDialogsWriteBackOnlyOnOk) {
     KvCalcOptionDlg option(block);
     option.Create();
     vq::DialogDriver o(option);
-    o.Click(KvCalcOptionDlg::kAddApproach).SetText(KvCalcOptionDlg::kSmallAreaXy, "0.8").Click(vq::IdOk);
+    o.Click(KvCalcOptionDlg::kAddApproach)
+        .SetText(KvCalcOptionDlg::kSmallAreaXy, "0.8")
+        .Click(vq::IdOk);
     EXPECT_EQ(block.addApproach, 1);
     EXPECT_DOUBLE_EQ(block.smallAreaXy, 0.8);
 }
