@@ -13,7 +13,8 @@ using M = KvCalcMiniDlg;
 
 vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{M::kTemplateId, "計算設定(MINI)", 345, 269, {}};
-    auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect, unsigned style = 0) {
+    auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
+                    unsigned style = 0) {
         t.controls.push_back({id, kind, caption, rect, style});
     };
     add(2127, ControlKind::Static, "ワーク", {7, 9, 30, 8});
@@ -181,8 +182,9 @@ void KvCalcMiniDlg::OnAll(int column, int value) {
     for (int slot = 0; slot < KvProject::kMaxProcesses; ++slot) {
         KvNCData& step = project_->Process(slot);
         if (!step.IsValid()) continue;
-        int& key = column == 0 ? step.calc.optFeedMode
-                               : column == 1 ? step.calc.autoClearMode : step.calc.aircutMode;
+        int& key = column == 0   ? step.calc.optFeedMode
+                   : column == 1 ? step.calc.autoClearMode
+                                 : step.calc.aircutMode;
         key = value;
     }
     auto& ticks = column == 0 ? rows_.feed : column == 1 ? rows_.clearance : rows_.aircut;

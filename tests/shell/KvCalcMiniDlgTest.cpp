@@ -1,5 +1,3 @@
-#include "shell/KvCalcMiniDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +7,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcMiniDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
