@@ -48,7 +48,9 @@ vq::DialogTemplate MakeTemplate() {
     auto row = [&](std::vector<vq::ControlTemplate> cells) {
         int x = 7;
         for (vq::ControlTemplate& c : cells) {
-            const int w = c.kind == ControlKind::Edit ? 40 : c.kind == ControlKind::PushButton ? 70 : 60;
+            const int w = c.kind == ControlKind::Edit         ? 40
+                          : c.kind == ControlKind::PushButton ? 70
+                                                              : 60;
             c.rect = {x, y, w, 11};
             x += w + 3;
             t.controls.push_back(std::move(c));
@@ -66,37 +68,48 @@ vq::DialogTemplate MakeTemplate() {
     auto radio = [](int id, const char* caption, unsigned style = 0) {
         return vq::ControlTemplate{id, ControlKind::RadioButton, caption, {}, style};
     };
-    row({btn(0), radio(kByStep, "工程ごと", vq::Group), radio(kByFeed, "送り速度ごと"), check(kAuto, "自動")});
+    row({btn(0), radio(kByStep, "工程ごと", vq::Group), radio(kByFeed, "送り速度ごと"),
+         check(kAuto, "自動")});
     row({edit(I::kColFeed0), edit(I::kColFeed1), edit(I::kColFeed2)});
     row({btn(1), edit(kDivide), radio(kDivideMm, "mm", vq::Group), radio(kDividePercent, "%")});
     row({btn(5), check(kToolLen, "工具首下長さを計算")});
     row({btn(27), edit(kCamApp), btn(4), edit(kCamRapid)});
     row({btn(2), edit(kToolz), btn(3), edit(kToolx)});
-    row({btn(35), check(kDepthCk, "深さチェック"), edit(kDepth), btn(36), check(kEdgeCk, "刃長チェック")});
+    row({btn(35), check(kDepthCk, "深さチェック"), edit(kDepth), btn(36),
+         check(kEdgeCk, "刃長チェック")});
     row({btn(6), check(kOptimize, "最適化"), btn(34), check(kUseBase, "F"), edit(C::kOptFeedBase)});
     row({btn(7), check(kFeedMode, "送り速度"), btn(26), check(I::kFeedPer, "% 指定")});
     row({btn(9), edit(I::kFeedZero)});
-    row({btn(10), edit(I::kMaxPercent), edit(I::kMaxFeed), btn(11), check(I::kFeedOrig, "元の速度を超えない")});
-    row({btn(12), edit(I::kMinPercent), edit(I::kMinFeed), btn(13), check(I::kFeedOrigMin, "元の速度を下回らない")});
+    row({btn(10), edit(I::kMaxPercent), edit(I::kMaxFeed), btn(11),
+         check(I::kFeedOrig, "元の速度を超えない")});
+    row({btn(12), edit(I::kMinPercent), edit(I::kMinFeed), btn(13),
+         check(I::kFeedOrigMin, "元の速度を下回らない")});
     row({btn(14), check(I::kEdgeMode, "段差部減速"), btn(15), edit(I::kEdgeFeed)});
     row({btn(8), check(kWork, "ワーク優先")});
     row({btn(16), check(kClear, "クリアランス"), btn(18), check(I::kClearUp, "元Zより下げない")});
     row({btn(17), edit(I::kClearSpace)});
     row({btn(19), radio(I::kClearPath, "軌跡", vq::Group), radio(I::kClearWork, "ワーク上面"),
          radio(I::kClearArea, "エリア上面"), edit(I::kClearSpxy)});
-    row({btn(28), check(kG00, "App干渉回避"), btn(29), edit(I::kG00Space), btn(30), edit(I::kG00Feed)});
-    row({btn(31), check(kAddPath, "パス追加"), btn(32), edit(I::kAddMax), btn(33), edit(I::kAddCut)});
+    row({btn(28), check(kG00, "App干渉回避"), btn(29), edit(I::kG00Space), btn(30),
+         edit(I::kG00Feed)});
+    row({btn(31), check(kAddPath, "パス追加"), btn(32), edit(I::kAddMax), btn(33),
+         edit(I::kAddCut)});
     row({btn(20), check(kAircut, "エアカット削除")});
     row({btn(21), edit(I::kMinAircut), btn(22), edit(I::kAircutRest)});
     row({btn(23), edit(I::kAppLen), btn(24), edit(I::kAppFeed)});
     row({btn(25), edit(I::kG01Clear)});
     y += 6;
     t.controls.push_back({2137, ControlKind::GroupBox, "一括変更", {4, y - 4, 272, 52}});
-    row({{C::kAllOn, ControlKind::PushButton, "全項目ON"}, {C::kAllOff, ControlKind::PushButton, "全項目OFF"}});
-    row({radio(C::kAllSteps, "全工程", vq::Group), radio(C::kStepRange, "工程 No."), edit(C::kFirst),
-         {2138, ControlKind::Static, "～"}, edit(C::kLast)});
+    row({{C::kAllOn, ControlKind::PushButton, "全項目ON"},
+         {C::kAllOff, ControlKind::PushButton, "全項目OFF"}});
+    row({radio(C::kAllSteps, "全工程", vq::Group),
+         radio(C::kStepRange, "工程 No."),
+         edit(C::kFirst),
+         {2138, ControlKind::Static, "～"},
+         edit(C::kLast)});
     row({radio(C::kByTool, "使用工具"), {C::kToolList, ControlKind::DropList, ""}});
-    t.controls.push_back({vq::IdOk, ControlKind::PushButton, "一括変更", {60, 483, 50, 14}, vq::DefaultButton});
+    t.controls.push_back(
+        {vq::IdOk, ControlKind::PushButton, "一括変更", {60, 483, 50, 14}, vq::DefaultButton});
     t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "閉じる", {170, 483, 50, 14}});
     return t;
 }
@@ -156,11 +169,13 @@ KvCalcChangeDlg::KvCalcChangeDlg(int selectionMode, KvProject* project, vq::Wind
             flags_[k] = static_cast<std::uint8_t>(buttons_[k]->flag);
         });
     }
-    On(vq::Notify::Click, kAllOn, [this] { SetChangeFlags([] {
-                                             KvCalcChangeFlags all;
-                                             all.fill(1);
-                                             return all;
-                                         }()); });
+    On(vq::Notify::Click, kAllOn, [this] {
+        SetChangeFlags([] {
+            KvCalcChangeFlags all;
+            all.fill(1);
+            return all;
+        }());
+    });
     On(vq::Notify::Click, kAllOff, [this] { SetChangeFlags(KvCalcChangeFlags{}); });
     for (int id : {kAllSteps, kStepRange, kByTool}) {
         On(vq::Notify::Click, id, [this] {
@@ -276,9 +291,14 @@ void KvCalcChangeDlg::OnOK() {
         return;
     }
     ReadAll();
-    switch (ApplyBulkChange(*project_, data_, flags_, static_cast<KvBulkRange>(range), first, last)) {
-        case KvBulkChangeResult::kChanged: vq::ShowMessage("パラメータを変更しました。"); break;
-        case KvBulkChangeResult::kBadRange: vq::ShowMessage("工程番号が間違っています。"); break;
+    switch (
+        ApplyBulkChange(*project_, data_, flags_, static_cast<KvBulkRange>(range), first, last)) {
+        case KvBulkChangeResult::kChanged:
+            vq::ShowMessage("パラメータを変更しました。");
+            break;
+        case KvBulkChangeResult::kBadRange:
+            vq::ShowMessage("工程番号が間違っています。");
+            break;
         case KvBulkChangeResult::kNoPrograms:
             vq::ShowMessage("NC プログラムが読み込まれていません。");
             break;

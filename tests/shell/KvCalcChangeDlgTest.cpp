@@ -1,5 +1,3 @@
-#include "shell/KvCalcChangeDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +6,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcChangeDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
