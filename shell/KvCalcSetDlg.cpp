@@ -307,7 +307,9 @@ KvCalcSetDlg::KvCalcSetDlg(KvParam& settings, KvCalcSetServices* services, vq::W
         ReadAll();
         if (services_) services_->BulkChange(data_);
         if (step_) {
+            // The bulk change was confirmed on its own; Cancel no longer takes it back.
             data_ = step_->calc;
+            opened_.emplace(*step_);
             LoadTexts();
         }
         RefreshStates();

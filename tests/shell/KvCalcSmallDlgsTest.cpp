@@ -1,10 +1,9 @@
-#include "shell/KvCalcSmallDlgs.h"
-
 #include <gtest/gtest.h>
 
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
+#include "shell/KvCalcSmallDlgs.h"
 #include "tests/support/TestContext.h"
 
 namespace {
