@@ -378,8 +378,8 @@ std::vector<vq::ColorRef> KvLoadGraph::Compose(int scale, int offset, Marker& ma
     return frame;
 }
 
-bool KvGraphImagePoint(int px, int py, int frameLeft, int frameTop, int width, int height,
-                       int& x, int& y) {
+bool KvGraphImagePoint(int px, int py, int frameLeft, int frameTop, int width, int height, int& x,
+                       int& y) {
     x = px - (frameLeft + 1);
     y = py - (frameTop + 1);
     return x >= 0 && x < width && y >= 0 && y < height;
@@ -401,18 +401,18 @@ bool KvDrawLoadReport(KvLoadGraph& graph, const std::string& csvPath,
         return false;
     }
     switch (graph.Draw(read.bytes, options)) {
-    case KvLoadGraph::kDrawn:
-        return true;
-    case KvLoadGraph::kNothingShown:
-        return false;
-    case KvLoadGraph::kCorrupt:
-        vq::ShowMessage(
-            MsgText(MsgOf("CALC-MSG", "ILLEGAL-CALC-CSV"), "負荷計算データが壊れています。"));
-        return false;
-    case KvLoadGraph::kNotCalculated:
-        vq::ShowMessage(
-            MsgText(MsgOf("CALC-MSG", "NO-CALC-DATA"), "負荷計算がおこなわれていません。"));
-        return false;
+        case KvLoadGraph::kDrawn:
+            return true;
+        case KvLoadGraph::kNothingShown:
+            return false;
+        case KvLoadGraph::kCorrupt:
+            vq::ShowMessage(
+                MsgText(MsgOf("CALC-MSG", "ILLEGAL-CALC-CSV"), "負荷計算データが壊れています。"));
+            return false;
+        case KvLoadGraph::kNotCalculated:
+            vq::ShowMessage(
+                MsgText(MsgOf("CALC-MSG", "NO-CALC-DATA"), "負荷計算がおこなわれていません。"));
+            return false;
     }
     return false;
 }

@@ -49,9 +49,9 @@ public:
 
     enum Status {
         kDrawn,
-        kNothingShown,    // both curves switched off: nothing changes
-        kCorrupt,         // the last line gives no total, or a total distance of 0 or not a number
-        kNotCalculated,   // at most two rows
+        kNothingShown,   // both curves switched off: nothing changes
+        kCorrupt,        // the last line gives no total, or a total distance of 0 or not a number
+        kNotCalculated,  // at most two rows
     };
     struct Options {
         bool showOriginal = true;
@@ -123,8 +123,8 @@ private:
 
 // Maps a click at client point (px, py) to image pixel (x, y) from the picture frame's place
 // in the client area (the image sits one pixel inside the frame); false outside the image.
-bool KvGraphImagePoint(int px, int py, int frameLeft, int frameTop, int width, int height,
-                       int& x, int& y);
+bool KvGraphImagePoint(int px, int py, int frameLeft, int frameTop, int width, int height, int& x,
+                       int& y);
 
 // Reads the load report at csvPath and draws it, saying why when it cannot: no report (the
 // process was not calculated), a report that cannot be read, a corrupt one, or one of at most

@@ -1,11 +1,10 @@
-#include "shell/KvLoadGraph.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
+#include "shell/KvLoadGraph.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -53,10 +52,10 @@ TEST(KvLoadGraphTest, ThreeRowsDrawAtKnownPixels) {
         vq::ColorRef color;
     };
     const Case cases[] = {
-        {0, 9, kOpt},   {0, 8, kBack},                                   // no row yet: level 0
-        {6, 4, kOrig},  {6, 5, kOrig},  {6, 6, kOpt}, {6, 8, kOpt}, {6, 3, kBack},  // 10 mm
+        {0, 9, kOpt},   {0, 8, kBack},  // no row yet: level 0
+        {6, 4, kOrig},  {6, 5, kOrig},  {6, 6, kOpt},   {6, 8, kOpt},   {6, 3, kBack},  // 10 mm
         {9, 4, kOrig},  {9, 6, kOpt},   {9, 5, kBack},                   // repeats column 6
-        {13, 0, kOrig}, {13, 3, kOrig}, {13, 4, kOpt}, {13, 6, kBack},   // 20 mm, load 2
+        {13, 0, kOrig}, {13, 3, kOrig}, {13, 4, kOpt},  {13, 6, kBack},  // 20 mm, load 2
         {19, 0, kOrig}, {19, 4, kOpt},  {19, 1, kBack},                  // the end is not placed
     };
     for (const Case& c : cases) {
@@ -152,9 +151,7 @@ TEST(KvLoadGraphTest, ClicksMapThroughTheImageRectangleAtAnyDpi) {
     KvLoadGraph graph = Graph();
     ASSERT_EQ(graph.Draw(ThreeRows(), Unsmoothed()), KvLoadGraph::kDrawn);
     // The frame's place at 96 and at 144 DPI: the same image pixel names the same line.
-    const struct {
-        int left, top;
-    } frames[] = {{50, 52}, {76, 79}};
+    const struct { int left, top; } frames[] = {{50, 52}, {76, 79}};
     for (const auto& f : frames) {
         int x = -1;
         int y = -1;
