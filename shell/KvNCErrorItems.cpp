@@ -38,9 +38,8 @@ int KvNCErrorItems::SaveErrorList(const std::string& reportName) const {
     file.WriteInt("COUNT", Count());
     char line[512];
     for (const KvNCErrorItem& e : items_) {
-        std::snprintf(line, sizeof(line),
-                      "ERROR = %d, %d, %d, %.6f, %.6f, %.6f, %.6f, %.6f, %.6f", e.process,
-                      e.block, e.code, e.from[0], e.from[1], e.from[2], e.to[0], e.to[1],
+        std::snprintf(line, sizeof(line), "ERROR = %d, %d, %d, %.6f, %.6f, %.6f, %.6f, %.6f, %.6f",
+                      e.process, e.block, e.code, e.from[0], e.from[1], e.from[2], e.to[0], e.to[1],
                       e.to[2]);
         file.WriteVerbatim(line);
         file.NewLine();
@@ -60,8 +59,8 @@ int KvNCErrorItems::LoadErrorList(const std::string& reportName) {
         if (line.compare(0, kKey.size(), kKey) != 0) continue;
         KvNCErrorItem e;
         if (std::sscanf(line.c_str() + kKey.size(), "%d, %d, %d, %f, %f, %f, %f, %f, %f",
-                        &e.process, &e.block, &e.code, &e.from[0], &e.from[1], &e.from[2],
-                        &e.to[0], &e.to[1], &e.to[2]) != 9) {
+                        &e.process, &e.block, &e.code, &e.from[0], &e.from[1], &e.from[2], &e.to[0],
+                        &e.to[1], &e.to[2]) != 9) {
             continue;
         }
         // A file written for an earlier state of the project may name a process the project

@@ -1,5 +1,3 @@
-#include "shell/KvGraphCalc.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,9 @@
 
 #include "foundation/KvCalcSetData.h"
 #include "nc/KvNCData.h"
+#include "platform/DialogDriver.h"
+#include "shell/KvGraphCalc.h"
+#include "shell/KvGraphCalcDlg.h"
 #include "tests/support/TestContext.h"
 
 namespace {
@@ -18,11 +19,20 @@ TEST(RoundSignificantTest, KeepsTheGivenDigitsAndAtMostNineDecimals) {
         int digits;
         double expected;
     } cases[] = {
-        {1.23456, 5, 1.2346},      {123.456, 5, 123.46},     {0.0123, 5, 0.0123},
-        {0.0123456, 5, 0.012346},  {23456.7, 5, 23457},      {123456.7, 5, 123457},
-        {-1.23456, 5, -1.2346},    {0.000000000123, 5, 0},   {1.5, 1, 2},
-        {-2.5, 1, -3},             {0.000012345678, 5, 0.000012346}, {0.000012345678, 3, 0.0000123},
-        {0, 5, 0},                 {5e9, 5, 5e9},
+        {1.23456, 5, 1.2346},
+        {123.456, 5, 123.46},
+        {0.0123, 5, 0.0123},
+        {0.0123456, 5, 0.012346},
+        {23456.7, 5, 23457},
+        {123456.7, 5, 123457},
+        {-1.23456, 5, -1.2346},
+        {0.000000000123, 5, 0},
+        {1.5, 1, 2},
+        {-2.5, 1, -3},
+        {0.000012345678, 5, 0.000012346},
+        {0.000012345678, 3, 0.0000123},
+        {0, 5, 0},
+        {5e9, 5, 5e9},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(RoundSignificant(c.value, c.digits), c.expected)
@@ -158,13 +168,48 @@ TEST(KvGraphCalcTest, RecalculateBeforeAnyRunKeepsTheToolFileAndStays) {
     f.nc->flags.simulated = 0;
     f.dlg.Setup(&f.tool, 0.03, f.nc.get(), 2);
     f.ctx.Messages().Expect(
-        "ファイルを読み込んでから最適化計算がされていません。\n計算ダイアログで計算を開始してください。",
+        "ファイルを読み込んでから最適化計算がされていません。\n計算ダイアログで計算を開始してくださ"
+        "い。",
         vq::IdOk);
     EXPECT_FALSE(f.dlg.Recalculate(f.services));
     EXPECT_EQ(f.dlg.result, KvGraphCalc::kToolFile);
     EXPECT_EQ(f.services.saves, 1);
     EXPECT_DOUBLE_EQ(f.nc->targetVolume, 0.02);
     EXPECT_TRUE(f.services.optimized.empty());
+}
+
+using D = KvGraphCalcDlg;
+
+TEST(KvGraphCalcDlgTest, ChangeToolWithoutALibraryToolStaysOpenThenCancels) {
+    GraphCalcFixture f;
+    f.services.library.resize(1);
+    KvGraphCalcDlg dlg(f.services);
+    dlg.Setup(&f.tool, 0.0234567, f.nc.get(), 0);
+    f.ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
+        EXPECT_EQ(ui.Text(D::kToolName), "BALL-6");
+        EXPECT_EQ(ui.Text(D::kNewVolume), "0.023457");
+        ui.AnswerMessage("工具ファイルを変更できません。", vq::IdOk).Click(vq::IdOk);
+        EXPECT_FALSE(ui.HasEnded());
+        ui.Click(vq::IdCancel);
+    });
+    EXPECT_EQ(dlg.DoModal(), vq::IdCancel);
+    EXPECT_EQ(dlg.Result(), KvGraphCalc::kNothing);
+}
+
+TEST(KvGraphCalcDlgTest, TypedLimitsReachTheRecalculation) {
+    GraphCalcFixture f;
+    KvGraphCalcDlg dlg(f.services);
+    dlg.Setup(&f.tool, 0.03, f.nc.get(), 4);
+    f.ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
+        ui.SetText(D::kFeedZero, "150").SetText(D::kNewVolume, "0.05");
+        ui.AnswerMessage("NC プログラムを更新しました。\n[ /work/opt/P1.nc ]", vq::IdOk);
+        ui.Click(D::kRecalculate);
+    });
+    EXPECT_EQ(dlg.DoModal(), vq::IdOk);
+    EXPECT_EQ(dlg.Result(), KvGraphCalc::kRecalculated);
+    EXPECT_EQ(f.nc->calc.optFeedZero.Text(), "150");
+    EXPECT_DOUBLE_EQ(f.nc->targetVolume, 0.05);
+    EXPECT_EQ(f.services.optimized, std::vector<int>{4});
 }
 
 }  // namespace

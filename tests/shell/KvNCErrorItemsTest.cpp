@@ -1,11 +1,10 @@
-#include "shell/KvNCErrorItems.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/FileIo.h"
+#include "shell/KvNCErrorItems.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -51,7 +50,7 @@ TEST(KvNCErrorItemsTest, BadLinesAndProcessesOutsideTheProjectAreDropped) {
         << "# Error List\r\n"
            "COUNT = 9\r\n"
            "ERROR = 1, 2, 3, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0\r\n"
-           "ERROR = 1, 2, 3, 1.0, 2.0\r\n"              // too few values
+           "ERROR = 1, 2, 3, 1.0, 2.0\r\n"  // too few values
            "ERROR = x, 2, 3, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0\r\n"
            "ERROR = 300, 2, 3, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0\r\n"  // past the 300 slots
            "ERROR = -1, 2, 3, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0\r\n"
