@@ -6,6 +6,11 @@
 #include "foundation/KvMsgText.h"
 #include "nc/KvNCData.h"
 #include "platform/AppContext.h"
+#include "tooling/KvToolLibrary.h"
+
+void TakeGraphTool(KvToolLibrary& library, const std::string& name, KvToolRecord& record) {
+    if (!library.GetToolByName(name, record, 0)) record = KvToolRecord{};
+}
 
 double RoundSignificant(double value, int digits) {
     double c = value;

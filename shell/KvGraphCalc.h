@@ -10,6 +10,7 @@
 #include "tooling/KvToolRecord.h"
 
 class KvNCData;
+class KvToolLibrary;
 
 // What the recalculation reaches outside itself; the shell implements it, tests hand in fakes.
 class KvGraphCalcServices {
@@ -24,6 +25,11 @@ public:
     // for it, and returns the name of the optimised NC file.
     virtual std::string OptimizeProcess(int process, KvNCData& nc) = 0;
 };
+
+// Copies the library tool of the process's tool name into the graph's record. Without such a
+// tool the record is emptied, so that it never keeps the tool of a process drawn before (the
+// recalculation would otherwise store the new volume into that other tool).
+void TakeGraphTool(KvToolLibrary& library, const std::string& name, KvToolRecord& record);
 
 // The value rounded to the given number of significant digits, with at most nine decimals.
 double RoundSignificant(double value, int digits);

@@ -31,7 +31,10 @@ const vq::DialogTemplate kTemplate{
         {D::kPrevious, ControlKind::PushButton, "←", {7, 82, 40, 14}},
         {D::kNext, ControlKind::PushButton, "→", {52, 82, 40, 14}},
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {143, 82, 50, 14}},
-        {vq::IdOk, ControlKind::PushButton, "OK", {143, 100, 50, 14},
+        {vq::IdOk,
+         ControlKind::PushButton,
+         "OK",
+         {143, 100, 50, 14},
          vq::Hidden | vq::DefaultButton},
     }};
 

@@ -10,6 +10,7 @@
 #include "shell/KvGraphCalc.h"
 #include "shell/KvGraphCalcDlg.h"
 #include "tests/support/TestContext.h"
+#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -176,6 +177,23 @@ TEST(KvGraphCalcTest, RecalculateBeforeAnyRunKeepsTheToolFileAndStays) {
     EXPECT_EQ(f.services.saves, 1);
     EXPECT_DOUBLE_EQ(f.nc->targetVolume, 0.02);
     EXPECT_TRUE(f.services.optimized.empty());
+}
+
+TEST(KvGraphCalcTest, TheGraphsRecordIsEmptiedWhenTheLibraryLacksTheTool) {
+    vqtest::TestContext ctx;
+    KvToolLibrary library;
+    KvToolRecord ball;
+    ball.name = "BALL-6";
+    ball.cutVolume = 0.04;
+    ASSERT_TRUE(library.AppendTool(ball));
+    KvToolRecord record;
+    TakeGraphTool(library, "BALL-6", record);
+    EXPECT_EQ(record.name, "BALL-6");
+    EXPECT_DOUBLE_EQ(record.cutVolume, 0.04);
+    // The next process's tool is gone from the library: the record must not keep BALL-6.
+    TakeGraphTool(library, "FLAT-10", record);
+    EXPECT_EQ(record.name, "");
+    EXPECT_DOUBLE_EQ(record.cutVolume, 0);
 }
 
 using D = KvGraphCalcDlg;

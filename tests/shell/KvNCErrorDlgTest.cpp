@@ -1,5 +1,3 @@
-#include "shell/KvNCErrorDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "foundation/KvErrorCause.h"
 #include "platform/DialogDriver.h"
+#include "shell/KvNCErrorDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
