@@ -51,7 +51,10 @@ const vq::DialogTemplate kTemplate{
         {D::kInfo, ControlKind::Edit, "", {50, 214, 303, 13}, vq::ReadOnly},
         {D::kRedraw, ControlKind::PushButton, "再表示", {180, 238, 55, 14}},
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {298, 238, 55, 14}},
-        {vq::IdOk, ControlKind::PushButton, "表示", {240, 238, 50, 14},
+        {vq::IdOk,
+         ControlKind::PushButton,
+         "表示",
+         {240, 238, 50, 14},
          vq::Hidden | vq::DefaultButton},
     }};
 
@@ -160,8 +163,8 @@ void KvGraphDlg::FillProcessList() {
     for (int slot = 0; slot < kProcesses; ++slot) {
         KvNCData* nc = services_.Program(slot);
         if (!nc) continue;
-        list.AddItem("[" + std::to_string(slot + 1) + "] " + GetFileNameExt(nc->FilePath()) + " ( " +
-                     nc->toolName + " )");
+        list.AddItem("[" + std::to_string(slot + 1) + "] " + GetFileNameExt(nc->FilePath()) +
+                     " ( " + nc->toolName + " )");
     }
     if (selected >= 0 && selected < static_cast<int>(list.Items().size())) {
         list.SetSelection(selected);
@@ -170,6 +173,7 @@ void KvGraphDlg::FillProcessList() {
 
 int KvGraphDlg::DrawGraph(int index) {
     if (IsCreated() && !UpdateData(true)) return 0;
+    services_.StoreSmoothing(smoothing_);
     if (!showOriginal_ && !showOptimised_) return 0;
     if (index < 0) return 1;
     KvNCData* nc = index < kProcesses ? services_.Program(index) : nullptr;
@@ -198,9 +202,8 @@ void KvGraphDlg::OnSelectProcess() {
     const vq::Control& list = Item(kProcessList);
     const int selected = list.Selection();
     int number = 0;
-    if (selected < 0 ||
-        std::sscanf(list.Items()[selected].c_str(), "[%d]", &number) != 1 || number < 1 ||
-        number > kProcesses) {
+    if (selected < 0 || std::sscanf(list.Items()[selected].c_str(), "[%d]", &number) != 1 ||
+        number < 1 || number > kProcesses) {
         vq::ShowMessage(ProcessNumberError());
         return;
     }

@@ -30,6 +30,8 @@ public:
     // status bar; returns the panel's info text for the line.
     virtual std::string ShowPickedLine(int process, int line) = 0;
     virtual void ActivatePrevious() = 0;
+    // Keeps the smoothing length as the settings' GRAPH-SMOOTH (saved with the settings).
+    virtual void StoreSmoothing(double mm) = 0;
 };
 
 class KvGraphDlg : public KvDialogBase {

@@ -1,5 +1,3 @@
-#include "shell/KvGraphDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "nc/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "shell/KvGraphCalcDlg.h"
+#include "shell/KvGraphDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tooling/KvToolLibrary.h"
@@ -57,6 +56,7 @@ public:
         return std::to_string(line + 1) + " 行目";
     }
     void ActivatePrevious() override { ++previous; }
+    void StoreSmoothing(double mm) override { smoothing = mm; }
 
     vqtest::TempFolder dir;
     std::string csv = dir.File("P1.csv");
@@ -66,6 +66,7 @@ public:
     FakeCalc calc;
     std::vector<std::pair<int, int>> picked;
     int previous = 0;
+    double smoothing = -1;
 };
 
 TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
@@ -84,9 +85,13 @@ TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
     EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);
     EXPECT_EQ(dlg.Tool().name, "BALL-6");
 
+    // The smoothing length reaches the settings with every draw, also one that draws nothing.
+    EXPECT_EQ(services.smoothing, 0.0);
+    ui.SetText(D::kSmoothing, "2.5");
     // Both curves off: a redraw changes nothing.
     ui.Click(D::kShowOriginal).Click(D::kShowOptimised).Click(D::kRedraw);
     EXPECT_EQ(ui.Text(D::kOriginalMax), "2");
+    EXPECT_EQ(services.smoothing, 2.5);
     ui.Click(vq::IdCancel);
     EXPECT_EQ(services.previous, 1);
 }
@@ -115,6 +120,26 @@ TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
         dlg.OnClick(frame.x - 5, frame.y + 1);
         EXPECT_EQ(services.picked.size(), 1u);
     }
+}
+
+TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
+    vqtest::TestContext ctx;
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    dlg.ActivatePanel();
+    ui.Select(D::kProcessList, 0);
+    const vq::Rect frame = dlg.FrameRect();
+    const int bottom = dlg.Graph().Height() - 1;
+    // "x1": the first columns repeat the first line.
+    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ASSERT_EQ(services.picked.size(), 1u);
+    EXPECT_EQ(services.picked[0].second, 0);
+    ui.Click(D::kScale10);
+    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    EXPECT_EQ(services.picked.size(), 1u);
+    EXPECT_EQ(ui.Text(D::kInfo), "");
 }
 
 TEST(KvGraphDlgTest, ReleasingTheLoadSliderOpensTheRecalculation) {
