@@ -1,0 +1,271 @@
+#include "shell/KvGraphDlg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/KvBase.h"
+#include "foundation/KvMsgText.h"
+#include "foundation/ScaleDpi.h"
+#include "nc/KvNCData.h"
+#include "platform/AppContext.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageService.h"
+#include "shell/KvGraphCalcDlg.h"
+
+namespace {
+
+using vq::ControlKind;
+using D = KvGraphDlg;
+
+// The picture frame in dialog units; the image sits one pixel inside it.
+constexpr vq::Rect kFrame{36, 36, 300, 120};
+
+const vq::DialogTemplate kTemplate{
+    D::kTemplateId,
+    "最適化グラフ",
+    360,
+    260,
+    {
+        {2232, ControlKind::Static, "表示 NC", {7, 9, 40, 10}},
+        {D::kProcessList, ControlKind::DropList, "", {50, 7, 200, 100}},
+        {2233, ControlKind::Static, "スムージング (mm)", {258, 9, 60, 10}},
+        {D::kSmoothing, ControlKind::Edit, "", {318, 7, 35, 13}},
+        {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}},
+        {D::kPicture, ControlKind::Picture, "", kFrame},
+        {2235, ControlKind::Static, "負荷", {7, 24, 25, 10}},
+        {2234, ControlKind::Static, "距離", {320, 160, 25, 10}},
+        {D::kScroll, ControlKind::Slider, "", {36, 160, 280, 14}},
+        {D::kShowOriginal, ControlKind::CheckBox, "元 NC", {7, 180, 60, 12}},
+        {D::kOriginalTime, ControlKind::Edit, "", {70, 179, 45, 13}, vq::ReadOnly},
+        {2269, ControlKind::Static, "分", {118, 181, 10, 10}},
+        {2213, ControlKind::Static, "最大値", {135, 181, 30, 10}},
+        {D::kOriginalMax, ControlKind::Edit, "", {168, 179, 50, 13}, vq::ReadOnly},
+        {D::kScale1, ControlKind::RadioButton, "x1", {240, 180, 30, 12}, vq::Group},
+        {D::kScale10, ControlKind::RadioButton, "x10", {275, 180, 30, 12}},
+        {D::kShowOptimised, ControlKind::CheckBox, "最適化NC", {7, 196, 60, 12}},
+        {D::kOptimisedTime, ControlKind::Edit, "", {70, 195, 45, 13}, vq::ReadOnly},
+        {2270, ControlKind::Static, "分", {118, 197, 10, 10}},
+        {D::kOptimisedMax, ControlKind::Edit, "", {168, 195, 50, 13}, vq::ReadOnly},
+        {2196, ControlKind::Static, "NC 情報", {7, 216, 40, 10}},
+        {D::kInfo, ControlKind::Edit, "", {50, 214, 303, 13}, vq::ReadOnly},
+        {D::kRedraw, ControlKind::PushButton, "再表示", {180, 238, 55, 14}},
+        {vq::IdCancel, ControlKind::PushButton, "閉じる", {298, 238, 55, 14}},
+        {vq::IdOk,
+         ControlKind::PushButton,
+         "表示",
+         {240, 238, 50, 14},
+         vq::Hidden | vq::DefaultButton},
+    }};
+
+std::string InitText() {
+    return MsgText(MsgOf("GRAPH-DLG", "INIT-MSG"), "クリックした箇所の NC プログラムを表示します");
+}
+
+std::string ProcessNumberError() {
+    return MsgText(MsgOf("PROJECT-MSG", "ERR-PROCNO"), "工程番号が間違っています。");
+}
+
+}  // namespace
+
+KvGraphDlg::KvGraphDlg(KvGraphDlgServices& services, double smoothing, vq::ColorRef background,
+                       vq::Window* parent)
+    : KvDialogBase(kTemplate, parent),
+      services_(services),
+      background_(background),
+      smoothing_(smoothing) {
+    On(vq::Notify::SelChange, kProcessList, [this] { OnSelectProcess(); });
+    On(vq::Notify::Click, vq::IdOk, [this] {
+        ReadControls();
+        if (process_ >= 1 && process_ <= kProcesses) {
+            DrawGraph(process_ - 1);
+        } else {
+            vq::ShowMessage(ProcessNumberError());
+        }
+    });
+    On(vq::Notify::Click, kRedraw, [this] {
+        if (process_ < 1) return;
+        marker_ = {};
+        DrawGraph(process_ - 1);
+    });
+    On(vq::Notify::Click, vq::IdCancel, [this] { services_.ActivatePrevious(); });
+    On(vq::Notify::Click, kScale1, [this] { OnScale(); });
+    On(vq::Notify::Click, kScale10, [this] { OnScale(); });
+    On(vq::Notify::SliderRelease, kScroll, [this] { OnScroll(); });
+    On(vq::Notify::SliderRelease, kLoadSlider, [this] { OnLoadSlider(); });
+}
+
+vq::Rect KvGraphDlg::FrameRect() const {
+    const vq::Rect r = vq::DialogUnitsToPixels(kFrame);
+    return {ScaleDpi(r.x), ScaleDpi(r.y), ScaleDpi(r.width), ScaleDpi(r.height)};
+}
+
+void KvGraphDlg::OnInitDialog() {
+    RelabelFromCatalog({{vq::kDialogCaption, "GRAPH-DLG", "TITLE"},
+                        {2232, "GRAPH-DLG", "NC-NAME"},
+                        {2233, "GRAPH-DLG", "SMOOTHING"},
+                        {2235, "GRAPH-DLG", "LOAD"},
+                        {2234, "GRAPH-DLG", "DISTANCE"},
+                        {kShowOriginal, "GRAPH-DLG", "ORIG-NC"},
+                        {2269, "GRAPH-DLG", "MINUTE"},
+                        {2270, "GRAPH-DLG", "MINUTE"},
+                        {2213, "GRAPH-DLG", "MAX-VAL"},
+                        {kShowOptimised, "GRAPH-DLG", "OPT-NC"},
+                        {2196, "GRAPH-DLG", "NC-INFO"},
+                        {kRedraw, "GRAPH-DLG", "REDRAW"},
+                        {vq::IdOk, "GRAPH-DLG", "DRAW"},
+                        {vq::IdCancel, "COMMON", "CLOSE"}});
+    Item(kLoadSlider).SetRange(0, 100);
+    Item(kScroll).SetRange(0, 100);
+    // The picture is sized once from its frame, less the border.
+    const vq::Rect frame = FrameRect();
+    graph_.SetSize(frame.width - 2, frame.height - 2);
+    graph_.Clear(background_);
+    info_ = InitText();
+    KvDialogBase::OnInitDialog();
+}
+
+void KvGraphDlg::DoDataExchange(vq::DataExchange& dx) {
+    dx.Text(kSmoothing, smoothing_);
+    dx.Check(kShowOriginal, showOriginal_);
+    dx.Check(kShowOptimised, showOptimised_);
+    dx.Radio(kScale1, scale_);
+    dx.Text(kOriginalTime, originalTime_);
+    dx.Text(kOptimisedTime, optimisedTime_);
+    dx.Text(kOriginalMax, originalMax_);
+    dx.Text(kOptimisedMax, optimisedMax_);
+    dx.Text(kInfo, info_);
+}
+
+void KvGraphDlg::ClearGraph() {
+    FillProcessList();
+    marker_ = {};
+    graph_.Clear(background_);
+    scale_ = 0;
+    process_ = 0;
+    originalTime_ = optimisedTime_ = originalMax_ = optimisedMax_ = 0;
+    info_ = InitText();
+    if (!IsCreated()) return;
+    Item(kProcessList).SetSelection(-1);
+    WriteControls();
+}
+
+int KvGraphDlg::ActivatePanel() {
+    FillProcessList();
+    return 1;
+}
+
+void KvGraphDlg::FillProcessList() {
+    if (!IsCreated()) return;
+    vq::Control& list = Item(kProcessList);
+    const int selected = list.Selection();
+    list.ClearItems();
+    for (int slot = 0; slot < kProcesses; ++slot) {
+        KvNCData* nc = services_.Program(slot);
+        if (!nc) continue;
+        list.AddItem("[" + std::to_string(slot + 1) + "] " + GetFileNameExt(nc->FilePath()) +
+                     " ( " + nc->toolName + " )");
+    }
+    if (selected >= 0 && selected < static_cast<int>(list.Items().size())) {
+        list.SetSelection(selected);
+    }
+}
+
+int KvGraphDlg::DrawGraph(int index) {
+    if (IsCreated() && !UpdateData(true)) return 0;
+    services_.StoreSmoothing(smoothing_);
+    if (!showOriginal_ && !showOptimised_) return 0;
+    if (index < 0) return 1;
+    KvNCData* nc = index < kProcesses ? services_.Program(index) : nullptr;
+    if (!nc) return 0;
+    KvLoadGraph::Options options;
+    options.showOriginal = showOriginal_ != 0;
+    options.showOptimised = showOptimised_ != 0;
+    options.smoothing = smoothing_;
+    options.background = background_;
+    if (!KvDrawLoadReport(graph_, services_.CsvName(*nc), options)) return 0;
+    originalMax_ = graph_.LargestOriginal();
+    optimisedMax_ = graph_.LargestOptimised();
+    originalTime_ = std::floor(10 * services_.MachiningMinutes(*nc) + 0.5) * 0.1;
+    if (KvNCData* opt = services_.Program(kProcesses + index)) {
+        optimisedTime_ = std::floor(10 * services_.MachiningMinutes(*opt) + 0.5) * 0.1;
+    }
+    TakeGraphTool(services_.Tools(), nc->toolName, tool_);
+    if (IsCreated()) {
+        Item(kLoadSlider).SetPos(graph_.SliderPosition(nc->targetVolume));
+        WriteControls();
+    }
+    return 1;
+}
+
+void KvGraphDlg::OnSelectProcess() {
+    const vq::Control& list = Item(kProcessList);
+    const int selected = list.Selection();
+    int number = 0;
+    if (selected < 0 || std::sscanf(list.Items()[selected].c_str(), "[%d]", &number) != 1 ||
+        number < 1 || number > kProcesses) {
+        vq::ShowMessage(ProcessNumberError());
+        return;
+    }
+    process_ = number;
+    marker_ = {};
+    DrawGraph(process_ - 1);
+}
+
+void KvGraphDlg::OnScale() {
+    ReadControls();
+    marker_ = {};
+}
+
+void KvGraphDlg::OnScroll() {
+    offset_ = graph_.WideOffset(Item(kScroll).Pos());
+    marker_ = {};
+}
+
+void KvGraphDlg::OnLoadSlider() {
+    if (graph_.ScaleMaximum() < 1e-10 || process_ < 1) return;
+    KvNCData* nc = services_.Program(process_ - 1);
+    if (!nc) return;
+    ReadControls();
+    const double volume = graph_.VolumeAtSlider(Item(kLoadSlider).Pos());
+    KvGraphCalcDlg calc(services_.CalcServices(), this);
+    calc.Setup(&tool_, volume, nc, process_ - 1);
+    {
+        ModalChildScope modal(*this);
+        calc.DoModal();
+    }
+    Item(kLoadSlider).SetPos(graph_.SliderPosition(nc->targetVolume));
+    if (calc.Result() == KvGraphCalc::kRecalculated) {
+        marker_ = {};
+        DrawGraph(process_ - 1);
+    }
+    WriteControls();
+}
+
+void KvGraphDlg::OnClick(int px, int py) {
+    const vq::Rect frame = FrameRect();
+    int x = 0;
+    int y = 0;
+    if (!KvGraphImagePoint(px, py, frame.x, frame.y, graph_.Width(), graph_.Height(), x, y)) {
+        return;
+    }
+    if (!graph_.Pick(scale_, offset_, x, y, background_, marker_)) return;
+    ShowLine(marker_.x);
+}
+
+void KvGraphDlg::ShowLine(int column) {
+    if (process_ < 1) return;
+    KvNCData* nc = services_.Program(process_ - 1);
+    if (!nc) return;
+    const int line = graph_.LineOfColumn(scale_, offset_, column);
+    if (line < 0 || line >= nc->blockCount) {
+        info_.clear();
+    } else {
+        info_ = services_.ShowPickedLine(process_ - 1, line);
+    }
+    if (IsCreated()) WriteControls();
+}
+
+std::vector<vq::ColorRef> KvGraphDlg::Frame() {
+    return graph_.Compose(scale_, offset_, marker_, background_);
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvCalcSetData.h"
+#include "nc/KvNCData.h"
+#include "platform/DialogDriver.h"
+#include "shell/KvGraphCalcDlg.h"
+#include "shell/KvGraphDlg.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+#include "tooling/KvToolLibrary.h"
+
+namespace {
+
+using D = KvGraphDlg;
+constexpr vq::ColorRef kBack = 0xF0F0F0;
+
+class FakeCalc : public KvGraphCalcServices {
+public:
+    bool UpdateToolByName(const KvToolRecord&) override { return true; }
+    bool SaveToolFile() override { return true; }
+    std::string OptimizeProcess(int, KvNCData&) override { return "opt.nc"; }
+};
+
+class FakeGraphServices : public KvGraphDlgServices {
+public:
+    FakeGraphServices() {
+        nc = std::make_unique<KvNCData>(0, defaults);
+        nc->SetFileName("/work/P1.nc");
+        nc->toolName = "BALL-6";
+        nc->targetVolume = 0.5;
+        nc->blockCount = 3;
+        nc->flags.simulated = 1;
+        KvToolRecord ball;
+        ball.name = "BALL-6";
+        ball.cutVolume = 0.5;
+        library.AppendTool(ball);
+        std::ofstream(csv)
+            << "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,"
+               "最適化速度,行番号,NC\n"
+               "0.600,10.000,1.000000,0.500000,1000,2000,1,A,(1 0 0)\n"
+               "1.200,20.000,2.000000,1.000000,1000,2000,2,B,(2 0 0)\n"
+               "1.800,30.000,1.000000,0.500000,1000,2000,3,C,(3 0 0)\n";
+    }
+    KvNCData* Program(int slot) override { return slot == 0 ? nc.get() : nullptr; }
+    std::string CsvName(KvNCData&) override { return csv; }
+    double MachiningMinutes(KvNCData&) override { return 12.34; }
+    KvToolLibrary& Tools() override { return library; }
+    KvGraphCalcServices& CalcServices() override { return calc; }
+    std::string ShowPickedLine(int process, int line) override {
+        picked.push_back({process, line});
+        return std::to_string(line + 1) + " 行目";
+    }
+    void ActivatePrevious() override { ++previous; }
+    void StoreSmoothing(double mm) override { smoothing = mm; }
+
+    vqtest::TempFolder dir;
+    std::string csv = dir.File("P1.csv");
+    KvCalcSetData defaults;
+    std::unique_ptr<KvNCData> nc;
+    KvToolLibrary library;
+    FakeCalc calc;
+    std::vector<std::pair<int, int>> picked;
+    int previous = 0;
+    double smoothing = -1;
+};
+
+TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
+    vqtest::TestContext ctx;
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    dlg.ActivatePanel();
+    ASSERT_EQ(ui.Items(D::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
+    ui.Select(D::kProcessList, 0);
+    EXPECT_EQ(dlg.Process(), 1);
+    EXPECT_EQ(ui.Text(D::kOriginalMax), "2");
+    EXPECT_EQ(ui.Text(D::kOptimisedMax), "1");
+    EXPECT_EQ(ui.Text(D::kOriginalTime), "12.3");
+    EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);
+    EXPECT_EQ(dlg.Tool().name, "BALL-6");
+
+    // The smoothing length reaches the settings with every draw, also one that draws nothing.
+    EXPECT_EQ(services.smoothing, 0.0);
+    ui.SetText(D::kSmoothing, "2.5");
+    // Both curves off: a redraw changes nothing.
+    ui.Click(D::kShowOriginal).Click(D::kShowOptimised).Click(D::kRedraw);
+    EXPECT_EQ(ui.Text(D::kOriginalMax), "2");
+    EXPECT_EQ(services.smoothing, 2.5);
+    ui.Click(vq::IdCancel);
+    EXPECT_EQ(services.previous, 1);
+}
+
+TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
+    for (int dpi : {96, 144}) {
+        vqtest::TestContext ctx;
+        ctx.Context().screenDpi = dpi;
+        FakeGraphServices services;
+        KvGraphDlg dlg(services, 0.0, kBack);
+        dlg.Create();
+        vq::DialogDriver ui(dlg);
+        dlg.ActivatePanel();
+        ui.Select(D::kProcessList, 0);
+        const KvLoadGraph& graph = dlg.Graph();
+        // The column of the second move (20 of 30 mm) at its top row.
+        const int column = 20 * graph.Width() / 30;
+        ASSERT_NE(graph.Pixel(0, column, 0), kBack) << dpi;
+        const vq::Rect frame = dlg.FrameRect();
+        dlg.OnClick(frame.x + 1 + column, frame.y + 1);
+        ASSERT_EQ(services.picked.size(), 1u) << dpi;
+        EXPECT_EQ(services.picked[0], (std::pair<int, int>{0, 1}));
+        EXPECT_EQ(ui.Text(D::kInfo), "2 行目");
+        // The fixed offsets of a 96-DPI layout would land elsewhere at 144 DPI; outside the
+        // picture nothing is picked.
+        dlg.OnClick(frame.x - 5, frame.y + 1);
+        EXPECT_EQ(services.picked.size(), 1u);
+    }
+}
+
+TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
+    vqtest::TestContext ctx;
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    dlg.ActivatePanel();
+    ui.Select(D::kProcessList, 0);
+    const vq::Rect frame = dlg.FrameRect();
+    const int bottom = dlg.Graph().Height() - 1;
+    // "x1": the first columns repeat the first line.
+    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ASSERT_EQ(services.picked.size(), 1u);
+    EXPECT_EQ(services.picked[0].second, 0);
+    ui.Click(D::kScale10);
+    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    EXPECT_EQ(services.picked.size(), 1u);
+    EXPECT_EQ(ui.Text(D::kInfo), "");
+}
+
+TEST(KvGraphDlgTest, ReleasingTheLoadSliderOpensTheRecalculation) {
+    vqtest::TestContext ctx;
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    dlg.ActivatePanel();
+    ui.Select(D::kProcessList, 0);
+    ctx.Dialogs().ExpectModal(KvGraphCalcDlg::kTemplateId, [&](vq::DialogDriver& calc) {
+        EXPECT_EQ(calc.Text(KvGraphCalcDlg::kNewVolume), "1");  // 50 % of 2
+        calc.Click(vq::IdCancel);
+    });
+    ui.MoveSlider(D::kLoadSlider, 50);
+    EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);  // back at the program's target
+}
+
+}  // namespace

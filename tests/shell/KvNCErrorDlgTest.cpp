@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/KvErrorCause.h"
+#include "platform/DialogDriver.h"
+#include "shell/KvNCErrorDlg.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+using D = KvNCErrorDlg;
+
+class FakeErrorServices : public KvNCErrorDlgServices {
+public:
+    std::string ProgramFileName(int process) override {
+        return process == 0 ? "" : "P" + std::to_string(process + 1) + ".nc";
+    }
+    void ShowErrorMove(const KvNCErrorItem& item) override { shown.push_back(item); }
+    void ActivatePrevious() override { ++previous; }
+
+    std::vector<KvNCErrorItem> shown;
+    int previous = 0;
+};
+
+class KvNCErrorDlgTest : public ::testing::Test {
+protected:
+    KvNCErrorDlgTest() { dlg.Create(); }
+
+    vqtest::TestContext ctx;
+    FakeErrorServices services;
+    KvNCErrorDlg dlg{services};
+    vq::DialogDriver ui{dlg};
+};
+
+TEST_F(KvNCErrorDlgTest, ArrowsStepWithinTheList) {
+    dlg.AddError({1, 9, 0x20, {1, 2, 3}, {4, 5, 6}});
+    EXPECT_EQ(ui.Text(D::kCount), "1");
+    // One error: both arrows show it.
+    ui.Click(D::kNext);
+    EXPECT_EQ(ui.Text(D::kNumber), "1");
+    ui.Click(D::kPrevious);
+    EXPECT_EQ(ui.Text(D::kProcess), "2");
+    EXPECT_EQ(ui.Text(D::kBlock), "10");
+    EXPECT_EQ(ui.Text(D::kFile), "P2.nc");
+    EXPECT_EQ(ui.Text(D::kCause), GetErrorCauseText(0x20));
+    ASSERT_EQ(services.shown.size(), 2u);
+    EXPECT_EQ(services.shown.back().to[2], 6.0f);
+
+    dlg.AddError({2, 0, 0x20, {}, {}});
+    dlg.AddError({0, 3, 0x20, {}, {}});
+    ui.SetText(D::kNumber, "999").Click(D::kNext);
+    EXPECT_EQ(ui.Text(D::kNumber), "3");
+    EXPECT_EQ(ui.Text(D::kProcess), "1");
+    EXPECT_EQ(ui.Text(D::kFile), "P2.nc");  // an empty slot keeps the name before
+    ui.Click(D::kPrevious);
+    EXPECT_EQ(ui.Text(D::kFile), "P3.nc");
+
+    ui.Click(vq::IdCancel);
+    EXPECT_EQ(services.previous, 1);
+}
+
+TEST_F(KvNCErrorDlgTest, EmptyListAndLoadedList) {
+    EXPECT_EQ(dlg.ShowError(1), 0);
+    EXPECT_EQ(ui.Text(D::kCause), "エラーはありません。");
+
+    vqtest::TempFolder dir;
+    dlg.AddError({4, 1, 0x20, {}, {}});
+    dlg.AddError({5, 2, 0x20, {}, {}});
+    ASSERT_EQ(dlg.SaveErrorList(dir.File("a.htm")), 1);
+    dlg.ClearErrors();
+    EXPECT_EQ(ui.Text(D::kCount), "0");
+    ASSERT_EQ(dlg.LoadErrorList(dir.File("a.lst")), 1);
+    EXPECT_EQ(ui.Text(D::kCount), "2");
+    dlg.ShowError(2);
+    EXPECT_EQ(ui.Text(D::kProcess), "6");
+}
+
+}  // namespace
