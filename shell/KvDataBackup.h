@@ -23,7 +23,8 @@ struct KvBackupResult {
 // Copies the regular files directly inside source into target (created when missing),
 // overwriting files of the same name; sub-folders are skipped. Adds the files it copied to
 // result.copied and each file or folder it could not handle to result.failed.
-void KvCopyFolderFiles(const std::string& source, const std::string& target, KvBackupResult& result);
+void KvCopyFolderFiles(const std::string& source, const std::string& target,
+                       KvBackupResult& result);
 
 // The dated target folder of a backup folder: "<backup>/yyyymmdd".
 std::string KvBackupTarget(const std::string& backupFolder, const vq::LocalTime& today);

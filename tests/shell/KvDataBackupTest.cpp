@@ -1,16 +1,14 @@
-#include "shell/KvDataBackup.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/FileIo.h"
+#include "shell/KvDataBackup.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
 namespace {
-
 
 class KvDataBackupTest : public ::testing::Test {
 protected:
