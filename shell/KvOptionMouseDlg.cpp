@@ -20,11 +20,13 @@ vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{D::kTemplateId, "マウス設定", 200, 130, {}};
     for (int row = 0; row < D::kRows; ++row) {
         const int y = 10 + row * 18;
-        t.controls.push_back({vq::kStaticId, ControlKind::Static, kOperations[row], {7, y + 2, 50, 10}});
+        t.controls.push_back(
+            {vq::kStaticId, ControlKind::Static, kOperations[row], {7, y + 2, 50, 10}});
         t.controls.push_back({D::kFirstModifier + row, ControlKind::DropList, "", {60, y, 60, 60}});
         t.controls.push_back({D::kFirstButton + row, ControlKind::DropList, "", {126, y, 60, 60}});
     }
-    t.controls.push_back({vq::IdOk, ControlKind::PushButton, "OK", {80, 108, 50, 14}, vq::DefaultButton});
+    t.controls.push_back(
+        {vq::IdOk, ControlKind::PushButton, "OK", {80, 108, 50, 14}, vq::DefaultButton});
     t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "ｷｬﾝｾﾙ", {140, 108, 50, 14}});
     return t;
 }

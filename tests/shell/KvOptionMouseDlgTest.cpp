@@ -1,8 +1,7 @@
-#include "shell/KvOptionMouseDlg.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/DialogDriver.h"
+#include "shell/KvOptionMouseDlg.h"
 #include "tests/support/TestContext.h"
 
 namespace {
@@ -27,10 +26,10 @@ TEST_F(KvOptionMouseDlgTest, StoredValuesOpenAsTheirListEntries) {
     struct Case {
         int value, modifier, button;
     } cases[] = {
-        {0, 0, 0},           // nothing stored: button only, left
-        {2 + 512, 2, 1},     // Ctrl, middle
-        {4 + 1024, 3, 2},    // Alt, right
-        {1 + 2 + 256, 2, 0}, // a later bit wins
+        {0, 0, 0},            // nothing stored: button only, left
+        {2 + 512, 2, 1},      // Ctrl, middle
+        {4 + 1024, 3, 2},     // Alt, right
+        {1 + 2 + 256, 2, 0},  // a later bit wins
     };
     for (const Case& c : cases) {
         auto ui = Open({c.value, 0, 0, 0, 0});
