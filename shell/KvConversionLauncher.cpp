@@ -10,11 +10,12 @@ std::string KvCompanionProgram(const std::string& mainProgram, const std::string
 }
 
 bool KvStartConversionServer(const std::string& mainProgram) {
-    if (vq::ShowMessage("この PC を、変換サーバーにしますか？", vq::MbOkCancel | vq::MbIconQuestion) !=
-        vq::IdOk)
+    if (vq::ShowMessage("この PC を、変換サーバーにしますか？",
+                        vq::MbOkCancel | vq::MbIconQuestion) != vq::IdOk)
         return false;
     if (!vq::StartDetached({KvCompanionProgram(mainProgram, "Meshrelay")})) {
-        vq::ShowMessage("変換プログラム (Meshrelay) が実行できません。", vq::MbOk | vq::MbIconError);
+        vq::ShowMessage("変換プログラム (Meshrelay) が実行できません。",
+                        vq::MbOk | vq::MbIconError);
         return false;
     }
     return true;
@@ -27,7 +28,8 @@ bool KvRunConversionClient(const std::string& mainProgram, int timeoutMs,
         return false;
     vq::ChildProcess client;
     if (!client.Start({KvCompanionProgram(mainProgram, "Meshrequest")})) {
-        vq::ShowMessage("変換プログラム (Meshrequest) が実行できません。", vq::MbOk | vq::MbIconError);
+        vq::ShowMessage("変換プログラム (Meshrequest) が実行できません。",
+                        vq::MbOk | vq::MbIconError);
         return false;
     }
     if (client.Wait(timeoutMs, pump, 100)) return true;

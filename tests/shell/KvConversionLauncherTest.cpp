@@ -1,5 +1,3 @@
-#include "shell/KvConversionLauncher.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "platform/FileIo.h"
+#include "shell/KvConversionLauncher.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -65,7 +64,8 @@ TEST_F(KvConversionLauncherTest, TheClientWaitRedrawsAndHasALimit) {
 
     Install("Meshrequest", "sleep 30");
     ctx.Messages().Expect(kClientQuestion, vq::IdOk);
-    ctx.Messages().Expect("変換プログラム (Meshrequest) が終了しないため、停止しました。", vq::IdOk);
+    ctx.Messages().Expect("変換プログラム (Meshrequest) が終了しないため、停止しました。",
+                          vq::IdOk);
     pumps = 0;
     EXPECT_FALSE(KvRunConversionClient(main, 500, [&] { ++pumps; }));
     EXPECT_GT(pumps, 0);
