@@ -1,11 +1,11 @@
-#include "shell/KvOnOffModel.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "shell/KvOnOffModel.h"
 
 namespace {
 
