@@ -23,7 +23,7 @@ constexpr KvParamKey kKeys[] = {
     {"ZMP-FOLDER",         &P::zmpFolder,       0,          ".",                                  kFolder},
     {"TOOL-FOLDER",        &P::toolFolder,      0,          ".",                                  kFolder},
     {"BKUP-FOLDER",        &P::bkupFolder,      0,          ".",                                  kFolder},
-    {"TEXT-PROG",          &P::textProg,        0,          "C:\\WINDOWS\\system32\\notepad.exe"},
+    {"TEXT-PROG",          &P::textProg,        0,          ""},
     {"MACHINE-FILE",       &P::machineFile,     0,          "default.mcn"},
     {"DIV-POLYGON",        &P::divPolygon,      500},
     {"HTML-ERROR",         &P::htmlError,       1},

@@ -90,6 +90,9 @@ TEST_F(KvParamTest, DefaultsAreWrittenInGoldenBytes) {
     // LIMIT-CLEAR and LOAD-TOOL start from 0 like every other switch.
     EXPECT_EQ(param.limitClear, 0);
     EXPECT_EQ(param.loadTool, 0);
+    // No program is run that the user has not chosen.
+    EXPECT_EQ(param.textProg, "");
+    EXPECT_EQ(param.transExe, "");
 }
 
 TEST_F(KvParamTest, AFullFileReadsAndSavesBackAllButWhatIsNotKept) {
