@@ -60,11 +60,6 @@ private:
     int exitCode_ = -1;
 };
 
-// Starts the program in a session of its own and leaves it running: nothing waits for it, it
-// outlives us, and it is reaped in the background when it ends. False when it could not be
-// started (argv[0] must exist and be executable).
-bool StartDetached(const std::vector<std::string>& argv);
-
 // Starts the program, waits (timeoutMs < 0: without limit) and returns its exit code; -1 when
 // it could not be started, was ended after the timeout or died of a signal.
 int RunProgram(const std::vector<std::string>& argv, int timeoutMs,
