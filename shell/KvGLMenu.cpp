@@ -13,10 +13,13 @@
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "shell/KvAboutDlg.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvDocumentOpener.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
+#include "shell/VarnquilCalcShell.h"
 #include "shell/VarnquilGL.h"
+#include "shell/VarnquilPick.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ constexpr const char* kFileUnusableText = "ファイルが使用できません�
 constexpr const char* kStartZText = "工具初期位置 Z は %.1lf mm 以上です";
 constexpr const char* kNoHelpText = "ヘルプファイルが見つかりません。";
 constexpr const char* kCannotOpenText = "ファイルが開けません。\n[ %s ]";
+constexpr const char* kNotYetText = "この機能はまだ使えません。";
 constexpr const char* kClearHistoryText = "最近使ったプロジェクトの履歴を削除しますか？";
 
 constexpr KvPanel kNoPanel = KvPanel::kCount;
@@ -70,15 +74,15 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kStlConvert, nullptr, kNoPanel, false, true},
         {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
-        {KvCmd::kCalc, nullptr, kNoPanel, false, true},
+        {KvCmd::kCalc, &M::OnCalc, KvPanel::kCalc, false, true},
         {KvCmd::kGraph, nullptr, kNoPanel, false, true},
-        // The pick modes come with picking and measuring in the 3-D window.
-        {KvCmd::kPickView, nullptr, kNoPanel, false, true},
-        {KvCmd::kPickXY, nullptr, kNoPanel, false, true},
-        {KvCmd::kPickZ, nullptr, kNoPanel, false, true},
-        {KvCmd::kPickShapes, nullptr, kNoPanel, false, true},
-        {KvCmd::kPickClear, nullptr, kNoPanel, false, true},
-        {KvCmd::kPickInfo, nullptr, kNoPanel, false, true},
+        // The pick modes of the 3-D window.
+        {KvCmd::kPickView, &M::OnPick, kNoPanel, false, true},
+        {KvCmd::kPickXY, &M::OnPick, kNoPanel, false, true},
+        {KvCmd::kPickZ, &M::OnPick, kNoPanel, false, true},
+        {KvCmd::kPickShapes, &M::OnPick, kNoPanel, false, true},
+        {KvCmd::kPickClear, &M::OnPick, kNoPanel, false, true},
+        {KvCmd::kPickInfo, &M::OnPick, kNoPanel, false, true},
         {KvCmd::kViewTop, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewFront, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewRight, &M::OnView, kNoPanel, true, true},
@@ -108,16 +112,69 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
     return nullptr;
 }
 
+// The child dialogs of the calculation panel. Those whose dialogs are not built yet are refused
+// with a message rather than doing nothing.
+class KvGLMenu::CalcPanels : public KvCalcDlgPanels {
+public:
+    explicit CalcPanels(KvGLMenu& menu) : menu_(menu) {}
+
+    bool PreviousIsWizard() const override {
+        KvDialogBase* wizard = menu_.Panel(KvPanel::kWizard);
+        return wizard && menu_.Previous() == wizard;
+    }
+    void ActivatePrevious() override { menu_.ActivatePrevious(); }
+    // Neither the compact panel nor the wizard exists: no other report buttons to colour.
+    void SetOtherReportButtons(vq::ColorRef, vq::ColorRef) override {}
+
+    void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
+    void EditStepParameters(int) override { NotYet(); }
+    void ShowProcessInfo(int, KvCalcSetData&) override { NotYet(); }
+    void EditHeads(int) override { NotYet(); }
+    void EditCommonParameters(KvCalcComData&) override { NotYet(); }
+    void ShowLoadGraph() override { NotYet(); }
+    void ShowCompactPanel() override { NotYet(); }
+    void ShowStockDialog() override { NotYet(); }
+    void ShowProjectDetails() override { NotYet(); }
+
+private:
+    static void NotYet() { vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation); }
+
+    KvGLMenu& menu_;
+};
+
 KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
-    : main_(main), settings_(settings), env_(std::move(env)) {
+    : main_(main),
+      settings_(settings),
+      env_(std::move(env)),
+      busy_([&main] { return main.BusyGate().IsBusy(); }) {
     CreatePanels();
 }
 
-KvGLMenu::~KvGLMenu() = default;
+KvGLMenu::~KvGLMenu() {
+    main_.SetCalcPanel(nullptr);
+}
 
 void KvGLMenu::CreatePanels() {
-    InstallPanel(KvPanel::kMachine, std::make_unique<KvMachineDlg>(settings_));
+    auto machine = std::make_unique<KvMachineDlg>(settings_);
+    KvMachineDlg& machineDlg = *machine;
+    InstallPanel(KvPanel::kMachine, std::move(machine));
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
+
+    calcShell_ = std::make_unique<VarnquilCalcShell>(main_);
+    calcPanels_ = std::make_unique<CalcPanels>(*this);
+    InstallPanel(KvPanel::kCalc, std::make_unique<KvCalcDlg>(KvCalcDlgEnv{
+                                     .settings = settings_,
+                                     .machine = machineDlg,
+                                     .gate = main_.BusyGate(),
+                                     .tools = &main_.Tools(),
+                                     .panels = calcPanels_.get(),
+                                     .shell = calcShell_.get(),
+                                     .starter = calcShell_.get(),
+                                 }));
+}
+
+KvCalcDlg* KvGLMenu::CalcPanel() const {
+    return dynamic_cast<KvCalcDlg*>(Panel(KvPanel::kCalc));
 }
 
 void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
@@ -127,6 +184,8 @@ void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
     if (older_ == place.get()) older_ = nullptr;
     place = std::move(panel);
     if (place && !place->IsCreated()) place->Create();
+    // The main object's step and tool updates reach the calculation panel.
+    if (slot == KvPanel::kCalc) main_.SetCalcPanel(CalcPanel());
 }
 
 void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
@@ -199,6 +258,7 @@ bool KvGLMenu::OnKey(const vq::KeyEvent& key) {
 
 bool KvGLMenu::Available(const CommandRow& row) const {
     if (!row.action) return false;
+    if (row.action == &KvGLMenu::OnPick && !env_.setPickMode) return false;
     if (row.needs != kNoPanel && !Panel(row.needs)) return false;
     return !row.needsView || env_.view;
 }
@@ -271,6 +331,37 @@ void KvGLMenu::OnView(int command) {
             break;
     }
     main_.RedrawView();
+}
+
+void KvGLMenu::OnCalc(int) {
+    if (KvCalcDlg* calc = CalcPanel()) calc->SetProject(&main_.Project());
+    ActivateSlot(KvPanel::kCalc);
+}
+
+void KvGLMenu::OnPick(int command) {
+    switch (command) {
+        case KvCmd::kPickView:
+            env_.setPickMode(VarnquilPick::kViewPlane);
+            break;
+        case KvCmd::kPickXY:
+            env_.setPickMode(VarnquilPick::kPlaneXY);
+            break;
+        case KvCmd::kPickZ:
+            env_.setPickMode(VarnquilPick::kVertical);
+            break;
+        case KvCmd::kPickShapes:
+            env_.setPickMode(VarnquilPick::kTwoShapes);
+            break;
+        case KvCmd::kPickClear:
+            // Hides the measure line; the mode stays.
+            env_.setPickMode(-1);
+            break;
+        case KvCmd::kPickInfo:
+            env_.setPickMode(VarnquilPick::kShapeInfo);
+            break;
+        default:
+            break;
+    }
 }
 
 void KvGLMenu::OnMachine(int) {

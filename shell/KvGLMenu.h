@@ -19,8 +19,10 @@
 #include "platform/DrawSurface.h"
 #include "platform/gui/GuiTypes.h"
 
+class KvCalcDlg;
 class KvParam;
 class KvView;
+class VarnquilCalcShell;
 class VarnquilGL;
 
 enum class KvPanel {
@@ -53,6 +55,9 @@ struct KvGLMenuEnv {
     KvView* view = nullptr;
     // The program's path as it was started (the about box reads its version block).
     std::string programPath;
+    // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
+    // are disabled.
+    std::function<void(int mode)> setPickMode;
 };
 
 class KvGLMenu {
@@ -66,6 +71,7 @@ public:
     // Puts a panel into its slot and creates its window, hidden; the manager owns it.
     void InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel);
     KvDialogBase* Panel(KvPanel slot) const { return panels_[static_cast<int>(slot)].get(); }
+    KvCalcDlg* CalcPanel() const;
 
     // Places every panel with its top-left corner at (x, area top + 5), moved left and up as far
     // as needed to lie inside the area less 5 pixels at the right. All share one place.
@@ -90,7 +96,8 @@ public:
     void OnMenuCommand(int command);
     // Whether the command reaches a handler now (the menu shows the others disabled).
     bool IsCommandEnabled(int command) const;
-    // While it answers true (a long operation runs) every command is refused.
+    // While it answers true (a long operation runs) every command is refused. The manager
+    // starts with the main object's busy gate.
     void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
 
     // Files dropped on the main window, opened one after another in their order; a calculation
@@ -104,6 +111,8 @@ public:
 
 private:
     struct CommandRow;
+    // What the calculation panel asks of the manager.
+    class CalcPanels;
     static const CommandRow* FindCommand(int command);
     bool Available(const CommandRow& row) const;
     void ActivateSlot(KvPanel slot);
@@ -119,11 +128,16 @@ private:
     void OnHelp(int command);
     void OnAbout(int command);
     void OnRecentClear(int command);
+    void OnCalc(int command);
+    void OnPick(int command);
 
     VarnquilGL& main_;
     KvParam& settings_;
     KvGLMenuEnv env_;
     std::function<bool()> busy_;
+    // Before the panels: the calculation panel keeps references to them to its end.
+    std::unique_ptr<VarnquilCalcShell> calcShell_;
+    std::unique_ptr<CalcPanels> calcPanels_;
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProjectCalc.h"
+#include "shell/KvCalcDlg.h"
 
 namespace {
 
@@ -149,6 +150,14 @@ int VarnquilGL::RunCalculation() {
 
 void VarnquilGL::FitView() {
     if (view_) view_->FitView();
+}
+
+void VarnquilGL::ShowProcessTool(int step) {
+    if (calcPanel_) calcPanel_->ShowProcessTool(step);
+}
+
+void VarnquilGL::RefreshCalcDialog() {
+    if (calcPanel_) calcPanel_->RefreshRows();
 }
 
 void VarnquilGL::RedrawView() {

@@ -67,6 +67,8 @@ struct VarnquilEnv {
     std::optional<std::string> settingsFile;
 };
 
+class KvCalcDlg;
+
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
 public:
     static constexpr const char* kDefaultTitle = "Varnquil (x64)";
@@ -127,8 +129,11 @@ public:
     // Services of the lower layers.
     void FitView() override;
     void RedrawView() override;
-    void ShowProcessTool(int) override {}
-    void RefreshCalcDialog() override {}
+    // The calculation panel follows the step's tool and the steps; nothing without one.
+    void ShowProcessTool(int step) override;
+    void RefreshCalcDialog() override;
+    // The dialog manager attaches its calculation panel (nullptr when it goes).
+    void SetCalcPanel(KvCalcDlg* panel) { calcPanel_ = panel; }
     void StartCalculation() override { RunCalculation(); }
     int ReloadToolLibrary() override;
     void RefreshToolsAndMachine() override;
@@ -179,4 +184,5 @@ private:
     VarnquilView* view_ = nullptr;
     std::map<std::string, FileHandler> handlers_;
     KvBusyGate busyGate_;
+    KvCalcDlg* calcPanel_ = nullptr;
 };

@@ -111,6 +111,13 @@ public:
 
     int RunMainLoop(VarnquilGL&) override { return host_->Run(); }
 
+    // The tool bar and the dialog manager reach the main object (its settings, its busy gate,
+    // its calculation panel hook) to their end.
+    void CloseWindow() override {
+        toolBar_.reset();
+        menu_.reset();
+    }
+
 private:
     // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
     // window's own events.
@@ -120,6 +127,7 @@ private:
         env.menuChanged = [this, &main] { UpdateMenu(main); };
         env.view = &view_->View();
         env.programPath = vq::RunningProgramPath();
+        env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
         menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
         // The panels float over the 3-D area against the window's right edge, where the user
         // may move them; the area keeps the whole width.

@@ -74,6 +74,13 @@ int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
     }
 
     VarnquilGL main(context, startup.env, batch);
+    // Ends before the main object on every return.
+    struct WindowCloser {
+        VarnquilWindowSide* window;
+        ~WindowCloser() {
+            if (window) window->CloseWindow();
+        }
+    } closer{batch ? nullptr : startup.window};
     if (!batch) {
         const auto size = main.WindowSize();
         VarnquilView* view =

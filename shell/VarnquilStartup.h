@@ -25,6 +25,8 @@ public:
     virtual void ShowStartPicture() = 0;
     // The message loop; its end code.
     virtual int RunMainLoop(VarnquilGL& main) = 0;
+    // The main object is about to end: the window's parts that reach it go first.
+    virtual void CloseWindow() {}
 };
 
 struct VarnquilStartup {

@@ -123,7 +123,8 @@ TEST_F(MainMenuGui, ToolBarClicksReachTheManagerWithShiftAndTheSnapshotShowsMenu
     } probes[] = {
         {1423, {0x70, 0x30, 0x90}, true},   // view
         {1426, {0x70, 0x30, 0x90}, true},   // view
-        {1421, {0xB8, 0x28, 0x28}, false},  // calculation: its panel is not there yet
+        {1421, {0xB8, 0x28, 0x28}, true},   // calculation
+        {1422, {0xB8, 0x28, 0x28}, false},  // load graph: its panel is not there yet
     };
     for (const auto& probe : probes) {
         const vq::Rect origin = ButtonPictureOrigin(probe.control);

@@ -10,11 +10,14 @@
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "platform/AppContext.h"
+#include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvDocumentOpener.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
+#include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -72,6 +75,7 @@ protected:
         env.menuChanged = [this] { ++menuRebuilt; };
         env.view = &view;
         env.programPath = f.folder.File("Varnquil");
+        env.setPickMode = [this](int mode) { pickModes.push_back(mode); };
         // The machine panel is built from MACHINE-FILE, which the test folder lacks.
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
@@ -92,6 +96,7 @@ protected:
     std::vector<std::string> log;
     int focused = 0;
     int menuRebuilt = 0;
+    std::vector<int> pickModes;
 };
 
 TEST_F(KvGLMenuTest, GoingBackTwiceAfterThreePanelsReturnsToTheFirst) {
@@ -202,6 +207,12 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
             EXPECT_EQ(view.angleZ, az);
         };
     };
+    const auto pickModeIs = [this](int mode) {
+        return [this, mode] {
+            ASSERT_FALSE(pickModes.empty());
+            EXPECT_EQ(pickModes.back(), mode);
+        };
+    };
     const std::vector<Case> enabled = {
         {KvCmd::kWorkOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
         {KvCmd::kNcOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
@@ -221,6 +232,19 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
          [this] { f.ctx.Messages().Expect("ヘルプファイルが見つかりません。", vq::IdOk); },
          {}},
         {KvCmd::kAbout, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kAbout)); }},
+        {KvCmd::kCalc,
+         {},
+         [this] {
+             ASSERT_NE(menu->CalcPanel(), nullptr);
+             EXPECT_EQ(menu->Active(), menu->CalcPanel());
+             EXPECT_TRUE(menu->CalcPanel()->IsVisible());
+         }},
+        {KvCmd::kPickView, {}, pickModeIs(VarnquilPick::kViewPlane)},
+        {KvCmd::kPickXY, {}, pickModeIs(VarnquilPick::kPlaneXY)},
+        {KvCmd::kPickZ, {}, pickModeIs(VarnquilPick::kVertical)},
+        {KvCmd::kPickShapes, {}, pickModeIs(VarnquilPick::kTwoShapes)},
+        {KvCmd::kPickClear, {}, pickModeIs(-1)},
+        {KvCmd::kPickInfo, {}, pickModeIs(VarnquilPick::kShapeInfo)},
         {KvCmd::kRecentClear,
          [this] {
              f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdNo);
@@ -273,6 +297,32 @@ TEST_F(KvGLMenuTest, ABusyRunRefusesEveryCommandAndClearingTheHistoryRebuildsThe
     menu->OnMenuCommand(KvCmd::kRecentClear);
     EXPECT_TRUE(settings.recentProjects[0].empty());
     EXPECT_EQ(menuRebuilt, 1);
+}
+
+// The manager starts with the main object's busy gate: while a run holds it the calculation
+// command is refused; the panel it opens afterwards sends its unbuilt child dialogs to a message.
+TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanelOpensAfter) {
+    {
+        KvBusyGate::Hold hold(f.Main().BusyGate());
+        menu->OnMenuCommand(KvCmd::kCalc);
+        menu->OnMenuCommand(KvCmd::kPickXY);
+        EXPECT_EQ(menu->Active(), nullptr);
+        EXPECT_TRUE(pickModes.empty());
+    }
+    menu->OnMenuCommand(KvCmd::kCalc);
+    KvCalcDlg* calc = menu->CalcPanel();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_EQ(menu->Active(), calc);
+    vq::DialogDriver ui(*calc);
+    f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
+    ui.Click(KvCalcDlg::kHeads);
+    EXPECT_EQ(menu->Active(), calc);
+
+    // Replacing the panel detaches it from the main object's step updates.
+    Install(KvPanel::kCalc, "calc");
+    f.Main().RefreshCalcDialog();
+    f.Main().ShowProcessTool(0);
+    EXPECT_EQ(menu->CalcPanel(), nullptr);
 }
 
 TEST_F(KvGLMenuTest, OpeningWorkStartsInTheWorkFolderAndReportsAnUnusableFile) {

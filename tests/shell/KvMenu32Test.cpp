@@ -6,6 +6,7 @@
 
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenu32.h"
 #include "shell/KvMenuCommands.h"
@@ -82,8 +83,13 @@ TEST_F(KvMenu32Test, ButtonsOfCommandsWithoutHandlersAreDisabled) {
         EXPECT_EQ(ui.IsEnabled(button.control), enabled) << button.control;
     }
     EXPECT_TRUE(ui.IsEnabled(1416));
-    EXPECT_FALSE(ui.IsEnabled(1421)) << "the calculation panel is not built";
-    EXPECT_THROW(ui.Click(1421), vq::DriverError);
+    EXPECT_FALSE(ui.IsEnabled(1422)) << "the load graph panel is not built";
+    EXPECT_THROW(ui.Click(1422), vq::DriverError);
+    // The calculation button opens the calculation panel.
+    ASSERT_TRUE(ui.IsEnabled(1421));
+    ui.Click(1421);
+    ASSERT_NE(menu->CalcPanel(), nullptr);
+    EXPECT_EQ(menu->Active(), menu->CalcPanel());
 }
 
 TEST_F(KvMenu32Test, FoldingSwapsTheStripForTheRestoreButtonAndLeavesThePanels) {
