@@ -269,28 +269,36 @@ KvNCData& KvProject::PrepareOptimizedSlot(int i) {
 }
 
 int KvProject::LoadPrograms() {
-    const KvNCRunEnv runEnv = NCRunEnv();
-    runEnv.state.subPrograms.Clear();
+    NCRunEnv().state.subPrograms.Clear();
     for (int i = 0; i < kMaxProcesses; ++i) {
-        KvNCData& program = Process(i);
-        const std::string file = program.FilePath();
+        const std::string file = Process(i).FilePath();
         if (file.empty()) continue;
-        double diameter = kDefaultToolDiameter;
-        if (env_.tools) {
-            const int index = env_.tools->FindTool(program.toolName);
-            if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
-        }
-        runEnv.state.ClearWorkOffset();
-        if (program.LoadFile(runEnv, file, i, KvNCData::kKeepFirstSlot, diameter, 0) < 0) {
+        if (!LoadProgram(i)) {
             ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
                         vq::MbOk);
             return 0;
         }
-        KvCoordPoint start = program.startPoint;
-        GetStartPosition(i, start);
-        BuildDisplay(program, start);
     }
     return 1;
+}
+
+bool KvProject::LoadProgram(int i) {
+    const KvNCRunEnv runEnv = NCRunEnv();
+    KvNCData& program = Process(i);
+    double diameter = kDefaultToolDiameter;
+    if (env_.tools) {
+        const int index = env_.tools->FindTool(program.toolName);
+        if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
+    }
+    runEnv.state.ClearWorkOffset();
+    if (program.LoadFile(runEnv, program.FilePath(), i, KvNCData::kKeepFirstSlot, diameter, 0) <
+        0) {
+        return false;
+    }
+    KvCoordPoint start = program.startPoint;
+    GetStartPosition(i, start);
+    BuildDisplay(program, start);
+    return true;
 }
 
 KvNCRunEnv KvProject::NCRunEnv() {

@@ -250,6 +250,12 @@ public:
     // file read names the project (naming: name, folder, opened path; modified untouched).
     int WriteFile(const std::string& file);
     int ReadFile(const std::string& file);
+    // Opening a project (KvProjectOpen.cpp), the one path of the panel, the open-file dispatch
+    // and batch mode: the file is read (0 when refused, as ReadFile), then its work and every
+    // NC program it names are loaded; a missing work file and missing programs are each told
+    // once and the opening goes on. 1 once the file was read. In batch mode these notes go
+    // into the error report, never into a box.
+    int OpenProject(const std::string& file);
 
     // Program slots.
     KvNCData& Process(int i) override { return *slots_[static_cast<std::size_t>(i)]; }
@@ -339,6 +345,10 @@ private:
     void ReloadIfRadiusChanged(int i);
     // Moves the program objects of process and optimised slot `from` to `to`.
     void MoveSlot(int from, int to);
+    // Loads process i's named NC program and builds its display; false when it cannot be read.
+    bool LoadProgram(int i);
+    // A problem found while opening: a box interactively, a line of the error report in batch.
+    void ReportOpenProblem(const std::string& text);
     // The lists of the program built from its start (when the NC state exists).
     void BuildDisplay(KvNCData& program, KvCoordPoint start);
     // Takes the other project's data, display objects and programs; the error report, the

@@ -163,9 +163,12 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
     ncState_->ClearWorkOffset();
-    if (!project_->ReadFile(path)) return 0;
-    // A project is its programs: one that cannot load them cannot be calculated.
-    return project_->LoadPrograms();
+    if (!project_->OpenProject(path)) return 0;
+    // A project is its programs: one that cannot load them all cannot be calculated.
+    for (const KvNcListLine& line : project_->NcListLines()) {
+        if (!project_->Process(line.slot).IsValid()) return 0;
+    }
+    return 1;
 }
 
 int VarnquilGL::LoadZmapWork(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -231,6 +232,37 @@ TEST_F(KvProjectFileTest, TheStartPositionIsTakenFromTheProgramsReturnPositions)
     ctx.Messages().Expect("NC の復帰位置から工具初期位置を計算しますか", vq::IdYes);
     ctx.Messages().Expect("復帰位置から工具初期位置を計算できません。", vq::IdOk);
     EXPECT_FALSE(empty.StartFromReturnPositions(start));
+}
+
+// A project whose work and second program are gone.
+constexpr char kHalfMissing[] =
+    "ZMP-FILE = .\\gone.zmp\nPROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"
+    "PROCESS = 2\nNC-FILE = .\\nc\\\\gone.nc\nPROCESS = 3\nNC-FILE = .\\nc\\\\p3.nc\n";
+constexpr char kNoWorkText[] = "プロジェクトで使用しているワークファイルがありません。";
+constexpr char kNoNcText[] = "プロジェクトで使用している NC ファイルがありません。";
+
+TEST_F(KvProjectFileTest, OpeningTellsMissingFilesOnceAndLoadsTheRest) {
+    ctx.Messages().Expect(kNoWorkText, vq::IdOk);
+    ctx.Messages().Expect(kNoNcText, vq::IdOk);
+    ASSERT_EQ(project.OpenProject(ProjectFile("half.prj", kHalfMissing)), 1);
+    EXPECT_TRUE(project.Process(0).IsValid());
+    EXPECT_FALSE(project.Process(1).IsValid());
+    EXPECT_TRUE(project.Process(2).IsValid());
+    EXPECT_EQ(project.naming.name, "half");
+}
+
+TEST_F(KvProjectFileTest, InBatchModeOpeningProblemsGoToTheErrorReport) {
+    settings.htmlError = 0;
+    ctx.Context().batchMode = true;
+    ASSERT_EQ(project.OpenProject(ProjectFile("half.prj", kHalfMissing)), 1);
+    EXPECT_TRUE(ctx.Messages().Shown().empty());
+    EXPECT_TRUE(exitCodes.empty());
+    EXPECT_TRUE(project.Process(2).IsValid());
+    project.CloseErrorFile();
+    const std::string report =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder.File("half.lst")).value_or(""));
+    EXPECT_NE(report.find(kNoWorkText), std::string::npos) << report;
+    EXPECT_NE(report.find(kNoNcText), std::string::npos) << report;
 }
 
 TEST_F(KvProjectFileTest, AnNcFileWithoutItsBlockKeepsTheKeysThatFollow) {

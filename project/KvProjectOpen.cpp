@@ -1,0 +1,56 @@
+// Opening a project: the one path of the project panel, the open-file dispatch and batch mode.
+
+#include <string>
+
+#include "nc/KvErrorFile.h"
+#include "platform/AppContext.h"
+#include "platform/FileIo.h"
+#include "project/KvProject.h"
+
+namespace {
+
+constexpr char kNoWork[] = "プロジェクトで使用しているワークファイルがありません。";
+constexpr char kNoNc[] = "プロジェクトで使用している NC ファイルがありません。";
+
+}  // namespace
+
+int KvProject::OpenProject(const std::string& file) {
+    if (!ReadFile(file)) return 0;
+    if (!workPath.empty() && !vq::FileExists(workPath)) {
+        ReportOpenProblem(kNoWork);
+    } else if (!workPath.empty()) {
+        KvWorkData::ZmapLoad load;
+        load.range.enabled = displayRange.enabled;
+        load.range.xMin = displayRange.xLower;
+        load.range.xMax = displayRange.xUpper;
+        load.range.yMin = displayRange.yLower;
+        load.range.yMax = displayRange.yUpper;
+        load.alter = &alter;
+        load.mode = KvWorkData::kWork;
+        if (workDisplay_->LoadZMapData(workPath, load) == 0) ReportOpenProblem(kNoWork);
+    }
+    NCRunEnv().state.subPrograms.Clear();
+    bool missing = false;
+    for (int i = 0; i < processCount && i < kMaxProcesses; ++i) {
+        const KvNCData& program = Process(i);
+        if (program.FilePath().empty() || program.IsValid()) continue;
+        if (!LoadProgram(i)) missing = true;
+    }
+    if (missing) ReportOpenProblem(kNoNc);
+    return 1;
+}
+
+void KvProject::ReportOpenProblem(const std::string& text) {
+    if (!vq::Context().batchMode) {
+        vq::ShowMessage(text, vq::MbOk | vq::MbIconError);
+        return;
+    }
+    // A run without a window never waits for a box: the note goes where the run's results go.
+    if (KvErrorFile* report = GetErrorFile(false)) {
+        std::string escaped;
+        for (char c : text) escaped += c == '%' ? std::string("%%") : std::string(1, c);
+        report->WriteText(escaped + "\n");
+        return;
+    }
+    vq::ShowMessage(text, vq::MbOk);
+}
