@@ -1,5 +1,3 @@
-#include "shell/KvEnvSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
+#include "shell/KvEnvSettings.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
