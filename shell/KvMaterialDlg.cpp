@@ -14,7 +14,7 @@ using D = KvMaterialDlg;
 
 constexpr int kRatioIds[6] = {D::kFeed0, D::kFeed1, D::kFeed2, D::kFeed3, D::kFeed4, D::kSpin};
 constexpr const char* kRatioLabels[6] = {"基本係数", "アップカット", "溝加工",
-                                         "切り下げ", "高硬度材", "回転数"};
+                                         "切り下げ", "高硬度材",     "回転数"};
 constexpr int kWidths[7] = {120, 60, 64, 60, 60, 60, 60};
 
 vq::DialogTemplate MakeTemplate() {
@@ -24,14 +24,16 @@ vq::DialogTemplate MakeTemplate() {
     t.controls.push_back({D::kName, ControlKind::Edit, "", {7, 175, 80, 14}});
     for (int i = 0; i < 6; ++i) {
         const int x = 95 + i * 36;
-        t.controls.push_back({vq::kStaticId, ControlKind::Static, kRatioLabels[i], {x, 164, 34, 10}});
+        t.controls.push_back(
+            {vq::kStaticId, ControlKind::Static, kRatioLabels[i], {x, 164, 34, 10}});
         t.controls.push_back({kRatioIds[i], ControlKind::Edit, "", {x, 175, 34, 14}});
     }
     t.controls.push_back({vq::IdOk, ControlKind::PushButton, "変更・追加", {7, 196, 60, 14}});
     t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "削除", {72, 196, 60, 14}});
     t.controls.push_back({vq::kStaticId, ControlKind::Static, "設定ファイル", {7, 220, 50, 10}});
     t.controls.push_back({D::kFileName, ControlKind::Edit, "", {60, 218, 180, 14}, vq::ReadOnly});
-    t.controls.push_back({D::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 218, 60, 14}});
+    t.controls.push_back(
+        {D::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 218, 60, 14}});
     return t;
 }
 
@@ -94,7 +96,8 @@ void KvMaterialDlg::OnChangeAdd() {
 void KvMaterialDlg::OnDelete() {
     if (!UpdateData(true)) return;
     if (!table_.Remove(edit_.name)) {
-        vq::ShowMessage(MsgText(MsgOf("WORK-MSG", "CANNOT-USE-MAT"), "材質名が登録されていません。"));
+        vq::ShowMessage(
+            MsgText(MsgOf("WORK-MSG", "CANNOT-USE-MAT"), "材質名が登録されていません。"));
         return;
     }
     FillList();

@@ -1,5 +1,3 @@
-#include "shell/KvMaterialDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "platform/DialogDriver.h"
+#include "shell/KvMaterialDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
