@@ -94,7 +94,8 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionSet::KvOptionSet(std::string mainProgram, std::function<void()> pump, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), mainProgram_(std::move(mainProgram)),
+    : vq::Dialog(MakeTemplate(), parent),
+      mainProgram_(std::move(mainProgram)),
       pump_(std::move(pump)) {
     On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });
     On(vq::Notify::Click, kChooseProgram, [this] { OnChooseProgram(); });
@@ -104,7 +105,9 @@ KvOptionSet::KvOptionSet(std::string mainProgram, std::function<void()> pump, vq
        [this] { KvRunConversionClient(mainProgram_, clientTimeoutMs_, pump_); });
 }
 
-void KvOptionSet::OnInitDialog() { (void)UpdateData(false); }
+void KvOptionSet::OnInitDialog() {
+    (void)UpdateData(false);
+}
 
 void KvOptionSet::DoDataExchange(vq::DataExchange& dx) {
     dx.Check(kTransUse, transUse_);

@@ -1,5 +1,3 @@
-#include "shell/KvOptionSet.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
+#include "shell/KvOptionSet.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
