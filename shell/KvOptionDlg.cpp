@@ -100,7 +100,8 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionDlg::KvOptionDlg(vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), page_(std::make_unique<KvParam>(KvParam::DefaultsOnly{})) {
+    : vq::Dialog(MakeTemplate(), parent),
+      page_(std::make_unique<KvParam>(KvParam::DefaultsOnly{})) {
     On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });
     On(vq::Notify::Click, kChooseSystem, [this] { OnChooseSystem(); });
     On(vq::Notify::Click, kChooseProject, [this] { OnChooseFolder(kZmpFolder); });
@@ -222,8 +223,8 @@ void KvOptionDlg::OnBackup() {
 void KvOptionDlg::OnCustomMouse() {
     if (!settings_) return;
     KvParam& s = *settings_;
-    KvOptionMouseDlg dlg({s.mouseStatus1, s.mouseStatus2, s.mouseStatus3, s.mouseStatus4,
-                          s.mouseStatus5});
+    KvOptionMouseDlg dlg(
+        {s.mouseStatus1, s.mouseStatus2, s.mouseStatus3, s.mouseStatus4, s.mouseStatus5});
     if (dlg.DoModal() != vq::IdOk) return;
     const auto& v = dlg.GetValues();
     s.mouseStatus1 = v[0];

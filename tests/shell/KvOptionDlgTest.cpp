@@ -1,5 +1,3 @@
-#include "shell/KvOptionDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "shell/KvOptionDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -69,6 +68,23 @@ TEST_F(KvOptionDlgTest, AnotherDataFolderWithoutASettingsFile) {
     KvParam saved{KvParam::DefaultsOnly{}};
     ASSERT_EQ(saved.LoadFile(other.File("Varnquil.ini"), true), 1);
     EXPECT_EQ(saved.divPolygon, 900);
+}
+
+TEST_F(KvOptionDlgTest, BackupCopiesAFolderOfMoreThanAThousandFiles) {
+    vqtest::TempFolder tools;
+    vqtest::TempFolder backup;
+    for (int i = 0; i < 1100; ++i) std::ofstream(tools.File("t" + std::to_string(i) + ".tol")) << i;
+    SetSystemFolder(data.Path());
+    auto ui = Open();
+    ui.SetText(O::kToolFolder, tools.Path()).SetText(O::kBackupFolder, backup.Path());
+    ui.SetText(O::kSystemFolder, data.Path());
+    const std::string target = backup.File("20261213");
+    ctx.Messages().Expect("登録データのバックアップをしますか\nフォルダ [ " + target + " ]",
+                          vq::IdYes);
+    ctx.Messages().Expect("フォルダ　：　" + target + "\n\t1100 個のファイルを保存しました。",
+                          vq::IdOk);
+    ui.Click(O::kBackup);
+    EXPECT_TRUE(vq::FileExists(target + "/Tool/t1099.tol"));
 }
 
 TEST_F(KvOptionDlgTest, EnablingFollowsTheChecks) {
