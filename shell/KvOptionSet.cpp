@@ -1,0 +1,200 @@
+#include "shell/KvOptionSet.h"
+
+#include <utility>
+
+#include "foundation/KvParam.h"
+#include "platform/AppContext.h"
+#include "platform/Choosers.h"
+#include "platform/DataExchange.h"
+#include "shell/KvConversionLauncher.h"
+#include "shell/KvEnvSettings.h"
+
+namespace {
+
+using vq::ControlKind;
+using S = KvOptionSet;
+
+constexpr int kColumnIds[S::kColumnCount] = {S::kNoPos,   S::kNcPos,   S::kProjPos, S::kHomeX,
+                                             S::kHomeY,   S::kHomeZ,   S::kToolPos, S::kDiamPos,
+                                             S::kRadiPos, S::kWorkPos, S::kIgesPos};
+constexpr int KvParam::*kColumnKeys[S::kColumnCount] = {
+    &KvParam::csvNoPos,    &KvParam::csvNcPos,    &KvParam::csvProjPos, &KvParam::csvHomexPos,
+    &KvParam::csvHomeyPos, &KvParam::csvHomezPos, &KvParam::csvToolPos, &KvParam::csvDiamPos,
+    &KvParam::csvRadiPos,  &KvParam::csvWorkPos,  &KvParam::csvIgesPos};
+
+vq::DialogTemplate MakeTemplate() {
+    vq::DialogTemplate t{S::kTemplateId, "オプション", 330, 300, {}};
+    auto add = [&t](int id, ControlKind kind, const char* caption, unsigned style = 0) {
+        t.controls.push_back({id, kind, caption, {}, style});
+    };
+    add(2282, ControlKind::GroupBox, "データ変換");
+    add(S::kTransUse, ControlKind::CheckBox, "");
+    add(S::kChooseProgram, ControlKind::PushButton, "ファイル指定");
+    add(S::kTransExe, ControlKind::Edit, "");
+    add(vq::kStaticId, ControlKind::Static, "SRF Fitness");
+    add(S::kTransSrf, ControlKind::Edit, "");
+    add(vq::kStaticId, ControlKind::Static, "CRV Fitness");
+    add(S::kTransCrv, ControlKind::Edit, "");
+    add(S::kServer, ControlKind::PushButton, "サーバー");
+    add(S::kClient, ControlKind::PushButton, "クライアント");
+    add(2283, ControlKind::GroupBox, "CSV 読み込み");
+    add(2284, ControlKind::Static, "フォーマット");
+    add(S::kCsvType, ControlKind::Edit, "");
+    add(vq::kStaticId, ControlKind::Static, "保存フォルダ");
+    add(S::kPrjFolder, ControlKind::RadioButton, "プロジェクト", vq::Group);
+    add(2475, ControlKind::RadioButton, "CSVフォルダ");
+    add(2476, ControlKind::RadioButton, "CSV内フォルダ", vq::Hidden);
+    add(1903, ControlKind::CheckBox, "CSV フォルダにプロジェクト作成", vq::Hidden);
+    add(2285, ControlKind::Static, "ヘッダー行数");
+    add(S::kHeader, ControlKind::Edit, "");
+    add(2286, ControlKind::Static, "データ行数");
+    add(S::kLines, ControlKind::Edit, "");
+    add(2287, ControlKind::Static, "No.指定列");
+    add(S::kNoPos, ControlKind::Edit, "");
+    add(2288, ControlKind::Static, "NC 指定列");
+    add(S::kNcPos, ControlKind::Edit, "");
+    add(2192, ControlKind::Static, "プロジェクト名");
+    add(S::kProjPos, ControlKind::Edit, "");
+    add(S::kNcUse, ControlKind::CheckBox, "");
+    add(1902, ControlKind::PushButton, "NCパス指定");
+    add(S::kNcPath, ControlKind::Edit, "");
+    add(2289, ControlKind::Static, "初期位置(XYZ)指定列");
+    add(S::kHomeX, ControlKind::Edit, "");
+    add(S::kHomeY, ControlKind::Edit, "");
+    add(S::kHomeZ, ControlKind::Edit, "");
+    add(S::kToolAdd, ControlKind::CheckBox, "工具登録");
+    add(2290, ControlKind::Static, "工具名指定列");
+    add(S::kToolPos, ControlKind::Edit, "");
+    add(S::kToolDrl, ControlKind::CheckBox, "工具名に DRL 追加");
+    add(2291, ControlKind::Static, "工具径指定列");
+    add(S::kDiamPos, ControlKind::Edit, "");
+    add(2292, ControlKind::Static, "刃先R指定列");
+    add(S::kRadiPos, ControlKind::Edit, "");
+    add(vq::kStaticId, ControlKind::Static, "ワーク形状");
+    add(S::kWorkPos, ControlKind::Edit, "");
+    add(2293, ControlKind::Static, "読み込み後ウィンドウ");
+    add(S::kWindow, ControlKind::RadioButton, "無し", vq::Group);
+    add(1971, ControlKind::RadioButton, "プロジェクト");
+    add(2073, ControlKind::RadioButton, "計算１");
+    add(2100, ControlKind::RadioButton, "計算2");
+    add(S::kAutoCalc, ControlKind::CheckBox, "自動計算");
+    add(S::kWorkTolSet, ControlKind::CheckBox, "ワーク取り込み補正");
+    add(2294, ControlKind::Static, "工具径TOL係数");
+    add(S::kWorkXtol, ControlKind::Edit, "");
+    add(2295, ControlKind::Static, "製品形状");
+    add(S::kIgesPos, ControlKind::Edit, "");
+    add(S::kKoral, ControlKind::CheckBox, "KORAL");
+    add(S::kKoralToolOw, ControlKind::CheckBox, "同名の工具サイズを上書き");
+    add(vq::kStaticId, ControlKind::Static, "シャンク細値");
+    add(S::kSlimShank, ControlKind::Edit, "");
+    add(vq::IdOk, ControlKind::PushButton, "更新");
+    return t;
+}
+
+}  // namespace
+
+KvOptionSet::KvOptionSet(std::string mainProgram, std::function<void()> pump, vq::Window* parent)
+    : vq::Dialog(MakeTemplate(), parent),
+      mainProgram_(std::move(mainProgram)),
+      pump_(std::move(pump)) {
+    On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });
+    On(vq::Notify::Click, kChooseProgram, [this] { OnChooseProgram(); });
+    On(vq::Notify::Click, kServer, [this] { KvStartConversionServer(mainProgram_); });
+    // The client's path is not taken over as the converter: only a program the user picks is.
+    On(vq::Notify::Click, kClient,
+       [this] { KvRunConversionClient(mainProgram_, clientTimeoutMs_, pump_); });
+}
+
+void KvOptionSet::OnInitDialog() {
+    (void)UpdateData(false);
+}
+
+void KvOptionSet::DoDataExchange(vq::DataExchange& dx) {
+    dx.Check(kTransUse, transUse_);
+    dx.Text(kTransExe, transExe_);
+    dx.Text(kTransSrf, transSrf_);
+    dx.Text(kTransCrv, transCrv_);
+    dx.Text(kCsvType, csvType_);
+    dx.Radio(kPrjFolder, prjFolder_);
+    dx.Text(kHeader, header_);
+    dx.Text(kLines, lines_);
+    dx.Check(kNcUse, ncUse_);
+    dx.Text(kNcPath, ncPath_);
+    dx.Check(kToolAdd, toolAdd_);
+    dx.Check(kToolDrl, toolDrl_);
+    dx.Radio(kWindow, window_);
+    dx.Check(kAutoCalc, autoCalc_);
+    dx.Check(kWorkTolSet, workTolSet_);
+    dx.Text(kWorkXtol, workXtol_);
+    dx.Check(kKoral, koral_);
+    dx.Check(kKoralToolOw, koralToolOw_);
+    dx.Text(kSlimShank, slimShank_);
+    for (int i = 0; i < kColumnCount; ++i) dx.Text(kColumnIds[i], columns_[i]);
+}
+
+void KvOptionSet::LoadFromParam(KvParam& settings) {
+    settings_ = &settings;
+    transUse_ = settings.transUse;
+    transExe_ = settings.transExe;
+    transSrf_ = settings.transSrf;
+    transCrv_ = settings.transCrv;
+    csvType_ = settings.GetCsvType();
+    prjFolder_ = settings.csvPrjFolder;
+    header_ = settings.csvHeader;
+    lines_ = settings.csvLine;
+    ncUse_ = settings.csvNcUse;
+    ncPath_ = settings.csvNcPath;
+    toolAdd_ = settings.csvToolAdd;
+    toolDrl_ = settings.csvToolDrl;
+    window_ = settings.csvWindow;
+    autoCalc_ = settings.csvAutoCalc;
+    workTolSet_ = settings.workTolSet;
+    workXtol_ = settings.workXtol;
+    koral_ = settings.csvKoral;
+    koralToolOw_ = settings.koralToolOw;
+    slimShank_ = settings.koralSlimShank;
+    for (int i = 0; i < kColumnCount; ++i)
+        columns_[i] = KvColumnText(settings.*kColumnKeys[i], columns_[i]);
+    if (IsCreated()) (void)UpdateData(false);
+}
+
+void KvOptionSet::StoreToParam(KvParam& settings) {
+    settings.transUse = transUse_;
+    settings.transExe = transExe_;
+    settings.transSrf = transSrf_;
+    settings.transCrv = transCrv_;
+    settings.csvType = csvType_;
+    settings.csvPrjFolder = prjFolder_;
+    settings.csvHeader = header_;
+    settings.csvLine = lines_;
+    settings.csvNcUse = ncUse_;
+    settings.csvNcPath = ncPath_;
+    settings.csvToolAdd = toolAdd_;
+    settings.csvToolDrl = toolDrl_;
+    settings.csvWindow = window_;
+    settings.csvAutoCalc = autoCalc_;
+    settings.workTolSet = workTolSet_;
+    settings.workXtol = workXtol_;
+    settings.csvKoral = koral_;
+    settings.koralToolOw = koralToolOw_;
+    settings.koralSlimShank = slimShank_;
+    for (int i = 0; i < kColumnCount; ++i) settings.*kColumnKeys[i] = KvColumnCode(columns_[i]);
+}
+
+void KvOptionSet::OnApply() {
+    if (!UpdateData(true) || !settings_) return;
+    // A converter typed into the field is held to the same rule as one picked.
+    if (!transExe_.empty() && !KvCheckConverterProgram(transExe_)) return;
+    StoreToParam(*settings_);
+    settings_->SaveFile();
+}
+
+void KvOptionSet::OnChooseProgram() {
+    if (!UpdateData(true)) return;
+    vq::FileChooserRequest request;
+    request.filter = "EXE File (*.exe)|*.exe|All Files (*.*)|*.*|";
+    const std::vector<std::string> chosen = vq::ChooseFiles(request);
+    if (chosen.empty() || !KvCheckConverterProgram(chosen.front())) return;
+    transExe_ = chosen.front();
+    (void)UpdateData(false);
+}
