@@ -1,5 +1,3 @@
-#include "shell/KvCalcEditors.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,8 +6,9 @@
 #include "foundation/KvDialogBase.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
-#include "shell/KvCalcChangeDlg.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcChangeDlg.h"
+#include "shell/KvCalcEditors.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,7 +35,8 @@ protected:
     std::optional<KvProject> project;
     KvDialogBase owner{vq::DialogTemplate{999, "owner", 100, 100, {}}};
     std::vector<std::string> redisplayed;
-    KvCalcEditors editors{settings, [this](KvNCData& step) { redisplayed.push_back(step.GetFileName()); }};
+    KvCalcEditors editors{settings,
+                          [this](KvNCData& step) { redisplayed.push_back(step.GetFileName()); }};
 };
 
 TEST_F(KvCalcEditorsTest, StepEditorRunsAsTheOwnersModalChild) {
