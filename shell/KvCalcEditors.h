@@ -24,6 +24,8 @@ public:
     KvCalcEditors(KvParam& settings, std::function<void(KvNCData&)> redisplay);
 
     KvCalcSetDlg& Editor() { return editor_; }
+    // The library the editor's "工具に登録" stores into.
+    void SetToolLibrary(KvToolLibrary* tools) { editor_.SetToolLibrary(tools); }
 
     // The editor on the project's step, run modally with the owner's modal-child flag set.
     void EditStepParameters(KvProject& project, int step, KvDialogBase& owner);

@@ -8,6 +8,9 @@
 #include "nc/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
+#include "platform/NumberText.h"
+#include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolRecord.h"
 
 namespace {
 
@@ -303,6 +306,8 @@ KvCalcSetDlg::KvCalcSetDlg(KvParam& settings, KvCalcSetServices* services, vq::W
     });
     On(vq::Notify::Click, kRedisplay, [this] { OnRedisplay(); });
     On(vq::Notify::Click, kRegister, [this] { OnRegister(); });
+    On(vq::Notify::Click, kOrigFeeds, [this] { OnOriginalFeeds(); });
+    On(vq::Notify::Click, kRegisterTool, [this] { OnRegisterTool(); });
     On(vq::Notify::Click, kBulk, [this] {
         ReadAll();
         if (services_) services_->BulkChange(data_);
@@ -545,4 +550,46 @@ void KvCalcSetDlg::OnCancel() {
     opened_.reset();
     if (IsCreated()) WriteControls();
     EndDialog(vq::IdCancel);
+}
+
+void KvCalcSetDlg::OnOriginalFeeds() {
+    ReadAll();
+    if (!step_) return;
+    std::array<int, 8> feeds{};
+    std::array<double, 8> lengths{};
+    int baseIndex = -1;
+    step_->CollectFeeds(8, feeds, lengths, baseIndex);
+    std::string text = MsgText(MsgOf("PROJECT-MSG", "SELECT-MES"), "選択\tF\t全長(mm)");
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+        if (feeds[i] <= 0) continue;
+        text += "\n";
+        if (static_cast<int>(i) == baseIndex) text += "   *";
+        text += "\t" + std::to_string(feeds[i]) + "\t" + vq::FormatFixed(lengths[i], 3);
+    }
+    vq::ShowMessage(text);
+}
+
+void KvCalcSetDlg::OnRegisterTool() {
+    ReadAll();
+    if (!step_) return;
+    if (toolName_.empty()) {
+        vq::ShowMessage("工具が指定されていません。");
+        return;
+    }
+    KvToolRecord tool;
+    if (!tools_ || !tools_->GetToolByName(toolName_, tool, 0)) {
+        vq::ShowMessage("工具 [ " + toolName_ + " ] が登録されていません。");
+        return;
+    }
+    if (vq::ShowMessage("工具 [ " + toolName_ + " ] の計算パラメータに登録しますか。",
+                        vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) {
+        return;
+    }
+    if (tool.calcData == 0) {
+        vq::ShowMessage("工具 [ " + toolName_ +
+                        " ] は計算パラメータが OFF ですので、ON に変更します。");
+        tool.calcData = 1;
+    }
+    tool.calc = data_;
+    tools_->UpdateToolByName(tool);
 }

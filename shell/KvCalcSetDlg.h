@@ -17,6 +17,7 @@
 
 class KvParam;
 class KvNCData;
+class KvToolLibrary;
 
 // What the editor asks outside itself.
 class KvCalcSetServices {
@@ -117,6 +118,8 @@ public:
     // Tool mode on the tool's block (null: no owner).
     void SetToolData(KvCalcSetData* block);
     void CopyCurrentTo(KvCalcSetData& block) const { block = data_; }
+    // The library "工具に登録" stores into.
+    void SetToolLibrary(KvToolLibrary* tools) { tools_ = tools; }
 
     const KvCalcSetData& Data() const { return data_; }
     int BaseFeed() const { return baseFeed_; }
@@ -138,6 +141,8 @@ private:
     void OnColour(bool copyTexts);
     void OnRedisplay();
     void OnRegister();
+    void OnOriginalFeeds();
+    void OnRegisterTool();
     bool DivideTooSmall() const;
 
     KvParam& settings_;
@@ -147,6 +152,7 @@ private:
     int baseFeed_ = 1000;
     KvNCData* step_ = nullptr;
     KvCalcSetData* tool_ = nullptr;
+    KvToolLibrary* tools_ = nullptr;
     // The step as it was when the dialog opened, for Cancel.
     std::optional<KvCalcStepSnapshot> opened_;
     std::array<std::string, 12> texts_;

@@ -10,6 +10,7 @@
 #include "shell/KvCalcSetDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -228,6 +229,38 @@ TEST_F(KvCalcSetDlgTest, SmallDialogsWriteBackOnlyOnOk) {
         .Click(vq::IdOk);
     EXPECT_EQ(block.addApproach, 1);
     EXPECT_DOUBLE_EQ(block.smallAreaXy, 0.8);
+}
+
+TEST_F(KvCalcSetDlgTest, OriginalFeedsListTheProgrammedFeedsWithTheBaseMarked) {
+    OpenOnStep();
+    ctx.Messages().Expect("選択\tF\t全長(mm)\n   *\t1000\t30.000", vq::IdOk);
+    ui->Click(D::kOrigFeeds);
+}
+
+TEST_F(KvCalcSetDlgTest, RegisterInToolStoresTheCopyAndSwitchesTheToolsBlockOn) {
+    KvToolLibrary tools;
+    KvToolRecord d10;
+    d10.name = "D10";
+    d10.calcData = 0;
+    tools.AppendTool(d10);
+    dlg->SetToolLibrary(&tools);
+    OpenOnStep();
+    ctx.Messages().Expect("工具が指定されていません。", vq::IdOk);
+    ui->SetText(D::kToolName, "").Click(D::kRegisterTool);
+    ctx.Messages().Expect("工具 [ D12 ] が登録されていません。", vq::IdOk);
+    ui->SetText(D::kToolName, "D12").Click(D::kRegisterTool);
+    ctx.Messages().Expect("工具 [ D10 ] の計算パラメータに登録しますか。", vq::IdNo);
+    ui->SetText(D::kToolName, "D10").SetText(D::kToolzTol, "0.04").Click(D::kRegisterTool);
+    KvToolRecord stored;
+    ASSERT_TRUE(tools.GetToolByName("D10", stored, 0));
+    EXPECT_EQ(stored.calcData, 0);
+    ctx.Messages().Expect("工具 [ D10 ] の計算パラメータに登録しますか。", vq::IdYes);
+    ctx.Messages().Expect("工具 [ D10 ] は計算パラメータが OFF ですので、ON に変更します。",
+                          vq::IdOk);
+    ui->Click(D::kRegisterTool);
+    ASSERT_TRUE(tools.GetToolByName("D10", stored, 0));
+    EXPECT_EQ(stored.calcData, 1);
+    EXPECT_DOUBLE_EQ(stored.calc.toolzTol, 0.04);
 }
 
 }  // namespace
