@@ -87,10 +87,13 @@ TEST_F(GuiInput, QTypedIntoAnEditReachesTheEditAndNotTheView) {
 }
 
 TEST_F(GuiInput, TabMovesOnWithTheTypedValuesAndEnterAppliesThem) {
+    // The name starts empty: what is typed is the whole name. (Selecting the old text with
+    // Ctrl+A is the text field's own business and not what this checks.)
+    shell.panel.name.clear();
+    ASSERT_TRUE(shell.panel.UpdateData(false));
     ASSERT_TRUE(x.ClickCentre(Item(SamplePanel::kName)));
     ASSERT_TRUE(
         vqtest::RunUntil(host, [&] { return shell.panel.FocusId() == SamplePanel::kName; }));
-    ASSERT_TRUE(x.Key("ctrl+a"));
     ASSERT_TRUE(x.Type("drill"));
     ASSERT_TRUE(x.Key("Tab"));
     ASSERT_TRUE(x.Type("15000"));
