@@ -14,6 +14,8 @@
 #include "platform/Path.h"
 #include "shell/KvAboutDlg.h"
 #include "shell/KvCalcDlg.h"
+#include "shell/KvCalcEditors.h"
+#include "shell/KvCalcMiniDlg.h"
 #include "shell/KvDocumentOpener.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
@@ -112,8 +114,9 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
     return nullptr;
 }
 
-// The child dialogs of the calculation panel. Those whose dialogs are not built yet are refused
-// with a message rather than doing nothing.
+// The child dialogs of the calculation panel. The parameter dialogs run as modal children of
+// the calculation panel; those whose dialogs are not built yet are refused with a message rather
+// than doing nothing.
 class KvGLMenu::CalcPanels : public KvCalcDlgPanels {
 public:
     explicit CalcPanels(KvGLMenu& menu) : menu_(menu) {}
@@ -123,22 +126,66 @@ public:
         return wizard && menu_.Previous() == wizard;
     }
     void ActivatePrevious() override { menu_.ActivatePrevious(); }
-    // Neither the compact panel nor the wizard exists: no other report buttons to colour.
+    // The compact panel draws its report button itself and the wizard does not exist: no other
+    // report buttons to colour.
     void SetOtherReportButtons(vq::ColorRef, vq::ColorRef) override {}
 
     void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
-    void EditStepParameters(int) override { NotYet(); }
-    void ShowProcessInfo(int, KvCalcSetData&) override { NotYet(); }
-    void EditHeads(int) override { NotYet(); }
-    void EditCommonParameters(KvCalcComData&) override { NotYet(); }
+    void EditStepParameters(int step) override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) {
+            menu_.calcEditors_->EditStepParameters(menu_.main_.Project(), step, *calc);
+        }
+    }
+    void ShowProcessInfo(int, KvCalcSetData& block) override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) menu_.calcEditors_->ShowProcessInfo(block, *calc);
+    }
+    void EditHeads(int step) override {
+        KvCalcDlg* calc = menu_.CalcPanel();
+        if (!calc) return;
+        // Without the tool dialog there is no list of the library's head names.
+        menu_.calcEditors_->EditHeads(
+            menu_.main_.Project(), step, std::nullopt, [calc] { calc->RefreshToolTexts(); }, *calc);
+    }
+    void EditCommonParameters(KvCalcComData& common) override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) {
+            menu_.calcEditors_->EditCommonParameters(common, *calc);
+        }
+    }
     void ShowLoadGraph() override { NotYet(); }
-    void ShowCompactPanel() override { NotYet(); }
+    void ShowCompactPanel() override {
+        KvCalcMiniDlg* mini = menu_.CompactPanel();
+        if (!mini) return;
+        mini->SetProject(&menu_.main_.Project());
+        menu_.Activate(mini, false);
+    }
     void ShowStockDialog() override { NotYet(); }
     void ShowProjectDetails() override { NotYet(); }
 
 private:
     static void NotYet() { vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation); }
 
+    KvGLMenu& menu_;
+};
+
+// Start and report of the compact panel are the calculation panel's; "詳細設定" goes back to it.
+class KvGLMenu::CompactOwner : public KvCalcMiniOwner {
+public:
+    explicit CompactOwner(KvGLMenu& menu) : menu_(menu) {}
+
+    void StartCalculation() override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) calc->OnStart();
+    }
+    void ShowReport() override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) calc->OnReport();
+    }
+    void ShowDetails() override {
+        KvCalcDlg* calc = menu_.CalcPanel();
+        if (!calc) return;
+        calc->SetProject(&menu_.main_.Project());
+        menu_.Activate(calc, false);
+    }
+
+private:
     KvGLMenu& menu_;
 };
 
@@ -152,6 +199,9 @@ KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
 
 KvGLMenu::~KvGLMenu() {
     main_.SetCalcPanel(nullptr);
+    if (vq::Context().Find<KvToolCalcParamEditor>() == calcEditors_.get()) {
+        vq::Context().Provide<KvToolCalcParamEditor>(nullptr);
+    }
 }
 
 void KvGLMenu::CreatePanels() {
@@ -162,6 +212,12 @@ void KvGLMenu::CreatePanels() {
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);
     calcPanels_ = std::make_unique<CalcPanels>(*this);
+    calcEditors_ = std::make_unique<KvCalcEditors>(
+        settings_, [this](KvNCData& step) { main_.RedisplayStep(step); });
+    calcEditors_->SetToolLibrary(&main_.Tools());
+    // The tool dialog edits a tool's calculation block with the same editor.
+    vq::Context().Provide<KvToolCalcParamEditor>(calcEditors_.get());
+    compactOwner_ = std::make_unique<CompactOwner>(*this);
     InstallPanel(KvPanel::kCalc, std::make_unique<KvCalcDlg>(KvCalcDlgEnv{
                                      .settings = settings_,
                                      .machine = machineDlg,
@@ -171,10 +227,16 @@ void KvGLMenu::CreatePanels() {
                                      .shell = calcShell_.get(),
                                      .starter = calcShell_.get(),
                                  }));
+    InstallPanel(KvPanel::kCalcMini,
+                 std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {
     return dynamic_cast<KvCalcDlg*>(Panel(KvPanel::kCalc));
+}
+
+KvCalcMiniDlg* KvGLMenu::CompactPanel() const {
+    return dynamic_cast<KvCalcMiniDlg*>(Panel(KvPanel::kCalcMini));
 }
 
 void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {

@@ -20,6 +20,8 @@
 #include "platform/gui/GuiTypes.h"
 
 class KvCalcDlg;
+class KvCalcEditors;
+class KvCalcMiniDlg;
 class KvParam;
 class KvView;
 class VarnquilCalcShell;
@@ -72,6 +74,7 @@ public:
     void InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel);
     KvDialogBase* Panel(KvPanel slot) const { return panels_[static_cast<int>(slot)].get(); }
     KvCalcDlg* CalcPanel() const;
+    KvCalcMiniDlg* CompactPanel() const;
 
     // Places every panel with its top-left corner at (x, area top + 5), moved left and up as far
     // as needed to lie inside the area less 5 pixels at the right. All share one place.
@@ -113,6 +116,8 @@ private:
     struct CommandRow;
     // What the calculation panel asks of the manager.
     class CalcPanels;
+    // What the compact panel forwards to the calculation panel.
+    class CompactOwner;
     static const CommandRow* FindCommand(int command);
     bool Available(const CommandRow& row) const;
     void ActivateSlot(KvPanel slot);
@@ -138,6 +143,9 @@ private:
     // Before the panels: the calculation panel keeps references to them to its end.
     std::unique_ptr<VarnquilCalcShell> calcShell_;
     std::unique_ptr<CalcPanels> calcPanels_;
+    // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
+    std::unique_ptr<KvCalcEditors> calcEditors_;
+    std::unique_ptr<CompactOwner> compactOwner_;
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

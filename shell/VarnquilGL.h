@@ -125,6 +125,9 @@ public:
     int LoadCsdFile(const std::string& path);
     void RecalcStartPositions() override;
     void CloseAllNC() override;
+    // The step's display built again from its program as it is now, from its start position,
+    // and the view redrawn; nothing for a program that is not one of the project's steps.
+    void RedisplayStep(KvNCData& program);
 
     // Services of the lower layers.
     void FitView() override;

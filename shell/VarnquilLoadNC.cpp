@@ -219,6 +219,20 @@ int VarnquilGL::LoadCsdFile(const std::string& path) {
     return 1;
 }
 
+void VarnquilGL::RedisplayStep(KvNCData& program) {
+    for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
+        if (&project_->Process(k) != &program) continue;
+        if (program.IsValid()) {
+            ncState_->ClearWorkOffset();
+            KvCoordPoint start = QuantizePoint({0, 0, 0});
+            project_->GetStartPosition(k, start);
+            BuildDisplay(program, start);
+        }
+        RedrawView();
+        return;
+    }
+}
+
 void VarnquilGL::RecalcStartPositions() {
     if (ncState_->subProgramMode == 0) {
         for (int k = 0; k < KvProject::kMaxProcesses; ++k) {

@@ -13,12 +13,16 @@
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "shell/KvCalcDlg.h"
+#include "shell/KvCalcMiniDlg.h"
+#include "shell/KvCalcSetDlg.h"
 #include "shell/KvDocumentOpener.h"
 #include "shell/KvGLMenu.h"
+#include "shell/KvHeadDlg.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tooling/KvToolSetDlg.h"
 
 namespace {
 
@@ -300,7 +304,7 @@ TEST_F(KvGLMenuTest, ABusyRunRefusesEveryCommandAndClearingTheHistoryRebuildsThe
 }
 
 // The manager starts with the main object's busy gate: while a run holds it the calculation
-// command is refused; the panel it opens afterwards sends its unbuilt child dialogs to a message.
+// command is refused; the panel it opens afterwards runs its child dialogs.
 TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanelOpensAfter) {
     {
         KvBusyGate::Hold hold(f.Main().BusyGate());
@@ -314,7 +318,8 @@ TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanel
     ASSERT_NE(calc, nullptr);
     ASSERT_EQ(menu->Active(), calc);
     vq::DialogDriver ui(*calc);
-    f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
+    f.ctx.Dialogs().ExpectModal(KvHeadDlg::kTemplateId,
+                                [](vq::DialogDriver& heads) { heads.Click(vq::IdCancel); });
     ui.Click(KvCalcDlg::kHeads);
     EXPECT_EQ(menu->Active(), calc);
 
@@ -323,6 +328,42 @@ TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanel
     f.Main().RefreshCalcDialog();
     f.Main().ShowProcessTool(0);
     EXPECT_EQ(menu->CalcPanel(), nullptr);
+}
+
+// The calculation panel's row and panel buttons reach the editors the manager owns: the step's
+// editor writes into the main object's project, the compact panel takes the calculation panel's
+// place and its details button returns to it. The tool dialog finds the same
+// editor in the context while the manager lives.
+TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
+    EXPECT_NE(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
+    FakePanel& a = Install(KvPanel::kEnvironment, "A");
+    menu->Activate(&a, true);
+    menu->OnMenuCommand(KvCmd::kCalc);
+    KvCalcDlg* calc = menu->CalcPanel();
+    ASSERT_EQ(menu->Active(), calc);
+    vq::DialogDriver ui(*calc);
+
+    f.ctx.Dialogs().ExpectModal(KvCalcSetDlg::kTemplateId, [&](vq::DialogDriver& editor) {
+        EXPECT_NE(calc->GetModalChild(), 0);
+        editor.SetText(KvCalcSetDlg::kToolzTol, "0.33").Click(vq::IdOk);
+    });
+    ui.Click(KvCalcDlg::kFirstCalcParams + 1);
+    EXPECT_DOUBLE_EQ(f.Main().Project().Process(1).calc.toolzTol, 0.33);
+    EXPECT_EQ(calc->GetModalChild(), 0);
+    EXPECT_EQ(menu->Active(), calc);
+
+    ui.Click(KvCalcDlg::kCompact);
+    KvCalcMiniDlg* mini = menu->CompactPanel();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(menu->Active(), mini);
+    EXPECT_TRUE(mini->IsVisible());
+    EXPECT_FALSE(calc->IsVisible());
+    vq::DialogDriver(*mini).Click(KvCalcMiniDlg::kDetails);
+    EXPECT_EQ(menu->Active(), calc);
+    EXPECT_FALSE(mini->IsVisible());
+
+    menu.reset();
+    EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
 }
 
 TEST_F(KvGLMenuTest, OpeningWorkStartsInTheWorkFolderAndReportsAnUnusableFile) {
