@@ -12,6 +12,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/support/CalcTestTools.h"
 #include "tests/support/FakeHostServices.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
@@ -67,14 +68,7 @@ public:  // the refusal cases change the fixture
         EXPECT_EQ(work.Save(project.workPath), 1);
         AddTool("D10", KvToolRecord::kFlat, 10, 0, "H1");
         AddTool("B6", KvToolRecord::kBall, 6, 3, "H1");
-        KvHolder holder;
-        holder.name = "H1";
-        for (auto [z, d] : {std::pair{0.0, 40.0}, std::pair{50.0, 40.0}}) {
-            KvHolderSegment& row = holder.rows.emplace_back();
-            row.z = z;
-            row.diameter = d;
-        }
-        holders.AddHolder(holder);
+        holders.AddHolder(vqtest::StraightHolder("H1"));
         naming.machine = &machine.general;
         naming.projectPath = folder.File("P.prj");
         sim.clockMs = [this] { return clock += 100; };
@@ -82,17 +76,7 @@ public:  // the refusal cases change the fixture
 
     KvToolRecord& AddTool(const std::string& name, int type, double diameter, double radius,
                           const std::string& holder) {
-        KvToolRecord tool;
-        tool.name = name;
-        tool.holder = holder;
-        tool.type = type;
-        tool.diam = diameter;
-        tool.rad = radius;
-        tool.edge = 20;
-        tool.realLen = 40;
-        tool.length = 80;
-        tool.flute = 2;
-        tool.volSpin = 8000;
+        KvToolRecord tool = vqtest::CalcTestTool(name, type, diameter, radius, holder);
         tools.AppendTool(tool);
         return tools.Tools().back();
     }

@@ -21,6 +21,7 @@
 #include "platform/FileIo.h"
 #include "shell/KvCalcDlg.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/CalcTestTools.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
@@ -129,25 +130,9 @@ protected:
         ctx.project.workPath = folder.File("work.zmp");
         EXPECT_EQ(work.Save(ctx.project.workPath), 1);
         project->workPath = ctx.project.workPath;
-        KvToolRecord tool;
-        tool.name = "D10";
-        tool.holder = "H1";
-        tool.type = KvToolRecord::kFlat;
-        tool.diam = 10;
-        tool.edge = 20;
-        tool.realLen = 40;
-        tool.length = 80;
-        tool.flute = 2;
-        tool.volSpin = 8000;
+        KvToolRecord tool = vqtest::CalcTestTool("D10", KvToolRecord::kFlat, 10, 0, "H1");
         tools.AppendTool(tool);
-        KvHolder holder;
-        holder.name = "H1";
-        for (auto [z, d] : {std::pair{0.0, 40.0}, std::pair{50.0, 40.0}}) {
-            KvHolderSegment& row = holder.rows.emplace_back();
-            row.z = z;
-            row.diameter = d;
-        }
-        holders.AddHolder(holder);
+        holders.AddHolder(vqtest::StraightHolder("H1"));
         naming.machine = &machine.general;
         naming.projectPath = folder.File("P.prj");
         sim.clockMs = [this] { return clock += 100; };

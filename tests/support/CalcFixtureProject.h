@@ -26,6 +26,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "tests/support/CalcTestTools.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -96,17 +97,7 @@ private:
         KvToolLibrary tools;
         auto add = [&](const std::string& name, int type, double diameter, double radius,
                        const std::string& holder) -> KvToolRecord& {
-            KvToolRecord tool;
-            tool.name = name;
-            tool.holder = holder;
-            tool.type = type;
-            tool.diam = diameter;
-            tool.rad = radius;
-            tool.edge = 20;
-            tool.realLen = 40;
-            tool.length = 80;
-            tool.flute = 2;
-            tool.volSpin = 8000;
+            KvToolRecord tool = CalcTestTool(name, type, diameter, radius, holder);
             tool.cutVolume = 0.02;
             tool.tDiam = diameter;
             tools.AppendTool(tool);
@@ -124,14 +115,7 @@ private:
         ASSERT_EQ(tools.WriteToolFile(vq::AppendPath(ToolFolder(), "Varnquil.tld"), true), 1);
 
         KvHolderLibrary holders;
-        KvHolder holder;
-        holder.name = "BT40";
-        for (auto [z, d] : {std::pair{0.0, 40.0}, std::pair{50.0, 40.0}}) {
-            KvHolderSegment& row = holder.rows.emplace_back();
-            row.z = z;
-            row.diameter = d;
-        }
-        holders.AddHolder(holder);
+        holders.AddHolder(StraightHolder("BT40"));
         ASSERT_EQ(holders.WriteFile(vq::AppendPath(ToolFolder(), "Varnquil.hld"), true), 1);
 
         const std::string machine =
