@@ -580,7 +580,7 @@ void KvProject::ClearWizardState() {
     wizard = KvWizardState{};
 }
 
-int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
+KvWorkData::ZmapLoad KvProject::DisplayRangeLoad(int mode) {
     KvWorkData::ZmapLoad load;
     load.range.enabled = displayRange.enabled;
     load.range.xMin = displayRange.xLower;
@@ -588,7 +588,12 @@ int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
     load.range.yMin = displayRange.yLower;
     load.range.yMax = displayRange.yUpper;
     load.alter = &alter;
-    load.mode = side;
+    load.mode = mode;
+    return load;
+}
+
+int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
+    KvWorkData::ZmapLoad load = DisplayRangeLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);
     load.lastWorkPath = GetLastWorkPath();
     return productDisplay_->LoadZMapData(zmapPath, load);

@@ -349,6 +349,8 @@ private:
     bool LoadProgram(int i);
     // A problem found while opening: a box interactively, a line of the error report in batch.
     void ReportOpenProblem(const std::string& text);
+    // How a Z-map of the project is loaded: within the display range, with the stock settings.
+    KvWorkData::ZmapLoad DisplayRangeLoad(int mode);
     // The lists of the program built from its start (when the NC state exists).
     void BuildDisplay(KvNCData& program, KvCoordPoint start);
     // Takes the other project's data, display objects and programs; the error report, the

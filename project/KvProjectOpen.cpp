@@ -19,14 +19,7 @@ int KvProject::OpenProject(const std::string& file) {
     if (!workPath.empty() && !vq::FileExists(workPath)) {
         ReportOpenProblem(kNoWork);
     } else if (!workPath.empty()) {
-        KvWorkData::ZmapLoad load;
-        load.range.enabled = displayRange.enabled;
-        load.range.xMin = displayRange.xLower;
-        load.range.xMax = displayRange.xUpper;
-        load.range.yMin = displayRange.yLower;
-        load.range.yMax = displayRange.yUpper;
-        load.alter = &alter;
-        load.mode = KvWorkData::kWork;
+        const KvWorkData::ZmapLoad load = DisplayRangeLoad(KvWorkData::kWork);
         if (workDisplay_->LoadZMapData(workPath, load) == 0) ReportOpenProblem(kNoWork);
     }
     NCRunEnv().state.subPrograms.Clear();

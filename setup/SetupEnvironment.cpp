@@ -44,21 +44,9 @@ bool MachineIs64Bit() {
            std::string_view(name.machine).find("64") != std::string_view::npos;
 }
 
-std::optional<std::string> FindInPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (folder.empty()) continue;
-        const std::string candidate = vq::AppendPath(folder, program);
-        if (vq::IsExecutableFile(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
-
 void ShowFolderWithXdgOpen(const std::string& folder) {
-    if (std::optional<std::string> opener = FindInPath("xdg-open")) {
-        vq::RunProgram({*opener, folder}, -1, [] { PumpMessages(); });
+    if (const std::string opener = vq::FindProgramInPath("xdg-open"); !opener.empty()) {
+        vq::RunProgram({opener, folder}, -1, [] { PumpMessages(); });
     }
 }
 

@@ -1,12 +1,10 @@
 #include "shell/VarnquilCalcShell.h"
 
-#include <cstdlib>
-#include <sstream>
-
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvGLCalls.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/Process.h"
 #include "project/KvProjectCalc.h"
 #include "shell/VarnquilGL.h"
 
@@ -14,18 +12,6 @@ namespace {
 
 // xdg-open hands the file to the desktop's program and ends.
 constexpr int kOpenerTimeoutMs = 30 * 1000;
-
-std::string FindInPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (folder.empty()) continue;
-        const std::string candidate = vq::AppendPath(folder, program);
-        if (vq::IsExecutableFile(candidate)) return candidate;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -71,7 +57,7 @@ bool VarnquilCalcShell::StartViewer(const std::vector<std::string>& argv) {
 }
 
 bool VarnquilCalcShell::OpenDocument(const std::string& path) {
-    const std::string opener = FindInPath("xdg-open");
+    const std::string opener = vq::FindProgramInPath("xdg-open");
     if (opener.empty()) return false;
     return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0;
 }

@@ -11,8 +11,8 @@
 
 namespace vqtest {
 
-inline KvToolRecord CalcTestTool(const std::string& name, int type, double diameter,
-                                 double radius, const std::string& holder) {
+inline KvToolRecord CalcTestTool(const std::string& name, int type, double diameter, double radius,
+                                 const std::string& holder) {
     KvToolRecord tool;
     tool.name = name;
     tool.holder = holder;
