@@ -126,9 +126,10 @@ public:
         return wizard && menu_.Previous() == wizard;
     }
     void ActivatePrevious() override { menu_.ActivatePrevious(); }
-    // The compact panel draws its report button itself and the wizard does not exist: no other
-    // report buttons to colour.
-    void SetOtherReportButtons(vq::ColorRef, vq::ColorRef) override {}
+    // The wizard does not exist: the compact panel's is the other report button.
+    void SetOtherReportButtons(vq::ColorRef text, vq::ColorRef face) override {
+        if (KvCalcMiniDlg* mini = menu_.CompactPanel()) mini->SetReportButtonColor(text, face);
+    }
 
     void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
     void EditStepParameters(int step) override {

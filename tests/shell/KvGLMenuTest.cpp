@@ -362,6 +362,11 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     EXPECT_EQ(menu->Active(), calc);
     EXPECT_FALSE(mini->IsVisible());
 
+    // A run's outcome colours the compact panel's report button with the calculation panel's.
+    calc->SetReportButtonColor(0xFFFFFF, 0x000000);
+    EXPECT_EQ(mini->ReportButton().textColor, 0xFFFFFFu);
+    EXPECT_EQ(mini->ReportButton().faceColor, 0x000000u);
+
     menu.reset();
     EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
 }
