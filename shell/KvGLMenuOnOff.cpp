@@ -21,7 +21,8 @@ class KvGLMenu::OnOffParts : public KvOnOffServices, public KvPickPanels {
 public:
     explicit OnOffParts(KvGLMenu& menu) : menu_(menu) {}
     ~OnOffParts() override {
-        if (vq::Context().Find<KvPickPanels>() == this) vq::Context().Provide<KvPickPanels>(nullptr);
+        if (vq::Context().Find<KvPickPanels>() == this)
+            vq::Context().Provide<KvPickPanels>(nullptr);
     }
 
     // ---- the programs ----
@@ -30,9 +31,7 @@ public:
     std::string FileName(int process) const override {
         return Project().Process(process).GetFileName();
     }
-    bool IsShown(int process) const override {
-        return Project().Process(process).IsVisible() != 0;
-    }
+    bool IsShown(int process) const override { return Project().Process(process).IsVisible() != 0; }
     void SetShown(int process, bool shown) override {
         Project().Process(process).SetVisible(shown ? 1 : 0);
         KvNCData& optimized = Project().Optimized(process);

@@ -44,8 +44,7 @@ vq::DialogTemplate PanelTemplate() {
     c.push_back({D::kLegendOff, ControlKind::CheckBox, "非表示", {55, 155, 45, 10}, vq::NoTabStop});
     c.push_back({D::kLegendDisabled, ControlKind::CheckBox, "", {105, 155, 10, 10}, vq::Disabled});
     c.push_back({D::kLegendNoData, ControlKind::Static, "データ無し", {117, 155, 50, 10}});
-    c.push_back(
-        {D::kOriginalNc, ControlKind::RadioButton, "元 NC", {10, 178, 50, 10}, vq::Group});
+    c.push_back({D::kOriginalNc, ControlKind::RadioButton, "元 NC", {10, 178, 50, 10}, vq::Group});
     c.push_back({D::kOptimizedNc, ControlKind::RadioButton, "最適化 NC", {65, 178, 55, 10}});
     c.push_back({D::kBothNc, ControlKind::RadioButton, "両方", {125, 178, 40, 10}});
     c.push_back({D::kAllOn, ControlKind::PushButton, "全・表示", {170, 176, 40, 14}});
@@ -241,7 +240,8 @@ int KvOnOffTool::Apply(bool showTool) {
         services_.ShowTool(preview);
     }
     // The choices go into the process the entry stands for, whatever its list position.
-    if (applyCalc_ && loaded) entries_.WriteChoices(services_, entries_.EntryOf(process), Choices());
+    if (applyCalc_ && loaded)
+        entries_.WriteChoices(services_, entries_.EntryOf(process), Choices());
     return process;
 }
 
@@ -340,28 +340,19 @@ void KvOnOffDlg::OnInitDialog() {
         "NO1-10",  "NO11-20", "NO21-30", "NO31-40", "NO41-50",
         "NO51-60", "NO61-70", "NO71-80", "NO81-90", "NO91-100",
     };
-    for (int r = 0; r < kRows; ++r) RelabelFromCatalog({{kFirstRowLabel + r, "ONOFF-DLG", kRowMembers[r]}});
+    for (int r = 0; r < kRows; ++r)
+        RelabelFromCatalog({{kFirstRowLabel + r, "ONOFF-DLG", kRowMembers[r]}});
     RelabelFromCatalog({
-        {kOriginalNc, "ONOFF-DLG", "ORIG-NC"},
-        {kOptimizedNc, "ONOFF-DLG", "OPT-NC"},
-        {kBothNc, "ONOFF-DLG", "BOTH"},
-        {kAllOn, "ONOFF-DLG", "ALL-ON"},
-        {kAllOff, "ONOFF-DLG", "ALL-OFF"},
-        {kShowWork, "ONOFF-DLG", "VIEW-WORK"},
-        {kLastWork, "ONOFF-DLG", "LAST-WORK"},
-        {kWithNc, "ONOFF-DLG", "WITH-NC"},
-        {kBeforeCut, "ONOFF-DLG", "BEFORE-CUT"},
-        {kAfterCut, "ONOFF-DLG", "AFTER-CUT"},
-        {kRedrawNow, "ONOFF-DLG", "REDRAW-NOW"},
-        {kOneProcess, "ONOFF-DLG", "VIRE-1PROC"},
-        {vq::IdOk, "ONOFF-DLG", "REDRAW"},
-        {kRecreate, "ONOFF-DLG", "RECREATE"},
-        {vq::IdCancel, "ONOFF-DLG", "CANCEL"},
-        {kNcGroup, "ONOFF-DLG", "VIEW-NC"},
-        {kLegendOn, "ONOFF-DLG", "ON"},
-        {kLegendOff, "ONOFF-DLG", "OFF"},
-        {kLegendNoData, "ONOFF-DLG", "NO-DATA"},
-        {kOffsetLabel, "ONOFF-DLG", "OFFSET-Z"},
+        {kOriginalNc, "ONOFF-DLG", "ORIG-NC"},   {kOptimizedNc, "ONOFF-DLG", "OPT-NC"},
+        {kBothNc, "ONOFF-DLG", "BOTH"},          {kAllOn, "ONOFF-DLG", "ALL-ON"},
+        {kAllOff, "ONOFF-DLG", "ALL-OFF"},       {kShowWork, "ONOFF-DLG", "VIEW-WORK"},
+        {kLastWork, "ONOFF-DLG", "LAST-WORK"},   {kWithNc, "ONOFF-DLG", "WITH-NC"},
+        {kBeforeCut, "ONOFF-DLG", "BEFORE-CUT"}, {kAfterCut, "ONOFF-DLG", "AFTER-CUT"},
+        {kRedrawNow, "ONOFF-DLG", "REDRAW-NOW"}, {kOneProcess, "ONOFF-DLG", "VIRE-1PROC"},
+        {vq::IdOk, "ONOFF-DLG", "REDRAW"},       {kRecreate, "ONOFF-DLG", "RECREATE"},
+        {vq::IdCancel, "ONOFF-DLG", "CANCEL"},   {kNcGroup, "ONOFF-DLG", "VIEW-NC"},
+        {kLegendOn, "ONOFF-DLG", "ON"},          {kLegendOff, "ONOFF-DLG", "OFF"},
+        {kLegendNoData, "ONOFF-DLG", "NO-DATA"}, {kOffsetLabel, "ONOFF-DLG", "OFFSET-Z"},
         {kProduct, "COMMON", "CAD-WORK"},
     });
     vq::Control& tabs = Item(kTabs);
@@ -378,7 +369,8 @@ void KvOnOffDlg::OnInitDialog() {
     tool_.SetParent(this);
     tool_.MoveTo(ScaleDpi(24), ScaleDpi(54));
     tool_.Show(false);
-    for (int i = 0; i < kBoxes; ++i) hints_[static_cast<std::size_t>(i)].Attach(kFirstBox + i, *this);
+    for (int i = 0; i < kBoxes; ++i)
+        hints_[static_cast<std::size_t>(i)].Attach(kFirstBox + i, *this);
 
     currentTab_ = 0;
     page_ = 0;
@@ -470,8 +462,8 @@ void KvOnOffDlg::ApplyDisplay() {
         if (state != services_.ShownWorkFile()) services_.OpenWork(state);
     }
     if (product_ && settings_.cadWork) {
-        services_.LoadProductShape(reference,
-                                   std::fabs(zOffset_ - offsetBefore) > kOffsetTolerance, zOffset_);
+        services_.LoadProductShape(reference, std::fabs(zOffset_ - offsetBefore) > kOffsetTolerance,
+                                   zOffset_);
     }
     if (display) {
         display->SetToolMode(KvDisplayState::kWork, showWork_ != 0);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/KvHintBtn.h"
 #include "geometry/KvZmap2.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
@@ -18,6 +20,7 @@
 #include "shell/KvView.h"
 #include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
@@ -49,8 +52,8 @@ protected:
     void LoadPrograms(const std::vector<std::string>& names) {
         std::vector<int> gaps;
         for (const std::string& name : names) {
-            const std::string path =
-                f.Write(name.empty() ? "gap.nc" : name, {"G90 G00 X0 Y0 Z20.", "G01 Z0 F500", "X10."});
+            const std::string path = f.Write(name.empty() ? "gap.nc" : name,
+                                             {"G90 G00 X0 Y0 Z20.", "G01 Z0 F500", "X10."});
             ASSERT_EQ(f.Main().LoadNCFile(path, false, true, true, 0), 1) << name;
             if (name.empty()) gaps.push_back(Count() - 1);
         }
@@ -105,6 +108,9 @@ TEST_F(KvGLMenuOnOffTest, OneProcessModeLeavesOnlyTheClickedProcessDrawnOnEveryT
     EXPECT_TRUE(ui.Checked(D::kFirstBox + 1));
     EXPECT_FALSE(ui.IsEnabled(D::kFirstBox + 3)) << "a process without program";
     EXPECT_EQ(ui.Text(D::kFirstRowLabel + 1), "No.11-20");
+    const auto* hint = dynamic_cast<const KvHintBtn*>(ui.Item(D::kFirstBox + 1).Widget());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetHintText(), "b.nc");
 
     // Clearing a box is no choice of one process: the others stay.
     ui.Click(D::kFirstBox + 1);
@@ -142,7 +148,8 @@ TEST_F(KvGLMenuOnOffTest, TheWorkAfterOrBeforeTheProcessIsItsNumberedWorkFile) {
     const std::string work = WriteMap("work.zmp");
     const std::string before = WriteMap("work-02.zmp");
     const std::string after = WriteMap("work-03.zmp");
-    ASSERT_EQ(f.Main().OpenFile(work, false, VarnquilGL::kReportCheck, false), VarnquilGL::kOpenDone);
+    ASSERT_EQ(f.Main().OpenFile(work, false, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenDone);
     const KvWorkData& shown = f.Main().Project().WorkDisplay();
     ASSERT_EQ(shown.FilePath(), work);
 
@@ -257,6 +264,42 @@ TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
     // Another panel active: the on/off panel no longer follows.
     menu->Activate(nullptr, true);
     EXPECT_FALSE(picks->FollowsPicks());
+}
+
+TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
+    LoadPrograms({"a.nc"});
+    Program(0).toolName = "BALL-6.0";
+    auto tools = std::make_unique<KvToolDlg>(f.Main().Settings(),
+                                             KvLibraryPlace{nullptr, f.folder.File("tools")});
+    KvToolRecord ball;
+    ball.name = "BALL-6.0";
+    ball.diam = 6;
+    ball.rad = 3;
+    ASSERT_TRUE(tools->ToolPage().Library().AppendTool(ball));
+    KvToolDlg& dialog = *tools;
+    menu->InstallPanel(KvPanel::kTools, std::move(tools));
+
+    vq::DialogDriver ui = Open();
+    ui.Select(D::kTabs, Panel().ProcessTabs());
+    vq::DialogDriver page(Panel().ToolPage());
+    EXPECT_EQ(page.Text(T::kToolName), "BALL-6.0");
+    auto* picks = vq::Context().Find<KvPickPanels>();
+    picks->SetToolPosition({5.0, 6.0, 7.0});
+    EXPECT_EQ(dialog.Position(), (std::array<double, 3>{5.0, 6.0, 7.0}));
+    ui.Click(vq::IdOk);
+    EXPECT_EQ(dialog.Slot(), KvToolDlg::kOnOffDialog);
+    EXPECT_EQ(dialog.ToolPage().EditedRecord().name, "BALL-6.0");
+    EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kHolderTab) << "a tool without holder set";
+    EXPECT_TRUE(display.flags & KvDisplayState::kToolPreview);
+
+    // "工具変更": the tool dialog's tool tab in selection mode, with the way back here.
+    page.Click(T::kChooseTool);
+    EXPECT_EQ(menu->Active(), &dialog);
+    EXPECT_EQ(menu->Previous(), &Panel());
+    EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
+    EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
+    Panel().ToolPage().SetToolName("D10-FLAT");
+    EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
 }
 
 TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {
