@@ -92,7 +92,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kViewBottom, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewBack, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewForward, &M::OnView, kNoPanel, true, true},
-        {KvCmd::kOnOff, nullptr, kNoPanel, false, true},
+        {KvCmd::kOnOff, &M::OnOnOff, KvPanel::kOnOff, false, true},
         {KvCmd::kTools, nullptr, kNoPanel, false, true},
         {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
         {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
@@ -230,6 +230,7 @@ void KvGLMenu::CreatePanels() {
                                  }));
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
+    CreateOnOffPanel();
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {

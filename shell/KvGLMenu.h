@@ -22,6 +22,8 @@
 class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
+class KvDisplayState;
+class KvOnOffDlg;
 class KvParam;
 class KvView;
 class VarnquilCalcShell;
@@ -60,6 +62,8 @@ struct KvGLMenuEnv {
     // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
     // are disabled.
     std::function<void(int mode)> setPickMode;
+    // What the 3-D view shows (the display on/off panel edits it); none: nothing is drawn.
+    KvDisplayState* display = nullptr;
 };
 
 class KvGLMenu {
@@ -146,6 +150,17 @@ private:
     // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
     std::unique_ptr<KvCalcEditors> calcEditors_;
     std::unique_ptr<CompactOwner> compactOwner_;
+    // The display on/off panel and its tool page (KvGLMenuOnOff.cpp). What the panel reaches
+    // outside itself, and the picks it follows, outlive the panel.
+    class OnOffParts;
+    void CreateOnOffPanel();
+    void OnOnOff(int command);
+    KvOnOffDlg* OnOffPanel() const;
+    // The on/off panel is the active one with its tool page on show.
+    bool IsOnOffActive() const;
+    static void DeleteOnOffParts(OnOffParts* parts);
+    std::unique_ptr<OnOffParts, void (*)(OnOffParts*)> onOffParts_{nullptr, &DeleteOnOffParts};
+
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

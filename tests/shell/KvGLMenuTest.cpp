@@ -243,6 +243,7 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
              EXPECT_EQ(menu->Active(), menu->CalcPanel());
              EXPECT_TRUE(menu->CalcPanel()->IsVisible());
          }},
+        {KvCmd::kOnOff, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kOnOff)); }},
         {KvCmd::kPickView, {}, pickModeIs(VarnquilPick::kViewPlane)},
         {KvCmd::kPickXY, {}, pickModeIs(VarnquilPick::kPlaneXY)},
         {KvCmd::kPickZ, {}, pickModeIs(VarnquilPick::kVertical)},
