@@ -12,16 +12,17 @@
 namespace {
 
 constexpr char kCloseQuestion[] = "現在のプロジェクトを閉じて良いですか";
-constexpr char kCloseWizardQuestion[] = "現在のプロジェクトを閉じて良いですか\n[いいえ]　：　項目の編集";
+constexpr char kCloseWizardQuestion[] =
+    "現在のプロジェクトを閉じて良いですか\n[いいえ]　：　項目の編集";
 constexpr char kNewTitle[] = "New Project";
 
 }  // namespace
 
 int KvProject::NewProject(bool wizardCheck) {
     bool holdsSomething = naming.modified != 0 || !NcListLines().empty();
-    holdsSomething = holdsSomething || (wizardCheck ? !wizard.sheet.empty() ||
-                                                          !wizard.baseFolder.empty()
-                                                    : !workDisplay_->FilePath().empty());
+    holdsSomething =
+        holdsSomething || (wizardCheck ? !wizard.sheet.empty() || !wizard.baseFolder.empty()
+                                       : !workDisplay_->FilePath().empty());
     if (holdsSomething) {
         const int answer = vq::ShowMessage(wizardCheck ? kCloseWizardQuestion : kCloseQuestion,
                                            vq::MbYesNo | vq::MbIconQuestion);

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
 class KvParam;
+class KvProjectNewDlg;
 class KvView;
 class VarnquilCalcShell;
 class VarnquilGL;
@@ -135,6 +137,14 @@ private:
     void OnRecentClear(int command);
     void OnCalc(int command);
     void OnPick(int command);
+
+    // New project (KvGLMenuProjectNew.cpp): the new-project panel, its command, and the machine
+    // file the panel reads as the project's machine (the machine panel reads it; nullopt when
+    // it cannot).
+    void CreateProjectNewPanel();
+    KvProjectNewDlg* ProjectNewPanel() const;
+    void OnProjectNew(int command);
+    std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
 
     VarnquilGL& main_;
     KvParam& settings_;

@@ -26,7 +26,8 @@ TEST(KvShortText, CutsAtTheByteLimitOnACharacterBoundary) {
     const Case cases[] = {
         {"127 bytes fit", a127, a127},
         {"the 128th byte is cut", a127 + "b", a127},
-        {"a character ends on byte 127", std::string(125, 'a') + "表", std::string(125, 'a') + "表"},
+        {"a character ends on byte 127", std::string(125, 'a') + "表",
+         std::string(125, 'a') + "表"},
         {"a character across the limit goes whole", std::string(126, 'a') + "表x",
          std::string(126, 'a')},
         {"half-width kana are one byte each", Repeat("ｱ", 130), Repeat("ｱ", 127)},

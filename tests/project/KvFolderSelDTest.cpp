@@ -28,14 +28,29 @@ struct ChoiceCase {
 };
 
 const ChoiceCase kChoices[] = {
-    {"all three: データ first", {"LH", "データ", "RH"}, D::kData, {D::kData, D::kRight, D::kLeft},
-     D::kLeft, vq::IdOk, ".\\LH"},
-    {"RH and LH: RH first, データ off", {"LH", "RH"}, D::kRight, {D::kRight, D::kLeft}, 0,
-     vq::IdOk, ".\\RH"},
+    {"all three: データ first",
+     {"LH", "データ", "RH"},
+     D::kData,
+     {D::kData, D::kRight, D::kLeft},
+     D::kLeft,
+     vq::IdOk,
+     ".\\LH"},
+    {"RH and LH: RH first, データ off",
+     {"LH", "RH"},
+     D::kRight,
+     {D::kRight, D::kLeft},
+     0,
+     vq::IdOk,
+     ".\\RH"},
     {"LH among others", {"work", "LH", "old"}, D::kLeft, {D::kLeft}, 0, vq::IdOk, ".\\LH"},
     // Other letters or letter case are other folders: every radio is off (the first stays
     // checked) and OK acts as Cancel.
-    {"none of the three", {"rh", "Lh", "データ2", " RH"}, D::kData, {}, 0, vq::IdCancel,
+    {"none of the three",
+     {"rh", "Lh", "データ2", " RH"},
+     D::kData,
+     {},
+     0,
+     vq::IdCancel,
      std::nullopt},
     {"no names", {}, D::kData, {}, 0, vq::IdCancel, std::nullopt},
 };
@@ -47,7 +62,8 @@ TEST(KvFolderSelD, OnlyTheFoldersFoundCanBeChosenAndTheChoiceComesBackRelative) 
         KvFolderSelD dialog(c.names);
         ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
             for (int id : {D::kData, D::kRight, D::kLeft}) {
-                const bool on = std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
+                const bool on =
+                    std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
                 EXPECT_EQ(ui.IsEnabled(id), on) << id;
                 EXPECT_EQ(ui.Checked(id), id == c.preselected ? 1 : 0) << id;
             }
@@ -72,8 +88,8 @@ TEST(KvFolderSelD, TheRelativeFolderResolvesBesideTheSheetAndCancelGivesNothing)
     EXPECT_EQ(ResolveRelativePath("/jobs/A12/sheet.csv", *dialog.GetFolder()), "/jobs/A12/RH");
 
     KvFolderSelD cancelled(names);
-    ctx.Dialogs().ExpectModal(D::kTemplateId,
-                              [](vq::DialogDriver& ui) { ui.Click(D::kRight).Click(vq::IdCancel); });
+    ctx.Dialogs().ExpectModal(
+        D::kTemplateId, [](vq::DialogDriver& ui) { ui.Click(D::kRight).Click(vq::IdCancel); });
     EXPECT_EQ(cancelled.DoModal(), vq::IdCancel);
 }
 
