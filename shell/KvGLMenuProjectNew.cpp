@@ -66,7 +66,7 @@ void KvGLMenu::OnProjectNew(int) {
             vq::ShowMessage(FormatText(kMachineUnreadable, {project.machineFile}));
         }
         main_.RedrawView();
-        ProjectNewPanel()->SetMode(KvProjectNewDlg::kNew);
+        if (KvProjectNewDlg* panel = ProjectNewPanel()) panel->SetMode(KvProjectNewDlg::kNew);
         ActivateSlot(KvPanel::kProjectNew);
     }
     if (KvCalcDlg* calc = CalcPanel()) calc->ResetReport();

@@ -42,8 +42,7 @@ public:
         kFolder = 1680,
     };
     enum Mode { kNew = 0, kCopy = 1, kMachineCheck = 2 };
-    static constexpr const char* kMachineFilter =
-        "Machine File (*.mcn)|*.mcn|All Files (*.*)|*.*|";
+    static constexpr const char* kMachineFilter = "Machine File (*.mcn)|*.mcn|All Files (*.*)|*.*|";
 
     // The folder starts as the settings' ZMP-FOLDER.
     KvProjectNewDlg(KvProject& project, KvParam& settings, KvProjectNewEnv env,

@@ -118,7 +118,8 @@ TEST_F(KvProjectNewDlgTest, ANewProjectIsCreatedInTheChosenFolderWithItsMachine)
     EXPECT_EQ(reread.machineFile, "M-5");
 }
 
-TEST_F(KvProjectNewDlgTest, MissingNameOrFolderKeepThePanelOpenAndTheQuestionLeavesOtherBoxesAlone) {
+TEST_F(KvProjectNewDlgTest,
+       MissingNameOrFolderKeepThePanelOpenAndTheQuestionLeavesOtherBoxesAlone) {
     menu->OnMenuCommand(KvCmd::kProjectNew);
     ASSERT_EQ(menu->Active(), &Panel());
     vq::DialogDriver ui(Panel());
