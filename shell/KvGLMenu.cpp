@@ -66,7 +66,7 @@ struct KvGLMenu::CommandRow {
 const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
     using M = KvGLMenu;
     static const CommandRow kRows[] = {
-        {KvCmd::kProjectNew, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectNew, &M::OnProjectNew, KvPanel::kProjectNew, false, true},
         {KvCmd::kProjectOpen, nullptr, kNoPanel, false, true},
         {KvCmd::kProjectDetail, nullptr, kNoPanel, false, true},
         {KvCmd::kProjectSave, nullptr, kNoPanel, false, true},
@@ -209,6 +209,7 @@ void KvGLMenu::CreatePanels() {
     auto machine = std::make_unique<KvMachineDlg>(settings_);
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
+    CreateProjectNewPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class KvCalcMiniDlg;
 class KvDisplayState;
 class KvOnOffDlg;
 class KvParam;
+class KvProjectNewDlg;
 class KvView;
 class VarnquilCalcShell;
 class VarnquilGL;
@@ -139,6 +141,14 @@ private:
     void OnRecentClear(int command);
     void OnCalc(int command);
     void OnPick(int command);
+
+    // New project (KvGLMenuProjectNew.cpp): the new-project panel, its command, and the machine
+    // file the panel reads as the project's machine (the machine panel reads it; nullopt when
+    // it cannot).
+    void CreateProjectNewPanel();
+    KvProjectNewDlg* ProjectNewPanel() const;
+    void OnProjectNew(int command);
+    std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
 
     VarnquilGL& main_;
     KvParam& settings_;

@@ -218,6 +218,12 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         };
     };
     const std::vector<Case> enabled = {
+        {KvCmd::kProjectNew,
+         [this] {
+             f.ctx.Messages().Expect(
+                 "加工機ファイル default.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+         },
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kProjectNew)); }},
         {KvCmd::kWorkOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
         {KvCmd::kNcOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
         {KvCmd::kQuit, [this] { f.ctx.Messages().Expect("終了しますか？", vq::IdCancel); },
