@@ -136,6 +136,10 @@ private:
     void OnCalc(int command);
     void OnPick(int command);
 
+    // Environment window (KvGLMenuEnv.cpp).
+    void CreateEnvironmentPanel();
+    void OnEnvironment(int command);
+
     VarnquilGL& main_;
     KvParam& settings_;
     KvGLMenuEnv env_;
