@@ -284,4 +284,27 @@ TEST(KvEnvDlgMenuTest, TheMenuOpensTheWindowOnItsFirstTab) {
     EXPECT_EQ(window->GeneralPage().Item(O::kDivPolygon).Text(), "700");
 }
 
+// "工具・加工機" answered Yes: the run's tool library is read from the chosen folder.
+TEST(KvEnvDlgMenuTest, AnotherToolFolderReloadsTheRunsTools) {
+    vqtest::ShellFixture f;
+    vqtest::TempFolder tools;
+    const auto library =
+        vq::ReadWholeFile(std::string(VARNQUIL_TEST_DATA_DIR) + "/../../tooling/data/Varnquil.tld");
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(vq::WriteFileAtomically(tools.File("Varnquil.tld"), *library));
+    f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+    KvGLMenu menu(f.Main(), f.Main().Settings(), {});
+    const int before = f.Main().Tools().Count();
+    menu.OnMenuCommand(KvCmd::kEnvironment);
+    auto* window = dynamic_cast<KvEnvDlg*>(menu.Panel(KvPanel::kEnvironment));
+    ASSERT_NE(window, nullptr);
+
+    f.ctx.Choosers().ExpectFolder(tools.Path());
+    f.ctx.Messages().Expect("工具データを読み込みますか？", vq::IdYes);
+    vq::DialogDriver(window->GeneralPage()).Click(O::kChooseTool);
+    EXPECT_EQ(f.Main().Settings().toolFolder, tools.Path());
+    EXPECT_EQ(f.Main().Tools().FilePath(), tools.File("Varnquil.tld"));
+    EXPECT_GT(f.Main().Tools().Count(), before);
+}
+
 }  // namespace
