@@ -1,6 +1,7 @@
 #include "platform/Choosers.h"
 
 #include "platform/AppContext.h"
+#include "platform/ColorChooserDialog.h"
 #include "platform/FileChooserDialog.h"
 #include "platform/FolderChooserDialog.h"
 
@@ -23,33 +24,60 @@ std::optional<std::string> ChooseFolder(const FolderChooserRequest& request) {
     return dialog.Chosen();
 }
 
+std::optional<ColorRef> ChooseColor(const ColorChooserRequest& request) {
+    if (ChooserService* service = Context().Find<ChooserService>()) {
+        return service->ChooseColor(request);
+    }
+    ColorChooserDialog dialog(request);
+    if (dialog.DoModal() != IdOk) return std::nullopt;
+    return dialog.Chosen();
+}
+
+namespace {
+
+const char* KindName(ScriptedChooserService::Kind kind) {
+    switch (kind) {
+        case ScriptedChooserService::Kind::Folder:
+            return "folder choice";
+        case ScriptedChooserService::Kind::Color:
+            return "colour choice";
+        default:
+            return "file choice";
+    }
+}
+
+}  // namespace
+
 ScriptedChooserService::ScriptedChooserService(FailureHandler onFailure)
     : onFailure_(std::move(onFailure)) {}
 
 ScriptedChooserService::~ScriptedChooserService() {
     for (const Expectation& e : expected_) {
-        onFailure_(e.folder ? "expected folder choice was not made"
-                            : "expected file choice was not made");
+        onFailure_(std::string("expected ") + KindName(e.kind) + " was not made");
     }
 }
 
 void ScriptedChooserService::ExpectFiles(std::vector<std::string> answer) {
-    expected_.push_back({false, std::move(answer), std::nullopt});
+    expected_.push_back({Kind::Files, std::move(answer), std::nullopt, std::nullopt});
 }
 
 void ScriptedChooserService::ExpectFolder(std::optional<std::string> answer) {
-    expected_.push_back({true, {}, std::move(answer)});
+    expected_.push_back({Kind::Folder, {}, std::move(answer), std::nullopt});
 }
 
-std::optional<ScriptedChooserService::Expectation> ScriptedChooserService::Next(bool folder) {
-    const char* what = folder ? "folder choice" : "file choice";
+void ScriptedChooserService::ExpectColor(std::optional<ColorRef> answer) {
+    expected_.push_back({Kind::Color, {}, std::nullopt, answer});
+}
+
+std::optional<ScriptedChooserService::Expectation> ScriptedChooserService::Next(Kind kind) {
+    const char* what = KindName(kind);
     if (expected_.empty()) {
         onFailure_(std::string("unexpected ") + what);
         return std::nullopt;
     }
     Expectation next = std::move(expected_.front());
     expected_.pop_front();
-    if (next.folder != folder) {
+    if (next.kind != kind) {
         onFailure_(std::string(what) + " made where another kind was expected");
         return std::nullopt;
     }
@@ -58,15 +86,21 @@ std::optional<ScriptedChooserService::Expectation> ScriptedChooserService::Next(
 
 std::vector<std::string> ScriptedChooserService::ChooseFiles(const FileChooserRequest& request) {
     fileRequests_.push_back(request);
-    std::optional<Expectation> next = Next(false);
+    std::optional<Expectation> next = Next(Kind::Files);
     return next ? next->files : std::vector<std::string>();
 }
 
 std::optional<std::string> ScriptedChooserService::ChooseFolder(
     const FolderChooserRequest& request) {
     folderRequests_.push_back(request);
-    std::optional<Expectation> next = Next(true);
+    std::optional<Expectation> next = Next(Kind::Folder);
     return next ? next->chosenFolder : std::nullopt;
+}
+
+std::optional<ColorRef> ScriptedChooserService::ChooseColor(const ColorChooserRequest& request) {
+    colorRequests_.push_back(request);
+    std::optional<Expectation> next = Next(Kind::Color);
+    return next ? next->chosenColor : std::nullopt;
 }
 
 }  // namespace vq

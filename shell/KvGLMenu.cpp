@@ -97,7 +97,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
         {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
         {KvCmd::kMachine, &M::OnMachine, KvPanel::kMachine, false, true},
-        {KvCmd::kEnvironment, nullptr, kNoPanel, false, true},
+        {KvCmd::kEnvironment, &M::OnEnvironment, KvPanel::kEnvironment, false, true},
         {KvCmd::kHelp, &M::OnHelp, kNoPanel, false, true},
         {KvCmd::kAbout, &M::OnAbout, KvPanel::kAbout, false, true},
         {KvCmd::kWizard, nullptr, kNoPanel, false, true},
@@ -232,6 +232,7 @@ void KvGLMenu::CreatePanels() {
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
     CreateOnOffPanel();
+    CreateEnvironmentPanel();
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {

@@ -150,6 +150,10 @@ private:
     void OnProjectNew(int command);
     std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
 
+    // Environment window (KvGLMenuEnv.cpp).
+    void CreateEnvironmentPanel();
+    void OnEnvironment(int command);
+
     VarnquilGL& main_;
     KvParam& settings_;
     KvGLMenuEnv env_;

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "foundation/KvMsgText.h"
+#include "foundation/ScaleDpi.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"
+#include "platform/TextCatalog.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr int kRatioIds[6] = {D::kFeed0, D::kFeed1, D::kFeed2, D::kFeed3, D::kFe
 constexpr const char* kRatioLabels[6] = {"基本係数", "アップカット", "溝加工",
                                          "切り下げ", "高硬度材",     "回転数"};
 constexpr int kWidths[7] = {120, 60, 64, 60, 60, 60, 60};
+constexpr const char* kRatioMembers[6] = {"FEED-RATIO", "UPCUT-RATIO", "FACE-RATIO",
+                                          "DOWN-RATIO", "HARD-RATIO",  "SPIN-RATIO"};
 
 vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{D::kTemplateId, "材質登録", 320, 260, {}};
@@ -54,9 +58,20 @@ KvMaterialDlg::KvMaterialDlg(KvMaterialTable& table, vq::Window* parent)
 }
 
 void KvMaterialDlg::OnInitDialog() {
+    std::vector<vq::CatalogLabel> labels{{"材質", "COMMON", "MATERIAL"},
+                                         {vq::IdOk, "MATERIAL-DLG", "APPLY"},
+                                         {vq::IdCancel, "MATERIAL-DLG", "DELETE"}};
+    for (int i = 0; i < 6; ++i)
+        labels.push_back({kRatioLabels[i], "MATERIAL-DLG", kRatioMembers[i]});
+    RelabelFromCatalog(labels);
+    // The column headers say what the labels say.
     std::vector<vq::ListColumn> columns;
-    columns.push_back({"材質", kWidths[0]});
-    for (int i = 0; i < 6; ++i) columns.push_back({kRatioLabels[i], kWidths[i + 1]});
+    columns.push_back(
+        {vq::CatalogText("COMMON", "MATERIAL").value_or("材質"), ScaleDpi(kWidths[0])});
+    for (int i = 0; i < 6; ++i)
+        columns.push_back(
+            {vq::CatalogText("MATERIAL-DLG", kRatioMembers[i]).value_or(kRatioLabels[i]),
+             ScaleDpi(kWidths[i + 1])});
     Item(kList).SetColumns(columns);
     FillList();
     (void)UpdateData(false);

@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"
+#include "platform/Process.h"
 #include "shell/KvDataBackup.h"
 #include "shell/KvEnvSettings.h"
 #include "shell/KvOptionMouseDlg.h"
@@ -42,6 +43,29 @@ constexpr IntField kInts[] = {
     {O::kPrbMode, &KvParam::prbMode, true},
 };
 
+struct ColorField {
+    int id;
+    int KvParam::*key;
+};
+// The colour buttons, in the order of the page's colour button array.
+constexpr ColorField kColors[O::kColorCount] = {
+    {O::kBgColor, &KvParam::bgColor},
+    {O::kBtnColor, &KvParam::btnColor},
+    {O::kInfoColor, &KvParam::infoColor},
+    {O::kCadColor, &KvParam::cadColor},
+};
+
+constexpr const char* kReloadToolsText = "工具データを読み込みますか？";
+constexpr const char* kProgramFilter = "Exe File (*.exe)|*.exe|All Files (*.*)|*.*|";
+
+// The report viewer must be a program that exists and may be run: it is started directly, never
+// through a shell.
+bool CheckViewerProgram(const std::string& path) {
+    if (vq::IsExecutableFile(path)) return true;
+    vq::ShowMessage("プログラム (" + path + ") が実行できません。", vq::MbOk | vq::MbIconError);
+    return false;
+}
+
 vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{O::kTemplateId, "動作環境", 330, 300, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, unsigned style = 0) {
@@ -62,7 +86,7 @@ vq::DialogTemplate MakeTemplate() {
     add(2140, ControlKind::GroupBox, "エラー表示");
     add(2372, ControlKind::Static, "計算条件表示");
     add(O::kVerbose, ControlKind::Edit, "");
-    add(1979, ControlKind::PushButton, "プログラム");
+    add(O::kChooseProgram, ControlKind::PushButton, "プログラム");
     add(O::kTextProg, ControlKind::Edit, "");
     add(O::kHtmlError, ControlKind::CheckBox, "HTML 形式");
     add(O::kErrorAdd, ControlKind::CheckBox, "エラー追加");
@@ -77,7 +101,12 @@ vq::DialogTemplate MakeTemplate() {
     add(O::kOpenGlColor, ControlKind::CheckBox, "OpenGL色設定");
     add(2143, ControlKind::Static, "ポリゴン分割");
     add(O::kDivPolygon, ControlKind::Edit, "");
+    add(2144, ControlKind::Static, "背景色");
+    add(O::kBgColor, ControlKind::PushButton, "", vq::OwnerDraw);
+    add(O::kBtnColor, ControlKind::PushButton, "ボタン色", vq::OwnerDraw);
+    add(O::kInfoColor, ControlKind::PushButton, "情報", vq::OwnerDraw);
     add(O::kCadWork, ControlKind::CheckBox, "製品形状表示");
+    add(O::kCadColor, ControlKind::PushButton, "", vq::OwnerDraw);
     add(O::kEraseBottom, ControlKind::CheckBox, "裏面非表示");
     add(O::kSideColor, ControlKind::CheckBox, "側面色変更");
     add(O::kInfoClip, ControlKind::CheckBox, "クリップボード使用");
@@ -106,6 +135,10 @@ KvOptionDlg::KvOptionDlg(vq::Window* parent)
     On(vq::Notify::Click, kChooseSystem, [this] { OnChooseSystem(); });
     On(vq::Notify::Click, kChooseProject, [this] { OnChooseFolder(kZmpFolder); });
     On(vq::Notify::Click, kChooseBackup, [this] { OnChooseFolder(kBackupFolder); });
+    On(vq::Notify::Click, kChooseTool, [this] { OnChooseToolFolder(); });
+    On(vq::Notify::Click, kChooseProgram, [this] { OnChooseProgram(); });
+    for (int i = 0; i < kColorCount; ++i)
+        On(vq::Notify::Click, kColors[i].id, [this, i] { OnChooseColor(i); });
     On(vq::Notify::Click, kBackup, [this] { OnBackup(); });
     On(vq::Notify::Click, kMouseCustom, [this] { OnCustomMouse(); });
     for (int id : {int(kErrorOut), int(kUseToolFolder)})
@@ -117,8 +150,49 @@ KvOptionDlg::KvOptionDlg(vq::Window* parent)
 KvOptionDlg::~KvOptionDlg() = default;
 
 void KvOptionDlg::OnInitDialog() {
+    RelabelFromCatalog({
+        {kProjectFolderCheck, "PARAM-COMMON-DLG", "PRJ-FOLDER"},
+        {kChooseTool, "PARAM-COMMON-DLG", "TOOL-FOLDER"},
+        {2140, "PARAM-COMMON-DLG", "VIEW-ERROR"},
+        {2372, "PARAM-COMMON-DLG", "VIEW-VERBOSE"},
+        {kChooseProgram, "PARAM-COMMON-DLG", "PROGRAM"},
+        {kHtmlError, "PARAM-COMMON-DLG", "HTML-MODE"},
+        {kErrorAdd, "PARAM-COMMON-DLG", "ADD-ERROR"},
+        {2141, "PARAM-COMMON-DLG", "ERROR-MAX"},
+        {kErrorOut, "PARAM-COMMON-DLG", "ERROR-FILE"},
+        {2142, "PARAM-COMMON-DLG", "VIEW-MOUSE"},
+        {2143, "PARAM-COMMON-DLG", "POLYGON-DIV"},
+        {2144, "PARAM-COMMON-DLG", "BG-COLOR"},
+        {kAutoZoom, "PARAM-COMMON-DLG", "AUTO-ZOOM"},
+        {kCadWork, "PARAM-COMMON-DLG", "VIEW-CAD"},
+        {kEraseBottom, "PARAM-COMMON-DLG", "NO-BOTTOM"},
+        {kMouseStandard, "PARAM-COMMON-DLG", "STANDARD"},
+        {kMouseCustom, "PARAM-COMMON-DLG", "CUSTOM"},
+        {kMouse2pZoom, "PARAM-COMMON-DLG", "2P-ZOOM"},
+        {kRevWheel, "PARAM-COMMON-DLG", "WHEEL-DIR"},
+        {2145, "PARAM-COMMON-DLG", "PROJECT"},
+        {2146, "PARAM-COMMON-DLG", "MAX-PROC"},
+        {2148, "PARAM-COMMON-DLG", "OVERLOAD"},
+        {2139, "COMMON", "FOLDER"},
+        {kChooseProject, "COMMON", "PROJECT"},
+        {kChooseSystem, "COMMON", "SYSTEM"},
+        {vq::IdOk, "COMMON", "APPLY"},
+    });
+    for (int i = 0; i < kColorCount; ++i) colorButtons_[i].Attach(kColors[i].id, *this);
+    ShowColors();
     (void)UpdateData(false);
     UpdateEnabling();
+}
+
+vq::ColorRef KvOptionDlg::ButtonColor(int id) const {
+    for (int i = 0; i < kColorCount; ++i)
+        if (kColors[i].id == id) return colorButtons_[i].faceColor;
+    return 0;
+}
+
+void KvOptionDlg::ShowColors() {
+    for (int i = 0; i < kColorCount; ++i)
+        colorButtons_[i].faceColor = static_cast<vq::ColorRef>(page_.get()->*kColors[i].key);
 }
 
 void KvOptionDlg::DoDataExchange(vq::DataExchange& dx) {
@@ -159,6 +233,8 @@ void KvOptionDlg::LoadFromParam(KvParam& settings) {
     p.errorType = settings.errorType;
     p.overLoad = settings.overLoad;
     p.mouseMode = settings.mouseMode;
+    for (const ColorField& f : kColors) p.*f.key = settings.*f.key;
+    ShowColors();
     systemFolder_ = GetSystemFolder();
     if (IsCreated()) {
         (void)UpdateData(false);
@@ -178,29 +254,71 @@ void KvOptionDlg::StoreToParam(KvParam& settings) {
     settings.errorType = p.errorType;
     settings.overLoad = p.overLoad;
     settings.mouseMode = p.mouseMode;
+    for (const ColorField& f : kColors) settings.*f.key = p.*f.key;
     page_->maxProc = settings.maxProc;
     if (IsCreated()) {
         (void)UpdateData(false);
         UpdateEnabling();
     }
+    if (hooks_.redisplay) hooks_.redisplay();
 }
 
 void KvOptionDlg::OnApply() {
     if (!UpdateData(true) || !settings_) return;
+    // A viewer typed into the field is held to the same rule as one picked.
+    if (!page_->textProg.empty() && !CheckViewerProgram(page_->textProg)) return;
     const int before = settings_->maxProc;
     StoreToParam(*settings_);
     settings_->SaveFile();
     if (settings_->maxProc != before) vq::ShowMessage(kKvMaxProcRestartText);
 }
 
-void KvOptionDlg::OnChooseFolder(int editId) {
-    if (!UpdateData(true)) return;
+bool KvOptionDlg::OnChooseFolder(int editId) {
+    if (!UpdateData(true)) return false;
     vq::FolderChooserRequest request;
     request.initialFolder = Item(editId).Text();
     const std::optional<std::string> chosen = vq::ChooseFolder(request);
-    if (!chosen) return;
+    if (!chosen) return false;
     Item(editId).SetText(*chosen);
     (void)UpdateData(true);
+    return true;
+}
+
+void KvOptionDlg::OnChooseToolFolder() {
+    if (OnChooseFolder(kToolFolder)) AskReloadTools();
+}
+
+// Yes: the page goes into the settings (the file is not written) so that the tools are read
+// from the folder on show.
+void KvOptionDlg::AskReloadTools() {
+    if (!settings_) return;
+    if (vq::ShowMessage(kReloadToolsText, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    StoreToParam(*settings_);
+    if (hooks_.reloadTools) hooks_.reloadTools();
+}
+
+void KvOptionDlg::OnChooseProgram() {
+    if (!UpdateData(true)) return;
+    vq::FileChooserRequest request;
+    request.filter = kProgramFilter;
+    const std::vector<std::string> chosen = vq::ChooseFiles(request);
+    if (chosen.empty() || !CheckViewerProgram(chosen.front())) return;
+    page_->textProg = chosen.front();
+    (void)UpdateData(false);
+}
+
+// The chooser starts on the stored colour, not on one chosen but not yet stored.
+void KvOptionDlg::OnChooseColor(int index) {
+    const ColorField& field = kColors[index];
+    const KvParam& from = settings_ ? *settings_ : *page_;
+    vq::ColorChooserRequest request;
+    request.initial = static_cast<vq::ColorRef>(from.*field.key);
+    const std::optional<vq::ColorRef> chosen = vq::ChooseColor(request);
+    if (!chosen) return;
+    page_.get()->*field.key = static_cast<int>(*chosen);
+    colorButtons_[index].faceColor = *chosen;
+    // Buttons take their face colour when they are made.
+    if (field.id == kBtnColor) vq::ShowMessage(kButtonColorRestartText);
 }
 
 void KvOptionDlg::OnChooseSystem() {
@@ -210,9 +328,22 @@ void KvOptionDlg::OnChooseSystem() {
     const std::optional<std::string> chosen = vq::ChooseFolder(request);
     if (!chosen) return;
     systemFolder_ = *chosen;
-    if (KvChangeDataFolder(*settings_, *chosen)) LoadFromParam(*settings_);
+    if (KvChangeDataFolder(*settings_, *chosen)) {
+        if (hooks_.settingsReloaded)
+            hooks_.settingsReloaded();
+        else
+            LoadFromParam(*settings_);
+        settings_->LoadToolTable();
+    }
     systemFolder_ = *chosen;
     (void)UpdateData(false);
+    if (hooks_.redisplay) hooks_.redisplay();
+    // Without a tool and machine folder of its own the tools follow the data folder.
+    if (page_->useToolF == 0) {
+        page_->toolFolder = *chosen;
+        (void)UpdateData(false);
+        AskReloadTools();
+    }
 }
 
 void KvOptionDlg::OnBackup() {

@@ -4,12 +4,27 @@
 // view and mouse settings, project settings, and the backup of the registered data. The page
 // shows the values last loaded into it; only "更新" stores them and writes the settings file.
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "foundation/KvColorButton.h"
 #include "platform/Dialog.h"
 
 class KvParam;
+
+// What the page asks of the window it lives in.
+struct KvOptionDlgHooks {
+    // Another settings file was read (another data folder): every settings page shows it. Empty:
+    // this page alone reloads.
+    std::function<void()> settingsReloaded;
+    // The tool and machine folder changed and the user wants its data: the tool and holder
+    // libraries and the machine are read again from the settings' TOOL-FOLDER.
+    std::function<void()> reloadTools;
+    // The 3-D window is to be drawn again with the stored settings.
+    std::function<void()> redisplay;
+};
 
 class KvOptionDlg : public vq::Dialog {
 public:
@@ -27,6 +42,7 @@ public:
         kBackupFolder = 2489,
         kBackup = 2490,
         kVerbose = 2371,
+        kChooseProgram = 1979,
         kTextProg = 1032,
         kHtmlError = 1599,
         kErrorAdd = 1910,
@@ -37,7 +53,11 @@ public:
         kOverLoad = 2121,
         kOpenGlColor = 2485,
         kDivPolygon = 1550,
+        kBgColor = 1598,
+        kBtnColor = 2351,
+        kInfoColor = 2408,
         kCadWork = 2084,
+        kCadColor = 2038,
         kEraseBottom = 2085,
         kSideColor = 2266,
         kInfoClip = 2257,
@@ -53,8 +73,16 @@ public:
         kPrbMode = 2397,
     };
 
+    static constexpr int kColorCount = 4;
+    static constexpr const char* kButtonColorRestartText =
+        "ボタンの色は Varnquil 再起動後に有効になります。";
+
     explicit KvOptionDlg(vq::Window* parent = nullptr);
     ~KvOptionDlg() override;
+
+    void SetHooks(KvOptionDlgHooks hooks) { hooks_ = std::move(hooks); }
+    // The colour a colour button shows now (its face colour).
+    vq::ColorRef ButtonColor(int id) const;
 
     void LoadFromParam(KvParam& settings);
     void StoreToParam(KvParam& settings);
@@ -67,11 +95,19 @@ protected:
 private:
     void OnApply();
     void OnChooseSystem();
-    void OnChooseFolder(int editId);
+    // True when a folder was chosen.
+    bool OnChooseFolder(int editId);
+    void OnChooseToolFolder();
+    void AskReloadTools();
+    void OnChooseProgram();
+    void OnChooseColor(int index);
+    void ShowColors();
     void OnBackup();
     void OnCustomMouse();
 
     KvParam* settings_ = nullptr;
+    KvOptionDlgHooks hooks_;
+    std::array<KvColorButton, kColorCount> colorButtons_;
     std::unique_ptr<KvParam> page_;  // the page's members, laid out like the settings
     std::string systemFolder_;
 };

@@ -106,6 +106,35 @@ KvOptionSet::KvOptionSet(std::string mainProgram, std::function<void()> pump, vq
 }
 
 void KvOptionSet::OnInitDialog() {
+    RelabelFromCatalog({
+        {2282, "PARAM-OPTION-DLG", "TRANS"},
+        {2283, "PARAM-OPTION-DLG", "READ-CSV"},
+        {1903, "PARAM-OPTION-DLG", "CREATE-PROJ"},
+        {2285, "PARAM-OPTION-DLG", "HEADER-L"},
+        {2286, "PARAM-OPTION-DLG", "DATA-L"},
+        {2287, "PARAM-OPTION-DLG", "NO-POS"},
+        {2288, "PARAM-OPTION-DLG", "NC-POS"},
+        {2192, "PARAM-OPTION-DLG", "PRJ-POS"},
+        {1902, "PARAM-OPTION-DLG", "NC-FOLDER"},
+        {2289, "PARAM-OPTION-DLG", "INIT-POS"},
+        {kToolAdd, "PARAM-OPTION-DLG", "REGIST-TOOL"},
+        {2290, "PARAM-OPTION-DLG", "TOOLNAME-POS"},
+        {kToolDrl, "PARAM-OPTION-DLG", "TOOLNAME-DRL"},
+        {2291, "PARAM-OPTION-DLG", "DIAM-POS"},
+        {2292, "PARAM-OPTION-DLG", "RADIUS-POS"},
+        {2293, "PARAM-OPTION-DLG", "VIEW-WINDOW"},
+        {kWindow, "PARAM-OPTION-DLG", "NONE"},
+        {2073, "PARAM-OPTION-DLG", "CALC-1"},
+        {2100, "PARAM-OPTION-DLG", "CALC-2"},
+        {kWorkTolSet, "PARAM-OPTION-DLG", "WORK-CORRECT"},
+        {2294, "PARAM-OPTION-DLG", "TOOL-TOL"},
+        {2284, "PARAM-OPTION-DLG", "FORMAT"},
+        {kAutoCalc, "PARAM-OPTION-DLG", "AUTO-EXEC"},
+        {kChooseProgram, "PARAM-COMMON-DLG", "PROGRAM"},
+        {1971, "COMMON", "PROJECT"},
+        {2295, "COMMON", "CAD-WORK"},
+        {vq::IdOk, "COMMON", "APPLY"},
+    });
     (void)UpdateData(false);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Choosers.h"
+#include "platform/ColorChooserDialog.h"
 #include "platform/FileChooserDialog.h"
 #include "platform/FileIo.h"
 #include "platform/FolderChooserDialog.h"
@@ -114,6 +115,23 @@ TEST_F(ChooserDialogs, FolderChooserStaysInsideItsRoot) {
     EXPECT_EQ(vq::ChooseFolder({"", folder.Path(), ""}), folder.File("sub"));
 }
 
+TEST_F(ChooserDialogs, ColourStartsOnTheGivenOneAndRefusesAPartOutOfRange) {
+    using C = vq::ColorChooserDialog;
+    ctx.Dialogs().ExpectModal(C::kTemplateId, [&](DialogDriver& ui) {
+        EXPECT_EQ(ui.Text(C::kRed), "255");
+        EXPECT_EQ(ui.Text(C::kGreen), "128");
+        EXPECT_EQ(ui.Text(C::kBlue), "0");
+        ui.SetText(C::kBlue, "256");
+        ui.AnswerMessage("0 から 255 までの整数を入力してください。", vq::IdOk);
+        ui.Click(vq::IdOk);
+        EXPECT_FALSE(ui.HasEnded());
+        ui.SetText(C::kBlue, "64").Click(vq::IdOk);
+    });
+    EXPECT_EQ(vq::ChooseColor({vq::MakeColorRef(255, 128, 0)}), vq::MakeColorRef(255, 128, 64));
+    ctx.Dialogs().ExpectModal(C::kTemplateId, [](DialogDriver& ui) { ui.Click(vq::IdCancel); });
+    EXPECT_EQ(vq::ChooseColor({0x606060}), std::nullopt);
+}
+
 TEST(Choosers, ScriptedServiceAnswersInOrderAndKeepsTheRequests) {
     std::vector<std::string> problems;
     {
@@ -130,6 +148,10 @@ TEST(Choosers, ScriptedServiceAnswersInOrderAndKeepsTheRequests) {
         EXPECT_TRUE(problems.empty());
         EXPECT_EQ(choosers.FileRequests().at(0).filter, "M (*.mcn)|*.mcn|");
         EXPECT_EQ(choosers.FolderRequests().at(0).initialFolder, "/w");
+
+        choosers.ExpectColor(0x123456);
+        EXPECT_EQ(vq::ChooseColor({0x606060}), 0x123456u);
+        EXPECT_EQ(choosers.ColorRequests().at(0).initial, 0x606060u);
 
         EXPECT_TRUE(vq::ChooseFiles({}).empty());
         choosers.ExpectFolder("/x");

@@ -242,6 +242,9 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
          [this] { f.ctx.Messages().Expect("ヘルプファイルが見つかりません。", vq::IdOk); },
          {}},
         {KvCmd::kAbout, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kAbout)); }},
+        {KvCmd::kEnvironment,
+         {},
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kEnvironment)); }},
         {KvCmd::kCalc,
          {},
          [this] {
