@@ -22,6 +22,8 @@
 class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
+class KvGraphDlg;
+class KvNCErrorDlg;
 class KvParam;
 class KvView;
 class VarnquilCalcShell;
@@ -60,6 +62,11 @@ struct KvGLMenuEnv {
     // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
     // are disabled.
     std::function<void(int mode)> setPickMode;
+    // Load graph and error list: their moves marked in the 3-D view (as VarnquilPick's
+    // MarkProgramLine and MarkSegment); empty: nothing is marked.
+    std::function<bool(int slot, int index)> markProgramLine;
+    std::function<void(const std::array<double, 3>& from, const std::array<double, 3>& to)>
+        markSegment;
 };
 
 class KvGLMenu {
@@ -112,6 +119,12 @@ public:
     int OpenNCFiles();
     int ShowHelp();
 
+    // Load graph and error list (KvGLMenuGraph.cpp).
+    KvGraphDlg* GraphPanel() const;
+    KvNCErrorDlg* ErrorPanel() const;
+    // The error list shows its first error and becomes the active panel.
+    void ShowErrorList();
+
 private:
     struct CommandRow;
     // What the calculation panel asks of the manager.
@@ -123,6 +136,11 @@ private:
     void ActivateSlot(KvPanel slot);
     void FocusMainWindow();
     void CreatePanels();
+    // Load graph and error list (KvGLMenuGraph.cpp): what the panels reach of the main object.
+    class GraphServices;
+    class ErrorServices;
+    void CreateGraphPanels();
+    void OnGraph(int command);
 
     // Handlers of the command table.
     void OnWorkOpen(int command);
@@ -146,6 +164,9 @@ private:
     // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
     std::unique_ptr<KvCalcEditors> calcEditors_;
     std::unique_ptr<CompactOwner> compactOwner_;
+    // Load graph and error list: before the panels, which keep references to them.
+    std::unique_ptr<GraphServices> graphServices_;
+    std::unique_ptr<ErrorServices> errorServices_;
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

@@ -734,6 +734,19 @@ void ControlPainter::Picture(const Target& t) {
         DrawMessageIcon(list, fonts_.Font(), t.pos, t.size, c.Image());
         return;
     }
+    // A left press reaches the dialog with its point in the picture's pixels. The picture is an
+    // item of its own, so that the press does not start moving the window.
+    if (c.IsEnabled()) {
+        ImGui::SetCursorScreenPos(t.pos);
+        ImGui::InvisibleButton("##picture", t.size);
+        if (ImGui::IsItemActivated()) {
+            const ImVec2 press = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+            const int id = c.Id();
+            const int x = static_cast<int>(press.x - t.pos.x);
+            const int y = static_cast<int>(press.y - t.pos.y);
+            Queue(t, [id, x, y](Dialog& d) { d.UserClickPicture(id, x, y); });
+        }
+    }
     if (const GuiImages::Image* image = c.Image() != 0 ? images_.Find(c.Image()) : nullptr) {
         list.PushClipRect(t.pos, Plus(t.pos, t.size), true);
         list.AddImage(

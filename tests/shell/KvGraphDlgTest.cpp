@@ -110,14 +110,15 @@ TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
         // The column of the second move (20 of 30 mm) at its top row.
         const int column = 20 * graph.Width() / 30;
         ASSERT_NE(graph.Pixel(0, column, 0), kBack) << dpi;
-        const vq::Rect frame = dlg.FrameRect();
-        dlg.OnClick(frame.x + 1 + column, frame.y + 1);
+        // The picture is as large as the frame the host draws, less its border.
+        EXPECT_EQ(graph.Width() + 2, dlg.ItemRect(D::kPicture).width) << dpi;
+        // The click lands in the picture's own pixels, one inside its border.
+        ui.ClickPicture(D::kPicture, 1 + column, 1);
         ASSERT_EQ(services.picked.size(), 1u) << dpi;
         EXPECT_EQ(services.picked[0], (std::pair<int, int>{0, 1}));
         EXPECT_EQ(ui.Text(D::kInfo), "2 行目");
-        // The fixed offsets of a 96-DPI layout would land elsewhere at 144 DPI; outside the
-        // picture nothing is picked.
-        dlg.OnClick(frame.x - 5, frame.y + 1);
+        // On the border nothing is picked.
+        ui.ClickPicture(D::kPicture, 0, 1);
         EXPECT_EQ(services.picked.size(), 1u);
     }
 }
@@ -130,14 +131,13 @@ TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
     vq::DialogDriver ui(dlg);
     dlg.ActivatePanel();
     ui.Select(D::kProcessList, 0);
-    const vq::Rect frame = dlg.FrameRect();
     const int bottom = dlg.Graph().Height() - 1;
     // "x1": the first columns repeat the first line.
-    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
     ASSERT_EQ(services.picked.size(), 1u);
     EXPECT_EQ(services.picked[0].second, 0);
     ui.Click(D::kScale10);
-    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
     EXPECT_EQ(services.picked.size(), 1u);
     EXPECT_EQ(ui.Text(D::kInfo), "");
 }
