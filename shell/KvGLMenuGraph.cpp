@@ -77,15 +77,14 @@ std::string KvGLMenu::GraphServices::OptimizeProcess(int process, KvNCData&) {
     KvProject& project = Project();
     // The recalculation adds to the report of the run before it: that report stays whole.
     KvErrorFile* report = project.AppendErrorFile();
-    const KvStepOptimization done =
-        OptimizeProjectStep({.project = project,
-                             .settings = menu_.settings_,
-                             .machine = &menu_.main_.Machine(),
-                             .tools = menu_.main_.Tools(),
-                             .holders = menu_.main_.Holders(),
-                             .work = menu_.main_.WorkMap(),
-                             .gl = vq::Context().Find<KvGLCalls>()},
-                            process, report);
+    const KvStepOptimization done = OptimizeProjectStep({.project = project,
+                                                         .settings = menu_.settings_,
+                                                         .machine = &menu_.main_.Machine(),
+                                                         .tools = menu_.main_.Tools(),
+                                                         .holders = menu_.main_.Holders(),
+                                                         .work = menu_.main_.WorkMap(),
+                                                         .gl = vq::Context().Find<KvGLCalls>()},
+                                                        process, report);
     project.CloseErrorFile();
     if (menu_.settings_.calcCsv) project.WriteReport(0);
     menu_.main_.RedrawView();

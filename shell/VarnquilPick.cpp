@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
@@ -214,10 +215,12 @@ bool VarnquilPick::MarkProgramLine(int slot, int index) {
     hit.block = &block;
     env_.select.SetPathPick(hit);
     const auto& m = hit.segment;
+    // The catalogue's word stands in for "データ" at the front.
+    const std::string data = MsgText(MsgOf("GRAPH-DLG", "DATA"), "データ");
     const std::string text =
-        Format("データ %d:%d [%s]  ( %.4lf %.4lf %.4lf )->( %.4lf %.4lf %.4lf ) F%d %.3lfmm",
-               slot + 1, index + 1, block.text ? block.text : "", m[0], m[1], m[2], m[3], m[4],
-               m[5], static_cast<int>(block.feed), block.GetLength());
+        Format("%s %d:%d [%s]  ( %.4lf %.4lf %.4lf )->( %.4lf %.4lf %.4lf ) F%d %.3lfmm",
+               data.c_str(), slot + 1, index + 1, block.text ? block.text : "", m[0], m[1], m[2],
+               m[3], m[4], m[5], static_cast<int>(block.feed), block.GetLength());
     if (env_.settings.infoClip != 0) env_.clipboard(text);
     env_.pane(0, text);
     CentreOnPick();

@@ -57,12 +57,12 @@ TEST(LoadGraphGui, ThePictureLiesInItsFrameAndARealClickNamesTheLine) {
     vqtest::TempFolder folder;
     const std::string csv = folder.File("P1.csv");
     // Three moves of 10 mm; the second twice as loaded as the others, each optimised to half.
-    ASSERT_TRUE(vq::WriteFileAtomically(
-        csv,
-        "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"
-        "0.600,10.000,1.000000,0.500000,1000,2000,1,A,(1 0 0)\r\n"
-        "1.200,20.000,2.000000,1.000000,1000,2000,2,B,(2 0 0)\r\n"
-        "1.800,30.000,1.000000,0.500000,1000,2000,3,C,(3 0 0)\r\n"));
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(csv,
+                                "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"
+                                "0.600,10.000,1.000000,0.500000,1000,2000,1,A,(1 0 0)\r\n"
+                                "1.200,20.000,2.000000,1.000000,1000,2000,2,B,(2 0 0)\r\n"
+                                "1.800,30.000,1.000000,0.500000,1000,2000,3,C,(3 0 0)\r\n"));
     vq::AppContext context;
     vq::ScopedContext scope(context);
     vq::GuiHost host(context, {"load graph", 1024, 720});
@@ -94,8 +94,7 @@ TEST(LoadGraphGui, ThePictureLiesInItsFrameAndARealClickNamesTheLine) {
     ASSERT_TRUE(picture.Loaded());
     // The one-pixel border and the empty area above the first move show the background.
     EXPECT_EQ(picture.At(frame.x, frame.y + frame.height / 2), vqtest::RgbOf(kBack));
-    EXPECT_EQ(picture.At(frame.x + 1 + 5, frame.y + 1 + curve.Height() / 2),
-              vqtest::RgbOf(kBack));
+    EXPECT_EQ(picture.At(frame.x + 1 + 5, frame.y + 1 + curve.Height() / 2), vqtest::RgbOf(kBack));
     // The original curve at its top, beside the click's marker.
     EXPECT_EQ(picture.At(frame.x + 1 + column + 3, frame.y + 1),
               vqtest::RgbOf(KvLoadGraph::kOriginalColor));

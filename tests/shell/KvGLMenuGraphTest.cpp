@@ -64,8 +64,8 @@ protected:
     // moves of 10 mm, the second twice as loaded as the others.
     void SaveProjectWithReport() {
         VarnquilGL& main = f.Main();
-        const std::string program =
-            f.Write("P1.nc", {"G00X0Y0Z10", "G01Z-1F500", "G01X10F1000", "G01X20", "G01X30", "M30"});
+        const std::string program = f.Write(
+            "P1.nc", {"G00X0Y0Z10", "G01Z-1F500", "G01X10F1000", "G01X20", "G01X30", "M30"});
         ASSERT_EQ(main.LoadNCFile(program, false, true, false, 0), 1);
         KvNCData& nc = main.Project().Process(0);
         nc.toolName = "BALL-6";
@@ -75,14 +75,14 @@ protected:
         ball.cutVolume = 0.5;
         main.Tools().AppendTool(ball);
         ASSERT_EQ(main.Project().WriteFile(f.folder.File("P.prj")), 1);
-        csv = nc.GetCsvName(
-            ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()), nullptr);
-        ASSERT_TRUE(vq::WriteFileAtomically(
-            csv,
-            "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"
-            "0.600,10.000,1.000000,0.500000,1000,2000,3,A,(1 0 0)\r\n"
-            "1.200,20.000,2.000000,1.000000,1000,2000,4,B,(2 0 0)\r\n"
-            "1.800,30.000,1.000000,0.500000,1000,2000,5,C,(3 0 0)\r\n"));
+        csv = nc.GetCsvName(ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()),
+                            nullptr);
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(csv,
+                                    "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"
+                                    "0.600,10.000,1.000000,0.500000,1000,2000,3,A,(1 0 0)\r\n"
+                                    "1.200,20.000,2.000000,1.000000,1000,2000,4,B,(2 0 0)\r\n"
+                                    "1.800,30.000,1.000000,0.500000,1000,2000,5,C,(3 0 0)\r\n"));
     }
 
     KvGraphDlg& Graph() { return *menu->GraphPanel(); }
