@@ -625,7 +625,10 @@ void ControlPainter::Slider(const Target& t) {
     int value = t.state.sliderActive ? t.state.sliderValue : c.Pos();
     // Trackbars show no number.
     if (c.HasStyle(Vertical)) {
-        ImGui::VSliderInt("##slider", t.size, &value, c.RangeMin(), c.RangeMax(), "");
+        // A vertical track bar has the range's minimum at the top, ImGui's slider at the bottom.
+        int shown = c.RangeMin() + c.RangeMax() - value;
+        ImGui::VSliderInt("##slider", t.size, &shown, c.RangeMin(), c.RangeMax(), "");
+        value = c.RangeMin() + c.RangeMax() - shown;
     } else {
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                             ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
