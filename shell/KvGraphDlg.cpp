@@ -28,8 +28,8 @@ const vq::DialogTemplate kTemplate{
     260,
     {
         {2232, ControlKind::Static, "表示 NC", {7, 9, 40, 10}},
-        {D::kProcessList, ControlKind::DropList, "", {50, 7, 200, 100}},
-        {2233, ControlKind::Static, "スムージング (mm)", {258, 9, 60, 10}},
+        {D::kProcessList, ControlKind::DropList, "", {50, 7, 190, 100}},
+        {2233, ControlKind::Static, "スムージング (mm)", {244, 9, 74, 10}},
         {D::kSmoothing, ControlKind::Edit, "", {318, 7, 35, 13}},
         {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
         {D::kPicture, ControlKind::Picture, "", kFrame},
