@@ -286,6 +286,18 @@ bool Dialog::UserClick(int id) {
     return true;
 }
 
+bool Dialog::UserClickPicture(int id, int x, int y) {
+    Control* c = UserTarget(id);
+    if (!c || c->Kind() != ControlKind::Picture) return false;
+    const Rect rect = ItemRect(id);
+    if (x < 0 || y < 0 || x >= rect.width || y >= rect.height) return false;
+    Notification notification{Notify::Click, id};
+    notification.x = x;
+    notification.y = y;
+    Dispatch(notification);
+    return true;
+}
+
 bool Dialog::UserSelect(int id, int index) {
     Control* c = UserTarget(id);
     if (!c) return false;
@@ -393,11 +405,15 @@ void Dialog::OnRange(Notify code, int firstId, int lastId,
 }
 
 bool Dialog::Dispatch(Notify code, int id, int detail) {
+    return Dispatch(Notification{code, id, detail});
+}
+
+bool Dialog::Dispatch(const Notification& notification) {
     for (const Binding& b : bindings_) {
-        if (b.code == code && id >= b.firstId && id <= b.lastId) {
+        if (b.code == notification.code && notification.id >= b.firstId &&
+            notification.id <= b.lastId) {
             // A copy: the handler may bind further handlers.
             const auto handler = b.handler;
-            const Notification notification{code, id, detail};
             RunGuarded([&] { handler(notification); });
             return true;
         }

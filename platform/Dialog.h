@@ -38,7 +38,8 @@ class DataExchange;
 // The notifications handlers are bound to. All of them come from the user's input; setting
 // control state from code notifies nothing.
 enum class Notify {
-    Click,          // push buttons, check boxes, radio buttons (after their state changed)
+    Click,          // push buttons, check boxes, radio buttons (after their state changed);
+                    // a picture clicked at a point (Notification x, y)
     Change,         // text typed into an edit or combo box; a date picked
     SetFocus,       // the control got the keyboard focus
     KillFocus,      // the control lost it
@@ -52,6 +53,9 @@ struct Notification {
     Notify code;
     int id;
     int detail = 0;
+    // A click on a picture: the point in the picture's pixels, origin at its top-left corner.
+    int x = 0;
+    int y = 0;
 };
 
 // Thrown by Dialog::ReadControls when the controls hold a value the members refuse; it ends the
@@ -134,6 +138,8 @@ public:
     bool UserFocus(int id);
     bool UserType(int id, std::string text);
     bool UserClick(int id);
+    // A left click on a picture control at (x, y) of its pixels; false outside the picture.
+    bool UserClickPicture(int id, int x, int y);
     bool UserSelect(int id, int index);  // list, combo box, report list row, tab
     bool UserSelectRows(int id, const std::vector<int>& rows);
     bool UserColumnClick(int id, int column);
@@ -171,6 +177,7 @@ private:
     };
 
     bool Dispatch(Notify code, int id, int detail = 0);
+    bool Dispatch(const Notification& notification);
     void Command(int id);
     void RunGuarded(const std::function<void()>& action);
     void MoveFocus(int id);

@@ -36,6 +36,10 @@ DialogDriver& DialogDriver::SelectRows(int id, const std::vector<int>& rows) {
     return Require(dialog_.UserSelectRows(id, rows), "SelectRows", id);
 }
 
+DialogDriver& DialogDriver::ClickPicture(int id, int x, int y) {
+    return Require(dialog_.UserClickPicture(id, x, y), "ClickPicture", id);
+}
+
 DialogDriver& DialogDriver::ClickColumn(int id, int column) {
     return Require(dialog_.UserColumnClick(id, column), "ClickColumn", id);
 }

@@ -32,6 +32,8 @@ public:
     // Actions.
     DialogDriver& SetText(int id, std::string text);
     DialogDriver& Click(int id);
+    // A left click on a picture control at (x, y) of its pixels.
+    DialogDriver& ClickPicture(int id, int x, int y);
     DialogDriver& Select(int id, int index);  // list, combo box, report list row, tab
     DialogDriver& SelectItem(int id, const std::string& itemText);
     DialogDriver& SelectRows(int id, const std::vector<int>& rows);

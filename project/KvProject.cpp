@@ -532,12 +532,22 @@ KvErrorFile* KvProject::GetErrorFile(bool recreate) {
         if (!recreate) return errorFile_.get();
         CloseErrorFile();
     }
+    return OpenErrorReport(KvErrorReportSettings::FromParam(*env_.settings));
+}
+
+KvErrorFile* KvProject::AppendErrorFile() {
+    if (errorFile_) return errorFile_.get();
+    KvErrorReportSettings settings = KvErrorReportSettings::FromParam(*env_.settings);
+    settings.append = 1;
+    return OpenErrorReport(settings);
+}
+
+KvErrorFile* KvProject::OpenErrorReport(const KvErrorReportSettings& settings) {
     const std::string path = GetErrorFilePath();
     if (path.empty()) return nullptr;
     KvErrorFileServices services;
     services.errorList = vq::Context().Find<KvNCErrorList>();
-    errorFile_ =
-        KvErrorFile::Open(path, KvErrorReportSettings::FromParam(*env_.settings), services);
+    errorFile_ = KvErrorFile::Open(path, settings, services);
     if (errorFile_) errorFile_->WriteTitle(path_);
     return errorFile_.get();
 }

@@ -229,6 +229,10 @@ public:
     // GetErrorFilePath titled with the project path; none when there is no path or it cannot
     // be opened.
     KvErrorFile* GetErrorFile(bool recreate);
+    // The report a later operation on one program adds to (a recalculation from the load
+    // graph): the open one, else the report on GetErrorFilePath opened for appending whatever
+    // ERROR-ADD says, so that the run's report is never lost; none as GetErrorFile.
+    KvErrorFile* AppendErrorFile();
     KvErrorFile* OpenErrorFile() override { return GetErrorFile(true); }
     // Finishes and closes the error report.
     void CloseErrorFile() override;
@@ -353,6 +357,8 @@ public:
 private:
     // The settings' alteration settings, without their Z-map file.
     void TakeAlterDefaults();
+    // A new report on GetErrorFilePath with these settings, titled with the project path.
+    KvErrorFile* OpenErrorReport(const KvErrorReportSettings& settings);
     // Step 5 of SetTool: the program is interpreted again when its compensation radius no
     // longer matches the tool changer.
     void ReloadIfRadiusChanged(int i);

@@ -57,6 +57,35 @@ KvSimSettings MakeSimSettings(const KvParam& settings, const KvMachineSettings* 
 
 }  // namespace
 
+KvOutputNaming ProjectOutputNaming(const KvProject& project, const KvParam& settings,
+                                   const KvMachineSettings& machine) {
+    KvOutputNaming naming;
+    naming.machine = &machine.general;
+    naming.projectPath = project.GetPath();
+    naming.projectFolderMode = settings.projectFolder;
+    naming.projectFolder = project.GetFolder();
+    return naming;
+}
+
+KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, KvErrorFile* report) {
+    KvProject& project = env.project;
+    KvMachineSettings defaultMachine;
+    const KvMachineSettings& machine = env.machine ? *env.machine : defaultMachine;
+    const KvOutputNaming naming = ProjectOutputNaming(project, env.settings, machine);
+    KvCalcFeedOptimizer feeds({.settings = env.settings,
+                               .machine = &machine,
+                               .programs = project,
+                               .project = project,
+                               .work = env.work,
+                               .naming = naming,
+                               .gl = env.gl});
+    KvNCData& program = project.Process(step);
+    KvStepOptimization done;
+    done.result = feeds.Optimize(program, step, report, program.startPoint, nullptr, false);
+    done.outputName = program.MakeOutputName(kOutputOptimized, naming, nullptr);
+    return done;
+}
+
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     KvProject& project = env.project;
     std::vector<KvNCData*> programs;
@@ -64,11 +93,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
 
     KvMachineSettings defaultMachine;
     const KvMachineSettings& machine = env.machine ? *env.machine : defaultMachine;
-    KvOutputNaming naming;
-    naming.machine = &machine.general;
-    naming.projectPath = project.GetPath();
-    naming.projectFolderMode = env.settings.projectFolder;
-    naming.projectFolder = project.GetFolder();
+    const KvOutputNaming naming = ProjectOutputNaming(project, env.settings, machine);
 
     KvCalcFeedOptimizer feeds({.settings = env.settings,
                                .machine = &machine,

@@ -41,6 +41,21 @@ struct KvProjectCalcEnv {
 
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env);
 
+// Where the project's runs write their programs and reports: beside the project or in the
+// machine's save folder, as the settings' PROJECT-FOLDER says.
+KvOutputNaming ProjectOutputNaming(const KvProject& project, const KvParam& settings,
+                                   const KvMachineSettings& machine);
+
+// The feed optimisation of one step's program again, as the run does it (the program keeps what
+// its last simulation found; its target volume and feed limits may have changed since): the
+// optimised program and its load report are written and loaded into the step's optimised
+// slot, and what the optimisation has to say goes into the report (none: nowhere).
+struct KvStepOptimization {
+    int result = 0;  // KvOptimizeResult
+    std::string outputName;
+};
+KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, KvErrorFile* report);
+
 // True when the run's outcome is a success for the caller that must say so with an exit code:
 // the run went to its end (errors found in NC programs are results of the run, not failures).
 inline bool CalculationSucceeded(const KvCalcRunResult& result) {

@@ -17,6 +17,7 @@
 #include "shell/KvCalcEditors.h"
 #include "shell/KvCalcMiniDlg.h"
 #include "shell/KvDocumentOpener.h"
+#include "shell/KvGLMenuGraph.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilCalcShell.h"
@@ -77,7 +78,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
         {KvCmd::kCalc, &M::OnCalc, KvPanel::kCalc, false, true},
-        {KvCmd::kGraph, nullptr, kNoPanel, false, true},
+        {KvCmd::kGraph, &M::OnGraph, KvPanel::kGraph, false, false},
         // The pick modes of the 3-D window.
         {KvCmd::kPickView, &M::OnPick, kNoPanel, false, true},
         {KvCmd::kPickXY, &M::OnPick, kNoPanel, false, true},
@@ -152,7 +153,9 @@ public:
             menu_.calcEditors_->EditCommonParameters(common, *calc);
         }
     }
-    void ShowLoadGraph() override { NotYet(); }
+    void ShowLoadGraph() override {
+        if (KvDialogBase* graph = menu_.Panel(KvPanel::kGraph)) menu_.Activate(graph, true);
+    }
     void ShowCompactPanel() override {
         KvCalcMiniDlg* mini = menu_.CompactPanel();
         if (!mini) return;
@@ -233,6 +236,7 @@ void KvGLMenu::CreatePanels() {
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
     CreateOnOffPanel();
     CreateEnvironmentPanel();
+    CreateGraphPanels();
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {

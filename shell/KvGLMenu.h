@@ -25,6 +25,8 @@ class KvCalcEditors;
 class KvCalcMiniDlg;
 class KvDisplayState;
 class KvOnOffDlg;
+class KvGraphDlg;
+class KvNCErrorDlg;
 class KvParam;
 class KvProjectNewDlg;
 class KvView;
@@ -66,6 +68,11 @@ struct KvGLMenuEnv {
     std::function<void(int mode)> setPickMode;
     // What the 3-D view shows (the display on/off panel edits it); none: nothing is drawn.
     KvDisplayState* display = nullptr;
+    // Load graph and error list: their moves marked in the 3-D view (as VarnquilPick's
+    // MarkProgramLine and MarkSegment); empty: nothing is marked.
+    std::function<bool(int slot, int index)> markProgramLine;
+    std::function<void(const std::array<double, 3>& from, const std::array<double, 3>& to)>
+        markSegment;
 };
 
 class KvGLMenu {
@@ -118,6 +125,12 @@ public:
     int OpenNCFiles();
     int ShowHelp();
 
+    // Load graph and error list (KvGLMenuGraph.cpp).
+    KvGraphDlg* GraphPanel() const;
+    KvNCErrorDlg* ErrorPanel() const;
+    // The error list shows its first error and becomes the active panel.
+    void ShowErrorList();
+
 private:
     struct CommandRow;
     // What the calculation panel asks of the manager.
@@ -129,6 +142,11 @@ private:
     void ActivateSlot(KvPanel slot);
     void FocusMainWindow();
     void CreatePanels();
+    // Load graph and error list (KvGLMenuGraph.cpp): what the panels reach of the main object.
+    class GraphServices;
+    class ErrorServices;
+    void CreateGraphPanels();
+    void OnGraph(int command);
 
     // Handlers of the command table.
     void OnWorkOpen(int command);
@@ -175,6 +193,9 @@ private:
     static void DeleteOnOffParts(OnOffParts* parts);
     std::unique_ptr<OnOffParts, void (*)(OnOffParts*)> onOffParts_{nullptr, &DeleteOnOffParts};
 
+    // Load graph and error list: before the panels, which keep references to them.
+    std::unique_ptr<GraphServices> graphServices_;
+    std::unique_ptr<ErrorServices> errorServices_;
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

@@ -6,11 +6,11 @@
 
 #include "foundation/KvBase.h"
 #include "foundation/KvMsgText.h"
-#include "foundation/ScaleDpi.h"
 #include "nc/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
+#include "platform/PictureImages.h"
 #include "shell/KvGraphCalcDlg.h"
 
 namespace {
@@ -28,10 +28,10 @@ const vq::DialogTemplate kTemplate{
     260,
     {
         {2232, ControlKind::Static, "表示 NC", {7, 9, 40, 10}},
-        {D::kProcessList, ControlKind::DropList, "", {50, 7, 200, 100}},
-        {2233, ControlKind::Static, "スムージング (mm)", {258, 9, 60, 10}},
+        {D::kProcessList, ControlKind::DropList, "", {50, 7, 190, 100}},
+        {2233, ControlKind::Static, "スムージング (mm)", {244, 9, 74, 10}},
         {D::kSmoothing, ControlKind::Edit, "", {318, 7, 35, 13}},
-        {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}},
+        {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
         {D::kPicture, ControlKind::Picture, "", kFrame},
         {2235, ControlKind::Static, "負荷", {7, 24, 25, 10}},
         {2234, ControlKind::Static, "距離", {320, 160, 25, 10}},
@@ -93,11 +93,21 @@ KvGraphDlg::KvGraphDlg(KvGraphDlgServices& services, double smoothing, vq::Color
     On(vq::Notify::Click, kScale10, [this] { OnScale(); });
     On(vq::Notify::SliderRelease, kScroll, [this] { OnScroll(); });
     On(vq::Notify::SliderRelease, kLoadSlider, [this] { OnLoadSlider(); });
+    On(vq::Notify::Click, kPicture, [this](const vq::Notification& n) { OnClick(n.x, n.y); });
 }
 
+// Dialog units already follow the screen's DPI: the frame is where the host draws it.
 vq::Rect KvGraphDlg::FrameRect() const {
-    const vq::Rect r = vq::DialogUnitsToPixels(kFrame);
-    return {ScaleDpi(r.x), ScaleDpi(r.y), ScaleDpi(r.width), ScaleDpi(r.height)};
+    return vq::DialogUnitsToPixels(kFrame);
+}
+
+void KvGraphDlg::Paint() {
+    const std::vector<vq::ColorRef> frame = Frame();
+    std::vector<std::uint32_t> rgba(frame.size());
+    // COLORREF keeps red in its low byte as the texture's words do; only the alpha is added.
+    std::transform(frame.begin(), frame.end(), rgba.begin(),
+                   [](vq::ColorRef c) { return 0xFF000000u | (c & 0xFFFFFFu); });
+    vq::SetPictureImage(kPictureImage, graph_.Width() + 2, graph_.Height() + 2, rgba);
 }
 
 void KvGraphDlg::OnInitDialog() {
@@ -121,6 +131,8 @@ void KvGraphDlg::OnInitDialog() {
     const vq::Rect frame = FrameRect();
     graph_.SetSize(frame.width - 2, frame.height - 2);
     graph_.Clear(background_);
+    Item(kPicture).SetImage(kPictureImage);
+    Paint();
     info_ = InitText();
     KvDialogBase::OnInitDialog();
 }
@@ -146,6 +158,8 @@ void KvGraphDlg::ClearGraph() {
     originalTime_ = optimisedTime_ = originalMax_ = optimisedMax_ = 0;
     info_ = InitText();
     if (!IsCreated()) return;
+    // The host keeps the last picture it was given: the emptied one replaces it.
+    Paint();
     Item(kProcessList).SetSelection(-1);
     WriteControls();
 }
@@ -192,6 +206,7 @@ int KvGraphDlg::DrawGraph(int index) {
     }
     TakeGraphTool(services_.Tools(), nc->toolName, tool_);
     if (IsCreated()) {
+        Paint();
         Item(kLoadSlider).SetPos(graph_.SliderPosition(nc->targetVolume));
         WriteControls();
     }
@@ -215,11 +230,13 @@ void KvGraphDlg::OnSelectProcess() {
 void KvGraphDlg::OnScale() {
     ReadControls();
     marker_ = {};
+    Paint();
 }
 
 void KvGraphDlg::OnScroll() {
     offset_ = graph_.WideOffset(Item(kScroll).Pos());
     marker_ = {};
+    Paint();
 }
 
 void KvGraphDlg::OnLoadSlider() {
@@ -243,14 +260,13 @@ void KvGraphDlg::OnLoadSlider() {
 }
 
 void KvGraphDlg::OnClick(int px, int py) {
-    const vq::Rect frame = FrameRect();
     int x = 0;
     int y = 0;
-    if (!KvGraphImagePoint(px, py, frame.x, frame.y, graph_.Width(), graph_.Height(), x, y)) {
-        return;
-    }
-    if (!graph_.Pick(scale_, offset_, x, y, background_, marker_)) return;
-    ShowLine(marker_.x);
+    if (!KvGraphImagePoint(px, py, 0, 0, graph_.Width(), graph_.Height(), x, y)) return;
+    const bool picked = graph_.Pick(scale_, offset_, x, y, background_, marker_);
+    // A press beside the curves clears the marker, which the picture then loses too.
+    Paint();
+    if (picked) ShowLine(marker_.x);
 }
 
 void KvGraphDlg::ShowLine(int column) {

@@ -38,6 +38,8 @@ class KvGraphDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 197;
     static constexpr int kProcesses = 300;
+    // The image number under which the picture is handed to the GUI host.
+    static constexpr int kPictureImage = 19701;
     enum ControlId {
         kProcessList = 1769,
         kSmoothing = 1770,
@@ -64,7 +66,8 @@ public:
     void FillProcessList();
     // Draws the process of the 0-based index; 1 when drawn or the index is negative.
     int DrawGraph(int index);
-    // A left button press at client point (px, py) of the panel.
+    // A left button press at (px, py) of the picture frame's pixels (the image lies one pixel
+    // inside the frame).
     void OnClick(int px, int py);
 
     const KvLoadGraph& Graph() const { return graph_; }
@@ -74,6 +77,8 @@ public:
     std::vector<vq::ColorRef> Frame();
     // The rectangle of the picture frame in the panel's client area at the screen's DPI.
     vq::Rect FrameRect() const;
+    // Hands the picture to the GUI host, which shows it in the frame.
+    void Paint();
 
 protected:
     void OnInitDialog() override;

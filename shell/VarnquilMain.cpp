@@ -129,6 +129,12 @@ private:
         env.programPath = vq::RunningProgramPath();
         env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
         env.display = &view_->State();
+        env.markProgramLine = [this](int slot, int index) {
+            return view_->Pick().MarkProgramLine(slot, index);
+        };
+        env.markSegment = [this](const Vec3d& from, const Vec3d& to) {
+            view_->Pick().MarkSegment(from, to);
+        };
         menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
         // The panels float over the 3-D area against the window's right edge, where the user
         // may move them; the area keeps the whole width.

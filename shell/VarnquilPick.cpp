@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
@@ -171,15 +172,65 @@ int VarnquilPick::PickPoint(int x, int y, int kind) {
         if (env_.settings.infoClip != 0) env_.clipboard(text);
         env_.pane(0, text);
     }
+    CentreOnPick();
+    return result;
+}
+
+void VarnquilPick::CentreOnPick() {
     Vec3d picked{};
     std::optional<Vec3f> centre;
     if (env_.select.GetPickPoint(picked)) {
         centre = Vec3f{static_cast<float>(picked[0]), static_cast<float>(picked[1]),
                        static_cast<float>(picked[2])};
     }
-    view.CenterViewOnPick(centre, GetDisplayBounds(env_.state, env_.project));
+    env_.view.CenterViewOnPick(centre, GetDisplayBounds(env_.state, env_.project));
     env_.redisplay();
-    return result;
+}
+
+bool VarnquilPick::MarkProgramLine(int slot, int index) {
+    if (slot < 0 || slot >= KvProject::kMaxProcesses) return false;
+    KvNCData& program = env_.project.Process(slot);
+    if (index < 0 || index >= program.blockCount) return false;
+    if (!program.IsVisible()) program.SetVisible(1);
+    KvPathPick hit;
+    env_.project.GetStartPosition(slot, hit.start);
+    hit.workOffset = env_.nc.workOffset;
+    // Ends placed as the display places them: programmed axes with the work offset, the others
+    // where the program started.
+    const auto endOf = [&](const KvNCBlock& block) {
+        const KvSubSegment& last = block.GetSegment(-1);
+        KvCoordPoint p = OffsetPosition(hit.workOffset, ToMillimetres(last.Point()));
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(block.axisMask & (1 << axis))) p[axis] = last.Point()[axis] + hit.start[axis];
+        }
+        return p;
+    };
+    const std::span<const KvNCBlock> blocks = program.UsedBlocks();
+    const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+    const KvCoordPoint from =
+        index > 0 ? endOf(blocks[static_cast<std::size_t>(index - 1)]) : hit.start;
+    const KvCoordPoint to = endOf(block);
+    hit.point = {to[0].mm, to[1].mm, to[2].mm};
+    hit.segment = {from[0].mm, from[1].mm, from[2].mm, to[0].mm, to[1].mm, to[2].mm};
+    hit.block = &block;
+    env_.select.SetPathPick(hit);
+    const auto& m = hit.segment;
+    // The catalogue's word stands in for "データ" at the front.
+    const std::string data = MsgText(MsgOf("GRAPH-DLG", "DATA"), "データ");
+    const std::string text =
+        Format("%s %d:%d [%s]  ( %.4lf %.4lf %.4lf )->( %.4lf %.4lf %.4lf ) F%d %.3lfmm",
+               data.c_str(), slot + 1, index + 1, block.text ? block.text : "", m[0], m[1], m[2],
+               m[3], m[4], m[5], static_cast<int>(block.feed), block.GetLength());
+    if (env_.settings.infoClip != 0) env_.clipboard(text);
+    env_.pane(0, text);
+    CentreOnPick();
+    return true;
+}
+
+void VarnquilPick::MarkSegment(const Vec3d& from, const Vec3d& to) {
+    env_.state.SetToolMode(KvDisplayState::kToolPreview, true);
+    env_.select.SetSegmentPick(from, to);
+    CentreOnPick();
 }
 
 void VarnquilPick::MeasureBetweenPicks() {

@@ -99,7 +99,19 @@ public:
     // nothing is picked or the view zoomed out.
     void RefreshZMapEditRange();
 
+    // A move named from outside the view (a column of the load graph): block `index` of the
+    // program in slot `slot` is shown as the picked move from the end of the block before (or
+    // the slot's start position), its data go to the first pane (and with INFO-CLIP to the
+    // clipboard), and the view is prepared to turn about it. The program is shown when it was
+    // hidden. False, with nothing done, when there is no such block.
+    bool MarkProgramLine(int slot, int index);
+    // An error move of the error list: the segment is highlighted, the tool preview is
+    // switched on, and the view is prepared to turn about the segment's end.
+    void MarkSegment(const Vec3d& from, const Vec3d& to);
+
 private:
+    void CentreOnPick();
+
     bool PickMove(const Vec3d& point, const KvMatrix4& turn, double radius, std::string& text);
     bool PickSurface(const Vec3d& point, const KvMatrix4& turn, double radius, int kind,
                      std::string& text);

@@ -625,7 +625,10 @@ void ControlPainter::Slider(const Target& t) {
     int value = t.state.sliderActive ? t.state.sliderValue : c.Pos();
     // Trackbars show no number.
     if (c.HasStyle(Vertical)) {
-        ImGui::VSliderInt("##slider", t.size, &value, c.RangeMin(), c.RangeMax(), "");
+        // A vertical track bar has the range's minimum at the top, ImGui's slider at the bottom.
+        int shown = c.RangeMin() + c.RangeMax() - value;
+        ImGui::VSliderInt("##slider", t.size, &shown, c.RangeMin(), c.RangeMax(), "");
+        value = c.RangeMin() + c.RangeMax() - shown;
     } else {
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                             ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
@@ -733,6 +736,19 @@ void ControlPainter::Picture(const Target& t) {
     if (t.dialog.TemplateId() == MessageBoxDialog::kTemplateId) {
         DrawMessageIcon(list, fonts_.Font(), t.pos, t.size, c.Image());
         return;
+    }
+    // A left press reaches the dialog with its point in the picture's pixels. The picture is an
+    // item of its own, so that the press does not start moving the window.
+    if (c.IsEnabled()) {
+        ImGui::SetCursorScreenPos(t.pos);
+        ImGui::InvisibleButton("##picture", t.size);
+        if (ImGui::IsItemActivated()) {
+            const ImVec2 press = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+            const int id = c.Id();
+            const int x = static_cast<int>(press.x - t.pos.x);
+            const int y = static_cast<int>(press.y - t.pos.y);
+            Queue(t, [id, x, y](Dialog& d) { d.UserClickPicture(id, x, y); });
+        }
     }
     if (const GuiImages::Image* image = c.Image() != 0 ? images_.Find(c.Image()) : nullptr) {
         list.PushClipRect(t.pos, Plus(t.pos, t.size), true);

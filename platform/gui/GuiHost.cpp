@@ -93,6 +93,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousPump_(context.Pump()),
       previousHost_(context.Find<WindowHost>()),
       previousClipboard_(context.Find<ClipboardService>()),
+      previousImages_(context.Find<PictureImageService>()),
       previousTimers_(context.Find<TimerService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
@@ -118,6 +119,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.SetPump([this] { Pump(); });
     context_.Provide<WindowHost>(this);
     context_.Provide<ClipboardService>(this);
+    context_.Provide<PictureImageService>(this);
     context_.Provide<TimerService>(&timers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
@@ -129,6 +131,7 @@ GuiHost::~GuiHost() {
     context_.SetPump(previousPump_);
     context_.Provide<WindowHost>(previousHost_);
     context_.Provide<ClipboardService>(previousClipboard_);
+    context_.Provide<PictureImageService>(previousImages_);
     context_.Provide<TimerService>(previousTimers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;

@@ -39,6 +39,7 @@
 #include "platform/AppContext.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxDialog.h"
+#include "platform/PictureImages.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/gui/GuiTypes.h"
@@ -61,7 +62,7 @@ struct GuiHostOptions {
     std::vector<std::string> arguments{};
 };
 
-class GuiHost final : public WindowHost, public ClipboardService {
+class GuiHost final : public WindowHost, public ClipboardService, public PictureImageService {
 public:
     // Throws std::runtime_error when there is no X display or no Japanese font.
     GuiHost(AppContext& context, GuiHostOptions options);
@@ -118,6 +119,11 @@ public:
     Dialog* KeyboardDialog() const;
     // A picture for picture buttons and static pictures with this image number.
     void SetImage(int number, int width, int height, const std::vector<std::uint32_t>& rgba);
+    // The same for the pictures dialogs compute (the service the host provides in the context).
+    void SetPictureImage(int number, int width, int height,
+                         const std::vector<std::uint32_t>& rgba) override {
+        SetImage(number, width, height, rgba);
+    }
     // Makes sure the font has the glyphs of the text (the catalogue's texts at start-up; texts
     // drawn later add theirs by themselves).
     void AddGlyphs(std::string_view text);
@@ -185,6 +191,7 @@ private:
     std::function<void()> previousPump_;
     WindowHost* previousHost_;
     ClipboardService* previousClipboard_;
+    PictureImageService* previousImages_;
     TimerService* previousTimers_;
     int previousWidth_, previousHeight_, previousDpi_;
 

@@ -265,6 +265,45 @@ TEST(Dialog, ListsTabsAndSlidersNotifyOnlyWhenTheUserChangesThem) {
     }
 }
 
+// A picture takes clicks at points of its own pixels, within its rectangle only.
+TEST(Dialog, APictureClickCarriesItsPointInThePicture) {
+    vqtest::TestContext ctx;
+    const vq::DialogTemplate tmpl{902,
+                                  "絵",
+                                  100,
+                                  60,
+                                  {
+                                      {20, ControlKind::Picture, "", {10, 8, 40, 16}},
+                                      {21, ControlKind::Picture, "", {60, 8, 20, 16}, vq::Hidden},
+                                      {22, ControlKind::PushButton, "OK", {10, 40, 30, 14}},
+                                  }};
+    struct PictureDlg : vq::Dialog {
+        explicit PictureDlg(const vq::DialogTemplate& t) : Dialog(t) {
+            OnRange(Notify::Click, 20, 22,
+                    [this](const vq::Notification& n) { clicks.push_back(n); });
+        }
+        std::vector<vq::Notification> clicks;
+    } dlg(tmpl);
+    dlg.Create();
+    DialogDriver ui(dlg);
+    // 40 x 16 dialog units are 60 x 26 pixels at 96 DPI.
+    const vq::Rect rect = dlg.ItemRect(20);
+    ASSERT_EQ(rect.width, 60);
+    ui.ClickPicture(20, 0, 0).ClickPicture(20, rect.width - 1, rect.height - 1);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {rect.width, 0}, {0, rect.height}}) {
+        EXPECT_THROW(ui.ClickPicture(20, x, y), vq::DriverError) << x << "," << y;
+    }
+    EXPECT_THROW(ui.ClickPicture(21, 1, 1), vq::DriverError);  // hidden
+    EXPECT_THROW(ui.ClickPicture(22, 1, 1), vq::DriverError);  // not a picture
+    ASSERT_EQ(dlg.clicks.size(), 2u);
+    EXPECT_EQ(dlg.clicks[0].code, Notify::Click);
+    EXPECT_EQ(dlg.clicks[0].id, 20);
+    EXPECT_EQ(std::pair(dlg.clicks[0].x, dlg.clicks[0].y), std::pair(0, 0));
+    EXPECT_EQ(std::pair(dlg.clicks[1].x, dlg.clicks[1].y),
+              std::pair(rect.width - 1, rect.height - 1));
+}
+
 TEST(Dialog, TabOrderSkipsLabelsAndSwitchedOffControlsAndTakesARadioGroupOnce) {
     vqtest::TestContext ctx;
     SampleDlg dlg;

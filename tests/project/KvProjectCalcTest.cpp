@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nc/KvErrorFile.h"
+#include "nc/KvNCOptimize.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
@@ -226,6 +227,40 @@ TEST_F(KvProjectCalcTest, CancelAfterTheFirstStepKeepsItsOutputsWhole) {
     }
     EXPECT_FALSE(vq::FileExists(vqtest::CalcFixture::Optimized(fixture.NcPath("finish.nc"))));
     EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos) << ReportText();
+}
+
+// A later optimisation of one step (the load graph's recalculation) with a new target volume:
+// the program and its load report are written again, and the run's report keeps what the run
+// wrote, with the step's section after it.
+TEST_F(KvProjectCalcTest, OneStepOptimisedAgainAppendsToTheRunsReport) {
+    Open();
+    ASSERT_EQ(Run().status, KvCalcRunStatus::kFinished);
+    ASSERT_EQ(project->ErrorFile(), nullptr);
+    const std::string runReport = ReportText();
+    const std::string written = vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc"));
+    const std::string csv = vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc"), ".csv");
+    ASSERT_TRUE(std::filesystem::remove(written));
+    ASSERT_TRUE(std::filesystem::remove(csv));
+
+    KvNCData& pocket = project->Process(0);
+    pocket.targetVolume /= 2;
+    const KvStepOptimization done = OptimizeProjectStep({.project = *project,
+                                                         .settings = settings,
+                                                         .machine = &machine,
+                                                         .tools = tools,
+                                                         .holders = holders,
+                                                         .work = work},
+                                                        0, project->AppendErrorFile());
+    project->CloseErrorFile();
+    EXPECT_GE(done.result, kOptimizeWritten);
+    EXPECT_EQ(done.outputName, written);
+    EXPECT_TRUE(vq::FileExists(written));
+    EXPECT_TRUE(vq::FileExists(csv));
+    EXPECT_TRUE(project->Optimized(0).IsValid());
+
+    const std::string report = ReportText();
+    EXPECT_EQ(report.rfind(runReport, 0), 0u) << report;
+    EXPECT_NE(report.find("pocket.nc", runReport.size()), std::string::npos) << report;
 }
 
 }  // namespace

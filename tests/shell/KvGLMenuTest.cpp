@@ -264,6 +264,10 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
              f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdNo);
          },
          [&settings] { EXPECT_EQ(settings.recentProjects[0], "/p/a.prj"); }},
+        // Without a saved project the graph has no reports to show.
+        {KvCmd::kGraph,
+         [this] { f.ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk); },
+         [this] { EXPECT_NE(menu->Active(), menu->Panel(KvPanel::kGraph)); }},
     };
     settings.AddRecentProject("/p/a.prj");
     for (const Case& c : enabled) {
@@ -273,8 +277,8 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         menu->OnMenuCommand(c.command);
         if (c.check) c.check();
     }
-    // The recent-list commands leave the focus where it is.
-    EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 1);
+    // The recent-list commands and the refused graph leave the focus where it is.
+    EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 2);
 
     std::vector<int> all{KvCmd::kViewBottom, KvCmd::kWizard, KvCmd::kRecentClear};
     for (const KvMenuEntry& entry : kMenuEntries) all.push_back(entry.command);

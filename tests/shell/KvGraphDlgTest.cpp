@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "nc/KvNCData.h"
 #include "platform/DialogDriver.h"
+#include "platform/PictureImages.h"
 #include "shell/KvGraphCalcDlg.h"
 #include "shell/KvGraphDlg.h"
 #include "tests/support/TempFolder.h"
@@ -110,14 +113,15 @@ TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
         // The column of the second move (20 of 30 mm) at its top row.
         const int column = 20 * graph.Width() / 30;
         ASSERT_NE(graph.Pixel(0, column, 0), kBack) << dpi;
-        const vq::Rect frame = dlg.FrameRect();
-        dlg.OnClick(frame.x + 1 + column, frame.y + 1);
+        // The picture is as large as the frame the host draws, less its border.
+        EXPECT_EQ(graph.Width() + 2, dlg.ItemRect(D::kPicture).width) << dpi;
+        // The click lands in the picture's own pixels, one inside its border.
+        ui.ClickPicture(D::kPicture, 1 + column, 1);
         ASSERT_EQ(services.picked.size(), 1u) << dpi;
         EXPECT_EQ(services.picked[0], (std::pair<int, int>{0, 1}));
         EXPECT_EQ(ui.Text(D::kInfo), "2 行目");
-        // The fixed offsets of a 96-DPI layout would land elsewhere at 144 DPI; outside the
-        // picture nothing is picked.
-        dlg.OnClick(frame.x - 5, frame.y + 1);
+        // On the border nothing is picked.
+        ui.ClickPicture(D::kPicture, 0, 1);
         EXPECT_EQ(services.picked.size(), 1u);
     }
 }
@@ -130,16 +134,64 @@ TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
     vq::DialogDriver ui(dlg);
     dlg.ActivatePanel();
     ui.Select(D::kProcessList, 0);
-    const vq::Rect frame = dlg.FrameRect();
     const int bottom = dlg.Graph().Height() - 1;
     // "x1": the first columns repeat the first line.
-    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
     ASSERT_EQ(services.picked.size(), 1u);
     EXPECT_EQ(services.picked[0].second, 0);
     ui.Click(D::kScale10);
-    dlg.OnClick(frame.x + 1, frame.y + 1 + bottom);
+    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
     EXPECT_EQ(services.picked.size(), 1u);
     EXPECT_EQ(ui.Text(D::kInfo), "");
+}
+
+// The host is handed the picture as the frame shows it, again whenever it changes.
+TEST(KvGraphDlgTest, ThePictureReachesTheHostWithEveryChange) {
+    struct Images : vq::PictureImageService {
+        void SetPictureImage(int number, int width, int height,
+                             const std::vector<std::uint32_t>& rgba) override {
+            last = {number, width, height};
+            pixels = rgba;
+            ++count;
+        }
+        std::array<int, 3> last{};
+        std::vector<std::uint32_t> pixels;
+        int count = 0;
+    } images;
+    vqtest::TestContext ctx;
+    ctx.Context().Provide<vq::PictureImageService>(&images);
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    EXPECT_EQ(ui.Item(D::kPicture).Image(), D::kPictureImage);
+    const KvLoadGraph& graph = dlg.Graph();
+    const int fw = graph.Width() + 2;
+    EXPECT_EQ(images.last, (std::array<int, 3>{D::kPictureImage, fw, graph.Height() + 2}));
+    dlg.ActivatePanel();
+    ui.Select(D::kProcessList, 0);
+    // Opaque, red in the low byte as in the frame's COLORREF.
+    const std::vector<vq::ColorRef> frame = dlg.Frame();
+    ASSERT_EQ(images.pixels.size(), frame.size());
+    const int column = 20 * graph.Width() / 30;
+    const std::size_t top = static_cast<std::size_t>(fw + 1 + column);
+    EXPECT_EQ(frame[top], KvLoadGraph::kOriginalColor);
+    EXPECT_EQ(images.pixels[top], 0xFFFF00FFu);
+    EXPECT_EQ(images.pixels[0], 0xFF000000u | kBack);
+
+    // A scale change, a click and clearing each hand it over again.
+    int count = images.count;
+    ui.Click(D::kScale10);
+    EXPECT_EQ(images.count, ++count);
+    ui.Click(D::kScale1).ClickPicture(D::kPicture, 1 + column, 1);
+    EXPECT_EQ(images.count, count += 2);
+    // The marker round the picked point, kept off the picture's first row.
+    EXPECT_EQ(images.pixels[static_cast<std::size_t>(fw + column)],
+              0xFF000000u | KvLoadGraph::kMarkerColor);
+    dlg.ClearGraph();
+    EXPECT_EQ(images.count, ++count);
+    EXPECT_EQ(images.pixels[top], 0xFF000000u | kBack);
+    ctx.Context().Provide<vq::PictureImageService>(nullptr);
 }
 
 TEST(KvGraphDlgTest, ReleasingTheLoadSliderOpensTheRecalculation) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
+
+// The start of a status text's first point.
+std::string FormatStart(const KvCoordPoint& p) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%.4lf %.4lf %.4lf", p[0].mm, p[1].mm, p[2].mm);
+    return text;
+}
 
 // A 20 x 20 mm square at Z -1 with its plunge, one block per side.
 const std::vector<std::string> kSquare = {"G00X0.Y0.Z10.", "G01Z-1.F100", "G01X20.F250", "G01Y20.",
@@ -153,6 +161,44 @@ TEST_F(VarnquilPickTest, AMoveOfTheFixturePathGivesItsBlockAndText) {
     state.SetNcMode(1);
     main.Project().Process(0).SetVisible(0);
     EXPECT_EQ(PickAt({20.6, 8.0, -1.0}), VarnquilPick::kNothing);
+}
+
+// The load graph names a line and the error list a move, without a click into the view.
+TEST_F(VarnquilPickTest, LinesAndErrorMovesNamedFromPanelsAreMarked) {
+    LoadSquare();
+    main.Settings().infoClip = 1;
+    KvNCData& square = main.Project().Process(0);
+    square.SetVisible(0);
+    // The side along Y from the end of the block before; the hidden program is shown.
+    ASSERT_TRUE(pick.MarkProgramLine(0, 3));
+    EXPECT_TRUE(square.IsVisible());
+    const std::string text =
+        "データ 1:4 [G01Y20.]  ( 20.0000 0.0000 -1.0000 )->( 20.0000 20.0000 -1.0000 ) F250 "
+        "20.000mm";
+    EXPECT_EQ(panes[0], text);
+    EXPECT_EQ(clipboard, std::vector<std::string>{text});
+    Vec3d picked{};
+    ASSERT_EQ(select.GetPickPoint(picked), 1);
+    EXPECT_EQ(picked, (Vec3d{20, 20, -1}));
+    EXPECT_TRUE(view.pending);
+    // The first block starts at the program's start position.
+    ASSERT_TRUE(pick.MarkProgramLine(0, 0));
+    KvCoordPoint start{};
+    main.Project().GetStartPosition(0, start);
+    EXPECT_EQ(panes[0].rfind("データ 1:1 [G00X0.Y0.Z10.]  ( " + FormatStart(start), 0), 0u)
+        << panes[0];
+    // No such line or slot: nothing changes.
+    panes[0] = "kept";
+    EXPECT_FALSE(pick.MarkProgramLine(0, square.blockCount));
+    EXPECT_FALSE(pick.MarkProgramLine(300, 0));
+    EXPECT_EQ(panes[0], "kept");
+
+    // An error move: the segment is highlighted and the tool preview switched on.
+    pick.MarkSegment({1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(select.PickKind(), KvSelect::kMove);
+    ASSERT_EQ(select.GetPickPoint(picked), 1);
+    EXPECT_EQ(picked, (Vec3d{4, 5, 6}));
+    EXPECT_TRUE(state.flags & KvDisplayState::kToolPreview);
 }
 
 TEST_F(VarnquilPickTest, BesideTheMovesTheWorkSurfaceIsPicked) {
