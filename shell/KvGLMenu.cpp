@@ -17,6 +17,7 @@
 #include "shell/KvCalcEditors.h"
 #include "shell/KvCalcMiniDlg.h"
 #include "shell/KvDocumentOpener.h"
+#include "shell/KvGLMenuTools.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilCalcShell.h"
@@ -93,9 +94,9 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kViewBack, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewForward, &M::OnView, kNoPanel, true, true},
         {KvCmd::kOnOff, nullptr, kNoPanel, false, true},
-        {KvCmd::kTools, nullptr, kNoPanel, false, true},
-        {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
-        {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
+        {KvCmd::kTools, &M::OnTools, kNoPanel, false, true},
+        {KvCmd::kHolderSets, &M::OnTools, kNoPanel, false, true},
+        {KvCmd::kChuckHolders, &M::OnTools, kNoPanel, false, true},
         {KvCmd::kMachine, &M::OnMachine, KvPanel::kMachine, false, true},
         {KvCmd::kEnvironment, nullptr, kNoPanel, false, true},
         {KvCmd::kHelp, &M::OnHelp, kNoPanel, false, true},
@@ -130,7 +131,9 @@ public:
     // report buttons to colour.
     void SetOtherReportButtons(vq::ColorRef, vq::ColorRef) override {}
 
-    void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
+    void SelectTool(const KvToolSelectRequest& request) override {
+        menu_.SelectToolForStep(request);
+    }
     void EditStepParameters(int step) override {
         if (KvCalcDlg* calc = menu_.CalcPanel()) {
             menu_.calcEditors_->EditStepParameters(menu_.main_.Project(), step, *calc);
