@@ -20,6 +20,7 @@
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tooling/KvToolDlg.h"
+#include "tooling/KvToolDlg2.h"
 
 namespace {
 
@@ -141,15 +142,23 @@ TEST_F(KvGLMenuToolsTest, AnEditReachesTheMainLibraryAndClosingSavesItWhereItWas
     WriteLibraries(f.folder.File("work/p1"), {Tool("A", 1, 10)}, {Holder("H1", 30)});
     ASSERT_EQ(f.Main().ReloadToolLibrary(), 1);
 
+    KvToolDlg2& picker = menu->CalcPanel()->ToolPicker();
+    picker.ReloadData(0);
     menu->OnMenuCommand(KvCmd::kTools);
     ASSERT_NE(Window(), nullptr);
     vq::DialogDriver tools(Window()->ToolPage());
     tools.Click(D::kEdit).SetText(D::kName, "NEW").Click(D::kAddUpdate);
     EXPECT_GE(f.Main().Tools().FindTool("NEW"), 0);
+    EXPECT_EQ(picker.IsChanged(), 1);  // the calculation's picker reads the files again
+    // A holder stored on its page joins the tool page's holder choice at once.
+    vq::DialogDriver(Window()->HolderPage())
+        .SetText(KvHolderSetDlg::kName, "H2")
+        .Click(KvHolderSetDlg::kAddUpdate);
+    EXPECT_EQ(tools.Items(D::kHolder), (Names{"H1", "H2"}));
     vq::DialogDriver(*Window()).Click(W::kClose);
     const std::string saved = vq::ReadWholeFile(f.folder.File("work/p1.tld")).value_or("");
     EXPECT_NE(saved.find("NAME = NEW"), std::string::npos);
-    EXPECT_NE(vq::ReadWholeFile(f.folder.File("work/p1.hld")).value_or("").find("NAME = H1"),
+    EXPECT_NE(vq::ReadWholeFile(f.folder.File("work/p1.hld")).value_or("").find("NAME = H2"),
               std::string::npos);
     EXPECT_FALSE(vq::FileExists(Shared() + ".tld"));
     EXPECT_FALSE(vq::FileExists(Shared() + ".hld"));
