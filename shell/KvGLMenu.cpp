@@ -18,6 +18,7 @@
 #include "shell/KvCalcMiniDlg.h"
 #include "shell/KvDocumentOpener.h"
 #include "shell/KvGLMenuGraph.h"
+#include "shell/KvGLMenuTools.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilCalcShell.h"
@@ -94,9 +95,9 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kViewBack, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewForward, &M::OnView, kNoPanel, true, true},
         {KvCmd::kOnOff, &M::OnOnOff, KvPanel::kOnOff, false, true},
-        {KvCmd::kTools, nullptr, kNoPanel, false, true},
-        {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
-        {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
+        {KvCmd::kTools, &M::OnTools, kNoPanel, false, true},
+        {KvCmd::kHolderSets, &M::OnTools, kNoPanel, false, true},
+        {KvCmd::kChuckHolders, &M::OnTools, kNoPanel, false, true},
         {KvCmd::kMachine, &M::OnMachine, KvPanel::kMachine, false, true},
         {KvCmd::kEnvironment, &M::OnEnvironment, KvPanel::kEnvironment, false, true},
         {KvCmd::kHelp, &M::OnHelp, kNoPanel, false, true},
@@ -132,7 +133,9 @@ public:
         if (KvCalcMiniDlg* mini = menu_.CompactPanel()) mini->SetReportButtonColor(text, face);
     }
 
-    void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
+    void SelectTool(const KvToolSelectRequest& request) override {
+        menu_.SelectToolForStep(request);
+    }
     void EditStepParameters(int step) override {
         if (KvCalcDlg* calc = menu_.CalcPanel()) {
             menu_.calcEditors_->EditStepParameters(menu_.main_.Project(), step, *calc);

@@ -29,9 +29,11 @@ class KvGraphDlg;
 class KvNCErrorDlg;
 class KvParam;
 class KvProjectNewDlg;
+class KvToolDlg;
 class KvView;
 class VarnquilCalcShell;
 class VarnquilGL;
+struct KvToolSelectRequest;
 
 enum class KvPanel {
     kEnvironment,
@@ -201,4 +203,12 @@ private:
     KvDialogBase* previous_ = nullptr;
     KvDialogBase* older_ = nullptr;
     bool shiftHeld_ = false;
+
+    // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use, and what it and
+    // its pages ask of the shell.
+    class ToolServices;
+    KvToolDlg& ToolWindow();
+    void OnTools(int command);
+    void SelectToolForStep(const KvToolSelectRequest& request);
+    std::unique_ptr<ToolServices> toolServices_;
 };

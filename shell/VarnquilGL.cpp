@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "project/KvProjectCalc.h"
 #include "shell/KvCalcDlg.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
@@ -166,6 +167,14 @@ void VarnquilGL::RedrawView() {
 
 int VarnquilGL::ReloadToolLibrary() {
     const KvLibraryPlace place{project_.get(), settings_->toolFolder};
+    if (toolWindow_) {
+        // The window lists these libraries: it reads them itself, checks the holder links
+        // again and refills its lists, so no row names a tool that is gone.
+        toolWindow_->SetPlace(place);
+        const int read = toolWindow_->ReloadData();
+        toolWindow_->RefreshLists();
+        return read;
+    }
     // The run takes the holders from the same folder as the tools; a missing holder file leaves
     // the library empty, and the run then names the holder it lacks.
     holders_.LoadHolderFile(place);

@@ -68,6 +68,7 @@ struct VarnquilEnv {
 };
 
 class KvCalcDlg;
+class KvToolDlg;
 
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
 public:
@@ -137,6 +138,10 @@ public:
     void RefreshCalcDialog() override;
     // The dialog manager attaches its calculation panel (nullptr when it goes).
     void SetCalcPanel(KvCalcDlg* panel) { calcPanel_ = panel; }
+    // The dialog manager attaches the tool window once it exists (nullptr when it goes): it
+    // edits the libraries below, follows their reloads and draws its preview in the view.
+    void SetToolWindow(KvToolDlg* window) { toolWindow_ = window; }
+    KvToolDlg* ToolWindow() const { return toolWindow_; }
     void StartCalculation() override { RunCalculation(); }
     int ReloadToolLibrary() override;
     void RefreshToolsAndMachine() override;
@@ -188,4 +193,5 @@ private:
     std::map<std::string, FileHandler> handlers_;
     KvBusyGate busyGate_;
     KvCalcDlg* calcPanel_ = nullptr;
+    KvToolDlg* toolWindow_ = nullptr;
 };

@@ -191,6 +191,7 @@ void VarnquilScene::DrawFrame() {
     glLoadMatrixd(&view_.SetModelView().m[0][0]);
 
     const int flags = state_.flags;
+    if ((flags & KvDisplayState::kToolPreview) && toolPreview_) toolPreview_();
     if (flags & KvDisplayState::kWork) project_.WorkDisplay().Draw();
     if (flags & KvDisplayState::kProduct) project_.ProductDisplay().Draw();
     glFlush();

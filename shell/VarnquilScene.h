@@ -53,6 +53,8 @@ public:
     void SetErrorReport(std::function<void(const std::string&)> report) {
         report_ = std::move(report);
     }
+    // Draws the tool window's tool and holder preview while the tool preview flag is on.
+    void SetToolPreview(std::function<void()> draw) { toolPreview_ = std::move(draw); }
 
 private:
     KvParam& settings_;
@@ -65,6 +67,7 @@ private:
 
     unsigned axisList_ = 0;
     std::function<void(const std::string&)> report_;
+    std::function<void()> toolPreview_;
 };
 
 // The text that reports a failure of the drawing layer: file and memory failures by name,

@@ -1,9 +1,10 @@
 #pragma once
 
-// All holders, holder sets and the ten part names of one holder file (.hld). The tool window's
-// holder page owns the library of the run and provides it, with its part names, through the
-// application context (ProvideHolderLibrary); the calculation run asks it for the section rows
-// of each step's holder or holder set, and the error texts name the parts through it.
+// All holders, holder sets and the ten part names of one holder file (.hld). The main object
+// owns the library of the run, which the tool window's holder page edits in place; it is
+// provided, with its part names, through the application context (ProvideHolderLibrary); the
+// calculation run asks it for the section rows of each step's holder or holder set, and the
+// error texts name the parts through it.
 //
 // Holder file (CP932, CRLF):
 //

@@ -114,7 +114,20 @@ void AddSection(KvPolyTool& solid, const KvHolderSegment& row, double z, double 
 
 KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, bool readOnly,
                                vq::Window* parent)
-    : KvDialogBase(MakeTemplate(), parent), settings_(settings), readOnly_(readOnly) {
+    : KvHolderSetDlg(settings, nullptr, readOnly, parent) {
+    ReadHolderFile(place);
+}
+
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, KvHolderLibrary& library, bool readOnly,
+                               vq::Window* parent)
+    : KvHolderSetDlg(settings, &library, readOnly, parent) {}
+
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, KvHolderLibrary* library, bool readOnly,
+                               vq::Window* parent)
+    : KvDialogBase(MakeTemplate(), parent),
+      settings_(settings),
+      readOnly_(readOnly),
+      library_(library ? *library : ownLibrary_) {
     On(vq::Notify::SelChange, kHolderList, [this] { OnHolderSelected(); });
     On(vq::Notify::SelChange, kRowList, [this] { OnRowSelected(); });
     On(vq::Notify::ColumnClick, kHolderList,
@@ -134,7 +147,6 @@ KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, b
     On(vq::Notify::SelChange, kPartNames, [this] { OnPartNameSelected(); });
     On(vq::Notify::Click, kPartNameUpdate, [this] { OnPartNameUpdate(); });
     editedRow_.part = 1;  // the fields count parts from 1
-    ReadHolderFile(place);
 }
 
 void KvHolderSetDlg::DoDataExchange(vq::DataExchange& dx) {

@@ -62,6 +62,9 @@ public:
     // Reads the holder file of the place into the library.
     KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, bool readOnly,
                    vq::Window* parent = nullptr);
+    // On a library that others read too (the program's one holder library), as it stands.
+    KvHolderSetDlg(KvParam& settings, KvHolderLibrary& library, bool readOnly,
+                   vq::Window* parent = nullptr);
 
     KvHolderLibrary& Library() { return library_; }
     const KvHolderLibrary& Library() const { return library_; }
@@ -102,6 +105,8 @@ protected:
     void OnInitDialog() override;
 
 private:
+    KvHolderSetDlg(KvParam& settings, KvHolderLibrary* library, bool readOnly, vq::Window* parent);
+
     void OnHolderSelected();
     void OnRowSelected();
     void OnColumnClick(int column);
@@ -121,7 +126,8 @@ private:
 
     KvParam& settings_;
     bool readOnly_;
-    KvHolderLibrary library_;
+    KvHolderLibrary ownLibrary_;
+    KvHolderLibrary& library_;
     KvToolPreview preview_;
     int selectedHolder_ = 0;
     KvHolder edited_;

@@ -75,13 +75,14 @@ private:
 
 }  // namespace
 
-KvToolDlg::KvToolDlg(KvParam& settings, KvLibraryPlace place, vq::Window* parent)
+KvToolDlg::KvToolDlg(KvParam& settings, KvLibraryPlace place, KvToolLibrary& tools,
+                     KvHolderLibrary& holders, vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       settings_(settings),
       place_(std::move(place)),
-      holderPage_(settings, place_, false, this),
+      holderPage_(settings, holders, false, this),
       setPage_(settings, this),
-      toolPage_(settings, &holderPage_.Library(), false, this) {
+      toolPage_(settings, tools, &holders, false, this) {
     setPage_.Attach(&holderPage_.Library(), &holderPage_.Preview());
     auto headAngle = [](double angle) {
         const KvToolWindowServices* services = Services();
@@ -89,7 +90,6 @@ KvToolDlg::KvToolDlg(KvParam& settings, KvLibraryPlace place, vq::Window* parent
     };
     holderPage_.SetHeadAngle(headAngle);
     setPage_.SetHeadAngle(headAngle);
-    toolPage_.Library().LoadToolFile(place_);
 
     vq::AppContext& context = vq::Context();
     if (context.batchMode) {
@@ -339,10 +339,11 @@ void KvToolDlg::GetPreviewBounds(std::array<double, 6>& box) const {
     holderPage_.Preview().MergeBoxInto(box);
 }
 
-void KvToolDlg::ReloadData() {
-    toolPage_.Library().LoadToolFile(place_);
+int KvToolDlg::ReloadData() {
+    const int read = toolPage_.Library().LoadToolFile(place_);
     holderPage_.ReadHolderFile(place_);
     toolPage_.Library().CheckHolderLinks(holderPage_.Library());
+    return read;
 }
 
 void KvToolDlg::RefreshLists() {

@@ -2,9 +2,10 @@
 
 // The tool window ("工具設定"): the tool list page, the holder-set page and the holder page on
 // three tabs, the preview of the selected tool with its shank and its holder or holder set, and
-// the imports of another tool file or a tool CSV file. The dialog manager creates it at
-// start-up and shows and hides it; the libraries are saved each time it closes or hides, into
-// the files they were loaded from.
+// the imports of another tool file or a tool CSV file. It edits the program's tool and holder
+// libraries, which the calculation reads too. The dialog manager creates it and shows and
+// hides it; the libraries are saved each time it closes or hides, into the files they were
+// loaded from.
 //
 // Modes (SetSelectMode): registration (a negative slot other than -2: "閉じる"), selection of
 // the tool of an NC program slot (0..299: OK assigns the tool to the slot, only that slot's
@@ -71,8 +72,10 @@ public:
     static constexpr int kRegistration = -1;
     static constexpr int kOnOffDialog = -2;
 
-    // Loads the tool and holder files of the place and checks the tools' holder links.
-    KvToolDlg(KvParam& settings, KvLibraryPlace place, vq::Window* parent = nullptr);
+    // Edits the libraries as they stand (loaded from the place) and checks the tools' holder
+    // links.
+    KvToolDlg(KvParam& settings, KvLibraryPlace place, KvToolLibrary& tools,
+              KvHolderLibrary& holders, vq::Window* parent = nullptr);
 
     KvToolSetDlg& ToolPage() { return toolPage_; }
     KvHolderGrpDlg& SetPage() { return setPage_; }
@@ -96,7 +99,11 @@ public:
     void OnRedisplay();
     void DrawPreview();
     void GetPreviewBounds(std::array<double, 6>& box) const;
-    void ReloadData();
+    // Reads both files of the place again and checks the links; the tool file's read result
+    // (0: it could not be read, the tools stay as they were).
+    int ReloadData();
+    // Where the libraries are read from and saved to when they were never read.
+    void SetPlace(KvLibraryPlace place) { place_ = std::move(place); }
     void RefreshLists();
     void SelectTab(int tab);
     // Selects the edited tool's holder (or the named one) on its page: 1 a holder set, 2 a

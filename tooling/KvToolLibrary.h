@@ -1,11 +1,12 @@
 #pragma once
 
 // The tool library: every tool that projects can use, in list order, held for the whole run and
-// stored in a tool file (.tld). The tool window's list page owns the one editable library of
-// the run and provides it to the rest of the program through the application context; the tool
-// picker and the imports make further copies from other files.
+// stored in a tool file (.tld). The main object owns the one editable library of the run, which
+// the tool window's list page edits in place, and provides it to the rest of the program
+// through the application context; the tool picker and the imports make further copies from
+// other files.
 //
-//   vq::Context().Provide<KvToolLibrary>(&library);                  // the tool window
+//   vq::Context().Provide<KvToolLibrary>(&library);                  // the main object
 //   KvToolRecord tool;
 //   vq::Context().Get<KvToolLibrary>().GetToolByName("BALL-6.0", tool, 1);  // the run
 //

@@ -218,10 +218,19 @@ const std::array<const char*, 9>& KvToolSetDlg::TypeNames() {
 
 KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bool readOnly,
                            vq::Window* parent)
+    : KvToolSetDlg(settings, nullptr, holders, readOnly, parent) {}
+
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, KvToolLibrary& library,
+                           const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
+    : KvToolSetDlg(settings, &library, holders, readOnly, parent) {}
+
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, KvToolLibrary* library,
+                           const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
     : KvDialogBase(MakeTemplate(), parent),
       settings_(settings),
       holders_(holders),
       readOnly_(readOnly),
+      library_(library ? *library : ownLibrary_),
       filter_(settings.toolViewMode),
       cutVolume_(this) {
     On(vq::Notify::KillFocus, kDiameter, [this] { OnKillFocusSize(); });

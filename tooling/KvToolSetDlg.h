@@ -8,8 +8,8 @@
 // "追加・更新" stores the tool or "キャンセル" drops the edit. "編集" with several rows selected
 // runs the bulk edit on them. A read-only page offers no editing at all.
 //
-// The page owns the library; rows and library indices differ while the filter hides tools, so
-// every row operation acts on the tool the row shows.
+// The page edits the library it is given, or one of its own; rows and library indices differ
+// while the filter hides tools, so every row operation acts on the tool the row shows.
 
 #include <array>
 #include <functional>
@@ -105,6 +105,10 @@ public:
     // `holders` gives the names of the holder choice and may be null (no choice offered).
     KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bool readOnly,
                  vq::Window* parent = nullptr);
+    // The same on a library that others read too (the program's one tool library): what the
+    // page stores there they see at once.
+    KvToolSetDlg(KvParam& settings, KvToolLibrary& library, const KvHolderLibrary* holders,
+                 bool readOnly, vq::Window* parent = nullptr);
 
     // The built-in names of the tool types 0 .. 8, as the type buttons and the list show them.
     static const std::array<const char*, 9>& TypeNames();
@@ -166,6 +170,9 @@ protected:
     void OnInitDialog() override;
 
 private:
+    KvToolSetDlg(KvParam& settings, KvToolLibrary* library, const KvHolderLibrary* holders,
+                 bool readOnly, vq::Window* parent);
+
     void OnKillFocusSize();
     void OnItemChanged();
     void OnColumnClick(int column);
@@ -192,7 +199,8 @@ private:
     KvParam& settings_;
     const KvHolderLibrary* holders_;
     bool readOnly_;
-    KvToolLibrary library_;
+    KvToolLibrary ownLibrary_;
+    KvToolLibrary& library_;
     KvToolRecord edited_;
     int selected_ = -1;
     bool editing_ = false;

@@ -2,6 +2,7 @@
 
 #include "nc/KvNCState.h"
 #include "project/KvProject.h"
+#include "tooling/KvToolDlg.h"
 
 VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
     : host_(host),
@@ -29,7 +30,12 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
       }) {
     vq::Context().Provide<KvGLCalls>(&gl_);
     vq::Context().Provide<KvWorkMeshBuilder>(&meshes_);
+    // The tool window sets the display flags while it shows or hides its preview.
+    vq::Context().Provide<KvDisplayState>(&state_);
     scene_.CreateAxisList();
+    scene_.SetToolPreview([this] {
+        if (KvToolDlg* tools = main_.ToolWindow()) tools->DrawPreview();
+    });
     const double ambient[3] = {0.9, 0.9, 0.9};
     const double diffuse[3] = {0.1, 0.1, 0.1};
     const double direction[3] = {-1, 1, 1};
@@ -63,6 +69,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
 }
 
 VarnquilGuiView::~VarnquilGuiView() {
+    vq::Context().Provide<KvDisplayState>(nullptr);
     vq::Context().Provide<KvWorkMeshBuilder>(nullptr);
     vq::Context().Provide<KvGLCalls>(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
@@ -200,6 +201,38 @@ TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
         }
     }
     EXPECT_GT(yellow, 15) << "the length label";
+}
+
+// While the tool preview flag is on, the frame draws the tool window's preview: from above, the
+// end of a tool of diameter 10 standing in the middle of the square.
+TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
+    OpenProgram();
+    KvToolRecord tool;
+    tool.name = "T10";
+    tool.diam = 10;
+    tool.length = 60;
+    tool.edge = 10;
+    tool.realLen = 30;
+    ASSERT_TRUE(main->Tools().AppendTool(tool));
+    KvToolDlg window(main->Settings(), {&main->Project(), main->Settings().toolFolder},
+                     main->Tools(), main->Holders());
+    window.Create();
+    window.Show(false);  // the dialog itself stays out of the picture
+    main->SetToolWindow(&window);
+    window.SetToolPosition(20, 20, 9, 1);
+    ASSERT_FALSE(window.ToolPage().Preview().Triangles().empty());
+    view->FitView();
+    view->View().ViewTop();
+    view->State().SetToolMode(KvDisplayState::kToolPreview, true);
+    Frames(3);
+    const vqtest::Picture picture = Snapshot();
+    ASSERT_TRUE(picture.Loaded());
+    const vqtest::Rgb background = vqtest::RgbOf(kBackground);
+    const auto middle = Pixel({20.0, 20.0, 9.0});
+    EXPECT_NE(picture.At(middle[0], middle[1]), background) << "the tool's end";
+    const auto beside = Pixel({20.0, 27.0, 9.0});
+    EXPECT_EQ(picture.At(beside[0], beside[1]), background) << "beside the tool";
+    main->SetToolWindow(nullptr);
 }
 
 }  // namespace

@@ -97,13 +97,20 @@ protected:
         ASSERT_EQ(holderLibrary.WriteFile(stem + ".hld", true), 1);
     }
 
-    // Opens the window on the libraries of the place.
+    // Opens the window on the libraries loaded from the place, as the program holds them.
     W& Open() {
-        window = std::make_unique<W>(param_, Place());
+        window.reset();
+        LoadLibraries();
+        window = std::make_unique<W>(param_, Place(), library, holderLibrary);
         window->Create();
         ui = std::make_unique<vq::DialogDriver>(*window);
         tools = std::make_unique<vq::DialogDriver>(window->ToolPage());
         return *window;
+    }
+
+    void LoadLibraries() {
+        library.LoadToolFile(Place());
+        holderLibrary.LoadHolderFile(Place());
     }
 
     Names ToolNames() const {
@@ -115,6 +122,8 @@ protected:
     }
 
     FakeToolWindow services;
+    KvToolLibrary library;
+    KvHolderLibrary holderLibrary;
     std::unique_ptr<W> window;
     std::unique_ptr<vq::DialogDriver> ui;
     std::unique_ptr<vq::DialogDriver> tools;
@@ -329,7 +338,8 @@ TEST_F(KvToolDlgTest, InBatchModeTheHolderLinkQuestionIsAnsweredAndLogged) {
     batch.SetSink([&log](const std::string& text) { log.push_back(text); });
     ctx_.Context().SetMessages(&batch);
     ctx_.Context().batchMode = true;
-    W batchWindow(param_, Place());
+    LoadLibraries();
+    W batchWindow(param_, Place(), library, holderLibrary);
     ctx_.Context().batchMode = false;
     ctx_.Context().SetMessages(&ctx_.Messages());
     ASSERT_EQ(log.size(), 2u);

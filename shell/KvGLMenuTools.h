@@ -1,0 +1,36 @@
+#pragma once
+
+// What the tool window and its pages ask of the shell, answered by the dialog manager from the
+// main object's project, the view's display state and the panels. The object offers itself
+// through the application context while it lives.
+
+#include <string>
+
+#include "shell/KvGLMenu.h"
+#include "tooling/KvToolDlg.h"
+#include "tooling/KvToolShellServices.h"
+
+class KvGLMenu::ToolServices : public KvToolWindowServices, public KvToolShellServices {
+public:
+    explicit ToolServices(KvGLMenu& menu);
+    ~ToolServices() override;
+    ToolServices(const ToolServices&) = delete;
+    ToolServices& operator=(const ToolServices&) = delete;
+
+    KvCalcSetData* GetProgramBlock(int slot) override;
+    std::string GetProgramHolderName(int slot) const override;
+    void SetTool(int slot, const KvToolRecord& tool, int flag) override;
+    int GetRadiusCentre() const override;
+    double GetHeadAngle(double angle) const override;
+    int GetProgramVisible(int slot) const override;
+    void SetProgramVisible(int slot, int visible) override;
+    void SetOnOffToolName(const std::string& name) override;
+    void SetDisplayFlags(int work, int product, int nc, int toolPreview) override;
+    void Redraw() override;
+
+    void ActivatePrevious() override;
+    void RefreshCalcDialogs(int flag) override;
+
+private:
+    KvGLMenu& menu_;
+};
