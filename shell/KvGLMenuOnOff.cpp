@@ -11,12 +11,6 @@
 #include "shell/VarnquilPick.h"
 #include "tooling/KvToolDlg.h"
 
-namespace {
-
-constexpr const char* kNoToolDialogText = "この機能はまだ使えません。";
-
-}  // namespace
-
 class KvGLMenu::OnOffParts : public KvOnOffServices, public KvPickPanels {
 public:
     explicit OnOffParts(KvGLMenu& menu) : menu_(menu) {}
@@ -102,8 +96,7 @@ public:
         return names;
     }
     void ShowTool(const KvOnOffToolPreview& p) override {
-        KvToolDlg* tools = Tools();
-        if (!tools) return;
+        KvToolDlg* tools = &menu_.ToolWindow();
         const KvOnOffToolChoices& c = p.choices;
         tools->SetSelectMode(KvToolDlg::kOnOffDialog, c.toolName, "", 0, c.tilt ? 1 : 0,
                              c.tiltAngle, c.turnAngle);
@@ -114,11 +107,7 @@ public:
         tools->SetToolPosition(p.position[0], p.position[1], p.position[2], 1);
     }
     void ChooseTool() override {
-        KvToolDlg* tools = Tools();
-        if (!tools) {
-            vq::ShowMessage(kNoToolDialogText, vq::MbOk | vq::MbIconInformation);
-            return;
-        }
+        KvToolDlg* tools = &menu_.ToolWindow();
         tools->SelectTab(KvToolDlg::kToolTab);
         tools->SetSelectMode(KvToolDlg::kOnOffDialog, "", "", 0, 0, 0, 0);
         menu_.Activate(tools, true);

@@ -10,6 +10,7 @@
 #include "shell/KvCalcDlgServices.h"
 #include "shell/KvDisplayState.h"
 #include "shell/KvMenuCommands.h"
+#include "shell/KvOnOffDlg.h"
 #include "shell/VarnquilGL.h"
 
 KvToolDlg& KvGLMenu::ToolWindow() {
@@ -104,9 +105,8 @@ void KvGLMenu::ToolServices::SetProgramVisible(int slot, int visible) {
     menu_.main_.Project().Process(slot).SetVisible(visible);
 }
 
-void KvGLMenu::ToolServices::SetOnOffToolName(const std::string&) {
-    // Only the display on/off panel enters the window's selection for it, and that panel is not
-    // built: no tool page takes the name.
+void KvGLMenu::ToolServices::SetOnOffToolName(const std::string& name) {
+    if (KvOnOffDlg* panel = menu_.OnOffPanel()) panel->ToolPage().SetToolName(name);
 }
 
 void KvGLMenu::ToolServices::SetDisplayFlags(int work, int product, int nc, int toolPreview) {

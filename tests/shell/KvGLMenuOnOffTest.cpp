@@ -269,18 +269,19 @@ TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
 TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     LoadPrograms({"a.nc"});
     Program(0).toolName = "BALL-6.0";
-    auto tools = std::make_unique<KvToolDlg>(f.Main().Settings(),
-                                             KvLibraryPlace{nullptr, f.folder.File("tools")});
     KvToolRecord ball;
     ball.name = "BALL-6.0";
     ball.diam = 6;
     ball.rad = 3;
-    ASSERT_TRUE(tools->ToolPage().Library().AppendTool(ball));
-    KvToolDlg& dialog = *tools;
-    menu->InstallPanel(KvPanel::kTools, std::move(tools));
+    ASSERT_TRUE(f.Main().Tools().AppendTool(ball));
 
+    // The tool window is made when the page first shows a tool, on the main object's library.
     vq::DialogDriver ui = Open();
+    EXPECT_EQ(menu->Panel(KvPanel::kTools), nullptr);
     ui.Select(D::kTabs, Panel().ProcessTabs());
+    auto* made = dynamic_cast<KvToolDlg*>(menu->Panel(KvPanel::kTools));
+    ASSERT_NE(made, nullptr);
+    KvToolDlg& dialog = *made;
     vq::DialogDriver page(Panel().ToolPage());
     EXPECT_EQ(page.Text(T::kToolName), "BALL-6.0");
     auto* picks = vq::Context().Find<KvPickPanels>();
@@ -298,7 +299,9 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(menu->Previous(), &Panel());
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
     EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
-    Panel().ToolPage().SetToolName("D10-FLAT");
+    // The window's OK in this mode hands the chosen name back to the page.
+    ASSERT_NE(vq::Context().Find<KvToolWindowServices>(), nullptr);
+    vq::Context().Find<KvToolWindowServices>()->SetOnOffToolName("D10-FLAT");
     EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
 }
 
