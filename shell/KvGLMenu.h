@@ -23,6 +23,8 @@ class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
 class KvParam;
+class KvProjDlg;
+class KvProjDlgOwner;
 class KvView;
 class VarnquilCalcShell;
 class VarnquilGL;
@@ -151,4 +153,23 @@ private:
     KvDialogBase* previous_ = nullptr;
     KvDialogBase* older_ = nullptr;
     bool shiftHeld_ = false;
+
+    // The project panel and its commands (KvGLMenuProject.cpp).
+public:
+    KvProjDlg* ProjectPanel() const;
+    // The open-project command's file choice and opening; 1 when a project was opened.
+    int OpenProjectFile();
+
+private:
+    class ProjectOwner;
+    void CreateProjectPanel();
+    void OnProjectOpen(int command);
+    void OnProjectDetail(int command);
+    void OnProjectSave(int command);
+    void OnRecentProject(int command);
+    void ShowProjectDetails();
+    // After a project was opened: its tools merged into the library when LOAD-TOOL asks.
+    void MergeProjectTools();
+    void ResetCalcReport();
+    std::unique_ptr<KvProjDlgOwner> projectOwner_;
 };
