@@ -64,8 +64,7 @@ vq::DialogTemplate MakeTemplate() {
     add(M::kStlConvert, ControlKind::PushButton, "STL 変換", {58, 122, 45, 14});
     add(M::kEditWork, ControlKind::PushButton, "編集", {106, 122, 45, 14});
     add(M::kReverseSide, ControlKind::PushButton, "裏面登録", {154, 122, 45, 14});
-    add(M::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 122, 45, 14},
-        vq::Hidden);
+    add(M::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 122, 45, 14}, vq::Hidden);
     add(2195, ControlKind::GroupBox, "NC プログラム", {5, 148, 240, 196});
     add(M::kInitPos, ControlKind::PushButton, "工具初期位置", {10, 159, 55, 14});
     add(M::kStartX, ControlKind::Edit, "", {70, 160, 50, 12});
@@ -93,8 +92,7 @@ std::string LineText(const KvNCData& program) {
 }
 
 std::string WText(const KvNCData& program) {
-    return std::abs(program.firstW) > 1 ? FormatText("W=%.1lfmm", {program.firstW})
-                                        : std::string();
+    return std::abs(program.firstW) > 1 ? FormatText("W=%.1lfmm", {program.firstW}) : std::string();
 }
 
 bool IsFirstOrOnly(const KvNCData& program, int slot) {
@@ -204,10 +202,10 @@ int KvProjDlg::ActivatePanel() {
 
 int KvProjDlg::CanLeavePanel() {
     if (IsCreated() && !UpdateData(true)) return 1;
-    if (project_.GetPath().empty()) {
-        // The calculation and its reports need the path the next save will write.
-        const std::string target = project_.SaveTargetPath();
-        if (!target.empty()) project_.SetPath(target);
+    // The calculation and its reports need the path the next save will write; a project without
+    // a name gets none (it would be a file named ".prj").
+    if (project_.GetPath().empty() && !project_.naming.name.empty()) {
+        project_.SetPath(project_.SaveTargetPath());
     }
     return 1;
 }
@@ -296,21 +294,19 @@ std::string KvProjDlg::DescribeProcess(int slot) const {
     const KvNCViewData& v = program.view;
     const KvNCData& optimized = project_.Optimized(slot);
     if (!optimized.IsValid()) {
-        return FormatText(kInfoText, {program.FilePath(), LineText(program), v.rapidLength / 1000,
-                                      v.rapidTime, WText(program), v.feedLength / 1000,
-                                      v.feedTime, program.baseFeed,
-                                      (v.rapidLength + v.feedLength) / 1000,
-                                      v.rapidTime + v.feedTime});
+        return FormatText(kInfoText,
+                          {program.FilePath(), LineText(program), v.rapidLength / 1000, v.rapidTime,
+                           WText(program), v.feedLength / 1000, v.feedTime, program.baseFeed,
+                           (v.rapidLength + v.feedLength) / 1000, v.rapidTime + v.feedTime});
     }
     const KvNCViewData& o = optimized.view;
     return FormatText(
         kInfoOptimizedText,
         {program.FilePath(), LineText(program), GetFileNameExt(optimized.FilePath()),
-         optimized.blockCount, v.rapidLength / 1000, v.rapidTime, o.rapidLength / 1000,
-         o.rapidTime, WText(program), v.feedLength / 1000, v.feedTime, o.feedLength / 1000,
-         o.feedTime, program.baseFeed, (v.rapidLength + v.feedLength) / 1000,
-         v.rapidTime + v.feedTime, (o.rapidLength + o.feedLength) / 1000,
-         o.rapidTime + o.feedTime});
+         optimized.blockCount, v.rapidLength / 1000, v.rapidTime, o.rapidLength / 1000, o.rapidTime,
+         WText(program), v.feedLength / 1000, v.feedTime, o.feedLength / 1000, o.feedTime,
+         program.baseFeed, (v.rapidLength + v.feedLength) / 1000, v.rapidTime + v.feedTime,
+         (o.rapidLength + o.feedLength) / 1000, o.rapidTime + o.feedTime});
 }
 
 // ----- Work and product -----

@@ -23,12 +23,12 @@ class KvParam;
 
 // The other panels the project panel leads to.
 enum class KvProjTarget {
-    kCopyProject,     // the new-project panel in copy mode
-    kNewWork,         // the stock box and cylinder panel
-    kModelToZmap,     // the model-to-Z-map panel
-    kEditWork,        // the work editing panel
-    kReverseSide,     // the reverse-side work registration (modal)
-    kStockSettings,   // the stock settings panel
+    kCopyProject,    // the new-project panel in copy mode
+    kNewWork,        // the stock box and cylinder panel
+    kModelToZmap,    // the model-to-Z-map panel
+    kEditWork,       // the work editing panel
+    kReverseSide,    // the reverse-side work registration (modal)
+    kStockSettings,  // the stock settings panel
 };
 
 // What the project panel asks of the program around it: the main object's NC loading and view,

@@ -155,10 +155,106 @@ TEST_F(KvProjDlgTest, UpOnTheFirstAndDownOnTheLastLineChangeNothing) {
     EXPECT_EQ(ui.Selection(M::kNcList), last);
 }
 
+TEST_F(KvProjDlgTest, DeletingALineKeepsTheOrderAndDeletingAllAsksFirst) {
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver ui(*panel);
+    std::vector<std::string> names = FixtureNames();
+    ASSERT_EQ(names.size(), 5u);
+    ui.Select(M::kNcList, 2).Click(M::kDelete);
+    names.erase(names.begin() + 2);
+    EXPECT_EQ(ui.Items(M::kNcList), names);
+    EXPECT_EQ(ui.Selection(M::kNcList), 2);
+    EXPECT_EQ(panel->SelectedLine(), 2);
+    EXPECT_FALSE(Project().Process(4).IsValid()) << "the last slot empties";
+
+    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdNo).Click(M::kDeleteAll);
+    EXPECT_EQ(ui.Items(M::kNcList), names);
+    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdYes).Click(M::kDeleteAll);
+    EXPECT_TRUE(ui.Items(M::kNcList).empty());
+    EXPECT_TRUE(Project().NcListLines().empty());
+    EXPECT_EQ(ui.Text(M::kNcInfo), "");
+}
+
+TEST_F(KvProjDlgTest, RenamingAndOkSavesANewFileAndKeepsTheOld) {
+    f.Main().Settings().projectFolder = 0;
+    OpenThroughMenu(fixture.ProjectPath());
+    const std::optional<std::string> old = vq::ReadWholeFile(fixture.ProjectPath());
+    vq::DialogDriver ui(*panel);
+    ui.SetText(M::kName, "job2").Click(vq::IdOk);
+    const std::string renamed = vq::AppendPath(fixture.folder, "job2.prj");
+    EXPECT_TRUE(vq::FileExists(renamed));
+    EXPECT_EQ(Project().GetPath(), renamed);
+    EXPECT_EQ(Project().naming.modified, 0);
+    EXPECT_EQ(vq::ReadWholeFile(fixture.ProjectPath()), old);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kCalc));
+}
+
+TEST_F(KvProjDlgTest, ANamedNewProjectLeftForAnotherPanelIsSavedInItsOwnFolder) {
+    Project().naming.folder = fixture.folder;
+    f.ctx.Messages().Expect("加工機ファイル default.mcn 読み込み時にエラーが発生しました。",
+                            vq::IdOk);
+    menu->OnMenuCommand(KvCmd::kProjectDetail);
+    vq::DialogDriver ui(*panel);
+    ui.SetText(M::kName, "A12");
+    menu->OnMenuCommand(KvCmd::kAbout);
+    const std::string target = vq::AppendPath(vq::AppendPath(fixture.folder, "A12"), "A12.prj");
+    EXPECT_EQ(Project().GetPath(), target);
+    ASSERT_EQ(panel->SaveProject(KvProject::kSaveReport), 1);
+    EXPECT_TRUE(vq::FileExists(target)) << "the project's folder is made on the first save";
+}
+
+TEST_F(KvProjDlgTest, ClosingANamelessChangedProjectAsksBeforeItIsDropped) {
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver ui(*panel);
+    Project().naming.modified = 1;
+    const std::vector<KvNcListLine> lines = Project().NcListLines();
+    ui.SetText(M::kName, "");
+    ui.AnswerMessage("プロジェクト名が入力されていません。消去しますか。", vq::IdNo)
+        .Click(vq::IdCancel);
+    EXPECT_EQ(menu->Active(), panel);
+    EXPECT_EQ(Project().NcListLines(), lines);
+
+    ui.AnswerMessage("プロジェクト名が入力されていません。消去しますか。", vq::IdYes)
+        .Click(vq::IdCancel);
+    EXPECT_EQ(menu->Active(), nullptr);
+    EXPECT_TRUE(Project().NcListLines().empty());
+    EXPECT_EQ(Project().GetPath(), "");
+}
+
+TEST_F(KvProjDlgTest, EachProcessKeepsTheEditedStartWithTheSelectedProgram) {
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver ui(*panel);
+    ui.Click(M::kEachProcess);
+    ASSERT_EQ(Project().common.initSepa, 0) << "the project follows on OK or close";
+    ui.Select(M::kNcList, 1).SetText(M::kStartZ, "80");
+    // Switching back stores the edit into the selected program and shows the common start.
+    ui.Click(M::kEachProcess);
+    EXPECT_DOUBLE_EQ(Project().Process(1).calc.toolInitSz, 80.0);
+    EXPECT_EQ(ui.Text(M::kStartZ), "50");
+    // Switching on stores the edit into the common start.
+    ui.SetText(M::kStartZ, "60").Click(M::kEachProcess);
+    EXPECT_DOUBLE_EQ(Project().common.toolInitZ, 60.0);
+    EXPECT_EQ(ui.Text(M::kStartZ), "80");
+}
+
+TEST_F(KvProjDlgTest, TheUncutWorkButtonMakesTheChosenZmapTheWork) {
+    OpenThroughMenu(fixture.ProjectPath());
+    const std::string copy = vq::AppendPath(fixture.folder, "other.zmp");
+    std::filesystem::copy_file(fixture.WorkPath(), copy);
+    vq::DialogDriver ui(*panel);
+    f.ctx.Choosers().ExpectFiles({copy});
+    ui.Click(M::kUncutWork);
+    EXPECT_EQ(Project().workPath, copy);
+    EXPECT_EQ(ui.Text(M::kWorkPath), copy);
+    EXPECT_EQ(ui.Text(M::kDisplayPath), copy);
+    EXPECT_EQ(Project().WorkDisplay().FilePath(), copy);
+    EXPECT_EQ(Project().naming.modified, 1);
+}
+
 TEST_F(KvProjDlgTest, AProjectWithAGapEditsTheStepOfTheLine) {
     const std::string a = WriteNc("a.nc", {"%", "G90 G00 X1. Y1. Z30.", "G01 Z5. F300", "M30"});
-    const std::string b = WriteNc("b.nc", {"%", "G90 G00 X2. Y2. Z30.", "G01 Z5. F300", "X9.",
-                                           "Y9.", "M30"});
+    const std::string b =
+        WriteNc("b.nc", {"%", "G90 G00 X2. Y2. Z30.", "G01 Z5. F300", "X9.", "Y9.", "M30"});
     OpenThroughMenu(WriteProject("gap.prj", {{1, "a.nc"}, {3, "b.nc"}}));
     vq::DialogDriver ui(*panel);
     ASSERT_EQ(ui.Items(M::kNcList), (std::vector<std::string>{"a.nc", "b.nc"}));
@@ -189,10 +285,10 @@ TEST_F(KvProjDlgTest, StartPositionComesFromTheProgramsReturnPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secondReturn);
-        WriteNc("r1.nc", {"%", "G90 G00 X0. Y0. Z30.", "G01 Z5. F300", "X5.",
-                          "G00 X10. Y20. Z100.", "M30"});
-        WriteNc("r2.nc", {"%", "G90 G00 X0. Y0. Z30.", "G01 Z5. F300", "Y5.", c.secondReturn,
-                          "M30"});
+        WriteNc("r1.nc",
+                {"%", "G90 G00 X0. Y0. Z30.", "G01 Z5. F300", "X5.", "G00 X10. Y20. Z100.", "M30"});
+        WriteNc("r2.nc",
+                {"%", "G90 G00 X0. Y0. Z30.", "G01 Z5. F300", "Y5.", c.secondReturn, "M30"});
         OpenThroughMenu(WriteProject("ret.prj", {{1, "r1.nc"}, {2, "r2.nc"}}));
         vq::DialogDriver ui(*panel);
         ui.AnswerMessage(kStartQuestion, vq::IdYes);
@@ -224,9 +320,8 @@ TEST_F(KvProjDlgTest, SavingIntoAReadOnlyFolderReportsAndKeepsTheOldFile) {
     ASSERT_EQ(::chmod(fixture.folder.c_str(), 0555), 0);
     f.ctx.Messages().Expect("[ job ] 同じ名称のプロジェクトファイルが存在します。上書きしますか",
                             vq::IdYes);
-    f.ctx.Messages().Expect("プロジェクトファイルが作成できません。\n[ " +
-                                fixture.ProjectPath() + " ]",
-                            vq::IdOk);
+    f.ctx.Messages().Expect(
+        "プロジェクトファイルが作成できません。\n[ " + fixture.ProjectPath() + " ]", vq::IdOk);
     menu->OnMenuCommand(KvCmd::kProjectSave);
     ::chmod(fixture.folder.c_str(), 0755);
     EXPECT_EQ(vq::ReadWholeFile(fixture.ProjectPath()), old);
