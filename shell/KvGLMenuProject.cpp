@@ -34,7 +34,17 @@ void NotYet() {
 
 class KvGLMenu::ProjectOwner : public KvProjDlgOwner {
 public:
-    explicit ProjectOwner(KvGLMenu& menu) : menu_(menu) {}
+    // Projects that reach the open-file dispatch (dropped, from the command line) open through
+    // the panel while the manager lives.
+    explicit ProjectOwner(KvGLMenu& menu) : menu_(menu) {
+        menu_.main_.RegisterFileHandler(".PRJ", [&menu](const std::string& path, bool) {
+            KvProjDlg* panel = menu.ProjectPanel();
+            return panel ? panel->OpenProject(path) : 0;
+        });
+    }
+    ~ProjectOwner() override { menu_.main_.RegisterFileHandler(".PRJ", nullptr); }
+    ProjectOwner(const ProjectOwner&) = delete;
+    ProjectOwner& operator=(const ProjectOwner&) = delete;
 
     int LoadNCFile(const std::string& path, bool askReload, bool takeDefaults, bool toolComments,
                    int splitMode) override {

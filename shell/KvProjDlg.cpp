@@ -215,6 +215,7 @@ int KvProjDlg::CanLeavePanel() {
 int KvProjDlg::OpenProject(const std::string& path) {
     ncInfo_.clear();
     selected_ = -1;
+    project_.NCRunEnv().state.ClearWorkOffset();
     if (!project_.OpenProject(path)) {
         if (IsCreated()) Item(kNcInfo).SetText("");
         return 0;

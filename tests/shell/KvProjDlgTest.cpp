@@ -108,6 +108,12 @@ TEST_F(KvProjDlgTest, OpeningTheFixtureShowsItsProcessesNameAndMachine) {
     EXPECT_NE(info.find("G01/2/3\t: 距離 "), std::string::npos) << info;
 }
 
+TEST_F(KvProjDlgTest, ADroppedProjectOpensThroughThePanel) {
+    menu->OnDropFiles({fixture.ProjectPath()});
+    EXPECT_EQ(f.Main().Settings().recentProjects[0], fixture.ProjectPath());
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), FixtureNames());
+}
+
 TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
     const std::string first = WriteNc("extra1.nc", {"%", "O0101", "G90 G00 X10. Y10. Z30.",
                                                     "G01 Z5. F300", "X40.", "G00 Z30.", "M30"});
