@@ -243,7 +243,7 @@ TEST_F(KvProjDlgTest, EachProcessKeepsTheEditedStartWithTheSelectedProgram) {
     EXPECT_EQ(ui.Text(M::kStartZ), "80");
 }
 
-TEST_F(KvProjDlgTest, TheUncutWorkButtonMakesTheChosenZmapTheWork) {
+TEST_F(KvProjDlgTest, TheWorkAndProductButtonsTakeTheChosenZmaps) {
     OpenThroughMenu(fixture.ProjectPath());
     const std::string copy = vq::AppendPath(fixture.folder, "other.zmp");
     std::filesystem::copy_file(fixture.WorkPath(), copy);
@@ -255,6 +255,36 @@ TEST_F(KvProjDlgTest, TheUncutWorkButtonMakesTheChosenZmapTheWork) {
     EXPECT_EQ(ui.Text(M::kDisplayPath), copy);
     EXPECT_EQ(Project().WorkDisplay().FilePath(), copy);
     EXPECT_EQ(Project().naming.modified, 1);
+
+    f.ctx.Choosers().ExpectFiles({fixture.WorkPath()});
+    ui.Click(M::kProductShape);
+    EXPECT_EQ(ui.Text(M::kProductPath), fixture.WorkPath());
+    EXPECT_EQ(Project().ProductDisplay().FilePath(), fixture.WorkPath());
+    EXPECT_EQ(Project().workPath, copy) << "the product leaves the work alone";
+}
+
+TEST_F(KvProjDlgTest, TheOptimizedProgramsAreTheNumberedFilesBesideTheNcFiles) {
+    f.ctx.Messages().Expect("NC ファイルが読み込まれていません。", vq::IdOk);
+    panel->UserCommand(M::kOptimizedNc);  // the button is hidden; its command still works
+
+    OpenThroughMenu(fixture.ProjectPath());
+    const std::vector<KvNcListLine> lines = Project().NcListLines();
+    for (const KvNcListLine& line : lines) {
+        const std::string nc = Project().Process(line.slot).FilePath();
+        std::filesystem::copy_file(nc, MakeNumberedPath(nc, 1));
+    }
+    f.ctx.Messages().Expect("最適化 NC を読みこんで良いですか", vq::IdYes);
+    panel->UserCommand(M::kOptimizedNc);
+    for (const KvNcListLine& line : lines) {
+        EXPECT_TRUE(Project().Optimized(line.slot).IsValid()) << line.name;
+    }
+    vq::DialogDriver ui(*panel);
+    ui.Select(M::kNcList, 0);
+    EXPECT_NE(ui.Text(M::kNcInfo).find("\t\t(pocket-01.nc : "), std::string::npos)
+        << ui.Text(M::kNcInfo);
+
+    f.ctx.Messages().Expect("最適化 NC は読み込み済みです。　再読み込みしますか", vq::IdNo);
+    panel->UserCommand(M::kOptimizedNc);
 }
 
 TEST_F(KvProjDlgTest, AProjectWithAGapEditsTheStepOfTheLine) {
