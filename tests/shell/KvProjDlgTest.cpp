@@ -114,6 +114,21 @@ TEST_F(KvProjDlgTest, ADroppedProjectOpensThroughThePanel) {
     EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), FixtureNames());
 }
 
+TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverseSide) {
+    for (const int variant : {-1, 4, 8}) {
+        SCOPED_TRACE(variant);
+        f.Main().Settings().csvType = variant;
+        panel->Destroy();
+        panel->Create();
+        vq::DialogDriver ui(*panel);
+        EXPECT_EQ(ui.IsVisible(M::kStockSettings), variant == 4);
+        EXPECT_EQ(ui.IsVisible(M::kReverseSide), variant != 4);
+    }
+    // Neither panel is built yet: the button says so instead of doing nothing.
+    f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
+    vq::DialogDriver(*panel).Click(M::kReverseSide);
+}
+
 TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
     const std::string first = WriteNc("extra1.nc", {"%", "O0101", "G90 G00 X10. Y10. Z30.",
                                                     "G01 Z5. F300", "X40.", "G00 Z30.", "M30"});
