@@ -16,6 +16,7 @@
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
@@ -127,6 +128,18 @@ TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverse
     // Neither panel is built yet: the button says so instead of doing nothing.
     f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
     vq::DialogDriver(*panel).Click(M::kReverseSide);
+}
+
+TEST_F(KvProjDlgTest, MergedSubProgramsAreShownInTheProjectPanel) {
+    OpenThroughMenu(fixture.ProjectPath());
+    menu->OnMenuCommand(KvCmd::kCalc);
+    ASSERT_EQ(menu->Active(), menu->Panel(KvPanel::kCalc));
+    f.ctx.Messages().Expect("サブプロを結合して再読み込みしますか？", vq::IdYes);
+    f.ctx.Messages().Expect(
+        vq::AppendPath(fixture.folder, "Merge.ncd") + " (12行) を作成しました。", vq::IdOk);
+    menu->Panel(KvPanel::kCalc)->UserCommand(KvCalcDlg::kMergeSubprograms);
+    EXPECT_EQ(menu->Active(), panel);
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), std::vector<std::string>{"Merge.ncd"});
 }
 
 TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
