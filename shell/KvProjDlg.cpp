@@ -366,9 +366,7 @@ void KvProjDlg::OnAdd() {
 }
 
 void KvProjDlg::AddFile(const std::string& path) {
-    project_.common.toolInitX = startX_;
-    project_.common.toolInitY = startY_;
-    project_.common.toolInitZ = startZ_;
+    StoreStartInCommon();
     StoreChecks();
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
         KvNCData& held = project_.Process(i);
@@ -449,14 +447,8 @@ void KvProjDlg::OnMove(int step) {
 
 void KvProjDlg::OnSelect() {
     ReadControls();
-    if (eachProcess_) {
-        if (KvNCData* program = LineProgram(selected_)) {
-            program->calc.toolInitSx = startX_;
-            program->calc.toolInitSy = startY_;
-            program->calc.toolInitSz = startZ_;
-            program->view.outOfDate = 1;
-        }
-    }
+    // The edit belongs to the line that was selected while it was typed.
+    if (eachProcess_) StoreStartInSelected();
     Select(Item(kNcList).Selection());
 }
 
@@ -464,16 +456,9 @@ void KvProjDlg::OnEachProcess() {
     const int before = eachProcess_;
     ReadControls();
     if (before && !eachProcess_) {
-        if (KvNCData* program = LineProgram(selected_)) {
-            program->calc.toolInitSx = startX_;
-            program->calc.toolInitSy = startY_;
-            program->calc.toolInitSz = startZ_;
-            program->view.outOfDate = 1;
-        }
+        StoreStartInSelected();
     } else if (!before && eachProcess_) {
-        project_.common.toolInitX = startX_;
-        project_.common.toolInitY = startY_;
-        project_.common.toolInitZ = startZ_;
+        StoreStartInCommon();
     }
     ShowStartPosition();
     WriteControls();
@@ -557,14 +542,22 @@ void KvProjDlg::StoreChecks() {
 
 void KvProjDlg::StoreEditedStart() {
     if (eachProcess_) {
-        if (KvNCData* program = LineProgram(selected_)) {
-            program->calc.toolInitSx = startX_;
-            program->calc.toolInitSy = startY_;
-            program->calc.toolInitSz = startZ_;
-            program->view.outOfDate = 1;
-        }
-        return;
+        StoreStartInSelected();
+    } else {
+        StoreStartInCommon();
     }
+}
+
+void KvProjDlg::StoreStartInSelected() {
+    KvNCData* program = LineProgram(selected_);
+    if (!program) return;
+    program->calc.toolInitSx = startX_;
+    program->calc.toolInitSy = startY_;
+    program->calc.toolInitSz = startZ_;
+    program->view.outOfDate = 1;
+}
+
+void KvProjDlg::StoreStartInCommon() {
     project_.common.toolInitX = startX_;
     project_.common.toolInitY = startY_;
     project_.common.toolInitZ = startZ_;

@@ -145,6 +145,8 @@ private:
     KvNCData* LineProgram(int line);
     // The edited start into the selected program (per-process mode) or the common start.
     void StoreEditedStart();
+    void StoreStartInSelected();
+    void StoreStartInCommon();
     // The check boxes into the project and the defaults of new projects.
     void StoreChecks();
     void StoreDefaults();

@@ -315,6 +315,35 @@ TEST_F(KvProjDlgTest, TheOptimizedProgramsAreTheNumberedFilesBesideTheNcFiles) {
     panel->UserCommand(M::kOptimizedNc);
 }
 
+TEST_F(KvProjDlgTest, OkWarnsOfAStartBelowTheProgramsAndRedrawsFromTheNewStart) {
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver ui(*panel);
+    ui.SetText(M::kStartX, "5").SetText(M::kStartZ, "20");
+    ui.AnswerMessage("工具初期位置 Z は 30.0 mm 以上です", vq::IdOk).Click(vq::IdOk);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kCalc)) << "the warning does not stop OK";
+    EXPECT_DOUBLE_EQ(Project().common.toolInitZ, 20.0);
+    EXPECT_DOUBLE_EQ(f.Main().Settings().commonData.toolInitZ, 20.0) << "new projects start so";
+    const KvCoordPoint start = QuantizePoint({5, 0, 20});
+    EXPECT_EQ(Project().Process(0).startPoint, start);
+    EXPECT_EQ(Project().Process(0).displayOrigin, start);
+    EXPECT_EQ(Project().naming.modified, 0) << "an unchanged name and list need no save";
+}
+
+TEST_F(KvProjDlgTest, ClosingInPerProcessModeDrawsEachProgramFromItsOwnStart) {
+    OpenThroughMenu(fixture.ProjectPath());
+    const KvCalcSetData& first = Project().Process(0).calc;
+    const KvCoordPoint own = QuantizePoint({first.toolInitSx, first.toolInitSy, first.toolInitSz});
+    ASSERT_NE(Project().Process(0).displayOrigin, own) << "the fixture starts at the common start";
+    vq::DialogDriver ui(*panel);
+    ui.Click(M::kEachProcess).Select(M::kNcList, 1);
+    ui.SetText(M::kStartX, "7").SetText(M::kStartY, "7").SetText(M::kStartZ, "60");
+    ui.Click(vq::IdCancel);
+    EXPECT_EQ(Project().common.initSepa, 1);
+    EXPECT_EQ(Project().Process(1).displayOrigin, QuantizePoint({7, 7, 60}));
+    EXPECT_EQ(Project().Process(0).displayOrigin, own);
+    EXPECT_EQ(menu->Active(), nullptr);
+}
+
 TEST_F(KvProjDlgTest, AProjectWithAGapEditsTheStepOfTheLine) {
     const std::string a = WriteNc("a.nc", {"%", "G90 G00 X1. Y1. Z30.", "G01 Z5. F300", "M30"});
     const std::string b =
