@@ -318,6 +318,19 @@ public:
     // shorter than three characters, or when a file cannot be written (its marks then stay).
     int ExportProjectTools() override;
 
+    // Starting and creating a project (KvProjectNew.cpp): one path for the project panel, the
+    // new-project panel, the menu, the wizard and the open-file dispatch.
+    // Replaces the project by an empty one. When it holds anything (changes, an NC list line, a
+    // pre-machining work display; with wizardCheck also the wizard's sheet or base folder) the
+    // user is asked first, and No keeps it: 0. Otherwise the project is reset, named nothing in
+    // the settings' ZMP-FOLDER and not modified, and the main window is titled "New Project": 1.
+    int NewProject(bool wizardCheck);
+    // Writes the project in memory as a new project file named name (kNewProjectName when
+    // empty) in the folder: the path is dropped, so the save builds it from the two (with the
+    // PROJECT-FOLDER rule) and asks as an explicit save does (kSaveReport). The save's result.
+    int CreateProject(std::string_view name, const std::string& folder);
+    static constexpr const char* kNewProjectName = "NewProject";
+
     std::string machineFile;  // MACHINE-FILE
     std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
     std::string importedSource;

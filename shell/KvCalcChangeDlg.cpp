@@ -9,6 +9,7 @@
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
+#include "shell/KvCalcSetDlg.h"
 
 namespace {
 
@@ -131,14 +132,6 @@ const std::array<TextField, 10> kTexts = {{
     {I::kG00Space, [](KvCalcSetData& b) -> KvCalcPara& { return b.g00Space; }},
 }};
 
-void IntField(vq::DataExchange& dx, int id, int& value, const char* key) {
-    const KvCalcKey* keyRow = KvCalcSetData::FindKey(key);
-    auto field = dx.Text(id, value);
-    if (keyRow && std::isfinite(keyRow->minimum) && std::isfinite(keyRow->maximum)) {
-        field.Range(static_cast<int>(keyRow->minimum), static_cast<int>(keyRow->maximum));
-    }
-}
-
 }  // namespace
 
 KvCalcChangeBtn::KvCalcChangeBtn() : normalFace_(faceColor) {
@@ -202,43 +195,12 @@ KvCalcChangeFlags KvCalcChangeDlg::GetChangeFlags() const {
 }
 
 void KvCalcChangeDlg::DoDataExchange(vq::DataExchange& dx) {
-    dx.Radio(kByStep, data_.ncColor);
-    IntField(dx, I::kColFeed0, data_.ncColfeed0, "NC-COLFEED0");
-    IntField(dx, I::kColFeed1, data_.ncColfeed1, "NC-COLFEED1");
-    IntField(dx, I::kColFeed2, data_.ncColfeed2, "NC-COLFEED2");
-    dx.Check(kAuto, data_.ncAutocolor);
-    dx.Text(kDivide, data_.g01Divide);
-    dx.Radio(kDivideMm, data_.g01DivideMode);
-    dx.Check(kToolLen, data_.calcToolLen);
-    IntField(dx, kCamApp, data_.appFCam, "APP-F-CAM");
-    IntField(dx, kCamRapid, data_.rapidFCam, "RAPID-F-CAM");
-    dx.Text(kToolz, data_.toolzTol);
-    dx.Text(kToolx, data_.toolxTol);
-    dx.Check(kDepthCk, data_.depthCkMode);
-    dx.Check(kEdgeCk, data_.edgeCkMode);
+    ExchangeCalcDisplayFields(dx, data_);
     dx.Check(kOptimize, data_.optCalcMode);
     dx.Check(kUseBase, data_.optFeedUse);
     dx.Text(kOptFeedBase, data_.optFeedBase);
-    dx.Check(kFeedMode, data_.optFeedMode);
-    dx.Check(I::kFeedPer, data_.optFeedPer);
-    dx.Text(I::kMaxPercent, data_.optFeedMaxp);
-    dx.Text(I::kMaxFeed, data_.optFeedMax);
-    dx.Check(I::kFeedOrig, data_.optFeedOrig);
-    dx.Text(I::kMinPercent, data_.optFeedMinp);
-    dx.Text(I::kMinFeed, data_.optFeedMin);
-    dx.Check(I::kFeedOrigMin, data_.optFeedOrigmin);
-    dx.Check(I::kEdgeMode, data_.optFeedEdgeMode);
-    dx.Text(I::kEdgeFeed, data_.optFeedEdgeFeed);
-    dx.Check(kWork, data_.optFeedWork);
-    dx.Check(kClear, data_.autoClearMode);
-    dx.Check(I::kClearUp, data_.autoClearUp);
-    dx.Radio(I::kClearPath, data_.autoClearWork);
-    dx.Check(kG00, data_.g00ToG01);
-    dx.Check(kAddPath, data_.addPath);
-    dx.Check(kAircut, data_.aircutMode);
-    dx.Text(I::kMinAircut, data_.minAircut);
-    dx.Text(I::kAircutRest, data_.aircutRest);
-    dx.Text(I::kG01Clear, data_.aircutG01Clear);
+    ExchangeCalcFeedLimits(dx, data_);
+    ExchangeCalcClearanceFields(dx, data_);
     for (std::size_t i = 0; i < kTexts.size(); ++i) dx.Text(kTexts[i].id, texts_[i]);
     dx.Radio(kAllSteps, range);
     dx.Text(kFirst, first).Range(1, KvProject::kMaxProcesses);

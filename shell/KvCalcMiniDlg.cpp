@@ -107,8 +107,19 @@ void KvCalcMiniDlg::OnInitDialog() {
     list.ClearItems();
     for (const char* entry : MiniColumnEntries()) list.AddItem(entry);
     list.SetSelection(rows_.choice);
+    reportButton_.Attach(kReport, *this);
+    for (int r = 0; r < kRows; ++r) {
+        KvColorButton& button = rowButtons_[static_cast<std::size_t>(r)];
+        button.Attach(kFirstNumber + r, *this);
+        button.textColor = 0x000000;
+    }
     LabelRows();
     WriteControls();
+}
+
+void KvCalcMiniDlg::SetReportButtonColor(vq::ColorRef text, vq::ColorRef face) {
+    reportButton_.textColor = text;
+    reportButton_.faceColor = face;
 }
 
 void KvCalcMiniDlg::LabelRows() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "foundation/KvColorButton.h"
 #include "foundation/KvDialogBase.h"
 #include "shell/KvCalcParamEdits.h"
 
@@ -62,6 +63,10 @@ public:
     void StoreRows();
     int Page() const { return rows_.page; }
 
+    // The report button follows the calculation panel's, which colours it by a run's outcome.
+    void SetReportButtonColor(vq::ColorRef text, vq::ColorRef face);
+    const KvColorButton& ReportButton() const { return reportButton_; }
+
 protected:
     void DoDataExchange(vq::DataExchange& dx) override;
     void OnInitDialog() override;
@@ -80,4 +85,6 @@ private:
     std::string workName_;
     std::array<std::string, kRows> files_, tools_;
     KvMiniPage rows_;
+    KvColorButton reportButton_;
+    std::array<KvColorButton, kRows> rowButtons_;
 };

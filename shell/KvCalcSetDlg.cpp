@@ -361,21 +361,51 @@ void KvCalcSetDlg::SetToolData(KvCalcSetData* block) {
     if (IsCreated()) RefreshStates();
 }
 
+void ExchangeCalcDisplayFields(vq::DataExchange& dx, KvCalcSetData& b) {
+    dx.Radio(D::kByStep, b.ncColor);
+    IntField(dx, I::kColFeed0, b.ncColfeed0, "NC-COLFEED0");
+    IntField(dx, I::kColFeed1, b.ncColfeed1, "NC-COLFEED1");
+    IntField(dx, I::kColFeed2, b.ncColfeed2, "NC-COLFEED2");
+    dx.Check(D::kAutoColor, b.ncAutocolor);
+    dx.Text(D::kDivide, b.g01Divide);
+    dx.Radio(D::kDivideMm, b.g01DivideMode);
+    dx.Check(D::kCalcToolLen, b.calcToolLen);
+    IntField(dx, D::kCamApp, b.appFCam, "APP-F-CAM");
+    IntField(dx, D::kCamRapid, b.rapidFCam, "RAPID-F-CAM");
+    dx.Text(D::kToolzTol, b.toolzTol);
+    dx.Text(D::kToolxTol, b.toolxTol);
+    dx.Check(D::kDepthCheck, b.depthCkMode);
+    dx.Check(D::kEdgeCheck, b.edgeCkMode);
+}
+
+void ExchangeCalcFeedLimits(vq::DataExchange& dx, KvCalcSetData& b) {
+    dx.Check(D::kFeedMode, b.optFeedMode);
+    dx.Check(I::kFeedPer, b.optFeedPer);
+    dx.Text(I::kMaxPercent, b.optFeedMaxp);
+    dx.Text(I::kMaxFeed, b.optFeedMax);
+    dx.Check(I::kFeedOrig, b.optFeedOrig);
+    dx.Text(I::kMinPercent, b.optFeedMinp);
+    dx.Text(I::kMinFeed, b.optFeedMin);
+    dx.Check(I::kFeedOrigMin, b.optFeedOrigmin);
+    dx.Check(I::kEdgeMode, b.optFeedEdgeMode);
+    dx.Text(I::kEdgeFeed, b.optFeedEdgeFeed);
+}
+
+void ExchangeCalcClearanceFields(vq::DataExchange& dx, KvCalcSetData& b) {
+    dx.Check(D::kWorkFirst, b.optFeedWork);
+    dx.Check(D::kClearance, b.autoClearMode);
+    dx.Check(I::kClearUp, b.autoClearUp);
+    dx.Radio(I::kClearPath, b.autoClearWork);
+    dx.Check(D::kG00ToG01, b.g00ToG01);
+    dx.Check(D::kAddPath, b.addPath);
+    dx.Check(D::kAircut, b.aircutMode);
+    dx.Text(I::kMinAircut, b.minAircut);
+    dx.Text(I::kAircutRest, b.aircutRest);
+    dx.Text(I::kG01Clear, b.aircutG01Clear);
+}
+
 void KvCalcSetDlg::DoDataExchange(vq::DataExchange& dx) {
-    dx.Radio(kByStep, data_.ncColor);
-    IntField(dx, I::kColFeed0, data_.ncColfeed0, "NC-COLFEED0");
-    IntField(dx, I::kColFeed1, data_.ncColfeed1, "NC-COLFEED1");
-    IntField(dx, I::kColFeed2, data_.ncColfeed2, "NC-COLFEED2");
-    dx.Check(kAutoColor, data_.ncAutocolor);
-    dx.Text(kDivide, data_.g01Divide);
-    dx.Radio(kDivideMm, data_.g01DivideMode);
-    dx.Check(kCalcToolLen, data_.calcToolLen);
-    IntField(dx, kCamApp, data_.appFCam, "APP-F-CAM");
-    IntField(dx, kCamRapid, data_.rapidFCam, "RAPID-F-CAM");
-    dx.Text(kToolzTol, data_.toolzTol);
-    dx.Text(kToolxTol, data_.toolxTol);
-    dx.Check(kDepthCheck, data_.depthCkMode);
-    dx.Check(kEdgeCheck, data_.edgeCkMode);
+    ExchangeCalcDisplayFields(dx, data_);
     dx.Check(kCalcTool, data_.calcToolUse);
     dx.Text(I::kCalcToolD, data_.calcToolD);
     dx.Text(I::kCalcToolR, data_.calcToolR);
@@ -385,26 +415,8 @@ void KvCalcSetDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(I::kBaseFeedEdit, baseFeed_);
     dx.Check(kS, data_.optSIschange);
     dx.Text(kSValue, data_.optSChange);
-    dx.Check(kFeedMode, data_.optFeedMode);
-    dx.Check(I::kFeedPer, data_.optFeedPer);
-    dx.Text(I::kMaxPercent, data_.optFeedMaxp);
-    dx.Text(I::kMaxFeed, data_.optFeedMax);
-    dx.Check(I::kFeedOrig, data_.optFeedOrig);
-    dx.Text(I::kMinPercent, data_.optFeedMinp);
-    dx.Text(I::kMinFeed, data_.optFeedMin);
-    dx.Check(I::kFeedOrigMin, data_.optFeedOrigmin);
-    dx.Check(I::kEdgeMode, data_.optFeedEdgeMode);
-    dx.Text(I::kEdgeFeed, data_.optFeedEdgeFeed);
-    dx.Check(kWorkFirst, data_.optFeedWork);
-    dx.Check(kClearance, data_.autoClearMode);
-    dx.Check(I::kClearUp, data_.autoClearUp);
-    dx.Radio(I::kClearPath, data_.autoClearWork);
-    dx.Check(kG00ToG01, data_.g00ToG01);
-    dx.Check(kAddPath, data_.addPath);
-    dx.Check(kAircut, data_.aircutMode);
-    dx.Text(I::kMinAircut, data_.minAircut);
-    dx.Text(I::kAircutRest, data_.aircutRest);
-    dx.Text(I::kG01Clear, data_.aircutG01Clear);
+    ExchangeCalcFeedLimits(dx, data_);
+    ExchangeCalcClearanceFields(dx, data_);
     dx.Check(kAppChange, data_.aircutAppChg);
     dx.Check(kCycle, data_.cycleMode);
     // "ワークZ" is the group's second choice: CYCLE-REFZ 1 reads the Z of the work.

@@ -70,6 +70,13 @@ private:
     int addApproach_;
 };
 
+// The field exchanges the parameter editor and the bulk change share: both dialogs carry these
+// controls under the editor's ids. In the editor's order: the display colours up to the edge
+// check, the feed limits, then the work-first switch up to the air-cut clearance.
+void ExchangeCalcDisplayFields(vq::DataExchange& dx, KvCalcSetData& block);
+void ExchangeCalcFeedLimits(vq::DataExchange& dx, KvCalcSetData& block);
+void ExchangeCalcClearanceFields(vq::DataExchange& dx, KvCalcSetData& block);
+
 class KvCalcSetDlg : public vq::Dialog {
 public:
     static constexpr int kTemplateId = 185;

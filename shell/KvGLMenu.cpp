@@ -67,7 +67,7 @@ struct KvGLMenu::CommandRow {
 const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
     using M = KvGLMenu;
     static const CommandRow kRows[] = {
-        {KvCmd::kProjectNew, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectNew, &M::OnProjectNew, KvPanel::kProjectNew, false, true},
         {KvCmd::kProjectOpen, &M::OnProjectOpen, KvPanel::kProject, false, true},
         {KvCmd::kProjectDetail, &M::OnProjectDetail, KvPanel::kProject, false, true},
         {KvCmd::kProjectSave, &M::OnProjectSave, KvPanel::kProject, false, true},
@@ -93,7 +93,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kViewBottom, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewBack, &M::OnView, kNoPanel, true, true},
         {KvCmd::kViewForward, &M::OnView, kNoPanel, true, true},
-        {KvCmd::kOnOff, nullptr, kNoPanel, false, true},
+        {KvCmd::kOnOff, &M::OnOnOff, KvPanel::kOnOff, false, true},
         {KvCmd::kTools, nullptr, kNoPanel, false, true},
         {KvCmd::kHolderSets, nullptr, kNoPanel, false, true},
         {KvCmd::kChuckHolders, nullptr, kNoPanel, false, true},
@@ -127,9 +127,10 @@ public:
         return wizard && menu_.Previous() == wizard;
     }
     void ActivatePrevious() override { menu_.ActivatePrevious(); }
-    // The compact panel draws its report button itself and the wizard does not exist: no other
-    // report buttons to colour.
-    void SetOtherReportButtons(vq::ColorRef, vq::ColorRef) override {}
+    // The wizard does not exist: the compact panel's is the other report button.
+    void SetOtherReportButtons(vq::ColorRef text, vq::ColorRef face) override {
+        if (KvCalcMiniDlg* mini = menu_.CompactPanel()) mini->SetReportButtonColor(text, face);
+    }
 
     void SelectTool(const KvToolSelectRequest&) override { NotYet(); }
     void EditStepParameters(int step) override {
@@ -210,6 +211,7 @@ void KvGLMenu::CreatePanels() {
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();
+    CreateProjectNewPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);
@@ -231,6 +233,7 @@ void KvGLMenu::CreatePanels() {
                                  }));
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
+    CreateOnOffPanel();
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {

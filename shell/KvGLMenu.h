@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@
 class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
+class KvDisplayState;
+class KvOnOffDlg;
 class KvParam;
 class KvProjDlg;
 class KvProjDlgOwner;
+class KvProjectNewDlg;
 class KvView;
 class VarnquilCalcShell;
 class VarnquilGL;
@@ -62,6 +66,8 @@ struct KvGLMenuEnv {
     // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
     // are disabled.
     std::function<void(int mode)> setPickMode;
+    // What the 3-D view shows (the display on/off panel edits it); none: nothing is drawn.
+    KvDisplayState* display = nullptr;
 };
 
 class KvGLMenu {
@@ -138,6 +144,14 @@ private:
     void OnCalc(int command);
     void OnPick(int command);
 
+    // New project (KvGLMenuProjectNew.cpp): the new-project panel, its command, and the machine
+    // file the panel reads as the project's machine (the machine panel reads it; nullopt when
+    // it cannot).
+    void CreateProjectNewPanel();
+    KvProjectNewDlg* ProjectNewPanel() const;
+    void OnProjectNew(int command);
+    std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
+
     VarnquilGL& main_;
     KvParam& settings_;
     KvGLMenuEnv env_;
@@ -148,6 +162,17 @@ private:
     // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
     std::unique_ptr<KvCalcEditors> calcEditors_;
     std::unique_ptr<CompactOwner> compactOwner_;
+    // The display on/off panel and its tool page (KvGLMenuOnOff.cpp). What the panel reaches
+    // outside itself, and the picks it follows, outlive the panel.
+    class OnOffParts;
+    void CreateOnOffPanel();
+    void OnOnOff(int command);
+    KvOnOffDlg* OnOffPanel() const;
+    // The on/off panel is the active one with its tool page on show.
+    bool IsOnOffActive() const;
+    static void DeleteOnOffParts(OnOffParts* parts);
+    std::unique_ptr<OnOffParts, void (*)(OnOffParts*)> onOffParts_{nullptr, &DeleteOnOffParts};
+
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

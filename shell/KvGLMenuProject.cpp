@@ -1,10 +1,10 @@
 // The dialog manager's project side: the project panel, what it asks of the main object and the
 // other panels, and the project commands of the menu.
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "foundation/KvMachineDlg.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "platform/AppContext.h"
@@ -15,6 +15,7 @@
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
+#include "shell/KvProjectNewDlg.h"
 #include "shell/VarnquilGL.h"
 #include "tooling/KvToolDlg.h"
 
@@ -57,11 +58,8 @@ public:
     void FitView() override { menu_.main_.FitView(); }
     void SetMainTitle(const std::string& title) override { menu_.main_.SetMainTitle(title); }
     void RecentProjectsChanged() override { menu_.UpdateRecentMenu(); }
-    void MachineLoaded(const std::string& path) override {
-        // The machine panel shows the machine the run now uses.
-        if (auto* machine = dynamic_cast<KvMachineDlg*>(menu_.Panel(KvPanel::kMachine))) {
-            machine->LoadFile(path, 1);
-        }
+    std::optional<std::string> LoadMachine(const std::string& nameOrPath) override {
+        return menu_.LoadProjectMachine(nameOrPath);
     }
     void ShowCalculation() override {
         KvCalcDlg* calc = menu_.CalcPanel();
@@ -76,7 +74,14 @@ public:
         bool remember = true;
         switch (target) {
             case KvProjTarget::kCopyProject:
-                panel = menu_.Panel(KvPanel::kProjectNew);
+                if (KvProjectNewDlg* copy = menu_.ProjectNewPanel()) {
+                    const KvProjectNaming& naming = menu_.main_.Project().naming;
+                    copy->projectName = naming.name;
+                    copy->folder = naming.folder;
+                    copy->RefreshControls();
+                    copy->SetMode(KvProjectNewDlg::kCopy);
+                    panel = copy;
+                }
                 remember = false;
                 break;
             case KvProjTarget::kNewWork:

@@ -241,16 +241,11 @@ int KvProjDlg::SaveProject(int mode) {
 }
 
 bool KvProjDlg::LoadMachineFile(const std::string& nameOrPath, std::string* name) {
-    const std::string folder =
-        project_.GetToolFolder().empty() ? settings_.toolFolder : project_.GetToolFolder();
-    const std::string path = KvMachineSettings::MakeFilePath(folder, nameOrPath);
-    if (machine_.LoadFile(path) == 0) return false;
-    const std::string base = vq::SplitPath(path).name;
-    machine_.SetMachineName(base);
-    machineName_ = base;
-    project_.machineFile = base;
-    if (name) *name = base;
-    if (owner_) owner_->MachineLoaded(path);
+    const std::optional<std::string> loaded =
+        owner_ ? owner_->LoadMachine(nameOrPath) : std::nullopt;
+    if (!loaded) return false;
+    machineName_ = *loaded;
+    if (name) *name = *loaded;
     return true;
 }
 

@@ -10,6 +10,7 @@
 // with a gap in its process numbers has lines whose slot is not their position, so every edit
 // of a line goes through the slot it stands for.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
     virtual void SetMainTitle(const std::string& title) = 0;
     // The recent-project list changed: the menu follows.
     virtual void RecentProjectsChanged() = 0;
-    // The machine file was read into the run's machine: the machine panel follows.
-    virtual void MachineLoaded(const std::string& path) = 0;
+    // Reads the machine file of a path or machine name from the tool folder as the project's
+    // machine (the run's machine and the machine panel follow): its base name, or nullopt when
+    // it cannot be read.
+    virtual std::optional<std::string> LoadMachine(const std::string& nameOrPath) = 0;
     // "計算設定へ": the calculation panel on the project, without going back here.
     virtual void ShowCalculation() = 0;
     // "閉じる": no panel active.

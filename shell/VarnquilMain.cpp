@@ -128,6 +128,7 @@ private:
         env.view = &view_->View();
         env.programPath = vq::RunningProgramPath();
         env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
+        env.display = &view_->State();
         menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
         // The panels float over the 3-D area against the window's right edge, where the user
         // may move them; the area keeps the whole width.

@@ -27,9 +27,12 @@ const TagCase kTags[] = {
     {"MM_1_XY2.5.stl", 1, false, 1, true, 2.5, 2.5},
     {"MM_1_XY0.stl", 1, false, 1, false, 0, 0},
     {"MM_1_XY3Z0.stl", 1, false, 1, true, 3, 3},
+    {"MM_XY2Zq.stl", 1, false, 0, true, 2, 2},     // a "Z" without a number keeps the XY value
     {"Zone/MM_XY2.stl", 1, false, 0, true, 2, 2},  // no Z after the tag: the folder's is not read
     {"A_FC_0.5.igs", 0, false, 0.5, false, 0, 0},
-    {"A_FC_", 0, false, 0, false, 0, 0},  // the value ends the name
+    {"A_FC_", 0, false, 0, false, 0, 0},           // the value ends the name
+    {"_FC_1.5", 0, false, 1.5, false, 0, 0},       // the tag starts the name
+    {"A_FC_x_12.igs", 0, false, 12, false, 0, 0},  // no number after "_FC_": the next "_" one
     {"A_FC.igs", 0, false, 10, false, 0, 0},
     {"A_F2.igs", 0, false, 10, false, 0, 0},
     {"A_12.igs", 0, false, 12, false, 0, 0},

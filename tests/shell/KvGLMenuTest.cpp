@@ -218,6 +218,12 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         };
     };
     const std::vector<Case> enabled = {
+        {KvCmd::kProjectNew,
+         [this] {
+             f.ctx.Messages().Expect(
+                 "加工機ファイル default.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+         },
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kProjectNew)); }},
         {KvCmd::kWorkOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
         {KvCmd::kNcOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
         {KvCmd::kQuit, [this] { f.ctx.Messages().Expect("終了しますか？", vq::IdCancel); },
@@ -243,6 +249,7 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
              EXPECT_EQ(menu->Active(), menu->CalcPanel());
              EXPECT_TRUE(menu->CalcPanel()->IsVisible());
          }},
+        {KvCmd::kOnOff, {}, [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kOnOff)); }},
         {KvCmd::kPickView, {}, pickModeIs(VarnquilPick::kViewPlane)},
         {KvCmd::kPickXY, {}, pickModeIs(VarnquilPick::kPlaneXY)},
         {KvCmd::kPickZ, {}, pickModeIs(VarnquilPick::kVertical)},
@@ -378,6 +385,11 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     vq::DialogDriver(*mini).Click(KvCalcMiniDlg::kDetails);
     EXPECT_EQ(menu->Active(), calc);
     EXPECT_FALSE(mini->IsVisible());
+
+    // A run's outcome colours the compact panel's report button with the calculation panel's.
+    calc->SetReportButtonColor(0xFFFFFF, 0x000000);
+    EXPECT_EQ(mini->ReportButton().textColor, 0xFFFFFFu);
+    EXPECT_EQ(mini->ReportButton().faceColor, 0x000000u);
 
     menu.reset();
     EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);

@@ -20,6 +20,7 @@
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
+#include "shell/KvProjectNewDlg.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/CalcFixtureProject.h"
@@ -128,6 +129,19 @@ TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverse
     // Neither panel is built yet: the button says so instead of doing nothing.
     f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
     vq::DialogDriver(*panel).Click(M::kReverseSide);
+}
+
+TEST_F(KvProjDlgTest, CopyTakesTheNameAndFolderIntoTheNewProjectPanel) {
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver(*panel).SetText(M::kName, "job-copy").Click(M::kCopyProject);
+    auto* copy = dynamic_cast<KvProjectNewDlg*>(menu->Panel(KvPanel::kProjectNew));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(menu->Active(), copy);
+    EXPECT_EQ(copy->GetMode(), KvProjectNewDlg::kCopy);
+    vq::DialogDriver ui(*copy);
+    EXPECT_EQ(ui.Text(KvProjectNewDlg::kName), "job-copy");
+    EXPECT_EQ(ui.Text(KvProjectNewDlg::kFolder), Project().naming.folder);
+    EXPECT_NE(menu->Previous(), panel) << "the copy does not lead back to the project panel";
 }
 
 TEST_F(KvProjDlgTest, MergedSubProgramsAreShownInTheProjectPanel) {
