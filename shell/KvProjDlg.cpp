@@ -24,6 +24,7 @@ constexpr const char* kWorkFilter = "ワーク File (*.zmp)|*.zmp|All Files (*.*
 constexpr const char* kMachineErrorText = "加工機ファイル %s 読み込み時にエラーが発生しました。";
 constexpr const char* kLimitText = "工程数の上限になりました。";
 constexpr const char* kReloadQuestion = "同じファイルが読み込まれています。再読み込みしますか";
+constexpr const char* kFileUnusableText = "ファイルが使用できません。\n[ %s ]";
 constexpr const char* kNoNcText = "NC ファイルが読み込まれていません。";
 constexpr const char* kOptimizedReloadQuestion =
     "最適化 NC は読み込み済みです。　再読み込みしますか";
@@ -382,7 +383,10 @@ void KvProjDlg::AddFile(const std::string& path) {
         vq::ShowMessage(kLimitText);
         return;
     }
-    if (owner_) owner_->LoadNCFile(path, false, true, true, 2);
+    if (!owner_ || owner_->LoadNCFile(path, false, true, true, 2) < 1) {
+        vq::ShowMessage(FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kFileUnusableText, {path}));
+        return;
+    }
     project_.naming.modified = 1;
     UpdateFromProject(true);
     if (owner_) owner_->Redraw();

@@ -165,8 +165,10 @@ TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
     vq::DialogDriver ui(*panel);
     const int before = static_cast<int>(FixtureNames().size());
 
-    f.ctx.Choosers().ExpectFiles({first, second});
-    ui.Click(M::kAdd);
+    // A file that cannot be read is told and adds nothing; the others still load.
+    const std::string missing = fixture.NcPath("missing.nc");
+    f.ctx.Choosers().ExpectFiles({first, missing, second});
+    ui.AnswerMessage("ファイルが使用できません。\n[ " + missing + " ]", vq::IdOk).Click(M::kAdd);
     ASSERT_EQ(ui.Items(M::kNcList).size(), static_cast<std::size_t>(before + 2));
     EXPECT_EQ(Project().naming.modified, 1);
 
