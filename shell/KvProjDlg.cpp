@@ -197,7 +197,9 @@ void KvProjDlg::FillList() {
 }
 
 int KvProjDlg::ActivatePanel() {
-    UpdateFromProject(true);
+    // Opening a project has just told of its machine file; showing it right after need not.
+    UpdateFromProject(!machineJustReported_);
+    machineJustReported_ = false;
     return 1;
 }
 
@@ -222,6 +224,7 @@ int KvProjDlg::OpenProject(const std::string& path) {
         return 0;
     }
     UpdateFromProject(true);
+    machineJustReported_ = !machineRead_;
     bool loaded = project_.WorkDisplay().IsValid() != 0;
     for (const KvNcListLine& line : lines_) {
         loaded = loaded || project_.Process(line.slot).IsValid();
@@ -251,7 +254,9 @@ bool KvProjDlg::LoadMachineFile(const std::string& nameOrPath, std::string* name
 }
 
 void KvProjDlg::UpdateFromProject(bool report) {
-    if (!LoadMachineFile(project_.machineFile) && report) {
+    machineJustReported_ = false;
+    machineRead_ = LoadMachineFile(project_.machineFile);
+    if (!machineRead_ && report) {
         vq::ShowMessage(FormatText(kMachineErrorText, {project_.machineFile}));
     }
     workPath_ = project_.workPath;

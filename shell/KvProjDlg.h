@@ -173,4 +173,8 @@ private:
     int eachProcess_ = 0;
     int selected_ = -1;
     std::vector<KvNcListLine> lines_;
+    // The last refresh could read the machine file.
+    bool machineRead_ = false;
+    // Opening a project told that its machine file cannot be read, and nothing refreshed since.
+    bool machineJustReported_ = false;
 };

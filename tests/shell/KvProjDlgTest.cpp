@@ -110,6 +110,17 @@ TEST_F(KvProjDlgTest, OpeningTheFixtureShowsItsProcessesNameAndMachine) {
     EXPECT_NE(info.find("G01/2/3\t: 距離 "), std::string::npos) << info;
 }
 
+TEST_F(KvProjDlgTest, AMissingMachineFileIsToldOnceWhenTheProjectOpens) {
+    std::filesystem::remove(vq::AppendPath(fixture.ToolFolder(), "mill.mcn"));
+    f.ctx.Messages().Expect("加工機ファイル mill.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+    OpenThroughMenu(fixture.ProjectPath());
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), FixtureNames());
+    // Coming back to the panel later tells it again.
+    menu->OnMenuCommand(KvCmd::kAbout);
+    f.ctx.Messages().Expect("加工機ファイル mill.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+    menu->OnMenuCommand(KvCmd::kProjectDetail);
+}
+
 TEST_F(KvProjDlgTest, ADroppedProjectOpensThroughThePanel) {
     menu->OnDropFiles({fixture.ProjectPath()});
     EXPECT_EQ(f.Main().Settings().recentProjects[0], fixture.ProjectPath());
