@@ -602,6 +602,10 @@ KvWorkData::ZmapLoad KvProject::DisplayRangeLoad(int mode) {
     return load;
 }
 
+int KvProject::LoadWorkShape(const std::string& zmapPath) {
+    return workDisplay_->LoadZMapData(zmapPath, DisplayRangeLoad(KvWorkData::kWork));
+}
+
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
     KvWorkData::ZmapLoad load = DisplayRangeLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/KvAlterSettings.h"
@@ -127,6 +128,9 @@ public:
 
     // Paths and names.
     std::string GetPath() const override { return path_; }
+    // The project file's path as the project panel decides it: emptied after a rename, so that
+    // the next save builds it anew from the folder and the name.
+    void SetPath(std::string path) { path_ = std::move(path); }
     // The base name of the project file, without folder and extension.
     std::string GetName() const override;
     // Drive and folder of the project file, ending with its separator.
@@ -219,6 +223,9 @@ public:
     // Loads the product display from a Z-map file with the project's display range and
     // alteration settings, the side value (1 or 2) and the display offset CAD-OFFSET.
     int LoadProductShape(const std::string& zmapPath, int side);
+    // Loads the work display from a Z-map file with the project's display range and alteration
+    // settings; 0 when it cannot be read.
+    int LoadWorkShape(const std::string& zmapPath);
     // The product as it stands before process n: its "A" or "B" variant around the alteration
     // process, or the plain product (loaded again with reload). 0 when the product display has
     // no file.

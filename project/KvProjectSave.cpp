@@ -50,7 +50,9 @@ int KvProject::SaveProject(int mode) {
         }
         return 0;
     }
-    const bool built = path_.empty();
+    // A path the project panel fixed from the folder and the name on leaving counts as built:
+    // its folder may not exist yet.
+    const bool built = path_.empty() || path_ == SaveTargetPath();
     const std::string target = built ? SaveTargetPath() : path_;
     if (mode >= kSaveQuiet && vq::FileExists(target)) {
         const int answer = vq::ShowMessage(FormatText(kOverwrite, {naming.name}),

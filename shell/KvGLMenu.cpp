@@ -20,6 +20,7 @@
 #include "shell/KvGLMenuGraph.h"
 #include "shell/KvGLMenuTools.h"
 #include "shell/KvMenuCommands.h"
+#include "shell/KvProjDlg.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilCalcShell.h"
 #include "shell/VarnquilGL.h"
@@ -69,9 +70,9 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
     using M = KvGLMenu;
     static const CommandRow kRows[] = {
         {KvCmd::kProjectNew, &M::OnProjectNew, KvPanel::kProjectNew, false, true},
-        {KvCmd::kProjectOpen, nullptr, kNoPanel, false, true},
-        {KvCmd::kProjectDetail, nullptr, kNoPanel, false, true},
-        {KvCmd::kProjectSave, nullptr, kNoPanel, false, true},
+        {KvCmd::kProjectOpen, &M::OnProjectOpen, KvPanel::kProject, false, true},
+        {KvCmd::kProjectDetail, &M::OnProjectDetail, KvPanel::kProject, false, true},
+        {KvCmd::kProjectSave, &M::OnProjectSave, KvPanel::kProject, false, true},
         {KvCmd::kWorkNew, nullptr, kNoPanel, false, true},
         {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
         {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
@@ -104,7 +105,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kAbout, &M::OnAbout, KvPanel::kAbout, false, true},
         {KvCmd::kWizard, nullptr, kNoPanel, false, true},
         // Every recent entry: opened through the project panel.
-        {KvCmd::kRecentFirst, nullptr, kNoPanel, false, false},
+        {KvCmd::kRecentFirst, &M::OnRecentProject, KvPanel::kProject, false, false},
         {KvCmd::kRecentClear, &M::OnRecentClear, kNoPanel, false, false},
     };
     if (command > KvCmd::kRecentFirst && command <= KvCmd::kRecentLast) {
@@ -166,7 +167,7 @@ public:
         menu_.Activate(mini, false);
     }
     void ShowStockDialog() override { NotYet(); }
-    void ShowProjectDetails() override { NotYet(); }
+    void ShowProjectDetails() override { menu_.ShowProjectDetails(); }
 
 private:
     static void NotYet() { vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation); }
@@ -215,6 +216,7 @@ void KvGLMenu::CreatePanels() {
     auto machine = std::make_unique<KvMachineDlg>(settings_);
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
+    CreateProjectPanel();
     CreateProjectNewPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
 

@@ -28,6 +28,8 @@ class KvOnOffDlg;
 class KvGraphDlg;
 class KvNCErrorDlg;
 class KvParam;
+class KvProjDlg;
+class KvProjDlgOwner;
 class KvProjectNewDlg;
 class KvToolDlg;
 class KvView;
@@ -211,4 +213,23 @@ private:
     void OnTools(int command);
     void SelectToolForStep(const KvToolSelectRequest& request);
     std::unique_ptr<ToolServices> toolServices_;
+
+    // The project panel and its commands (KvGLMenuProject.cpp).
+public:
+    KvProjDlg* ProjectPanel() const;
+    // The open-project command's file choice and opening; 1 when a project was opened.
+    int OpenProjectFile();
+
+private:
+    class ProjectOwner;
+    void CreateProjectPanel();
+    void OnProjectOpen(int command);
+    void OnProjectDetail(int command);
+    void OnProjectSave(int command);
+    void OnRecentProject(int command);
+    void ShowProjectDetails();
+    // After a project was opened: its tools merged into the library when LOAD-TOOL asks.
+    void MergeProjectTools();
+    void ResetCalcReport();
+    std::unique_ptr<KvProjDlgOwner> projectOwner_;
 };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "foundation/KvMachineDlg.h"
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
@@ -40,11 +42,15 @@ KvProjectNewDlg* KvGLMenu::ProjectNewPanel() const {
     return dynamic_cast<KvProjectNewDlg*>(Panel(KvPanel::kProjectNew));
 }
 
-// The machine panel reads the file of that name in the tool folder; the project, the main
-// object's machine and the new-project panel then name it.
+// The machine panel reads the file of that name in the tool folder (the project's own when it
+// keeps its tools beside it); the project, the main object's machine and the new-project panel
+// then name it.
 std::optional<std::string> KvGLMenu::LoadProjectMachine(const std::string& pathOrName) {
     auto* machine = dynamic_cast<KvMachineDlg*>(Panel(KvPanel::kMachine));
-    if (!machine || !machine->LoadFile(machine->MakeFilePath(pathOrName), 1)) return std::nullopt;
+    const std::string ownFolder = main_.Project().GetToolFolder();
+    const std::string path = KvMachineSettings::MakeFilePath(
+        ownFolder.empty() ? settings_.toolFolder : ownFolder, pathOrName);
+    if (!machine || !machine->LoadFile(path, 1)) return std::nullopt;
     machine->SetMachineName(pathOrName);
     machine->RefreshControls();
     const std::string name = machine->GetMachineName();

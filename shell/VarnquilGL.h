@@ -129,6 +129,8 @@ public:
     // The step's display built again from its program as it is now, from its start position,
     // and the view redrawn; nothing for a program that is not one of the project's steps.
     void RedisplayStep(KvNCData& program);
+    // Any program's display (a step's or an optimised one's) built again from the start.
+    void RedisplayProgram(KvNCData& program, KvCoordPoint start);
 
     // Services of the lower layers.
     void FitView() override;

@@ -233,6 +233,12 @@ void VarnquilGL::RedisplayStep(KvNCData& program) {
     }
 }
 
+void VarnquilGL::RedisplayProgram(KvNCData& program, KvCoordPoint start) {
+    if (!program.IsValid()) return;
+    ncState_->ClearWorkOffset();
+    BuildDisplay(program, start);
+}
+
 void VarnquilGL::RecalcStartPositions() {
     if (ncState_->subProgramMode == 0) {
         for (int k = 0; k < KvProject::kMaxProcesses; ++k) {

@@ -120,11 +120,18 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
     const FileAction action = ActionOf(UpperExtension(path));
     int result = kOpenNotDone;
     switch (action) {
-        case FileAction::kProject:
-            if (OpenProjectFile(path)) return kOpenDone;
+        case FileAction::kProject: {
+            // The project panel opens projects where there is one, so that it shows them and the
+            // recent list follows; a run without panels opens them itself.
+            auto panel = handlers_.find(".PRJ");
+            const bool viaPanel = panel != handlers_.end() && panel->second;
+            if (viaPanel ? panel->second(path, exitAllowed) : OpenProjectFile(path)) {
+                return kOpenDone;
+            }
             vq::ShowMessage(WithPath(kProjectUnusableText, path));
             result = kOpenNotDone;
             break;
+        }
         case FileAction::kSpreadsheet: {
             std::string csv;
             if (!ConvertSheetToCsv(path, csv)) {

@@ -266,6 +266,21 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         {KvCmd::kPickShapes, {}, pickModeIs(VarnquilPick::kTwoShapes)},
         {KvCmd::kPickClear, {}, pickModeIs(-1)},
         {KvCmd::kPickInfo, {}, pickModeIs(VarnquilPick::kShapeInfo)},
+        {KvCmd::kProjectOpen, [this] { f.ctx.Choosers().ExpectFiles({}); }, {}},
+        {KvCmd::kProjectDetail,
+         [this] {
+             f.ctx.Messages().Expect(
+                 "加工機ファイル default.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+         },
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kProject)); }},
+        {KvCmd::kProjectSave,
+         [this] { f.ctx.Messages().Expect("プロジェクト名が入力されていません。", vq::IdOk); },
+         {}},
+        {KvCmd::kRecentFirst,
+         [this] {
+             f.ctx.Messages().Expect("プロジェクトが使用できません\n[ /p/a.prj ]", vq::IdOk);
+         },
+         {}},
         {KvCmd::kRecentClear,
          [this] {
              f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdNo);
@@ -292,7 +307,9 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
     for (int i = KvCmd::kRecentFirst; i <= KvCmd::kRecentLast; ++i) all.push_back(i);
     int disabled = 0;
     for (int command : all) {
+        // Every recent entry reaches the project panel; an entry without a project does nothing.
         const bool isEnabled =
+            (command >= KvCmd::kRecentFirst && command <= KvCmd::kRecentLast) ||
             std::any_of(enabled.begin(), enabled.end(),
                         [command](const Case& c) { return c.command == command; });
         EXPECT_EQ(menu->IsCommandEnabled(command), isEnabled) << command;
