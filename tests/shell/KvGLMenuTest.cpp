@@ -299,8 +299,8 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         menu->OnMenuCommand(c.command);
         if (c.check) c.check();
     }
-    // The recent-list commands and the refused graph leave the focus where it is.
-    EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 2);
+    // The two recent-list commands and the refused graph leave the focus where it is.
+    EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 3);
 
     std::vector<int> all{KvCmd::kViewBottom, KvCmd::kWizard, KvCmd::kRecentClear};
     for (const KvMenuEntry& entry : kMenuEntries) all.push_back(entry.command);
