@@ -67,22 +67,38 @@ KvOutputNaming ProjectOutputNaming(const KvProject& project, const KvParam& sett
     return naming;
 }
 
+namespace {
+
+// The feed optimiser of a project, as the whole run and the recalculation of one program both use
+// it: on the project's machine (a default one when it has none), naming outputs as the run does.
+struct ProjectFeeds {
+    explicit ProjectFeeds(const KvProjectCalcEnv& env)
+        : machine(env.machine ? *env.machine : fallbackMachine),
+          naming(ProjectOutputNaming(env.project, env.settings, machine)),
+          optimizer({.settings = env.settings,
+                     .machine = &machine,
+                     .programs = env.project,
+                     .project = env.project,
+                     .work = env.work,
+                     .naming = naming,
+                     .gl = env.gl}) {}
+
+    // First: the machine may refer to it.
+    KvMachineSettings fallbackMachine;
+    const KvMachineSettings& machine;
+    const KvOutputNaming naming;
+    KvCalcFeedOptimizer optimizer;
+};
+
+}  // namespace
+
 KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, KvErrorFile* report) {
-    KvProject& project = env.project;
-    KvMachineSettings defaultMachine;
-    const KvMachineSettings& machine = env.machine ? *env.machine : defaultMachine;
-    const KvOutputNaming naming = ProjectOutputNaming(project, env.settings, machine);
-    KvCalcFeedOptimizer feeds({.settings = env.settings,
-                               .machine = &machine,
-                               .programs = project,
-                               .project = project,
-                               .work = env.work,
-                               .naming = naming,
-                               .gl = env.gl});
-    KvNCData& program = project.Process(step);
+    ProjectFeeds feeds(env);
+    KvNCData& program = env.project.Process(step);
     KvStepOptimization done;
-    done.result = feeds.Optimize(program, step, report, program.startPoint, nullptr, false);
-    done.outputName = program.MakeOutputName(kOutputOptimized, naming, nullptr);
+    done.result =
+        feeds.optimizer.Optimize(program, step, report, program.startPoint, nullptr, false);
+    done.outputName = program.MakeOutputName(kOutputOptimized, feeds.naming, nullptr);
     return done;
 }
 
@@ -91,17 +107,10 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     std::vector<KvNCData*> programs;
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) programs.push_back(&project.Process(i));
 
-    KvMachineSettings defaultMachine;
-    const KvMachineSettings& machine = env.machine ? *env.machine : defaultMachine;
-    const KvOutputNaming naming = ProjectOutputNaming(project, env.settings, machine);
-
-    KvCalcFeedOptimizer feeds({.settings = env.settings,
-                               .machine = &machine,
-                               .programs = project,
-                               .project = project,
-                               .work = env.work,
-                               .naming = naming,
-                               .gl = env.gl});
+    ProjectFeeds projectFeeds(env);
+    const KvMachineSettings& machine = projectFeeds.machine;
+    const KvOutputNaming& naming = projectFeeds.naming;
+    KvCalcFeedOptimizer& feeds = projectFeeds.optimizer;
     ProjectSubPrograms subPrograms(programs);
     KvNCClearanceNotes clearance;
     const KvNCRunEnv nc = project.NCRunEnv();

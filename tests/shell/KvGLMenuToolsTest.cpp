@@ -19,6 +19,7 @@
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ToolWindowRecords.h"
 #include "tooling/KvToolDlg.h"
 #include "tooling/KvToolDlg2.h"
 
@@ -29,30 +30,10 @@ using D = KvToolSetDlg;
 using Names = std::vector<std::string>;
 
 KvToolRecord Tool(const std::string& name, int no, double diam, const std::string& holder = {}) {
-    KvToolRecord tool;
-    tool.name = name;
-    tool.no = no;
-    tool.diam = diam;
-    tool.length = 60;
-    tool.edge = 10;
-    tool.realLen = 30;
-    tool.flute = 2;
-    tool.holder = holder;
-    return tool;
+    return vqtest::WindowTool(name, no, diam, holder);
 }
 
-KvHolder Holder(const std::string& name, double diameter) {
-    KvHolder holder;
-    holder.name = name;
-    for (double z : {0.0, 40.0}) {
-        KvHolderSegment row;
-        row.z = z;
-        row.diameter = diameter;
-        holder.rows.push_back(row);
-    }
-    holder.UpdateSize();
-    return holder;
-}
+constexpr auto Holder = vqtest::WindowHolder;
 
 class KvGLMenuToolsTest : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogDriver.h"
+#include "tests/support/ToolWindowRecords.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvToolDlg.h"
 
@@ -19,30 +20,10 @@ using D = KvToolSetDlg;
 using Names = std::vector<std::string>;
 
 KvToolRecord Tool(const std::string& name, int no, double diam, const std::string& holder = {}) {
-    KvToolRecord tool;
-    tool.name = name;
-    tool.no = no;
-    tool.diam = diam;
-    tool.length = 60;
-    tool.edge = 10;
-    tool.realLen = 30;
-    tool.flute = 2;
-    tool.holder = holder;
-    return tool;
+    return vqtest::WindowTool(name, no, diam, holder);
 }
 
-KvHolder Holder(const std::string& name, double diameter) {
-    KvHolder holder;
-    holder.name = name;
-    for (double z : {0.0, 40.0}) {
-        KvHolderSegment row;
-        row.z = z;
-        row.diameter = diameter;
-        holder.rows.push_back(row);
-    }
-    holder.UpdateSize();
-    return holder;
-}
+constexpr auto Holder = vqtest::WindowHolder;
 
 // The project, the view and the shell as the window reaches them, recording what it is asked.
 class FakeToolWindow : public KvToolWindowServices {
