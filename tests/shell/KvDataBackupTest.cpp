@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/FileIo.h"
 #include "shell/KvDataBackup.h"
@@ -74,6 +75,23 @@ TEST_F(KvDataBackupTest, AMissingToolFolderIsReportedAndTheDataFolderStillCopied
     EXPECT_FALSE(result.Complete());
     EXPECT_EQ(result.copied, 1);
     EXPECT_TRUE(vq::FileExists(target + "/System/Varnquil.ini"));
+}
+
+TEST_F(KvDataBackupTest, AFileThatCannotBeCopiedIsNamedAndTheOthersAreStillCopied) {
+    for (const char* name : {"a.tol", "b.tol", "c.tol"}) Write(tools + "/" + name, name);
+    Write(data + "/Varnquil.ini", "x");
+    // A folder where the copy of b.tol should go: that one file cannot be written.
+    vq::CreateFolders(target + "/Tool/b.tol");
+    ctx.Messages().Expect(Question(), vq::IdYes);
+    ctx.Messages().Expect("バックアップファイルが作成できません。\n" + tools + "/b.tol", vq::IdOk);
+
+    const KvBackupResult result = KvRunDataBackup(tools, data, backup);
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_EQ(result.failed, std::vector<std::string>{tools + "/b.tol"});
+    EXPECT_EQ(vq::ReadWholeFile(target + "/Tool/a.tol"), "a.tol");
+    EXPECT_EQ(vq::ReadWholeFile(target + "/Tool/c.tol"), "c.tol");
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
 }
 
 TEST_F(KvDataBackupTest, NothingIsCopiedWithoutAFolderOrWhenDeclined) {

@@ -147,6 +147,50 @@ TEST(KvLoadGraphTest, SmoothingWeighsNeighboursByLengthAndKeepsLongSegments) {
     EXPECT_FLOAT_EQ(centre.optimised, 3.0f);
 }
 
+TEST(KvLoadGraphTest, ALongSegmentKeepsItsLoadAndWeighsInFullOnItsShortNeighbours) {
+    // Over 30 mm with a 1 mm window: two 1 mm moves at load 1, an 18 mm move at load 4, a 1 mm
+    // move at load 1 and a last 9 mm move at load 1 (optimised always half).
+    const std::string csv = std::string(kHeader) +
+                            "0.1,1.000,1.000000,0.500000,1000,2000,1,A,(1 0 0)\n"
+                            "0.2,2.000,1.000000,0.500000,1000,2000,2,B,(2 0 0)\n"
+                            "1.8,20.000,4.000000,2.000000,1000,2000,3,C,(20 0 0)\n"
+                            "1.9,21.000,1.000000,0.500000,1000,2000,4,D,(21 0 0)\n"
+                            "2.8,30.000,1.000000,0.500000,1000,2000,5,E,(30 0 0)\n";
+    KvLoadGraph::Options options = Unsmoothed();
+    options.smoothing = 1.0;
+    KvLoadGraph graph = Graph();
+    ASSERT_EQ(graph.Draw(csv, options), KvLoadGraph::kDrawn);
+    // The long move is not averaged away: it sets the scale.
+    EXPECT_FLOAT_EQ(graph.ScaleMaximum(), 4.0f);
+    EXPECT_DOUBLE_EQ(graph.LargestOriginal(), 4.0);
+    EXPECT_DOUBLE_EQ(graph.LargestOptimised(), 2.0);
+
+    // Column 1 (move B) averages 1 mm of A, its own 1 mm and all 18 mm of C: 3.7 and 1.85;
+    // column 14 (move D) takes all of C and E: 82/28 and 41/28. Columns without a move of
+    // their own repeat the one before.
+    struct Case {
+        int x, y;
+        vq::ColorRef color;
+    };
+    const Case cases[] = {
+        {0, 6, kOrig},  {0, 8, kOpt},   {0, 7, kBack},  {0, 9, kBack},  // A: 1 and 0.5
+        {1, 0, kOrig},  {1, 3, kOrig},  {1, 4, kOpt},   {1, 7, kOpt},   {1, 8, kBack},
+        {5, 0, kOrig},  {5, 4, kOpt},   {5, 1, kBack},  {5, 5, kBack},  // repeats B
+        {13, 0, kOrig}, {13, 4, kOpt},  {13, 1, kBack},                 // C: 4 and 2
+        {14, 1, kOrig}, {14, 2, kOrig}, {14, 5, kOpt},  {14, 0, kBack}, {14, 3, kBack},
+        {17, 2, kOrig}, {17, 5, kOpt},  {17, 1, kBack},  // repeats D
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(graph.Pixel(0, c.x, c.y), c.color) << c.x << "," << c.y;
+    }
+    const struct {
+        int column, line;
+    } lines[] = {{0, 0}, {1, 1}, {12, 1}, {13, 2}, {14, 3}, {19, 3}};
+    for (const auto& l : lines) {
+        EXPECT_EQ(graph.LineOfColumn(0, 0, l.column), l.line) << l.column;
+    }
+}
+
 TEST(KvLoadGraphTest, ClicksMapThroughTheImageRectangleAtAnyDpi) {
     KvLoadGraph graph = Graph();
     ASSERT_EQ(graph.Draw(ThreeRows(), Unsmoothed()), KvLoadGraph::kDrawn);

@@ -203,6 +203,20 @@ TEST_F(KvToolDlgTest, ClosingSavesEachLibraryIntoTheFileItWasLoadedFrom) {
     EXPECT_EQ(ctx_.shell.calls.back(), "ActivatePrevious");
 }
 
+TEST_F(KvToolDlgTest, HidingSavesAProjectsOwnLibrariesBesideTheProjectOnly) {
+    vq::CreateFolders(dir_.File("work"));
+    ctx_.project.path = dir_.File("work/p1.prj");
+    ctx_.project.ownToolFile = 1;
+    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)}, dir_.File("work/p1"));
+    Open();
+    window->ShowPanel();
+    tools->Click(D::kEdit).SetText(D::kName, "NEW").Click(D::kAddUpdate);
+    window->HidePanel();
+    EXPECT_NE(Read(dir_.File("work/p1.tld")).find("NAME = NEW"), std::string::npos);
+    EXPECT_FALSE(vq::FileExists(param_.toolFolder + "/Varnquil.tld"));
+    EXPECT_FALSE(vq::FileExists(param_.toolFolder + "/Varnquil.hld"));
+}
+
 TEST_F(KvToolDlgTest, ASlotShowsOnlyItsProgramUntilTheWindowHides) {
     WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
     Open();
@@ -423,6 +437,29 @@ TEST_F(KvToolDlgTest, ToolCsvLinesBecomeToolsWithTheirHolders) {
     EXPECT_DOUBLE_EQ(window->ToolPage().Library().Tools()[0].diam, 12);
     EXPECT_EQ(window->ToolPage().Library().Tools()[0].no, 7);
     EXPECT_EQ(window->ImportToolCsv(dir_.File("missing.csv")), -1);
+}
+
+TEST_F(KvToolDlgTest, AFullLibraryCountsOnlyTheToolsItTookFromACsvFile) {
+    library = KvToolLibrary(2);
+    WriteLibraries({Tool("OLD", 7, 3)}, {});
+    Open();
+    const std::string csv = WriteFile("full.csv",
+                                      "header\n"
+                                      "1,A,1,10,0,0,0,0,50,10,0,0,25,0\n"
+                                      "2,B,1,8,0,0,0,0,50,10,0,0,25,0\n");
+    EXPECT_EQ(window->ImportToolCsv(csv), 1);  // B finds no room and is not counted
+    EXPECT_EQ(ToolNames(), (Names{"OLD", "A"}));
+
+    // Full, with overwriting on: the known tool is replaced under its number, the new one dropped.
+    param_.koralToolOw = 1;
+    const std::string again = WriteFile("again.csv",
+                                        "header\n"
+                                        "3,C,1,6,0,0,0,0,50,10,0,0,25,0\n"
+                                        "4,OLD,1,12,0,0,0,0,50,10,0,0,25,0\n");
+    EXPECT_EQ(window->ImportToolCsv(again), 1);
+    EXPECT_EQ(ToolNames(), (Names{"OLD", "A"}));
+    EXPECT_DOUBLE_EQ(window->ToolPage().Library().Tools()[0].diam, 12);
+    EXPECT_EQ(window->ToolPage().Library().Tools()[0].no, 7);
 }
 
 TEST_F(KvToolDlgTest, TheAddToolsButtonMergesAToolFileOrImportsACsvFile) {
