@@ -63,6 +63,8 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
+    // The error list and the messages name the interfering holder parts with its names.
+    ProvideHolderLibrary(context_, &holders_);
 
     settings_->LoadToolTable();
 
@@ -82,6 +84,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
 VarnquilGL::~VarnquilGL() {
     context_.Provide<KvSubProShellServices>(nullptr);
+    ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
     context_.Provide<KvCalcRunProjectServices>(nullptr);
     context_.Provide<KvNCProjectServices>(nullptr);

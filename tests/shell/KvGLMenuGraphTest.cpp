@@ -27,6 +27,7 @@
 #include "shell/KvNCErrorDlg.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace {
@@ -212,6 +213,15 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "3");
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0][1], (std::array<double, 3>{4, 5, 6}));
+
+    // A holder part's interference is named with the part names of the run's holder file.
+    KvPartNames& parts = f.Main().Holders().PartNames();
+    parts.count = 2;
+    parts.names[1] = "ナット";
+    list->AddError(0, 6, 0x40000 | 0x400, {1, 2, 3}, {4, 5, 6});
+    ui.Click(KvNCErrorDlg::kNext).Click(KvNCErrorDlg::kNext);
+    EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "7");
+    EXPECT_EQ(ui.Text(KvNCErrorDlg::kCause), "ナット ホルダ が干渉しました。");
 }
 
 }  // namespace
