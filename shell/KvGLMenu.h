@@ -213,6 +213,8 @@ private:
     void OnTools(int command);
     void SelectToolForStep(const KvToolSelectRequest& request);
     std::unique_ptr<ToolServices> toolServices_;
+    // Where the tool preview stands when the window is made: the opened project's start.
+    std::array<double, 3> toolStart_{};
 
     // The project panel and its commands (KvGLMenuProject.cpp).
 public:

@@ -9,8 +9,10 @@
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
+#include "shell/KvDisplayState.h"
 #include "shell/VarnquilGL.h"
 #include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace {
@@ -118,9 +120,26 @@ std::string KvGLMenu::ErrorServices::ProgramFileName(int process) {
 }
 
 void KvGLMenu::ErrorServices::ShowErrorMove(const KvNCErrorItem& item) {
+    ShowErrorTool(item);
     if (!menu_.env_.markSegment) return;
     menu_.env_.markSegment({item.from[0], item.from[1], item.from[2]},
                            {item.to[0], item.to[1], item.to[2]});
+}
+
+void KvGLMenu::ErrorServices::ShowErrorTool(const KvNCErrorItem& item) {
+    // A list file written for another state of the project may name a slot that holds no
+    // program: there is no tool to show.
+    if (item.process < 0 || item.process >= KvProject::kMaxProcesses) return;
+    const KvNCData& program = menu_.main_.Project().Process(item.process);
+    if (!program.IsValid()) return;
+    if (KvDisplayState* display = menu_.env_.display) {
+        display->SetToolMode(KvDisplayState::kToolPreview, true);
+    }
+    KvToolDlg& tools = menu_.ToolWindow();
+    // On show, the window's mode decides which programs it hides and brings back: it keeps it.
+    if (menu_.Active() == &tools) return;
+    tools.SetSelectMode(item.process, program.toolName, {}, 0, 0, 0, 0);
+    tools.SetToolPosition(item.to[0], item.to[1], item.to[2], 1);
 }
 
 void KvGLMenu::ErrorServices::ActivatePrevious() {
@@ -202,6 +221,8 @@ void KvGLMenu::OnGraph(int) {
 void KvGLMenu::ShowErrorList() {
     KvNCErrorDlg* panel = ErrorPanel();
     if (!panel) return;
-    panel->ShowError(1);
+    // The panel on show leaves first: the error's tool changes the tool window's mode, which
+    // must not happen while that window is on show.
     ActivateSlot(KvPanel::kNCError);
+    if (active_ == panel) panel->ShowError(1);
 }

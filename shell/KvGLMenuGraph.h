@@ -74,6 +74,9 @@ public:
     void SetNcMode(int mode) override;
 
 private:
+    // The tool of the item's program at the item's end point, in the tool window's preview.
+    void ShowErrorTool(const KvNCErrorItem& item);
+
     KvGLMenu& menu_;
     KvCalcRunShellServices* inner_;
     KvNCErrorList* previousList_;

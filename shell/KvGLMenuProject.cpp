@@ -12,7 +12,9 @@
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "shell/KvCalcDlg.h"
+#include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
+#include "shell/KvGLMenuGraph.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
 #include "shell/KvProjectNewDlg.h"
@@ -104,6 +106,21 @@ public:
             return;
         }
         menu_.Activate(panel, remember);
+    }
+    void SetNcMode(int mode) override {
+        if (menu_.env_.display) menu_.env_.display->SetNcMode(mode);
+    }
+    void ProjectOpened(double startX, double startY, double startZ) override {
+        if (KvGraphDlg* graph = menu_.GraphPanel()) graph->ClearGraph();
+        menu_.toolStart_ = {startX, startY, startZ};
+        if (KvToolDlg* tools = menu_.main_.ToolWindow()) {
+            tools->SetToolPosition(startX, startY, startZ, 0);
+        }
+        if (KvNCErrorDlg* errors = menu_.ErrorPanel()) {
+            // A project without a list file (never calculated) keeps no errors of the one before.
+            errors->ClearErrors();
+            errors->LoadErrorList(menu_.main_.Project().GetErrorFilePath());
+        }
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
 #include "shell/KvCalcDlg.h"
+#include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvProjectNewDlg.h"
 #include "shell/VarnquilGL.h"
@@ -67,6 +68,8 @@ void KvGLMenu::OnProjectNew(int) {
     KvProject& project = main_.Project();
     if (project.naming.modified) project.SaveProject(KvProject::kSaveQuiet);
     if (project.NewProject(false)) {
+        // The new project's programs are shown as they are read.
+        if (env_.display) env_.display->SetNcMode(1);
         // The empty project's machine is the settings' one.
         if (!LoadProjectMachine(project.machineFile)) {
             vq::ShowMessage(FormatText(kMachineUnreadable, {project.machineFile}));

@@ -24,6 +24,7 @@ KvToolDlg& KvGLMenu::ToolWindow() {
         settings_, KvLibraryPlace{&main_.Project(), settings_.toolFolder}, main_.Tools(),
         main_.Holders());
     KvToolDlg& made = *window;
+    made.SetToolPosition(toolStart_[0], toolStart_[1], toolStart_[2], 0);
     InstallPanel(KvPanel::kTools, std::move(window));
     // Made after the panels were lined up: it takes the place they share.
     if (const KvDialogBase* calc = Panel(KvPanel::kCalc)) {

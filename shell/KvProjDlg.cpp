@@ -218,6 +218,8 @@ int KvProjDlg::CanLeavePanel() {
 int KvProjDlg::OpenProject(const std::string& path) {
     ncInfo_.clear();
     selected_ = -1;
+    // The programs of the project are shown as they were read.
+    if (owner_) owner_->SetNcMode(1);
     project_.NCRunEnv().state.ClearWorkOffset();
     if (!project_.OpenProject(path)) {
         if (IsCreated()) Item(kNcInfo).SetText("");
@@ -235,7 +237,10 @@ int KvProjDlg::OpenProject(const std::string& path) {
         owner_->Redraw();
     }
     settings_.AddRecentProject(project_.GetPath());
-    if (owner_) owner_->RecentProjectsChanged();
+    if (owner_) {
+        owner_->RecentProjectsChanged();
+        owner_->ProjectOpened(startX_, startY_, startZ_);
+    }
     return 1;
 }
 

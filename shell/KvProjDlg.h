@@ -56,6 +56,12 @@ public:
     // "閉じる": no panel active.
     virtual void ClosePanel() = 0;
     virtual void ShowTarget(KvProjTarget target) = 0;
+    // The view's NC display mode (as KvDisplayState::SetNcMode).
+    virtual void SetNcMode(int mode) = 0;
+    // A project was opened: what the panels kept of the project before goes. The load graph
+    // empties, the tool preview stands at the project's start position (not redrawn), and the
+    // error list becomes the one saved with the project's last calculation.
+    virtual void ProjectOpened(double startX, double startY, double startZ) = 0;
 };
 
 class KvProjDlg : public KvDialogBase {
