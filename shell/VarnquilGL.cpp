@@ -8,11 +8,13 @@
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvRegistry.h"
+#include "nc/KvCalcRunServices.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProjectCalc.h"
 #include "shell/KvCalcDlg.h"
+#include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
@@ -25,6 +27,38 @@ std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
 }
 
 }  // namespace
+
+// The view's side of a calculation run: the optimised programs come on show as each step ends,
+// and the work the run saved last is opened for display. The calculation panel and the error
+// list pass these calls on to it.
+class VarnquilGL::ViewRunShell : public KvCalcRunShellServices {
+public:
+    explicit ViewRunShell(VarnquilGL& main) : main_(main) {}
+
+    void OpenWorkFile(const std::string& path) override {
+        main_.OpenFile(path, false, VarnquilGL::kSilentCheck, false);
+    }
+    // The calculation panel colours its own buttons.
+    void SetReportButtonColor(unsigned, unsigned) override {}
+    void SetToolMode(int bit, int on) override {
+        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
+            display->SetToolMode(bit, on != 0);
+            main_.RedrawView();
+        }
+    }
+    void SetNcMode(int mode) override {
+        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
+            display->SetNcMode(mode);
+            main_.RedrawView();
+        }
+    }
+    // The error list is the dialog manager's.
+    void ClearErrors() override {}
+    void SaveErrorList(const std::string&) override {}
+
+private:
+    VarnquilGL& main_;
+};
 
 VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     : context_(context), env_(std::move(env)), batch_(batch) {
@@ -80,9 +114,16 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     // Hidden until NC loading has sub-program calls to map.
     subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms);
+    if (!batch_) {
+        runShell_ = std::make_unique<ViewRunShell>(*this);
+        context_.Provide<KvCalcRunShellServices>(runShell_.get());
+    }
 }
 
 VarnquilGL::~VarnquilGL() {
+    if (runShell_ && context_.Find<KvCalcRunShellServices>() == runShell_.get()) {
+        context_.Provide<KvCalcRunShellServices>(nullptr);
+    }
     context_.Provide<KvSubProShellServices>(nullptr);
     ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);

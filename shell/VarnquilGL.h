@@ -68,6 +68,7 @@ struct VarnquilEnv {
 };
 
 class KvCalcDlg;
+class KvCalcRunShellServices;
 class KvToolDlg;
 
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
@@ -196,4 +197,7 @@ private:
     KvBusyGate busyGate_;
     KvCalcDlg* calcPanel_ = nullptr;
     KvToolDlg* toolWindow_ = nullptr;
+    // What a calculation run shows in the view (none in batch mode).
+    class ViewRunShell;
+    std::unique_ptr<KvCalcRunShellServices> runShell_;
 };

@@ -16,6 +16,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvProjectCalc.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvGraphDlg.h"
@@ -230,6 +231,16 @@ TEST_F(KvGLMenuLinksTest, TheErrorOnShowPutsItsToolAtItsEndPoint) {
     EXPECT_EQ(Tools()->Slot(), 1);
     EXPECT_EQ(Tools()->ToolPage().EditedRecord().name, Project().Process(1).toolName);
     EXPECT_EQ(Tools()->Position(), (Point{50, 20, 7}));
+}
+
+// A run started from the calculation panel brings the optimised programs on show in the view.
+TEST_F(KvGLMenuLinksTest, ARunFromTheCalculationPanelShowsTheOptimisedProgramsInTheView) {
+    OpenThroughMenu();
+    ASSERT_EQ(display.Programs(), KvDisplayState::kOriginal);
+    menu->OnMenuCommand(KvCmd::kCalc);
+    ASSERT_EQ(menu->Active(), menu->CalcPanel());
+    vq::DialogDriver(*menu->CalcPanel()).Click(vq::IdOk);
+    EXPECT_EQ(display.Programs(), KvDisplayState::kOptimized);
 }
 
 }  // namespace
