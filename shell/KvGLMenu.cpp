@@ -148,9 +148,9 @@ public:
     void EditHeads(int step) override {
         KvCalcDlg* calc = menu_.CalcPanel();
         if (!calc) return;
-        // Without the tool dialog there is no list of the library's head names.
         menu_.calcEditors_->EditHeads(
-            menu_.main_.Project(), step, std::nullopt, [calc] { calc->RefreshToolTexts(); }, *calc);
+            menu_.main_.Project(), step, menu_.HolderNames(), [calc] { calc->RefreshToolTexts(); },
+            *calc);
     }
     void EditCommonParameters(KvCalcComData& common) override {
         if (KvCalcDlg* calc = menu_.CalcPanel()) {
@@ -202,6 +202,8 @@ KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
       settings_(settings),
       env_(std::move(env)),
       busy_([&main] { return main.BusyGate().IsBusy(); }) {
+    // Before the machine panel, which lists the head names when it is made.
+    headNames_ = std::make_unique<HeadNames>(*this);
     CreatePanels();
 }
 

@@ -213,6 +213,11 @@ private:
     void OnTools(int command);
     void SelectToolForStep(const KvToolSelectRequest& request);
     std::unique_ptr<ToolServices> toolServices_;
+    // The head names the machine panel and the head dialog offer: the holders of the library the
+    // tool window edits. Offered from the start, since the window is always at hand.
+    class HeadNames;
+    std::unique_ptr<HeadNames> headNames_;
+    std::vector<std::string> HolderNames() const;
     // Where the tool preview stands when the window is made: the opened project's start.
     std::array<double, 3> toolStart_{};
 

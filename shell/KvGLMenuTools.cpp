@@ -13,6 +13,26 @@
 #include "shell/KvOnOffDlg.h"
 #include "shell/VarnquilGL.h"
 
+KvGLMenu::HeadNames::HeadNames(KvGLMenu& menu) : menu_(menu) {
+    vq::Context().Provide<KvHolderNameSource>(this);
+}
+
+KvGLMenu::HeadNames::~HeadNames() {
+    if (vq::Context().Find<KvHolderNameSource>() == this) {
+        vq::Context().Provide<KvHolderNameSource>(nullptr);
+    }
+}
+
+std::vector<std::string> KvGLMenu::HeadNames::HolderNames() const {
+    return menu_.HolderNames();
+}
+
+std::vector<std::string> KvGLMenu::HolderNames() const {
+    std::vector<std::string> names;
+    for (const KvHolder& holder : main_.Holders().Holders()) names.push_back(holder.name);
+    return names;
+}
+
 KvToolDlg& KvGLMenu::ToolWindow() {
     if (auto* window = dynamic_cast<KvToolDlg*>(Panel(KvPanel::kTools))) return *window;
     // The services come first: the window's constructor checks the holder links, and its pages

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "foundation/KvMachinePages.h"
 #include "shell/KvGLMenu.h"
 #include "tooling/KvToolDlg.h"
 #include "tooling/KvToolShellServices.h"
@@ -30,6 +31,20 @@ public:
 
     void ActivatePrevious() override;
     void RefreshCalcDialogs(int flag) override;
+
+private:
+    KvGLMenu& menu_;
+};
+
+// The holders' names as the machine panel's head list asks for them.
+class KvGLMenu::HeadNames : public KvHolderNameSource {
+public:
+    explicit HeadNames(KvGLMenu& menu);
+    ~HeadNames() override;
+    HeadNames(const HeadNames&) = delete;
+    HeadNames& operator=(const HeadNames&) = delete;
+
+    std::vector<std::string> HolderNames() const override;
 
 private:
     KvGLMenu& menu_;

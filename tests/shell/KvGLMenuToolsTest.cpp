@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvMachineDlg.h"
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
@@ -16,6 +17,7 @@
 #include "shell/KvCalcDlg.h"
 #include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
+#include "shell/KvHeadDlg.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -194,6 +196,29 @@ TEST_F(KvGLMenuToolsTest, ChoosingAToolForAStepOfTheCalculationPanelSetsTheSteps
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(project.Process(1).IsVisible(), 1);
     EXPECT_EQ(ui.Text(KvCalcDlg::kFirstToolText), "B");
+}
+
+// The head names offered by the machine panel and the calculation panel's head dialog are the
+// holders of the library the tool window edits, after the entry that clears the name.
+TEST_F(KvGLMenuToolsTest, TheHeadListsOfferTheLibrarysHolders) {
+    WriteLibraries(Shared(), {Tool("A", 1, 10)}, {Holder("HEAD-A", 30), Holder("HEAD-B", 40)});
+    ASSERT_EQ(f.Main().ReloadToolLibrary(), 1);
+    const std::vector<std::string> expected{"ヘッド名消去", "HEAD-A", "HEAD-B"};
+
+    auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
+    ASSERT_NE(machine, nullptr);
+    machine->WorkPage().FillHeadNames();
+    EXPECT_EQ(vq::DialogDriver(machine->WorkPage()).Items(KvMachineWorkPage::kHeadName), expected);
+
+    menu->OnMenuCommand(KvCmd::kCalc);
+    ASSERT_NE(menu->CalcPanel(), nullptr);
+    std::vector<std::string> offered;
+    f.ctx.Dialogs().ExpectModal(KvHeadDlg::kTemplateId, [&](vq::DialogDriver& heads) {
+        offered = heads.Items(KvHeadDlg::kHeadList);
+        heads.Click(vq::IdCancel);
+    });
+    vq::DialogDriver(*menu->CalcPanel()).Click(KvCalcDlg::kHeads);
+    EXPECT_EQ(offered, expected);
 }
 
 }  // namespace
