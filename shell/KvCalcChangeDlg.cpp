@@ -9,7 +9,6 @@
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
-#include "shell/KvCalcSetDlg.h"
 
 namespace {
 
@@ -115,22 +114,10 @@ vq::DialogTemplate MakeTemplate() {
     return t;
 }
 
-struct TextField {
-    int id;
-    KvCalcPara& (*get)(KvCalcSetData&);
-};
-const std::array<TextField, 10> kTexts = {{
-    {kDepth, [](KvCalcSetData& b) -> KvCalcPara& { return b.depthCk; }},
-    {I::kFeedZero, [](KvCalcSetData& b) -> KvCalcPara& { return b.optFeedZero; }},
-    {I::kAddMax, [](KvCalcSetData& b) -> KvCalcPara& { return b.addMax; }},
-    {I::kAddCut, [](KvCalcSetData& b) -> KvCalcPara& { return b.addCut; }},
-    {I::kAppLen, [](KvCalcSetData& b) -> KvCalcPara& { return b.aircutAppLen; }},
-    {I::kAppFeed, [](KvCalcSetData& b) -> KvCalcPara& { return b.aircutAppFeed; }},
-    {I::kG00Feed, [](KvCalcSetData& b) -> KvCalcPara& { return b.g00AppFeed2; }},
-    {I::kClearSpace, [](KvCalcSetData& b) -> KvCalcPara& { return b.autoClearSpace; }},
-    {I::kClearSpxy, [](KvCalcSetData& b) -> KvCalcPara& { return b.autoClearSpxy; }},
-    {I::kG00Space, [](KvCalcSetData& b) -> KvCalcPara& { return b.g00Space; }},
-}};
+// The editor's expression parameters but the cycle's R and Z.
+std::span<const KvCalcTextField, kCalcBulkTextFieldCount> Texts() {
+    return CalcTextFields().first<kCalcBulkTextFieldCount>();
+}
 
 }  // namespace
 
@@ -180,7 +167,7 @@ KvCalcChangeDlg::KvCalcChangeDlg(int selectionMode, KvProject* project, vq::Wind
 
 void KvCalcChangeDlg::LoadData(const KvCalcSetData& block) {
     data_ = block;
-    for (std::size_t i = 0; i < kTexts.size(); ++i) texts_[i] = kTexts[i].get(data_).Text();
+    for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i] = Texts()[i].get(data_).Text();
 }
 
 void KvCalcChangeDlg::SetChangeFlags(const KvCalcChangeFlags& flags) {
@@ -201,7 +188,7 @@ void KvCalcChangeDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kOptFeedBase, data_.optFeedBase);
     ExchangeCalcFeedLimits(dx, data_);
     ExchangeCalcClearanceFields(dx, data_);
-    for (std::size_t i = 0; i < kTexts.size(); ++i) dx.Text(kTexts[i].id, texts_[i]);
+    for (std::size_t i = 0; i < texts_.size(); ++i) dx.Text(Texts()[i].id, texts_[i]);
     dx.Radio(kAllSteps, range);
     dx.Text(kFirst, first).Range(1, KvProject::kMaxProcesses);
     dx.Text(kLast, last).Range(1, KvProject::kMaxProcesses);
@@ -209,7 +196,7 @@ void KvCalcChangeDlg::DoDataExchange(vq::DataExchange& dx) {
 
 void KvCalcChangeDlg::ReadAll() {
     ReadControls();
-    for (std::size_t i = 0; i < kTexts.size(); ++i) kTexts[i].get(data_).SetText(texts_[i]);
+    for (std::size_t i = 0; i < texts_.size(); ++i) Texts()[i].get(data_).SetText(texts_[i]);
 }
 
 void KvCalcChangeDlg::OnInitDialog() {

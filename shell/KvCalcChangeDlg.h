@@ -14,6 +14,7 @@
 #include "foundation/KvColorButton.h"
 #include "platform/Dialog.h"
 #include "shell/KvCalcParamEdits.h"
+#include "shell/KvCalcSetDlg.h"
 
 class KvProject;
 
@@ -71,7 +72,7 @@ private:
     int selectionMode_;
     KvProject* project_;
     KvCalcSetData data_;
-    std::array<std::string, 10> texts_;
+    std::array<std::string, kCalcBulkTextFieldCount> texts_;
     std::array<std::unique_ptr<KvCalcChangeBtn>, kCalcChangeButtonCount> buttons_;
     KvCalcChangeFlags flags_{};
 };

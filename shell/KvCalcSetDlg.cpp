@@ -157,11 +157,7 @@ const vq::DialogTemplate kTemplate =
            });
 
 // The twelve expression parameters the editor shows as texts, and their edits.
-struct TextField {
-    int id;
-    KvCalcPara& (*get)(KvCalcSetData&);
-};
-const std::array<TextField, 12> kTexts = {{
+constexpr std::array<KvCalcTextField, kCalcTextFieldCount> kTexts = {{
     {D::kDepth, [](KvCalcSetData& b) -> KvCalcPara& { return b.depthCk; }},
     {I::kFeedZero, [](KvCalcSetData& b) -> KvCalcPara& { return b.optFeedZero; }},
     {I::kAddMax, [](KvCalcSetData& b) -> KvCalcPara& { return b.addMax; }},
@@ -359,6 +355,10 @@ void KvCalcSetDlg::SetToolData(KvCalcSetData* block) {
     data_ = *block;
     LoadTexts();
     if (IsCreated()) RefreshStates();
+}
+
+std::span<const KvCalcTextField, kCalcTextFieldCount> CalcTextFields() {
+    return kTexts;
 }
 
 void ExchangeCalcDisplayFields(vq::DataExchange& dx, KvCalcSetData& b) {

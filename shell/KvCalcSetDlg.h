@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "foundation/KvCalcSetData.h"
@@ -69,6 +70,16 @@ private:
     double xy_;
     int addApproach_;
 };
+
+// An expression parameter of the block the editor shows as text, and its edit.
+struct KvCalcTextField {
+    int id;
+    KvCalcPara& (*get)(KvCalcSetData&);
+};
+inline constexpr std::size_t kCalcTextFieldCount = 12;
+// The bulk change shows the first ten: all but the cycle's R and Z.
+inline constexpr std::size_t kCalcBulkTextFieldCount = 10;
+std::span<const KvCalcTextField, kCalcTextFieldCount> CalcTextFields();
 
 // The field exchanges the parameter editor and the bulk change share: both dialogs carry these
 // controls under the editor's ids. In the editor's order: the display colours up to the edge
@@ -162,6 +173,6 @@ private:
     KvToolLibrary* tools_ = nullptr;
     // The step as it was when the dialog opened, for Cancel.
     std::optional<KvCalcStepSnapshot> opened_;
-    std::array<std::string, 12> texts_;
+    std::array<std::string, kCalcTextFieldCount> texts_;
     std::string toolName_;
 };
