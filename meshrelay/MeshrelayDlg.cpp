@@ -37,7 +37,7 @@ constexpr std::size_t kMaxCellBytes = 255;
 // The last column tells why a request ended with an error.
 const std::vector<vq::ListColumn> kColumns = {
     {"No", 40},       {"ファイル名", 170}, {"状態", 70},        {"受付時間", 80},
-    {"終了時間", 80}, {"PC名", 60},        {"エラー内容", 200},
+    {"終了時間", 80}, {"PC名", 60},        {"エラー内容", 180},
 };
 
 std::string Cell(std::string_view text) {
