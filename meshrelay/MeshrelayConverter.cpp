@@ -93,10 +93,6 @@ bool ClearOutputs(const KvModelFiles& files) {
     return EntryType(files.stl) != S_IFLNK && EntryType(files.log) != S_IFLNK;
 }
 
-KvConversionOutcome Failed(int result, std::string reason) {
-    return {result, std::move(reason)};
-}
-
 KvConversionOutcome FailedWithMessage(int result, const char* message) {
     vq::ShowMessage(message);
     return {result, message};
@@ -128,6 +124,7 @@ KvModelCheck CheckModel(const std::string& model, const std::vector<std::string>
     }
     return {std::move(files), nullptr};
 }
+
 double SafeFineness(double value, double fallback) {
     return std::isfinite(value) && value > 0 && value <= kMaxFineness ? value : fallback;
 }
@@ -152,9 +149,9 @@ std::vector<std::string> ConverterArguments(const std::string& converter, const 
 
 KvConversionOutcome RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
     const KvModelCheck check = CheckModel(job.model, job.allowedFolders);
-    if (!check.files) return Failed(kModelRefused, check.refusal);
+    if (!check.files) return {kModelRefused, check.refusal};
     const KvModelFiles& files = *check.files;
-    if (!ClearOutputs(files)) return Failed(kModelRefused, kLinkBesideText);
+    if (!ClearOutputs(files)) return {kModelRefused, kLinkBesideText};
 
     const std::vector<std::string> arguments = ConverterArguments(
         vq::ToNativePath(job.converter), files, SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
@@ -170,10 +167,10 @@ KvConversionOutcome RunConverter(const KvConversionJob& job, const KvConverterLi
         return FailedWithMessage(kConverterNotEnded, kCannotEndText);
     }
     const long long size = StlSize(files.stl);
-    if (size < 0) return Failed(kNoStl, kNoStlText + EndNote(converter));
-    if (size == 0) return Failed(kStlEmpty, kEmptyStlText + EndNote(converter));
+    if (size < 0) return {kNoStl, kNoStlText + EndNote(converter)};
+    if (size == 0) return {kStlEmpty, kEmptyStlText + EndNote(converter)};
     const int code = converter.ExitCode();
-    if (code < 0) return Failed(kConverterKilled, kKilledText);
-    if (code > 0) return Failed(code, ExitCodeText(code));
+    if (code < 0) return {kConverterKilled, kKilledText};
+    if (code > 0) return {code, ExitCodeText(code)};
     return {};
 }

@@ -9,8 +9,8 @@
 // converts the head of the waiting list: at most one request per check. While a conversion runs
 // nothing else is scanned or converted. A request that fails keeps the reason in the history.
 //
-// Without a folder in the settings the server works on the default folder of the settings,
-// which it creates.
+// A settings file without CHECK-FOLDER leaves the default folder (KvServerSettings::DefaultFolder),
+// which the server creates at the start.
 
 #include <functional>
 #include <string>

@@ -17,7 +17,6 @@
 #include "tests/meshrelay/FakeConverter.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestContext.h"
 
 namespace {
 
@@ -93,7 +92,6 @@ bool AppearsSoon(const std::string& path) {
 }
 
 TEST(CompanionPrograms, MeshrelayTakesRequestsWrittenWhileItRunsAndKeepsWhyOneFailed) {
-    vqtest::TestContext ctx;
     vqtest::TempFolder folder;
     vqtest::TempFolder share;
     const std::string program = folder.File("Meshrelay");
