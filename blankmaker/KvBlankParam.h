@@ -85,8 +85,8 @@ public:
         double z;
     };
     Extents GetExtents() const;
-    // Cells of the grid along X and Y (of a stock that passed Check): the extents in whole
-    // pitches, and the cell at the start.
+    // Cells of the grid along X and Y of a stock that can be made (Check passed, no extent
+    // below kMinExtent): the extents in whole pitches, and the cell at the start.
     struct Cells {
         int nx;
         int ny;

@@ -14,13 +14,19 @@ constexpr double kMaxBuiltCells = 1 << 16;
 }  // namespace
 
 // A parameter file as Blankmaker reads it: the keys, the checks, the message of a stock that
-// passes them and, for small grids, the stock itself. Nothing is saved: WORK-NAME comes from the
+// can be made and, for small grids, the stock itself. Nothing is saved: WORK-NAME comes from the
 // input.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vqfuzz::QuietContext quiet;
     KvBlankParam param;
     param.LoadFile(vqfuzz::WriteInput(data, size, "block.prm"));
     if (param.Check() != KvBlankParam::kWritten) return 0;
+    // Extents too small are refused before the grid is counted.
+    const KvBlankParam::Extents e = param.GetExtents();
+    if (!(e.x >= KvBlankParam::kMinExtent && e.y >= KvBlankParam::kMinExtent &&
+          e.z >= KvBlankParam::kMinExtent)) {
+        return 0;
+    }
     CreatedText(param);
     const KvBlankParam::Cells cells = param.CellCounts();
     if (static_cast<double>(cells.nx) * cells.ny > kMaxBuiltCells) return 0;
