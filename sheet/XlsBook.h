@@ -20,14 +20,14 @@ public:
 
     ~XlsBook() override;
 
-    // Null with the reason in error when the file is not a readable .xls book.
-    static std::unique_ptr<XlsBook> Open(const std::string& path, std::string& error);
+    // Throws WorkbookError when the file is not a readable .xls book.
+    static std::unique_ptr<XlsBook> Open(const std::string& path);
 
     int SheetCount() const override { return static_cast<int>(names_.size()); }
     std::string SheetName(int sheet) const override;
     std::string CellText(int sheet, int row, int column) override;
     bool SetCell(int sheet, int row, int column, const std::string& text) override;
-    bool Save(std::string& error) override;
+    void Save() override;
 
     // The cells written since the book was opened: (sheet, row, column) to the text.
     using Edits = std::map<std::tuple<int, int, int>, std::string>;
