@@ -63,8 +63,8 @@ PartReader::PartReader(const XlsxArchive& archive, const std::string& part, std:
     : part_(part), limit_(limit) {
     const zip_int64_t index = zip_name_locate(archive.Handle(), part.c_str(), 0);
     zip_stat_t stat;
-    if (index < 0 || zip_stat_index(archive.Handle(), static_cast<zip_uint64_t>(index), 0,
-                                    &stat) != 0) {
+    if (index < 0 ||
+        zip_stat_index(archive.Handle(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
         throw WorkbookError(WorkbookError::kDamaged, part);
     }
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > limit) {
@@ -89,8 +89,7 @@ std::size_t PartReader::Read(char* buffer, std::size_t size) {
 // ---- XML ----
 
 struct XmlPartParser::Impl {
-    Impl(const XlsxArchive& archive, const std::string& part, std::uint64_t limit,
-         XmlHandler& h)
+    Impl(const XlsxArchive& archive, const std::string& part, std::uint64_t limit, XmlHandler& h)
         : reader(archive, part, limit), handler(h), parser(XML_ParserCreate(nullptr)) {}
     ~Impl() {
         if (parser) XML_ParserFree(parser);
@@ -135,8 +134,7 @@ void OnEnd(void* data, const XML_Char* name) {
 void OnText(void* data, const XML_Char* text, int length) {
     HandlerOf(data).Text(std::string_view(text, static_cast<std::size_t>(length)));
 }
-void OnDeclaration(void* data, const XML_Char* version, const XML_Char* encoding,
-                   int standalone) {
+void OnDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone) {
     HandlerOf(data).Declaration(version, encoding, standalone);
 }
 void OnComment(void* data, const XML_Char* text) {

@@ -37,9 +37,9 @@ std::string MarkedForRecalculation(const XlsxArchive& archive, const std::string
         const std::string_view name = workbook.name();
         const std::string prefix(name.substr(0, name.size() - Local(name).size()));
         static constexpr const char* kAfter[] = {
-            "oleSize",       "customWorkbookViews", "pivotCaches",       "smartTagPr",
-            "smartTagTypes", "webPublishing",       "fileRecoveryPr",    "webPublishObjects",
-            "extLst"};
+            "oleSize",        "customWorkbookViews", "pivotCaches",
+            "smartTagPr",     "smartTagTypes",       "webPublishing",
+            "fileRecoveryPr", "webPublishObjects",   "extLst"};
         pugi::xml_node before;
         for (pugi::xml_node child : workbook.children()) {
             for (const char* after : kAfter) {
@@ -107,8 +107,8 @@ private:
                     rewriter_ = std::make_unique<XlsxSheetRewriter>(archive_, part_, cells_);
                     return 0;
                 case ZIP_SOURCE_READ:
-                    return static_cast<zip_int64_t>(
-                        rewriter_->Read(static_cast<char*>(data), static_cast<std::size_t>(length)));
+                    return static_cast<zip_int64_t>(rewriter_->Read(
+                        static_cast<char*>(data), static_cast<std::size_t>(length)));
                 case ZIP_SOURCE_CLOSE:
                     rewriter_.reset();
                     return 0;
@@ -178,8 +178,8 @@ public:
             return false;
         }
         // Fast deflate: a large sheet part is compressed on every save.
-        if (compress) zip_set_file_compression(target_, static_cast<zip_uint64_t>(index),
-                                               ZIP_CM_DEFLATE, 1);
+        if (compress)
+            zip_set_file_compression(target_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
         return true;
     }
 
@@ -221,8 +221,8 @@ private:
 
 }  // namespace
 
-void WriteXlsxBook(const XlsxArchive& archive, const XlsxBookParts& parts,
-                   const XlsxEdits& edits, const std::string& path) {
+void WriteXlsxBook(const XlsxArchive& archive, const XlsxBookParts& parts, const XlsxEdits& edits,
+                   const std::string& path) {
     std::map<std::string, std::string> replaced;  // part name to its new XML
     replaced[parts.workbook] = MarkedForRecalculation(archive, parts.workbook);
     if (!parts.calcChain.empty()) {

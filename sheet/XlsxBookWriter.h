@@ -16,15 +16,15 @@
 class XlsxArchive;
 
 struct XlsxBookParts {
-    std::string workbook;                // the workbook part
-    std::vector<std::string> sheets;     // every worksheet part
-    std::string calcChain;               // the calculation chain part; empty without one
-    std::string workbookRelationships;   // the workbook part's relationships
+    std::string workbook;               // the workbook part
+    std::vector<std::string> sheets;    // every worksheet part
+    std::string calcChain;              // the calculation chain part; empty without one
+    std::string workbookRelationships;  // the workbook part's relationships
 };
 
 // Written cells by sheet part.
 using XlsxEdits = std::map<std::string, XlsxSheetRewriter::Cells>;
 
 // Throws WorkbookError when a part cannot be read or the file cannot be written.
-void WriteXlsxBook(const XlsxArchive& archive, const XlsxBookParts& parts,
-                   const XlsxEdits& edits, const std::string& path);
+void WriteXlsxBook(const XlsxArchive& archive, const XlsxBookParts& parts, const XlsxEdits& edits,
+                   const std::string& path);

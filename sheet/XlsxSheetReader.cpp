@@ -53,7 +53,7 @@ struct XlsxSheetReader::Pass : XmlHandler {
             return;
         } else if (local == "row") {
             StartRow(FindAttribute(attributes, "r"));
-        } else if (local == "c" && inRow_) {
+        } else if (local == "c" && inRow_ && keeping_) {
             StartCell(attributes);
         } else if (!inCell_) {
             return;
@@ -111,6 +111,10 @@ struct XlsxSheetReader::Pass : XmlHandler {
         row_ = static_cast<int>(number);
         column_ = 0;
         inRow_ = true;
+        // Rows passed over on the way to the one asked for are not kept: asking for one of
+        // them later parses the part again.
+        keeping_ = row_ >= target_;
+        if (!keeping_) droppedBelow = row_ + 1;
         if (row_ > target_) {
             parsedThrough = row_ - 1;
             Suspend();
@@ -148,12 +152,13 @@ struct XlsxSheetReader::Pass : XmlHandler {
     XmlPartParser parser;
     std::map<int, std::map<int, StoredCell>> rows;
     int parsedThrough = 0;  // every row up to here is read
-    int droppedBelow = 0;   // rows below this were dropped
+    int droppedBelow = 0;   // rows below this that are not in rows were dropped
 
 private:
     int target_ = 0;
     bool inData_ = false;
     bool inRow_ = false;
+    bool keeping_ = false;
     bool inCell_ = false;
     bool inInline_ = false;
     bool collecting_ = false;
@@ -175,7 +180,7 @@ void XlsxSheetReader::Restart() {
 }
 
 const StoredCell* XlsxSheetReader::Find(int row, int column) {
-    if (!pass_ || row < pass_->droppedBelow) Restart();
+    if (!pass_ || (row < pass_->droppedBelow && !pass_->rows.count(row))) Restart();
     if (row > pass_->parsedThrough) {
         try {
             pass_->ParseThrough(row);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The cells of one sheet part of an .xlsx book, read as a stream: the part is parsed only as
-// far as the rows asked for, and rows passed over are dropped once they take more memory than
-// a budget (asking for one again parses the part from its start). Rows must come in ascending
+// far as the rows asked for. Rows passed over on the way are not kept, and rows kept are dropped
+// once they take more memory than a budget; asking for such a row parses the part again from
+// its start. Rows must come in ascending
 // order, as every office program writes them; a sheet whose rows go back is damaged.
 
 #include <cstdint>
@@ -22,7 +23,9 @@ struct StoredCell {
     std::string value;
 
     // A formula whose result the book does not hold (books written by scripts store none).
-    bool LacksResult() const { return formula && (!hasValue || (value.empty() && type != kString)); }
+    bool LacksResult() const {
+        return formula && (!hasValue || (value.empty() && type != kString));
+    }
 };
 
 class XlsxSheetReader {

@@ -18,18 +18,37 @@ std::string_view PrefixOf(std::string_view name) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
+    const char* special = attribute ? "&<>\"\r\n\t" : "&<>\r";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t at = text.find_first_of(special, start);
+        out.append(text.substr(start, at - start));
+        if (at == std::string_view::npos) break;
+        switch (text[at]) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             // Parsing normalised these; written plainly they would not read back the same.
-            case '\r': out += "&#13;"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            default: out += c;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            default:
+                out += "&#9;";
+                break;
         }
+        start = at + 1;
     }
 }
 
@@ -54,8 +73,9 @@ long WholeNumber(const char* text) {
 
 struct XlsxSheetRewriter::Echo : XmlHandler {
     Echo(const XlsxArchive& archive, const std::string& part, const Cells& written)
-        : cells(written), nextRow(written.begin()), parser(archive, part,
-                                                           XlsxArchive::kMaxPartBytes, *this) {}
+        : cells(written),
+          nextRow(written.begin()),
+          parser(archive, part, XlsxArchive::kMaxPartBytes, *this) {}
 
     // ---- events ----
 
@@ -174,13 +194,15 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
         }
         // The row always says its number: rows put in before it would move one that does not.
         // The span of its cells is only a hint and goes when cells are put in.
-        OpenWith(name, attributes, {"r", std::to_string(row)}, rowCells ? "spans" : nullptr);
+        OpenWith(name, attributes, r ? Attribute() : Attribute{"r", std::to_string(row)},
+                 rowCells ? "spans" : nullptr);
     }
 
     void StartCell(const char* name, const char** attributes) {
         int r = 0;
         int c = column + 1;
-        if (const char* ref = FindAttribute(attributes, "r")) ParseCellReference(ref, r, c);
+        const char* ref = FindAttribute(attributes, "r");
+        if (ref) ParseCellReference(ref, r, c);
         column = c;
         cellFormula = false;
         if (rowCells) WriteCellsBefore(column);
@@ -191,7 +213,8 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
             return;
         }
         inCell = true;
-        OpenWith(name, attributes, {"r", CellReference(row, column)}, nullptr);
+        OpenWith(name, attributes, ref ? Attribute() : Attribute{"r", CellReference(row, column)},
+                 nullptr);
     }
 
     // New rows of written cells that come before the row.
@@ -228,8 +251,8 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
             AppendAttribute(a[0], a[1]);
         }
         if (value.kind == CellValue::kNumber) {
-            out += "><" + prefix + "v>" + NumberText(value.number) + "</" + prefix + "v></" +
-                   name + ">";
+            out += "><" + prefix + "v>" + NumberText(value.number) + "</" + prefix + "v></" + name +
+                   ">";
         } else if (value.kind == CellValue::kText) {
             out += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
             AppendEscaped(out, value.text, false);
@@ -247,7 +270,7 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
         if (widened.empty()) {
             Open(name, attributes);
         } else {
-            OpenWith(name, attributes, {"ref", widened}, nullptr);
+            OpenWith(name, attributes, {"ref", widened}, nullptr);  // replaces the old range
         }
     }
 
@@ -279,28 +302,34 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
         out += "\"";
     }
 
+    // An attribute to set in a start tag; no name: none.
+    struct Attribute {
+        std::string_view name;
+        std::string value;
+    };
+
     void Open(const char* name, const char** attributes) {
         OpenWith(name, attributes, {}, nullptr);
     }
 
-    // A start tag with one attribute set (put in when missing) and one left out. The tag is
-    // closed by what follows: "/>" when the element ends right away.
-    void OpenWith(const char* name, const char** attributes,
-                  std::pair<std::string_view, std::string> set, const char* leaveOut) {
+    // A start tag with one attribute set (replaced, or put in when missing) and one left out.
+    // The tag is closed by what follows: "/>" when the element ends right away.
+    void OpenWith(const char* name, const char** attributes, const Attribute& set,
+                  const char* leaveOut) {
         FinishOpen();
         out += "<";
         out += name;
-        bool placed = set.first.empty();
+        bool placed = set.name.empty();
         for (const char** a = attributes; a && a[0]; a += 2) {
             if (leaveOut && Local(a[0]) == leaveOut) continue;
-            if (!placed && Local(a[0]) == set.first) {
-                AppendAttribute(a[0], set.second);
+            if (!placed && Local(a[0]) == set.name) {
+                AppendAttribute(a[0], set.value);
                 placed = true;
             } else {
                 AppendAttribute(a[0], a[1]);
             }
         }
-        if (!placed) AppendAttribute(set.first, set.second);
+        if (!placed) AppendAttribute(set.name, set.value);
         pendingOpen = true;
     }
 
