@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "sheet/CellDisplay.h"
 #include "sheet/XlsWriteBack.h"
@@ -37,11 +37,13 @@ XlsBook::~XlsBook() {
 }
 
 std::unique_ptr<XlsBook> XlsBook::Open(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) throw WorkbookError(WorkbookError::kUnreadable);
-    if (size > kMaxFileBytes) throw WorkbookError(WorkbookError::kTooLarge, vq::FileNameOf(path));
+    vq::LimitedRead file = vq::ReadFileUpTo(path, kMaxFileBytes);
+    if (file.outcome == vq::LimitedRead::kTooLarge) {
+        throw WorkbookError(WorkbookError::kTooLarge, vq::FileNameOf(path));
+    }
+    if (file.outcome != vq::LimitedRead::kRead) throw WorkbookError(WorkbookError::kUnreadable);
     std::unique_ptr<XlsBook> book(new XlsBook());
+    book->values_.Load(file.bytes);
     book->path_ = path;
     unsigned int count = 0;
     if (freexl_open(path.c_str(), &book->handle_) != FREEXL_OK ||
@@ -67,6 +69,11 @@ std::string XlsBook::CellText(int sheet, int row, int column) {
     if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
     if (const auto edit = edits_.find({sheet, row, column}); edit != edits_.end()) {
         return FormatCellValue(CellValueFromInput(edit->second), "General");
+    }
+    CellValue value;
+    std::string format;
+    if (values_.Find(SheetName(sheet), row, column, value, format)) {
+        return FormatCellValue(value, format, values_.Date1904());
     }
     unsigned int rows = 0;
     unsigned short columns = 0;

@@ -79,10 +79,10 @@ protected:
     // Sheetreader with the layout; its CSV.
     std::string Read(const std::string& layout) {
         vqtest::WriteCp932File(dir.File("big.prm"), layout);
-        const ChildRun run = RunUnderCeiling({VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book,
-                                              "OUT=" + dir.File("big.csv"),
-                                              "PRM=" + dir.File("big.prm")},
-                                             dir.File("reader.txt"));
+        const ChildRun run =
+            RunUnderCeiling({VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book,
+                             "OUT=" + dir.File("big.csv"), "PRM=" + dir.File("big.prm")},
+                            dir.File("reader.txt"));
         EXPECT_EQ(run.exitCode, 0) << vq::ReadWholeFile(dir.File("reader.txt")).value_or("");
         EXPECT_LT(run.peakBytes, kCeilingBytes);
         return vqtest::ReadCp932File(dir.File("big.csv"));
@@ -111,8 +111,9 @@ TEST_F(LargeBook, ReadAndWrittenBackWithinTheMemoryCeiling) {
     // The written cells replaced the old ones in columns E and F (12.25 and 3.5 in every row);
     // the rows around them are still there.
     const std::string written = Read("HEAD1 = 8\nNAME1 = E\nTOOL1 = F\n");
-    EXPECT_TRUE(StartsWith(written, "PROJECT,\nWORK,\nHOME,,,\n,元時間(h/m/s),元切削長(m)\n"
-                                    ",0:05:30,12.5\n,12.25,3.5\n"))
+    EXPECT_TRUE(StartsWith(written,
+                           "PROJECT,\nWORK,\nHOME,,,\n,元時間(h/m/s),元切削長(m)\n"
+                           ",0:05:30,12.5\n,12.25,3.5\n"))
         << written.substr(0, 200);
     EXPECT_NE(written.find(",12.25,3.5\n,1:00:00,40\n,12.25,3.5\n"), std::string::npos);
     std::size_t kept = 0;

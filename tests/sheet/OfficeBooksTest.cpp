@@ -40,8 +40,7 @@ struct BookCase {
 };
 
 constexpr const char* kDefaultLayout = "HEAD1 = 1\nNAME1 = A\nTOOL1 = B\n";
-constexpr const char* kWrittenTotals =
-    "1, 8, O1001.nc, , , , , NONE, 0:05:30, 10, 0:04:10, 9\n";
+constexpr const char* kWrittenTotals = "1, 8, O1001.nc, , , , , NONE, 0:05:30, 10, 0:04:10, 9\n";
 constexpr const char* kTotalsLayout = "HEAD1 = 9\nNAME1 = W\n";
 constexpr const char* kFormulaLayout = "HEAD1 = 1\nNAME1 = C\nTOOL1 = D\n";
 constexpr const char* kHeader = "PROJECT,\nWORK,\nHOME,,,\n";
@@ -135,8 +134,10 @@ TEST_P(OfficeBookRun, ReadWrittenOrRefusedWithTheReason) {
     const std::string book = dir.File(c.book);
     const bool made = MakeBook(c.book, dir);
     EXPECT_EQ(made, vq::FileExists(book));
-    vqtest::ScopedEnv path("PATH", c.office == Office::kWithout ? bin.Path()
-                                                                 : std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
+    vqtest::ScopedEnv path("PATH",
+                           c.office == Office::kWithout
+                               ? bin.Path()
+                               : std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
     if (c.writeBack) WriteBackFirst(c, book);
     const std::string before = vq::ReadWholeFile(book).value_or("");
 
