@@ -21,6 +21,16 @@ bool ParseCellReference(std::string_view ref, int& row, int& column) {
     return true;
 }
 
+long ParseRowNumber(const char* text) {
+    if (!text || !*text) return -1;
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || value > WorkbookFile::kMaxRows) return -1;
+        value = value * 10 + (*c - '0');
+    }
+    return value > WorkbookFile::kMaxRows ? -1 : value;
+}
+
 std::string ColumnLetters(int column) {
     std::string letters;
     for (; column > 0; column = (column - 1) / 26) {

@@ -7,5 +7,7 @@
 
 // False when the text is no reference inside the sheet.
 bool ParseCellReference(std::string_view ref, int& row, int& column);
+// A row number of a sheet part ("12"); -1 when the text is none or lies past the sheet.
+long ParseRowNumber(const char* text);
 std::string ColumnLetters(int column);
 std::string CellReference(int row, int column);

@@ -40,9 +40,10 @@ bool ExclusiveLockFails(int fd) {
 // Why the file cannot be had for ourselves, if it cannot.
 std::optional<WorkbookError::Reason> WhyUnavailable(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? WorkbookError::kMissing
                                                    : WorkbookError::kUnreadable;
+    }
     struct stat info;
     std::optional<WorkbookError::Reason> reason;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

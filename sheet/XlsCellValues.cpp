@@ -2,18 +2,17 @@
 
 #include <cstring>
 
-
 namespace {
 
 std::uint16_t U16(std::string_view data, std::size_t at) {
     if (at + 2 > data.size()) return 0;
     return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
-                                       static_cast<unsigned char>(data[at + 1]) << 8);
+                                      static_cast<unsigned char>(data[at + 1]) << 8);
 }
 
 std::uint32_t U32(std::string_view data, std::size_t at) {
-    return static_cast<std::uint32_t>(U16(data, at)) |
-           static_cast<std::uint32_t>(U16(data, at + 2)) << 16;
+    return static_cast<std::uint32_t>(U16(data, at)) | static_cast<std::uint32_t>(U16(data, at + 2))
+                                                           << 16;
 }
 
 double F64(std::string_view data, std::size_t at) {
@@ -191,9 +190,9 @@ void ForEachRecord(std::string_view stream, std::size_t at, F f) {
 // A BIFF8 string: 8- or 16-bit characters after the count and a flag byte (rich text and
 // phonetic parts skipped). countBytes is 1 for the short form, 2 for the long.
 std::string Unicode(std::string_view data, std::size_t at, int countBytes) {
-    const std::size_t count =
-        countBytes == 1 ? static_cast<unsigned char>(at < data.size() ? data[at] : 0)
-                        : U16(data, at);
+    const std::size_t count = countBytes == 1
+                                  ? static_cast<unsigned char>(at < data.size() ? data[at] : 0)
+                                  : U16(data, at);
     at += static_cast<std::size_t>(countBytes);
     if (at >= data.size()) return {};
     const unsigned flags = static_cast<unsigned char>(data[at++]);
@@ -226,13 +225,20 @@ double FromRk(std::uint32_t rk) {
 
 const char* ErrorText(unsigned code) {
     switch (code) {
-        case 0x00: return "#NULL!";
-        case 0x07: return "#DIV/0!";
-        case 0x0F: return "#VALUE!";
-        case 0x17: return "#REF!";
-        case 0x1D: return "#NAME?";
-        case 0x24: return "#NUM!";
-        default: return "#N/A";
+        case 0x00:
+            return "#NULL!";
+        case 0x07:
+            return "#DIV/0!";
+        case 0x0F:
+            return "#VALUE!";
+        case 0x17:
+            return "#REF!";
+        case 0x1D:
+            return "#NAME?";
+        case 0x24:
+            return "#NUM!";
+        default:
+            return "#N/A";
     }
 }
 
@@ -278,47 +284,49 @@ void XlsCellValues::ReadSheet(std::string_view stream, std::size_t offset, Cells
     bool stringPending = false;
     ForEachRecord(stream, offset + 4 + U16(stream, offset + 2),
                   [&](std::uint16_t type, std::string_view data) {
-        const std::uint16_t row = U16(data, 0);
-        const std::uint16_t column = U16(data, 2);
-        const std::uint16_t style = U16(data, 4);
-        if (type == kNumber && data.size() >= 14) {
-            cells[Key(row, column)] = {Number(F64(data, 6)), style};
-        } else if (type == kRk && data.size() >= 10) {
-            cells[Key(row, column)] = {Number(FromRk(U32(data, 6))), style};
-        } else if (type == kMulRk && data.size() >= 6) {
-            for (std::size_t at = 4, c = column; at + 6 + 2 <= data.size(); at += 6, ++c) {
-                cells[Key(row, static_cast<std::uint16_t>(c))] = {
-                    Number(FromRk(U32(data, at + 2))), U16(data, at)};
-            }
-        } else if (type == kBoolErr && data.size() >= 8) {
-            CellValue value;
-            value.kind = data[7] ? CellValue::kError : CellValue::kBool;
-            value.number = data[6] ? 1 : 0;
-            if (data[7]) value.text = ErrorText(static_cast<unsigned char>(data[6]));
-            cells[Key(row, column)] = {value, style};
-        } else if (type == kFormula && data.size() >= 14) {
-            // A text result follows in a record of its own.
-            CellValue value;
-            stringPending = U16(data, 12) == 0xFFFF && data[6] == 0;
-            pendingString = Key(row, column);
-            if (U16(data, 12) != 0xFFFF) {
-                value = Number(F64(data, 6));
-            } else if (data[6] == 1 || data[6] == 2) {
-                value.kind = data[6] == 1 ? CellValue::kBool : CellValue::kError;
-                value.number = data[8] ? 1 : 0;
-                if (data[6] == 2) value.text = ErrorText(static_cast<unsigned char>(data[8]));
-            } else if (data[6] == 3) {
-                value.kind = CellValue::kText;  // an empty text
-            }
-            cells[Key(row, column)] = {value, style};
-        } else if (type == kString && stringPending) {
-            CellValue& value = cells[pendingString].value;
-            value.kind = CellValue::kText;
-            value.text = Unicode(data, 0, 2);
-            stringPending = false;
-        }
-        return type != kEof;
-    });
+                      const std::uint16_t row = U16(data, 0);
+                      const std::uint16_t column = U16(data, 2);
+                      const std::uint16_t style = U16(data, 4);
+                      if (type == kNumber && data.size() >= 14) {
+                          cells[Key(row, column)] = {Number(F64(data, 6)), style};
+                      } else if (type == kRk && data.size() >= 10) {
+                          cells[Key(row, column)] = {Number(FromRk(U32(data, 6))), style};
+                      } else if (type == kMulRk && data.size() >= 6) {
+                          for (std::size_t at = 4, c = column; at + 6 + 2 <= data.size();
+                               at += 6, ++c) {
+                              cells[Key(row, static_cast<std::uint16_t>(c))] = {
+                                  Number(FromRk(U32(data, at + 2))), U16(data, at)};
+                          }
+                      } else if (type == kBoolErr && data.size() >= 8) {
+                          CellValue value;
+                          value.kind = data[7] ? CellValue::kError : CellValue::kBool;
+                          value.number = data[6] ? 1 : 0;
+                          if (data[7]) value.text = ErrorText(static_cast<unsigned char>(data[6]));
+                          cells[Key(row, column)] = {value, style};
+                      } else if (type == kFormula && data.size() >= 14) {
+                          // A text result follows in a record of its own.
+                          CellValue value;
+                          stringPending = U16(data, 12) == 0xFFFF && data[6] == 0;
+                          pendingString = Key(row, column);
+                          if (U16(data, 12) != 0xFFFF) {
+                              value = Number(F64(data, 6));
+                          } else if (data[6] == 1 || data[6] == 2) {
+                              value.kind = data[6] == 1 ? CellValue::kBool : CellValue::kError;
+                              value.number = data[8] ? 1 : 0;
+                              if (data[6] == 2)
+                                  value.text = ErrorText(static_cast<unsigned char>(data[8]));
+                          } else if (data[6] == 3) {
+                              value.kind = CellValue::kText;  // an empty text
+                          }
+                          cells[Key(row, column)] = {value, style};
+                      } else if (type == kString && stringPending) {
+                          CellValue& value = cells[pendingString].value;
+                          value.kind = CellValue::kText;
+                          value.text = Unicode(data, 0, 2);
+                          stringPending = false;
+                      }
+                      return type != kEof;
+                  });
 }
 
 bool XlsCellValues::Find(const std::string& sheet, int row, int column, CellValue& value,

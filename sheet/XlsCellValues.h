@@ -36,8 +36,8 @@ private:
     void ReadGlobals(std::string_view stream);
     void ReadSheet(std::string_view stream, std::size_t offset, Cells& cells) const;
 
-    std::map<int, std::string> formats_;       // format code by format id
-    std::vector<std::uint16_t> styleFormats_;  // format id by style index
+    std::map<int, std::string> formats_;                         // format code by format id
+    std::vector<std::uint16_t> styleFormats_;                    // format id by style index
     std::vector<std::pair<std::string, std::uint32_t>> sheets_;  // name, stream offset
     std::map<std::string, Cells> cells_;                         // by sheet name
     bool date1904_ = false;

@@ -24,6 +24,13 @@ const char* FindAttribute(const char** attributes, std::string_view name) {
     return nullptr;
 }
 
+pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element && Local(child.name()) == name) return child;
+    }
+    return {};
+}
+
 // ---- the archive ----
 
 XlsxArchive::XlsxArchive(const std::string& path) : path_(path) {

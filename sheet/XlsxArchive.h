@@ -115,3 +115,5 @@ private:
 std::string_view Local(std::string_view name);
 // The value of the attribute of that local name, or null.
 const char* FindAttribute(const char** attributes, std::string_view name);
+// The first child element of that local name ("x:row" is found as "row"), or none.
+pugi::xml_node Child(pugi::xml_node node, std::string_view name);

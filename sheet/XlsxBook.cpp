@@ -16,13 +16,6 @@
 
 namespace {
 
-pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element && Local(child.name()) == name) return child;
-    }
-    return {};
-}
-
 template <typename F>
 void ForEachChild(pugi::xml_node node, std::string_view name, F f) {
     for (pugi::xml_node child : node.children()) {

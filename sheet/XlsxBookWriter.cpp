@@ -19,13 +19,6 @@ std::string Serialize(const pugi::xml_document& doc) {
     return xml.str();
 }
 
-pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element && Local(child.name()) == name) return child;
-    }
-    return {};
-}
-
 // The workbook part with calcPr fullCalcOnLoad="1", the element placed where the schema wants it.
 std::string MarkedForRecalculation(const XlsxArchive& archive, const std::string& part) {
     pugi::xml_document doc;
@@ -58,28 +51,22 @@ std::string MarkedForRecalculation(const XlsxArchive& archive, const std::string
     return Serialize(doc);
 }
 
-// The part without the child elements whose attribute names the target.
+// The part without the child elements whose attribute ends with the text.
 std::string Without(const XlsxArchive& archive, const std::string& part, const char* element,
-                    const char* attribute, const std::string& target) {
+                    const char* attribute, std::string_view ending) {
     pugi::xml_document doc;
     archive.Parse(part, doc);
     pugi::xml_node root = doc.document_element();
     for (pugi::xml_node child = root.first_child(); child;) {
         const pugi::xml_node next = child.next_sibling();
+        const std::string_view value = child.attribute(attribute).as_string();
         if (child.type() == pugi::node_element && Local(child.name()) == element &&
-            child.attribute(attribute).as_string() == target) {
+            value.size() >= ending.size() && value.substr(value.size() - ending.size()) == ending) {
             root.remove_child(child);
         }
         child = next;
     }
     return Serialize(doc);
-}
-
-// The relationship target of the calculation chain as the workbook part's folder sees it.
-std::string RelativeTo(const std::string& part, const std::string& folderOf) {
-    const std::size_t slash = folderOf.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : folderOf.substr(0, slash + 1);
-    return part.rfind(folder, 0) == 0 ? part.substr(folder.size()) : "/" + part;
 }
 
 // A zip source that pulls a sheet part through the rewriter while the archive is written.
@@ -227,8 +214,7 @@ void WriteXlsxBook(const XlsxArchive& archive, const XlsxBookParts& parts, const
     replaced[parts.workbook] = MarkedForRecalculation(archive, parts.workbook);
     if (!parts.calcChain.empty()) {
         replaced[parts.workbookRelationships] =
-            Without(archive, parts.workbookRelationships, "Relationship", "Target",
-                    RelativeTo(parts.calcChain, parts.workbook));
+            Without(archive, parts.workbookRelationships, "Relationship", "Type", "/calcChain");
         if (archive.Has(kContentTypes)) {
             replaced[kContentTypes] =
                 Without(archive, kContentTypes, "Override", "PartName", "/" + parts.calcChain);

@@ -19,17 +19,6 @@ StoredCell::Type TypeOf(const char* t) {
     return StoredCell::kNumber;
 }
 
-// A whole number in the text, or -1.
-long WholeNumber(const char* text) {
-    if (!text || !*text) return -1;
-    long value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9' || value > WorkbookFile::kMaxRows) return -1;
-        value = value * 10 + (*c - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
 // One parse of the part from its start: the rows read so far and where the parse stands.
@@ -103,7 +92,7 @@ struct XlsxSheetReader::Pass : XmlHandler {
     }
 
     void StartRow(const char* r) {
-        const long number = r ? WholeNumber(r) : row_ + 1;
+        const long number = r ? ParseRowNumber(r) : row_ + 1;
         if (number < 1 || number > WorkbookFile::kMaxRows || number <= row_) {
             Fail(WorkbookError::kDamaged, PartName());
             return;

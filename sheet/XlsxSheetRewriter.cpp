@@ -59,16 +59,6 @@ std::string NumberText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-long WholeNumber(const char* text) {
-    if (!text || !*text) return -1;
-    long value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9' || value > WorkbookFile::kMaxRows) return -1;
-        value = value * 10 + (*c - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
 struct XlsxSheetRewriter::Echo : XmlHandler {
@@ -177,7 +167,7 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
 
     void StartRow(const char* name, const char** attributes) {
         const char* r = FindAttribute(attributes, "r");
-        const long number = r ? WholeNumber(r) : row + 1;
+        const long number = r ? ParseRowNumber(r) : row + 1;
         if (number < 1 || number > WorkbookFile::kMaxRows || number <= row) {
             Fail(WorkbookError::kDamaged, PartName());
             return;

@@ -109,8 +109,8 @@ protected:
         return vqtest::RunWithoutDisplay(args, dir.File("errors.txt"));
     }
 
-    // The write-back before the read: the book is saved and marked for recalculation, and no
-    // formula keeps a result from before.
+    // The write-back before the read: the book is saved and marked for recalculation, no
+    // formula keeps a result from before, and the calculation chain is gone.
     void WriteBackFirst(const BookCase& c, const std::string& book) {
         vqtest::WriteCp932File(dir.File("first.csv"), c.writeBack);
         const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
@@ -121,6 +121,7 @@ protected:
         const auto calc = vqtest::ReadKeyLines(dir.File("calc.txt"));
         EXPECT_EQ(calc.at("fullCalcOnLoad"), "1");
         EXPECT_EQ(calc.at("cached"), "0");
+        EXPECT_EQ(calc.at("calcChain"), "0");
     }
 
     vqtest::TempFolder dir;

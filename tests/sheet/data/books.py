@@ -9,8 +9,9 @@
     books.py toxls <book.xlsx> <book.xls>       a converter stand-in: values copied into .xls
     books.py office <folder> <name>             one book as offices and scripts make them, or a
                                                 broken one (see OFFICE_BOOKS)
-    books.py calc <book.xlsx> <out>             "fullCalcOnLoad=<value>" and "cached=<count of
-                                                formula cells with a stored result>"
+    books.py calc <book.xlsx> <out>             "fullCalcOnLoad=<value>", "cached=<count of
+                                                formula cells with a stored result>" and
+                                                "calcChain=<mentions of the calculation chain>"
     books.py big <book.xlsx> <rows>             one sheet of many rows, written as a stream
 
 Every book is made here from nothing; none is copied from anywhere.
@@ -276,12 +277,35 @@ def rewrite_parts(path, change):
 
 
 def make_totals(path):
-    """Totals over cells the write-back writes, in the sheet and on another sheet."""
+    """Totals over cells the write-back writes, in the sheet and on another sheet, with the
+    calculation chain an office program keeps of them."""
     make_xlsx(path, [
         ("指示書1", [("A8", "O1001.nc", None), ("W8", 1.5, None), ("W9", 2.5, None),
                    ("W10", ("=", "SUM(W8:W9)", 4.0), None)]),
         ("集計", [("W10", ("=", "'指示書1'!W10*2", 8.0), None)]),
     ])
+
+    def with_chain(name, data):
+        # An office program's book is not marked for recalculation (openpyxl marks its own).
+        if name == "xl/workbook.xml":
+            return data.replace(b' fullCalcOnLoad="1"', b"")
+        if name == "xl/_rels/workbook.xml.rels":
+            return data.replace(b"</Relationships>", CHAIN_RELATIONSHIP + b"</Relationships>")
+        if name == "[Content_Types].xml":
+            return data.replace(b"</Types>", CHAIN_OVERRIDE + b"</Types>")
+        return data
+
+    rewrite_parts(path, with_chain)
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as target:
+        target.writestr("xl/calcChain.xml",
+                        '<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/'
+                        'main"><c r="W10" i="1"/><c r="W10" i="2"/></calcChain>')
+
+
+CHAIN_RELATIONSHIP = (b'<Relationship Id="rIdChain" Type="http://schemas.openxmlformats.org/'
+                      b'officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>')
+CHAIN_OVERRIDE = (b'<Override PartName="/xl/calcChain.xml" ContentType="application/'
+                  b'vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>')
 
 
 def make_noresult(path):
@@ -350,16 +374,18 @@ OFFICE_BOOKS = {
 def calc(path, out):
     count = 0
     full = ""
+    chain = 0  # the calculation chain's part, relationship and content type
     with zipfile.ZipFile(path) as book:
         for name in book.namelist():
             text = book.read(name).decode("utf-8")
+            chain += text.count("calcChain") if name != "xl/calcChain.xml" else 1
             if name == "xl/workbook.xml":
                 match = re.search(r'fullCalcOnLoad="([^"]*)"', text)
                 full = match.group(1) if match else ""
             elif name.startswith("xl/worksheets/"):
                 count += len(re.findall(r"</f><v>", text))
     with open(out, "w", encoding="utf-8") as f:
-        f.write("fullCalcOnLoad=%s\ncached=%d\n" % (full, count))
+        f.write("fullCalcOnLoad=%s\ncached=%d\ncalcChain=%d\n" % (full, count, chain))
 
 
 def big(path, rows):
