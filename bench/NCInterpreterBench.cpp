@@ -1,7 +1,7 @@
 // Speed of NC loading and interpretation on long programs, against a plain loop that only
 // tokenises the same lines, in the same run. Prints lines per second of each; a program ten
 // times as long should take ten times as long. Loading into a new program also pays for the
-// first touch of its block array (184 bytes a line), which the operating system makes
+// first touch of its block array (128 bytes a line), which the operating system makes
 // expensive beyond a few hundred megabytes; loading again into the same program does not.
 //
 // The program is the finishing program of BenchPrograms.h.

@@ -24,26 +24,52 @@
 #include "bench/BenchSupport.h"
 #include "nc/KvNCData.h"
 
+// The replacements below pair malloc with free behind operator new and delete, which the
+// compiler cannot see through when it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
 
-void* CountedAlloc(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (!p) return nullptr;
-    const std::int64_t live =
-        liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-        static_cast<std::int64_t>(malloc_usable_size(p));
+void Count(std::int64_t bytes) {
+    const std::int64_t live = liveBytes.fetch_add(bytes) + bytes;
     std::int64_t peak = peakBytes.load();
     while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
     }
+}
+
+std::int64_t UsableSize(void* p) {
+    return static_cast<std::int64_t>(malloc_usable_size(p));
+}
+
+// What malloc holds for an ordinary allocation, its small rounding included.
+void* CountedAlloc(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p) Count(UsableSize(p));
     return p;
 }
 
 void CountedFree(void* p) {
     if (!p) return;
-    liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+    Count(-UsableSize(p));
+    std::free(p);
+}
+
+// An aligned allocation counts as the bytes asked for: what malloc holds around it to align it
+// is address space, not memory the program touches.
+void* CountedAlignedAlloc(std::size_t n, std::align_val_t alignment) {
+    const auto align = static_cast<std::size_t>(alignment);
+    void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+    if (!p) throw std::bad_alloc();
+    Count(static_cast<std::int64_t>(n));
+    return p;
+}
+
+void CountedAlignedFree(void* p, std::size_t n) {
+    if (!p) return;
+    Count(-static_cast<std::int64_t>(n));
     std::free(p);
 }
 
@@ -74,6 +100,18 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 void operator delete[](void* p, std::size_t) noexcept {
     CountedFree(p);
+}
+void* operator new(std::size_t n, std::align_val_t alignment) {
+    return CountedAlignedAlloc(n, alignment);
+}
+void* operator new[](std::size_t n, std::align_val_t alignment) {
+    return CountedAlignedAlloc(n, alignment);
+}
+void operator delete(void* p, std::size_t n, std::align_val_t) noexcept {
+    CountedAlignedFree(p, n);
+}
+void operator delete[](void* p, std::size_t n, std::align_val_t) noexcept {
+    CountedAlignedFree(p, n);
 }
 
 namespace {
@@ -170,7 +208,6 @@ void PrintMemory() {
                     static_cast<long long>(h.pieces), Megabytes(h.text), Megabytes(h.bytes),
                     Megabytes(h.peak));
     }
-    if (raster.pieces != 0) std::printf("(the raster program has further pieces)\n");
     std::printf("bytes per block %.1f, bytes per piece %.1f\n", perBlock, perPiece);
 }
 
