@@ -15,8 +15,8 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
         chunks_.reserve(chunks_.size() + 1);
         Chunk chunk;
         chunk.capacity = std::max(n, chunks_.empty() ? kFirstChunkPieces : kChunkPieces);
-        chunk.pieces = vq::LargeAllocator<KvSubSegment>().allocate(
-            static_cast<std::size_t>(chunk.capacity));
+        chunk.pieces =
+            vq::LargeAllocator<KvSubSegment>().allocate(static_cast<std::size_t>(chunk.capacity));
         chunks_.push_back(chunk);
     }
     Chunk& chunk = chunks_.back();

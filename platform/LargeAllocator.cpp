@@ -24,7 +24,7 @@ std::size_t Rounded(std::size_t bytes) {
 void* AllocateLarge(std::size_t bytes) {
     if (bytes < kLeastHuge) return ::operator new(bytes);
     const std::size_t rounded = Rounded(bytes);
-    void* memory = ::operator new(rounded, std::align_val_t{kHugePage});
+    void* memory = ::operator new (rounded, std::align_val_t{kHugePage});
     // Only advice: without huge pages the memory is the same, in small pages.
     ::madvise(memory, rounded, MADV_HUGEPAGE);
     return memory;
@@ -34,7 +34,7 @@ void FreeLarge(void* memory, std::size_t bytes) noexcept {
     if (bytes < kLeastHuge) {
         ::operator delete(memory, bytes);
     } else {
-        ::operator delete(memory, Rounded(bytes), std::align_val_t{kHugePage});
+        ::operator delete (memory, Rounded(bytes), std::align_val_t{kHugePage});
     }
 }
 

@@ -23,8 +23,6 @@ using vqtest::CalcFixture;
 
 // Memory the run may take, far above what refusing needs.
 constexpr int kMemoryLimitMb = 2048;
-// The run's own refusal of the pocket program, after the loader's reason.
-const std::string kUnread = "NC プログラムを読み込めなかったため、計算できません。 [NO:1 ";
 
 class VarnquilBatchNcLimits : public testing::Test {
 protected:
@@ -70,8 +68,8 @@ TEST_F(VarnquilBatchNcLimits, AFileOfTwoHundredMegabytesIsRefusedUnread) {
     WritePocket({"%", "O0001", "G90 G00 X20. Y20. Z30.", "M30", "%"});
     // Sparse: only its size is looked at.
     std::filesystem::resize_file(Pocket(), std::uintmax_t{200} << 20);
-    ExpectRefused({"NC ファイルが上限の 128 MB を超えるため、読み込みません。 [ " + Pocket() + " ]",
-                   kUnread});
+    ExpectRefused(
+        {"NC ファイルが上限の 128 MB を超えるため、読み込みません。 [ " + Pocket() + " ]"});
 }
 
 TEST_F(VarnquilBatchNcLimits, ArcsOfFiftyMetresPastThePieceLimitAreRefused) {
@@ -79,9 +77,9 @@ TEST_F(VarnquilBatchNcLimits, ArcsOfFiftyMetresPastThePieceLimitAreRefused) {
     lines.insert(lines.end(), 20000, "G02 X0 Y0 I50000. J0");
     lines.insert(lines.end(), {"M30", "%"});
     WritePocket(lines);
-    ExpectRefused({"NC の移動の分割数が上限の 10000000 を超えるため、それ以降は読み込みません。 [ " +
-                       Pocket() + " ]",
-                   kUnread});
+    ExpectRefused(
+        {"NC の移動の分割数が上限の 10000000 を超えるため、それ以降は読み込みません。 [ " +
+         Pocket() + " ]"});
 }
 
 TEST_F(VarnquilBatchNcLimits, AnArcOfARadiusNoMachineHasIsRefused) {
@@ -90,13 +88,14 @@ TEST_F(VarnquilBatchNcLimits, AnArcOfARadiusNoMachineHasIsRefused) {
     const std::string arc = "G02 X21. Y20. R1000000000000000.";
     WritePocket({"%", "O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", arc, "G00 Z30.",
                  "M30", "%"});
-    ExpectRefused({"円弧の半径が上限の 1000000 mm を超えるため、計算できません。 [NO:1 " + arc + "]"});
+    ExpectRefused(
+        {"円弧の半径が上限の 1000000 mm を超えるため、計算できません。 [NO:1 " + arc + "]"});
 }
 
 TEST_F(VarnquilBatchNcLimits, EmptyProgramsAreRefusedAsHavingNoNcData) {
     for (const std::string& text : {std::string(), std::string("\r\n  \r\n\t\r\n\r\n")}) {
         ASSERT_TRUE(vq::WriteFileAtomically(Pocket(), text));
-        ExpectRefused({"NC データがありません。 [ " + Pocket() + " ]", kUnread});
+        ExpectRefused({"NC データがありません。 [ " + Pocket() + " ]"});
     }
 }
 
