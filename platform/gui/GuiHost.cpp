@@ -94,6 +94,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousHost_(context.Find<WindowHost>()),
       previousClipboard_(context.Find<ClipboardService>()),
       previousImages_(context.Find<PictureImageService>()),
+      previousMeasure_(context.Find<TextMeasure>()),
       previousTimers_(context.Find<TimerService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
@@ -111,7 +112,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));
     images_ = std::make_unique<GuiImages>();
     painter_ = std::make_unique<WindowPainter>(*fonts_, *images_, dpi_);
-    painter_->SetDefaultCaption(title_);
+    messages_.SetDefaultCaption(title_);
     SetUpImGui();
     if (snapshot.first > 0) RequestSnapshot(snapshot.first, snapshot.second);
 
@@ -120,10 +121,12 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.Provide<WindowHost>(this);
     context_.Provide<ClipboardService>(this);
     context_.Provide<PictureImageService>(this);
+    context_.Provide<TextMeasure>(this);
     context_.Provide<TimerService>(&timers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
     context_.screenDpi = dpi_;
+    placedWork_ = WorkArea();
 }
 
 GuiHost::~GuiHost() {
@@ -132,6 +135,7 @@ GuiHost::~GuiHost() {
     context_.Provide<WindowHost>(previousHost_);
     context_.Provide<ClipboardService>(previousClipboard_);
     context_.Provide<PictureImageService>(previousImages_);
+    context_.Provide<TextMeasure>(previousMeasure_);
     context_.Provide<TimerService>(previousTimers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
@@ -164,7 +168,7 @@ void GuiHost::SetUpImGui() {
 void GuiHost::SetTitle(const std::string& title) {
     title_ = title;
     glut_->SetTitle(title);
-    painter_->SetDefaultCaption(title);
+    messages_.SetDefaultCaption(title);
 }
 
 void GuiHost::Minimize() {
@@ -247,6 +251,10 @@ void GuiHost::SetCloseHandler(std::function<void()> onClose) {
 
 void GuiHost::SetDropHandler(std::function<void(const std::vector<std::string>&)> onDrop) {
     onDrop_ = std::move(onDrop);
+}
+
+void GuiHost::SetResizeHandler(std::function<void(const Rect&)> onResize) {
+    onResize_ = std::move(onResize);
 }
 
 void GuiHost::FocusView() {
@@ -394,11 +402,11 @@ void GuiHost::Frame(bool busy) {
         context_.screenWidth = glut_->Width();
         context_.screenHeight = glut_->Height();
     }
-    if (fonts_->NeedsRebuild()) {
-        ImGui_ImplOpenGL2_DestroyFontsTexture();
-        fonts_->Build();
-        ImGui_ImplOpenGL2_CreateFontsTexture();
+    if (!(WorkArea() == placedWork_)) {
+        FollowResize(placedWork_, WorkArea());
+        placedWork_ = WorkArea();
     }
+    PrepareFont();
     ApplyInput();
     inFrame_ = true;
     try {
