@@ -18,6 +18,11 @@ float FramePaddingFor(float height, float fontSize) {
     return std::clamp(std::floor(padding), 0.0f, ImGui::GetStyle().FramePadding.y);
 }
 
+float TogglePaddingFor(float width, float height, float fontSize, bool captioned) {
+    const float padding = FramePaddingFor(height, fontSize);
+    return captioned ? padding : std::min(padding, FramePaddingFor(width, fontSize));
+}
+
 float ClosedFramePadding(float height, float fontSize) {
     return FramePaddingFor(std::min(height, kClosedComboLimit), fontSize);
 }

@@ -11,6 +11,9 @@ namespace vq {
 // The vertical frame padding of a one-line control drawn in a rectangle of this height: frames
 // fit the template's rectangle (a 12-pixel font in a 12-unit edit leaves 3 pixels).
 float FramePaddingFor(float height, float fontSize);
+// A check box's or radio button's: the box is as wide as its frame is high, and a box without a
+// caption shrinks to fit a rectangle narrower than that.
+float TogglePaddingFor(float width, float height, float fontSize, bool captioned);
 // Combo boxes and drop-down lists: the template's height is the dropped list's; the closed
 // control is a frame no taller than a 22-pixel one, with this padding.
 float ClosedFramePadding(float height, float fontSize);

@@ -327,9 +327,10 @@ void ControlPainter::EditField(const Target& t, ImVec2 pos, ImVec2 size, bool mu
 }
 
 void ControlPainter::ToggleButton(const Target& t, const std::function<bool()>& widget) {
-    ImGui::PushStyleVar(
-        ImGuiStyleVar_FramePadding,
-        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y, ImGui::GetFontSize())));
+    const float padding =
+        TogglePaddingFor(t.size.x, t.size.y, ImGui::GetFontSize(), !t.control.Text().empty());
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x, padding));
     ImGui::PushClipRect(t.pos, Plus(t.pos, t.size), true);
     ImGui::SetCursorScreenPos(
         ImVec2(t.pos.x, t.pos.y + std::max(0.0f, (t.size.y - ImGui::GetFrameHeight()) / 2)));

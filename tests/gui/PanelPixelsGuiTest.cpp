@@ -1,6 +1,7 @@
 // What the user sees in the default main window (800 x 600), probed in the pictures the host
-// writes: the tool window's lists show every tool and holder of the sample's tool file, a message
-// box shows every line of a long path, and the main program's tool bar lies inside its window.
+// writes: the tool window's lists show every tool and holder of the sample's tool file, check
+// boxes without a caption show their whole box, a message box shows every line of a long path,
+// and the main program's tool bar lies inside its window.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/Timer.h"
 #include "platform/gui/GuiHost.h"
+#include "shell/KvCalcDlg.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvView.h"
@@ -57,9 +59,10 @@ struct ToolList {
     int rows;
 };
 
-class ToolWindowGui : public testing::TestWithParam<ToolList> {
+// The main program's panels in a window of the default size, with the sample's tool file.
+class MainPanelsGui : public testing::Test {
 protected:
-    ToolWindowGui() : main(context, Env(), false), host(context, {"tools", kWidth, kHeight}) {
+    MainPanelsGui() : main(context, Env(), false), host(context, {"panels", kWidth, kHeight}) {
         vq::MessageService& shown = context.Messages();
         context.SetMessages(&quiet);
         KvGLMenuEnv env;
@@ -92,6 +95,8 @@ protected:
     std::unique_ptr<KvGLMenu> menu;
 };
 
+class ToolWindowGui : public MainPanelsGui, public testing::WithParamInterface<ToolList> {};
+
 TEST_P(ToolWindowGui, TheListShowsEveryRecordOfTheToolFile) {
     const ToolList& c = GetParam();
     menu->OnMenuCommand(KvCmd::kTools);
@@ -120,6 +125,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ToolList{"tools", 0, true, KvToolSetDlg::kList, 3},
                     ToolList{"holders", 2, false, KvHolderSetDlg::kHolderList, 2}),
     [](const testing::TestParamInfo<ToolList>& list) { return std::string(list.param.name); });
+
+// A box is as wide as its frame is high; one without a caption in a narrower rectangle shrinks
+// to fit it rather than losing its right edge: the box's border shows on both sides inside the
+// rectangle.
+TEST_F(MainPanelsGui, ACheckBoxWithoutCaptionShowsItsWholeBox) {
+    KvDialogBase* panel = menu->Panel(KvPanel::kCalc);
+    ASSERT_NE(panel, nullptr);
+    menu->Activate(panel, true);
+    const std::string png = folder.File("panel.png");
+    host.RequestSnapshot(4, png);
+    ASSERT_EQ(host.Run(), 0);
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    // The calculation check (15 pixels for a 16-pixel box) and the disabled tilt mark (12).
+    const int boxes[] = {KvCalcDlg::kCalcChecks[0], KvCalcDlg::kFirstTilt};
+    for (const int box : boxes) {
+        const vq::Rect r = panel->ItemScreenRect(box);
+        const int middle = r.y + r.height / 2;
+        const vqtest::Rgb border = picture.At(r.x, middle);
+        ASSERT_NE(border, picture.At(r.x - 1, middle)) << box << ": the box's left edge";
+        int right = r.x;
+        for (int x = r.x + 1; x < r.Right(); ++x) {
+            if (picture.At(x, middle) == border) right = x;
+        }
+        EXPECT_GE(right, r.x + r.width / 2) << box << ": the box's right edge";
+    }
+}
 
 // A box of a long path without blanks: every line the text wraps into is drawn inside the box,
 // and nothing below the last.
