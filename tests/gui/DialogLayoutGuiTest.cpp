@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +23,6 @@
 #include "platform/AppContext.h"
 #include "platform/ColorChooserDialog.h"
 #include "platform/FileChooserDialog.h"
-#include "platform/FileIo.h"
 #include "platform/FolderChooserDialog.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/gui/GuiHost.h"
@@ -42,13 +40,12 @@
 #include "shell/KvGLMenu.h"
 #include "shell/KvGraphCalcDlg.h"
 #include "shell/KvHeadDlg.h"
-#include "shell/KvMainMenu.h"
 #include "shell/KvMenu32.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvOptionMouseDlg.h"
-#include "shell/KvView.h"
 #include "shell/VarnquilGL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainProgramParts.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvCalcTool.h"
 #include "tooling/KvCutVolumeDlg.h"
@@ -80,40 +77,11 @@ void ExpectNoFaults(const std::vector<vq::LayoutFault>& faults, const std::strin
     }
 }
 
-// The main program's parts as it composes them, in a main window of the test's size, with the
-// sample project's tools and holders in its tool folder.
-class DialogLayoutGui : public testing::TestWithParam<WindowSize> {
+// The main program's parts as it composes them, in a main window of the test's size.
+class DialogLayoutGui : public testing::TestWithParam<WindowSize>,
+                        protected vqtest::MainProgramParts {
 protected:
-    DialogLayoutGui()
-        : main(context, Env(), false),
-          host(context, {"layout", GetParam().width, GetParam().height}) {
-        vq::MessageService& shown = context.Messages();
-        context.SetMessages(&quiet);
-        KvGLMenuEnv env;
-        env.focusMainWindow = [this] { host.FocusView(); };
-        env.view = &view;
-        menu = std::make_unique<KvGLMenu>(main, main.Settings(), env);
-        context.SetMessages(&shown);
-        host.SetMenu(BuildMainMenu(main.Settings(), [](int) { return true; }),
-                     [this](int command) { menu->OnMenuCommand(command); });
-        host.SetStatusPanes({0, 120, 160});
-        menu->MoveAllWnd(host.WorkArea().Right(), host.WorkArea());
-    }
-
-    VarnquilEnv Env() {
-        for (const char* file : {"Varnquil.tld", "Varnquil.hld", "sample.mcn"}) {
-            std::filesystem::copy_file(std::string(VARNQUIL_SAMPLE_DIR) + "/tools/" + file,
-                                       folder.File(file));
-        }
-        EXPECT_TRUE(vq::WriteFileAtomically(
-            folder.File("Varnquil.ini"), "#\r\n# Parameter File\r\n#\r\nTOOL-FOLDER = " +
-                                             folder.Path() + "\r\nMACHINE-FILE = sample.mcn\r\n"));
-        VarnquilEnv env;
-        env.exitProgram = [](int) {};
-        env.settingsFile = folder.File("Varnquil.ini");
-        env.programFolder = folder.Path();
-        return env;
-    }
+    DialogLayoutGui() : MainProgramParts("layout", GetParam().width, GetParam().height) {}
 
     void Settle() {
         int frames = 0;
@@ -149,16 +117,6 @@ protected:
         ExpectWhole(dialog, name);
         dialog.Destroy();
     }
-
-    vqtest::TempFolder folder;
-    vqtest::ScopedEnv registry{"VARNQUIL_REGISTRY_DIR", folder.File("registry")};
-    vq::AppContext context;
-    vq::ScopedContext scope{context};
-    vq::BatchMessageService quiet;
-    VarnquilGL main;
-    vq::GuiHost host;
-    KvView view{main.Settings()};
-    std::unique_ptr<KvGLMenu> menu;
 };
 
 TEST_P(DialogLayoutGui, EveryPanelAndItsPagesShowEveryTextWholeInsideTheWindow) {

@@ -21,9 +21,8 @@
 #include "shell/KvCalcDlg.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
-#include "shell/KvView.h"
-#include "shell/VarnquilGL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainProgramParts.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvHolderSetDlg.h"
 #include "tooling/KvToolDlg.h"
@@ -33,13 +32,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-void CopySampleTools(const vqtest::TempFolder& folder) {
-    for (const char* file : {"Varnquil.tld", "Varnquil.hld", "sample.mcn"}) {
-        std::filesystem::copy_file(std::string(VARNQUIL_SAMPLE_DIR) + "/tools/" + file,
-                                   folder.File(file));
-    }
-}
 
 // The rows of a report list as the host draws them: the header first, then one row for each
 // line of text, as high as the font's line and the cell padding.
@@ -59,40 +51,10 @@ struct ToolList {
     int rows;
 };
 
-// The main program's panels in a window of the default size, with the sample's tool file.
-class MainPanelsGui : public testing::Test {
+// The main program's panels in a window of the default size.
+class MainPanelsGui : public testing::Test, protected vqtest::MainProgramParts {
 protected:
-    MainPanelsGui() : main(context, Env(), false), host(context, {"panels", kWidth, kHeight}) {
-        vq::MessageService& shown = context.Messages();
-        context.SetMessages(&quiet);
-        KvGLMenuEnv env;
-        env.view = &view;
-        menu = std::make_unique<KvGLMenu>(main, main.Settings(), env);
-        context.SetMessages(&shown);
-        menu->MoveAllWnd(host.WorkArea().Right(), host.WorkArea());
-    }
-
-    VarnquilEnv Env() {
-        CopySampleTools(folder);
-        EXPECT_TRUE(vq::WriteFileAtomically(
-            folder.File("Varnquil.ini"), "#\r\n# Parameter File\r\n#\r\nTOOL-FOLDER = " +
-                                             folder.Path() + "\r\nMACHINE-FILE = sample.mcn\r\n"));
-        VarnquilEnv env;
-        env.exitProgram = [](int) {};
-        env.settingsFile = folder.File("Varnquil.ini");
-        env.programFolder = folder.Path();
-        return env;
-    }
-
-    vqtest::TempFolder folder;
-    vqtest::ScopedEnv registry{"VARNQUIL_REGISTRY_DIR", folder.File("registry")};
-    vq::AppContext context;
-    vq::ScopedContext scope{context};
-    vq::BatchMessageService quiet;
-    VarnquilGL main;
-    vq::GuiHost host;
-    KvView view{main.Settings()};
-    std::unique_ptr<KvGLMenu> menu;
+    MainPanelsGui() : MainProgramParts("panels", kWidth, kHeight) {}
 };
 
 class ToolWindowGui : public MainPanelsGui, public testing::WithParamInterface<ToolList> {};
