@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The steps whose programs the run optimises; the sub-program is cut inside its caller and the
-// drilling cycle keeps its programmed feeds.
-const char* const kOptimizedSteps[] = {"step-main", "pocket-rough", "ball-finish"};
-
 std::string ReadText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
 }
@@ -46,8 +42,10 @@ double Material(const std::string& path) {
     return heights * map.Header().pitchX * map.Header().pitchY;
 }
 
-// The optimised steps with what their load reports are read with: the program's S and teeth and
-// its tool's target volume per tooth (CUT_VOLUME of the sample's tool file).
+// The steps whose programs the run optimises (the sub-program is cut inside its caller and the
+// drilling cycle keeps its programmed feeds), with what their load reports are read with: the
+// program's S and teeth and its tool's target volume per tooth (CUT_VOLUME of the sample's tool
+// file).
 struct OptimisedStep {
     const char* program;
     int step;       // 1-based; the work after it is saved as work-NN.zmp
@@ -133,8 +131,9 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
     const vqtest::BatchRun run = Run("sample.prb");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
-    for (const char* step : kOptimizedSteps) {
-        EXPECT_TRUE(vq::FileExists(File(std::string("nc/") + step + "-OPT.nc"))) << step;
+    for (const OptimisedStep& step : kOptimisedSteps) {
+        EXPECT_TRUE(vq::FileExists(File(std::string("nc/") + step.program + "-OPT.nc")))
+            << step.program;
     }
     EXPECT_FALSE(vq::FileExists(File("nc/step-sub-OPT.nc")));
     EXPECT_FALSE(vq::FileExists(File("nc/drill-OPT.nc")));
@@ -157,13 +156,13 @@ TEST_F(SampleBatchRun, OptimisedProgramsCalculatedAgainCutTheSameMaterial) {
     // The same project over the optimised programs; the main program's calls still reach the
     // sub-program, which has no optimised program of its own.
     std::string project = vq::ReadWholeFile(File("sample.prb")).value_or("");
-    for (const char* step : kOptimizedSteps) {
-        project = std::regex_replace(project, std::regex(std::string(step) + "\\.nc"),
-                                     std::string(step) + "-OPT.nc");
+    for (const OptimisedStep& step : kOptimisedSteps) {
+        project = std::regex_replace(project, std::regex(std::string(step.program) + "\\.nc"),
+                                     std::string(step.program) + "-OPT.nc");
     }
     ASSERT_TRUE(vq::WriteFileAtomically(File("again.prb"), project));
-    for (const char* step : kOptimizedSteps) {
-        const std::string nc = std::string("nc/") + step;
+    for (const OptimisedStep& step : kOptimisedSteps) {
+        const std::string nc = std::string("nc/") + step.program;
         EXPECT_NE(ReadText(File(nc + "-OPT.nc")), ReadText(File(nc + ".nc"))) << "feeds changed";
     }
     // The second run must leave works of its own.
