@@ -100,7 +100,9 @@ VarnquilStepChecks ChecksOf(const KvCalcSetData& calc, const KvParam& settings) 
     // length instead of a collision.
     checks.holder = !(calc.calcToolLen == 1 && settings.optShankError == 1);
     checks.depth = calc.depthCkMode == 1;
-    checks.airCutDeletion = calc.aircutMode != 0;
+    // A step that is only checked never rewrites its program: the run switches its air-cut
+    // deletion off whatever the project says.
+    checks.airCutDeletion = calc.aircutMode != 0 && calc.optCalcMode != 0;
     return checks;
 }
 

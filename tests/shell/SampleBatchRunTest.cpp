@@ -217,6 +217,12 @@ TEST_F(SampleBatchRun, LoadReportsShowTheRealChipAndEveryToothAtItsToolsTarget) 
 }
 
 TEST_F(SampleBatchRun, TheSummaryCountsMovesAndPutsTheSubProgramIntoItsCaller) {
+    // The drilling step, only checked, asks for air-cut deletion, which a run never does there.
+    std::string project = vq::ReadWholeFile(File("sample.prb")).value_or("");
+    const std::string drillCalc = "OPT-CALC-MODE = 0\r\n";
+    ASSERT_NE(project.find(drillCalc), std::string::npos);
+    project.insert(project.find(drillCalc) + drillCalc.size(), "AIRCUT-MODE = 1\r\n");
+    ASSERT_TRUE(vq::WriteFileAtomically(File("sample.prb"), project));
     ASSERT_EQ(Run("sample.prb").exitCode, 0);
     const vqtest::BatchRun summary = Summary("sample.prb");
     ASSERT_EQ(summary.exitCode, 0) << summary.errors;
