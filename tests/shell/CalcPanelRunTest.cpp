@@ -1,0 +1,110 @@
+// The calculation run as a user starts it from the calculation panel of the dialog manager, on a
+// project opened through the open-file dispatch: the project keeps its mode over runs that save
+// it, and a run that finds errors opens the NC error list, which the menu reaches too.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/KvParam.h"
+#include "platform/DialogDriver.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "shell/KvCalcDlg.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvMenuCommands.h"
+#include "shell/KvNCErrorDlg.h"
+#include "shell/KvView.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/CalcFixtureProject.h"
+
+namespace {
+
+using D = KvCalcDlg;
+
+class CalcPanelRun : public testing::Test {
+protected:
+    CalcPanelRun() {
+        KvParam& settings = f.Main().Settings();
+        settings.htmlError = 0;
+        settings.projectFolder = 0;
+        KvGLMenuEnv env;
+        env.view = &view;
+        // The machine panel is built from MACHINE-FILE, which the test folder lacks.
+        f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+        menu = std::make_unique<KvGLMenu>(f.Main(), settings, env);
+    }
+
+    // Opens the project as a user does and starts the run from the panel; its status line.
+    void Open() {
+        ASSERT_EQ(f.Main().OpenFile(fixture.ProjectPath(), false, VarnquilGL::kReportCheck, false),
+                  VarnquilGL::kOpenDone);
+        menu->OnMenuCommand(KvCmd::kCalc);
+        ASSERT_EQ(menu->Active(), menu->CalcPanel());
+    }
+    std::string Start() {
+        vq::DialogDriver ui(*menu->CalcPanel());
+        ui.Click(vq::IdOk);
+        return ui.Text(D::kStatus);
+    }
+    std::string Report() {
+        return vq::Cp932ToUtf8Lenient(
+            vq::ReadWholeFile(f.Main().Project().GetErrorFilePath()).value_or(""));
+    }
+    std::string ProjectFile() const {
+        return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(fixture.ProjectPath()).value_or(""));
+    }
+
+    vqtest::ShellFixture f;
+    KvView view{f.Main().Settings()};
+    std::unique_ptr<KvGLMenu> menu;
+    vqtest::CalcFixture fixture;
+};
+
+// The first program calls its sub-program, which switches the interpreter to sub-program mode;
+// the project was saved in continuous mode and stays in it, run after run. The sub-program was
+// calculated inside its caller: its tick is cleared with the others, so that a run never takes
+// it alone.
+TEST_F(CalcPanelRun, TheProjectKeepsItsModeOverRunsThatSaveIt) {
+    fixture.Write(f.folder.File("calc"));
+    Open();
+    vq::DialogDriver ui(*menu->CalcPanel());
+    EXPECT_EQ(ui.Checked(D::kContinuousMode), 1);
+    EXPECT_EQ(ui.Checked(D::kSubProgramMode), 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ui.Click(D::kAllOn);
+        EXPECT_EQ(Start(), "計算を終了しました。") << Report();
+        EXPECT_NE(ProjectFile().find("SUB-PRO = 0"), std::string::npos) << ProjectFile();
+        EXPECT_EQ(ui.Checked(D::kContinuousMode), 1);
+        for (int row = 0; row < 5; ++row) EXPECT_EQ(ui.Checked(D::kCalcChecks[row]), 0) << row;
+    }
+    EXPECT_EQ(menu->Active(), menu->CalcPanel()) << "no errors, no error list";
+}
+
+TEST_F(CalcPanelRun, ARunThatFindsErrorsShowsThemInTheErrorList) {
+    fixture.Write(f.folder.File("calc"));
+    // Two rapid moves through the stock.
+    ASSERT_TRUE(vq::WriteFileAtomically(fixture.NcPath("pocket.nc"),
+                                        "%\r\nO0001\r\nG90 G00 X-10. Y20. Z30. S8000\r\nZ5.\r\n"
+                                        "X110.\r\nY40.\r\nX-10.\r\nG01 X-20. F400\r\n"
+                                        "G00 Z30.\r\nM30\r\n%\r\n"));
+    Open();
+    EXPECT_EQ(Start(), "計算を終了しました。 (エラーあり)");
+    KvNCErrorDlg* errors = menu->ErrorPanel();
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(menu->Active(), errors);
+    EXPECT_EQ(errors->Errors().Count(), 2);
+    // The list names the block the report names.
+    EXPECT_NE(Report().find("ERROR 5 行目 [X110.]"), std::string::npos) << Report();
+    vq::DialogDriver list(*errors);
+    EXPECT_EQ(list.Text(KvNCErrorDlg::kBlock), "5");
+
+    menu->OnMenuCommand(KvCmd::kCalc);
+    EXPECT_TRUE(menu->IsCommandEnabled(KvCmd::kErrorList));
+    menu->OnMenuCommand(KvCmd::kErrorList);
+    EXPECT_EQ(menu->Active(), errors);
+}
+
+}  // namespace
