@@ -198,16 +198,15 @@ TEST_F(BatchCapabilities, SubProgramModeRunsTwiceLikeTheContinuousMode) {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         job_.subProgramMode = mode;
-        job_.processes = {
-            {"main.nc",
-             "D10-FLAT",
-             {"O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X50. F800", "M98 P1000",
-              "G00 Z30.", "M30"},
-             kOptimise},
-            {"sub.nc",
-             "D10-FLAT",
-             {"O1000", "G90 G01 X50. Y40. Z8. F800", "X20.", "G00 Z30.", "M99"},
-             kOptimise}};
+        job_.processes = {{"main.nc",
+                           "D10-FLAT",
+                           {"O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X50. F800",
+                            "M98 P1000", "G00 Z30.", "M30"},
+                           kOptimise},
+                          {"sub.nc",
+                           "D10-FLAT",
+                           {"O1000", "G90 G01 X50. Y40. Z8. F800", "X20.", "G00 Z30.", "M99"},
+                           kOptimise}};
         Write();
         for (int run = 0; run < 2; ++run) {
             ASSERT_EQ(Run().exitCode, 0);
