@@ -1,13 +1,17 @@
 // The calculation run as a user starts it from the calculation panel of the dialog manager, on a
 // project opened through the open-file dispatch: the project keeps its mode over runs that save
-// it, and a run that finds errors opens the NC error list, which the menu reaches too.
+// it, a run that finds errors opens the NC error list, which the menu reaches too, and work
+// scripts run in the panel's run and when the project runs its scripts again.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "foundation/KvBase.h"
 #include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -17,6 +21,7 @@
 #include "shell/KvNCErrorDlg.h"
 #include "shell/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/BatchProject.h"
 #include "tests/support/CalcFixtureProject.h"
 
 namespace {
@@ -37,8 +42,9 @@ protected:
     }
 
     // Opens the project as a user does and starts the run from the panel; its status line.
-    void Open() {
-        ASSERT_EQ(f.Main().OpenFile(fixture.ProjectPath(), false, VarnquilGL::kReportCheck, false),
+    void Open() { Open(fixture.ProjectPath()); }
+    void Open(const std::string& project) {
+        ASSERT_EQ(f.Main().OpenFile(project, false, VarnquilGL::kReportCheck, false),
                   VarnquilGL::kOpenDone);
         menu->OnMenuCommand(KvCmd::kCalc);
         ASSERT_EQ(menu->Active(), menu->CalcPanel());
@@ -105,6 +111,32 @@ TEST_F(CalcPanelRun, ARunThatFindsErrorsShowsThemInTheErrorList) {
     EXPECT_TRUE(menu->IsCommandEnabled(KvCmd::kErrorList));
     menu->OnMenuCommand(KvCmd::kErrorList);
     EXPECT_EQ(menu->Active(), errors);
+}
+
+TEST_F(CalcPanelRun, WorkScriptsRunInThePanelsRunAndWhenRunAgain) {
+    vqtest::BatchProject job;
+    job.processes = {
+        {"slot.nc",
+         "D10-FLAT",
+         {"G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X80. F800", "G00 Z30.", "M30"},
+         {}},
+        {"check.scr", "", {"WORK CHECK A"}, {}}};
+    job.Write(f.folder.File("job"));
+    vqtest::BatchProject::WriteBox(job.File("work-A.zmp"), vqtest::BatchProject::kTop - 2);
+    const std::string checked = MakeNumberedPath(job.WorkPath(), 2);
+    const auto kindOf = [&checked] {
+        KvZmap2 map;
+        return map.Load(checked) == 1 ? map.Header().mapKind : -1;
+    };
+    f.Main().Settings().toolFolder = job.ToolFolder();
+    Open(job.ProjectPath());
+    vq::DialogDriver(*menu->CalcPanel()).Click(D::kAllOn);
+    EXPECT_EQ(Start(), "計算を終了しました。") << Report();
+    EXPECT_EQ(kindOf(), 2) << "saved as a comparison map";
+
+    ASSERT_TRUE(std::filesystem::remove(checked));
+    EXPECT_EQ(f.Main().Project().RunScriptProcesses(), 1);
+    EXPECT_EQ(kindOf(), 2) << "the script ran again";
 }
 
 }  // namespace
