@@ -58,9 +58,6 @@ protected:
         return vq::Cp932ToUtf8Lenient(
             vq::ReadWholeFile(f.Main().Project().GetErrorFilePath()).value_or(""));
     }
-    std::string ProjectFile() const {
-        return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(fixture.ProjectPath()).value_or(""));
-    }
 
     vqtest::ShellFixture f;
     KvView view{f.Main().Settings()};
@@ -69,24 +66,33 @@ protected:
 };
 
 // The first program calls its sub-program, which switches the interpreter to sub-program mode;
-// the project was saved in continuous mode and stays in it, run after run. The sub-program was
-// calculated inside its caller: its tick is cleared with the others, so that a run never takes
-// it alone.
+// the project keeps the mode it was saved in, run after run, and either mode runs without
+// errors. The sub-program was calculated inside its caller: its tick is cleared with the others,
+// so that a run never takes it alone.
 TEST_F(CalcPanelRun, TheProjectKeepsItsModeOverRunsThatSaveIt) {
-    fixture.Write(f.folder.File("calc"));
-    Open();
-    vq::DialogDriver ui(*menu->CalcPanel());
-    EXPECT_EQ(ui.Checked(D::kContinuousMode), 1);
-    EXPECT_EQ(ui.Checked(D::kSubProgramMode), 0);
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        ui.Click(D::kAllOn);
-        EXPECT_EQ(Start(), "計算を終了しました。") << Report();
-        EXPECT_NE(ProjectFile().find("SUB-PRO = 0"), std::string::npos) << ProjectFile();
-        EXPECT_EQ(ui.Checked(D::kContinuousMode), 1);
-        for (int row = 0; row < 5; ++row) EXPECT_EQ(ui.Checked(D::kCalcChecks[row]), 0) << row;
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        vqtest::CalcFixture job;
+        job.subProgramMode = mode;
+        job.Write(f.folder.File("calc" + std::to_string(mode)));
+        Open(job.ProjectPath());
+        const auto projectFile = [&job] {
+            return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(job.ProjectPath()).value_or(""));
+        };
+        vq::DialogDriver ui(*menu->CalcPanel());
+        EXPECT_EQ(ui.Checked(D::kContinuousMode), mode == 0 ? 1 : 0);
+        EXPECT_EQ(ui.Checked(D::kSubProgramMode), mode);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            ui.Click(D::kAllOn);
+            EXPECT_EQ(Start(), "計算を終了しました。") << Report();
+            EXPECT_NE(projectFile().find("SUB-PRO = " + std::to_string(mode)), std::string::npos)
+                << projectFile();
+            EXPECT_EQ(ui.Checked(D::kSubProgramMode), mode);
+            for (int row = 0; row < 5; ++row) EXPECT_EQ(ui.Checked(D::kCalcChecks[row]), 0) << row;
+        }
+        EXPECT_EQ(menu->Active(), menu->CalcPanel()) << "no errors, no error list";
     }
-    EXPECT_EQ(menu->Active(), menu->CalcPanel()) << "no errors, no error list";
 }
 
 TEST_F(CalcPanelRun, ARunThatFindsErrorsShowsThemInTheErrorList) {
