@@ -31,10 +31,12 @@ constexpr vq::ColorRef kViewColor = 0x503010;
 class MainMenuGui : public testing::Test {
 protected:
     MainMenuGui() : main(context, Env(), false), host(context, {"menu", 1100, 720}), x(host) {
-        host.SetViewHandlers({.draw = [](int, int) {
+        vq::ViewHandlers handlers;
+        handlers.draw = [](int, int) {
             glClearColor(0x10 / 255.0f, 0x30 / 255.0f, 0x50 / 255.0f, 1);
             glClear(GL_COLOR_BUFFER_BIT);
-        }});
+        };
+        host.SetViewHandlers(handlers);
         // The machine panel tells of the missing machine file; nothing is to cover the window.
         vq::MessageService& shown = context.Messages();
         context.SetMessages(&quiet);

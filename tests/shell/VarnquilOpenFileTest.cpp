@@ -9,6 +9,7 @@
 #include "nc/KvNCState.h"
 #include "platform/FileIo.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"
 
 namespace {
@@ -69,6 +70,23 @@ TEST(VarnquilOpenFile, RuzGridBecomesTheProjectsWork) {
     EXPECT_EQ(main.WorkMap().Header().nx, 4);
     // The tolerance follows the grid's pitch of 0.5 mm.
     EXPECT_DOUBLE_EQ(main.Project().Process(0).calc.toolxTol, 0.015);
+}
+
+// A project whose STL block asks for a model conversion this program cannot do: the window says
+// so and the project opens with its programs; the program goes on.
+TEST(VarnquilOpenFile, AnStlBlockThatCannotBeConvertedIsToldAndTheProjectOpens) {
+    ShellFixture f;
+    vqtest::BatchProject job;
+    job.processes = {{"slot.nc", "D10-FLAT", {"G00X20.Y20.Z30.", "G01Z8.F400", "X80.", "M30"}, {}}};
+    job.extraLines = {"SEGMENT STL", "STL-FILE = .\\model.stl", "SEGMENT END"};
+    job.Write(f.folder.File("job"));
+    ASSERT_TRUE(vq::WriteFileAtomically(job.File("model.stl"), "solid m\nendsolid m\n"));
+    f.ctx.Messages().Expect(
+        "ERROR : STL 変換 ... この機能はまだ使えません。 [ " + job.File("model.stl") + " ]",
+        vq::IdOk);
+    EXPECT_EQ(f.Main().OpenFile(job.ProjectPath(), false, VarnquilGL::kReportCheck, false), 1);
+    EXPECT_TRUE(f.Main().Project().Process(0).IsValid());
+    EXPECT_TRUE(f.exitCodes.empty());
 }
 
 TEST(VarnquilOpenFile, RegisteredHandlerDecidesAndProjectsOpenByAnyCase) {
