@@ -187,7 +187,8 @@ private:
     void OnHiddenList();
     void OnClose();
     void OnMergeSubprograms();
-    bool OpenReport(const std::string& path);
+    // Empty when the report was handed to a program, else the message that says why not.
+    std::string OpenReport(const std::string& path);
 
     KvCalcDlgEnv env_;
     std::string modeText_;
