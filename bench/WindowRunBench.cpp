@@ -156,8 +156,7 @@ void WindowRun(benchmark::State& state) {
         draws += window->ViewDraws() - before;
     }
     SetRate(state, kRunsPerSecond, 1);
-    state.counters["view draws"] =
-        benchmark::Counter(draws, benchmark::Counter::kAvgIterations);
+    state.counters["view draws"] = benchmark::Counter(draws, benchmark::Counter::kAvgIterations);
 }
 
 void BatchRun(benchmark::State& state) {

@@ -337,7 +337,8 @@ void KvWorkData::CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
         const double x = h.originX + static_cast<double>(cell % h.nx) * h.pitchX;
         const double y = h.originY + static_cast<double>(cell / h.nx) * h.pitchY;
         double z = heights[static_cast<std::size_t>(cell)] + offset;
-        if (lower) z = second ? second->Heights()[static_cast<std::size_t>(cell)] - offset : h.baseZ;
+        if (lower)
+            z = second ? second->Heights()[static_cast<std::size_t>(cell)] - offset : h.baseZ;
         return std::array<double, 3>{x, y, z};
     };
     auto toGl = [](const std::array<double, 3>& p) {

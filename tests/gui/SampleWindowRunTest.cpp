@@ -1,10 +1,14 @@
 // The sample project calculated from the main window as a user starts it: a real click on the
 // calculation panel's "開始". While the run goes on, the view is drawn again at most twice a
 // second; afterwards it shows the cut stock shaded face by face, with its edges.
+//
+// The README's picture of the window is this test's snapshot: with VARNQUIL_KEEP_PICTURE=FILE
+// the test copies it there (docs/sample-after-run.png).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,8 +103,7 @@ TEST_F(SampleWindowRun, TheViewFollowsTheRunSparinglyAndShowsTheCutStockShaded) 
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(fs::exists(folder.File("sample/nc/pocket-rough-OPT.nc"))) << "the run ran";
     // The first change is drawn at once, the others at most twice a second.
-    EXPECT_LE(host.ViewDraws() - drawsBefore, 1 + static_cast<int>(2 * seconds))
-        << seconds << " s";
+    EXPECT_LE(host.ViewDraws() - drawsBefore, 1 + static_cast<int>(2 * seconds)) << seconds << " s";
 
     const std::string png = folder.File("sample.png");
     host.RequestSnapshot(4, png);
@@ -118,6 +121,9 @@ TEST_F(SampleWindowRun, TheViewFollowsTheRunSparinglyAndShowsTheCutStockShaded) 
     const vqtest::Rgb right = at({100, 40, 10});
     EXPECT_GT(top.b, front.b) << top << front;
     EXPECT_GT(front.b, right.b) << front << right;
+    if (const char* keep = std::getenv("VARNQUIL_KEEP_PICTURE")) {
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(VarnquilViewTest, TheStockIsShadedFaceByFaceAndItsEdgesAreDrawn) {
     };
     const vqtest::Rgb upper = at({18, 28, 5});
     const vqtest::Rgb lower = at({38, 28, 3});
-    const vqtest::Rgb front = at({18, 8, 2});  // the side facing -Y
+    const vqtest::Rgb front = at({18, 8, 2});   // the side facing -Y
     const vqtest::Rgb right = at({48, 28, 1});  // the side facing +X
     for (const vqtest::Rgb& face : {upper, lower, front, right}) {
         EXPECT_LT(face.r + face.g, 20) << face;  // stock blue

@@ -637,9 +637,10 @@ TEST_F(KvCalcDlgTest, ReportOpensInTheViewerOfTheSettings) {
     // Without the desktop's opener, or with nothing to open HTML, the message says what to
     // install or set.
     shellFake.documentStart = KvDocumentStart::kNoOpener;
-    ctx.Messages().Expect("表示プログラムが実行できません。\nHTML のレポートは xdg-open で開きます。"
-                          "xdg-utils をインストールしてください。",
-                          vq::IdOk);
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\nHTML のレポートは xdg-open で開きます。"
+        "xdg-utils をインストールしてください。",
+        vq::IdOk);
     ui->Click(D::kReport);
     shellFake.documentStart = KvDocumentStart::kOpenerFailed;
     ctx.Messages().Expect(

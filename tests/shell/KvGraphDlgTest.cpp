@@ -134,7 +134,7 @@ TEST(KvGraphDlgTest, TheScalesFollowTheViewOnShow) {
     KvGraphDlg dlg(services, 0.0, kBack);
     dlg.Create();
     vq::DialogDriver ui(dlg);
-    const int scales[] = {D::kLoadTop,        D::kLoadMiddle,      D::kLoadBottom,
+    const int scales[] = {D::kLoadTop,       D::kLoadMiddle,     D::kLoadBottom,
                           D::kDistanceStart, D::kDistanceMiddle, D::kDistanceEnd};
     auto texts = [&] {
         std::vector<std::string> shown;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/KvBusyGate.h"
-#include "platform/FileIo.h"
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 #include "shell/VarnquilCalcShell.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
