@@ -160,15 +160,7 @@ int KvWorkData::AddTriangle(const std::array<std::array<float, 3>, 3>& p) {
 }
 
 int KvWorkData::AddQuad(const std::array<std::array<float, 3>, 4>& p) {
-    const std::array<float, 3> n1 = CalcTriangleNormalF(p[0], p[1], p[2]);
-    const std::array<float, 3> n2 = CalcTriangleNormalF(p[0], p[2], p[3]);
-    std::array<float, 3> n{n1[0] + n2[0], n1[1] + n2[1], n1[2] + n2[2]};
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length < 1e-6f) {
-        n = n2;
-    } else {
-        for (float& v : n) v /= length;
-    }
+    const std::array<float, 3> n = CalcQuadNormalF(p);
     Normal(n.data());
     for (const auto& v : p) VertexF(v.data());
     return 1;

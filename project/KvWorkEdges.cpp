@@ -20,8 +20,7 @@ std::uint32_t VertexKey(const KvWorkItem& item, int k) {
     return (static_cast<std::uint32_t>(item.cell[i]) << 1) | (item.lower[i] ? 1u : 0u);
 }
 
-// The normal the item is lit with: of its first three corners, or for a quad the mean of its
-// two triangles'.
+// The normal the item is lit with, as it is drawn.
 Point ItemNormal(const KvWorkItem& item, const KvVertexAt& at) {
     std::array<Point, 4> p{};
     const int corners = item.quad ? 4 : 3;
@@ -29,15 +28,7 @@ Point ItemNormal(const KvWorkItem& item, const KvVertexAt& at) {
         p[static_cast<std::size_t>(k)] = at(item.cell[static_cast<std::size_t>(k)],
                                             item.lower[static_cast<std::size_t>(k)] != 0);
     }
-    Point n = CalcTriangleNormalF(p[0], p[1], p[2]);
-    if (item.quad) {
-        const Point second = CalcTriangleNormalF(p[0], p[2], p[3]);
-        for (int a = 0; a < 3; ++a) n[a] += second[a];
-        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (length < 1e-6f) return second;
-        for (float& v : n) v /= length;
-    }
-    return n;
+    return item.quad ? CalcQuadNormalF(p) : CalcTriangleNormalF(p[0], p[1], p[2]);
 }
 
 bool HasArea(const Point& normal) {
@@ -45,6 +36,16 @@ bool HasArea(const Point& normal) {
 }
 
 }  // namespace
+
+Point CalcQuadNormalF(const std::array<Point, 4>& p) {
+    const Point first = CalcTriangleNormalF(p[0], p[1], p[2]);
+    const Point second = CalcTriangleNormalF(p[0], p[2], p[3]);
+    Point n{first[0] + second[0], first[1] + second[1], first[2] + second[2]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length < 1e-6f) return second;
+    for (float& v : n) v /= length;
+    return n;
+}
 
 std::vector<Point> FindWorkEdges(std::span<const KvWorkItem> items, const KvVertexAt& at) {
     // The sides of every face with an area, gathered by their smaller vertex (a counting sort:

@@ -20,6 +20,10 @@ inline constexpr double kWorkCreaseDegrees = 30.0;
 // Where the vertex of a cell lies as drawn (lower: at the base, or on the second map).
 using KvVertexAt = std::function<std::array<float, 3>(std::int32_t cell, bool lower)>;
 
+// The normal a quad is lit with: the mean of its two triangles' (0, 1, 2) and (0, 2, 3), or the
+// second's alone where they cancel out.
+std::array<float, 3> CalcQuadNormalF(const std::array<std::array<float, 3>, 4>& p);
+
 // The edges of the items to draw, two points each.
 std::vector<std::array<float, 3>> FindWorkEdges(std::span<const KvWorkItem> items,
                                                 const KvVertexAt& at);

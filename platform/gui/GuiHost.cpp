@@ -30,11 +30,13 @@ constexpr double kActiveAfterInputSeconds = 0.5;
 // A long operation pumps often; its frames come at most this often, enough for its progress
 // window, and each costs the operation the drawing of the whole window.
 constexpr double kBusyFrameSeconds = 1.0 / 10;
-// Meanwhile the 3-D area shows its changes at most this often from the operation's start, and
-// only after the last drawing of the scene has had this many times its own time: a large work
-// map can take longer to draw than a step of the operation, which is what the user waits for.
+// Meanwhile the 3-D area shows its changes at most this often from the operation's start.
 constexpr double kBusySceneSeconds = 0.5;
-constexpr double kBusySceneShare = 4.0;
+// And neither a frame nor the scene is drawn again before the operation has had this many times
+// the time the last drawing took: on a slow display (a software renderer, a remote X server) a
+// frame or a large work map can take longer than a step of the operation, which is what the user
+// waits for.
+constexpr double kBusyDrawShare = 4.0;
 
 // Pushes a scope of the input gate for a block, also when a handler throws.
 class GateScope {
@@ -236,7 +238,7 @@ void GuiHost::DrawViewNow() {
 
 bool GuiHost::SceneWaits() const {
     const double since = glut_->Seconds() - std::max(lastSceneDraw_, busySince_);
-    return since < std::max(kBusySceneSeconds, kBusySceneShare * sceneSeconds_);
+    return since < std::max(kBusySceneSeconds, kBusyDrawShare * sceneSeconds_);
 }
 
 void GuiHost::CopyToClipboard(const std::string& text) {
@@ -390,7 +392,10 @@ void GuiHost::Frame(bool busy) {
     }
     if (busy) {
         glut_->ProcessEvents(0);
-        if (glut_->Seconds() - lastFrame_ < kBusyFrameSeconds) return;
+        const double since = glut_->Seconds() - lastFrame_ - frameSeconds_;
+        if (since < std::max(kBusyFrameSeconds - frameSeconds_, kBusyDrawShare * frameSeconds_)) {
+            return;
+        }
     } else {
         glut_->ProcessEvents(WaitTime());
     }
@@ -487,6 +492,7 @@ void GuiHost::RenderFrame(bool busy) {
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     if (snapshotFrames_ > 0 && --snapshotFrames_ == 0) TakeSnapshot();
     glut_->SwapBuffers();
+    frameSeconds_ = glut_->Seconds() - lastFrame_;
 }
 
 namespace {

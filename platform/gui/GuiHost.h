@@ -252,6 +252,8 @@ private:
     int exitCode_ = 0;
     bool inFrame_ = false;
     double lastFrame_ = -1;
+    // How long the last frame took to draw, seconds.
+    double frameSeconds_ = 0;
     double lastInput_ = 0;
     int snapshotFrames_ = -1;
     std::string snapshotPath_;
