@@ -115,8 +115,9 @@ TEST_F(SampleWindowRun, TheViewFollowsTheRunSparinglyAndShowsTheCutStockShaded) 
         const vq::Rect area = host.ViewArea();
         return picture.At(area.x + static_cast<int>(p[0]), area.y + static_cast<int>(p[1]));
     };
-    // The block's top behind the pocket, its front and its right side: each lit its own way.
-    const vqtest::Rgb top = at({50, 75, 40});
+    // The block's top left of the pocket (the panels cover the part behind it), its front and its
+    // right side: each lit its own way.
+    const vqtest::Rgb top = at({5, 45, 40});
     const vqtest::Rgb front = at({50, 0, 10});
     const vqtest::Rgb right = at({100, 40, 10});
     EXPECT_GT(top.b, front.b) << top << front;

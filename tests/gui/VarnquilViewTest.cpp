@@ -213,6 +213,9 @@ TEST_F(VarnquilViewTest, ThePictureIsDrawnAgainOnlyWhenSomethingChanged) {
 }
 
 TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
+    // The first frame gives the view its size, which fits the view again: the zoom below comes
+    // after it, as a user's does.
+    Frames(1);
     OpenProgram();
     view->FitView();
     view->View().ViewTop();
