@@ -33,13 +33,15 @@ public:
     void SetFormat(int format) { format_ = format; }
 
     // Every writer returns 1 when it wrote and 0 when no file is open or the write failed.
-    // In WriteText a pair "%%" becomes one "%"; in HTML a text ending in a line feed is
-    // followed by "<BR>\n".
+    // In WriteText a pair "%%" becomes one "%"; in HTML "&", "<" and ">" are escaped and a
+    // text ending in a line feed is followed by "<BR>\n". Markup goes through WriteVerbatim.
     int WriteText(std::string_view text);
     int NewLine();
     // The text as it stands ("%%" stays two characters): lines of programs copied or rewritten.
     int WriteVerbatim(std::string_view text) { return Put(text); }
     int WriteSpaces(int count);
+    // In HTML, index 0..7 starts text of that colour (ending the colour before); any other
+    // index ends the current colour. Nothing in the other formats.
     virtual int SetColor(int index);
     // "#" comment lines with the title and date, or the CSV "==== SYSTEM DATA ====" block.
     int WriteHeader(std::string_view title = {});
@@ -67,8 +69,13 @@ private:
     int Put(std::string_view text);
 
     int format_ = kText;
+    bool fontOpen_ = false;
     bool failed_ = false;
     std::unique_ptr<vq::AtomicFileWriter> replaced_;  // mode 0
     std::FILE* stream_ = nullptr;                     // modes 1 and 2
     bool writable_ = false;
 };
+
+// The text as HTML shows it: "&", "<" and ">" escaped, so that no text can start markup or a
+// reference.
+std::string HtmlEscaped(std::string_view text);

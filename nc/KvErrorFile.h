@@ -92,7 +92,8 @@ public:
     // The height of the retract moves of the ERROR-NC files (the run's start Z).
     void SetSafeZ(float z) { safeZ_ = z; }
 
-    // The header with the title; in HTML the anchor of section 0 before it.
+    // The header with the title; in HTML the anchor of section 0 before it, and before that the
+    // page's head unless the report goes on a page of earlier runs.
     int WriteTitle(std::string_view title);
     // Ends the section before (its summary) and starts the one of program `number`, with links
     // to the sections before and after it in HTML. With ERROR-OUT, a shape path other than the
@@ -128,9 +129,9 @@ public:
     int WriteProfile(int index, const KvToolRecord& tool,
                      std::span<const KvHolderSection> sections);
 
-    // The last summary, the shape files closed (an ERROR-NC file ends with its "%" line) and
-    // the report closed. True when every write and close of the report and its shape files
-    // succeeded. Later operations write nothing.
+    // The last summary, in HTML the end of the page, the shape files closed (an ERROR-NC file
+    // ends with its "%" line) and the report closed. True when every write and close of the
+    // report and its shape files succeeded. Later operations write nothing.
     bool Finish();
 
 private:
@@ -149,6 +150,8 @@ private:
     // Closes the shape files; an ERROR-NC file gets the closing lines first.
     void CloseShapes(std::string_view ncClosing);
     double Seconds() const;
+    // In HTML, where the "next" link of the last section written leads; empty before the first.
+    std::string NextAnchor() const;
 
     KvErrorReportSettings settings_;
     KvErrorFileServices services_;
@@ -160,6 +163,12 @@ private:
     // Errors of the current section, those past ERROR-MAX included.
     int errorCount_ = 0;
     int worstLevel_ = 0;
+    // The HTML page's head is written (by this run or one before, with ERROR-ADD).
+    bool pageOpen_ = false;
+    // The number of the last section begun; 0 before the first.
+    int lastSection_ = 0;
+    // Before the names of this run's anchors: empty for the first run on a page.
+    std::string anchorPrefix_;
     // Line number of the last error traced into the current shape file; -1 at its start.
     int lastLine_ = -1;
     bool shapeFailed_ = false;

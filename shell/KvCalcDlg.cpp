@@ -101,10 +101,32 @@ constexpr std::uint16_t kStockCode = 1;
 // The tool diameter a program is interpreted with when its tool is not in the library.
 constexpr double kDefaultDiameter = 10;
 constexpr const char* kNotepad = "C:\\WINDOWS\\system32\\notepad.exe";
+constexpr const char* kCannotShowReport = "表示プログラムが実行できません。";
+// What the user can do when the report has no program to show it.
+constexpr const char* kInstallOpenerText =
+    "HTML のレポートは xdg-open で開きます。xdg-utils をインストールしてください。";
+constexpr const char* kNoBrowserText =
+    "xdg-open が HTML を開くプログラムを見つけられませんでした。ブラウザーをインストールするか、"
+    "環境設定の「HTML 形式」を外して「プログラム」のテキスト表示にしてください。";
+constexpr const char* kChooseViewerText =
+    "環境設定の「プログラム」にレポートを表示するプログラムを指定してください。";
 constexpr const char* kMergeFileName = "Merge.ncd";
 
 std::string NoProjectText() {
     return MsgText(MsgOf("PROJECT-MSG", "NO-PROJECT"));
+}
+
+// The message for a report the desktop's opener did not take; empty when it did.
+std::string WhyNotOpened(KvDocumentStart start) {
+    switch (start) {
+        case KvDocumentStart::kOpened:
+            return {};
+        case KvDocumentStart::kNoOpener:
+            return std::string(kCannotShowReport) + "\n" + kInstallOpenerText;
+        case KvDocumentStart::kOpenerFailed:
+            break;
+    }
+    return std::string(kCannotShowReport) + "\n" + kNoBrowserText;
 }
 
 bool CanRead(const std::string& path) {
@@ -724,20 +746,25 @@ void KvCalcDlg::OnReport() {
         vq::ShowMessage(FormatText("レポートファイルが見つかりません。\n[ %s ]", {path}));
         return;
     }
-    if (!OpenReport(path)) vq::ShowMessage("表示プログラムが実行できません。");
+    if (const std::string why = OpenReport(path); !why.empty()) vq::ShowMessage(why);
     if (IsCreated()) WriteControls();
     if (progress_.IsCreated()) progress_.Hide();
 }
 
 // The report in the browser (HTML) or the text viewer of the settings, started from an
-// argument vector: no path can change what is run.
-bool KvCalcDlg::OpenReport(const std::string& path) {
-    if (env_.settings.htmlError) return env_.shell && env_.shell->OpenDocument(path);
+// argument vector: no path can change what is run. When it cannot be shown, the message says
+// what is missing and what to install or set.
+std::string KvCalcDlg::OpenReport(const std::string& path) {
+    if (!env_.shell) return kCannotShowReport;
+    if (env_.settings.htmlError) return WhyNotOpened(env_.shell->OpenDocument(path));
     std::string viewer = env_.settings.textProg;
     if (viewer.empty()) {
         vq::ShowMessage("表示プログラムが指定されていません。(notepad を使用します)");
         viewer = kNotepad;
     }
-    if (!vq::IsExecutableFile(viewer) || !env_.shell) return false;
-    return env_.shell->StartViewer({viewer, path});
+    if (!vq::IsExecutableFile(viewer)) {
+        return FormatText(std::string(kCannotShowReport) + "\n[ %s ]\n" + kChooseViewerText,
+                          {viewer});
+    }
+    return env_.shell->StartViewer({viewer, path}) ? std::string() : kCannotShowReport;
 }

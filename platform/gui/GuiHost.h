@@ -185,10 +185,13 @@ private:
     void SetUpImGui();
     void Frame(bool busy);
     void RunActions(std::vector<std::function<void()>> actions);
-    void RenderFrame();
+    void RenderFrame(bool busy);
     void TakeSnapshot();
-    // Draws the 3-D area into its picture, or the picture into the area when it is current.
-    void PaintView(const Rect& view);
+    // Draws the 3-D area into its picture, or the picture into the area when it is current or,
+    // in a frame of a long operation, its scene waits.
+    void PaintView(const Rect& view, bool busy);
+    // While a long operation runs, a changed scene waits for its time (see kBusySceneSeconds).
+    bool SceneWaits() const;
     void DrawViewPicture(const Rect& view);
     void DrawOverlay(const Rect& view);
     int WaitTime() const;
@@ -256,6 +259,11 @@ private:
     Rect pictureArea_;
     bool viewDirty_ = true;
     int viewDraws_ = 0;
+    // When the scene was last drawn into the picture, and how long that took (seconds).
+    double lastSceneDraw_ = -1e9;
+    double sceneSeconds_ = 0;
+    // When the long operation that pumps began; negative while none runs.
+    double busySince_ = -1;
     KeyHook keyHook_;
     std::function<void()> onClose_;
     std::function<void(const std::vector<std::string>&)> onDrop_;
@@ -283,6 +291,8 @@ private:
     int exitCode_ = 0;
     bool inFrame_ = false;
     double lastFrame_ = -1;
+    // How long the last frame took to draw, seconds.
+    double frameSeconds_ = 0;
     double lastInput_ = 0;
     int snapshotFrames_ = -1;
     std::string snapshotPath_;

@@ -9,6 +9,7 @@
 #include "nc/KvNCData.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/support/HtmlPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -216,8 +217,39 @@ TEST_F(KvErrorFileTest, ColourLevelsRaiseTheWorstLevelOnly) {
     EXPECT_EQ(report->WorstLevel(), 3);
     EXPECT_TRUE(report->Finish());
     EXPECT_EQ(Read("levels.html"),
-              " <font color=\"#808000\"> <font color=\"#FF0000\"> <font color=\"#FF0000\">"
-              " <font color=\"#0000FF\">");
+              " <font color=\"#808000\"></font>\r\n <font color=\"#FF0000\"></font>\r\n"
+              " <font color=\"#FF0000\"></font>\r\n <font color=\"#0000FF\"></font>\r\n");
+}
+
+// A browser shows the HTML report as written: one valid page whatever the texts, whichever
+// programs have sections, and however many runs ERROR-ADD appends to it.
+TEST_F(KvErrorFileTest, TheHtmlReportIsOneValidPageAlsoWithAppendedRuns) {
+    KvErrorReportSettings settings;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        settings.append = run > 1 ? 1 : 0;
+        std::unique_ptr<KvErrorFile> report = OpenReport("runs.html", settings);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->WriteTitle("/data/A&B <1>.prj"), 1);
+        // Programs 1 and 3 only: the one between has no section.
+        EXPECT_EQ(report->BeginNcSection(1, "/data/p<1>.nc", ""), 1);
+        EXPECT_EQ(Add(*report, {3, 0x100, "G00 X10. (A&B <C>)"}), 1);
+        EXPECT_EQ(report->AddText(0, "最適化 NC : /data/p1-OPT.nc"), 1);
+        EXPECT_EQ(report->BeginNcSection(3, "/data/p3.nc", ""), 1);
+        EXPECT_EQ(report->AddText(6, "注意 & 確認"), 1);
+        report->SetColor(1);  // a colour the run leaves open
+        report->WriteText("計算を終了しました。\n");
+        EXPECT_TRUE(report->Finish());
+        EXPECT_EQ(vqtest::HtmlPageFaults(folder.File("runs.html"), folder.File("faults.txt")), "");
+    }
+    const std::string page = vq::Cp932ToUtf8Lenient(Read("runs.html"));
+    EXPECT_NE(page.find("[1] /data/p&lt;1&gt;.nc"), std::string::npos) << page;
+    EXPECT_NE(page.find("ERROR 3 行目 [G00 X10. (A&amp;B &lt;C&gt;)]"), std::string::npos);
+    // Each section leads back to the one before it and on to the place of the next.
+    EXPECT_NE(page.find("<A NAME=\"NC3\"></A>[3] /data/p3.nc <A HREF=\"#NC1\">前へ</A> "
+                        "<A HREF=\"#NEXT3\">次へ</A>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<A NAME=\"R3-NEXT1\"></A><A NAME=\"R3-NC3\"></A>"), std::string::npos);
 }
 
 // The report is a log: each operation reaches the file at once; ERROR-ADD appends.

@@ -22,6 +22,7 @@
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/HtmlPage.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -146,6 +147,8 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
     EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
     EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
     EXPECT_EQ(report.find("システム・エラー"), std::string::npos) << report;
+    // The browser shows it as written: one valid page, no line in white on its white.
+    EXPECT_EQ(vqtest::HtmlPageFaults(File("sample.htm"), folder_.File("faults.txt")), "");
 }
 
 // In sub-program mode the main program starts from its start position and the others go on
