@@ -182,7 +182,7 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
                                                         &holders.Library());
          }},
         {"holder input aid", [&] { return std::make_unique<KvHolderInp>(holders); }},
-        {"tool picker", [&] { return std::make_unique<KvToolDlg2>(place); }},
+        {"tool picker", [&] { return std::make_unique<KvToolDlg2>(settings, place); }},
         {"machine tools", [&] { return std::make_unique<KvCalcTool>(*machine); }},
         {"mouse assignment",
          [] { return std::make_unique<KvOptionMouseDlg>(KvOptionMouseDlg::Values{}); }},
