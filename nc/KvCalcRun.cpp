@@ -103,6 +103,7 @@ KvCalcRunResult KvCalcRun::Run() {
     Finish();
     result.status = cancelled_ ? KvCalcRunStatus::kCancelled : KvCalcRunStatus::kFinished;
     result.level = level_;
+    result.unwritten = std::move(unwritten_);
     return result;
 }
 
@@ -654,6 +655,8 @@ void KvCalcRun::Finish() {
         env_.dialog->WritePageSelections();
         env_.dialog->SetBusy(false);
     }
+    unwritten_ = report_->Unwritten();
+    if (!report_->Finish()) unwritten_.push_back(report_->Path());
     env_.project.CloseErrorFile();
     report_ = nullptr;
     if (!cancelled_ && !env_.batchMode) {
@@ -707,6 +710,7 @@ void KvCalcRun::JoinSplitFiles() {
         if (!written) {
             report_->AddText(
                 2, FormatText("結合した NC ファイルが保存できませんでした。 [ %s ]", {path}));
+            report_->NoteUnwritten(path);
             RaiseLevel(2);
         }
     }

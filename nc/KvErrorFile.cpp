@@ -29,17 +29,6 @@ constexpr int kIgesSolid = 1;
 constexpr int kIndent = 4;
 constexpr int kSectionIndent = 8;
 
-// An empty file to append to: the report is a log, written as the run goes, not a file that
-// replaces the old one when it is complete.
-bool StartEmpty(const std::string& path, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fclose(file) != 0) {
-        if (why) *why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -62,7 +51,6 @@ KvErrorReportSettings KvErrorReportSettings::FromParam(const KvParam& param) {
 std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
                                                const KvErrorReportSettings& settings,
                                                KvErrorFileServices services, std::string* why) {
-    if (!settings.append && !StartEmpty(path, why)) return nullptr;
     errno = 0;
     std::unique_ptr<KvErrorFile> file(new KvErrorFile(path, settings, std::move(services)));
     if (!file->IsOpen()) {
@@ -74,7 +62,10 @@ std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
 
 KvErrorFile::KvErrorFile(const std::string& path, const KvErrorReportSettings& settings,
                          KvErrorFileServices services)
-    : KvTextFile(path, kAppend), settings_(settings), services_(std::move(services)) {
+    : KvTextFile(path, settings.append ? kExtend : kCreate),
+      settings_(settings),
+      services_(std::move(services)),
+      path_(path) {
     if (!services_.seconds) services_.seconds = SteadySeconds;
     SetFormat(settings_.html == 1 ? kHtml : kText);
     StartTimer();
