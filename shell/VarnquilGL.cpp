@@ -137,6 +137,9 @@ VarnquilGL::~VarnquilGL() {
 }
 
 void VarnquilGL::ExitProgram(int code) {
+    // The process ends without unwinding: the report a run or an opening left open is put in
+    // place now, or its lines would stay in the temporary.
+    if (project_) project_->CloseErrorFile();
     std::fflush(stdout);
     std::fflush(stderr);
     if (env_.exitProgram) {
@@ -185,6 +188,14 @@ int VarnquilGL::RunCalculation() {
                                                            .findRatios = {},
                                                            .convertMaterial = {}});
         result = CalculationSucceeded(run) ? 1 : 0;
+        // A run whose outputs are missing did not do its work, though it went to its end; in
+        // batch mode nobody reads the report to find out.
+        if (batch_ && !run.unwritten.empty()) {
+            for (const std::string& path : run.unwritten) {
+                std::fprintf(stderr, "Varnquil: %s could not be written.\n", path.c_str());
+            }
+            result = 0;
+        }
     }
     if (!result && batch_) {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
@@ -226,9 +237,13 @@ int VarnquilGL::ReloadToolLibrary() {
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {
-    machine_.LoadFile(KvMachineSettings::MakeFilePath(
+    machine_.LoadFile(ProjectMachinePath());
+}
+
+std::string VarnquilGL::ProjectMachinePath() const {
+    return KvMachineSettings::MakeFilePath(
         project_->GetToolFolder().empty() ? settings_->toolFolder : project_->GetToolFolder(),
-        project_->machineFile));
+        project_->machineFile);
 }
 
 void VarnquilGL::SetPaneText(int pane, const std::string& text) {

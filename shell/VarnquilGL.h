@@ -169,6 +169,8 @@ public:
 
 private:
     int OpenProjectFile(const std::string& path);
+    // The project's machine file in the project's tool folder, or in the settings' one.
+    std::string ProjectMachinePath() const;
     int LoadWorkShape(const std::string& extension, const std::string& path);
     int LoadZmapWork(const std::string& path);
     // Step 6 of LoadNCFile for one program; false stops the loading.

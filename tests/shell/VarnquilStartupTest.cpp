@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvRegistry.h"
 #include "shell/KvAgreement.h"
 #include "shell/KvConfirmDlg.h"
@@ -150,6 +151,10 @@ TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
     {
         VarnquilGL& main = f.Main();
         ASSERT_EQ(main.Project().WriteFile(project), 1);
+        // The machine the project names, which a batch run must be able to read.
+        ASSERT_EQ(KvMachineSettings().SaveFile(KvMachineSettings::MakeFilePath(
+                      main.Settings().toolFolder, main.Project().machineFile)),
+                  1);
         f.main.reset();
     }
     RecordingCalc calc;
