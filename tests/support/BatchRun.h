@@ -1,14 +1,21 @@
 #pragma once
 
 // Runs a program of the suite as a batch run does: DISPLAY removed from its environment,
-// standard error into a file; gives its exit code and what it said there.
+// standard error into a file; gives its exit code and what it said there. A run may be held to
+// limits (address space, file size, a deadline past which it is killed) and measured (time,
+// peak memory), or started and killed by the test at a moment of its choosing.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileIo.h"
@@ -20,10 +27,24 @@ namespace vqtest {
 struct BatchRun {
     int exitCode = -1;  // -1 when it could not be started or did not exit by itself
     std::string errors;
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    bool timedOut = false;  // killed at the deadline
+    double seconds = 0;
+    std::uint64_t peakBytes = 0;  // its largest resident set
 };
 
-inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
-                                  const std::string& errorFile) {
+struct RunLimits {
+    std::uint64_t addressSpace = 0;  // RLIMIT_AS in bytes, 0 for none
+    // RLIMIT_FSIZE in bytes, 0 for none: a write past it fails as on a full disk.
+    std::uint64_t fileSize = 0;
+    double deadlineSeconds = 600;
+};
+
+// Starts the program; its process id, or -1 when it could not be started.
+inline int StartWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile,
+                               const RunLimits& limits = {}) {
+    // Everything the child needs is made before the fork: after it only calls that are safe
+    // in the child of a threaded process.
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -32,22 +53,54 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
     }
     env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    BatchRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
+    const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errors < 0) return -1;
+    const rlimit space{limits.addressSpace, limits.addressSpace};
+    const rlimit size{limits.fileSize, limits.fileSize};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (limits.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(127);
+        if (limits.fileSize != 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
         }
+        if (::dup2(errors, 2) < 0) ::_exit(127);
+        ::execve(argv[0], argv.data(), env.data());
+        ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    ::close(errors);
+    return pid;
+}
+
+// Waits for the started program, killing it at the deadline.
+inline BatchRun WaitForRun(int pid, const std::string& errorFile, double deadlineSeconds = 600) {
+    BatchRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(deadlineSeconds);
+    int status = 0;
+    rusage usage{};
+    while (pid > 0) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (done < 0) return run;
+        if (std::chrono::steady_clock::now() > deadline && !run.timedOut) {
+            run.timedOut = true;
+            ::kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    if (pid > 0 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.errors = vq::ReadWholeFile(errorFile).value_or("");
     return run;
+}
+
+inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
+                                  const std::string& errorFile, const RunLimits& limits = {}) {
+    return WaitForRun(StartWithoutDisplay(args, errorFile, limits), errorFile,
+                      limits.deadlineSeconds);
 }
 
 }  // namespace vqtest
