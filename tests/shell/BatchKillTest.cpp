@@ -13,13 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -55,14 +52,7 @@ std::string WithoutDates(const std::string& bytes) {
 
 class BatchKill : public testing::Test {
 protected:
-    BatchKill() {
-        const std::string data = folder_.File("data");
-        fs::create_directory(data);
-        KvParam(KvParam::DefaultsOnly{}).WriteFile(data + "/Varnquil.ini");
-        SetSystemFolder(data);
-        AcceptAgreement();
-        fixture_.Write(project_);
-    }
+    BatchKill() { fixture_.Write(project_); }
 
     int Start() {
         return vqtest::StartWithoutDisplay({VARNQUIL_MAIN_PROGRAM, fixture_.ProjectPath()},
@@ -70,8 +60,7 @@ protected:
     }
     vqtest::BatchRun Wait(int pid) { return vqtest::WaitForRun(pid, folder_.File("stderr.txt")); }
 
-    vqtest::TempFolder folder_;
-    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vqtest::BatchRunFolder folder_;
     vqtest::CalcFixture fixture_;
     std::string project_ = folder_.File("calc");
 };
@@ -128,9 +117,10 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
     // Most kills must land while the program runs, or nothing was shown.
     EXPECT_GE(killed, kKills / 2);
     EXPECT_GT(keptOld["job.htm"], 0) << "no kill came before the report was replaced";
-    std::printf("a run takes %.2f s; %d of %d kills during the run; the last run's error report "
-                "kept %d times\n",
-                complete.seconds, killed, kKills, keptOld["job.htm"]);
+    std::printf(
+        "a run takes %.2f s; %d of %d kills during the run; the last run's error report "
+        "kept %d times\n",
+        complete.seconds, killed, kKills, keptOld["job.htm"]);
 
     // A run to its end leaves the complete outputs and no temporary of the killed ones.
     const vqtest::BatchRun last = Wait(Start());

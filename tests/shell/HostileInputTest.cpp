@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -156,12 +153,16 @@ const HostileRow kRows[] = {
          return ProjectOnly(p);
      },
      1, "ERROR : STL 変換 ... ファイルエラー", kRunOutputs},
-    {"a disk that fills while the outputs are written", VARNQUIL_MAIN_PROGRAM,
+    {"a disk that fills while the outputs are written",
+     VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
          p.Write("calc/nc/pocket.nc", LongProgram());
          return ProjectOnly(p);
      },
-     1, "pocket.nc.csv could not be written.", {"calc/pocket.nc.csv"}, kFullDiskBytes},
+     1,
+     "pocket.nc.csv could not be written.",
+     {"calc/pocket.nc.csv"},
+     kFullDiskBytes},
 };
 
 // The state of a file: its bytes, or none.
@@ -176,17 +177,9 @@ void PrintTo(const HostileRow& row, std::ostream* out) {
 
 class HostileInput : public testing::TestWithParam<HostileRow> {
 protected:
-    HostileInput() {
-        const std::string data = folder_.File("data");
-        fs::create_directory(data);
-        KvParam(KvParam::DefaultsOnly{}).WriteFile(data + "/Varnquil.ini");
-        SetSystemFolder(data);
-        AcceptAgreement();
-        fixture_.Write(folder_.File("calc"));
-    }
+    HostileInput() { fixture_.Write(folder_.File("calc")); }
 
-    vqtest::TempFolder folder_;
-    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vqtest::BatchRunFolder folder_;
     vqtest::CalcFixture fixture_;
 };
 
