@@ -1,7 +1,7 @@
 // Speed of NC loading and interpretation on long programs, against a plain loop that only
 // tokenises the same lines, in the same run. Prints lines per second of each; a program ten
 // times as long should take ten times as long. Loading into a new program also pays for the
-// first touch of its block array (184 bytes a line), which the operating system makes
+// first touch of its block array (128 bytes a line), which the operating system makes
 // expensive beyond a few hundred megabytes; loading again into the same program does not.
 //
 // The program is the finishing program of BenchPrograms.h.
@@ -12,31 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchNcSetting.h"
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
-#include "foundation/KvMachineSettings.h"
-#include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
 
 namespace {
 
 const char* const kLinesPerSecond = "lines/s";
 
-// What the NC code runs with: default settings and machine, its run state.
-class Setting {
-public:
-    const KvNCRunEnv& Env() const { return env_; }
-    const KvCalcSetData& CalcDefaults() const { return settings_.calcDefaults; }
-
-private:
-    KvParam settings_{KvParam::DefaultsOnly{}};
-    KvMachineSettings machine_;
-    KvNCState state_;
-    KvNCRunEnv env_{.state = state_, .machine = &machine_, .settings = &settings_};
-};
+using Setting = vqbench::NcSetting;
 
 // Reference: tokenising every line, nothing else.
 void TokenizeOnly(benchmark::State& state) {

@@ -37,7 +37,7 @@ int RunInteractive(const std::string& programPath) {
     if (dialog.DoModal() != vq::IdOk) return kCancelled;
     param.SaveIni();
     const int status = MakeStock(param);
-    ShowBlankmakerMessage(status == KvBlankParam::kWritten ? CreatedText(param.workName)
+    ShowBlankmakerMessage(status == KvBlankParam::kWritten ? CreatedText(param)
                                                            : std::string(kCannotCreateText));
     return status;
 }

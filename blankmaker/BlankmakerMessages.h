@@ -5,6 +5,8 @@
 
 #include <string>
 
+class KvBlankParam;
+
 inline constexpr const char* kProgramTitle = "Blankmaker";
 
 inline constexpr const char* kSizeWrongText = "サイズが間違っています。";
@@ -13,8 +15,9 @@ inline constexpr const char* kNoFileNameText = "ファイル名が指定され�
 inline constexpr const char* kPitchTooSmallText = "ピッチが小さすぎます";
 inline constexpr const char* kSizeTooSmallText = "サイズが小さすぎます";
 
-// "[path] を作成しました"
-std::string CreatedText(const std::string& path);
+// "[path] を作成しました" with WORK-NAME, and on a second line what was made: the shape and its
+// size, the pitch and the grid's cells ("直方体 100 x 50 x 20 mm、ピッチ 1 mm、101 x 51 セル").
+std::string CreatedText(const KvBlankParam& param);
 // The failed .ruz conversion's code and output path.
 std::string RuzErrorText(int code, const std::string& path);
 

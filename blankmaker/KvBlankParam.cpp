@@ -94,6 +94,11 @@ KvBlankParam::Extents KvBlankParam::GetExtents() const {
     return {sizeX, sizeY, sizeZ};
 }
 
+KvBlankParam::Cells KvBlankParam::CellCounts() const {
+    const Extents e = GetExtents();
+    return {static_cast<int>(CellsAlong(e.x, pitch)), static_cast<int>(CellsAlong(e.y, pitch))};
+}
+
 // The comparisons are written so that a value that is not a number fails them.
 int KvBlankParam::Check() const {
     if (!(pitch >= kMinValue)) return kPitchTooSmall;
@@ -157,8 +162,9 @@ int KvBlankParam::BuildStock(KvZmap2& map) const {
     }
     header.originX = static_cast<float>(originX);
     header.originY = static_cast<float>(originY);
-    header.nx = static_cast<int>(CellsAlong(e.x, pitch));
-    header.ny = static_cast<int>(CellsAlong(e.y, pitch));
+    const Cells cells = CellCounts();
+    header.nx = cells.nx;
+    header.ny = cells.ny;
     header.minZ = static_cast<float>(homeZ);
     header.maxZ = static_cast<float>(homeZ + e.z);
     header.defaultCode = ZmapCode::kStock;

@@ -85,6 +85,13 @@ public:
         double z;
     };
     Extents GetExtents() const;
+    // Cells of the grid along X and Y of a stock that can be made (Check passed, no extent
+    // below kMinExtent): the extents in whole pitches, and the cell at the start.
+    struct Cells {
+        int nx;
+        int ny;
+    };
+    Cells CellCounts() const;
 
     double homeX = 0;  // HOME-X, HOME-Y, HOME-Z: the reference point; HOME-Z is the bottom
     double homeY = 0;

@@ -1,6 +1,8 @@
 #include "meshrelay/KvConvRequest.h"
 
 #include <cstdio>
+#include <span>
+#include <utility>
 #include <variant>
 
 #include "foundation/KvKeyTable.h"
@@ -31,6 +33,7 @@ const KvRequestKeyRow kKeys[] = {
     {"STATUS",  &R::status},
     {"SRF",     &R::srf},
     {"CRV",     &R::crv},
+    {"REASON",  &R::reason, R::kMaxReasonBytes},
 };
 // clang-format on
 
@@ -108,20 +111,18 @@ int KvConvRequest::Write(KvTextFile& out) const {
     return ok;
 }
 
-std::vector<KvConvRequest> ReadRequestRecords(KvTextReader& in) {
-    std::vector<KvConvRequest> requests;
+void ReadRequestRecords(KvTextReader& in, const std::function<bool(KvConvRequest&&)>& take) {
     KvConvRequest current;
     std::string line;
     while (in.Next(line)) {
         std::string_view value;
         const KvRequestKeyRow* row = FindKeyRow(std::span(kKeys), line, value);
         if (!row) continue;
-        if (row->key == kFileKey && !current.file.empty()) {
-            requests.push_back(std::move(current));
-            current = KvConvRequest();
+        if (row->key == kFileKey && !current.file.empty() &&
+            !take(std::exchange(current, KvConvRequest()))) {
+            return;
         }
         ReadKeyValue(current, *row, value);
     }
-    if (!current.file.empty()) requests.push_back(std::move(current));
-    return requests;
+    if (!current.file.empty()) take(std::move(current));
 }

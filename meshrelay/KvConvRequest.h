@@ -13,12 +13,12 @@
 //   STATUS = 0
 //   SRF = 1.500000
 //   CRV = 0.600000
+//   REASON = モデルファイルがありません  (why it ended with an error; empty otherwise)
 
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class KvTextFile;
 class KvTextReader;
@@ -54,31 +54,38 @@ struct KvConvRequest {
     // Most CP932 bytes of the texts.
     static constexpr std::size_t kMaxPathBytes = 1023;
     static constexpr std::size_t kMaxNameBytes = 255;
+    static constexpr std::size_t kMaxReasonBytes = 255;
 
     // Fineness handed to the converter when a request gives none.
     static constexpr double kDefaultSrf = 1.5;
     static constexpr double kDefaultCrv = 0.6;
 
-    std::string requestPath;  // the request file it came from; empty for history entries
-    std::string file;         // FILE: the CAD model, as the client wrote it
-    std::string name;         // NAME: shown in the list
-    std::string cpu;          // CPU: the requesting computer
+    // The request file it came from, on the file's last request only: finishing that request
+    // renames the file. Empty for history entries.
+    std::string requestPath;
+    // The request file it came from, on every request of the waiting list; not stored.
+    std::string sourcePath;
+    std::string file;  // FILE: the CAD model, as the client wrote it
+    std::string name;  // NAME: shown in the list
+    std::string cpu;   // CPU: the requesting computer
     KvRequestTime requestTime;
     KvRequestTime endTime;
     int type = -1;
     int status = -1;
     double srf = kDefaultSrf;
     double crv = kDefaultCrv;
+    std::string reason;  // REASON: why it ended with an error
 
     // The list's text of a status: "変換終了", "エラー終了", "待機", "計算中", "拡張用", "不明".
     static std::string_view StatusText(int status);
 
-    // Writes the entry as the history file holds it: "#", then FILE to CRV.
+    // Writes the entry as the history file holds it: "#", then FILE to REASON.
     int Write(KvTextFile& out) const;
 };
 
 // Reads the requests of a request file or of the history file: each FILE line begins a request,
 // the lines after it belong to it, and lines before the first FILE line to the first one. Other
 // keys, and numbers that do not scan, change nothing; texts longer than their fields are cut.
-// Requests without FILE are not returned.
-std::vector<KvConvRequest> ReadRequestRecords(KvTextReader& in);
+// Each request with a FILE goes to take once it is complete, in order; reading stops when take
+// returns false.
+void ReadRequestRecords(KvTextReader& in, const std::function<bool(KvConvRequest&&)>& take);

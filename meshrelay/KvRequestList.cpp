@@ -1,6 +1,7 @@
 #include "meshrelay/KvRequestList.h"
 
 #include <cstdio>
+#include <deque>
 
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
@@ -32,7 +33,15 @@ int KvRequestList::ReadLog(const std::string& path) {
     if (read.outcome != vq::LimitedRead::kRead) return 0;
     KvTextReader in;
     in.OpenBytes(read.bytes);
-    for (const KvConvRequest& request : ReadRequestRecords(in)) Append(request);
+    // Only the newest entries stay, so only they are held: a file of many tiny entries costs no
+    // more than a full list.
+    std::deque<KvConvRequest> newest;
+    ReadRequestRecords(in, [&newest](KvConvRequest&& request) {
+        newest.push_back(std::move(request));
+        if (newest.size() > kMaxRequests) newest.pop_front();
+        return true;
+    });
+    for (const KvConvRequest& request : newest) Append(request);
     return 1;
 }
 

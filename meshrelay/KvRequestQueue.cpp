@@ -1,10 +1,14 @@
 #include "meshrelay/KvRequestQueue.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/KvTextReader.h"
 #include "platform/Encoding.h"
@@ -13,13 +17,26 @@
 
 namespace {
 
+using FileStamp = KvRequestQueue::FileStamp;
+
 // The stamp of a regular file; none for anything else (folders, links, devices) or when the
 // file is gone.
-std::optional<KvRequestQueue::FileStamp> StampOf(const std::string& path) {
+std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return KvRequestQueue::FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
-                                     st.st_mtim.tv_nsec};
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// True when the file's last byte is a line feed. Opened without following a link or waiting on
+// anything that is not a plain file.
+bool EndsWithLineEnd(const std::string& path, std::uint64_t size) {
+    if (size == 0) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char last = 0;
+    const bool read = ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1;
+    ::close(fd);
+    return read && last == '\n';
 }
 
 KvRequestTime LocalTimeOf(std::int64_t seconds) {
@@ -28,6 +45,16 @@ KvRequestTime LocalTimeOf(std::int64_t seconds) {
     if (!::localtime_r(&t, &local)) return {0, 0, 0, 0};
     return {static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday),
             static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min)};
+}
+
+// What a request gets when its file is taken up: the request file, the name of its model, the
+// file's time as the request time, and the waiting status.
+void TakeUp(KvConvRequest& request, const std::string& path, const FileStamp& stamp) {
+    request.requestPath = path;
+    request.name = vq::CutToCp932Bytes(vq::FileNameOf(request.file), KvConvRequest::kMaxNameBytes);
+    request.requestTime = LocalTimeOf(stamp.seconds);
+    request.endTime = {0, 0, 0, 0};
+    request.status = KvConvRequest::kWaiting;
 }
 
 }  // namespace
@@ -45,6 +72,7 @@ const std::string& KvRequestQueue::Folder() const {
 
 int KvRequestQueue::Rescan() {
     Clear();
+    taken_.clear();
     ScanFolder();
     return 1;
 }
@@ -66,9 +94,7 @@ void KvRequestQueue::ScanFolder() {
         const std::optional<FileStamp> stamp = StampOf(path);
         if (!stamp) continue;
         seen[path] = *stamp;
-        if (IsFinished(path, *stamp)) continue;
-        const auto before = previous_.find(path);
-        if (before == previous_.end() || !(before->second == *stamp)) {
+        if (!IsComplete(path, *stamp)) {
             unsettled_ = true;
             continue;
         }
@@ -77,37 +103,87 @@ void KvRequestQueue::ScanFolder() {
     previous_ = std::move(seen);
 }
 
-bool KvRequestQueue::IsFinished(const std::string& path, const FileStamp& stamp) const {
-    const auto it = finished_.find(path);
-    return it != finished_.end() && it->second == stamp;
+// A file past the size limit is refused whatever it ends with, once it stays as it is.
+bool KvRequestQueue::IsComplete(const std::string& path, const FileStamp& stamp) const {
+    const auto before = previous_.find(path);
+    if (before == previous_.end() || !(before->second == stamp)) return false;
+    return stamp.size > kMaxRequestFileBytes || EndsWithLineEnd(path, stamp.size);
+}
+
+std::size_t KvRequestQueue::FinishedOf(const std::string& path, const FileStamp& stamp) const {
+    const auto it = progress_.find(path);
+    return it != progress_.end() && it->second.stamp == stamp ? it->second.done : 0;
 }
 
 int KvRequestQueue::AddRequestFile(const std::string& path) {
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp) return 0;
+    const std::size_t done = FinishedOf(path, *stamp);
     const vq::LimitedRead read = vq::ReadFileUpTo(path, kMaxRequestFileBytes);
+    if (read.outcome == vq::LimitedRead::kTooLarge) {
+        return done ? 0 : AddRefused(path, *stamp, kRequestFileTooLargeText);
+    }
     if (read.outcome != vq::LimitedRead::kRead) return 0;
     KvTextReader in;
     in.OpenBytes(read.bytes);
-    std::vector<KvConvRequest> requests = ReadRequestRecords(in);
-    if (requests.empty() || Count() + requests.size() > kMaxRequests) return 0;
-
-    KvConvRequest& last = requests.back();
-    last.requestPath = path;
-    last.name = vq::CutToCp932Bytes(vq::FileNameOf(last.file), KvConvRequest::kMaxNameBytes);
-    last.requestTime = {0, 0, 0, 0};
-    last.endTime = {0, 0, 0, 0};
-    last.status = KvConvRequest::kWaiting;
-    if (const std::optional<FileStamp> stamp = StampOf(path)) {
-        last.requestTime = LocalTimeOf(stamp->seconds);
+    std::vector<KvConvRequest> requests;
+    ReadRequestRecords(in, [&requests](KvConvRequest&& request) {
+        requests.push_back(std::move(request));
+        return requests.size() <= kMaxFileRequests;
+    });
+    if (requests.size() > kMaxFileRequests) {
+        return done ? 0 : AddRefused(path, *stamp, kTooManyRequestsText);
     }
-    for (const KvConvRequest& request : requests) Append(request);
+    return AddRequests(requests, done, path, *stamp);
+}
+
+// Only the file's last request is taken up as the request of the file; those before it keep what
+// the file gave them. Reasons are the server's own.
+int KvRequestQueue::AddRequests(std::vector<KvConvRequest>& requests, std::size_t done,
+                                const std::string& path, const FileStamp& stamp) {
+    const std::size_t room = KvRequestList::kMaxRequests - Count();
+    if (done >= requests.size() || room == 0) return 0;
+    TakeUp(requests.back(), path, stamp);
+    const std::size_t end = std::min(requests.size(), done + room);
+    for (std::size_t i = done; i < end; ++i) {
+        requests[i].sourcePath = path;
+        requests[i].reason.clear();
+        Append(requests[i]);
+    }
+    taken_[path] = stamp;
+    return 1;
+}
+
+int KvRequestQueue::AddRefused(const std::string& path, const FileStamp& stamp,
+                               const char* reason) {
+    if (Full()) return 0;
+    KvConvRequest refused;
+    refused.file = vq::CutToCp932Bytes(path, KvConvRequest::kMaxPathBytes);
+    TakeUp(refused, path, stamp);
+    refused.sourcePath = path;
+    refused.status = KvConvRequest::kFailed;
+    refused.reason = reason;
+    Append(refused);
+    taken_[path] = stamp;
     return 1;
 }
 
 bool KvRequestQueue::FinishHead() {
     if (Empty()) return false;
-    const std::string path = At(0).requestPath;
-    if (!path.empty()) {
-        if (const std::optional<FileStamp> stamp = StampOf(path)) finished_[path] = *stamp;
+    KvConvRequest& head = At(0);
+    const std::string source = head.sourcePath;
+    const auto taken = taken_.find(source);
+    if (taken == taken_.end() || StampOf(source) != taken->second) {
+        head.requestPath.clear();
+        PopFront();
+        return false;
     }
-    return PopFront();
+    Progress& progress = progress_[source];
+    if (!(progress.stamp == taken->second)) progress = {taken->second, 0};
+    ++progress.done;
+    const bool last = !head.requestPath.empty();
+    const bool finished = PopFront();
+    // A renamed file is gone: a later file of its name is a new request.
+    if (last && finished) progress_.erase(source);
+    return finished;
 }

@@ -4,9 +4,14 @@
 // watched folder, rebuilt from the folder at every scan.
 //
 // A client may still be writing a request file when a scan sees it, and a share may deliver it
-// in pieces, so a file is taken up only when its size and modification time are the same as at
-// the previous scan. A request file whose rename to .end failed is not taken up again while it
-// stays as it was when it was finished.
+// in pieces, so a file is taken up only when it is complete: it ends with a line end, and its
+// size and modification time are the same as at the previous scan. A file past the limits is not
+// read: it becomes one request that has already failed, so that it is answered and renamed like
+// any other.
+//
+// Every scan reads the files anew, so the queue remembers how many requests of each file this run
+// has finished (while the file stays as it was): a file of several requests goes on with the next
+// one, and a file whose rename to .end failed is not taken up again.
 
 #include <cstdint>
 #include <ctime>
@@ -15,10 +20,15 @@
 
 #include "meshrelay/KvRequestList.h"
 
+inline constexpr const char* kRequestFileTooLargeText = "依頼ファイルが大きすぎます (最大 10 MB)";
+inline constexpr const char* kTooManyRequestsText =
+    "依頼ファイルの FILE 行が多すぎます (最大 2000)";
+
 class KvRequestQueue : public KvRequestList {
 public:
-    // A request file holds one request (or a few); larger files are not request files.
-    static constexpr std::uint64_t kMaxRequestFileBytes = std::uint64_t{64} << 10;
+    // A request file holds one request (or a few); these are far above any real one.
+    static constexpr std::uint64_t kMaxRequestFileBytes = std::uint64_t{10} << 20;
+    static constexpr std::size_t kMaxFileRequests = 2000;
 
     // The size and modification time of a request file.
     struct FileStamp {
@@ -35,28 +45,43 @@ public:
     void SetFolder(const std::string& folder) { folder_ = &folder; }
     const std::string& Folder() const;
 
-    // Clears the list and takes up every settled request file of the folder, up to 1000 requests;
-    // the others stay for a later scan. Returns 1.
+    // Clears the list and takes up every complete request file of the folder, up to 1000
+    // requests; the others stay for a later scan. Returns 1.
     int Rescan();
-    // True when the last scan saw request files that have not settled yet.
+    // True when the last scan saw request files that are not complete yet.
     bool HasUnsettled() const { return unsettled_; }
 
-    // Reads one request file into the list; 1 when requests were added, 0 when the file cannot
-    // be read, holds no FILE line or does not fit.
+    // Reads one request file into the list: the requests this run has not finished yet, as many
+    // as there is room for. A file past the limits adds one failed request with the reason.
+    // 1 when requests were added, 0 when the file cannot be read, holds no FILE line, is done
+    // or does not fit.
     int AddRequestFile(const std::string& path);
 
-    // Finishes the head (PopFront) and remembers its request file as finished.
+    // Finishes the head (PopFront) and notes it as finished in its request file. A request file
+    // written anew while its request was converted holds a new request: it is not renamed.
     bool FinishHead();
 
 private:
+    // The requests of a request file finished in this run, while it stays as it was then.
+    struct Progress {
+        FileStamp stamp;
+        std::size_t done = 0;
+    };
+
     void ScanFolder();
-    bool IsFinished(const std::string& path, const FileStamp& stamp) const;
+    bool IsComplete(const std::string& path, const FileStamp& stamp) const;
+    std::size_t FinishedOf(const std::string& path, const FileStamp& stamp) const;
+    int AddRefused(const std::string& path, const FileStamp& stamp, const char* reason);
+    int AddRequests(std::vector<KvConvRequest>& requests, std::size_t done, const std::string& path,
+                    const FileStamp& stamp);
 
     const std::string* folder_ = nullptr;
     bool unsettled_ = false;
-    // The request files the previous scan saw, and those finished in this run.
+    // The request files the previous scan saw, those whose requests are in the list (as they
+    // were when read), and how far each file is done.
     std::map<std::string, FileStamp> previous_;
-    std::map<std::string, FileStamp> finished_;
+    std::map<std::string, FileStamp> taken_;
+    std::map<std::string, Progress> progress_;
 };
 
 // True for a name ending in ".req", in any case.

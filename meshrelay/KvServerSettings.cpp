@@ -1,5 +1,10 @@
 #include "meshrelay/KvServerSettings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
 #include "platform/Path.h"
@@ -10,7 +15,7 @@ using S = KvServerSettings;
 
 // clang-format off
 constexpr KvKeyRow<S> kKeys[] = {
-    {"CHECK-FOLDER", &S::checkFolder, 0, "Z:\\"},
+    {"CHECK-FOLDER", &S::checkFolder},
     {"TRANS-APPR",   &S::converter},
     {"CHECK-INT",    &S::interval,    S::kDefaultInterval},
     {"CHECK-START",  &S::startFlag},
@@ -19,6 +24,7 @@ constexpr KvKeyRow<S> kKeys[] = {
 
 constexpr const char* kTitle = "Parameter For FileList";
 constexpr const char* kAllowFolderKey = "ALLOW-FOLDER";
+constexpr const char* kDefaultSubfolder = "Varnquil/Meshrelay";
 
 }  // namespace
 
@@ -28,6 +34,19 @@ std::span<const KvKeyRow<KvServerSettings>> KvServerSettings::Keys() {
 
 KvServerSettings::KvServerSettings() {
     SetKeyDefaults(*this, std::span(kKeys));
+    checkFolder = DefaultFolder();
+}
+
+std::string KvServerSettings::DefaultFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return vq::AppendPath(data, kDefaultSubfolder);
+    const char* home = std::getenv("HOME");
+    std::string folder = home && *home ? home : "";
+    if (folder.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+            folder = user->pw_dir;
+    }
+    return vq::AppendPath(vq::AppendPath(folder, ".local/share"), kDefaultSubfolder);
 }
 
 bool KvServerSettings::Load(const std::string& programPath) {

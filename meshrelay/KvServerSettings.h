@@ -6,7 +6,8 @@
 //   # Parameter For FileList
 //   # 2026/12/13-09:05:07
 //   #
-//   CHECK-FOLDER = /share/requests    the shared folder watched for request files
+//   CHECK-FOLDER = /share/requests    the shared folder watched for request files (default:
+//                                     Varnquil/Meshrelay in the user's data folder)
 //   TRANS-APPR = /opt/cad/converter   the converter program
 //   CHECK-INT = 10                    seconds between checks, 1..600
 //   CHECK-START = 0                   kept, no other use
@@ -27,6 +28,10 @@ struct KvServerSettings {
     static std::span<const KvKeyRow<KvServerSettings>> Keys();
 
     KvServerSettings();
+
+    // "Varnquil/Meshrelay" in the user's data folder: $XDG_DATA_HOME when it is a full path,
+    // else ~/.local/share.
+    static std::string DefaultFolder();
 
     // Reads "<program folder>/<program name>.ini" when it exists; an interval outside 1..600
     // becomes 10. False when there is no such file (the defaults stay).

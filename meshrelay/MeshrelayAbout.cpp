@@ -21,6 +21,15 @@ const vq::DialogTemplate kAboutTemplate{
 
 }  // namespace
 
+std::string MenuLabel(std::string_view text) {
+    std::string label;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        label += text[i];
+    }
+    return label;
+}
+
 void ShowMeshrelayAbout() {
     vq::Dialog about(kAboutTemplate);
     about.DoModal();

@@ -46,9 +46,10 @@ std::optional<std::string> RealPath(const std::string& path) {
     return std::string(resolved);
 }
 
-bool IsRegularFile(const std::string& path) {
+// The type of the entry itself (a link is not followed); 0 when there is none.
+mode_t EntryType(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 // The root folder allows nothing: a share named only by its drive ("Z:\\") would otherwise
@@ -61,36 +62,67 @@ bool InsideAllowedFolder(const std::string& path, const std::vector<std::string>
     return false;
 }
 
+// A missing model is told as missing only inside the allowed folders: the reasons must not show
+// which paths exist elsewhere.
+const char* MissingModelRefusal(const std::string& model,
+                                const std::vector<std::string>& allowedFolders) {
+    const std::optional<std::string> folder = RealPath(vq::FolderOf(model));
+    return folder && InsideAllowedFolder(*folder + "/" + vq::FileNameOf(model), allowedFolders)
+               ? kNoModelText
+               : kOutsideFoldersText;
+}
+
 std::string Beside(const std::string& path, const char* ext) {
     const vq::PathParts parts = vq::SplitPath(path);
     return vq::JoinPath(parts.drive, parts.folder, parts.name, ext);
 }
 
-// The size of the file, or -1 when there is none.
-long long FileSize(const std::string& path) {
+// The size of the STL the converter left, or -1 when there is no such regular file (a link or
+// a folder in its place is no STL).
+long long StlSize(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
 }
 
-int Fail(const char* message, int result) {
+// Deletes the old STL, and a log that is a link; false when a link stays where the converter
+// writes.
+bool ClearOutputs(const KvModelFiles& files) {
+    ::unlink(files.stl.c_str());
+    if (EntryType(files.log) == S_IFLNK) ::unlink(files.log.c_str());
+    return EntryType(files.stl) != S_IFLNK && EntryType(files.log) != S_IFLNK;
+}
+
+KvConversionOutcome FailedWithMessage(int result, const char* message) {
     vq::ShowMessage(message);
-    return result;
+    return {result, message};
+}
+
+// What the converter's end adds to a missing or empty STL.
+std::string EndNote(const vq::ChildProcess& converter) {
+    const int code = converter.ExitCode();
+    if (code == 0) return {};
+    return " (" + (code > 0 ? ExitCodeText(code) : std::string(kKilledText)) + ")";
 }
 
 }  // namespace
 
-std::optional<KvModelFiles> CheckModel(const std::string& model,
-                                       const std::vector<std::string>& allowedFolders) {
+std::string ExitCodeText(int exitCode) {
+    return "変換プログラムの終了コード " + std::to_string(exitCode);
+}
+
+KvModelCheck CheckModel(const std::string& model, const std::vector<std::string>& allowedFolders) {
     const std::string native = vq::ToNativePath(model);
-    if (native.empty() || native.front() != '/') return std::nullopt;
+    if (native.empty() || native.front() != '/') return {std::nullopt, kNotFullPathText};
     const std::optional<std::string> real = RealPath(native);
-    if (!real || !IsRegularFile(*real) || !HasCadExtension(*real) ||
-        !InsideAllowedFolder(*real, allowedFolders)) {
-        return std::nullopt;
-    }
+    if (!real) return {std::nullopt, MissingModelRefusal(native, allowedFolders)};
+    if (!InsideAllowedFolder(*real, allowedFolders)) return {std::nullopt, kOutsideFoldersText};
     KvModelFiles files{*real, Beside(*real, ".stl"), Beside(*real, ".log")};
-    if (files.stl == files.model || files.log == files.model) return std::nullopt;
-    return files;
+    if (EntryType(*real) != S_IFREG || !HasCadExtension(*real) || files.stl == files.model ||
+        files.log == files.model) {
+        return {std::nullopt, kNotCadFileText};
+    }
+    return {std::move(files), nullptr};
 }
 
 double SafeFineness(double value, double fallback) {
@@ -115,24 +147,30 @@ std::vector<std::string> ConverterArguments(const std::string& converter, const 
             vq::FormatFixed(crv, 3)};
 }
 
-int RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
-    const std::optional<KvModelFiles> files = CheckModel(job.model, job.allowedFolders);
-    if (!files) return kModelRefused;
-    ::unlink(files->stl.c_str());
+KvConversionOutcome RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
+    const KvModelCheck check = CheckModel(job.model, job.allowedFolders);
+    if (!check.files) return {kModelRefused, check.refusal};
+    const KvModelFiles& files = *check.files;
+    if (!ClearOutputs(files)) return {kModelRefused, kLinkBesideText};
 
     const std::vector<std::string> arguments = ConverterArguments(
-        vq::ToNativePath(job.converter), *files, SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
+        vq::ToNativePath(job.converter), files, SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
         SafeFineness(job.crv, KvConvRequest::kDefaultCrv));
     vq::ChildProcess converter;
-    if (!converter.Start(arguments, {}, true)) return Fail(kCannotStartText, kConverterNotStarted);
+    if (!converter.Start(arguments, {}, true)) {
+        return FailedWithMessage(kConverterNotStarted, kCannotStartText);
+    }
     if (!converter.Wait(limits.timeoutMs, vq::Context().Pump(), limits.pollMs)) {
         // Ended and reaped, so that it cannot go on to write the STL of a failed request.
         converter.Terminate();
-        ::unlink(files->stl.c_str());
-        return Fail(kCannotEndText, kConverterNotEnded);
+        ::unlink(files.stl.c_str());
+        return FailedWithMessage(kConverterNotEnded, kCannotEndText);
     }
-    const long long size = FileSize(files->stl);
-    if (size < 0) return kNoStl;
-    if (size == 0) return kStlEmpty;
-    return converter.ExitCode();
+    const long long size = StlSize(files.stl);
+    if (size < 0) return {kNoStl, kNoStlText + EndNote(converter)};
+    if (size == 0) return {kStlEmpty, kEmptyStlText + EndNote(converter)};
+    const int code = converter.ExitCode();
+    if (code < 0) return {kConverterKilled, kKilledText};
+    if (code > 0) return {code, ExitCodeText(code)};
+    return {};
 }

@@ -22,9 +22,22 @@ inline constexpr int kConverterNotEnded = -2;  // the time-out passed or the wai
 inline constexpr int kModelRefused = -3;
 inline constexpr int kStlEmpty = -4;
 inline constexpr int kNoStl = -5;
+inline constexpr int kConverterKilled = -6;  // ended by a signal, with an STL
 
 inline constexpr const char* kCannotStartText = "変換プログラムが実行できません。";
 inline constexpr const char* kCannotEndText = "変換プログラムが終了できません。";
+
+// The reasons a request ends with an error, as the history and the window show them.
+inline constexpr const char* kNotFullPathText = "モデルがフルパスで指定されていません";
+inline constexpr const char* kNoModelText = "モデルファイルがありません";
+inline constexpr const char* kNotCadFileText = "CAD ファイルではありません";
+inline constexpr const char* kOutsideFoldersText = "許可されたフォルダの外のモデルです";
+inline constexpr const char* kLinkBesideText = "STL またはログの位置にリンクがあります";
+inline constexpr const char* kNoStlText = "STL ファイルが作成されませんでした";
+inline constexpr const char* kEmptyStlText = "STL ファイルが空です";
+inline constexpr const char* kKilledText = "変換プログラムが異常終了しました";
+// The converter's own failure: "変換プログラムの終了コード n".
+std::string ExitCodeText(int exitCode);
 
 struct KvConversionJob {
     std::string model;  // FILE of the request, as the client wrote it
@@ -47,10 +60,15 @@ struct KvModelFiles {
     std::string log;    // beside it, with the extension .log
 };
 
-// The model's files, or none when the model may not be converted: a relative path, no existing
-// regular file, no CAD extension (IGES, STEP, Parasolid, ACIS), or outside the allowed folders.
-std::optional<KvModelFiles> CheckModel(const std::string& model,
-                                       const std::vector<std::string>& allowedFolders);
+// A model checked: its files, or why it may not be converted.
+struct KvModelCheck {
+    std::optional<KvModelFiles> files;
+    const char* refusal = nullptr;
+};
+
+// The model's files, or the refusal: a relative path, no existing file, not a regular file with a
+// CAD extension (IGES, STEP, Parasolid, ACIS), or outside the allowed folders.
+KvModelCheck CheckModel(const std::string& model, const std::vector<std::string>& allowedFolders);
 
 // The fineness handed on: the value when it is a number in (0, 100], else the default.
 double SafeFineness(double value, double fallback);
@@ -59,9 +77,17 @@ double SafeFineness(double value, double fallback);
 std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
                                             double srf, double crv);
 
+// How a conversion ended: the result, and for any result but 0 the reason.
+struct KvConversionOutcome {
+    int result = 0;
+    std::string reason;
+};
+
 // Converts the model: 0 (or the converter's exit code) when the converter ended and left a
-// non-empty STL file; kModelRefused without deleting or starting anything; kConverterNotStarted
-// and kConverterNotEnded with their messages; kStlEmpty and kNoStl. A converter still running at
-// the time-out is ended with everything it started, and the STL it may have begun is deleted.
+// non-empty STL file; kModelRefused without starting anything; kConverterNotStarted and
+// kConverterNotEnded with their messages; kStlEmpty, kNoStl and kConverterKilled. The old STL
+// beside the model is deleted first, and so is a log that is a link (the converter would write
+// through it); a link that cannot be deleted refuses the model. A converter still running at the
+// time-out is ended with everything it started, and the STL it may have begun is deleted.
 // Window messages are pumped while the converter runs.
-int RunConverter(const KvConversionJob& job, const KvConverterLimits& limits = {});
+KvConversionOutcome RunConverter(const KvConversionJob& job, const KvConverterLimits& limits = {});

@@ -19,23 +19,25 @@ using vq::ControlKind;
 const vq::DialogTemplate kTemplate{
     D::kTemplateId,
     "Varnquil 変換サーバー",
-    372,
+    500,
     210,
     {
         {D::kWaitingView, ControlKind::RadioButton, "変換待ち", {7, 7, 60, 10}, vq::Group},
         {D::kHistoryView, ControlKind::RadioButton, "変換履歴", {72, 7, 60, 10}},
-        {D::kList, ControlKind::ReportList, "", {7, 22, 358, 160}, vq::FullRowSelect},
+        {D::kList, ControlKind::ReportList, "", {7, 22, 486, 160}, vq::FullRowSelect},
         {vq::IdOk, ControlKind::PushButton, "環境設定", {7, 188, 60, 16}, vq::DefaultButton},
         {D::kDeleteHistory, ControlKind::PushButton, "履歴一部消去", {72, 188, 70, 16}},
-        {vq::IdCancel, ControlKind::PushButton, "終了", {305, 188, 60, 16}},
+        {vq::IdCancel, ControlKind::PushButton, "終了", {433, 188, 60, 16}},
     }};
 // clang-format on
 
 // Cells show at most this many CP932 bytes.
 constexpr std::size_t kMaxCellBytes = 255;
 
+// The last column tells why a request ended with an error.
 const std::vector<vq::ListColumn> kColumns = {
-    {"No", 40}, {"ファイル名", 170}, {"状態", 70}, {"受付時間", 80}, {"終了時間", 80}, {"PC名", 60},
+    {"No", 40},       {"ファイル名", 170}, {"状態", 70},        {"受付時間", 80},
+    {"終了時間", 80}, {"PC名", 60},        {"エラー内容", 180},
 };
 
 std::string Cell(std::string_view text) {
@@ -53,7 +55,8 @@ std::vector<std::string> RowOf(int number, KvConvRequest& request) {
             std::string(KvConvRequest::StatusText(request.status)),
             request.requestTime.Text(),
             request.endTime.Text(),
-            Cell(request.cpu)};
+            Cell(request.cpu),
+            Cell(request.reason)};
 }
 
 }  // namespace

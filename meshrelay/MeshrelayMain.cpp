@@ -18,7 +18,7 @@
 namespace {
 
 // The window the list and the dialogs are shown in, in pixels.
-constexpr int kWindowWidth = 760;
+constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 520;
 
 }  // namespace
@@ -35,9 +35,10 @@ int main(int, char** argv) {
         std::fprintf(stderr, "Meshrelay: %s\n", e.what());
         return 1;
     }
-    host->SetMenu({vq::MenuItem::Command(kAboutMenuText, kAboutCommand)}, [](int command) {
-        if (command == kAboutCommand) ShowMeshrelayAbout();
-    });
+    host->SetMenu({vq::MenuItem::Command(MenuLabel(kAboutMenuText), kAboutCommand)},
+                  [](int command) {
+                      if (command == kAboutCommand) ShowMeshrelayAbout();
+                  });
 
     MeshrelayServer server(vq::RunningProgramPath());
     vq::GuiHost& window = *host;

@@ -1,6 +1,8 @@
 #include "meshrelay/MeshrelayServer.h"
 
 #include "platform/AppContext.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -34,33 +36,40 @@ void MeshrelayServer::Changed() const {
 }
 
 bool MeshrelayServer::Start() {
+    watchedFolder_ = settings_.WatchedFolder();
+    if (watchedFolder_ == KvServerSettings::DefaultFolder()) vq::CreateFolders(watchedFolder_);
     queue_.Rescan();
     Changed();
     ProcessNext();
-    return watch_.Open(settings_.WatchedFolder());
+    return watch_.Open(watchedFolder_);
 }
 
 void MeshrelayServer::Check() {
     if (busy_) return;
-    if (watch_.TakeChange() || queue_.HasUnsettled()) {
+    // Each is asked, so that the watch's change is taken even when another reason rescans.
+    const bool moved = FollowFolder();
+    const bool changed = watch_.TakeChange();
+    if (moved || changed || queue_.HasUnsettled()) {
         queue_.Rescan();
         Changed();
     }
     ProcessNext();
 }
 
+bool MeshrelayServer::FollowFolder() {
+    const std::string folder = settings_.WatchedFolder();
+    if (folder == watchedFolder_ && watch_.IsOpen()) return false;
+    watchedFolder_ = folder;
+    watch_.Open(folder);
+    return true;
+}
+
 bool MeshrelayServer::ProcessNext() {
     if (queue_.Empty() || busy_) return false;
     BusyScope busy(busy_);
     KvConvRequest& request = queue_.At(0);
-    if (request.file.empty()) {
-        request.status = KvConvRequest::kFailed;
-    } else {
-        request.status = KvConvRequest::kConverting;
-        Changed();
-        // A converter that reports a failure of its own has not converted, whatever it left.
-        request.status = Convert(request) == 0 ? KvConvRequest::kConverted : KvConvRequest::kFailed;
-    }
+    // A request refused when it was taken up carries its reason already: it is only answered.
+    if (request.reason.empty()) Convert(request);
     const vq::LocalTime now = vq::Context().GetClock().Now();
     request.endTime = {static_cast<std::uint8_t>(now.month), static_cast<std::uint8_t>(now.day),
                        static_cast<std::uint8_t>(now.hour), static_cast<std::uint8_t>(now.minute)};
@@ -71,14 +80,24 @@ bool MeshrelayServer::ProcessNext() {
     return true;
 }
 
-int MeshrelayServer::Convert(const KvConvRequest& request) {
+void MeshrelayServer::Convert(KvConvRequest& request) {
+    if (request.file.empty()) {
+        request.status = KvConvRequest::kFailed;
+        request.reason = kNoModelText;
+        return;
+    }
+    request.status = KvConvRequest::kConverting;
+    Changed();
     KvConversionJob job;
     job.model = request.file;
     job.srf = request.srf;
     job.crv = request.crv;
     job.converter = settings_.converter;
     job.allowedFolders = settings_.AllowedFolders();
-    return RunConverter(job, limits_);
+    // A converter that reports a failure of its own has not converted, whatever it left.
+    const KvConversionOutcome outcome = RunConverter(job, limits_);
+    request.status = outcome.result == 0 ? KvConvRequest::kConverted : KvConvRequest::kFailed;
+    request.reason = vq::CutToCp932Bytes(outcome.reason, KvConvRequest::kMaxReasonBytes);
 }
 
 void MeshrelayServer::Stop() {

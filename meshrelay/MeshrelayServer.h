@@ -4,9 +4,13 @@
 // watch on the shared folder, and the work of start-up, of each check and of the end. The
 // window (MeshrelayDlg) shows the lists and starts the check timer.
 //
-// A check rescans the folder when it changed or when request files were still being written at
-// the last scan, then converts the head of the waiting list: at most one request per check.
-// While a conversion runs nothing else is scanned or converted.
+// A check rescans the folder when it changed, when request files were still being written at the
+// last scan, or when the settings name another folder (the watch moves to it at once), then
+// converts the head of the waiting list: at most one request per check. While a conversion runs
+// nothing else is scanned or converted. A request that fails keeps the reason in the history.
+//
+// A settings file without CHECK-FOLDER leaves the default folder (KvServerSettings::DefaultFolder),
+// which the server creates at the start.
 
 #include <functional>
 #include <string>
@@ -32,8 +36,9 @@ public:
     // The converter's time-out (tests shorten it).
     void SetConverterLimits(const KvConverterLimits& limits) { limits_ = limits; }
 
-    // Scans the folder, converts what is ready and starts watching the folder. False when the
-    // folder cannot be watched: then there are no checks.
+    // Creates the default folder when it is the one watched, scans the folder, converts what is
+    // ready and starts watching the folder. False when the folder cannot be watched: then there
+    // are no checks.
     bool Start();
     // One check of the timer.
     void Check();
@@ -44,13 +49,18 @@ public:
     void Stop();
 
 private:
-    int Convert(const KvConvRequest& request);
+    // Converts the request: its status and, when it failed, the reason.
+    void Convert(KvConvRequest& request);
+    // Moves the watch to the folder of the settings when that changed; true when it moved (or
+    // the folder still cannot be watched).
+    bool FollowFolder();
     void Changed() const;
 
     KvServerSettings settings_;
     KvRequestList history_;
     KvRequestQueue queue_;
     vq::FolderWatch watch_;
+    std::string watchedFolder_;
     KvConverterLimits limits_;
     std::function<void()> onChange_;
     bool busy_ = false;

@@ -15,8 +15,10 @@
 #include "nc/KvCalcToolAssembly.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCMessages.h"
 #include "nc/KvNCTokenizer.h"
 #include "platform/MessageService.h"
+#include "platform/NumberText.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvSectionRows.h"
 #include "tooling/KvToolLibrary.h"
@@ -153,6 +155,7 @@ bool KvCalcRun::CheckSteps() {
     lastValid_ = -1;
     for (int i = 0; i < kSteps; ++i) {
         KvNCData& program = env_.programs.Process(i);
+        if (program.flags.refused) return RefuseUnreadProgram(i, program);
         if (!program.IsValid()) continue;
         if (!CheckStep(i, program)) return false;
         if (program.flags.active) ++selected;
@@ -204,7 +207,22 @@ bool KvCalcRun::CheckStep(int step, KvNCData& program) {
     }
     if (!CheckStartPosition(step, program)) return false;
     RefreshDivision(step, program);
+    // Interpreted again with a shorter division, the program may pass its piece limit.
+    if (program.flags.refused) return RefuseUnreadProgram(step, program);
     return true;
+}
+
+bool KvCalcRun::RefuseUnreadProgram(int step, const KvNCData& program) {
+    const std::string no = std::to_string(step + 1);
+    for (const KvNCBlock& block : program.UsedBlocks()) {
+        if (block.warnings & kWarnArcRadius) {
+            return Refuse(FormatNcMessage(NcMessage::kArcRadiusRefused,
+                                          {vq::FormatFixed(program.limits.maxArcRadius, 0), no,
+                                           block.text ? block.text : ""}));
+        }
+    }
+    // Calculating the part of the program that was read would write a program that is cut short.
+    return Refuse(FormatNcMessage(NcMessage::kProgramRefused, {no, program.FilePath()}));
 }
 
 bool KvCalcRun::CheckTool(int step, KvNCData& program) {

@@ -175,6 +175,9 @@ private:
     void ResetCodes();
     bool CheckSteps();
     bool CheckStep(int step, KvNCData& program);
+    // Refuses the run for a program the loader or the interpreter refused (flags.refused), with
+    // the reason when the loader has not told it (an arc past the radius limit).
+    bool RefuseUnreadProgram(int step, const KvNCData& program);
     bool CheckTool(int step, KvNCData& program);
     bool FillHolderRows(int step, const KvNCData& program);
     bool CheckFeeds(int step, KvNCData& program);

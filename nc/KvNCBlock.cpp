@@ -1,7 +1,11 @@
 #include "nc/KvNCBlock.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <utility>
+
+#include "nc/KvPieceArena.h"
 
 KvLayerTable::KvLayerTable(const KvLayerTable& other)
     : data_(other.data_ ? std::make_unique<Data>(*other.data_) : nullptr) {}
@@ -32,6 +36,51 @@ KvLayerTable::Data& KvLayerTable::Writable() {
     return *data_;
 }
 
+// A long program holds hundreds of thousands of blocks and millions of pieces: their sizes are
+// what loading it costs in memory and in first touches of fresh pages.
+static_assert(sizeof(KvSubSegment) <= 80);
+static_assert(sizeof(KvNCBlock) <= 128);
+
+KvNoteList::KvNoteList(const KvNoteList& other)
+    : notes_(other.notes_ ? std::make_unique<std::vector<KvNCAnnotation>>(*other.notes_)
+                          : nullptr) {}
+
+KvNoteList& KvNoteList::operator=(const KvNoteList& other) {
+    if (this != &other) {
+        notes_ =
+            other.notes_ ? std::make_unique<std::vector<KvNCAnnotation>>(*other.notes_) : nullptr;
+    }
+    return *this;
+}
+
+std::span<const KvNCAnnotation> KvNoteList::View() const {
+    if (!notes_) return {};
+    return *notes_;
+}
+
+std::span<KvNCAnnotation> KvNoteList::View() {
+    if (!notes_) return {};
+    return *notes_;
+}
+
+void KvNoteList::Add(const KvNCAnnotation& note) {
+    if (!notes_) notes_ = std::make_unique<std::vector<KvNCAnnotation>>();
+    notes_->push_back(note);
+}
+
+void KvNoteList::Erase(std::size_t index) {
+    notes_->erase(notes_->begin() + static_cast<std::ptrdiff_t>(index));
+    if (notes_->empty()) notes_.reset();
+}
+
+int KvNoteList::EraseKeys(std::int32_t keyMask) {
+    if (!notes_) return 0;
+    const std::size_t erased = std::erase_if(
+        *notes_, [keyMask](const KvNCAnnotation& n) { return (n.key & keyMask) != 0; });
+    if (notes_->empty()) notes_.reset();
+    return static_cast<int>(erased);
+}
+
 void KvSubSegment::SetPoint(const KvCoordPoint& p) {
     x = p[0];
     y = p[1];
@@ -54,19 +103,20 @@ void KvSubSegment::SetMove(int motionValue, const KvCoordPoint& end, double piec
 
 void KvSubSegment::CopyHead(const KvSubSegment& source) {
     if (this != &source) *this = source;
-    x = x.Requantized();
-    y = y.Requantized();
-    z = z.Requantized();
+    x = x.Value();
+    y = y.Value();
+    z = z.Value();
 }
 
 void KvSubSegment::AddNote(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c) {
-    notes_.push_back({key, a, b, c});
+    notes_.Add({key, a, b, c});
 }
 
 const KvNCAnnotation* KvSubSegment::FindNote(std::int32_t key) const {
-    const std::size_t limit = std::min<std::size_t>(notes_.size(), kNoteSearchLimit);
+    const std::span<const KvNCAnnotation> notes = notes_.View();
+    const std::size_t limit = std::min<std::size_t>(notes.size(), kNoteSearchLimit);
     for (std::size_t i = 0; i < limit; ++i) {
-        if (notes_[i].key == key) return &notes_[i];
+        if (notes[i].key == key) return &notes[i];
     }
     return nullptr;
 }
@@ -78,19 +128,17 @@ KvNCAnnotation* KvSubSegment::FindNote(std::int32_t key) {
 bool KvSubSegment::RemoveNote(std::int32_t key) {
     const KvNCAnnotation* note = FindNote(key);
     if (!note) return false;
-    notes_.erase(notes_.begin() + (note - notes_.data()));
+    notes_.Erase(static_cast<std::size_t>(note - notes_.View().data()));
     return true;
 }
 
 int KvSubSegment::RemoveNotes(std::int32_t keyMask) {
-    const std::size_t before = notes_.size();
-    std::erase_if(notes_, [keyMask](const KvNCAnnotation& n) { return (n.key & keyMask) != 0; });
-    return static_cast<int>(before - notes_.size());
+    return notes_.EraseKeys(keyMask);
 }
 
 void KvSubSegment::ClearNotes(bool all) {
     if (all) {
-        notes_.clear();
+        notes_.Clear();
     } else {
         RemoveNotes(kSimulationNoteKeys);
     }
@@ -119,6 +167,56 @@ double KvSubSegment::StoreLayers(bool enabled, float addMax, float addCut,
 KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
     if (this != &other) CopyFrom(other);
     return *this;
+}
+
+KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept
+    : KvSubSegment(std::move(other)),
+      distanceMode(other.distanceMode),
+      motionCode(other.motionCode),
+      moveClass(other.moveClass),
+      axisMask(other.axisMask),
+      compMode(other.compMode),
+      plane(other.plane),
+      endFlags(other.endFlags),
+      forceCut(other.forceCut),
+      warnings(other.warnings),
+      ownsSegments_(std::exchange(other.ownsSegments_, 0)),
+      errorFlags(other.errorFlags),
+      rapidCutDepth(other.rapidCutDepth),
+      topHeight(other.topHeight),
+      seqNo(other.seqNo),
+      text(other.text),
+      segCount_(std::exchange(other.segCount_, 0)),
+      segCapacity_(std::exchange(other.segCapacity_, 0)),
+      segments_(std::exchange(other.segments_, nullptr)) {}
+
+KvNCBlock& KvNCBlock::operator=(KvNCBlock&& other) noexcept {
+    if (this == &other) return *this;
+    FreeSegments();
+    KvSubSegment::operator=(std::move(other));
+    distanceMode = other.distanceMode;
+    motionCode = other.motionCode;
+    moveClass = other.moveClass;
+    axisMask = other.axisMask;
+    compMode = other.compMode;
+    plane = other.plane;
+    endFlags = other.endFlags;
+    forceCut = other.forceCut;
+    warnings = other.warnings;
+    errorFlags = other.errorFlags;
+    rapidCutDepth = other.rapidCutDepth;
+    topHeight = other.topHeight;
+    seqNo = other.seqNo;
+    text = other.text;
+    ownsSegments_ = std::exchange(other.ownsSegments_, 0);
+    segCount_ = std::exchange(other.segCount_, 0);
+    segCapacity_ = std::exchange(other.segCapacity_, 0);
+    segments_ = std::exchange(other.segments_, nullptr);
+    return *this;
+}
+
+KvNCBlock::~KvNCBlock() {
+    FreeSegments();
 }
 
 void KvNCBlock::Reset() {
@@ -155,29 +253,68 @@ void KvNCBlock::CopyFrom(const KvNCBlock& source) {
 }
 
 void KvNCBlock::SetSegCount(int count) {
-    segCount_ = std::clamp(count, 0, SegCapacity());
+    segCount_ = std::clamp(count, 0, segCapacity_);
+}
+
+void KvNCBlock::RefreshSegments(int n) {
+    // Pieces kept from an earlier move would bring their notes and layers along.
+    std::fill_n(segments_, n, KvSubSegment{});
 }
 
 void KvNCBlock::ReserveSegments(int n) {
     segCount_ = 0;
     if (n <= 0) return;
-    // Pieces kept from an earlier move would bring their notes and layers along.
-    if (SegCapacity() < n) {
-        segments_.assign(n, KvSubSegment{});
-    } else {
-        std::fill_n(segments_.begin(), n, KvSubSegment{});
+    if (segCapacity_ >= n) {
+        RefreshSegments(n);
+        return;
     }
+    auto fresh = std::make_unique<KvSubSegment[]>(static_cast<std::size_t>(n));
+    FreeSegments();
+    segments_ = fresh.release();
+    segCapacity_ = n;
+    ownsSegments_ = 1;
+}
+
+void KvNCBlock::ReserveSegments(int n, KvPieceArena& arena) {
+    segCount_ = 0;
+    if (n <= 0) return;
+    if (segCapacity_ >= n) {
+        RefreshSegments(n);
+        return;
+    }
+    KvSubSegment* fresh = arena.Allocate(n);
+    FreeSegments();
+    segments_ = fresh;
+    segCapacity_ = n;
+    ownsSegments_ = 0;
+}
+
+void KvNCBlock::GrowSegments(int n) {
+    if (n <= segCapacity_) return;
+    const int capacity = std::max(n, 2 * segCapacity_);
+    auto grown = std::make_unique<KvSubSegment[]>(static_cast<std::size_t>(capacity));
+    std::move(segments_, segments_ + segCount_, grown.get());
+    const int count = segCount_;
+    FreeSegments();
+    segments_ = grown.release();
+    segCapacity_ = capacity;
+    segCount_ = count;
+    ownsSegments_ = 1;
 }
 
 void KvNCBlock::FreeSegments() {
+    // Pieces in an arena stay there until it is cleared.
+    if (ownsSegments_) delete[] segments_;
+    segments_ = nullptr;
     segCount_ = 0;
-    std::vector<KvSubSegment>().swap(segments_);
+    segCapacity_ = 0;
+    ownsSegments_ = 0;
 }
 
 void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, double pieceLength,
                            int feedValue) {
     if (i < 0) return;
-    if (i >= SegCapacity()) segments_.resize(i + 1);
+    GrowSegments(i + 1);
     segments_[i].SetMove(motionValue, end, pieceLength, feedValue);
     if (segCount_ < i + 1) segCount_ = i + 1;
 }

@@ -12,6 +12,7 @@
 // depth-layer passes fill them, the removed amount and the feed of each of 51 depth layers.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,6 +22,7 @@
 #include "geometry/KvCoordValue.h"
 
 class KvNCWords;
+class KvPieceArena;
 
 // Keys of the notes. Each key is one bit, so a set of keys is a mask.
 enum KvNoteKey : std::int32_t {
@@ -49,7 +51,9 @@ struct KvNCAnnotation {
 // interpreted all the same; the calculation's error report and the NC error list show the
 // warning with its text (KvNCMessages.h).
 enum KvBlockWarning : std::uint8_t {
-    kWarnInchUnits = 0x1,  // G20: the program is in inches, its numbers are read as millimetres
+    kWarnInchUnits = 0x1,    // G20: the program is in inches, its numbers are read as millimetres
+    kWarnDataSetting = 0x2,  // G10, G11, G52: the axis words set data, the tool does not move
+    kWarnArcRadius = 0x4,    // an arc past limits.maxArcRadius, read as a straight move
 };
 
 // Motion of a piece.
@@ -95,24 +99,74 @@ private:
     std::unique_ptr<Data> data_;
 };
 
-// One piece of a move; also the head of every block.
+// A piece's notes, held out of line: most pieces have none and pay one pointer for them.
+// Copies are deep.
+class KvNoteList {
+public:
+    KvNoteList() = default;
+    KvNoteList(const KvNoteList& other);
+    KvNoteList& operator=(const KvNoteList& other);
+    KvNoteList(KvNoteList&&) noexcept = default;
+    KvNoteList& operator=(KvNoteList&&) noexcept = default;
+
+    std::span<const KvNCAnnotation> View() const;
+    std::span<KvNCAnnotation> View();
+    void Add(const KvNCAnnotation& note);
+    // Removes the note at the index (of View()).
+    void Erase(std::size_t index);
+    // Removes every note whose key is in the mask; returns how many.
+    int EraseKeys(std::int32_t keyMask);
+    void Clear() { notes_.reset(); }
+
+private:
+    std::unique_ptr<std::vector<KvNCAnnotation>> notes_;
+};
+
+// One coordinate of a piece's end point, in millimetres on the resolution grid (a value
+// KvCoordValue::Quantize gives): the units follow from the millimetres, so the double alone is
+// kept.
+struct KvPieceCoord {
+    double mm = 0.0;
+
+    KvPieceCoord() = default;
+    KvPieceCoord(const KvCoordValue& value) : mm(value.mm) {}
+    KvPieceCoord& operator=(const KvCoordValue& value) {
+        mm = value.mm;
+        return *this;
+    }
+    // The value quantised: set, exact, its units from the millimetres.
+    KvCoordValue Value() const { return KvCoordValue::Quantize(mm); }
+    std::int32_t Units() const { return Value().units; }
+};
+
+// One piece of a move; also the head of every block. The members are ordered so that the
+// piece packs into 80 bytes.
 struct KvSubSegment {
-    KvCoordValue x, y, z;      // end point of the piece, mm
-    double length = 0.0;       // mm
-    float volume = 0.0f;       // removed volume, mm3 (negative: air)
-    float calcVolume = 0.0f;   // the volume the feed calculation uses
-    float outLength = 0.0f;    // length last written, or height of a clearance raise
-    std::int32_t feed = 0;     // programmed F, mm/min
-    std::int32_t optFeed = 0;  // optimised F; -1 on the rapid part of a split rapid move
+    KvPieceCoord x, y, z;  // end point of the piece, mm
+    double length = 0.0;   // mm
+    KvLayerTable layers;
+
+private:
+    // Here rather than last, so that the bytes below end the piece and the block's own members
+    // can fill the rest of its last 8 bytes.
+    KvNoteList notes_;
+
+public:
+    float volume = 0.0f;          // removed volume, mm3 (negative: air)
+    float calcVolume = 0.0f;      // the volume the feed calculation uses
+    float outLength = 0.0f;       // length last written, or height of a clearance raise
+    std::int32_t feed = 0;        // programmed F, mm/min
+    std::int32_t optFeed = 0;     // optimised F; -1 on the rapid part of a split rapid move
+    std::int32_t layerCount = 0;  // index of the last non-empty depth layer
     std::uint8_t motion = kMotionNone;
     std::uint8_t valid = 0;        // 1 when the piece holds a move
     std::uint8_t cutState = 0;     // 0 no cut, 1 cut, 2 touched within the tolerance only
     std::uint8_t contactKind = 0;  // 0 none; 2, 3, 4 side in contact; 5 steep wall
     std::uint8_t simFlag = 0;      // removed hard material
-    std::int32_t layerCount = 0;   // index of the last non-empty depth layer
-    KvLayerTable layers;
 
-    KvCoordPoint Point() const { return {x, y, z}; }
+    // The end point, quantised.
+    KvCoordPoint Point() const { return {x.Value(), y.Value(), z.Value()}; }
+    // Takes the millimetres of the point (a point the interpreter made is on the grid).
     void SetPoint(const KvCoordPoint& p);
 
     // A move to the end point (quantised): feed and optimised feed, length, no volume, valid,
@@ -133,9 +187,9 @@ struct KvSubSegment {
     int RemoveNotes(std::int32_t keyMask);
     // all: every note; otherwise every note the simulation adds, keeping the interpreter's.
     void ClearNotes(bool all);
-    std::span<const KvNCAnnotation> Notes() const { return notes_; }
+    std::span<const KvNCAnnotation> Notes() const { return notes_.View(); }
     // The notes with their values to change (keys are the caller's to keep).
-    std::span<KvNCAnnotation> Notes() { return notes_; }
+    std::span<KvNCAnnotation> Notes() { return notes_.View(); }
 
     // layerCount 0 and every layer amount and feed 0.
     void ClearLayers();
@@ -145,12 +199,10 @@ struct KvSubSegment {
     // largest depth less layerCount x addCut (the largest depth when nothing was copied).
     double StoreLayers(bool enabled, float addMax, float addCut,
                        std::span<const float, KvLayerTable::kLayers + 1> source);
-
-private:
-    std::vector<KvNCAnnotation> notes_;
 };
 
-// One NC line: the head (its own, last piece) and the line's modal state.
+// One NC line: the head (its own, last piece) and the line's modal state. The line's own
+// members fill the head's tail, so that a block takes 128 bytes.
 class KvNCBlock : public KvSubSegment {
 public:
     // Move classes (see the interpreter).
@@ -170,8 +222,9 @@ public:
     KvNCBlock() = default;
     KvNCBlock(const KvNCBlock& other) { CopyFrom(other); }
     KvNCBlock& operator=(const KvNCBlock& other);
-    KvNCBlock(KvNCBlock&&) noexcept = default;
-    KvNCBlock& operator=(KvNCBlock&&) noexcept = default;
+    KvNCBlock(KvNCBlock&& other) noexcept;
+    KvNCBlock& operator=(KvNCBlock&& other) noexcept;
+    ~KvNCBlock();
 
     // Frees the pieces; valid 0, topHeight -1e10, moveClass 255, errorFlags 0, warnings 0,
     // rapidCutDepth 0, axisMask 0.
@@ -182,12 +235,16 @@ public:
 
     // Pieces.
     int SegCount() const { return segCount_; }
-    int SegCapacity() const { return static_cast<int>(segments_.size()); }
+    int SegCapacity() const { return segCapacity_; }
     // Clamped to 0..SegCapacity().
     void SetSegCount(int count);
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes) available.
+    // Storage that has to be made comes from the heap, or from the program's arena when one is
+    // given; the block owns the former and only points into the latter, which must outlive it
+    // or see it freed first (KvNCData::ReleasePieces).
     void ReserveSegments(int n);
-    // No sub-segment, and their storage given back.
+    void ReserveSegments(int n, KvPieceArena& arena);
+    // No sub-segment, and their storage given back (or left to the arena).
     void FreeSegments();
     // Makes piece i (0 <= i) a move, growing the storage when needed; the count in use grows
     // to i + 1 when it was below. Negative i is ignored.
@@ -217,7 +274,6 @@ public:
     // 0 (output untouched) when there is no S word or it does not read.
     int ScaleSpindleWord(double factor, std::string& output) const;
 
-    const char* text = nullptr;     // the line inside the program's text buffer (not owned)
     std::uint8_t distanceMode = 0;  // 90, 91, 92; 0 before interpretation
     std::uint8_t motionCode = 255;  // modal motion: 0..3, 60, 73..89, 92; 255 none
     std::uint8_t moveClass = kClass3D;
@@ -226,15 +282,28 @@ public:
     std::uint8_t plane = 17;
     std::uint8_t endFlags = 0;  // bit 0: M02 or M30
     std::uint8_t forceCut = 0;  // bit 0: small area, counted as cut without volume
-    std::uint32_t errorFlags = 0;
     std::uint8_t warnings = 0;  // KvBlockWarning bits the interpreter found
+
+private:
+    std::uint8_t ownsSegments_ = 0;  // the storage is the block's own, not an arena's
+
+public:
+    std::uint32_t errorFlags = 0;
     float rapidCutDepth = 0.0f;
     float topHeight = kNoTopHeight;
     std::int32_t seqNo = 0;
+    const char* text = nullptr;  // the line inside the program's text buffer (not owned)
 
     static constexpr float kNoTopHeight = -1.0e10f;
 
 private:
+    // Storage for at least n sub-segments (from the heap), those in use kept; fresh ones past
+    // them.
+    void GrowSegments(int n);
+    // The first n sub-segments fresh again.
+    void RefreshSegments(int n);
+
     std::int32_t segCount_ = 0;
-    std::vector<KvSubSegment> segments_;
+    std::int32_t segCapacity_ = 0;
+    KvSubSegment* segments_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "geometry/KvCoordValue.h"
 
 class KvNCBlock;
+class KvPieceArena;
 
 struct KvCannedCycle {
     KvCoordOffset from{};  // where the tool is (its Z is the starting height)
@@ -19,6 +20,6 @@ struct KvCannedCycle {
     int feed = 0;
 };
 
-// The four pieces of one hole: three sub-segments and the block itself as the rapid back up.
-// Each piece's length is the distance it travels.
-void MakeCannedCycle(KvNCBlock& block, const KvCannedCycle& cycle);
+// The four pieces of one hole: three sub-segments (from the arena) and the block itself as the
+// rapid back up. Each piece's length is the distance it travels.
+void MakeCannedCycle(KvNCBlock& block, const KvCannedCycle& cycle, KvPieceArena& arena);

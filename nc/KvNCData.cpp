@@ -12,6 +12,7 @@ KvNCData::KvNCData(int slotNumber, const KvCalcSetData& calcDefaults)
 void KvNCData::ClearProgram(bool copyDefaults) {
     dialect = kDialectIso;
     for (KvNCBlock& block : blocks) block.Reset();
+    pieceArena.Clear();
     blockCount = 0;
     programNo = toolNo = firstToolNo = 0;
     firstSlot = -1;
@@ -42,7 +43,7 @@ void KvNCData::ClearProgram(bool copyDefaults) {
 bool KvNCData::GrowText(std::size_t n) {
     if (text.size() >= n) return true;
     try {
-        std::vector<char> fresh(n);
+        std::string fresh(n, '\0');
         text.swap(fresh);
     } catch (const std::bad_alloc&) {
         return false;
@@ -62,6 +63,11 @@ bool KvNCData::ReserveBlocks(int n) {
         return false;
     }
     return true;
+}
+
+void KvNCData::ReleasePieces() {
+    for (KvNCBlock& block : blocks) block.FreeSegments();
+    pieceArena.Clear();
 }
 
 void KvNCData::SetStartCoord(const KvCoordPoint& point, bool store) {

@@ -23,7 +23,9 @@
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCLimits.h"
 #include "nc/KvNCViewData.h"
+#include "nc/KvPieceArena.h"
 #include "nc/KvSimRecord.h"
+#include "platform/LargeAllocator.h"
 
 // Per-program flags, each 0 or 1.
 struct KvNCProgramFlags {
@@ -42,6 +44,9 @@ struct KvNCProgramFlags {
     // The step cannot be calculated (a stage the schedule leaves out): no selection switches it
     // on.
     std::uint8_t excluded = 0;
+    // The program was refused whole or in part (a file past the limits or without NC data, a
+    // program past its piece limit; reported): a calculation run refuses to go on with it.
+    std::uint8_t refused = 0;
 };
 
 class KvErrorFile;
@@ -103,6 +108,8 @@ public:
     // Makes room for at least n blocks, keeping those there. False (nothing changed) when the
     // memory cannot be had or n is negative.
     bool ReserveBlocks(int n);
+    // Every block without sub-segments, and the piece arena empty.
+    void ReleasePieces();
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.
@@ -113,8 +120,9 @@ public:
     // state. firstSlotArg replaces firstSlot unless it is kKeepFirstSlot; toolComments enables
     // the " DIA=" comments of instruction-sheet programs. 1 when the program was interpreted,
     // 0 when it stopped on a macro line, on a refused sub-program call or at the block that took
-    // the program past limits.maxPieces (the blocks before it keep their moves), -1 when memory
-    // ran out (no block keeps a move and the program is not valid). Stops and memory failures
+    // the program past limits.maxPieces (the blocks before it keep their moves; the last also
+    // sets the refused flag), -1 when memory ran out (no block keeps a move and the program is
+    // not valid). Stops and memory failures
     // are reported through the message service.
     // The machine, settings, project and run state come from env.
     static constexpr int kKeepFirstSlot = -2;
@@ -148,13 +156,15 @@ public:
     // the next one, empty lines are dropped) into the text buffer and the blocks, growing the
     // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails
     // (reported; while reading nothing changed, while interpreting see Interpret), -2 when the
-    // file cannot be read (nothing changed).
+    // file cannot be read, -3 when it is refused (reported): past limits.maxFileBytes or
+    // limits.maxLines, or without a line that is not blank. Nothing changed on -2, nor on -3
+    // but the refused flag.
     int LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg, int firstSlotArg,
                  double toolDiameter, int toolComments);
     // LoadFile of the stored file name with the stored first slot and tool diameter.
     int Reload(const KvNCRunEnv& env, int slotArg);
-    // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file
-    // or memory, the latter reported), -2 (cannot be read).
+    // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file,
+    // memory or past the limits, the latter two reported), -2 (cannot be read).
     int LoadText(const std::string& fileName);
     // A 2-D plot command file (MG, MO, DR, CI) as G-code lines, then interpreted with first
     // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (not reported)
@@ -388,12 +398,15 @@ public:
     std::uint8_t dialect = 0;  // KvNCDialect
 
     // All line texts, NUL-terminated one after another; its size is the capacity.
-    std::vector<char> text;
+    std::string text;
     std::int32_t fullCircleCount = 0;
     std::int32_t slot = 0;
+    // The sub-segments the interpreter makes, in program order. Declared before the blocks,
+    // which point into it, so that it outlives them.
+    KvPieceArena pieceArena;
     // blocks.size() is the capacity; the first blockCount are in use.
     std::int32_t blockCount = 0;
-    std::vector<KvNCBlock> blocks;
+    std::vector<KvNCBlock, vq::LargeAllocator<KvNCBlock>> blocks;
 
     std::int32_t spindle = 0;         // S
     std::int32_t teeth = 0;           // cutting edges of the tool
@@ -431,7 +444,7 @@ private:
     // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
     // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
     // cannot be had.
-    bool AdoptLines(std::vector<char>& buffer, const std::vector<std::size_t>& starts);
+    bool AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts);
     // Reports that memory ran out while the file was read; returns -1.
     static int RefuseForMemory(const std::string& fileName);
 };

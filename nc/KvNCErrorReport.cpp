@@ -12,6 +12,17 @@ namespace {
 // tool assembly can set.
 constexpr std::uint32_t kPartBits = 0x7FF0000;
 
+// Each block warning with its text in the report.
+struct WarningText {
+    KvBlockWarning bit;
+    NcMessage message;
+};
+constexpr WarningText kWarningTexts[] = {
+    {kWarnInchUnits, NcMessage::kInchUnits},
+    {kWarnDataSetting, NcMessage::kDataSetting},
+    {kWarnArcRadius, NcMessage::kArcRadiusLimit},
+};
+
 std::array<float, 3> ToFloats(const KvCoordPoint& p) {
     return {static_cast<float>(p[0].mm), static_cast<float>(p[1].mm), static_cast<float>(p[2].mm)};
 }
@@ -34,10 +45,12 @@ int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
                 result = -1;
             }
         }
-        if ((block.warnings & kWarnInchUnits) &&
-            errorFile.AddWarning(i + 1, block.text ? block.text : "",
-                                 NcMessageText(NcMessage::kInchUnits)) < 0) {
-            result = -1;
+        for (const WarningText& warning : kWarningTexts) {
+            if ((block.warnings & warning.bit) &&
+                errorFile.AddWarning(i + 1, block.text ? block.text : "",
+                                     NcMessageText(warning.message)) < 0) {
+                result = -1;
+            }
         }
         previous = end;
     }

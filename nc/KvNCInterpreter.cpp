@@ -35,6 +35,35 @@ int ReadInt(std::string_view text, int fallback) {
     return vq::ScanInt(text, value) ? value : fallback;
 }
 
+// A G word's number and the digit after its point: G90.1 is 90 and 1, G01 is 1 and 0. The number
+// is -1 when it does not read.
+struct GWord {
+    int code = -1;
+    int sub = 0;
+};
+
+GWord ReadGWord(std::string_view text) {
+    GWord g;
+    g.code = ReadInt(text, -1);
+    const std::size_t point = text.find('.');
+    if (point != std::string_view::npos && point + 1 < text.size() && text[point + 1] >= '0' &&
+        text[point + 1] <= '9') {
+        g.sub = text[point + 1] - '0';
+    }
+    return g;
+}
+
+// G90.1 and G91.1: the arc centre mode, not the distance mode.
+bool IsArcCentreMode(const GWord& g) {
+    return (g.code == 90 || g.code == 91) && g.sub == 1;
+}
+
+// Non-modal G codes that set data (offsets, a local origin) with their axis words: they never
+// move the tool.
+bool IsDataSetting(int code) {
+    return code == 10 || code == 11 || code == 52;
+}
+
 // The interpreter's messages are built-in texts only; in batch mode they go to the run's
 // report without waiting.
 void Tell(const std::string& text) {
@@ -94,6 +123,7 @@ bool KvNCInterpreter::CountPieces(const KvNCBlock& block) {
 }
 
 void KvNCInterpreter::RefuseTooManyPieces() {
+    program_.flags.refused = 1;
     Tell(FormatNcMessage(NcMessage::kTooManyPieces,
                          {std::to_string(program_.limits.maxPieces), program_.FilePath()}));
 }
@@ -133,7 +163,10 @@ void KvNCInterpreter::Start(int firstSlot) {
     p.firstToolNo = 0;
     p.flags.incrementalFeed = p.flags.compensationUsed = 0;
     p.flags.rotationUsed = p.flags.cycleUsed = 0;
+    p.flags.refused = 0;
 
+    // Every piece is made again, in program order into an empty arena.
+    p.ReleasePieces();
     programmed_ = lastEnd_ = p.startPoint;
     const double radius = atc_ ? atc_->GetRadiusOffset(p.toolNo - 1, diameter_) : 0;
     comp_.Reset(radius);
@@ -216,12 +249,22 @@ double KvNCInterpreter::Number(std::string_view text, bool& ok) const {
     return value;
 }
 
+void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) const {
+    for (int j = 0; j < count; ++j) {
+        if (!words_[j].starts_with('G')) continue;
+        const int code = ReadInt(words_[j].substr(1), -1);
+        // In a dwell block X is the dwell time.
+        if (code == 4) w.dwell = true;
+        if (IsDataSetting(code)) {
+            w.dataSetting = true;
+            block.warnings |= kWarnDataSetting;
+        }
+    }
+}
+
 bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
     const int count = std::min(w.count, kMaxWordsRead);
-    // In a dwell block X is the dwell time, wherever G04 stands among the words.
-    for (int j = 0; j < count; ++j) {
-        if (words_[j].starts_with('G') && ReadInt(words_[j].substr(1), -1) == 4) w.dwell = true;
-    }
+    ScanNonModal(block, count, w);
     const bool conversational = program_.dialect == kDialectConversational;
     for (int j = 0; j < count; ++j) {
         const std::string_view word = words_[j];
@@ -242,20 +285,26 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 feed_ = ReadInt(rest, feed_);
                 break;
             case 'G': {
-                const int code = ReadInt(rest, -1);
-                if (code >= 0 && code <= 3) {
-                    motion_ = code;
-                } else if (machine_->CheckIgnoreList(KvMachineGeneral::kListG, code)) {
-                    ReadGCode(block, code, w);
+                const GWord g = ReadGWord(rest);
+                if (g.code >= 0 && g.code <= 3) {
+                    motion_ = g.code;
+                } else if (IsArcCentreMode(g)) {
+                    centreAbsolute_ = g.code == 90;
+                } else if (machine_->CheckIgnoreList(KvMachineGeneral::kListG, g.code)) {
+                    ReadGCode(block, g.code, w);
                 }
                 break;
             }
             case 'I':
             case 'J':
             case 'K': {
-                const double v = static_cast<float>(Number(rest, ok));
-                w.ijk[word.front() - 'I'] = v;
-                if (ok) ++w.centreWords;
+                if (w.dataSetting) break;
+                const int axis = word.front() - 'I';
+                w.ijk[axis] = static_cast<float>(Number(rest, ok));
+                if (ok) {
+                    ++w.centreWords;
+                    w.centreMask |= 1 << axis;
+                }
                 break;
             }
             case 'L':
@@ -284,7 +333,7 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
             }
             case 'R': {
                 const double r = static_cast<float>(Number(rest, ok));
-                if (!ok) break;
+                if (!ok || w.dataSetting) break;
                 w.hasRadius = true;
                 w.radius = r;
                 if (InCycle()) cycleR_ = machine_->incRef ? r + programmed_[2].mm : r;
@@ -310,6 +359,7 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
             case 'Y':
             case 'Z': {
                 const int axis = word.front() - 'X';
+                if (w.dataSetting) break;
                 if (conversational && w.afterToolWord) {
                     w.ijk[axis] = static_cast<float>(Number(rest, ok));
                     if (ok) ++w.centreWords;

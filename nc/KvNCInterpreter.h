@@ -46,6 +46,7 @@ private:
         int count = 0;        // words of the line
         int axisWords = 0;    // X, Y, Z words that read
         int centreWords = 0;  // I, J, K words that read, 3 for a conversational C
+        int centreMask = 0;   // bit 0 I, 1 J, 2 K: the centre words that read
         KvCoordOffset ijk{};
         bool hasRadius = false;
         double radius = 0;
@@ -54,6 +55,7 @@ private:
         bool noCycle = false;            // L0
         bool afterToolWord = false;      // a T word came before (conversational)
         bool dwell = false;              // G04: X is the dwell time
+        bool dataSetting = false;        // G10, G11, G52: the axis words are data, no move
     };
 
     // Prologue.
@@ -68,6 +70,8 @@ private:
     void PrepareBlock(KvNCBlock& block);
     bool Skipped(std::string_view line);
     // Words.
+    // The G codes that change how the block's other words read, wherever they stand.
+    void ScanNonModal(KvNCBlock& block, int count, BlockWords& w) const;
     bool ReadWords(KvNCBlock& block, BlockWords& w);
     bool ReadDialectWord(std::string_view word, BlockWords& w);
     void ReadGCode(KvNCBlock& block, int code, BlockWords& w);
@@ -82,6 +86,10 @@ private:
     // Moves (KvNCInterpreterMoves.cpp).
     void MakeMove(int index, const BlockWords& w);
     void MakeArc(int index, const BlockWords& w);
+    // The radius of the block's arc: R, or the centre's distance from the start in the plane.
+    double ArcRadius(const BlockWords& w) const;
+    // The centre offsets from the start: I, J, K as given, or less the start in G90.1.
+    KvCoordOffset CentreOffsets(const BlockWords& w, const KvCoordOffset& start) const;
     void MakeStraight(int index);
     int MoveClass(int index, const KvCoordOffset& delta);
     // The first arc or straight move: incremental programs go on relative to it.
@@ -119,7 +127,9 @@ private:
     KvCoordPoint lastEnd_{};     // where the next move starts
     int distanceMode_ = 90;
     int plane_ = 17;
-    int motion_ = 0;  // 0..3, 60, 73..89, -1 a conversational centre
+    int motion_ = 0;               // 0..3, 60, 73..89, -1 a conversational centre
+    bool centreAbsolute_ = false;  // G90.1: I, J, K are the centre itself; G91.1 (the default)
+                                   // offsets from the arc's start
     KvNCCompensation comp_;
     int feed_ = 1000;
     int sequence_ = 0;

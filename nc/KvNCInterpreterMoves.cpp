@@ -41,7 +41,16 @@ void KvNCInterpreter::MakeMove(int index, const BlockWords& w) {
     block.axisMask = 7;
     block.seqNo = sequence_;
     const bool arc = (motion_ == 2 || motion_ == 3) && (w.centreWords > 0 || w.hasRadius);
-    if (arc) {
+    if (w.dataSetting) {
+        // G10, G52: the axis words were data; the tool stays, an active cycle does not repeat.
+    } else if (arc && ArcRadius(w) > program_.limits.maxArcRadius) {
+        // Read as a G02 without centre: a straight move to the end. A calculation run refuses
+        // the program, whose author meant something else.
+        block.warnings |= kWarnArcRadius;
+        program_.flags.refused = 1;
+        MakeStraight(index);
+        EndFirstMove();
+    } else if (arc) {
         MakeArc(index, w);
         EndFirstMove();
     } else if (w.coordinateSetting && w.axisWords > 0) {
@@ -73,8 +82,8 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
     const int result = w.hasRadius
                            ? program_.ArcByRadius(block, motion_, plane_, w.axisWords, start, end,
                                                   w.radius, offset, geometry, feed_)
-                           : program_.ArcByCentre(block, motion_, plane_, start, end, w.ijk, offset,
-                                                  geometry, feed_);
+                           : program_.ArcByCentre(block, motion_, plane_, start, end,
+                                                  CentreOffsets(w, start), offset, geometry, feed_);
     if (result == -1) {
         radiusError_ = true;
     } else if (result == -2) {
@@ -84,6 +93,31 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
     }
     block.motionCode = static_cast<std::uint8_t>(motion_);
     lastEnd_ = programmed_;
+}
+
+double KvNCInterpreter::ArcRadius(const BlockWords& w) const {
+    if (w.hasRadius) return std::abs(w.radius);
+    const KvCoordOffset ijk = CentreOffsets(w, ToMillimetres(lastEnd_));
+    switch (plane_) {
+        case 18:
+            return std::hypot(ijk[2], ijk[0]);
+        case 19:
+            return std::hypot(ijk[1], ijk[2]);
+        default:
+            return std::hypot(ijk[0], ijk[1]);
+    }
+}
+
+KvCoordOffset KvNCInterpreter::CentreOffsets(const BlockWords& w,
+                                             const KvCoordOffset& start) const {
+    // A conversational C brings its offsets from the CC block; I, J, K only need converting.
+    if (!centreAbsolute_ || program_.dialect == kDialectConversational) return w.ijk;
+    KvCoordOffset offsets{};
+    // A centre word left out keeps the start's coordinate, as an offset of 0 does.
+    for (int axis = 0; axis < 3; ++axis) {
+        if (w.centreMask & (1 << axis)) offsets[axis] = w.ijk[axis] - start[axis];
+    }
+    return offsets;
 }
 
 void KvNCInterpreter::MakeStraight(int index) {
@@ -107,7 +141,7 @@ void KvNCInterpreter::MakeStraight(int index) {
             pieces = DividedPieces(length, program_.divideLength, program_.limits.maxMovePieces);
         }
         if (pieces > 1 || line.corner) {
-            block.ReserveSegments(pieces - 1 + (line.corner ? 1 : 0));
+            block.ReserveSegments(pieces - 1 + (line.corner ? 1 : 0), program_.pieceArena);
             int next = 0;
             if (line.corner) {
                 block.SetSegment(next++, motion_, QuantizePoint(line.cornerPoint),
@@ -178,7 +212,7 @@ void KvNCInterpreter::MakeCycle(int index, const BlockWords& w) {
     cycle.bottom = cycleBottom_;
     cycle.returnLevel = returnMode_ == 99 ? cycleR_ : cycle.from[2];
     cycle.feed = feed_;
-    MakeCannedCycle(block, cycle);
+    MakeCannedCycle(block, cycle, program_.pieceArena);
     ++program_.cycleCount;
     block.motionCode = static_cast<std::uint8_t>(motion_);
     // Every hole is a cycle block, also those that only give X and Y.

@@ -3,10 +3,13 @@
 // UTF-8 like every text of the program (NC words are ASCII either way).
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nc/KvNCData.h"
@@ -21,9 +24,23 @@ namespace {
 
 // The lines of a file as they go into the text buffer.
 struct LoadedText {
-    std::vector<char> buffer;
+    std::string buffer;
     std::vector<std::size_t> starts;  // where each line begins in the buffer
 };
+
+// The physical lines of the bytes, an upper bound of the lines a program gets.
+std::size_t CountLines(std::string_view bytes) {
+    const std::size_t feeds = static_cast<std::size_t>(std::ranges::count(bytes, '\n'));
+    return feeds + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::ranges::all_of(bytes, [](char c) { return (c & 0x80) == 0; });
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // Calls take(line) for every physical line of the bytes, decoded to UTF-8 (a line of ASCII, as
 // nearly every NC line is, without a copy).
@@ -31,7 +48,7 @@ template <typename Take>
 void ForEachLine(std::string_view bytes, Take take) {
     std::string decoded;
     ForEachPhysicalLine(bytes, [&](std::string_view raw) {
-        if (std::ranges::all_of(raw, [](char c) { return (c & 0x80) == 0; })) {
+        if (IsAscii(raw)) {
             take(raw);
         } else {
             decoded = vq::Cp932ToUtf8Lenient(raw);
@@ -40,34 +57,127 @@ void ForEachLine(std::string_view bytes, Take take) {
     });
 }
 
-// Empty lines are dropped. With joins, a line ending in "~" takes the next physical line in
-// place of the "~" (once: a joined line is not joined again); a "~" on the last line drops it.
-LoadedText CollectLines(std::string_view bytes, bool joins) {
-    LoadedText out;
-    out.buffer.reserve(bytes.size() + 1);
-    std::string pending;  // a line waiting for the one it is joined with
-    bool joining = false;
-    auto store = [&out](std::string_view line) {
-        if (line.empty()) return;
-        out.starts.push_back(out.buffer.size());
-        out.buffer.insert(out.buffer.end(), line.begin(), line.end());
-        out.buffer.push_back('\0');
-    };
-    ForEachLine(bytes, [&](std::string_view line) {
-        if (joining) {
-            pending.append(line);
-            store(pending);
-            joining = false;
+// Gathers the lines into the text's buffer, each ended by a NUL, noting where each begins: empty
+// lines are dropped; with joins, a line ending in "~" takes the next physical line in place of
+// the "~" (once: a joined line is not joined again), and a "~" on the last line drops that line.
+// Line(line, put) hands the parts of the line to put, which writes them at At() and moves it on.
+class LineCollector {
+public:
+    LineCollector(LoadedText& out, bool joins) : out_(out), joins_(joins) {}
+
+    template <typename Put>
+    void Line(std::string_view line, Put put) {
+        if (joining_) {
+            put(line);
+            End();
+            joining_ = false;
         } else if (line.empty()) {
             return;
-        } else if (joins && line.ends_with('~')) {
-            pending.assign(line.substr(0, line.size() - 1));
-            joining = true;
+        } else if (joins_ && line.ends_with('~')) {
+            Open();
+            put(line.substr(0, line.size() - 1));
+            joining_ = true;
         } else {
-            store(line);
+            Open();
+            put(line);
+            End();
         }
+    }
+    // The size of the text kept.
+    std::size_t Finish() {
+        if (joining_) {
+            at_ = out_.starts.back();
+            out_.starts.pop_back();
+        }
+        return at_;
+    }
+    std::size_t& At() { return at_; }
+
+private:
+    void Open() { out_.starts.push_back(at_); }
+    // A line closed empty (a "~" joined with an empty line) is dropped like any empty line.
+    void End() {
+        if (at_ == out_.starts.back()) {
+            out_.starts.pop_back();
+            return;
+        }
+        out_.buffer[at_++] = '\0';
+    }
+
+    LoadedText& out_;
+    bool joins_;
+    bool joining_ = false;
+    std::size_t at_ = 0;
+};
+
+// ASCII text (nearly every NC file) is gathered where it stands: each line moves up over the
+// line ends and joins before it, so the file's bytes become the text buffer without a copy. A
+// line's NUL takes the place of its line end at the latest; only the last line of a file
+// without a line end at all puts it past the bytes.
+void CollectInPlace(LoadedText& text, bool joins) {
+    std::string& b = text.buffer;
+    LineCollector lines(text, joins);
+    ForEachPhysicalLine(std::string_view(b), [&](std::string_view line) {
+        lines.Line(line, [&](std::string_view part) {
+            std::memmove(b.data() + lines.At(), part.data(), part.size());
+            lines.At() += part.size();
+        });
     });
-    return out;
+    b.resize(lines.Finish());
+}
+
+// Text with Shift-JIS lines grows when it is decoded, so it goes into a buffer of its own.
+void CollectDecoded(LoadedText& text, bool joins) {
+    const std::string bytes = std::move(text.buffer);
+    text.buffer.assign(bytes.size() + 1, '\0');
+    LineCollector lines(text, joins);
+    ForEachLine(bytes, [&](std::string_view line) {
+        lines.Line(line, [&](std::string_view part) {
+            if (lines.At() + part.size() + 1 > text.buffer.size()) {
+                text.buffer.resize(std::max(text.buffer.size() * 2, lines.At() + part.size() + 1));
+            }
+            std::memcpy(text.buffer.data() + lines.At(), part.data(), part.size());
+            lines.At() += part.size();
+        });
+    });
+    text.buffer.resize(lines.Finish());
+}
+
+void CollectLines(LoadedText& text, std::size_t lineCount, bool joins) {
+    text.starts.reserve(lineCount);
+    if (IsAscii(text.buffer)) {
+        CollectInPlace(text, joins);
+    } else {
+        CollectDecoded(text, joins);
+    }
+}
+
+bool AllBlank(const LoadedText& text) {
+    return std::ranges::all_of(
+        text.starts, [&text](std::size_t start) { return IsBlank(text.buffer.c_str() + start); });
+}
+
+// Shows why the file is not loaded; returns -3.
+int Refuse(NcMessage message, std::initializer_list<std::string_view> arguments) {
+    vq::ShowMessage(FormatNcMessage(message, arguments), vq::MbOk | vq::MbIconWarning);
+    return -3;
+}
+
+// Reads the file into the text's lines within the limits: 1, -2 when it cannot be read, -3
+// (reported) when it is past a limit.
+int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins, LoadedText& text) {
+    vq::LimitedRead read = vq::ReadFileUpTo(fileName, limits.maxFileBytes);
+    if (read.outcome == vq::LimitedRead::kUnreadable) return -2;
+    if (read.outcome == vq::LimitedRead::kTooLarge) {
+        return Refuse(NcMessage::kFileTooLarge, {ByteSizeText(limits.maxFileBytes), fileName});
+    }
+    const std::size_t lineCount = CountLines(read.bytes);
+    if (static_cast<std::int64_t>(lineCount) > limits.maxLines) {
+        return Refuse(NcMessage::kTooManyLines, {std::to_string(limits.maxLines), fileName});
+    }
+    text.buffer = std::move(read.bytes);
+    CollectLines(text, lineCount, joins);
+    return 1;
 }
 
 }  // namespace
@@ -85,13 +195,15 @@ int KvNCData::RefuseForMemory(const std::string& fileName) {
 int KvNCData::LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg,
                        int firstSlotArg, double toolDiameterArg, int toolComments) {
     LoadedText loaded;
+    int read = 0;
     try {
-        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-        if (!bytes) return -2;
-        loaded = CollectLines(*bytes, true);
+        read = ReadLines(limits, fileName, true, loaded);
     } catch (const std::bad_alloc&) {
         return RefuseForMemory(fileName);
     }
+    if (read == 1 && AllBlank(loaded)) read = Refuse(NcMessage::kNoNcData, {fileName});
+    if (read == -3) flags.refused = 1;
+    if (read != 1) return read;
     if (!AdoptLines(loaded.buffer, loaded.starts)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     dialect = IsScriptFile(fileName) ? kDialectScript : kDialectIso;
@@ -107,9 +219,9 @@ int KvNCData::Reload(const KvNCRunEnv& env, int slotArg) {
 int KvNCData::LoadText(const std::string& fileName) {
     LoadedText loaded;
     try {
-        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-        if (!bytes) return -2;
-        loaded = CollectLines(*bytes, false);
+        const int read = ReadLines(limits, fileName, false, loaded);
+        if (read == -2) return -2;
+        if (read != 1) return -1;
     } catch (const std::bad_alloc&) {
         return RefuseForMemory(fileName);
     }
@@ -120,12 +232,13 @@ int KvNCData::LoadText(const std::string& fileName) {
     return 1;
 }
 
-bool KvNCData::AdoptLines(std::vector<char>& buffer, const std::vector<std::size_t>& starts) {
+bool KvNCData::AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts) {
     const std::size_t held = blocks.size();
     if (starts.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !ReserveBlocks(static_cast<int>(starts.size()))) {
         return false;
     }
+    ReleasePieces();
     text.swap(buffer);
     blockCount = static_cast<std::int32_t>(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {

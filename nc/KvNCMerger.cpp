@@ -1,7 +1,9 @@
 #include "nc/KvNCMerger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -28,6 +30,99 @@ std::string ProgramMark(int number, const char* suffix) {
 std::string_view LineOf(const KvNCBlock& block) {
     return block.text ? std::string_view(block.text) : std::string_view();
 }
+
+// What a line becomes in the merged program.
+enum class MergeLine {
+    kEnd,      // M02, M30, M99: written with a "%" line after it, and the program ends
+    kCall,     // M98P<n>: replaced by program n, or by a mark when none has that number
+    kDropped,  // M98P without a number that reads
+    kPlain,    // written as it stands
+};
+
+MergeLine Classify(std::string_view line, int& number) {
+    if (line.starts_with("M02") || line.starts_with("M30") || line.starts_with("M99")) {
+        return MergeLine::kEnd;
+    }
+    if (!line.starts_with("M98P")) return MergeLine::kPlain;
+    return vq::ScanInt(line.substr(4), number) ? MergeLine::kCall : MergeLine::kDropped;
+}
+
+const KvSubprogramEntry* FindEntry(std::span<const KvSubprogramEntry> entries, int number) {
+    const auto entry = std::ranges::find(entries, number, &KvSubprogramEntry::number);
+    return entry == entries.end() ? nullptr : &*entry;
+}
+
+// The last line of an entry's body (0: to the end of its program).
+int BodyEnd(const KvSubprogramEntry& entry) {
+    return entry.m99Line < 0 ? 0 : entry.m99Line;
+}
+
+// The size of the merged program and whether its nesting was cut, found without writing it:
+// each sub-program body is measured once at each depth, so calls that fan out cost no more
+// than the programs' own lines.
+class MergePlanner {
+public:
+    struct Plan {
+        std::uint64_t bytes = 0;  // saturates
+        bool cut = false;         // a call was left out at the depth limit
+    };
+
+    explicit MergePlanner(std::span<const KvSubprogramEntry> entries)
+        : entries_(entries), memo_(entries.size() * kMaxMergeDepth) {}
+
+    Plan Lines(const KvNCData& program, int firstLine, int endLine, int depth) {
+        Plan plan;
+        const int end = endLine == 0 ? program.blockCount : std::min(endLine, program.blockCount);
+        for (int i = std::max(firstLine, 0); i < end; ++i) {
+            const std::string_view line = LineOf(program.blocks[static_cast<std::size_t>(i)]);
+            int number = 0;
+            switch (Classify(line, number)) {
+                case MergeLine::kEnd:
+                    Add(plan, {line.size() + 3, false});
+                    return plan;
+                case MergeLine::kCall: {
+                    const KvSubprogramEntry* entry = FindEntry(entries_, number);
+                    Add(plan, {ProgramMark(number, entry ? "" : "-NO-DATA").size(), false});
+                    if (entry) Add(plan, Body(*entry, depth + 1));
+                    break;
+                }
+                case MergeLine::kDropped:
+                    break;
+                case MergeLine::kPlain:
+                    Add(plan, {line.size() + 1, false});
+                    break;
+            }
+        }
+        return plan;
+    }
+
+private:
+    struct Memo {
+        bool done = false;
+        Plan plan;
+    };
+
+    Plan Body(const KvSubprogramEntry& entry, int depth) {
+        if (depth >= kMaxMergeDepth) return {0, true};
+        const std::size_t index = static_cast<std::size_t>(&entry - entries_.data());
+        Memo& memo = memo_[index * kMaxMergeDepth + static_cast<std::size_t>(depth)];
+        if (!memo.done) {
+            memo.plan = Lines(*entry.program, entry.firstLine, BodyEnd(entry), depth);
+            memo.done = true;
+        }
+        return memo.plan;
+    }
+
+    static void Add(Plan& plan, const Plan& more) {
+        plan.bytes = more.bytes > std::numeric_limits<std::uint64_t>::max() - plan.bytes
+                         ? std::numeric_limits<std::uint64_t>::max()
+                         : plan.bytes + more.bytes;
+        plan.cut = plan.cut || more.cut;
+    }
+
+    std::span<const KvSubprogramEntry> entries_;
+    std::vector<Memo> memo_;
+};
 
 }  // namespace
 
@@ -58,41 +153,34 @@ int KvNCData::WriteMergedProgram(std::string& out, int firstLine, int endLine,
         // Checked once a line: the text passes the limit by one line at most.
         if (out.size() > maxBytes) return -1;
         const std::string_view line = LineOf(blocks[static_cast<std::size_t>(i)]);
-        if (line.starts_with("M02") || line.starts_with("M30") || line.starts_with("M99")) {
-            out.append(line).append("\n%\n");
-            return out.size() > maxBytes ? -1 : written + 2;
-        }
-        if (line.starts_with("M98P")) {
-            int number = 0;
-            if (!vq::ScanInt(line.substr(4), number)) continue;
-            const auto entry = std::ranges::find(entries, number, &KvSubprogramEntry::number);
-            if (entry == entries.end()) {
-                out += ProgramMark(number, "-NO-DATA");
+        int number = 0;
+        switch (Classify(line, number)) {
+            case MergeLine::kEnd:
+                out.append(line).append("\n%\n");
+                return out.size() > maxBytes ? -1 : written + 2;
+            case MergeLine::kCall: {
+                const KvSubprogramEntry* entry = FindEntry(entries, number);
+                out += ProgramMark(number, entry ? "" : "-NO-DATA");
                 ++written;
-                continue;
+                if (!entry) break;
+                const int nested = entry->program->WriteMergedProgram(
+                    out, entry->firstLine, BodyEnd(*entry), entries, depth + 1, maxBytes);
+                if (nested < 0) return -1;
+                written += nested;
+                break;
             }
-            out += ProgramMark(number, "");
-            ++written;
-            const int subEnd = entry->m99Line < 0 ? 0 : entry->m99Line;
-            const int nested = entry->program->WriteMergedProgram(out, entry->firstLine, subEnd,
-                                                                  entries, depth + 1, maxBytes);
-            if (nested < 0) return -1;
-            written += nested;
-            continue;
+            case MergeLine::kDropped:
+                break;
+            case MergeLine::kPlain:
+                out.append(line).append("\n");
+                ++written;
+                break;
         }
-        out.append(line).append("\n");
-        ++written;
     }
     return out.size() > maxBytes ? -1 : written;
 }
 
 namespace {
-
-std::string SizeText(std::size_t bytes) {
-    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-    return bytes % kMegabyte == 0 ? std::to_string(bytes / kMegabyte) + " MB"
-                                  : std::to_string(bytes) + " バイト";
-}
 
 // The merged program as the file holds it (CP932, CRLF), the text given back on the way, or
 // nullopt when it passes the limit.
@@ -112,6 +200,11 @@ std::optional<std::string> MergedBytes(const KvNCData& main,
     return bytes;
 }
 
+int RefuseMerge(NcMessage message, const std::string& limit, const std::string& path) {
+    vq::ShowMessage(FormatNcMessage(message, {limit, path}), vq::MbOk | vq::MbIconWarning);
+    return -1;
+}
+
 }  // namespace
 
 int MergeSubprograms(const std::string& path, std::span<KvNCData* const> programs) {
@@ -125,14 +218,19 @@ int MergeSubprograms(const std::string& path, std::span<KvNCData* const> program
                 program->ListSubprograms(kMaxMergedSubprograms, entries);
             }
         }
+        // Measured first, so that a merge past the limits is refused before any of it is
+        // written. A merge cut at the depth limit would leave calls out: refused as well.
+        const MergePlanner::Plan plan = MergePlanner(entries).Lines(main, 0, 0, 0);
+        const std::string sizeLimit = ByteSizeText(main.limits.maxMergedBytes);
+        if (plan.bytes > main.limits.maxMergedBytes) {
+            return RefuseMerge(NcMessage::kMergedTooLarge, sizeLimit, path);
+        }
+        if (plan.cut) {
+            return RefuseMerge(NcMessage::kMergeTooDeep, std::to_string(kMaxMergeDepth), path);
+        }
         int lines = 0;
         const std::optional<std::string> bytes = MergedBytes(main, entries, lines);
-        if (!bytes) {
-            vq::ShowMessage(FormatNcMessage(NcMessage::kMergedTooLarge,
-                                            {SizeText(main.limits.maxMergedBytes), path}),
-                            vq::MbOk | vq::MbIconWarning);
-            return -1;
-        }
+        if (!bytes) return RefuseMerge(NcMessage::kMergedTooLarge, sizeLimit, path);
         return vq::WriteFileAtomically(path, *bytes) ? lines : -1;
     } catch (const std::bad_alloc&) {
         vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {main.FilePath()}),

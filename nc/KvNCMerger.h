@@ -16,6 +16,8 @@ inline constexpr int kMaxMergedSubprograms = 256;
 // Lists the sub-programs of every loaded program in order (at most kMaxMergedSubprograms) and
 // writes the first program with its calls expanded into the file (CP932, CRLF). Returns the
 // number of lines written, or -1 when the first program is not loaded, the merged program would
-// pass the first program's limits.maxMergedBytes or memory fails (both reported), or the file
-// cannot be written (an old file stays on every -1).
+// pass the first program's limits.maxMergedBytes, its calls nest deeper than the merge follows
+// (sub-programs calling each other in a circle), or memory fails (these three reported), or the
+// file cannot be written (an old file stays on every -1). Size and nesting are measured before
+// anything is written.
 int MergeSubprograms(const std::string& path, std::span<KvNCData* const> programs);

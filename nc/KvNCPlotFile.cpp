@@ -97,7 +97,7 @@ private:
 }  // namespace
 
 int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName) {
-    std::vector<char> buffer;
+    std::string buffer;
     std::vector<std::size_t> starts;
     try {
         const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
@@ -109,8 +109,7 @@ int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string
         converter.lines.push_back("%");
         for (const std::string& line : converter.lines) {
             starts.push_back(buffer.size());
-            buffer.insert(buffer.end(), line.begin(), line.end());
-            buffer.push_back('\0');
+            buffer.append(line).push_back('\0');
         }
     } catch (const std::bad_alloc&) {
         return RefuseForMemory(fileName);

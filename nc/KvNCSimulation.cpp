@@ -208,7 +208,7 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
 }
 
 KvCoordPoint Simulation::Target(const KvNCBlock& block, const KvSubSegment& piece) {
-    const KvCoordValue* axes[3] = {&piece.x, &piece.y, &piece.z};
+    const KvPieceCoord* axes[3] = {&piece.x, &piece.y, &piece.z};
     KvCoordOffset mm{};
     for (int k = 0; k < 3; ++k) {
         const bool known = (block.axisMask >> k) & 1;

@@ -17,9 +17,9 @@ double Distance(const KvCoordOffset& a, const KvCoordOffset& b) {
 // Replaces the block's sub-segments by `first` (when given) and the points from + k (to - from)
 // / n for k = 1 .. n - 1, each length / n long; the block itself becomes the last n-th.
 void Divide(KvNCBlock& block, const KvSubSegment* first, const KvCoordOffset& from,
-            const KvCoordOffset& to, double length, int n) {
+            const KvCoordOffset& to, double length, int n, KvPieceArena& arena) {
     const KvSubSegment kept = first ? *first : KvSubSegment{};
-    block.ReserveSegments(n - 1 + (first ? 1 : 0));
+    block.ReserveSegments(n - 1 + (first ? 1 : 0), arena);
     int next = 0;
     if (first) block.SetSegment(next++, kMotionLinear, kept.Point(), kept.length, block.feed);
     for (int k = 1; k < n; ++k) {
@@ -70,7 +70,7 @@ int KvNCData::SubdivideMoves(double toolDiameterArg) {
                 if (after > limits.maxPieces) return index;
                 pieces = after;
                 const KvSubSegment first = block.GetSegment(0);
-                Divide(block, cornerFirst ? &first : nullptr, from, end, length, n);
+                Divide(block, cornerFirst ? &first : nullptr, from, end, length, n, pieceArena);
             }
         }
         previous = end;

@@ -58,6 +58,20 @@ constexpr DialectKeyword kDialectKeywords[] = {
     {"FN", true},   {"STOP", true}, {"PLANE", true}, {"TOOL", true},
 };
 
+// Where the comment opened at `open` ends: the ")" that brings the nesting back to the level
+// before it, or npos when the line ends first.
+std::size_t ClosingParenthesis(std::string_view line, std::size_t open) {
+    int depth = 0;
+    for (std::size_t pos = open; pos < line.size(); ++pos) {
+        if (line[pos] == '(') {
+            ++depth;
+        } else if (line[pos] == ')' && --depth == 0) {
+            return pos;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The scanning state of one line.
 class LineScanner {
 public:
@@ -92,14 +106,16 @@ int LineScanner::Run(std::string_view line) {
     for (std::size_t pos = 0; pos < line.size();) {
         const char c = line[pos];
         if (c == '(') {
-            // Everything up to the line's last ")" is a comment, nested or not; without one the
-            // rest of the line is.
-            const std::size_t close = line.rfind(')');
-            if (close == std::string_view::npos || close < pos) break;
+            // A comment ends at the ")" that closes it, as on the machine; one without its ")"
+            // runs to the end of the line.
+            const std::size_t close = ClosingParenthesis(line, pos);
+            if (close == std::string_view::npos) break;
             pos = close + 1;
             continue;
         }
-        if ((c == ';' || c == '*') && Conversational()) break;
+        // The rest of the line is a comment: after ";" in both dialects (shop programs end their
+        // blocks with it as on paper), after "*" in the conversational one.
+        if (c == ';' || (c == '*' && Conversational())) break;
         if (c == '/' && pos == 0) {
             StartEntry();
             out_.Append(current_, '/');

@@ -41,6 +41,8 @@ private:
 
 // The words of one line: their count, or -1 for a macro line (IF or GO anywhere outside a
 // comment), in which case the table holds no words. Dialect 2 and an empty line give 0.
+// Comments: "(" to the ")" that closes it (nested parentheses included), and everything after
+// ";" (and after "*" in the conversational dialect).
 int TokenizeLine(KvNCWords& words, int dialect, std::string_view line);
 
 // For the conversational dialect: the length of the keyword the text begins with when that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -307,7 +308,30 @@ bool IsMinute(const std::vector<Token>& tokens, std::size_t i) {
     return false;
 }
 
-std::string FormatDateSection(double serial, const std::vector<Token>& tokens, bool date1904) {
+// True when a locale tag of the section ("[$-411]", "[$¥-ja-JP]") names Japanese, whose day
+// names the sheet shows in Japanese.
+bool IsJapaneseSection(std::string_view section) {
+    for (std::size_t open = section.find("[$"); open != std::string_view::npos;
+         open = section.find("[$", open + 1)) {
+        const std::size_t close = section.find(']', open);
+        const std::string_view inner = section.substr(open + 2, close - open - 2);
+        const std::size_t dash = inner.find('-');
+        if (dash == std::string_view::npos) continue;
+        const std::string_view locale = inner.substr(dash + 1);
+        unsigned long id = 0;
+        const auto [end, error] =
+            std::from_chars(locale.data(), locale.data() + locale.size(), id, 16);
+        if ((error == std::errc() && end == locale.data() + locale.size() &&
+             (id & 0xFFFF) == 0x411) ||
+            vq::EqualsNoCase(locale.substr(0, 2), "ja")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FormatDateSection(double serial, const std::vector<Token>& tokens, bool date1904,
+                              bool japanese) {
     int fractionDigits = 0;
     bool ampm = false;
     for (const Token& token : tokens) {
@@ -349,6 +373,9 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
                    : n == 3 ? std::string(name, 3)
                    : n == 4 ? std::string(name)
                             : std::string(name, 1);
+        } else if (l == 'd' && n >= 3 && japanese) {
+            out += kJapaneseDays[p.weekday];
+            if (n >= 4) out += "曜日";
         } else if (l == 'd') {
             out += n == 1   ? std::to_string(p.day)
                    : n == 2 ? Pad(p.day, 2)
@@ -441,7 +468,8 @@ std::string FormatCellValue(const CellValue& value, std::string_view formatCode,
     }
     if (IsDateSection(section)) {
         if (number < 0) return "########";
-        return FormatDateSection(number, Tokenize(section, true), date1904);
+        return FormatDateSection(number, Tokenize(section, true), date1904,
+                                 IsJapaneseSection(section));
     }
     const std::string shown = FormatNumberSection(std::fabs(number), Tokenize(section, false));
     // A negative value that rounds to zero shows without its sign.

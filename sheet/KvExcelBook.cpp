@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -21,12 +24,8 @@ bool HasOfficeLockFile(const std::string& path) {
 }
 
 // An exclusive lock that fails means another program holds the file.
-bool ExclusiveLockFails(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    struct stat info;
-    bool fails =
-        ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+bool ExclusiveLockFails(int fd) {
+    bool fails = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (!fails) {
         // A record lock of another process (office programs take those) also counts.
         struct flock probe {};
@@ -35,8 +34,25 @@ bool ExclusiveLockFails(const std::string& path) {
         fails = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
         ::flock(fd, LOCK_UN);
     }
-    ::close(fd);
     return fails;
+}
+
+// Why the file cannot be had for ourselves, if it cannot.
+std::optional<WorkbookError::Reason> WhyUnavailable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? WorkbookError::kMissing
+                                                   : WorkbookError::kUnreadable;
+    }
+    struct stat info;
+    std::optional<WorkbookError::Reason> reason;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = WorkbookError::kUnreadable;
+    } else if (HasOfficeLockFile(path) || ExclusiveLockFails(fd)) {
+        reason = WorkbookError::kOpenElsewhere;
+    }
+    ::close(fd);
+    return reason;
 }
 
 std::string TrimBlanksAndTabs(std::string text) {
@@ -75,21 +91,31 @@ int KvExcelBook::StartExcel() {
 }
 
 int KvExcelBook::IsFileLocked(const std::string& path) {
-    if (!HasOfficeLockFile(path) && !ExclusiveLockFails(path)) return 0;
-    Box(path + "\r\nは開かれています。", "エラー", vq::MbOk | vq::MbIconWarning);
-    return 1;
+    return Unavailable(path) ? 1 : 0;
+}
+
+std::optional<WorkbookError::Reason> KvExcelBook::Unavailable(const std::string& path) const {
+    const std::optional<WorkbookError::Reason> reason = WhyUnavailable(path);
+    if (reason) Box(path + "\r\nは開かれています。", "エラー", vq::MbOk | vq::MbIconWarning);
+    return reason;
 }
 
 int KvExcelBook::OpenBook(const std::string& path) {
     lastError_.clear();
     if (!started_) return 0;
-    if (IsFileLocked(path)) {
-        lastError_ = "the workbook is missing or open in another program";
+    if (const std::optional<WorkbookError::Reason> reason = Unavailable(path)) {
+        lastError_ = WorkbookErrorText(*reason, {});
         return 0;
     }
-    std::unique_ptr<WorkbookFile> book = OpenWorkbookFile(path, lastError_);
-    if (!book) return 0;
-    book_ = std::move(book);
+    try {
+        book_ = OpenWorkbookFile(path);
+    } catch (const WorkbookError& e) {
+        lastError_ = e.what();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        lastError_ = WorkbookErrorText(WorkbookError::kTooLarge, vq::FileNameOf(path));
+        return 0;
+    }
     fileName_ = path;
     sheetChosen_ = false;
     return 1;
@@ -166,5 +192,13 @@ int KvExcelBook::WriteCell(int column, int row, const std::string& text) {
 int KvExcelBook::Save() {
     lastError_.clear();
     if (!book_) return 0;
-    return book_->Save(lastError_) ? 1 : 0;
+    try {
+        book_->Save();
+        return 1;
+    } catch (const WorkbookError& e) {
+        lastError_ = e.what();
+    } catch (const std::bad_alloc&) {
+        lastError_ = WorkbookErrorText(WorkbookError::kTooLarge, vq::FileNameOf(fileName_));
+    }
+    return 0;
 }

@@ -9,6 +9,7 @@
 // by SelectSheet. Results are 1 for success and 0 for failure.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
 
     int StartExcel();
     // 0 before StartExcel, when IsFileLocked reports the file, or when it is no readable
-    // workbook (LastError says why).
+    // workbook (LastError says why: missing, open elsewhere, no book, damaged, too large).
     int OpenBook(const std::string& path);
     // 1 when the file cannot be had for ourselves: missing or unreadable, an office program's
     // lock file beside it, or an exclusive lock that another program holds.
@@ -44,7 +45,9 @@ public:
     int FindSheetsByName(const std::string& name, std::vector<int>& numbers);
 
     // The displayed text of the cell on one line (line breaks become blanks), cut to at most
-    // size - 1 CP932 bytes on a character boundary.
+    // size - 1 CP932 bytes on a character boundary. A cell that cannot be read (a broken or
+    // oversized sheet, a formula without a result that cannot be recalculated) throws
+    // WorkbookError, as a failed call into a spreadsheet application would.
     int ReadCell(int column, int row, std::string& text, int size);
     // 0 without a chosen sheet or for a cell outside the sheet.
     int WriteCell(int column, int row, const std::string& text);
@@ -52,7 +55,7 @@ public:
 
     const std::string& FileName() const { return fileName_; }
     int CurrentSheet() const { return currentSheet_; }
-    // Why the last OpenBook or Save failed.
+    // Why the last OpenBook or Save failed, as the message to show.
     const std::string& LastError() const { return lastError_; }
 
     // Non-zero: the wrapper shows its own message boxes.
@@ -61,6 +64,8 @@ public:
 
 private:
     void Box(const std::string& text, const char* caption, unsigned type) const;
+    // Why the file cannot be had for ourselves (with IsFileLocked's box), if it cannot.
+    std::optional<WorkbookError::Reason> Unavailable(const std::string& path) const;
 
     std::string fileName_;
     std::string filter_;

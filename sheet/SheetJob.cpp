@@ -2,6 +2,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
+#include "platform/Path.h"
 
 void ShowSheetMessage(const std::string& text, const char* title) {
     vq::ShowMessage(text, vq::MbOk, title);
@@ -16,10 +17,24 @@ std::unique_ptr<KvExcelBook> OpenSheetBook(const std::string& path, const char* 
         return nullptr;
     }
     if (!book->OpenBook(path)) {
-        ShowSheetMessage(kSheetOpenFailedText, title);
+        ShowSheetMessage(book->LastError().empty() ? kSheetOpenFailedText : book->LastError(),
+                         title);
         return nullptr;
     }
     return book;
+}
+
+int RunSheetJob(const std::function<int()>& job, const std::string& bookPath, const char* title,
+                int failed) {
+    try {
+        return job();
+    } catch (const WorkbookError& e) {
+        ShowSheetMessage(e.what(), title);
+    } catch (const std::bad_alloc&) {
+        ShowSheetMessage(WorkbookErrorText(WorkbookError::kTooLarge, vq::FileNameOf(bookPath)),
+                         title);
+    }
+    return failed;
 }
 
 std::string ToCsvFileBytes(const std::string& utf8) {

@@ -106,16 +106,20 @@ std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout,
 int Sheetreader::Convert(const KvSheetLayout& layout) {
     const std::unique_ptr<KvExcelBook> book = OpenSheetBook(args_.in, kSheetreaderTitle);
     if (!book) return kExitFailed;
+    return RunSheetJob([&] { return ConvertBook(*book, layout); }, args_.in, kSheetreaderTitle,
+                       kExitFailed);
+}
 
+int Sheetreader::ConvertBook(KvExcelBook& book, const KvSheetLayout& layout) {
     // The sheets: the one of PAGE, else those named TAB (every sheet when TAB is empty).
     std::vector<int> sheets;
     if (layout.page >= 1) {
-        if (!book->SelectSheet(layout.page)) {
+        if (!book.SelectSheet(layout.page)) {
             ShowSheetreaderMessage(NoTabText(std::to_string(layout.page)));
             return kExitFailed;
         }
         sheets.push_back(layout.page);
-    } else if (book->FindSheetsByName(layout.tab, sheets) == 0) {
+    } else if (book.FindSheetsByName(layout.tab, sheets) == 0) {
         ShowSheetreaderMessage(NoTabText(layout.tab));
         return kExitFailed;
     }
@@ -127,19 +131,19 @@ int Sheetreader::Convert(const KvSheetLayout& layout) {
     }
     std::string csv;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        book->SelectSheet(sheets[i]);
-        if (i == 0) csv += HeaderLines(*book, layout);
+        book.SelectSheet(sheets[i]);
+        if (i == 0) csv += HeaderLines(book, layout);
         // Every row is looked at, empty ones too; rows past the sheet's end read as empty.
         const long long first = static_cast<long long>(layout.head) + 1;
         for (long long row = std::max(first, 1LL);
              row < first + KvSheetLayout::kJobRows && row <= WorkbookFile::kMaxRows; ++row) {
-            csv += JobLine(*book, layout, static_cast<int>(row));
+            csv += JobLine(book, layout, static_cast<int>(row));
         }
     }
     if (!out.Write(ToCsvFileBytes(csv)) || !out.Commit()) {
         ShowSheetreaderMessage(kSheetreaderWriteFailedText);
         return kExitFailed;
     }
-    book->CloseBook();
+    book.CloseBook();
     return kExitDone;
 }

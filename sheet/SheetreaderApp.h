@@ -43,6 +43,7 @@ public:
     const SheetreaderArgs& Args() const { return args_; }
 
 private:
+    int ConvertBook(KvExcelBook& book, const KvSheetLayout& layout);
     std::string CellText(KvExcelBook& book, int column, int row) const;
     std::string FixedCellText(KvExcelBook& book, int code) const;
     std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const;

@@ -103,7 +103,8 @@ int Sheetwriter::Run() {
     if (!args_.complete) return kExitFailed;
     const std::unique_ptr<KvExcelBook> book = OpenSheetBook(args_.book, kSheetwriterTitle);
     if (!book) return kExitFailed;
-    const int code = args_.mode >= 10 ? WriteBack(*book) : Load(*book);
+    const int code = RunSheetJob([&] { return args_.mode >= 10 ? WriteBack(*book) : Load(*book); },
+                                 args_.book, kSheetwriterTitle, kExitFailed);
     book->CloseBook();
     return code;
 }
@@ -141,7 +142,10 @@ std::string Sheetwriter::LoadSheetLines(KvExcelBook& book, int sheet) {
 int Sheetwriter::Load(KvExcelBook& book) {
     std::vector<int> sheets;
     if (args_.mode == 0) {
-        if (book.FindSheetsByPrefix(sheets) == 0) return kExitFailed;
+        if (book.FindSheetsByPrefix(sheets) == 0) {
+            ShowSheetwriterMessage(kSheetwriterNoInstructionSheetText);
+            return kExitFailed;
+        }
     } else {
         sheets.push_back(1);
     }

@@ -61,6 +61,9 @@ inline constexpr const char* kSheetwriterLoadFailedText =
 inline constexpr const char* kSheetwriterNoSaveFileText =
     "加工指示書を更新できません。（更新ファイルがありません。）";
 inline constexpr const char* kSheetwriterSaveFailedText = "加工指示書を保存できません。";
+// A type-0 load in a book without a sheet whose name begins with "指示書".
+inline constexpr const char* kSheetwriterNoInstructionSheetText =
+    "加工指示書に名前が「指示書」で始まるワークシートがありません。";
 // Lines whose sheet the workbook lacks: the sheet numbers go in place of %s.
 inline constexpr const char* kSheetwriterNoSheetText =
     "加工指示書にワークシート [%s] がありません。その行の結果は書き込みません。";

@@ -3,10 +3,13 @@
 // A workbook file as the spreadsheet wrapper sees it: its worksheets by number, each cell's
 // displayed text, cell values written and the whole book saved. OpenWorkbookFile picks the
 // reader by the file's first bytes: a zip archive is an .xlsx book, a compound document an .xls
-// book. Rows and columns are 1-based here, as in the wrapper.
+// book. Rows and columns are 1-based here, as in the wrapper. Failures are WorkbookErrors,
+// whose text says why.
 
 #include <memory>
 #include <string>
+
+#include "sheet/WorkbookError.h"
 
 class WorkbookFile {
 public:
@@ -20,13 +23,14 @@ public:
     // The name of sheet 1..SheetCount(); empty for other numbers.
     virtual std::string SheetName(int sheet) const = 0;
     // The cell's displayed text (UTF-8); empty for an empty cell or a sheet the book lacks.
+    // Throws WorkbookError when the cell cannot be read.
     virtual std::string CellText(int sheet, int row, int column) = 0;
     // Stores the value the text gives (CellValueFromInput); false when the sheet or the cell
     // lies outside the book.
     virtual bool SetCell(int sheet, int row, int column, const std::string& text) = 0;
     // Writes the book with its changes over its file (through a temporary file, so a failure
-    // leaves the old file as it was). False with the reason in error.
-    virtual bool Save(std::string& error) = 0;
+    // leaves the old file as it was). Throws WorkbookError.
+    virtual void Save() = 0;
 };
 
 // True when the row and the column lie inside a sheet.
@@ -35,5 +39,5 @@ inline bool IsCellInSheet(int row, int column) {
            column <= WorkbookFile::kMaxColumns;
 }
 
-// Opens the book; null with the reason in error when it cannot be read.
-std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, std::string& error);
+// Opens the book; throws WorkbookError when it cannot be read.
+std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/FileIo.h"
+#include "platform/Path.h"
 #include "sheet/CellDisplay.h"
 #include "sheet/XlsWriteBack.h"
 
@@ -35,26 +36,24 @@ XlsBook::~XlsBook() {
     if (handle_) freexl_close(handle_);
 }
 
-std::unique_ptr<XlsBook> XlsBook::Open(const std::string& path, std::string& error) {
-    const vq::LimitedRead size = vq::ReadFileUpTo(path, kMaxFileBytes);
-    if (size.outcome != vq::LimitedRead::kRead) {
-        error = size.outcome == vq::LimitedRead::kTooLarge ? "the file is too large"
-                                                           : "the file cannot be read";
-        return nullptr;
+std::unique_ptr<XlsBook> XlsBook::Open(const std::string& path) {
+    vq::LimitedRead file = vq::ReadFileUpTo(path, kMaxFileBytes);
+    if (file.outcome == vq::LimitedRead::kTooLarge) {
+        throw WorkbookError(WorkbookError::kTooLarge, vq::FileNameOf(path));
     }
+    if (file.outcome != vq::LimitedRead::kRead) throw WorkbookError(WorkbookError::kUnreadable);
     std::unique_ptr<XlsBook> book(new XlsBook());
+    book->values_.Load(file.bytes);
     book->path_ = path;
     unsigned int count = 0;
     if (freexl_open(path.c_str(), &book->handle_) != FREEXL_OK ||
         freexl_get_info(book->handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        error = "the file is not a readable .xls workbook";
-        return nullptr;
+        throw WorkbookError(WorkbookError::kDamaged, vq::FileNameOf(path));
     }
     for (unsigned short i = 0; i < count; ++i) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(book->handle_, i, &name) != FREEXL_OK) {
-            error = "the file is not a readable .xls workbook";
-            return nullptr;
+            throw WorkbookError(WorkbookError::kDamaged, vq::FileNameOf(path));
         }
         book->names_.emplace_back(name ? name : "");
     }
@@ -70,6 +69,11 @@ std::string XlsBook::CellText(int sheet, int row, int column) {
     if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
     if (const auto edit = edits_.find({sheet, row, column}); edit != edits_.end()) {
         return FormatCellValue(CellValueFromInput(edit->second), "General");
+    }
+    CellValue value;
+    std::string format;
+    if (values_.Find(SheetName(sheet), row, column, value, format)) {
+        return FormatCellValue(value, format, values_.Date1904());
     }
     unsigned int rows = 0;
     unsigned short columns = 0;
@@ -107,6 +111,6 @@ bool XlsBook::SetCell(int sheet, int row, int column, const std::string& text) {
     return true;
 }
 
-bool XlsBook::Save(std::string& error) {
-    return WriteBackXls(path_, edits_, error);
+void XlsBook::Save() {
+    WriteBackXls(path_, edits_);
 }

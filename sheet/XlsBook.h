@@ -1,9 +1,9 @@
 #pragma once
 
-// An .xls workbook (the binary format of older spreadsheets), read with libfreexl. The reader
-// gives values but not number formats: numbers show in the General format, dates as
-// year/month/day and times as hours:minutes:seconds, truth values as 1 and 0, and formula
-// cells show empty (their cached results are not read). Written cells are kept until the save,
+// An .xls workbook (the binary format of older spreadsheets). Numbers, truth values, errors and
+// the stored results of formulas show through their cells' number formats (XlsCellValues.h);
+// texts are read with libfreexl, which also stands in, with default formats, for a book whose
+// values cannot be read that way (one older than BIFF8). Written cells are kept until the save,
 // which goes through an outside spreadsheet converter (XlsWriteBack.h).
 
 #include <map>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sheet/WorkbookFile.h"
+#include "sheet/XlsCellValues.h"
 
 class XlsBook : public WorkbookFile {
 public:
@@ -20,14 +21,14 @@ public:
 
     ~XlsBook() override;
 
-    // Null with the reason in error when the file is not a readable .xls book.
-    static std::unique_ptr<XlsBook> Open(const std::string& path, std::string& error);
+    // Throws WorkbookError when the file is not a readable .xls book.
+    static std::unique_ptr<XlsBook> Open(const std::string& path);
 
     int SheetCount() const override { return static_cast<int>(names_.size()); }
     std::string SheetName(int sheet) const override;
     std::string CellText(int sheet, int row, int column) override;
     bool SetCell(int sheet, int row, int column, const std::string& text) override;
-    bool Save(std::string& error) override;
+    void Save() override;
 
     // The cells written since the book was opened: (sheet, row, column) to the text.
     using Edits = std::map<std::tuple<int, int, int>, std::string>;
@@ -39,5 +40,6 @@ private:
     std::string path_;
     const void* handle_ = nullptr;
     std::vector<std::string> names_;
+    XlsCellValues values_;
     Edits edits_;
 };

@@ -6,7 +6,9 @@
 
 #include "blankmaker/BlankmakerApp.h"
 #include "blankmaker/BlankmakerDlg.h"
+#include "blankmaker/BlankmakerMessages.h"
 #include "blankmaker/KvBlankParam.h"
+#include "foundation/KvTextReader.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/blankmaker/BlankmakerTestSupport.h"
@@ -73,13 +75,40 @@ TEST_F(BlankmakerRun, DialogOkSavesTheSettingsThenMakesTheStock) {
         ui.SetText(D::kFileName, "block.dat").Click(vq::IdOk);
     });
     const std::string zmp = dir.File("block.zmp");
-    ctx.Messages().Expect("[" + zmp + "] を作成しました", vq::IdOk);
+    ctx.Messages().Expect(
+        "[" + zmp + "] を作成しました\n直方体 100 x 50 x 20 mm、ピッチ 1 mm、101 x 51 セル",
+        vq::IdOk);
     EXPECT_EQ(Run({}), KvBlankParam::kWritten);
     EXPECT_EQ(vqtest::LoadMap(zmp)->Header().nx, 101);
     KvBlankParam saved;
     ASSERT_EQ(saved.LoadIni(dir.File("Blankmaker")), 1);
     EXPECT_EQ(saved.workName, zmp);
     EXPECT_EQ(saved.sizeY, 50);
+}
+
+TEST(BlankmakerMessage, SuccessSaysWhatWasMade) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"a split box, its two sides together",
+         "TYPE = 0\nCENTER-SIZE = 1\nSIZE-X = 60\nSIZE-XM = 40\nSIZE-Y = 30.5\nSIZE-YM = 20\n"
+         "SIZE-Z = 12.25\nPITCH = 0.5\n",
+         "直方体 100 x 50.5 x 12.25 mm、ピッチ 0.5 mm、201 x 102 セル"},
+        {"a cylinder", "TYPE = 1\nDIAM = 10\nSIZE-Z = 20\nPITCH = 0.25\n",
+         "円柱 直径 10 mm 高さ 20 mm、ピッチ 0.25 mm、41 x 41 セル"},
+    };
+    for (const Case& c : cases) {
+        KvTextReader in;
+        in.OpenBytes(std::string("WORK-NAME = /stock/s.zmp\n") + c.file);
+        KvBlankParam param;
+        param.ReadKeys(in);
+        ASSERT_EQ(param.Check(), KvBlankParam::kWritten) << c.what;
+        EXPECT_EQ(CreatedText(param), std::string("[/stock/s.zmp] を作成しました\n") + c.made)
+            << c.what;
+    }
 }
 
 TEST_F(BlankmakerRun, DialogCancelEndsWithOneAndWritesNothing) {

@@ -12,6 +12,7 @@
 
 #include "nc/KvNCData.h"
 #include "nc/KvNCLimits.h"
+#include "nc/KvNCMerger.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     programs.sub.ListSubprograms(256, entries);
     std::string merged;
     programs.program.WriteMergedProgram(merged, 0, 0, entries, 0, kFuzzLimits.maxMergedBytes);
+    // The merge as the calculation panel makes it: measured first, then written.
+    KvNCData* const both[] = {&programs.program, &programs.sub};
+    MergeSubprograms(vqfuzz::WriteInput(nullptr, 0, "Merge.ncd"), both);
 
     programs.text.LoadText(path);
     programs.plot.LoadPlotFile(env, 3, path);

@@ -13,7 +13,8 @@ void CheckFields(const KvRequestList& list) {
     for (const KvConvRequest& r : list.Requests()) {
         if (r.file.empty() || vq::Cp932ByteLength(r.file) > KvConvRequest::kMaxPathBytes ||
             vq::Cp932ByteLength(r.name) > KvConvRequest::kMaxNameBytes ||
-            vq::Cp932ByteLength(r.cpu) > KvConvRequest::kMaxNameBytes) {
+            vq::Cp932ByteLength(r.cpu) > KvConvRequest::kMaxNameBytes ||
+            vq::Cp932ByteLength(r.reason) > KvConvRequest::kMaxReasonBytes) {
             std::abort();
         }
     }

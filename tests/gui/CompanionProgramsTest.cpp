@@ -1,15 +1,21 @@
 // Blankmaker's dialog, Clampconv's message box and Meshrelay's window in the GUI host, seen in the
 // pictures their snapshot hook writes (the hook ends the program as a user closing the window
-// would).
+// would), and Meshrelay at work on its shared folder.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "meshrelay/MeshrelayConverter.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/meshrelay/FakeConverter.h"
+#include "tests/meshrelay/MeshrelayTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -73,6 +79,65 @@ TEST(CompanionPrograms, MeshrelayShowsItsWindowOnTheSharedFolder) {
     ASSERT_TRUE(picture.Loaded());
     EXPECT_GT(picture.DarkPixels({0, 0, picture.Width(), picture.Height()}), 300)
         << "the buttons' and columns' labels";
+}
+
+// Waits until the file exists; false after a minute.
+bool AppearsSoon(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!vq::FileExists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+TEST(CompanionPrograms, MeshrelayTakesRequestsWrittenWhileItRunsAndKeepsWhyOneFailed) {
+    vqtest::TempFolder folder;
+    vqtest::TempFolder share;
+    const std::string program = folder.File("Meshrelay");
+    std::filesystem::copy_file(VARNQUIL_MESHRELAY_PROGRAM, program);
+    const std::string converter =
+        vqtest::MakeFakeConverter(folder.Path(), vqtest::FakeBehaviour::kWritesStl);
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("Meshrelay.ini"),
+                                        "CHECK-FOLDER = " + share.Path() + "\r\nTRANS-APPR = " +
+                                            converter + "\r\nCHECK-INT = 1\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("part.stp"), "ISO-10303-21;"));
+    vq::ChildProcess meshrelay;
+    ASSERT_TRUE(meshrelay.Start({program}));
+
+    // The first answer shows the server at work on its checks; the next requests come after it.
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("first.req"),
+                                        "FILE = " + share.File("part.stp") + "\r\n"));
+    ASSERT_TRUE(AppearsSoon(share.File("first.end")));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("missing.req"),
+                                        "FILE = " + share.File("gone.stp") + "\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("second.req"),
+                                        "FILE = " + share.File("part.stp") + "\r\nCPU = PC02\r\n"));
+    EXPECT_TRUE(AppearsSoon(share.File("missing.end")));
+    EXPECT_TRUE(AppearsSoon(share.File("second.end")));
+    EXPECT_TRUE(meshrelay.Running());
+    meshrelay.Terminate();
+
+    // The history as a client reads it, entry by entry.
+    const std::string log = vqtest::ReadClientFile(share.File("Trans.log"));
+    std::vector<std::string> entries;
+    for (std::size_t at = log.find("\n#\nFILE = "); at != std::string::npos;) {
+        const std::size_t next = log.find("\n#\nFILE = ", at + 1);
+        entries.push_back(log.substr(at, next - at) + "\n");
+        at = next;
+    }
+    ASSERT_EQ(entries.size(), 3u) << log;
+    int failed = 0;
+    for (const std::string& entry : entries) {
+        const bool missing =
+            entry.find("FILE = " + share.File("gone.stp") + "\n") != std::string::npos;
+        failed += missing;
+        const std::string outcome = missing ? std::string("STATUS = 1\nSRF") : "STATUS = 0\nSRF";
+        const std::string reason = missing ? std::string("REASON = ") + kNoModelText : "REASON = ";
+        EXPECT_NE(entry.find(outcome), std::string::npos) << entry;
+        EXPECT_NE(entry.find(reason + "\n"), std::string::npos) << entry;
+    }
+    EXPECT_EQ(failed, 1);
 }
 
 }  // namespace

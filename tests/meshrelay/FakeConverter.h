@@ -1,8 +1,8 @@
 #pragma once
 
 // Fake converters for the Meshrelay tests: shell scripts that take the converter's command line,
-// note their arguments and process ids, and then write an STL, write nothing, write an empty
-// one, fail, or sleep past any time-out with a helper of their own.
+// note their arguments and process ids, write their log, and then write an STL, write nothing,
+// write an empty one, fail, or sleep past any time-out with a helper of their own.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,7 +26,12 @@ inline std::string MakeFakeConverter(const std::string& folder, FakeBehaviour be
         "printf '%s\\n' \"$@\" > '" +
         folder +
         "/args.txt'\n"
-        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n";
+        "while [ $# -gt 0 ]; do\n"
+        "  [ \"$1\" = -o ] && out=\"$2\"\n"
+        "  [ \"$1\" = -log ] && log=\"$2\"\n"
+        "  shift\n"
+        "done\n"
+        "printf 'converter log' > \"$log\"\n";
     switch (behaviour) {
         case FakeBehaviour::kWritesStl:
             body += "printf 'solid fake' > \"$out\"\n";

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,11 @@ TEST_F(RequestFolder, ValuesFollowTheReadingRules) {
     for (const Case& c : cases) {
         KvTextReader in;
         in.OpenBytes(c.text);
-        const std::vector<KvConvRequest> requests = ReadRequestRecords(in);
+        std::vector<KvConvRequest> requests;
+        ReadRequestRecords(in, [&requests](KvConvRequest&& r) {
+            requests.push_back(std::move(r));
+            return true;
+        });
         ASSERT_EQ(requests.size(), 1u) << c.what;
         EXPECT_EQ(requests[0].file, "/m/a.stp") << c.what;
         EXPECT_EQ(requests[0].cpu, c.cpu) << c.what;
@@ -103,8 +108,6 @@ TEST_F(RequestFolder, ValuesFollowTheReadingRules) {
 
 TEST_F(RequestFolder, FilesWithoutRequestAddNothingAndLeaveTheNextOneAlone) {
     Request("a-nofile.req", "CPU = BAD\nSRF = 9\nSTATUS = 4\n");
-    Request("b-huge.req",
-            "FILE = /m/huge.stp\n" + std::string(KvRequestQueue::kMaxRequestFileBytes, '#') + "\n");
     Request("c-good.req", "FILE = /m/good.stp\n");
     ScanSettled();
 
@@ -128,6 +131,83 @@ TEST_F(RequestFolder, TwoFileLinesGiveTwoRequestsOnlyTheLastTakenUp) {
     EXPECT_EQ(queue.At(1).requestPath, path);
     EXPECT_EQ(queue.At(1).status, KvConvRequest::kWaiting);
     EXPECT_EQ(queue.At(1).srf, 2.0);
+
+    // Every scan reads the file anew: the first request, once finished, does not come back.
+    EXPECT_TRUE(queue.FinishHead());
+    queue.Rescan();
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.At(0).file, "/m/two.stp");
+    EXPECT_TRUE(queue.FinishHead());
+    EXPECT_EQ(Files(), std::vector<std::string>{"two.end"});
+}
+
+TEST_F(RequestFolder, FileOfTwoThousandRequestsIsTakenUpAsTheListHasRoom) {
+    std::string text;
+    for (std::size_t i = 0; i < KvRequestQueue::kMaxFileRequests; ++i) {
+        text += "FILE = /m/p" + std::to_string(i) + ".stp\n";
+    }
+    Request("many.req", text);
+    ScanSettled();
+    ASSERT_EQ(queue.Count(), 1000u);
+    EXPECT_EQ(queue.At(999).file, "/m/p999.stp");
+    while (!queue.Empty()) ASSERT_TRUE(queue.FinishHead());
+    EXPECT_EQ(Files(), std::vector<std::string>{"many.req"});
+
+    queue.Rescan();
+    ASSERT_EQ(queue.Count(), 1000u);
+    EXPECT_EQ(queue.At(0).file, "/m/p1000.stp");
+    EXPECT_EQ(queue.At(999).status, KvConvRequest::kWaiting);
+    while (!queue.Empty()) ASSERT_TRUE(queue.FinishHead());
+    EXPECT_EQ(Files(), std::vector<std::string>{"many.end"});
+}
+
+TEST_F(RequestFolder, RequestFilesPastTheLimitsAreAnsweredWithAnErrorAndRenamed) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"big.req",
+         [](const std::string& path) {
+             // Sparse: the size is all a reader sees before it refuses.
+             if (!vq::WriteFileAtomically(path, "FILE = /m/big.stp\r\n")) return false;
+             std::error_code ec;
+             std::filesystem::resize_file(path, KvRequestQueue::kMaxRequestFileBytes + 1, ec);
+             return !ec;
+         },
+         kRequestFileTooLargeText},
+        {"many.req",
+         [](const std::string& path) {
+             std::string text;
+             for (std::size_t i = 0; i <= KvRequestQueue::kMaxFileRequests; ++i) {
+                 text += "FILE = /m/p.stp\r\n";
+             }
+             return vq::WriteFileAtomically(path, text);
+         },
+         kTooManyRequestsText},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.name);
+        ASSERT_TRUE(c.write(path)) << c.name;
+        vqtest::SetLocalFileTime(path, 12, 12, 10, 5);
+        Request("good.req", "FILE = /m/good.stp\n");
+        ScanSettled();
+
+        ASSERT_EQ(queue.Count(), 2u) << c.name;
+        const KvConvRequest& refused = queue.At(queue.At(0).requestPath == path ? 0 : 1);
+        EXPECT_EQ(refused.requestPath, path) << c.name;
+        EXPECT_EQ(refused.name, c.name);
+        EXPECT_EQ(refused.status, KvConvRequest::kFailed) << c.name;
+        EXPECT_EQ(refused.reason, c.reason) << c.name;
+        EXPECT_EQ(refused.requestTime, (KvRequestTime{12, 12, 10, 5})) << c.name;
+
+        while (!queue.Empty()) EXPECT_TRUE(queue.FinishHead()) << c.name;
+        EXPECT_FALSE(vq::FileExists(path)) << c.name;
+        EXPECT_TRUE(vq::FileExists(dir.File(vq::SplitPath(c.name).name + ".end"))) << c.name;
+        queue.Rescan();
+        EXPECT_TRUE(queue.Empty()) << c.name;
+    }
 }
 
 TEST_F(RequestFolder, OnlyRegularReqFilesOfAnyCaseAreTakenUp) {
@@ -160,6 +240,22 @@ TEST_F(RequestFolder, HalfWrittenRequestWaitsUntilItSettles) {
     EXPECT_TRUE(queue.HasUnsettled());
 
     queue.Rescan();
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.At(0).file, "/m/late.stp");
+    EXPECT_FALSE(queue.HasUnsettled());
+}
+
+TEST_F(RequestFolder, RequestWithoutItsLastLineEndWaitsHoweverLongItStays) {
+    const std::string path = dir.File("late.req");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "CPU = PC01\r\nFILE = /m/la"));
+    for (int scan = 0; scan < 3; ++scan) {
+        queue.Rescan();
+        EXPECT_TRUE(queue.Empty());
+        EXPECT_TRUE(queue.HasUnsettled());
+    }
+
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "CPU = PC01\r\nFILE = /m/late.stp\r\n"));
+    ScanSettled();
     ASSERT_EQ(queue.Count(), 1u);
     EXPECT_EQ(queue.At(0).file, "/m/late.stp");
     EXPECT_FALSE(queue.HasUnsettled());
@@ -205,6 +301,26 @@ TEST_F(RequestFolder, RequestWhoseRenameFailedIsNotTakenUpAgain) {
     ScanSettled();
     ASSERT_EQ(queue.Count(), 1u);
     EXPECT_EQ(queue.At(0).cpu, "PC02");
+}
+
+TEST_F(RequestFolder, FileOfAFinishedRequestsNameIsANewRequestAndOneWrittenAnewIsNotEnded) {
+    // Renamed: a later file of the same name, size and time is a new request.
+    const std::string path = Request("job.req", "FILE = /m/a.stp\n");
+    vqtest::SetLocalFileTime(path, 12, 12, 10, 5);
+    ScanSettled();
+    ASSERT_TRUE(queue.FinishHead());
+    Request("job.req", "FILE = /m/a.stp\n");
+    vqtest::SetLocalFileTime(path, 12, 12, 10, 5);
+    ScanSettled();
+    ASSERT_EQ(queue.Count(), 1u);
+
+    // Written anew while its request was converted: the new request stays for the next scans.
+    Request("job.req", "FILE = /m/b.stp\nCPU = PC02\n");
+    EXPECT_FALSE(queue.FinishHead());
+    EXPECT_EQ(vqtest::ReadClientFile(path), "FILE = /m/b.stp\nCPU = PC02\n");
+    ScanSettled();
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.At(0).file, "/m/b.stp");
 }
 
 TEST(RequestTime, PacksMonthDayHourMinuteIntoOneInteger) {
@@ -254,15 +370,20 @@ protected:
 TEST_F(History, FileHoldsEachEntryInItsOrderAndForm) {
     KvRequestList history(dir.Path());
     history.Append(Finished("/cad/部品.stp", 0.0005, 0));
-    history.Append(Finished("/cad/b.igs", 1.5, 0.6));
+    KvConvRequest failed = Finished("/cad/b.igs", 1.5, 0.6);
+    failed.status = KvConvRequest::kFailed;
+    failed.reason = "STL ファイルが空です";
+    history.Append(failed);
     ASSERT_TRUE(history.WriteLog());
 
     EXPECT_EQ(vqtest::ReadClientFile(dir.File("Trans.log")),
               "#\n# History Of Meshrelay\n# 2026/12/13-09:05:07\n#\n"
               "#\nFILE = /cad/部品.stp\nNAME = 部品.stp\nCPU = PC01\nREQUEST = 202115589\n"
               "END = 202115840\nTYPE = 0\nSTATUS = 0\nSRF = 5.000000e-04\nCRV = 0.000000\n"
+              "REASON = \n"
               "#\nFILE = /cad/b.igs\nNAME = b.igs\nCPU = PC01\nREQUEST = 202115589\n"
-              "END = 202115840\nTYPE = 0\nSTATUS = 0\nSRF = 1.500000\nCRV = 0.600000\n");
+              "END = 202115840\nTYPE = 0\nSTATUS = 1\nSRF = 1.500000\nCRV = 0.600000\n"
+              "REASON = STL ファイルが空です\n");
     const std::string raw = vq::ReadWholeFile(dir.File("Trans.log")).value();
     EXPECT_NE(raw.find("\r\n"), std::string::npos);
 
@@ -273,6 +394,8 @@ TEST_F(History, FileHoldsEachEntryInItsOrderAndForm) {
     EXPECT_EQ(again.At(0).requestTime, (KvRequestTime{12, 12, 10, 5}));
     EXPECT_EQ(again.At(0).srf, 0.0005);
     EXPECT_EQ(again.At(1).crv, 0.6);
+    EXPECT_EQ(again.At(0).reason, "");
+    EXPECT_EQ(again.At(1).reason, "STL ファイルが空です");
 }
 
 TEST_F(History, ThousandAndFirstEntryDropsTheOldest) {

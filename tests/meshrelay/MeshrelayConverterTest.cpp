@@ -24,7 +24,8 @@ protected:
     std::string Model() const { return share.File("part.stp"); }
     std::string Stl() const { return share.File("part.stl"); }
 
-    int Run(FakeBehaviour behaviour, const std::string& model, int timeoutMs = 20000) {
+    KvConversionOutcome Run(FakeBehaviour behaviour, const std::string& model,
+                            int timeoutMs = 20000) {
         KvConversionJob job;
         job.model = model;
         job.srf = 2.25;
@@ -42,7 +43,9 @@ protected:
 
 TEST_F(Conversion, ConverterGetsItsCommandLineAndLeavesTheStlBesideTheModel) {
     ASSERT_TRUE(vq::WriteFileAtomically(Stl(), "old mesh"));
-    EXPECT_EQ(Run(FakeBehaviour::kWritesStl, Model()), 0);
+    const KvConversionOutcome outcome = Run(FakeBehaviour::kWritesStl, Model());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.reason, "");
 
     EXPECT_EQ(vq::ReadWholeFile(Stl()), "solid fake");
     EXPECT_EQ(vqtest::FakeConverterArguments(tools.Path()),
@@ -51,16 +54,42 @@ TEST_F(Conversion, ConverterGetsItsCommandLineAndLeavesTheStlBesideTheModel) {
                                         "2.250", "-crv_fineness", "0.600"}));
 }
 
-TEST_F(Conversion, OutcomesOfTheConverterRun) {
+TEST_F(Conversion, OutcomesOfTheConverterRunAndTheirReasons) {
     struct Case {
         FakeBehaviour behaviour;
         int result;
+        std::string reason;
     };
-    for (const Case& c :
-         {Case{FakeBehaviour::kWritesNothing, kNoStl},
-          Case{FakeBehaviour::kWritesEmptyStl, kStlEmpty}, Case{FakeBehaviour::kFailsWithStl, 3}}) {
-        EXPECT_EQ(Run(c.behaviour, Model()), c.result);
+    const Case cases[] = {
+        {FakeBehaviour::kWritesNothing, kNoStl, kNoStlText},
+        {FakeBehaviour::kWritesEmptyStl, kStlEmpty, kEmptyStlText},
+        {FakeBehaviour::kFailsWithStl, 3, "変換プログラムの終了コード 3"},
+    };
+    for (const Case& c : cases) {
+        const KvConversionOutcome outcome = Run(c.behaviour, Model());
+        EXPECT_EQ(outcome.result, c.result) << c.reason;
+        EXPECT_EQ(outcome.reason, c.reason);
     }
+}
+
+TEST_F(Conversion, FolderInThePlaceOfTheStlIsNoStl) {
+    ASSERT_TRUE(vq::CreateFolders(Stl()));
+    EXPECT_EQ(Run(FakeBehaviour::kWritesNothing, Model()).result, kNoStl);
+}
+
+TEST_F(Conversion, LogThatIsALinkIsDeletedSoTheConverterCannotWriteThroughIt) {
+    vqtest::TempFolder elsewhere;
+    ASSERT_TRUE(vq::WriteFileAtomically(elsewhere.File("precious.txt"), "precious"));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("b.stp"), "model"));
+    ASSERT_EQ(::symlink(elsewhere.File("precious.txt").c_str(), share.File("part.log").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.File("new.txt").c_str(), share.File("b.log").c_str()), 0);
+
+    EXPECT_EQ(Run(FakeBehaviour::kWritesStl, Model()).result, 0);
+    EXPECT_EQ(Run(FakeBehaviour::kWritesStl, share.File("b.stp")).result, 0);
+    EXPECT_EQ(vq::ReadWholeFile(elsewhere.File("precious.txt")), "precious");
+    EXPECT_FALSE(vq::FileExists(elsewhere.File("new.txt")));
+    EXPECT_EQ(vq::ReadWholeFile(share.File("part.log")), "converter log");
+    EXPECT_EQ(vq::ReadWholeFile(share.File("b.log")), "converter log");
 }
 
 TEST_F(Conversion, ModelsThatMayNotBeConvertedDeleteAndStartNothing) {
@@ -76,21 +105,27 @@ TEST_F(Conversion, ModelsThatMayNotBeConvertedDeleteAndStartNothing) {
     struct Case {
         const char* what;
         std::string model;
+        const char* reason;
     };
     const Case cases[] = {
-        {"an STL as the model", share.File("x.stl")},
-        {"a model outside the allowed folders", elsewhere.File("secret.stp")},
-        {"a link out of the allowed folders", share.File("link.stp")},
+        {"an STL as the model", share.File("x.stl"), kNotCadFileText},
+        {"a model outside the allowed folders", elsewhere.File("secret.stp"), kOutsideFoldersText},
+        {"a link out of the allowed folders", share.File("link.stp"), kOutsideFoldersText},
         {"a way out through ..",
-         share.Path() + "/../" + vq::FileNameOf(elsewhere.Path()) + "/secret.stp"},
-        {"no CAD extension", share.File("notes.txt")},
-        {"a relative path", "part.stp"},
-        {"a missing model", share.File("missing.stp")},
-        {"a folder", share.File("folder.stp")},
-        {"nothing", ""},
+         share.Path() + "/../" + vq::FileNameOf(elsewhere.Path()) + "/secret.stp",
+         kOutsideFoldersText},
+        {"no CAD extension", share.File("notes.txt"), kNotCadFileText},
+        {"a relative path", "part.stp", kNotFullPathText},
+        {"a missing model", share.File("missing.stp"), kNoModelText},
+        // Reasons do not tell which paths exist outside the allowed folders.
+        {"a missing model outside", elsewhere.File("missing.stp"), kOutsideFoldersText},
+        {"a folder", share.File("folder.stp"), kNotCadFileText},
+        {"nothing", "", kNotFullPathText},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(FakeBehaviour::kWritesStl, c.model), kModelRefused) << c.what;
+        const KvConversionOutcome outcome = Run(FakeBehaviour::kWritesStl, c.model);
+        EXPECT_EQ(outcome.result, kModelRefused) << c.what;
+        EXPECT_EQ(outcome.reason, c.reason) << c.what;
         EXPECT_FALSE(ConverterRan()) << c.what;
     }
     EXPECT_EQ(vq::ReadWholeFile(share.File("x.stl")), "precious");
@@ -101,7 +136,7 @@ TEST_F(Conversion, ModelsThatMayNotBeConvertedDeleteAndStartNothing) {
 TEST_F(Conversion, ModelPathsAreResolvedAndExtensionsTakenInAnyCase) {
     ASSERT_TRUE(vq::WriteFileAtomically(share.File("Body.IGES"), "model"));
     const std::optional<KvModelFiles> files =
-        CheckModel(share.Path() + "/./Body.IGES", {share.Path()});
+        CheckModel(share.Path() + "/./Body.IGES", {share.Path()}).files;
     ASSERT_TRUE(files);
     EXPECT_EQ(files->model, share.File("Body.IGES"));
     EXPECT_EQ(files->stl, share.File("Body.stl"));
@@ -110,7 +145,7 @@ TEST_F(Conversion, ModelPathsAreResolvedAndExtensionsTakenInAnyCase) {
 
 TEST_F(Conversion, ConverterPastTheTimeOutIsEndedWithItsHelpersAndItsStlDeleted) {
     ctx.Messages().Expect(kCannotEndText, vq::IdOk);
-    EXPECT_EQ(Run(FakeBehaviour::kHangs, Model(), 1500), kConverterNotEnded);
+    EXPECT_EQ(Run(FakeBehaviour::kHangs, Model(), 1500).result, kConverterNotEnded);
 
     const std::vector<int> pids = vqtest::FakeConverterProcesses(tools.Path());
     ASSERT_GT(pids[0], 0);
@@ -123,7 +158,7 @@ TEST_F(Conversion, ConverterThatCannotBeStartedIsReported) {
     for (const std::string& converter : {std::string(), share.File("part.stp")}) {
         ctx.Messages().Expect(kCannotStartText, vq::IdOk);
         KvConversionJob job{Model(), 1.5, 0.6, converter, {share.Path()}};
-        EXPECT_EQ(RunConverter(job), kConverterNotStarted);
+        EXPECT_EQ(RunConverter(job).result, kConverterNotStarted);
     }
 }
 

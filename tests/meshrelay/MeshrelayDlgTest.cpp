@@ -105,9 +105,10 @@ TEST_F(MeshrelayWindow, EmptyShareStartsTheTimerAndMinimises) {
     EXPECT_EQ(w.Checked(D::kWaitingView), 1);
     EXPECT_EQ(w.RowCount(D::kList), 0);
     const std::vector<vq::ListColumn>& columns = w.Item(D::kList).Columns();
-    ASSERT_EQ(columns.size(), 6u);
+    ASSERT_EQ(columns.size(), 7u);
     EXPECT_EQ(columns[1].header, "ファイル名");
     EXPECT_EQ(columns[5].width, 60);
+    EXPECT_EQ(columns[6].header, "エラー内容");
     EXPECT_EQ(timers.Periods(), std::vector<int>{15000});
     EXPECT_EQ(minimized, 1);
 }
@@ -154,6 +155,21 @@ TEST_F(MeshrelayWindow, ListShowsWaitingRequestsThenTheHistoryAfterTheTick) {
     EXPECT_EQ(w.RowCount(D::kList), 0);
     EXPECT_TRUE(vq::FileExists(share.File("next.end")));
     EXPECT_EQ(server->History().Count(), 2u);
+}
+
+TEST_F(MeshrelayWindow, FailedRequestShowsWhyItFailed) {
+    WriteClientFile(share.File("a.req"), "FILE = " + share.File("gone.stp") + "\n");
+    WriteClientFile(share.File("b.req"), "FILE = " + share.File("part.stp") + "\n");
+    vq::DialogDriver& w = Open();
+    timers.TickAll();
+    timers.TickAll();
+    w.Click(D::kHistoryView);
+    ASSERT_EQ(w.RowCount(D::kList), 2);
+    for (int row = 0; row < 2; ++row) {
+        const bool failed = w.Cell(D::kList, row, 1) == "gone.stp";
+        EXPECT_EQ(w.Cell(D::kList, row, 2), failed ? "エラー終了" : "変換終了");
+        EXPECT_EQ(w.Cell(D::kList, row, 6), failed ? kNoModelText : "");
+    }
 }
 
 TEST_F(MeshrelayWindow, NamesAreShownAsTheyAreAndUnknownStatusesAsUnknown) {

@@ -40,6 +40,12 @@ protected:
         for (const KvConvRequest& r : history.Requests()) statuses.push_back(r.status);
         return statuses;
     }
+    std::vector<std::string> HistoryReasons() const {
+        std::vector<std::string> reasons;
+        const KvRequestList history(share.Path());
+        for (const KvConvRequest& r : history.Requests()) reasons.push_back(r.reason);
+        return reasons;
+    }
 
     vqtest::TestContext ctx;
     vqtest::TempFolder program;
@@ -75,21 +81,27 @@ TEST_F(Server, FailedConversionsEndAsErrorsAndTheirRequestsAsEnded) {
         FakeBehaviour behaviour;
         std::string model;
         const char* message;
+        std::string reason;
     };
     ASSERT_TRUE(vq::WriteFileAtomically(share.File("x.stl"), "precious"));
     vqtest::TempFolder elsewhere;
     ASSERT_TRUE(vq::WriteFileAtomically(elsewhere.File("far.stp"), "model"));
     const Case cases[] = {
-        {"no STL", FakeBehaviour::kWritesNothing, share.File("part.stp"), nullptr},
-        {"an empty STL", FakeBehaviour::kWritesEmptyStl, share.File("part.stp"), nullptr},
+        {"no STL", FakeBehaviour::kWritesNothing, share.File("part.stp"), nullptr, kNoStlText},
+        {"an empty STL", FakeBehaviour::kWritesEmptyStl, share.File("part.stp"), nullptr,
+         kEmptyStlText},
         {"the converter's own failure", FakeBehaviour::kFailsWithStl, share.File("part.stp"),
-         nullptr},
-        {"past the time-out", FakeBehaviour::kHangs, share.File("part.stp"), kCannotEndText},
-        {"an STL as the model", FakeBehaviour::kWritesStl, share.File("x.stl"), nullptr},
-        {"a model outside the share", FakeBehaviour::kWritesStl, elsewhere.File("far.stp"),
-         nullptr},
+         nullptr, "変換プログラムの終了コード 3"},
+        {"past the time-out", FakeBehaviour::kHangs, share.File("part.stp"), kCannotEndText,
+         kCannotEndText},
+        {"an STL as the model", FakeBehaviour::kWritesStl, share.File("x.stl"), nullptr,
+         kNotCadFileText},
+        {"a model outside the share", FakeBehaviour::kWritesStl, elsewhere.File("far.stp"), nullptr,
+         kOutsideFoldersText},
+        {"a missing model", FakeBehaviour::kWritesStl, share.File("gone.stp"), nullptr,
+         kNoModelText},
     };
-    int finished = 0;
+    std::vector<std::string> reasons;
     for (const Case& c : cases) {
         Configure(c.behaviour);
         Request("job.req", c.model);
@@ -98,13 +110,15 @@ TEST_F(Server, FailedConversionsEndAsErrorsAndTheirRequestsAsEnded) {
         ASSERT_TRUE(server->Start());
         server->Check();
         server->Stop();
-        ++finished;
-        ASSERT_EQ(server->History().Count(), static_cast<std::size_t>(finished)) << c.what;
-        EXPECT_EQ(server->History().At(finished - 1).status, KvConvRequest::kFailed) << c.what;
+        reasons.push_back(c.reason);
+        ASSERT_EQ(server->History().Count(), reasons.size()) << c.what;
+        EXPECT_EQ(server->History().At(reasons.size() - 1).status, KvConvRequest::kFailed)
+            << c.what;
         EXPECT_TRUE(vq::FileExists(share.File("job.end"))) << c.what;
         EXPECT_FALSE(vq::FileExists(share.File("job.req"))) << c.what;
     }
-    EXPECT_EQ(HistoryStatuses(), std::vector<int>(6, KvConvRequest::kFailed));
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>(reasons.size(), KvConvRequest::kFailed));
+    EXPECT_EQ(HistoryReasons(), reasons);
     EXPECT_EQ(vq::ReadWholeFile(share.File("x.stl")), "precious");
     EXPECT_FALSE(vq::FileExists(elsewhere.File("far.stl")));
     EXPECT_TRUE(vqtest::AllEnded(vqtest::FakeConverterProcesses(tools.Path())));
@@ -138,6 +152,58 @@ TEST_F(Server, OneRequestPerCheckInTheOrderTheyWait) {
     server->Check();
     EXPECT_EQ(server->History().Count(), 2u);
     EXPECT_TRUE(server->Queue().Empty());
+}
+
+TEST_F(Server, EachRequestOfAFileIsConvertedOnceThoughEveryConversionRescans) {
+    Configure(FakeBehaviour::kWritesStl);
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("other.stp"), "ISO-10303-21;"));
+    WriteClientFile(share.File("two.req"), "FILE = " + share.File("part.stp") +
+                                               "\nFILE = " + share.File("other.stp") + "\n");
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    for (int check = 0; check < 5; ++check) server->Check();
+
+    ASSERT_EQ(server->History().Count(), 2u);
+    EXPECT_EQ(server->History().At(0).file, share.File("part.stp"));
+    EXPECT_EQ(server->History().At(1).file, share.File("other.stp"));
+    EXPECT_TRUE(vq::FileExists(share.File("two.end")));
+}
+
+TEST_F(Server, RequestFileRefusedWhenTakenUpIsAnsweredWithoutARun) {
+    Configure(FakeBehaviour::kWritesStl);
+    std::string text;
+    for (std::size_t i = 0; i <= KvRequestQueue::kMaxFileRequests; ++i) {
+        text += "FILE = " + share.File("part.stp") + "\n";
+    }
+    WriteClientFile(share.File("flood.req"), text);
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    server->Check();
+
+    ASSERT_EQ(server->History().Count(), 1u);
+    EXPECT_EQ(server->History().At(0).name, "flood.req");
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kFailed});
+    EXPECT_EQ(HistoryReasons(), std::vector<std::string>{kTooManyRequestsText});
+    EXPECT_TRUE(vq::FileExists(share.File("flood.end")));
+    EXPECT_TRUE(vqtest::FakeConverterArguments(tools.Path()).empty());
+}
+
+TEST_F(Server, FolderChangedInTheSettingsIsWatchedFromTheNextCheck) {
+    Configure(FakeBehaviour::kWritesStl);
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    vqtest::TempFolder next;
+    ASSERT_TRUE(vq::WriteFileAtomically(next.File("next.stp"), "ISO-10303-21;"));
+    server->Settings().checkFolder = next.Path();
+    server->Check();
+
+    WriteClientFile(next.File("job.req"), "FILE = " + next.File("next.stp") + "\n");
+    server->Check();
+    server->Check();
+    ASSERT_EQ(server->History().Count(), 1u);
+    EXPECT_EQ(server->History().At(0).status, KvConvRequest::kConverted);
+    EXPECT_TRUE(vq::FileExists(next.File("job.end")));
+    EXPECT_TRUE(vq::FileExists(next.File("next.stl")));
 }
 
 TEST_F(Server, RequestWhoseRenameFailedIsConvertedOnce) {
@@ -181,14 +247,36 @@ protected:
 };
 
 TEST_F(ServerSettings, MissingFileGivesTheDefaults) {
+    vqtest::ScopedEnv data("XDG_DATA_HOME", program.File("data"));
     KvServerSettings settings;
     EXPECT_FALSE(settings.Load(program.File("Meshrelay")));
     EXPECT_EQ(settings.path, program.File("Meshrelay.ini"));
-    EXPECT_EQ(settings.checkFolder, "Z:\\");
-    EXPECT_EQ(settings.WatchedFolder(), "/");
+    EXPECT_EQ(settings.checkFolder, program.File("data/Varnquil/Meshrelay"));
     EXPECT_EQ(settings.converter, "");
     EXPECT_EQ(settings.interval, 10);
     EXPECT_EQ(settings.startFlag, 0);
+}
+
+TEST_F(ServerSettings, DefaultFolderIsInTheUsersDataFolderAndMadeAtTheStart) {
+    struct Case {
+        const char* dataHome;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"", program.File("home/.local/share/Varnquil/Meshrelay")},
+        {"relative/data", program.File("home/.local/share/Varnquil/Meshrelay")},
+        {nullptr, program.File("xdg/Varnquil/Meshrelay")},
+    };
+    vqtest::ScopedEnv home("HOME", program.File("home"));
+    for (const Case& c : cases) {
+        vqtest::ScopedEnv data("XDG_DATA_HOME", c.dataHome ? c.dataHome : program.File("xdg"));
+        EXPECT_EQ(KvServerSettings::DefaultFolder(), c.folder);
+    }
+
+    vqtest::ScopedEnv data("XDG_DATA_HOME", program.File("xdg"));
+    MeshrelayServer server(program.File("Meshrelay"));
+    EXPECT_TRUE(server.Start());
+    EXPECT_TRUE(vq::FolderExists(program.File("xdg/Varnquil/Meshrelay")));
 }
 
 TEST_F(ServerSettings, IntervalOutsideItsRangeGivesTen) {

@@ -38,7 +38,7 @@ TEST(KvNCBlock, ConstructedAsNotInterpreted) {
     EXPECT_EQ(block.text, nullptr);
     EXPECT_EQ(block.SegCount(), 0);
     EXPECT_TRUE(block.Notes().empty());
-    EXPECT_EQ(block.x.given, 0);
+    EXPECT_EQ(block.x.mm, 0.0);
 }
 
 TEST(KvNCBlock, PieceIndexing) {
@@ -72,7 +72,7 @@ TEST(KvNCBlock, PieceCountsPastSixteenBits) {
     }
     block.SetMove(kMotionLinear, QuantizePoint({100, 0, 0}), 0.5, 1000);
     EXPECT_EQ(block.SegCount(), kPieces - 1);
-    EXPECT_EQ(block.GetSegment(kPieces - 2).x.units, kPieces - 2);
+    EXPECT_EQ(block.GetSegment(kPieces - 2).x.Units(), kPieces - 2);
     EXPECT_DOUBLE_EQ(block.GetLength(), kPieces * 0.5);
 
     // Filling past what was reserved grows the storage instead of dropping pieces.
@@ -80,9 +80,9 @@ TEST(KvNCBlock, PieceCountsPastSixteenBits) {
     grown.ReserveSegments(2);
     grown.SetSegment(70000, kMotionLinear, QuantizePoint({1, 2, 3}), 1.0, 500);
     EXPECT_EQ(grown.SegCount(), 70001);
-    EXPECT_EQ(grown.GetSegment(70000).z.units, 3000);
+    EXPECT_EQ(grown.GetSegment(70000).z.Units(), 3000);
     grown.SetSegment(-1, kMotionLinear, QuantizePoint({9, 9, 9}), 1.0, 500);  // ignored
-    EXPECT_EQ(grown.x.given, 0);
+    EXPECT_EQ(grown.x.mm, 0.0);
 }
 
 TEST(KvNCBlock, ReservedPiecesAreFresh) {
@@ -109,7 +109,7 @@ TEST(KvNCBlock, SetMoveQuantisesAndResetsTheCutButKeepsNotes) {
     end[0].mm = 1.00049;
     end[0].exact = 0;
     piece.SetMove(kMotionArcCw, end, 2.5, 1200);
-    EXPECT_EQ(piece.x.units, 1000);
+    EXPECT_EQ(piece.x.Units(), 1000);
     EXPECT_EQ(piece.x.mm, 1.0);
     EXPECT_EQ(piece.motion, kMotionArcCw);
     EXPECT_EQ(piece.feed, 1200);
@@ -194,8 +194,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
     source.GetSegment(0).layers.SetAmount(2, 0.25f);
-    source.y.mm = 0.0126;
-    source.y.exact = 0;
+    source.y.mm = 0.0126;  // off the grid
 
     KvNCBlock copy;
     copy.CopyFrom(source);
@@ -205,8 +204,8 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.warnings, kWarnInchUnits);
     EXPECT_EQ(copy.seqNo, 30);
     EXPECT_EQ(copy.SegCount(), 1);
-    EXPECT_EQ(copy.y.units, 13);
-    EXPECT_EQ(copy.y.exact, 1);
+    EXPECT_EQ(copy.y.Units(), 13);
+    EXPECT_EQ(copy.y.mm, 0.013);
     EXPECT_EQ(copy.GetSegment(0).layers.Amount(2), 0.25f);
     EXPECT_DOUBLE_EQ(copy.GetLength(), 3.0);
 
@@ -219,7 +218,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(source.GetSegment(0).layers.Amount(2), 0.25f);
 
     const KvNCBlock viaCopyConstructor(source);
-    EXPECT_EQ(viaCopyConstructor.y.units, 13);
+    EXPECT_EQ(viaCopyConstructor.y.Units(), 13);
     EXPECT_EQ(viaCopyConstructor.GetSegment(0).Notes().size(), 1u);
 }
 

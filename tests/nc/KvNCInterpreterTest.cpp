@@ -359,4 +359,16 @@ TEST_F(KvNCInterpreterTest, InchProgramsAreReadInMillimetresWithAWarning) {
     EXPECT_EQ(p.blocks[0].warnings, 0);
 }
 
+TEST_F(KvNCInterpreterTest, DataSettingBlocksWarnThatTheyDoNotMove) {
+    // Whether the G code comes before or after the axis words, and whichever data it sets.
+    KvNCData& p = Load(
+        {"G00 X10. Y5. Z5.", "G10 L2 P1 X0. Y0. Z0.", "X1. Y1. G52", "G90 G11", "G01 X20. F100"});
+    EXPECT_EQ(Dump(p), "0: G0 10 5 5\n4: G1 20 5 5 /12\n");
+    for (int i : {1, 2, 3}) EXPECT_EQ(p.blocks[i].warnings, kWarnDataSetting) << i;
+    EXPECT_EQ(p.blocks[4].warnings, 0);
+    EXPECT_EQ(nctest::Point(p.blocks[2]), "10 5 5");
+    EXPECT_EQ(NcMessageText(NcMessage::kDataSetting),
+              "データ設定 (G10, G11, G52) の軸の値は設定値として読み、工具は移動しません。");
+}
+
 }  // namespace

@@ -49,15 +49,30 @@ TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
     EXPECT_EQ(nctest::Point(merged.blocks[5]), "2 0 0");
 }
 
-TEST_F(KvNCMergerTest, CallsInACircleStopNesting) {
+TEST_F(KvNCMergerTest, CallsInACircleAreRefusedNotCut) {
     KvNCData& main = Load({"O1", "M98P10", "M30"}, 0);
     KvNCData& sub = Load({"O10", "M98P20", "M99", "O20", "M98P10", "M99"}, 1);
     KvNCData* programs[] = {&main, &sub};
     const std::string path = folder.File("Merge.ncd");
-    EXPECT_EQ(MergeSubprograms(path, programs), 13);
-    const std::string text = *vq::ReadWholeFile(path);
-    EXPECT_EQ(text.find("(O0010)\r\n(O0020)\r\n(O0010)"), 4u);
-    EXPECT_TRUE(text.ends_with("(O0020)\r\nM30\r\n%\r\n"));
+    ctx.Messages().Expect(
+        "サブプロの呼び出しが 10 段を超えるため、展開したプログラムを作成できませ"
+        "ん。 [ " +
+            path + " ]",
+        vq::IdOk);
+    EXPECT_EQ(MergeSubprograms(path, programs), -1);
+    EXPECT_FALSE(vq::FileExists(path));
+
+    // Nine levels of calls below the main program are all written.
+    std::vector<std::string> chain;
+    for (int n = 1; n <= 9; ++n) {
+        chain.insert(chain.end(), {"O" + std::to_string(100 + n), "G00 X" + std::to_string(n) + ".",
+                                   n < 9 ? "M98P" + std::to_string(101 + n) : "G00 Z1.", "M99"});
+    }
+    KvNCData& deep = Load(chain, 1);
+    KvNCData& top = Load({"O1", "M98P101", "M30"}, 0);
+    KvNCData* nested[] = {&top, &deep};
+    EXPECT_EQ(MergeSubprograms(path, nested), 22);
+    EXPECT_NE(vq::ReadWholeFile(path)->find("G00 X9.\r\nG00 Z1.\r\nM30"), std::string::npos);
 }
 
 TEST_F(KvNCMergerTest, NothingToMergeOrNowhereToWrite) {

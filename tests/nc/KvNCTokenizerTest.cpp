@@ -42,10 +42,12 @@ TEST(KvNCTokenizer, Lines) {
         {iso, "N10 G01 X10.5 Y-2. F1000", {"N10", "G01", "X10.5", "Y-2.", "F1000"}},
         {iso, "G01X1Y2Z-.5", {"G01", "X1", "Y2", "Z-.5"}},
         {iso, "X100 Y+.5", {"X100", "Y+.5"}},
-        // Comments run from the first "(" to the line's last ")".
+        // A comment ends at the ")" that closes it; nested parentheses stay inside.
         {iso, "G01 X1 (CUT) Y2", {"G01", "X1", "Y2"}},
-        {iso, "G01 X1 (A) Y2 (B)", {"G01", "X1"}},
+        {iso, "G01 X1 (A) Y2 (B)", {"G01", "X1", "Y2"}},
         {iso, "G01 X1 (A (NESTED) B) Y2", {"G01", "X1", "Y2"}},
+        {iso, "(TOOL (D10) FLAT) G01 X1", {"G01", "X1"}},
+        {iso, "G01 X1 (A (B) Y2", {"G01", "X1"}},
         {iso, "G01 X1 (UNCLOSED Y2", {"G01", "X1"}},
         {iso, "(T1 D10.0)", {}},
         {iso, "G01 X1) Y2", {"G01", "X1", "Y2"}},
@@ -55,7 +57,10 @@ TEST(KvNCTokenizer, Lines) {
         {iso, "%", {}},
         {iso, "#100=1", {}},
         {iso, "G01*X1!Y\"2", {"G01", "X1", "Y2"}},
-        {iso, "G01 X1;", {"G01", "X1;"}},
+        // ";" ends the block: the rest of the line is a comment.
+        {iso, "G01 X1;", {"G01", "X1"}},
+        {iso, "G0 X10. Y5. Z5. ; rapid to start", {"G0", "X10.", "Y5.", "Z5."}},
+        {iso, "G01 X1 (A;B) Y2 ; IF GOTO", {"G01", "X1", "Y2"}},
         {iso, "G01 X1\nY2", {"G01", "X1"}},
         {iso, "G01 X1\x82\xa0Y2", {"G01", "X1", "Y2"}},
         {iso, "", {}},

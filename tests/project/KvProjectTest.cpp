@@ -46,10 +46,13 @@ TEST_F(KvProjectTest, ANewProjectHoldsEverySlotAndTakesTheSettingsAlterationWith
 
 TEST_F(KvProjectTest, AnEmptyProjectReservesNoBlocks) {
     // 600 programs exist from start-up; only loading a program may take room for its lines.
+    // The room an empty text holds in itself is none taken.
+    const std::size_t inlineText = std::string().capacity();
     std::size_t reserved = 0;
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
         reserved += project.Process(i).blocks.capacity() + project.Optimized(i).blocks.capacity();
-        reserved += project.Process(i).text.capacity() + project.Optimized(i).text.capacity();
+        reserved += project.Process(i).text.capacity() + project.Optimized(i).text.capacity() -
+                    2 * inlineText;
     }
     EXPECT_EQ(reserved, 0u);
 }

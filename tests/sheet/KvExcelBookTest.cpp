@@ -42,25 +42,25 @@ protected:
 };
 
 // The cells of sheet 1 of formats.xlsx and formats.xls, as the sheet shows them. The .xls
-// reader has no number formats: its numbers show in the General format.
+// book keeps a truth value as a number cell of its own kind and shows it the same way.
 struct Shown {
     int row;
     const char* xlsx;
     const char* xls;
 };
 const Shown kShown[] = {
-    {1, "1234.50", "1234.5"},
-    {2, "1,234,567", "1234567"},
-    {3, "13%", "0.125"},
-    {4, "4", "3.7"},
+    {1, "1234.50", "1234.50"},
+    {2, "1,234,567", "1,234,567"},
+    {3, "13%", "13%"},
+    {4, "4", "4"},
     {5, "2026/12/13", "2026/12/13"},
     {6, "0:05:30", "0:05:30"},
     {7, "0123", "0123"},
-    {8, "TRUE", "1"},
-    {9, "2469.0", ""},  // the .xls reader does not see formula results
+    {8, "TRUE", "TRUE"},
+    {9, "2469.0", "2469.0"},  // a formula's stored result
     {11, "1234567.891", "1234567.891"},
-    {12, "-1,234.50", "-1234.5"},
-    {13, "2026年12月13日 14:05", "2026/12/13 14:05"},
+    {12, "-1,234.50", "-1,234.50"},
+    {13, "2026年12月13日 14:05", "2026年12月13日 14:05"},
 };
 
 TEST_F(ExcelBookTest, XlsxCellsReadAsTheyAreShown) {
@@ -74,7 +74,7 @@ TEST_F(ExcelBookTest, XlsxCellsReadAsTheyAreShown) {
     EXPECT_EQ(Read(1, 1), "二枚目");
 }
 
-TEST_F(ExcelBookTest, XlsCellsReadWithTheirValues) {
+TEST_F(ExcelBookTest, XlsCellsReadAsTheyAreShown) {
     Open("formats.xls");
     ASSERT_EQ(book.SelectSheet(1), 1);
     for (const Shown& cell : kShown) EXPECT_EQ(Read(1, cell.row), cell.xls) << "row " << cell.row;

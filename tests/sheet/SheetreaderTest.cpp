@@ -120,7 +120,8 @@ TEST_F(SheetreaderRun, FailuresAreToldAndEndWithExitCodeOne) {
         Run(book, std::string(kParams) + "PAGE1 = 4\n", "加工指示書にタブ頁 [4] がありません。"),
         Sheetreader::kExitFailed);
     EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
-    EXPECT_EQ(Run(dir.File("none.xlsx"), kParams, kSheetOpenFailedText), Sheetreader::kExitFailed);
+    EXPECT_EQ(Run(dir.File("none.xlsx"), kParams, WorkbookErrorText(WorkbookError::kMissing, {})),
+              Sheetreader::kExitFailed);
 
     ctx.Messages().Expect(kSheetreaderWriteFailedText, vq::IdOk);
     const std::vector<std::string> args = {"IN=" + book, "OUT=" + dir.File("no/such/out.csv")};

@@ -91,7 +91,8 @@ TEST_F(SheetwriterRun, LoadType0TakesTheProgramRowsOfTheInstructionSheets) {
               "3, 3, P2001.nc, , , , 7, NONE\n");
     EXPECT_EQ(vq::ReadWholeFile(dir.File("XLS-Load.csv")).value().substr(37, 2), "\r\n");
 
-    // A book without such sheets ends the run quietly.
+    // A book without such sheets says which sheets were looked for.
+    ctx.Messages().Expect(kSheetwriterNoInstructionSheetText, vq::IdOk);
     EXPECT_EQ(Run({vqtest::CopyBook("type1.xlsx", dir), dir.File("none.csv"), "0"}),
               Sheetwriter::kExitFailed);
     EXPECT_FALSE(vq::FileExists(dir.File("none.csv")));
@@ -175,7 +176,7 @@ TEST_F(SheetwriterRun, FailuresAreToldAndEndWithExitCodeOne) {
     const std::string book = vqtest::CopyBook("writer.xlsx", dir);
     const std::string before = vq::ReadWholeFile(book).value();
     EXPECT_EQ(Run({book, "x.csv"}), Sheetwriter::kExitFailed);
-    ctx.Messages().Expect(kSheetOpenFailedText, vq::IdOk);
+    ctx.Messages().Expect(WorkbookErrorText(WorkbookError::kMissing, {}), vq::IdOk);
     EXPECT_EQ(Run({dir.File("none.xlsx"), dir.File("l.csv"), "0"}), Sheetwriter::kExitFailed);
     ctx.Messages().Expect(kSheetwriterLoadFailedText, vq::IdOk);
     EXPECT_EQ(Run({book, dir.File("no/such/l.csv"), "0"}), Sheetwriter::kExitFailed);
@@ -249,7 +250,8 @@ TEST_F(XlsWriteBackRun, WithoutTheConverterTheXlsBookStaysAsItWas) {
     const std::string book = vqtest::CopyBook("writer.xls", dir);
     const std::string before = vq::ReadWholeFile(book).value();
     const std::string save = SaveFile("1, 8, O, , , , , NONE, 0:05:30, 12.5, 0:04:10, 11.25\n");
-    ctx.Messages().Expect(std::string(kSheetwriterSaveFailedText) + "\n" + kNoConverterText,
+    ctx.Messages().Expect(std::string(kSheetwriterSaveFailedText) + "\n" +
+                              WorkbookErrorText(WorkbookError::kNoConverter, {}),
                           vq::IdOk);
     EXPECT_EQ(Run({book, save, "11"}), Sheetwriter::kExitFailed);
     EXPECT_EQ(vq::ReadWholeFile(book), before);

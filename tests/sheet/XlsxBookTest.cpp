@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
+// Marked there for a full recalculation on loading.
+constexpr const char* kWorkbookPart = "xl/workbook.xml";
 
 class XlsxWriteTest : public ::testing::Test {
 protected:
@@ -47,7 +49,7 @@ TEST_F(XlsxWriteTest, WrittenCellsReadBackAndEverythingElseStaysAsItWas) {
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [name, hash] : before) {
         ASSERT_TRUE(after.count(name)) << name;
-        if (name == kSheetPart) {
+        if (name == kSheetPart || name == kWorkbookPart) {
             EXPECT_NE(after.at(name), hash);
         } else {
             EXPECT_EQ(after.at(name), hash) << name;

@@ -1,6 +1,6 @@
 // Hostile inputs through the real programs, one row each: the program started as a batch run
-// on a fixture project the row spoils, held to 2 GB of address space and killed after a
-// deadline, and then its exit code, what it said on standard error, the files it must not
+// on a fixture project the row spoils, held to 2 GB of memory and killed after a deadline,
+// and then its exit code, what it said on standard error, the files it must not
 // have written or replaced, its time and its peak memory. A row names its program and its
 // arguments, so rows for other programs and other inputs join the same table.
 
@@ -23,14 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kDeadlineSeconds = 10;
-constexpr std::uint64_t kMemoryCeiling = std::uint64_t{2} << 30;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer reserves terabytes of address space for its shadow: the ceiling is checked
-// on the peak resident memory only.
-constexpr std::uint64_t kAddressSpace = 0;
-#else
-constexpr std::uint64_t kAddressSpace = kMemoryCeiling;
-#endif
+constexpr int kMemoryMb = 2048;
 
 // Where a row works: the fixture project in "calc" (job.prb, its NC files in "calc/nc", its
 // tools in "calc/tools") and beside it "victim", a folder of the user's own that no run may
@@ -191,15 +184,14 @@ TEST_P(HostileInput, IsRefusedFastWithItsReasonAndWritesNothingItMustNot) {
     std::vector<std::optional<std::string>> before;
     for (const std::string& file : row.untouched) before.push_back(StateOf(place.File(file)));
 
-    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(args, folder_.File("stderr.txt"),
-                                                           {.addressSpace = kAddressSpace,
-                                                            .fileSize = row.fileSize,
-                                                            .deadlineSeconds = kDeadlineSeconds});
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        args, folder_.File("stderr.txt"),
+        {.memoryMb = kMemoryMb, .fileSize = row.fileSize, .deadlineSeconds = kDeadlineSeconds});
 
     EXPECT_FALSE(run.timedOut) << "still running after " << kDeadlineSeconds << " s";
     EXPECT_EQ(run.exitCode, row.exitCode) << "signal " << run.signal << "\n" << run.errors;
     EXPECT_NE(run.errors.find(row.message), std::string::npos) << run.errors;
-    EXPECT_LT(run.peakBytes, kMemoryCeiling);
+    EXPECT_LT(run.peakBytes, std::uint64_t{kMemoryMb} << 20);
     for (std::size_t i = 0; i < row.untouched.size(); ++i) {
         EXPECT_EQ(StateOf(place.File(row.untouched[i])), before[i]) << row.untouched[i];
     }

@@ -2,8 +2,8 @@
 
 // Runs a program of the suite as a batch run does: DISPLAY removed from its environment,
 // standard error into a file; gives its exit code and what it said there. A run may be held to
-// limits (address space, file size, a deadline past which it is killed) and measured (time,
-// peak memory), or started and killed by the test at a moment of its choosing.
+// limits (memory, processor time, file size, a deadline past which it is killed) and measured
+// (time, peak memory), or started and killed by the test at a moment of its choosing.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -34,32 +35,71 @@ struct BatchRun {
 };
 
 struct RunLimits {
-    std::uint64_t addressSpace = 0;  // RLIMIT_AS in bytes, 0 for none
+    // The memory the run may take, 0 for no bound: its address space, or under
+    // AddressSanitizer, whose shadow memory needs a vast address space, its resident size,
+    // which the sanitizer itself enforces.
+    int memoryMb = 0;
+    int cpuSeconds = 0;  // 0 for no bound
     // RLIMIT_FSIZE in bytes, 0 for none: a write past it fails as on a full disk.
     std::uint64_t fileSize = 0;
-    double deadlineSeconds = 600;
+    double deadlineSeconds = 600;  // then the run is killed
 };
+
+// The arguments as an argv array (pointing into args).
+inline std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// This process's environment without DISPLAY, with the extra entries ("NAME=value") in place of
+// its own of those names.
+inline std::vector<char*> EnvironmentWithoutDisplay(const std::vector<std::string>& extra = {}) {
+    auto replaced = [&extra](const char* entry) {
+        for (const std::string& e : extra) {
+            const std::size_t name = e.find('=') + 1;
+            if (std::strncmp(entry, e.c_str(), name) == 0) return true;
+        }
+        return std::strncmp(entry, "DISPLAY=", 8) == 0;
+    };
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (!replaced(*e)) env.push_back(*e);
+    }
+    for (const std::string& entry : extra) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    return env;
+}
 
 // Starts the program; its process id, or -1 when it could not be started.
 inline int StartWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile,
                                const RunLimits& limits = {}) {
-    // Everything the child needs is made before the fork: after it only calls that are safe
-    // in the child of a threaded process.
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    // Everything the child needs is made before the fork: after it only calls that are safe in
+    // the child of a threaded process.
+    std::vector<char*> argv = ArgvOf(args);
+    std::vector<std::string> extra;
+#if defined(__SANITIZE_ADDRESS__)
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (limits.memoryMb != 0) {
+        extra.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                        ":hard_rss_limit_mb=" + std::to_string(limits.memoryMb));
     }
-    env.push_back(nullptr);
+    const rlim_t addressSpace = 0;
+#else
+    const rlim_t addressSpace = static_cast<rlim_t>(limits.memoryMb) << 20;
+#endif
+    std::vector<char*> env = EnvironmentWithoutDisplay(extra);
     const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (errors < 0) return -1;
-    const rlimit space{limits.addressSpace, limits.addressSpace};
+    const rlimit memory{addressSpace, addressSpace};
+    const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
+                     static_cast<rlim_t>(limits.cpuSeconds)};
     const rlimit size{limits.fileSize, limits.fileSize};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (limits.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(127);
+        if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(127);
+        if (limits.cpuSeconds != 0 && ::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(127);
         if (limits.fileSize != 0) {
             std::signal(SIGXFSZ, SIG_IGN);
             if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
@@ -101,6 +141,14 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
                                   const std::string& errorFile, const RunLimits& limits = {}) {
     return WaitForRun(StartWithoutDisplay(args, errorFile, limits), errorFile,
                       limits.deadlineSeconds);
+}
+
+// As RunWithoutDisplay, with the child's memory bounded to memoryMb and its processor time to
+// two minutes, so that a run that would take the machine's memory or never end fails the test
+// instead.
+inline BatchRun RunWithoutDisplayLimited(const std::vector<std::string>& args,
+                                         const std::string& errorFile, int memoryMb) {
+    return RunWithoutDisplay(args, errorFile, {.memoryMb = memoryMb, .cpuSeconds = 120});
 }
 
 }  // namespace vqtest

@@ -7,6 +7,12 @@
                                                 "<cell>.format=<number format>"
     books.py entries <book.xlsx> <out>          one line per zip entry: "<name> <sha256>"
     books.py toxls <book.xlsx> <book.xls>       a converter stand-in: values copied into .xls
+    books.py office <folder> <name>             one book as offices and scripts make them, or a
+                                                broken one (see OFFICE_BOOKS)
+    books.py calc <book.xlsx> <out>             "fullCalcOnLoad=<value>", "cached=<count of
+                                                formula cells with a stored result>" and
+                                                "calcChain=<mentions of the calculation chain>"
+    books.py big <book.xlsx> <rows>             one sheet of many rows, written as a stream
 
 Every book is made here from nothing; none is copied from anywhere.
 """
@@ -259,6 +265,156 @@ def to_xls(source, target):
     out.save(target)
 
 
+def rewrite_parts(path, change):
+    """Rewrites the book with change(name, data) -> data or None (left out) for every entry."""
+    with zipfile.ZipFile(path) as source:
+        entries = [(info, source.read(info.filename)) for info in source.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for info, data in entries:
+            data = change(info.filename, data)
+            if data is not None:
+                target.writestr(info, data)
+
+
+def make_totals(path):
+    """Totals over cells the write-back writes, in the sheet and on another sheet, with the
+    calculation chain an office program keeps of them."""
+    make_xlsx(path, [
+        ("指示書1", [("A8", "O1001.nc", None), ("W8", 1.5, None), ("W9", 2.5, None),
+                   ("W10", ("=", "SUM(W8:W9)", 4.0), None)]),
+        ("集計", [("W10", ("=", "'指示書1'!W10*2", 8.0), None)]),
+    ])
+
+    def with_chain(name, data):
+        # An office program's book is not marked for recalculation (openpyxl marks its own).
+        if name == "xl/workbook.xml":
+            return data.replace(b' fullCalcOnLoad="1"', b"")
+        if name == "xl/_rels/workbook.xml.rels":
+            return data.replace(b"</Relationships>", CHAIN_RELATIONSHIP + b"</Relationships>")
+        if name == "[Content_Types].xml":
+            return data.replace(b"</Types>", CHAIN_OVERRIDE + b"</Types>")
+        return data
+
+    rewrite_parts(path, with_chain)
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as target:
+        target.writestr("xl/calcChain.xml",
+                        '<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/'
+                        'main"><c r="W10" i="1"/><c r="W10" i="2"/></calcChain>')
+
+
+CHAIN_RELATIONSHIP = (b'<Relationship Id="rIdChain" Type="http://schemas.openxmlformats.org/'
+                      b'officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>')
+CHAIN_OVERRIDE = (b'<Override PartName="/xl/calcChain.xml" ContentType="application/'
+                  b'vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>')
+
+
+def make_noresult(path):
+    """Formulas as a script library writes them: no stored results."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "指示書1"
+    sheet["A2"], sheet["B2"] = "O100", "EM"
+    sheet["C2"], sheet["D2"] = '=A2&"-"&B2', "=LEN(A2)*2"
+    book.create_sheet("工具")["C2"] = "='指示書1'!C2&\"!\""
+    book.save(path)
+
+
+# A Japanese date format and a duration of a day and a half.
+DATES_BOOK = [("指示書1", [("A2", datetime.datetime(2026, 12, 13), "[$-411]yyyy/mm/dd\\(ddd\\)"),
+                          ("B2", 1.5, "[h]:mm")])]
+
+
+def make_brokenstrings(path):
+    make_xlsx(path, READER_BOOK)
+    rewrite_parts(path, lambda name, data: data[:len(data) // 2]
+                  if name == "xl/sharedStrings.xml" else data)
+
+
+def make_outside(path):
+    """A sheet relation that points outside the book."""
+    make_xlsx(path, READER_BOOK)
+    rewrite_parts(path, lambda name, data: data.replace(b"worksheets/sheet1.xml",
+                                                        b"../../etc/passwd")
+                  if name == "xl/_rels/workbook.xml.rels" else data)
+
+
+def make_bomb(path):
+    """A sheet part that unpacks to 500 MB of blanks (half a megabyte packed)."""
+    make_xlsx(path, [("指示書1", [("A1", 1, None)])])
+    rewrite_parts(path, lambda name, data: None if name == "xl/worksheets/sheet1.xml" else data)
+    blank = b" " * (1 << 20)
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as target:
+        with target.open("xl/worksheets/sheet1.xml", "w") as part:
+            part.write(b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+                       b'2006/main"><sheetData>')
+            for _ in range(500):
+                part.write(blank)
+            part.write(b"</sheetData></worksheet>")
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+OFFICE_BOOKS = {
+    "totals.xlsx": make_totals,
+    "noresult.xlsx": make_noresult,
+    "dates.xlsx": lambda path: make_xlsx(path, DATES_BOOK),
+    "dates.xls": lambda path: make_xls(path, DATES_BOOK),
+    "brokenstrings.xlsx": make_brokenstrings,
+    "outside.xlsx": make_outside,
+    "bomb.xlsx": make_bomb,
+    "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
+    "text.xlsx": lambda path: write_bytes(path, b"PROJECT,a\r\n"),
+    "broken.xlsx": lambda path: write_bytes(path, b"PK\x03\x04" + b"\x00" * 60),
+}
+
+
+def calc(path, out):
+    count = 0
+    full = ""
+    chain = 0  # the calculation chain's part, relationship and content type
+    with zipfile.ZipFile(path) as book:
+        for name in book.namelist():
+            text = book.read(name).decode("utf-8")
+            chain += text.count("calcChain") if name != "xl/calcChain.xml" else 1
+            if name == "xl/workbook.xml":
+                match = re.search(r'fullCalcOnLoad="([^"]*)"', text)
+                full = match.group(1) if match else ""
+            elif name.startswith("xl/worksheets/"):
+                count += len(re.findall(r"</f><v>", text))
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("fullCalcOnLoad=%s\ncached=%d\ncalcChain=%d\n" % (full, count, chain))
+
+
+def big(path, rows):
+    """A sheet of many rows as a large book has them: numbers, texts of the shared table and
+    inline texts, in 14 columns (about 450 bytes a row); written through a stream, never whole
+    in memory."""
+    make_xlsx(path, [("指示書1", [("A1", "No", None)])])
+    rewrite_parts(path, lambda name, data: None if name == "xl/worksheets/sheet1.xml" else data)
+    cells = ('<c r="B{r}" t="s"><v>0</v></c><c r="C{r}" t="inlineStr"><is><t>O{r:06d}.nc</t>'
+             '</is></c><c r="D{r}" t="inlineStr"><is><t>EM-10</t></is></c><c r="E{r}" s="0">'
+             '<v>12.25</v></c><c r="F{r}"><v>3.5</v></c><c r="G{r}"><v>1500</v></c>'
+             '<c r="H{r}"><v>0.125</v></c><c r="I{r}"><v>-20</v></c><c r="J{r}"><v>5</v></c>'
+             '<c r="K{r}" t="inlineStr"><is><t>工程</t></is></c><c r="L{r}"><v>0</v></c>'
+             '<c r="M{r}"><v>100</v></c><c r="N{r}"><v>1</v></c>')
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as target:
+        with target.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as part:
+            part.write(b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+                       b'2006/main"><dimension ref="A1:N%d"/><sheetData>' % rows)
+            chunk = []
+            for r in range(1, rows + 1):
+                chunk.append('<row r="%d"><c r="A%d"><v>%d</v></c>' % (r, r, r) +
+                             cells.format(r=r) + "</row>")
+                if len(chunk) == 10000:
+                    part.write("".join(chunk).encode("utf-8"))
+                    chunk = []
+            part.write("".join(chunk).encode("utf-8"))
+            part.write(b"</sheetData></worksheet>")
+
+
 def main(args):
     if args[0] == "make":
         folder = args[1]
@@ -280,6 +436,12 @@ def main(args):
         entries(args[1], args[2])
     elif args[0] == "toxls":
         to_xls(args[1], args[2])
+    elif args[0] == "office":
+        OFFICE_BOOKS[args[2]](args[1] + "/" + args[2])
+    elif args[0] == "calc":
+        calc(args[1], args[2])
+    elif args[0] == "big":
+        big(args[1], int(args[2]))
     else:
         return 2
     return 0

@@ -1,0 +1,41 @@
+#include "platform/LargeAllocator.h"
+
+#include <sys/mman.h>
+
+#include <limits>
+#include <new>
+
+namespace vq {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// From half a huge page on, the rounding to whole ones costs less than the faults it saves.
+constexpr std::size_t kLeastHuge = kHugePage / 2;
+
+// Whole huge pages: the last one is resident as a whole once touched.
+std::size_t Rounded(std::size_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) throw std::bad_alloc();
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    if (bytes < kLeastHuge) return ::operator new(bytes);
+    const std::size_t rounded = Rounded(bytes);
+    void* memory = ::operator new (rounded, std::align_val_t{kHugePage});
+    // Only advice: without huge pages the memory is the same, in small pages.
+    ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+}
+
+void FreeLarge(void* memory, std::size_t bytes) noexcept {
+    if (bytes < kLeastHuge) {
+        ::operator delete(memory, bytes);
+    } else {
+        ::operator delete (memory, Rounded(bytes), std::align_val_t{kHugePage});
+    }
+}
+
+}  // namespace vq

@@ -1,0 +1,31 @@
+#pragma once
+
+// Memory for large arrays that are filled as soon as they are made (the blocks and pieces of a
+// long NC program): from 1 MB on, in whole 2 MB pieces aligned to 2 MB and offered to the kernel
+// for transparent huge pages, so that filling 40 MB costs twenty page faults instead of ten
+// thousand. Smaller arrays, and systems that give no huge pages on request, take ordinary memory.
+
+#include <cstddef>
+
+namespace vq {
+
+// n bytes; throws std::bad_alloc when they cannot be had.
+void* AllocateLarge(std::size_t bytes);
+// Gives back what AllocateLarge gave for the same size.
+void FreeLarge(void* memory, std::size_t bytes) noexcept;
+
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
+
+    friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+
+}  // namespace vq

@@ -1,0 +1,185 @@
+// Books as offices and scripts make them, each with a problem such books once had, run through
+// the real Sheetreader and Sheetwriter without a display. Cases that need LibreOffice skip
+// themselves where it is not installed; cases that must work without it run with no converter
+// on the search path.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "sheet/SheetwriterApp.h"
+#include "sheet/SpreadsheetConverter.h"
+#include "sheet/WorkbookError.h"
+#include "tests/sheet/SheetTestSupport.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// A book of books.py "office" in the folder; false for a name it does not make.
+bool MakeBook(const std::string& name, const vqtest::TempFolder& folder) {
+    return vqtest::RunBooks({"office", folder.Path(), name});
+}
+
+enum class Office { kAny, kWith, kWithout };
+enum class Run { kReader, kWriterLoad, kWriterBack };
+
+struct BookCase {
+    const char* what;
+    const char* book;       // a book books.py makes, or a name it does not make
+    const char* writeBack;  // XLS-Save.csv of a mode-10 write-back before the run; null: none
+    Run run;
+    const char* text;  // the reader's parameter file, or the writer's XLS-Save.csv
+    Office office;
+    int exitCode;
+    const char* said;  // in the program's message; empty: nothing said
+    const char* csv;   // the reader's CSV; null: none may be written
+};
+
+constexpr const char* kDefaultLayout = "HEAD1 = 1\nNAME1 = A\nTOOL1 = B\n";
+constexpr const char* kWrittenTotals = "1, 8, O1001.nc, , , , , NONE, 0:05:30, 10, 0:04:10, 9\n";
+constexpr const char* kTotalsLayout = "HEAD1 = 9\nNAME1 = W\n";
+constexpr const char* kFormulaLayout = "HEAD1 = 1\nNAME1 = C\nTOOL1 = D\n";
+constexpr const char* kHeader = "PROJECT,\nWORK,\nHOME,,,\n";
+
+// clang-format off
+const BookCase kCases[] = {
+    // 1. Totals over written cells are recalculated, in the sheet and on another sheet.
+    {"totals after write-back", "totals.xlsx", kWrittenTotals, Run::kReader, kTotalsLayout,
+     Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,12.5,\n,25,\n"},
+    {"no stale total without an office", "totals.xlsx", kWrittenTotals, Run::kReader,
+     kTotalsLayout, Office::kWithout, 1, "指示書1!W10", nullptr},
+    // 2. Formulas without stored results.
+    {"formulas recalculated", "noresult.xlsx", nullptr, Run::kReader, kFormulaLayout,
+     Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O100-EM,8\n,O100-EM!,\n"},
+    {"formula named, not read as empty", "noresult.xlsx", nullptr, Run::kReader,
+     kFormulaLayout, Office::kWithout, 1, "指示書1!C2", nullptr},
+    // 3. Parts that cannot be read.
+    {"broken shared strings", "brokenstrings.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "壊れています：xl/sharedStrings.xml", nullptr},
+    {"broken shared strings written", "brokenstrings.xlsx", nullptr, Run::kWriterBack,
+     kWrittenTotals, Office::kAny, 1, "壊れています：xl/sharedStrings.xml", nullptr},
+    {"sheet part past the limit", "bomb.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "大きすぎます：xl/worksheets/sheet1.xml", nullptr},
+    {"sheet part past the limit written", "bomb.xlsx", nullptr, Run::kWriterBack, kWrittenTotals,
+     Office::kAny, 1, "大きすぎます：xl/worksheets/sheet1.xml", nullptr},
+    {"sheet relation outside the book", "outside.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "壊れています：xl/_rels/workbook.xml.rels", nullptr},
+    // 5. and 6. Durations keep their days; Japanese formats show Japanese day names.
+    {"formats of .xlsx", "dates.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 0, "",
+     "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
+    {"formats of .xls", "dates.xls", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 0, "",
+     "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
+    // 7. Every refused book says why.
+    {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
+     "Excel のブックではありません", nullptr},
+    {"damaged archive", "broken.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
+     "壊れています：broken.xlsx", nullptr},
+    {"missing book", "none.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
+     "加工指示書がありません。", nullptr},
+    {"missing sheet", "dates.xlsx", nullptr, Run::kReader, "TAB1 = 無し\n", Office::kAny, 1,
+     "加工指示書にタブ頁 [無し] がありません。", nullptr},
+    {"no instruction sheet to load", "plain.xlsx", nullptr, Run::kWriterLoad, "", Office::kAny, 1,
+     "「指示書」で始まるワークシート", nullptr},
+};
+// clang-format on
+
+void PrintTo(const BookCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class OfficeBookRun : public ::testing::TestWithParam<BookCase> {
+protected:
+    vqtest::BatchRun RunProgram(const BookCase& c, const std::string& book) {
+        const std::string save = dir.File("XLS-Save.csv");
+        std::vector<std::string> args;
+        if (c.run == Run::kReader) {
+            vqtest::WriteCp932File(dir.File("Sheetreader.prm"), c.text);
+            args = {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv"),
+                    "PRM=" + dir.File("Sheetreader.prm")};
+        } else if (c.run == Run::kWriterLoad) {
+            args = {VARNQUIL_SHEETWRITER_PROGRAM, book, dir.File("XLS-Load.csv"), "0"};
+        } else {
+            vqtest::WriteCp932File(save, c.text);
+            args = {VARNQUIL_SHEETWRITER_PROGRAM, book, save, "10"};
+        }
+        return vqtest::RunWithoutDisplay(args, dir.File("errors.txt"));
+    }
+
+    // The write-back before the read: the book is saved and marked for recalculation, no
+    // formula keeps a result from before, and the calculation chain is gone.
+    void WriteBackFirst(const BookCase& c, const std::string& book) {
+        vqtest::WriteCp932File(dir.File("first.csv"), c.writeBack);
+        const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+            {VARNQUIL_SHEETWRITER_PROGRAM, book, dir.File("first.csv"), "10"},
+            dir.File("first.txt"));
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_TRUE(vqtest::RunBooks({"calc", book, dir.File("calc.txt")}));
+        const auto calc = vqtest::ReadKeyLines(dir.File("calc.txt"));
+        EXPECT_EQ(calc.at("fullCalcOnLoad"), "1");
+        EXPECT_EQ(calc.at("cached"), "0");
+        EXPECT_EQ(calc.at("calcChain"), "0");
+    }
+
+    vqtest::TempFolder dir;
+    vqtest::TempFolder bin;  // a search path without the converter
+};
+
+TEST_P(OfficeBookRun, ReadWrittenOrRefusedWithTheReason) {
+    const BookCase& c = GetParam();
+    const bool installed = !FindSpreadsheetConverter().empty();
+    if (c.office == Office::kWith && !installed) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string book = dir.File(c.book);
+    const bool made = MakeBook(c.book, dir);
+    EXPECT_EQ(made, vq::FileExists(book));
+    vqtest::ScopedEnv path("PATH",
+                           c.office == Office::kWithout
+                               ? bin.Path()
+                               : std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
+    if (c.writeBack) WriteBackFirst(c, book);
+    const std::string before = vq::ReadWholeFile(book).value_or("");
+
+    const vqtest::BatchRun run = RunProgram(c, book);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    if (*c.said) {
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    }
+    if (c.run == Run::kReader) {
+        if (c.csv) {
+            EXPECT_EQ(vqtest::ReadCp932File(dir.File("out.csv")), c.csv);
+        } else {
+            EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
+        }
+    } else if (c.exitCode != 0) {
+        EXPECT_EQ(vq::ReadWholeFile(book).value_or(""), before) << "a refused book was changed";
+        EXPECT_FALSE(vq::FileExists(dir.File("XLS-Load.csv")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OfficeBookRun, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BookCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(OfficeBookLock, ABookOpenElsewhereIsSaidToBe) {
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("dates.xlsx");
+    ASSERT_TRUE(MakeBook("dates.xlsx", dir));
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File(".~lock.dates.xlsx#"), "user"));
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv")},
+        dir.File("errors.txt"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(WorkbookErrorText(WorkbookError::kOpenElsewhere, {})),
+              std::string::npos)
+        << run.errors;
+}
+
+}  // namespace
