@@ -637,7 +637,13 @@ void KvCalcRun::Finish() {
             env_.work.TurnOver();
             env_.work.ClearSteepMarks();
             env_.work.UpdateMinMax();
-            env_.work.Save(MakeNumberedPath(env_.project.GetWorkPath(), 0));
+            const std::string turned = MakeNumberedPath(env_.project.GetWorkPath(), 0);
+            if (env_.work.Save(turned) == 0) {
+                report_->AddText(
+                    2, MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + turned + " ]");
+                report_->NoteUnwritten(turned);
+                RaiseLevel(2);
+            }
         }
         if (workSaved_) {
             Progress("ワーク読み込み ...", -1);

@@ -126,7 +126,9 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
     const vqtest::BatchRun last = Wait(Start());
     ASSERT_EQ(last.exitCode, 0) << last.errors;
     for (const auto& [name, bytes] : FilesBelow(project_)) {
-        if (!inputs.contains(name)) EXPECT_TRUE(WithoutDates(bytes) == fresh.at(name)) << name;
+        if (!inputs.contains(name)) {
+            EXPECT_TRUE(WithoutDates(bytes) == fresh.at(name)) << name;
+        }
     }
     EXPECT_EQ(FilesBelow(project_, true), Files{});
 }
