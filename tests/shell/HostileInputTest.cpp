@@ -123,13 +123,13 @@ const HostileRow kRows[] = {
      0,
      "製品形状のファイルが Z-map ファイルではありません。\n[ /etc/passwd ]",
      {}},
-    {"a split NC file outside the project, by ..\\", VARNQUIL_MAIN_PROGRAM,
+    {"a split NC file outside the project, by a path that climbs out", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
          p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = ..\\victim\\\\finish.nc");
          return VictimSource(p);
      },
      0, "分割ファイルを作りません。", kVictim},
-    {"a split NC file outside the project, absolute", VARNQUIL_MAIN_PROGRAM,
+    {"a split NC file outside the project, by an absolute path", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
          p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = " + p.File("victim/finish.nc"));
          return VictimSource(p);
