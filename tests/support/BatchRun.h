@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs a program of the suite as a batch run does: DISPLAY removed from its environment,
-// standard error into a file; gives its exit code and what it said there. A run may be held to
+// standard error (and, when a file is named for it, standard output) into a file; gives its
+// exit code and what it said there. A run may be held to
 // limits (memory, processor time, file size, a deadline past which it is killed) and measured
 // (time, peak memory), or started and killed by the test at a moment of its choosing.
 
@@ -28,6 +29,7 @@ namespace vqtest {
 struct BatchRun {
     int exitCode = -1;  // -1 when it could not be started or did not exit by itself
     std::string errors;
+    std::string output;     // empty unless an output file was named
     int signal = 0;         // the signal that ended it, 0 when it exited
     bool timedOut = false;  // killed at the deadline
     double seconds = 0;
@@ -74,7 +76,7 @@ inline std::vector<char*> EnvironmentWithoutDisplay(const std::vector<std::strin
 
 // Starts the program; its process id, or -1 when it could not be started.
 inline int StartWithoutDisplay(const std::vector<std::string>& args, const std::string& errorFile,
-                               const RunLimits& limits = {}) {
+                               const RunLimits& limits = {}, const std::string& outputFile = {}) {
     // Everything the child needs is made before the fork: after it only calls that are safe in
     // the child of a threaded process.
     std::vector<char*> argv = ArgvOf(args);
@@ -92,6 +94,13 @@ inline int StartWithoutDisplay(const std::vector<std::string>& args, const std::
     std::vector<char*> env = EnvironmentWithoutDisplay(extra);
     const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (errors < 0) return -1;
+    const int output = outputFile.empty() ? -1
+                                          : ::open(outputFile.c_str(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!outputFile.empty() && output < 0) {
+        ::close(errors);
+        return -1;
+    }
     const rlimit memory{addressSpace, addressSpace};
     const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
                      static_cast<rlim_t>(limits.cpuSeconds)};
@@ -105,10 +114,12 @@ inline int StartWithoutDisplay(const std::vector<std::string>& args, const std::
             if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
         }
         if (::dup2(errors, 2) < 0) ::_exit(127);
+        if (output >= 0 && ::dup2(output, 1) < 0) ::_exit(127);
         ::execve(argv[0], argv.data(), env.data());
         ::_exit(127);
     }
     ::close(errors);
+    if (output >= 0) ::close(output);
     return pid;
 }
 
@@ -141,6 +152,14 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
                                   const std::string& errorFile, const RunLimits& limits = {}) {
     return WaitForRun(StartWithoutDisplay(args, errorFile, limits), errorFile,
                       limits.deadlineSeconds);
+}
+
+// As RunWithoutDisplay, with standard output into its own file too.
+inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
+                                  const std::string& errorFile, const std::string& outputFile) {
+    BatchRun run = WaitForRun(StartWithoutDisplay(args, errorFile, {}, outputFile), errorFile);
+    run.output = vq::ReadWholeFile(outputFile).value_or("");
+    return run;
 }
 
 // As RunWithoutDisplay, with the child's memory bounded to memoryMb and its processor time to
