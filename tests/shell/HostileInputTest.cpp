@@ -186,7 +186,8 @@ TEST_P(HostileInput, IsRefusedFastWithItsReasonAndWritesNothingItMustNot) {
 
     const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
         args, folder_.File("stderr.txt"),
-        {.memoryMb = kMemoryMb, .fileSize = row.fileSize, .deadlineSeconds = kDeadlineSeconds});
+        vqtest::RunLimits{
+            .memoryMb = kMemoryMb, .fileSize = row.fileSize, .deadlineSeconds = kDeadlineSeconds});
 
     EXPECT_FALSE(run.timedOut) << "still running after " << kDeadlineSeconds << " s";
     EXPECT_EQ(run.exitCode, row.exitCode) << "signal " << run.signal << "\n" << run.errors;

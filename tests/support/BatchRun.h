@@ -167,7 +167,7 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
 // instead.
 inline BatchRun RunWithoutDisplayLimited(const std::vector<std::string>& args,
                                          const std::string& errorFile, int memoryMb) {
-    return RunWithoutDisplay(args, errorFile, {.memoryMb = memoryMb, .cpuSeconds = 120});
+    return RunWithoutDisplay(args, errorFile, RunLimits{.memoryMb = memoryMb, .cpuSeconds = 120});
 }
 
 }  // namespace vqtest
