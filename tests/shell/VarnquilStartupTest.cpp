@@ -151,9 +151,13 @@ TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
     {
         VarnquilGL& main = f.Main();
         ASSERT_EQ(main.Project().WriteFile(project), 1);
-        // The machine the project names, which a batch run must be able to read.
-        ASSERT_EQ(KvMachineSettings().SaveFile(KvMachineSettings::MakeFilePath(
-                      main.Settings().toolFolder, main.Project().machineFile)),
+        // The machine the project names, which a batch run must be able to read, in a tool
+        // folder of the test's own: the default one is the working folder, which other tests
+        // share and expect without a machine file.
+        main.Settings().toolFolder = f.folder.Path();
+        ASSERT_EQ(main.Settings().WriteFile(*f.Env().settingsFile), 1);
+        ASSERT_EQ(KvMachineSettings().SaveFile(
+                      KvMachineSettings::MakeFilePath(f.folder.Path(), main.Project().machineFile)),
                   1);
         f.main.reset();
     }
