@@ -1,6 +1,8 @@
 #include "foundation/KvTextFile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <vector>
 
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
@@ -11,6 +13,23 @@ namespace {
 // Index 0 is plain text: the page's own black, as white would vanish on the white page.
 const char* const kColors[] = {"#000000", "#0000FF", "#FF0000", "#FF00FF",
                                "#00C000", "#00C0C0", "#808000", "#808080"};
+
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+// The old file's bytes at the start of its replacement; a file that does not exist yet has none.
+bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
+    std::FILE* old = std::fopen(path.c_str(), "rb");
+    if (!old) return errno == ENOENT;
+    std::vector<char> buffer(kCopyChunk);
+    bool ok = true;
+    std::size_t n;
+    while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), old)) > 0) {
+        ok = out.Write(buffer.data(), n);
+    }
+    ok = !std::ferror(old) && ok;
+    std::fclose(old);
+    return ok;
+}
 
 std::string TwoDigits(int n) {
     std::string text = std::to_string(n);
@@ -53,7 +72,9 @@ KvTextFile::KvTextFile(const std::string& path, int mode) {
             return;
         default:
             replaced_ = std::make_unique<vq::AtomicFileWriter>(path);
-            if (!replaced_->Open()) replaced_.reset();
+            if (!replaced_->Open() || (mode == kExtend && !CopyOldBytes(path, *replaced_))) {
+                replaced_.reset();
+            }
             writable_ = replaced_ != nullptr;
             return;
     }
@@ -87,6 +108,10 @@ bool KvTextFile::Close() {
 bool KvTextFile::Flush() {
     if (!IsOpen()) return false;
     if (stream_ && writable_ && std::fflush(stream_) != 0) failed_ = true;
+    if (replaced_ && std::fflush(replaced_->Stream()) != 0) {
+        replaced_->Fail();  // the new file must not take the old one's place
+        failed_ = true;
+    }
     return !failed_;
 }
 

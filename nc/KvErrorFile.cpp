@@ -33,17 +33,6 @@ constexpr int kIgesSolid = 1;
 constexpr int kIndent = 4;
 constexpr int kSectionIndent = 8;
 
-// An empty file to append to: the report is a log, written as the run goes, not a file that
-// replaces the old one when it is complete.
-bool StartEmpty(const std::string& path, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fclose(file) != 0) {
-        if (why) *why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 // The HTML report is one page: its head before the title's lines, its end after the last line.
 constexpr char kPageStart[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
@@ -59,7 +48,8 @@ constexpr std::string_view kPageEndBytes = "</body>\r\n</html>\r\n";
 constexpr std::string_view kTitleAnchor = "NC0\"></A>";
 
 // An earlier run's page that this run appends to: its end is taken off, so that the new lines
-// stay inside its body. The number of runs the page holds already (0: a new page).
+// stay inside its body (a run cut short leaves the old page without its closing tags only). The
+// number of runs the page holds already (0: a new page).
 int ReopenPage(const std::string& path) {
     const std::optional<std::string> page = vq::ReadWholeFile(path);
     if (!page || page->empty()) return 0;
@@ -98,7 +88,6 @@ KvErrorReportSettings KvErrorReportSettings::FromParam(const KvParam& param) {
 std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
                                                const KvErrorReportSettings& settings,
                                                KvErrorFileServices services, std::string* why) {
-    if (!settings.append && !StartEmpty(path, why)) return nullptr;
     const int runs = settings.append && settings.html == 1 ? ReopenPage(path) : 0;
     errno = 0;
     std::unique_ptr<KvErrorFile> file(new KvErrorFile(path, settings, std::move(services)));
@@ -114,7 +103,10 @@ std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
 
 KvErrorFile::KvErrorFile(const std::string& path, const KvErrorReportSettings& settings,
                          KvErrorFileServices services)
-    : KvTextFile(path, kAppend), settings_(settings), services_(std::move(services)) {
+    : KvTextFile(path, settings.append ? kExtend : kCreate),
+      settings_(settings),
+      services_(std::move(services)),
+      path_(path) {
     if (!services_.seconds) services_.seconds = SteadySeconds;
     SetFormat(settings_.html == 1 ? kHtml : kText);
     StartTimer();

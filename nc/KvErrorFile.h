@@ -2,9 +2,11 @@
 
 // The error report of a calculation run: a text or HTML file with the title, one section per NC
 // program with one line per block that carries error flags, a summary where ERROR-MAX cut the
-// lines short, and with VERBOSE the tools of the steps and timings. It is the run's log: every
-// operation hands its lines to the file at once, so a crash or a look during a long run shows
-// what happened so far, and ERROR-ADD appends to the report of earlier runs.
+// lines short, and with VERBOSE the tools of the steps and timings. It is the run's log, written
+// under a temporary name beside the report ("<report>.tmpXXXXXX") to which every operation hands
+// its lines at once, so that a crash leaves what happened so far there; Finish puts it in place
+// of the report. Until then the report of the last run stays whole, and a run that dies never
+// leaves a cut report. With ERROR-ADD the new log starts as a copy of the old report.
 //
 // Beside the report the error moves of each program can be traced as shapes (ERROR-OUT), one
 // file per program: IGES lines, or an NC program of positioning and feed moves (ERROR-NC).
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvTextFile.h"
 
@@ -75,8 +78,8 @@ public:
     // alone it is a warning, not an error.
     static constexpr std::uint32_t kRapidMadeCutting = 0x20000000;
 
-    // Opens the report on the path: emptied first, or appended to with ERROR-ADD. None when the
-    // file cannot be opened (why, when given, then says why).
+    // Opens the report on the path: a new one, or with ERROR-ADD one that continues the old
+    // report. None when its temporary cannot be made (why, when given, then says why).
     static std::unique_ptr<KvErrorFile> Open(const std::string& path,
                                              const KvErrorReportSettings& settings,
                                              KvErrorFileServices services,
@@ -129,6 +132,14 @@ public:
     int WriteProfile(int index, const KvToolRecord& tool,
                      std::span<const KvHolderSection> sections);
 
+    // An output of the run that could not be written (a full disk, a folder without write
+    // rights): the writer has said so in the report; a run without a window names them and
+    // fails.
+    void NoteUnwritten(std::string path) { unwritten_.push_back(std::move(path)); }
+    const std::vector<std::string>& Unwritten() const { return unwritten_; }
+    // The report's own path.
+    const std::string& Path() const { return path_; }
+
     // The last summary, in HTML the end of the page, the shape files closed (an ERROR-NC file
     // ends with its "%" line) and the report closed. True when every write and close of the
     // report and its shape files succeeded. Later operations write nothing.
@@ -159,7 +170,9 @@ private:
     std::unique_ptr<KvTextFile> ncTrace_;
     double timerStart_ = 0.0;
     float safeZ_ = kDefaultSafeZ;
+    std::string path_;
     std::string shapePath_;
+    std::vector<std::string> unwritten_;
     // Errors of the current section, those past ERROR-MAX included.
     int errorCount_ = 0;
     int worstLevel_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,29 +254,49 @@ TEST_F(KvErrorFileTest, TheHtmlReportIsOneValidPageAlsoWithAppendedRuns) {
 }
 
 // The report is a log: each operation reaches the file at once; ERROR-ADD appends.
-TEST_F(KvErrorFileTest, WrittenAsTheRunGoesAndAppendedWithErrorAdd) {
+TEST_F(KvErrorFileTest, WrittenAsTheRunGoesBesideTheReportAndAppendedWithErrorAdd) {
     KvErrorReportSettings settings;
     settings.html = 0;
+    // The log of the run so far: the one temporary beside the report.
+    auto runningLog = [this] {
+        std::vector<std::string> temporaries;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("log.txt.tmp")) temporaries.push_back(name);
+        }
+        return temporaries.size() == 1 ? Read(temporaries[0])
+                                       : "<" + std::to_string(temporaries.size()) + " logs>";
+    };
     {
         std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
         ASSERT_NE(report, nullptr);
         report->BeginNcSection(1, "a.nc", "");
         Add(*report, {3, 0x100, "G00"});
-        EXPECT_EQ(vq::Cp932ToUtf8Lenient(Read("log.txt")),
+        EXPECT_EQ(vq::Cp932ToUtf8Lenient(runningLog()),
                   "\r\n[1] a.nc\r\n    ERROR 3 行目 [G00] : G00 が干渉しました。\r\n");
+        EXPECT_EQ(Read("log.txt"), "<missing>");
         EXPECT_TRUE(report->Finish());
     }
     const std::string first = Read("log.txt");
+    EXPECT_EQ(runningLog(), "<0 logs>");
+
+    // The report of the last run stays whole while the next one is written, also with ERROR-ADD.
     settings.append = 1;
     {
         std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
         ASSERT_NE(report, nullptr);
         report->BeginNcSection(1, "b.nc", "");
+        EXPECT_EQ(Read("log.txt"), first);
+        EXPECT_EQ(runningLog(), first + "\r\n[1] b.nc\r\n");
         EXPECT_TRUE(report->Finish());
     }
     EXPECT_EQ(Read("log.txt"), first + "\r\n[1] b.nc\r\n");
     settings.append = 0;
-    OpenReport("log.txt", settings)->Finish();
+    {
+        std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
+        EXPECT_EQ(Read("log.txt"), first + "\r\n[1] b.nc\r\n");
+        report->Finish();
+    }
     EXPECT_EQ(Read("log.txt"), "");
 }
 
@@ -295,8 +316,14 @@ TEST_F(KvErrorFileTest, AReportThatCannotBeWrittenGivesNoObjectAndSaysSo) {
     EXPECT_FALSE(vq::FileExists(path));
 
     // A full disk: the title does not reach the file, and the run gets no report.
-    ctx.Messages().Expect(kCannotOpenReport, vq::IdOk);
-    EXPECT_EQ(OpenRunReport("/dev/full", "title", settings, Services(), ctx.Messages()), nullptr);
+    const std::string full = folder.File("full.html");
+    EXPECT_TRUE(vqtest::RunOnFullDisk(
+        [&] {
+            return OpenRunReport(full, "title", settings, Services(), vq::Context().Messages()) ? 0
+                                                                                                : 1;
+        },
+        1, {kCannotOpenReport}));
+    EXPECT_FALSE(vq::FileExists(full));
 }
 
 TEST_F(KvErrorFileTest, ShapeFileThatCannotBeMadeFailsTheErrorAndTheFinish) {

@@ -15,12 +15,10 @@
 #include <vector>
 
 #include "foundation/KvBase.h"
-#include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/HtmlPage.h"
 #include "tests/support/TempFolder.h"
@@ -103,14 +101,7 @@ std::vector<LoadPiece> ReadLoadReport(const std::string& path) {
 
 class SampleBatchRun : public testing::Test {
 protected:
-    SampleBatchRun() {
-        fs::copy(VARNQUIL_SAMPLE_DIR, project_, fs::copy_options::recursive);
-        const std::string data = folder_.File("data");
-        fs::create_directory(data);
-        KvParam(KvParam::DefaultsOnly{}).WriteFile(data + "/Varnquil.ini");
-        SetSystemFolder(data);
-        AcceptAgreement();
-    }
+    SampleBatchRun() { fs::copy(VARNQUIL_SAMPLE_DIR, project_, fs::copy_options::recursive); }
 
     vqtest::BatchRun Run(const std::string& projectFile) {
         return vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, File(projectFile)},
@@ -123,8 +114,7 @@ protected:
     }
     std::string File(const std::string& name) const { return project_ + "/" + name; }
 
-    vqtest::TempFolder folder_;
-    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vqtest::BatchRunFolder folder_;
     std::string project_ = folder_.File("sample");
 };
 
