@@ -83,42 +83,87 @@ void RandomWork(Draw& draw, KvZmap2& map) {
     }
 }
 
-// Feed moves in and over the work, between which the tool leaves at rapid over the work to
-// plunge somewhere else.
-std::vector<std::string> RandomProgram(Draw& draw) {
-    auto x = [&] { return Word('X', draw.Between(-4, kWidth + 4, 0.1)); };
-    auto y = [&] { return Word('Y', draw.Between(-4, kDepth + 4, 0.1)); };
-    auto z = [&] { return Word('Z', draw.Between(3, 10.5, 0.1)); };
-    auto f = [&] {
-        const int feed = static_cast<int>(draw.Between(200, 2000, 100));
-        return draw.Below(2) ? " F" + std::to_string(feed) : std::string();
-    };
-    std::vector<std::string> lines{"G90 G00 " + x() + " " + y() + " " + Word('Z', kSafeZ)};
-    lines.push_back("G00 " + Word('Z', kAboveWork));
-    lines.push_back("G01 " + z() + " F500");
-    for (int n = 3 + draw.Below(10); n > 0; --n) {
-        switch (draw.Below(5)) {
+// Feed moves in and over the work: straight, along arcs and incremental ones, between which
+// the tool leaves at rapid over the work to plunge somewhere else.
+class RandomProgram {
+public:
+    explicit RandomProgram(Draw& draw) : draw_(draw) {
+        NewPlace();
+        lines_.push_back("G90 G00 " + Word('X', x_) + " " + Word('Y', y_) + " " +
+                         Word('Z', kSafeZ));
+        lines_.push_back("G00 " + Word('Z', kAboveWork));
+        lines_.push_back("G01 " + Z() + " F500");
+        for (int n = 3 + draw_.Below(10); n > 0; --n) AddMove();
+        lines_.push_back("G00 " + Word('Z', kSafeZ));
+        lines_.push_back("M30");
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    void NewPlace() {
+        x_ = draw_.Between(-4, kWidth + 4, 0.1);
+        y_ = draw_.Between(-4, kDepth + 4, 0.1);
+    }
+    std::string Z() { return Word('Z', draw_.Between(3, 10.5, 0.1)); }
+    std::string F() {
+        const int feed = static_cast<int>(draw_.Between(200, 2000, 100));
+        return draw_.Below(2) ? " F" + std::to_string(feed) : std::string();
+    }
+    // A step from v of up to 10 mm that stays within lo .. hi.
+    double Step(double v, double lo, double hi) {
+        const double d = draw_.Between(-10, 10, 0.1);
+        return v + d < lo || v + d > hi ? -d : d;
+    }
+
+    void AddMove() {
+        const double x0 = x_, y0 = y_;
+        switch (draw_.Below(6)) {
             case 0:
-                lines.push_back("G00 " + Word('Z', kSafeZ));
-                lines.push_back("G00 " + x() + " " + y());
-                lines.push_back("G00 " + Word('Z', kAboveWork));
-                lines.push_back("G01 " + z() + f());
+                NewPlace();
+                lines_.push_back("G00 " + Word('Z', kSafeZ));
+                lines_.push_back("G00 " + Word('X', x_) + " " + Word('Y', y_));
+                lines_.push_back("G00 " + Word('Z', kAboveWork));
+                lines_.push_back("G01 " + Z() + F());
                 break;
             case 1:
-                lines.push_back("G01 " + x() + " " + y() + " " + z() + f());
+                NewPlace();
+                lines_.push_back("G01 " + Word('X', x_) + " " + Word('Y', y_) + " " + Z() + F());
                 break;
-            case 2:
-                lines.push_back("G01 " + z() + f());
+            case 2: {
+                NewPlace();
+                const double chord = std::hypot(x_ - x0, y_ - y0);
+                const double r = chord / 2 + draw_.Between(0.5, 10, 0.5);
+                lines_.push_back((draw_.Below(2) ? "G02 " : "G03 ") + Word('X', x_) + " " +
+                                 Word('Y', y_) + " " + Word('R', r) + F());
+                break;
+            }
+            case 3: {
+                const double dx = Step(x_, -4, kWidth + 4), dy = Step(y_, -4, kDepth + 4);
+                x_ += dx;
+                y_ += dy;
+                lines_.push_back("G91 G01 " + Word('X', dx) + " " + Word('Y', dy) + F());
+                lines_.push_back("G90");
+                break;
+            }
+            case 4:
+                lines_.push_back("G01 " + Z() + F());
                 break;
             default:
-                lines.push_back("G01 " + (draw.Below(2) ? x() : y()) + f());
+                if (draw_.Below(2)) {
+                    x_ = draw_.Between(-4, kWidth + 4, 0.1);
+                    lines_.push_back("G01 " + Word('X', x_) + F());
+                } else {
+                    y_ = draw_.Between(-4, kDepth + 4, 0.1);
+                    lines_.push_back("G01 " + Word('Y', y_) + F());
+                }
                 break;
         }
     }
-    lines.push_back("G00 " + Word('Z', kSafeZ));
-    lines.push_back("M30");
-    return lines;
-}
+
+    Draw& draw_;
+    std::vector<std::string> lines_;
+    double x_ = 0, y_ = 0;
+};
 
 double Material(const KvZmap2& map) {
     double sum = 0;
@@ -208,7 +253,7 @@ TEST_F(KvNCRandomProgramTest, ProgramsRemoveWhatTheyReportOnceAndKeepTheirEndsWh
         Draw draw(seed);
         KvZmap2 work;
         RandomWork(draw, work);
-        const std::vector<std::string> lines = RandomProgram(draw);
+        const std::vector<std::string> lines = RandomProgram(draw).Lines();
         std::string text;
         for (const std::string& line : lines) text += line + "\n";
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + text);
