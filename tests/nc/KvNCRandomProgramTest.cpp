@@ -28,7 +28,8 @@ constexpr std::uint32_t kFirstSeed = 5200;
 constexpr float kPitch = 0.5f;
 constexpr double kWidth = 60, kDepth = 40, kTop = 10;
 constexpr double kSafeZ = 30;
-constexpr double kAboveWork = 11;  // rapid moves never come lower: they would not cut
+// Rapid moves stay above the work: what a rapid move removes is recorded as no volume.
+constexpr double kAboveWork = 11;
 
 // A D6 cutter, flat or ball, measured at the work's pitch.
 KvToolAssembly::Shape Cutter(bool ball) {
