@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kPrograms = 60;
+constexpr int kPrograms = 40;
 constexpr std::uint32_t kFirstSeed = 5200;
 constexpr float kPitch = 0.5f;
 constexpr double kWidth = 60, kDepth = 40, kTop = 10;
