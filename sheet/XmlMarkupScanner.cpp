@@ -1,0 +1,274 @@
+#include "sheet/XmlMarkupScanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 256u << 10;
+// Enough bytes to tell a comment, a CDATA section and an instruction apart ("<![CDATA[").
+constexpr std::size_t kLongestOpening = 9;
+// Far deeper than any sheet part nests.
+constexpr std::size_t kMaxDepth = 256;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameStart(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+}
+
+bool IsNameEnd(char c) {
+    return IsBlank(c) || c == '/' || c == '>';
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+XmlMarkupScanner::XmlMarkupScanner(const XlsxArchive& archive, const std::string& part,
+                                   std::uint64_t limit)
+    : reader_(archive, part, limit) {}
+
+void XmlMarkupScanner::Damaged() const {
+    throw WorkbookError(WorkbookError::kDamaged, Part());
+}
+
+bool XmlMarkupScanner::Fill() {
+    if (atEnd_) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kChunkBytes);
+    const std::size_t got = reader_.Read(buffer_.data() + had, kChunkBytes);
+    buffer_.resize(had + got);
+    atEnd_ = got == 0;
+    return !atEnd_;
+}
+
+std::size_t XmlMarkupScanner::MarkupEnd() const {
+    const std::string_view rest = std::string_view(buffer_).substr(pos_);
+    if (rest.size() < kLongestOpening && !atEnd_) return 0;
+    std::size_t end = 0;
+    if (rest.size() > 1 && (rest[1] == '!' || rest[1] == '?')) {
+        end = SpecialEnd(rest);
+    } else {
+        char quote = 0;
+        for (std::size_t i = 1; i < rest.size() && end == 0; ++i) {
+            const char c = rest[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '>') {
+                end = pos_ + i + 1;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                Damaged();
+            }
+        }
+    }
+    if (end == 0 && rest.size() > kMaxMarkupBytes) Damaged();
+    return end;
+}
+
+std::size_t XmlMarkupScanner::SpecialEnd(std::string_view rest) const {
+    const auto past = [&](std::string_view opening, std::string_view closing) -> std::size_t {
+        const std::size_t at = rest.find(closing, opening.size());
+        return at == std::string_view::npos ? 0 : pos_ + at + closing.size();
+    };
+    if (StartsWith(rest, "<!--")) return past("<!--", "-->");
+    if (StartsWith(rest, "<![CDATA[")) return past("<![CDATA[", "]]>");
+    if (rest[1] == '?') return past("<?", "?>");
+    Damaged();  // a DOCTYPE: a book's parts have none, and its entities could blow text up
+}
+
+void XmlMarkupScanner::Take(MarkupPiece& piece, std::size_t end) {
+    piece.raw = std::string_view(buffer_).substr(pos_, end - pos_);
+    piece.name = {};
+    piece.empty = false;
+    pos_ = end;
+}
+
+bool XmlMarkupScanner::Next(MarkupPiece& piece) {
+    for (;;) {
+        if (pos_ == buffer_.size() && !Fill()) {
+            if (!open_.empty() || !rootSeen_) Damaged();
+            return false;
+        }
+        if (buffer_[pos_] != '<') {
+            const void* lt = std::memchr(buffer_.data() + pos_, '<', buffer_.size() - pos_);
+            piece.kind = MarkupPiece::kText;
+            Take(piece, lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data())
+                           : buffer_.size());
+            std::string_view text = piece.raw;
+            if (atStart_ && StartsWith(text, kBom)) text.remove_prefix(kBom.size());
+            atStart_ = atStart_ && text.empty();  // a declaration may follow the byte-order mark
+            if (open_.empty()) {
+                for (char c : text) {
+                    if (!IsBlank(c)) Damaged();  // text outside the root element
+                }
+            }
+            return true;
+        }
+        const std::size_t end = MarkupEnd();
+        if (end == 0) {
+            if (!Fill()) Damaged();  // the markup never ends
+            continue;
+        }
+        const bool first = atStart_;
+        atStart_ = false;
+        Take(piece, end);
+        const char second = piece.raw.size() > 1 ? piece.raw[1] : '\0';
+        if (second == '/') {
+            CheckEnd(piece);
+        } else if (second == '?' || second == '!') {
+            piece.kind = MarkupPiece::kOther;
+            if (first && StartsWith(piece.raw, "<?xml") && IsBlank(piece.raw[5])) {
+                CheckDeclaration(piece.raw);
+            }
+            if (second == '!' && piece.raw[2] == '[' && open_.empty()) Damaged();  // CDATA
+        } else {
+            CheckStart(piece);
+        }
+        return true;
+    }
+}
+
+void XmlMarkupScanner::CheckStart(MarkupPiece& piece) {
+    const std::string_view raw = piece.raw;
+    if (!IsNameStart(raw[1])) Damaged();
+    std::size_t nameEnd = 2;
+    while (!IsNameEnd(raw[nameEnd])) ++nameEnd;
+    piece.kind = MarkupPiece::kStart;
+    piece.name = raw.substr(1, nameEnd - 1);
+    piece.empty = raw[raw.size() - 2] == '/';
+    if (open_.empty() && rootSeen_) Damaged();  // a second root element
+    if (piece.empty) {
+        rootSeen_ = rootSeen_ || open_.empty();
+        return;
+    }
+    if (open_.size() == kMaxDepth) Damaged();
+    open_.emplace_back(piece.name);
+}
+
+void XmlMarkupScanner::CheckEnd(MarkupPiece& piece) {
+    const std::string_view raw = piece.raw;
+    std::size_t nameEnd = 2;
+    while (!IsBlank(raw[nameEnd]) && raw[nameEnd] != '>') ++nameEnd;
+    piece.kind = MarkupPiece::kEnd;
+    piece.name = raw.substr(2, nameEnd - 2);
+    for (std::size_t i = nameEnd; i + 1 < raw.size(); ++i) {
+        if (!IsBlank(raw[i])) Damaged();
+    }
+    if (open_.empty() || open_.back() != piece.name) Damaged();
+    open_.pop_back();
+    rootSeen_ = rootSeen_ || open_.empty();
+}
+
+// Office programs write their parts in UTF-8; bytes copied from a part in another encoding
+// would not match the cells written in.
+void XmlMarkupScanner::CheckDeclaration(std::string_view raw) const {
+    const std::size_t at = raw.find("encoding");
+    if (at == std::string_view::npos) return;
+    std::size_t i = at + std::strlen("encoding");
+    while (i < raw.size() && (IsBlank(raw[i]) || raw[i] == '=')) ++i;
+    if (i >= raw.size() || (raw[i] != '"' && raw[i] != '\'')) Damaged();
+    const std::size_t close = raw.find(raw[i], i + 1);
+    if (close == std::string_view::npos) Damaged();
+    const std::string_view encoding = raw.substr(i + 1, close - i - 1);
+    if (!EqualsIgnoringCase(encoding, "UTF-8") && !EqualsIgnoringCase(encoding, "UTF8")) Damaged();
+}
+
+void XmlMarkupScanner::Attributes(const MarkupPiece& tag,
+                                  std::vector<RawAttribute>& attributes) const {
+    attributes.clear();
+    const std::string_view raw = tag.raw;
+    const std::size_t stop = raw.size() - (tag.empty ? 2 : 1);
+    std::size_t i = 1 + tag.name.size();
+    for (;;) {
+        const std::size_t before = i;
+        while (i < stop && IsBlank(raw[i])) ++i;
+        if (i == stop) break;
+        if (i == before || !IsNameStart(raw[i])) Damaged();  // attributes are set apart by blanks
+        const std::size_t nameStart = i;
+        while (i < stop && !IsBlank(raw[i]) && raw[i] != '=') ++i;
+        const std::string_view name = raw.substr(nameStart, i - nameStart);
+        while (i < stop && IsBlank(raw[i])) ++i;
+        if (i == stop || raw[i] != '=') Damaged();
+        ++i;
+        while (i < stop && IsBlank(raw[i])) ++i;
+        if (i == stop || (raw[i] != '"' && raw[i] != '\'')) Damaged();
+        const std::size_t close = raw.find(raw[i], i + 1);
+        if (close == std::string_view::npos || close >= stop) Damaged();
+        attributes.push_back({name, raw.substr(i + 1, close - i - 1)});
+        i = close + 1;
+    }
+}
+
+std::string XmlMarkupScanner::Decoded(std::string_view value) const {
+    std::string text;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const std::size_t amp = value.find('&', start);
+        text.append(value.substr(start, amp - start));
+        if (amp == std::string_view::npos) break;
+        const std::size_t semi = value.find(';', amp);
+        if (semi == std::string_view::npos) Damaged();
+        const std::string_view ref = value.substr(amp + 1, semi - amp - 1);
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        bool named = false;
+        for (const auto& [entity, c] : kNamed) {
+            if (ref == entity) text += c, named = true;
+        }
+        if (!named) {
+            const bool hex = StartsWith(ref, "#x");
+            const std::size_t skip = hex ? 2 : 1;
+            const std::string digits(ref.substr(std::min(ref.size(), skip)));
+            if (ref.empty() || ref[0] != '#' || digits.empty() ||
+                !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
+                Damaged();
+            }
+            char* endOfDigits = nullptr;
+            const unsigned long code = std::strtoul(digits.c_str(), &endOfDigits, hex ? 16 : 10);
+            if (*endOfDigits != '\0' || code == 0 || code > 0x10FFFF) Damaged();
+            AppendUtf8(text, code);
+        }
+        start = semi + 1;
+    }
+    return text;
+}
