@@ -143,7 +143,7 @@ struct XlsxSheetRewriter::Splice {
     }
 
     void StartRow(const MarkupPiece& tag) {
-        scanner.Attributes(tag, attributes);
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
         const RawAttribute* r = Find(attributes, "r");
         const long number = r ? ParseRowNumber(scanner.Decoded(r->value).c_str()) : row + 1;
         if (number < 1 || number > WorkbookFile::kMaxRows || number <= row) {
@@ -175,7 +175,7 @@ struct XlsxSheetRewriter::Splice {
     }
 
     void StartCell(const MarkupPiece& tag) {
-        scanner.Attributes(tag, attributes);
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
         const RawAttribute* ref = Find(attributes, "r");
         int r = 0;
         int c = column + 1;
@@ -244,7 +244,7 @@ struct XlsxSheetRewriter::Splice {
     // ---- the used range ----
 
     void Dimension(const MarkupPiece& tag) {
-        scanner.Attributes(tag, attributes);
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
         const RawAttribute* ref = Find(attributes, "ref");
         const std::string widened = ref ? Widened(scanner.Decoded(ref->value)) : std::string();
         if (widened.empty()) {
@@ -346,7 +346,6 @@ struct XlsxSheetRewriter::Splice {
     bool cellFormula = false;
     int skipDepth = 0;
 
-    std::vector<RawAttribute> attributes;  // of the start tag at hand
     std::string out;
     std::size_t taken = 0;  // bytes of out already handed on
     bool ended = false;

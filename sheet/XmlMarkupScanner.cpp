@@ -1,9 +1,9 @@
 #include "sheet/XmlMarkupScanner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -20,12 +20,21 @@ bool IsBlank(char c) {
 
 bool IsNameStart(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || u >= 0x80;
 }
 
-bool IsNameEnd(char c) {
-    return IsBlank(c) || c == '/' || c == '>';
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
 }
+
+// A character that XML allows, written as a reference.
+bool IsXmlCharacter(unsigned long code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+constexpr std::pair<std::string_view, char> kNamedReferences[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -92,6 +101,7 @@ std::size_t XmlMarkupScanner::MarkupEnd() const {
             const char c = rest[i];
             if (quote) {
                 if (c == quote) quote = 0;
+                if (c == '<') Damaged();
             } else if (c == '>') {
                 end = pos_ + i + 1;
             } else if (c == '"' || c == '\'') {
@@ -120,6 +130,7 @@ void XmlMarkupScanner::Take(MarkupPiece& piece, std::size_t end) {
     piece.raw = std::string_view(buffer_).substr(pos_, end - pos_);
     piece.name = {};
     piece.empty = false;
+    piece.attributes = nullptr;
     pos_ = end;
 }
 
@@ -131,16 +142,25 @@ bool XmlMarkupScanner::Next(MarkupPiece& piece) {
         }
         if (buffer_[pos_] != '<') {
             const void* lt = std::memchr(buffer_.data() + pos_, '<', buffer_.size() - pos_);
+            // Text is handed on whole, so that no reference in it is cut.
+            if (!lt && !atEnd_) {
+                if (buffer_.size() - pos_ > kMaxMarkupBytes) Damaged();
+                Fill();
+                continue;
+            }
             piece.kind = MarkupPiece::kText;
             Take(piece, lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data())
                            : buffer_.size());
             std::string_view text = piece.raw;
             if (atStart_ && StartsWith(text, kBom)) text.remove_prefix(kBom.size());
             atStart_ = atStart_ && text.empty();  // a declaration may follow the byte-order mark
-            if (open_.empty()) {
-                for (char c : text) {
-                    if (!IsBlank(c)) Damaged();  // text outside the root element
-                }
+            if (!open_.empty()) {
+                if (text.find("]]>") != std::string_view::npos) Damaged();
+                CheckReferences(text);
+                return true;
+            }
+            for (char c : text) {
+                if (!IsBlank(c)) Damaged();  // text outside the root element
             }
             return true;
         }
@@ -159,8 +179,9 @@ bool XmlMarkupScanner::Next(MarkupPiece& piece) {
             piece.kind = MarkupPiece::kOther;
             if (first && StartsWith(piece.raw, "<?xml") && IsBlank(piece.raw[5])) {
                 CheckDeclaration(piece.raw);
+            } else {
+                CheckOther(piece.raw);
             }
-            if (second == '!' && piece.raw[2] == '[' && open_.empty()) Damaged();  // CDATA
         } else {
             CheckStart(piece);
         }
@@ -168,14 +189,30 @@ bool XmlMarkupScanner::Next(MarkupPiece& piece) {
     }
 }
 
+// A comment holds no "--"; an instruction begins with its target's name; CDATA stands inside
+// the root element.
+void XmlMarkupScanner::CheckOther(std::string_view raw) const {
+    if (StartsWith(raw, "<!--")) {
+        if (raw.substr(4, raw.size() - 7).find("--") != std::string_view::npos) Damaged();
+    } else if (raw[1] == '?') {
+        std::size_t end = 2;
+        while (IsNameChar(raw[end])) ++end;
+        if (!IsNameStart(raw[2]) || (!IsBlank(raw[end]) && raw[end] != '?')) Damaged();
+    } else if (open_.empty()) {
+        Damaged();
+    }
+}
+
 void XmlMarkupScanner::CheckStart(MarkupPiece& piece) {
     const std::string_view raw = piece.raw;
     if (!IsNameStart(raw[1])) Damaged();
     std::size_t nameEnd = 2;
-    while (!IsNameEnd(raw[nameEnd])) ++nameEnd;
+    while (IsNameChar(raw[nameEnd])) ++nameEnd;
     piece.kind = MarkupPiece::kStart;
     piece.name = raw.substr(1, nameEnd - 1);
     piece.empty = raw[raw.size() - 2] == '/';
+    ReadAttributes(raw, nameEnd, raw.size() - (piece.empty ? 2 : 1));
+    piece.attributes = &attributes_;
     if (open_.empty() && rootSeen_) Damaged();  // a second root element
     if (piece.empty) {
         rootSeen_ = rootSeen_ || open_.empty();
@@ -188,7 +225,7 @@ void XmlMarkupScanner::CheckStart(MarkupPiece& piece) {
 void XmlMarkupScanner::CheckEnd(MarkupPiece& piece) {
     const std::string_view raw = piece.raw;
     std::size_t nameEnd = 2;
-    while (!IsBlank(raw[nameEnd]) && raw[nameEnd] != '>') ++nameEnd;
+    while (IsNameChar(raw[nameEnd])) ++nameEnd;
     piece.kind = MarkupPiece::kEnd;
     piece.name = raw.substr(2, nameEnd - 2);
     for (std::size_t i = nameEnd; i + 1 < raw.size(); ++i) {
@@ -199,33 +236,38 @@ void XmlMarkupScanner::CheckEnd(MarkupPiece& piece) {
     rootSeen_ = rootSeen_ || open_.empty();
 }
 
-// Office programs write their parts in UTF-8; bytes copied from a part in another encoding
-// would not match the cells written in.
-void XmlMarkupScanner::CheckDeclaration(std::string_view raw) const {
-    const std::size_t at = raw.find("encoding");
-    if (at == std::string_view::npos) return;
-    std::size_t i = at + std::strlen("encoding");
-    while (i < raw.size() && (IsBlank(raw[i]) || raw[i] == '=')) ++i;
-    if (i >= raw.size() || (raw[i] != '"' && raw[i] != '\'')) Damaged();
-    const std::size_t close = raw.find(raw[i], i + 1);
-    if (close == std::string_view::npos) Damaged();
-    const std::string_view encoding = raw.substr(i + 1, close - i - 1);
-    if (!EqualsIgnoringCase(encoding, "UTF-8") && !EqualsIgnoringCase(encoding, "UTF8")) Damaged();
+// The declaration: version, then encoding and standalone if given, in that order. Office
+// programs write their parts in UTF-8; bytes copied from a part in another encoding would not
+// match the cells written in.
+void XmlMarkupScanner::CheckDeclaration(std::string_view raw) {
+    ReadAttributes(raw, std::strlen("<?xml"), raw.size() - 2);
+    static constexpr std::string_view kOrder[] = {"version", "encoding", "standalone"};
+    std::size_t next = 0;
+    for (const RawAttribute& a : attributes_) {
+        while (next < std::size(kOrder) && kOrder[next] != a.name && next > 0) ++next;
+        if (next == std::size(kOrder) || kOrder[next] != a.name ||
+            a.value.find('<') != std::string_view::npos) {
+            Damaged();
+        }
+        ++next;
+        if (a.name == "encoding" && !EqualsIgnoringCase(a.value, "UTF-8") &&
+            !EqualsIgnoringCase(a.value, "UTF8")) {
+            Damaged();
+        }
+    }
+    if (attributes_.empty()) Damaged();
 }
 
-void XmlMarkupScanner::Attributes(const MarkupPiece& tag,
-                                  std::vector<RawAttribute>& attributes) const {
-    attributes.clear();
-    const std::string_view raw = tag.raw;
-    const std::size_t stop = raw.size() - (tag.empty ? 2 : 1);
-    std::size_t i = 1 + tag.name.size();
+void XmlMarkupScanner::ReadAttributes(std::string_view raw, std::size_t nameEnd, std::size_t stop) {
+    attributes_.clear();
+    std::size_t i = nameEnd;
     for (;;) {
         const std::size_t before = i;
         while (i < stop && IsBlank(raw[i])) ++i;
         if (i == stop) break;
         if (i == before || !IsNameStart(raw[i])) Damaged();  // attributes are set apart by blanks
         const std::size_t nameStart = i;
-        while (i < stop && !IsBlank(raw[i]) && raw[i] != '=') ++i;
+        while (i < stop && IsNameChar(raw[i])) ++i;
         const std::string_view name = raw.substr(nameStart, i - nameStart);
         while (i < stop && IsBlank(raw[i])) ++i;
         if (i == stop || raw[i] != '=') Damaged();
@@ -234,9 +276,42 @@ void XmlMarkupScanner::Attributes(const MarkupPiece& tag,
         if (i == stop || (raw[i] != '"' && raw[i] != '\'')) Damaged();
         const std::size_t close = raw.find(raw[i], i + 1);
         if (close == std::string_view::npos || close >= stop) Damaged();
-        attributes.push_back({name, raw.substr(i + 1, close - i - 1)});
+        const std::string_view value = raw.substr(i + 1, close - i - 1);
+        CheckReferences(value);
+        attributes_.push_back({name, value});
         i = close + 1;
     }
+}
+
+// Each "&" begins a reference that stands for something: "&amp;" and the other four names, or a
+// character that XML allows ("&#65;", "&#x41;").
+void XmlMarkupScanner::CheckReferences(std::string_view text) const {
+    for (std::size_t amp = text.find('&'); amp != std::string_view::npos;
+         amp = text.find('&', amp + 1)) {
+        const std::size_t semi = text.find(';', amp);
+        if (semi == std::string_view::npos) Damaged();
+        CharacterOf(text.substr(amp + 1, semi - amp - 1));
+    }
+}
+
+unsigned long XmlMarkupScanner::CharacterOf(std::string_view ref) const {
+    for (const auto& [name, c] : kNamedReferences) {
+        if (ref == name) return static_cast<unsigned char>(c);
+    }
+    const bool hex = StartsWith(ref, "#x");
+    const std::string_view digits = ref.substr(std::min(ref.size(), std::size_t{hex ? 2u : 1u}));
+    if (ref.empty() || ref[0] != '#' || digits.empty() || digits.size() > 8) Damaged();
+    unsigned long code = 0;
+    for (char c : digits) {
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) Damaged();
+        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+    }
+    if (!IsXmlCharacter(code)) Damaged();
+    return code;
 }
 
 std::string XmlMarkupScanner::Decoded(std::string_view value) const {
@@ -248,26 +323,7 @@ std::string XmlMarkupScanner::Decoded(std::string_view value) const {
         if (amp == std::string_view::npos) break;
         const std::size_t semi = value.find(';', amp);
         if (semi == std::string_view::npos) Damaged();
-        const std::string_view ref = value.substr(amp + 1, semi - amp - 1);
-        static constexpr std::pair<std::string_view, char> kNamed[] = {
-            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        bool named = false;
-        for (const auto& [entity, c] : kNamed) {
-            if (ref == entity) text += c, named = true;
-        }
-        if (!named) {
-            const bool hex = StartsWith(ref, "#x");
-            const std::size_t skip = hex ? 2 : 1;
-            const std::string digits(ref.substr(std::min(ref.size(), skip)));
-            if (ref.empty() || ref[0] != '#' || digits.empty() ||
-                !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
-                Damaged();
-            }
-            char* endOfDigits = nullptr;
-            const unsigned long code = std::strtoul(digits.c_str(), &endOfDigits, hex ? 16 : 10);
-            if (*endOfDigits != '\0' || code == 0 || code > 0x10FFFF) Damaged();
-            AppendUtf8(text, code);
-        }
+        AppendUtf8(text, CharacterOf(value.substr(amp + 1, semi - amp - 1)));
         start = semi + 1;
     }
     return text;

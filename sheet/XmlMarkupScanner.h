@@ -4,9 +4,10 @@
 // exactly as they stand in the part, so that a writer copies what it leaves alone instead of
 // parsing and writing it again (a general XML parser takes most of the time of a large sheet).
 // The scanner checks what a copy relies on: every tag, comment, instruction and CDATA section
-// ends, quotes of attribute values close, end tags match their start tags, there is one root
-// element and no DOCTYPE, and the part is UTF-8, as office programs write it. Anything else is
-// a WorkbookError naming the part (damaged), as is a tag longer than a limit.
+// ends, attributes are written as name="value", values hold no "<", references ("&amp;",
+// "&#65;") are well formed in text and values, end tags match their start tags, there is one
+// root element and no DOCTYPE, and the part is UTF-8, as office programs write it. Anything
+// else is a WorkbookError naming the part (damaged), as is a piece longer than a limit.
 
 #include <cstdint>
 #include <string>
@@ -15,18 +16,19 @@
 
 #include "sheet/XlsxArchive.h"
 
+// An attribute of a start tag; its value as written, still escaped.
+struct RawAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
 struct MarkupPiece {
     enum Kind { kText, kStart, kEnd, kOther };  // kOther: declaration, instruction, comment, CDATA
     Kind kind = kText;
     bool empty = false;     // kStart: an empty-element tag "<x/>"
     std::string_view raw;   // the bytes of the part
     std::string_view name;  // kStart and kEnd: the element's name with its prefix
-};
-
-// An attribute of a start tag; its value as written, still escaped.
-struct RawAttribute {
-    std::string_view name;
-    std::string_view value;
+    const std::vector<RawAttribute>* attributes = nullptr;  // kStart
 };
 
 class XmlMarkupScanner {
@@ -40,9 +42,6 @@ public:
     bool Next(MarkupPiece& piece);
     const std::string& Part() const { return reader_.Part(); }
 
-    // The attributes of a start tag's bytes into the list; throws WorkbookError when they are
-    // malformed.
-    void Attributes(const MarkupPiece& tag, std::vector<RawAttribute>& attributes) const;
     // An attribute value with its entity and character references replaced; throws
     // WorkbookError for a reference that is none.
     std::string Decoded(std::string_view value) const;
@@ -57,7 +56,13 @@ private:
     void Take(MarkupPiece& piece, std::size_t end);
     void CheckStart(MarkupPiece& piece);
     void CheckEnd(MarkupPiece& piece);
-    void CheckDeclaration(std::string_view raw) const;
+    void CheckDeclaration(std::string_view raw);
+    void CheckOther(std::string_view raw) const;
+    void ReadAttributes(std::string_view raw, std::size_t nameEnd, std::size_t stop);
+    void CheckReferences(std::string_view text) const;
+    // The character a reference ("amp", "#65", "#x41") stands for; throws WorkbookError when it
+    // stands for none.
+    unsigned long CharacterOf(std::string_view ref) const;
     [[noreturn]] void Damaged() const;
 
     PartReader reader_;
@@ -66,5 +71,6 @@ private:
     bool atEnd_ = false;
     bool atStart_ = true;
     bool rootSeen_ = false;
-    std::vector<std::string> open_;  // names of the elements open here
+    std::vector<std::string> open_;         // names of the elements open here
+    std::vector<RawAttribute> attributes_;  // of the last start tag
 };
