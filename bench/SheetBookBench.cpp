@@ -32,9 +32,9 @@ public:
         if (!::mkdtemp(pattern.data())) return;
         folder_ = pattern;
         const std::string book = folder_ + "/big.xlsx";
-        if (vq::RunProgram({"/usr/bin/python3", VARNQUIL_BOOKS_SCRIPT, "big", book,
-                            std::to_string(kRows)},
-                           600000) == 0) {
+        if (vq::RunProgram(
+                {"/usr/bin/python3", VARNQUIL_BOOKS_SCRIPT, "big", book, std::to_string(kRows)},
+                600000) == 0) {
             path_ = book;
             partBytes_ = std::filesystem::file_size(book);
             XlsxArchive archive(book);
@@ -147,11 +147,12 @@ BENCHMARK(UnpackAndPack)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    return vqbench::RunWithRatios({"part bytes/s",
-                                   "sheet book",
-                                   {{"ReadJobRows", "UnpackAndPack"}, {"WriteBack", "UnpackAndPack"}},
-                                   14,
-                                   14,
-                                   3,
-                                   "  (reference: the sheet part unpacked and packed again)"});
+    return vqbench::RunWithRatios(
+        {"part bytes/s",
+         "sheet book",
+         {{"ReadJobRows", "UnpackAndPack"}, {"WriteBack", "UnpackAndPack"}},
+         14,
+         14,
+         3,
+         "  (reference: the sheet part unpacked and packed again)"});
 }
