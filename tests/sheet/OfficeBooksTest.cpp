@@ -75,6 +75,8 @@ const BookCase kCases[] = {
      Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
     {"broken sheet part written", "brokensheet.xlsx", nullptr, Run::kWriterBack, kWrittenTotals,
      Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
+    {"reference to nothing written", "badreference.xlsx", nullptr, Run::kWriterBack,
+     kWrittenTotals, Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
     // 4. The write-back streams sheet parts, copying what it leaves alone byte for byte.
     {"unusual sheet part written back", "unusual.xlsx", kWrittenTotals, Run::kReader,
      kWrittenLayout, Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc & A,10\n,<O1002>,\n"},

@@ -415,6 +415,7 @@ OFFICE_BOOKS = {
     "outside.xlsx": make_outside,
     "bomb.xlsx": make_bomb,
     "brokensheet.xlsx": make_brokensheet,
+    "badreference.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET.replace("&amp;", "&nbsp;")),
     "unusual.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET),
     "emptysheet.xlsx": lambda path: replace_sheet(path, EMPTY_SHEET),
     "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
