@@ -244,7 +244,8 @@ void XmlMarkupScanner::CheckDeclaration(std::string_view raw) {
     static constexpr std::string_view kOrder[] = {"version", "encoding", "standalone"};
     std::size_t next = 0;
     for (const RawAttribute& a : attributes_) {
-        while (next < std::size(kOrder) && kOrder[next] != a.name && next > 0) ++next;
+        // Encoding and standalone may be left out; version may not.
+        while (next > 0 && next < std::size(kOrder) && kOrder[next] != a.name) ++next;
         if (next == std::size(kOrder) || kOrder[next] != a.name ||
             a.value.find('<') != std::string_view::npos) {
             Damaged();
