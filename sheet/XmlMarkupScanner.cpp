@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/Path.h"
+#include "sheet/Utf8Text.h"
+
 namespace {
 
 constexpr std::size_t kChunkBytes = 256u << 10;
@@ -28,7 +31,7 @@ bool IsNameChar(char c) {
 }
 
 // A character that XML allows, written as a reference.
-bool IsXmlCharacter(unsigned long code) {
+bool IsXmlCharacter(char32_t code) {
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
@@ -38,33 +41,6 @@ constexpr std::pair<std::string_view, char> kNamedReferences[] = {
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -251,8 +227,8 @@ void XmlMarkupScanner::CheckDeclaration(std::string_view raw) {
             Damaged();
         }
         ++next;
-        if (a.name == "encoding" && !EqualsIgnoringCase(a.value, "UTF-8") &&
-            !EqualsIgnoringCase(a.value, "UTF8")) {
+        if (a.name == "encoding" && !vq::EqualsNoCase(a.value, "UTF-8") &&
+            !vq::EqualsNoCase(a.value, "UTF8")) {
             Damaged();
         }
     }
@@ -295,21 +271,21 @@ void XmlMarkupScanner::CheckReferences(std::string_view text) const {
     }
 }
 
-unsigned long XmlMarkupScanner::CharacterOf(std::string_view ref) const {
+char32_t XmlMarkupScanner::CharacterOf(std::string_view ref) const {
     for (const auto& [name, c] : kNamedReferences) {
         if (ref == name) return static_cast<unsigned char>(c);
     }
     const bool hex = StartsWith(ref, "#x");
     const std::string_view digits = ref.substr(std::min(ref.size(), std::size_t{hex ? 2u : 1u}));
     if (ref.empty() || ref[0] != '#' || digits.empty() || digits.size() > 8) Damaged();
-    unsigned long code = 0;
+    char32_t code = 0;
     for (char c : digits) {
         const int digit = c >= '0' && c <= '9'          ? c - '0'
                           : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                           : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                         : -1;
         if (digit < 0) Damaged();
-        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+        code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
     if (!IsXmlCharacter(code)) Damaged();
     return code;

@@ -62,7 +62,7 @@ private:
     void CheckReferences(std::string_view text) const;
     // The character a reference ("amp", "#65", "#x41") stands for; throws WorkbookError when it
     // stands for none.
-    unsigned long CharacterOf(std::string_view ref) const;
+    char32_t CharacterOf(std::string_view ref) const;
     [[noreturn]] void Damaged() const;
 
     PartReader reader_;
