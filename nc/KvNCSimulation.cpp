@@ -56,6 +56,8 @@ public:
 
 private:
     void Enter(const KvCoordPoint& position);
+    // M06 or a T word that takes effect.
+    static bool ChangesTool(const KvNCBlock& block);
     // False when the block carries a call or a tool word and is not simulated itself; a
     // cancelled call stops everything through the result.
     bool WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop);
@@ -160,6 +162,12 @@ void Simulation::Enter(const KvCoordPoint& position) {
     cutRequest_.layerValue1 = addCut_;
     measureRequest_.cutCode = 0;
     measureRequest_.holderMode = entryHolderMode_;
+}
+
+bool Simulation::ChangesTool(const KvNCBlock& block) {
+    if (block.endFlags & kEndToolChange) return true;
+    const KvNCAnnotation* tool = block.FindNote(kNoteToolWord);
+    return tool && tool->a >= 0;
 }
 
 bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) {
@@ -337,12 +345,13 @@ int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, floa
     std::int32_t hard = 0;
     if (p_.sim.calcMode == 1) {
         // The move lengthened by a cell at each end in XY, so that its own ends do not count
-        // as material left over.
+        // as material left over. Never by more, however long the move: a line the writer
+        // merged from many pieces ends where the last of them ended, and a longer reach would
+        // measure the material beyond the groove that the original never cut.
         Vec3d a = from, b = to;
         const double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
         const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
-        double r = work_.Header().pitchX;
-        if (l > 100 && r < 0.01 * l) r = 0.01 * l;
+        const double r = work_.Header().pitchX;
         if (l >= 2 * r + 0.01) {
             for (int k = 0; k < 2; ++k) {
                 const double u = (k == 0 ? dx : dy) / l;
@@ -561,6 +570,12 @@ int Simulation::Run(KvCoordPoint& position) {
         if (p_.dialect == kDialectScript) {
             if (env_.script && block.text) env_.script->RunScriptLine(p_, step_, block.text);
             continue;
+        }
+        if (ChangesTool(block)) {
+            // No air run, open or accepted, reaches over a tool change: its route would carry
+            // one tool's moves over to the next.
+            airCut_.Forget();
+            resume_ = false;
         }
         int stop = 0;
         if (!WalkNotes(block, position, stop)) {

@@ -90,6 +90,22 @@ void FillRemoved(VarnquilRunSummary& summary) {
     if (stock && last) summary.totalRemoved = *stock - *last;
 }
 
+// The steps that offer no optimised program, and why: a faulty one failed its check and must not
+// run on a machine.
+std::string NotOptimised(const VarnquilRunSummary& summary) {
+    std::string out;
+    for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+        const std::string& state = summary.steps[i].state;
+        if (state.empty()) continue;
+        out += "  step " + std::to_string(i + 1) + ": ";
+        out += state == "faulty" ? "the optimised program is faulty and is not the result (see "
+                                   "the error report)"
+                                 : state;
+        out += "\n";
+    }
+    return out.empty() ? out : "Steps without an optimised program:\n" + out;
+}
+
 std::string Minutes(double minutes) {
     const long seconds = std::lround(minutes * 60);
     char text[32];
@@ -120,6 +136,7 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
         step.program = Field(lists, "NC-NAME", i);
         step.tool = Field(lists, "TOOLNAME", i);
         step.optimized = Field(lists, "OPT-NC-FILE", i);
+        step.state = Field(lists, "OPT-NC-STATE", i);
         step.minutesBefore = Number(lists, "G00-TIME", i) + Number(lists, "G01-TIME", i);
         if (!step.optimized.empty()) {
             step.minutesAfter = Number(lists, "OPT-G00-TIME", i) + Number(lists, "OPT-G01-TIME", i);
@@ -148,7 +165,9 @@ std::string FormatRunSummary(const VarnquilRunSummary& summary) {
         const std::string moves = s.moves ? std::to_string(*s.moves) : "-";
         char removed[32] = "-";
         if (s.removed) std::snprintf(removed, sizeof removed, "%.1f", *s.removed);
-        const std::string optimised = s.minutesAfter ? Minutes(*s.minutesAfter) : "-";
+        const std::string optimised = s.minutesAfter        ? Minutes(*s.minutesAfter)
+                                      : s.state == "faulty" ? std::string("faulty")
+                                                            : std::string("-");
         std::snprintf(line, sizeof line, "%4zu  %-18s %-10s %7s %13s %9s %9s %7d\n", i + 1,
                       s.program.c_str(), s.tool.c_str(), moves.c_str(), removed,
                       Minutes(s.minutesBefore).c_str(), optimised.c_str(), s.errorBlocks);
@@ -167,6 +186,7 @@ std::string FormatRunSummary(const VarnquilRunSummary& summary) {
     for (const VarnquilRunStep& s : summary.steps) {
         if (!s.optimized.empty()) out += "  " + s.optimized + "\n";
     }
+    out += NotOptimised(summary);
     out += "Load reports:\n";
     for (const std::string& path : summary.files.loadReports) {
         if (vq::FileExists(path)) out += "  " + path + "\n";

@@ -24,7 +24,10 @@ struct VarnquilRunFiles {
 struct VarnquilRunStep {
     std::string program;  // file name with extension
     std::string tool;
-    std::string optimized;               // the optimised program's path; empty when none
+    std::string optimized;  // the optimised program's path; empty when none
+    // Why the step offers no optimised program ("faulty", "check only: canned cycles"); empty
+    // when it offers one or none was asked for.
+    std::string state;
     std::optional<int> moves;            // lines of the load report
     std::optional<double> removed;       // mm^3; none when no work was saved after the step
     double minutesBefore = 0;            // rapid + cutting time of the program

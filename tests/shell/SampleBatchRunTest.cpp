@@ -16,6 +16,7 @@
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/OptimizedGuard.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -25,6 +26,19 @@ namespace fs = std::filesystem;
 // The steps whose programs the run optimises; the sub-program is cut inside its caller and the
 // drilling cycle keeps its programmed feeds.
 const char* const kOptimizedSteps[] = {"step-main", "pocket-rough", "ball-finish"};
+
+// Each optimised step with its number and its tool.
+struct GuardedStep {
+    const char* program;
+    int step;
+    int toolType;
+    double diameter;
+};
+const GuardedStep kGuardedSteps[] = {
+    {"step-main", 1, KvToolAssembly::kFlat, 10},
+    {"pocket-rough", 3, KvToolAssembly::kFlat, 10},
+    {"ball-finish", 4, KvToolAssembly::kBall, 6},
+};
 
 std::string ReadText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
@@ -80,6 +94,16 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
     EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
     EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
     EXPECT_EQ(report.find("システム・エラー"), std::string::npos) << report;
+
+    for (const GuardedStep& step : kGuardedSteps) {
+        vqtest::OptimizedGuard guard;
+        guard.original = File(std::string("nc/") + step.program + ".nc");
+        guard.optimized = File(std::string("nc/") + step.program + "-OPT.nc");
+        guard.work = vqtest::OptimizedGuard::WorkBefore(File("work.zmp"), step.step);
+        guard.tool = vqtest::OptimizedGuard::Cutter(step.toolType, step.diameter);
+        guard.start = {0, 0, 100};
+        guard.Check();
+    }
 }
 
 TEST_F(SampleBatchRun, OptimisedProgramsCalculatedAgainCutTheSameMaterial) {
