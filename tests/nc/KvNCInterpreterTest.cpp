@@ -344,10 +344,10 @@ TEST_F(KvNCInterpreterTest, InterpretingAgainGivesTheSameProgram) {
 }
 
 TEST_F(KvNCInterpreterTest, InchProgramsAreHeldInMillimetres) {
-    // X1. in an inch program is 25.4 mm and F20. 20 inches a minute, from the words of the G20
+    // X0.1 in an inch program is 2.54 mm and F20. 20 inches a minute, from the words of the G20
     // line itself on; G21 returns to millimetres.
-    KvNCData& p = Load({"G90 G00 X1. Y2. G20", "G01 X3. F20.", "G21 X4."});
-    EXPECT_EQ(Dump(p), "0: G0 25.4 50.8 0 /2\n1: G1 76.2 50.8 0 /12\n2: G1 4 50.8 0 /12\n");
+    KvNCData& p = Load({"G90 G00 X0.1 Y0.2 G20", "G01 X0.3 F20.", "G21 X4."});
+    EXPECT_EQ(Dump(p), "0: G0 2.54 5.08 0 /2\n1: G1 7.62 5.08 0 /12\n2: G1 4 5.08 0 /12\n");
     EXPECT_EQ(p.blocks[1].feed, 508);
     EXPECT_EQ(p.blocks[2].feed, 508);
     const std::uint8_t units[] = {kEndInchUnits, kEndInchUnits, 0};
@@ -359,7 +359,7 @@ TEST_F(KvNCInterpreterTest, InchProgramsAreHeldInMillimetres) {
     // A machine that ignores G20 reads the numbers as millimetres.
     machine.general.AddRange(KvMachineGeneral::kListG, 20, 21);
     EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
-    EXPECT_EQ(Dump(p), "0: G0 1 2 0 /2\n1: G1 3 2 0 /12\n2: G1 4 2 0 /12\n");
+    EXPECT_EQ(Dump(p), "0: G0 0.1 0.2 0 /2\n1: G1 0.3 0.2 0 /12\n2: G1 4 0.2 0 /12\n");
     EXPECT_EQ(p.blocks[0].endFlags & kEndInchUnits, 0);
 }
 

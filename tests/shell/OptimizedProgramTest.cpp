@@ -29,6 +29,9 @@ const std::vector<std::string> kOptimise = {
     "OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1", "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100",
     "AIRCUT-MODE = 1",   "AIRCUT-REST = 2",   "MIN-AIRCUT = 5"};
 
+// The canned-cycle rewrite, its levels taken from this step's own cuts.
+const std::vector<std::string> kCycleRewrite = {"CYCLE-MODE = 1", "CYCLE-REFZ = 0"};
+
 struct Row {
     const char* name;
     std::vector<std::string> nc;  // the program of the project's one step, a D10 flat
@@ -65,7 +68,7 @@ const Row kRows[] = {
     // Equal feeds merge into one line longer than 100 mm: its check reaches no further than
     // a short line's.
     {"MergedLongLinePassesItsCheck",
-     {"G90 G00 X5. Y5. Z30.", "G01 Z8. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
+     {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
      kOptimise},
     // Inches: coordinates and feeds come back in inches, the feeds within the limits.
     {"InchProgramStaysInInches",
@@ -81,14 +84,16 @@ const Row kRows[] = {
     {"CycleCancelOnItsOwnBlock",
      {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
       "X0. Y0.", "M30"},
-     {"CYCLE-MODE = 1"},
+     kCycleRewrite,
      {"^G80\r$"},
      {"G80[^\r]"}},
-    // Cycles whose R level lies inside the work: the optimised program fails its check (a
-    // system error), is no result in the report or the summary, and the run ends with 1.
+    // The cycle rewrite returns over the origin, and this program ends elsewhere: the optimised
+    // program fails its check (a system error), is no result in the report or the summary, and
+    // the run ends with 1.
     {"FaultyProgramIsNoResult",
-     {"G90 G00 X20. Y20. Z30.", "G99 G81 X20. Y20. Z5. R8. F200", "X40.", "G80", "G00 Z30.", "M30"},
-     kOptimise,
+     {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
+      "M30"},
+     kCycleRewrite,
      {},
      {},
      "faulty",
@@ -173,7 +178,7 @@ TEST_P(OptimizedProgram, IsOneAMachineCanRun) {
         }
         EXPECT_GT(feeds, 0) << text;
     }
-    if (vq::FileExists(optimized)) {
+    if (vq::FileExists(optimized) && !faulty) {
         vqtest::OptimizedGuard guard;
         guard.original = job_.NcPath("step.nc");
         guard.optimized = optimized;
