@@ -35,12 +35,12 @@ const std::vector<std::string> kCycleRewrite = {"CYCLE-MODE = 1", "CYCLE-REFZ = 
 struct Row {
     const char* name;
     std::vector<std::string> nc;  // the program of the project's one step, a D10 flat
-    std::vector<std::string> calc;
+    std::vector<std::string> calc = {};
     // Patterns (ECMAScript) the optimised program must hold, and must not.
-    std::vector<std::string> has, lacks;
+    std::vector<std::string> has = {}, lacks = {};
     // The step's state in the project report and the summary's line about it; empty: the
     // optimised program is the result.
-    std::string state, summary;
+    std::string state = {}, summary = {};
     // The F words are inches a minute: in millimetres they lie within the feed limits.
     bool inchFeeds = false;
 };
@@ -48,66 +48,63 @@ struct Row {
 const Row kRows[] = {
     // The spindle and the coolant start on moves through the air before the first cut: the
     // moves go, their words stay, in order.
-    {"SpindleStartInDeletedAir",
-     {"G90 G00 X-40. Y20. Z8.", "G01 X-30. F800 S8000 M03", "X-20. M08", "X-10.", "X50.",
-      "G00 Z30.", "M30"},
-     kOptimise,
-     {"^S8000M03\r$", "^M08\r$"},
-     {"X-20\\."}},
+    {.name = "SpindleStartInDeletedAir",
+     .nc = {"G90 G00 X-40. Y20. Z8.", "G01 X-35. F800 S8000 M03", "X-30. M08", "X-25.", "X-20.",
+            "X-15.", "X50.", "G00 Z30.", "M30"},
+     .calc = kOptimise,
+     .has = {"^S8000M03\r$", "^M08\r$"},
+     .lacks = {"X-30\\."}},
     // A tool change inside air: no route carries the first tool's moves over to the second.
-    {"ToolChangeEndsTheAir",
-     {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z20.", "X20. Y40.", "M06",
-      "G01 X10. Y50.", "G01 Z8.", "X80.", "G00 Z30.", "M30"},
-     kOptimise,
-     {"^M06\r$", "X20\\.Y40\\."}},
+    {.name = "ToolChangeEndsTheAir",
+     .nc = {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z20.", "X20. Y40.", "M06",
+            "G01 X10. Y50.", "G01 Z8.", "X80.", "G00 Z30.", "M30"},
+     .calc = kOptimise,
+     .has = {"^M06\r$", "X20\\.Y40\\."}},
     // A long return through the air at the end: the program still ends where it ended.
-    {"ProgramEndsWhereItEnded",
-     {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z12.", "X0. Y0.", "Z40.", "M30"},
-     kOptimise,
-     {"X0\\.Y0\\."}},
+    {.name = "ProgramEndsWhereItEnded",
+     .nc = {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z12.", "X0. Y0.", "Z40.",
+            "M30"},
+     .calc = kOptimise,
+     .has = {"X0\\.Y0\\."}},
     // Equal feeds merge into one line longer than 100 mm: its check reaches no further than
     // a short line's.
-    {"MergedLongLinePassesItsCheck",
-     {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
-     kOptimise},
+    {.name = "MergedLongLinePassesItsCheck",
+     .nc = {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
+     .calc = kOptimise},
     // Inches: coordinates and feeds come back in inches, the feeds within the limits.
-    {"InchProgramStaysInInches",
-     {"G20", "G90 G00 X0.8 Y0.8 Z1.2", "G01 Z0.32 F16.", "X3.2 F32.", "G00 Z1.2", "M30"},
-     kOptimise,
-     {"^G20\r$", "X3\\.2"},
-     {},
-     {},
-     {},
-     true},
+    {.name = "InchProgramStaysInInches",
+     .nc = {"G20", "G90 G00 X0.8 Y0.8 Z1.2", "G01 Z0.32 F16.", "X3.2 F32.", "G00 Z1.2", "M30"},
+     .calc = kOptimise,
+     .has = {"^G20\r$", "X3\\.2"},
+     .inchFeeds = true},
     // The cycle rewrite cancels the cycle on a block of its own, then rises and returns over
     // the origin (where this program ends as well).
-    {"CycleCancelOnItsOwnBlock",
-     {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
-      "X0. Y0.", "M30"},
-     kCycleRewrite,
-     {"^G80\r$"},
-     {"G80[^\r]"}},
+    {.name = "CycleCancelOnItsOwnBlock",
+     .nc = {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
+            "X0. Y0.", "M30"},
+     .calc = kCycleRewrite,
+     .has = {"^G80\r$"},
+     .lacks = {"G80[^\r]"}},
     // The cycle rewrite returns over the origin, and this program ends elsewhere: the optimised
     // program fails its check (a system error), is no result in the report or the summary, and
     // the run ends with 1.
-    {"FaultyProgramIsNoResult",
-     {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
-      "M30"},
-     kCycleRewrite,
-     {},
-     {},
-     "faulty",
-     "step 1: the optimised program is faulty and is not the result"},
+    {.name = "FaultyProgramIsNoResult",
+     .nc = {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
+            "M30"},
+     .calc = kCycleRewrite,
+     .state = "faulty",
+     .summary = "step 1: the optimised program is faulty and is not the result"},
     // Canned cycles without the rewrite are checked only, and the outputs say so.
-    {"CannedCyclesAreCheckedOnly",
-     {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
-      "M30"},
-     {},
-     {},
-     {},
-     "check only: canned cycles",
-     "step 1: check only: canned cycles"},
+    {.name = "CannedCyclesAreCheckedOnly",
+     .nc = {"G90 G00 X20. Y20. Z30.", "G98 G81 X20. Y20. Z5. R12. F200", "X40.", "G80", "G00 Z30.",
+            "M30"},
+     .state = "check only: canned cycles",
+     .summary = "step 1: check only: canned cycles"},
 };
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 std::string ReadText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
@@ -193,7 +190,9 @@ TEST_P(OptimizedProgram, IsOneAMachineCanRun) {
     EXPECT_EQ(summary->steps[0].state, row.state);
     EXPECT_EQ(summary->steps[0].optimized.empty(), !row.state.empty());
     const std::string printed = FormatRunSummary(*summary);
-    if (!row.summary.empty()) EXPECT_NE(printed.find(row.summary), std::string::npos) << printed;
+    if (!row.summary.empty()) {
+        EXPECT_NE(printed.find(row.summary), std::string::npos) << printed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, OptimizedProgram, testing::ValuesIn(kRows),
