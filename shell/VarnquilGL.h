@@ -169,6 +169,9 @@ public:
     KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
+    // Rebuilds a program's display data (lengths, times, paths) from the start position,
+    // following its sub-program calls into the project's programs.
+    void BuildDisplay(KvNCData& program, KvCoordPoint start);
 
 private:
     int OpenProjectFile(const std::string& path);
@@ -178,7 +181,6 @@ private:
     struct LoadPass;
     bool LoadOneProgram(LoadPass& pass, int i);
     int FirstFreeSlot() const;
-    void BuildDisplay(KvNCData& program, KvCoordPoint start);
     KvNCViewEnv ViewEnv();
 
     vq::AppContext& context_;

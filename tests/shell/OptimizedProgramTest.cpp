@@ -134,7 +134,7 @@ protected:
         files.errorReport = job_.ReportPath();
         files.work = job_.WorkPath();
         std::string error;
-        return ReadRunSummary(files, error);
+        return ReadRunSummary(files, {}, error);
     }
 
     vqtest::TestContext context_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs a program of the suite as a batch run does: DISPLAY removed from its environment,
-// standard error into a file; gives its exit code and what it said there.
+// standard error (and, when a file is named for it, standard output) into a file; gives its
+// exit code and what it said there.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +24,7 @@ namespace vqtest {
 struct BatchRun {
     int exitCode = -1;  // -1 when it could not be started or did not exit by itself
     std::string errors;
+    std::string output;  // empty unless an output file was named
 };
 
 // The arguments as an argv array (pointing into args).
@@ -53,7 +55,8 @@ inline std::vector<char*> EnvironmentWithoutDisplay(const std::vector<std::strin
 }
 
 inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
-                                  const std::string& errorFile) {
+                                  const std::string& errorFile,
+                                  const std::string& outputFile = {}) {
     std::vector<char*> argv = ArgvOf(args);
     std::vector<char*> env = EnvironmentWithoutDisplay();
 
@@ -61,6 +64,10 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     BatchRun run;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
@@ -71,6 +78,7 @@ inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
     }
     posix_spawn_file_actions_destroy(&actions);
     run.errors = vq::ReadWholeFile(errorFile).value_or("");
+    if (!outputFile.empty()) run.output = vq::ReadWholeFile(outputFile).value_or("");
     return run;
 }
 
