@@ -46,7 +46,8 @@ struct KvErrorReportSettings {
     static KvErrorReportSettings FromParam(const KvParam& param);
 };
 
-// The application's NC error list.
+// The application's NC error list. The line is the block's line number as the report shows it
+// (the block index + 1).
 class KvNCErrorList {
 public:
     virtual ~KvNCErrorList() = default;

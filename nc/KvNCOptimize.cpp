@@ -357,7 +357,9 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                         if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                     }
                 }
-                if (report) ReportErrors(stepIndex, *report);
+                // The writer reported the errors of the blocks it wrote; the canned-cycle
+                // rewrite copies lines and reports none.
+                if (report && cycleRewrite) ReportErrors(stepIndex, *report);
             }
         }
     }

@@ -338,11 +338,13 @@ public:
     std::string machineFile;  // MACHINE-FILE
     std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
     std::string importedSource;
-    int importedKind = -1;   // -1 none, the sheet variant of the import, 16 a schedule
-    std::string material;    // MATERIAL
-    KvCalcComData common;    // SEGMENT COMMON
-    KvAtcTable atcTable;     // SEGMENT ATC
-    int subProgramMode = 0;  // SUB-PRO as last written or read
+    int importedKind = -1;  // -1 none, the sheet variant of the import, 16 a schedule
+    std::string material;   // MATERIAL
+    KvCalcComData common;   // SEGMENT COMMON
+    KvAtcTable atcTable;    // SEGMENT ATC
+    // SUB-PRO: the mode NC loading decided (0 continuous, 1 main and sub-programs), as read
+    // and written.
+    int subProgramMode = 0;
     int processCount = 0;    // processes in use, 0..300
     int toolFolderFlag = 0;  // TOOL-FOLDER: tools and holders beside the project file
     KvDisplayRange displayRange;
@@ -373,6 +375,10 @@ private:
     void MoveSlot(int from, int to);
     // Loads process i's named NC program and builds its display; false when it cannot be read.
     bool LoadProgram(int i);
+    // A program in slot 0 that calls a sub-program switches the interpreter into sub-program
+    // mode; reading or interpreting the project's programs again must not change the mode the
+    // project was saved in.
+    void KeepSubProgramMode(KvNCState& state) const;
     // A problem found while opening: a box interactively, a line of the error report in batch.
     void ReportOpenProblem(const std::string& text);
     // How a Z-map of the project is loaded: within the display range, with the stock settings.

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "foundation/KvKeyTable.h"
+#include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
@@ -349,9 +350,6 @@ void ProjectFileReader::ReadStlSegment() {
 
 int KvProject::WriteFile(const std::string& file) {
     const std::string full = std::filesystem::absolute(file).lexically_normal().string();
-    if (const KvNCState* state = vq::Context().Find<KvNCState>()) {
-        subProgramMode = state->subProgramMode;
-    }
     KvTextFile out(full, KvTextFile::kCreate);
     if (!out.IsOpen()) return 0;
 
@@ -453,8 +451,16 @@ void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatr
     };
     if (incompleteMatrix) report("ERROR : STL 変換 ... STL-MATRIX エラー");
     try {
-        if (!vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
-            report("ERROR : STL 変換 ... ファイルエラー");
+        switch (vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
+            case KvStlResult::kConverted:
+                break;
+            case KvStlResult::kFileError:
+                report("ERROR : STL 変換 ... ファイルエラー");
+                break;
+            case KvStlResult::kUnavailable:
+                report(FormatText("ERROR : STL 変換 ... この機能はまだ使えません。 [ %s ]",
+                                  {request.stlPath}));
+                break;
         }
     } catch (const std::bad_alloc&) {
         report("ERROR : STL 変換 ... メモリーエラー");

@@ -184,8 +184,8 @@ KvCalcDlg::KvCalcDlg(KvCalcDlgEnv env, vq::Window* parent)
     : KvDialogBase(CalcTemplate(), parent),
       env_(env),
       progress_(this),
-      toolPicker_(
-          KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(), env.settings.toolFolder}),
+      toolPicker_(env.settings, KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(),
+                                               env.settings.toolFolder}),
       calcTool_(env.machine, this) {
     calcFlags_.fill(1);
     Command(vq::IdOk, &KvCalcDlg::OnStart);
@@ -332,7 +332,7 @@ int KvCalcDlg::SetProject(KvProject* project) {
 }
 
 std::string KvCalcDlg::ModeText() const {
-    const bool subMode = project_ && project_->NCRunEnv().state.subProgramMode != 0;
+    const bool subMode = project_ && project_->subProgramMode != 0;
     if (subMode) return MsgText(MsgOf("CALC-DLG", "SUBPRO-MODE"), "メイン・サブモード");
     return MsgText(MsgOf("CALC-DLG", "CONT-MODE"), "連続モード");
 }
@@ -340,7 +340,7 @@ std::string KvCalcDlg::ModeText() const {
 int KvCalcDlg::RefreshRows() {
     if (!project_) return 0;
     modeText_ = ModeText();
-    loadingMode_ = project_->NCRunEnv().state.subProgramMode != 0 ? 1 : 0;
+    loadingMode_ = project_->subProgramMode != 0 ? 1 : 0;
     int result = 0;
     for (int row = 0; row < kRows; ++row) {
         const std::size_t r = static_cast<std::size_t>(row);
@@ -698,11 +698,17 @@ void KvCalcDlg::OnMergeSubprograms() {
 
 void KvCalcDlg::OnStart() {
     if (Refused() || !project_ || !env_.starter) return;
+    if (RunCalculation().status == KvCalcRunStatus::kFinished && env_.panels) {
+        env_.panels->ShowErrors();
+    }
+}
+
+KvCalcRunResult KvCalcDlg::RunCalculation() {
     KvBusyGate::Hold hold(env_.gate);
     RunShell shell(*this);
     RunProgress progress(progress_);
     RunToolPicker picker(toolPicker_);
-    env_.starter->StartRun(
+    return env_.starter->StartRun(
         {.dialog = *this, .shell = shell, .progress = progress, .toolPicker = picker});
 }
 

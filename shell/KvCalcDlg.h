@@ -187,6 +187,8 @@ private:
     void OnHiddenList();
     void OnClose();
     void OnMergeSubprograms();
+    // The run with the panel as its front end, the busy gate held meanwhile.
+    KvCalcRunResult RunCalculation();
     bool OpenReport(const std::string& path);
 
     KvCalcDlgEnv env_;

@@ -57,6 +57,8 @@ public:
     virtual void ShowStockDialog() = 0;
     // The project details command, after the programs were replaced.
     virtual void ShowProjectDetails() = 0;
+    // The NC error list on its first error, when the run found any.
+    virtual void ShowErrors() = 0;
 };
 
 // The main object as far as the panel calls it.

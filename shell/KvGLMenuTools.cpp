@@ -35,9 +35,6 @@ std::vector<std::string> KvGLMenu::HolderNames() const {
 
 KvToolDlg& KvGLMenu::ToolWindow() {
     if (auto* window = dynamic_cast<KvToolDlg*>(Panel(KvPanel::kTools))) return *window;
-    // The services come first: the window's constructor checks the holder links, and its pages
-    // reach the shell from then on.
-    if (!toolServices_) toolServices_ = std::make_unique<ToolServices>(*this);
     // The window edits the main object's libraries, loaded from the same place, so the
     // calculation sees every change at once.
     auto window = std::make_unique<KvToolDlg>(

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/KvCatalogTexts.h"
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
@@ -13,11 +14,19 @@
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProjectCalc.h"
+#include "project/KvStlConversion.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
+
+// Converting the model of a project's STL block into the work is not built yet: a project that
+// asks for it is told so instead of being opened with the wrong work.
+class UnavailableStlConversion : public KvStlConverter {
+public:
+    KvStlResult ConvertStl(const KvStlRequest&) override { return KvStlResult::kUnavailable; }
+};
 
 std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
     if (!env.settingsFile) return std::make_unique<KvParam>();
@@ -71,6 +80,8 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     catalog_.LoadFile(base);
     context_.Provide<KvMsgCatalog>(&catalog_);
+    // Dialogs relabel their controls from the catalogue when they open.
+    context_.ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
     context_.Provide<KvParam>(settings_.get());
@@ -94,6 +105,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunProjectServices>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
+    context_.ProvideOwned<KvStlConverter>(std::make_unique<UnavailableStlConversion>());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
@@ -101,6 +113,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     ProvideHolderLibrary(context_, &holders_);
 
     settings_->LoadToolTable();
+    materials_.LoadDefaultFile(settings_->toolFolder);
 
     const int width = settings_->windowWidth;
     const int height = settings_->windowHeight;
@@ -174,17 +187,7 @@ int VarnquilGL::RunCalculation() {
         result = env_.calculation->RunAll(*project_);
     } else {
         // The run's own refusals have told their reason (in batch mode on standard error).
-        const KvCalcRunResult run = RunProjectCalculation({.project = *project_,
-                                                           .settings = *settings_,
-                                                           .machine = &machine_,
-                                                           .tools = tools_,
-                                                           .holders = holders_,
-                                                           .work = work_,
-                                                           .gl = context_.Find<KvGLCalls>(),
-                                                           .batchMode = batch_,
-                                                           .findRatios = {},
-                                                           .convertMaterial = {}});
-        result = CalculationSucceeded(run) ? 1 : 0;
+        result = CalculationSucceeded(RunProjectCalculation(CalculationEnv())) ? 1 : 0;
     }
     if (!result && batch_) {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
@@ -206,6 +209,18 @@ bool VarnquilGL::TellFaultyPrograms() const {
         none = false;
     }
     return none;
+}
+
+KvProjectCalcEnv VarnquilGL::CalculationEnv() {
+    return {.project = *project_,
+            .settings = *settings_,
+            .machine = &machine_,
+            .tools = tools_,
+            .holders = holders_,
+            .work = work_,
+            .materials = materials_,
+            .gl = context_.Find<KvGLCalls>(),
+            .batchMode = batch_};
 }
 
 void VarnquilGL::FitView() {

@@ -17,12 +17,11 @@ namespace fs = std::filesystem;
 
 class FakeStlConverter : public KvStlConverter {
 public:
-    bool ConvertStl(const KvStlRequest& request) override {
+    KvStlResult ConvertStl(const KvStlRequest& request) override {
         requests.push_back(request);
-        return result;
+        return KvStlResult::kConverted;
     }
     std::vector<KvStlRequest> requests;
-    bool result = true;
 };
 
 class KvProjectFileTest : public vqtest::ProjectFixture, public ::testing::Test {

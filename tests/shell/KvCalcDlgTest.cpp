@@ -33,6 +33,21 @@ using D = KvCalcDlg;
 constexpr float kTop = 10.0f;
 constexpr int kD10Pocket = 5;
 
+// The panel's projects have a work and no work scripts: neither service is asked for.
+class NoScripts : public KvSimScript {
+public:
+    void RunScriptLine(KvNCData&, int, const std::string&) override {}
+};
+class NoMaterials : public KvCalcMaterials {
+public:
+    std::optional<std::string> ConvertMaterial(const std::string&) const override {
+        return std::nullopt;
+    }
+    std::optional<std::array<double, 6>> FindRatios(const std::string&) const override {
+        return std::nullopt;
+    }
+};
+
 class FakePanels : public KvCalcDlgPanels {
 public:
     bool PreviousIsWizard() const override { return previousIsWizard; }
@@ -54,6 +69,7 @@ public:
         block.toolAngleUse = 1;
     }
     void EditHeads(int step) override { calls.push_back("EditHeads:" + std::to_string(step)); }
+    void ShowErrors() override { calls.push_back("ShowErrors"); }
     void EditCommonParameters(KvCalcComData&) override {
         calls.push_back("EditCommonParameters");
         modalChildDuringEdit = dialog->GetModalChild();
@@ -199,12 +215,12 @@ protected:
                          .nc = nc,
                          .view = {.state = state, .machine = &machine},
                          .sim = sim,
+                         .scripts = scripts,
+                         .materials = materials,
                          .options = {},
                          .projectPath = naming.projectPath,
                          .projectName = "P",
                          .naming = naming,
-                         .findRatios = {},
-                         .convertMaterial = {},
                          .shell = &parts.shell,
                          .dialog = &parts.dialog,
                          .toolPicker = &parts.toolPicker,
@@ -254,6 +270,8 @@ protected:
     FakePanels panels;
     FakeShell shellFake{work};
     KvSimEnv sim;
+    NoScripts scripts;
+    NoMaterials materials;
     KvOutputNaming naming;
     std::unique_ptr<KvErrorFile> report;
     std::int64_t clock = 0;
@@ -407,6 +425,25 @@ TEST_F(KvCalcDlgTest, ARunFromThePanelCalculatesTheTickedStepsAndReportsOnThePan
     EXPECT_FALSE(gate.IsBusy());
     EXPECT_FALSE(dlg->ProgressDialog().IsVisible());
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(ctx.project.workPath, 3)));
+    // The errors it found, if any, are shown next.
+    ASSERT_FALSE(panels.calls.empty());
+    EXPECT_EQ(panels.calls.back(), "ShowErrors");
+}
+
+// A first step that calls a sub-program switches the interpreter to sub-program mode; the panel
+// shows the mode the project was saved in.
+TEST_F(KvCalcDlgTest, TheModeShownIsTheOneTheProjectHolds) {
+    Step(0);
+    project->subProgramMode = 0;
+    project->NCRunEnv().state.subProgramMode = 1;
+    Open();
+    EXPECT_EQ(ui->Checked(D::kContinuousMode), 1);
+    EXPECT_EQ(ui->Checked(D::kSubProgramMode), 0);
+    project->subProgramMode = 1;
+    project->NCRunEnv().state.subProgramMode = 0;
+    dlg->SetProject(&*project);
+    dlg->ShowPanel();
+    EXPECT_EQ(ui->Checked(D::kSubProgramMode), 1);
 }
 
 TEST_F(KvCalcDlgTest, ReportButtonTakesTheColoursOfTheRunsOutcome) {

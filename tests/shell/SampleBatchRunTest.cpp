@@ -162,6 +162,26 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
     }
 }
 
+// In sub-program mode the main program starts from its start position and the others go on
+// from where the one before ended: twice over, no error, and the same work as the continuous
+// mode leaves.
+TEST_F(SampleBatchRun, SubProgramModeRunsTwiceWithoutErrors) {
+    ASSERT_EQ(Run("sample.prb").exitCode, 0);
+    const double continuous = Material(MakeNumberedPath(File("work.zmp"), 5));
+    std::string project = vq::ReadWholeFile(File("sample.prb")).value_or("");
+    project = std::regex_replace(project, std::regex("SUB-PRO = 0"), "SUB-PRO = 1");
+    ASSERT_TRUE(vq::WriteFileAtomically(File("sub.prb"), project));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Run("sub.prb").exitCode, 0);
+        const std::string report = ReadText(File("sub.htm"));
+        EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
+        EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
+        EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
+        EXPECT_NEAR(Material(MakeNumberedPath(File("work.zmp"), 5)), continuous, 1e-6 * continuous);
+    }
+}
+
 TEST_F(SampleBatchRun, OptimisedProgramsCalculatedAgainCutTheSameMaterial) {
     ASSERT_EQ(Run("sample.prb").exitCode, 0);
     const double original = Material(MakeNumberedPath(File("work.zmp"), 5));
