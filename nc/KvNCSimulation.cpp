@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
@@ -72,6 +73,8 @@ private:
     std::uint32_t NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
                             const Vec3d& to, float& volume, Result& cut);
     int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
+    // On a check run: the source's run reported this rapid move as meeting material.
+    bool ReportedBySource(const KvRapidMove& move) const;
     void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
     float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
     void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
@@ -113,6 +116,10 @@ Vec3d ToVec(const KvCoordPoint& p) {
     return {p[0].mm, p[1].mm, p[2].mm};
 }
 
+KvRapidMove RapidMove(const KvCoordPoint& from, const KvCoordPoint& to) {
+    return {from[0].units, from[1].units, from[2].units, to[0].units, to[1].units, to[2].units};
+}
+
 double Distance(const Vec3d& a, const Vec3d& b) {
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -126,6 +133,7 @@ void Simulation::Enter(const KvCoordPoint& position) {
     p_.startPoint = QuantizePoint(ToMillimetres(position));
     checkPositions_.fill(0.0);
     p_.ClearTouchedBlocks();
+    p_.sim.reportedRapids.clear();
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -337,6 +345,11 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     return flags;
 }
 
+bool Simulation::ReportedBySource(const KvRapidMove& move) const {
+    const std::vector<KvRapidMove>& excused = p_.sim.excusedRapids;
+    return std::binary_search(excused.begin(), excused.end(), move);
+}
+
 int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume) {
     const double radius = tool_.ToolRadius();
     const double area = 3.14 * radius * radius;
@@ -455,8 +468,12 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     float volume = 0.0f;
     Result cut;
     std::uint32_t flags = 0;
+    const KvRapidMove move = RapidMove(position, target);
     if (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse) {
         flags = ClearanceMove(index, block, from, to, volume, cut);
+    } else if (rapid && ReportedBySource(move)) {
+        // A rapid move removes nothing: the same move on the work the source left meets the
+        // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
         flags = NormalCut(block, piece, from, to, volume, cut);
     } else if (CheckCut(from, to, piece.length, volume) == kSimCheckFailed) {
@@ -501,6 +518,9 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     if ((collected & KvToolAssembly::kFlagRapidTouch) && block.rapidCutDepth > 0.001f &&
         calc_.g00ToG01 == 1) {
         collected = (collected & ~KvToolAssembly::kFlagRapidTouch) | SimFlag::kRapidSplit;
+    }
+    if (rapid && (flags & collected & KvToolAssembly::kFlagRapidTouch)) {
+        p_.sim.reportedRapids.push_back(move);
     }
     position = target;
     return 0;

@@ -71,6 +71,13 @@ const Row kRows[] = {
     {.name = "MergedLongLinePassesItsCheck",
      .nc = {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
      .calc = kOptimise},
+    // Rapid moves through the stock, which the original run reported: the optimised program
+    // runs them again and its check does not count them as its own fault.
+    {.name = "RapidsTheOriginalReportedPassTheCheck",
+     .nc = {"G90 G00 X-10. Y20. Z30. S8000", "Z5.", "X110.", "Y40.", "X-10.", "G00 Z30.",
+            "X50. Y50.", "G01 Z8. F400", "X60. F800", "G00 Z30.", "M30"},
+     .calc = kOptimise,
+     .has = {"^X110\\.\r$", "^X-10\\.\r$"}},
     // Inches: coordinates and feeds come back in inches, the feeds within the limits.
     {.name = "InchProgramStaysInInches",
      .nc = {"G20", "G90 G00 X0.8 Y0.8 Z1.2", "G01 Z0.32 F16.", "X3.2 F32.", "G00 Z1.2", "M30"},
