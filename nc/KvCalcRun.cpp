@@ -106,6 +106,7 @@ KvCalcRunResult KvCalcRun::Run() {
     Finish();
     result.status = cancelled_ ? KvCalcRunStatus::kCancelled : KvCalcRunStatus::kFinished;
     result.level = level_;
+    result.unwritten = std::move(unwritten_);
     return result;
 }
 
@@ -672,7 +673,13 @@ void KvCalcRun::Finish() {
             env_.work.TurnOver();
             env_.work.ClearSteepMarks();
             env_.work.UpdateMinMax();
-            env_.work.Save(MakeNumberedPath(env_.project.GetWorkPath(), 0));
+            const std::string turned = MakeNumberedPath(env_.project.GetWorkPath(), 0);
+            if (env_.work.Save(turned) == 0) {
+                report_->AddText(
+                    2, MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + turned + " ]");
+                report_->NoteUnwritten(turned);
+                RaiseLevel(2);
+            }
         }
         if (workSaved_) {
             Progress("ワーク読み込み ...", -1);
@@ -708,6 +715,8 @@ void KvCalcRun::Finish() {
         env_.dialog->WritePageSelections();
         env_.dialog->SetBusy(false);
     }
+    unwritten_ = report_->Unwritten();
+    if (!report_->Finish()) unwritten_.push_back(report_->Path());
     env_.project.CloseErrorFile();
     report_ = nullptr;
     if (!cancelled_ && !env_.batchMode) {
@@ -761,6 +770,7 @@ void KvCalcRun::JoinSplitFiles() {
         if (!written) {
             report_->AddText(
                 2, FormatText("結合した NC ファイルが保存できませんでした。 [ %s ]", {path}));
+            report_->NoteUnwritten(path);
             RaiseLevel(2);
         }
     }

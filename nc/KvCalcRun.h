@@ -153,6 +153,10 @@ enum class KvCalcRunStatus {
 struct KvCalcRunResult {
     KvCalcRunStatus status = KvCalcRunStatus::kRefused;
     int level = 0;  // 0 none, 1 warnings, 2 errors, 3 system errors
+    // The outputs the run could not write (a full disk, a folder without write rights): the
+    // optimised programs, load reports and joined programs the writers reported, and the error
+    // report itself when it could not be completed.
+    std::vector<std::string> unwritten;
 };
 
 class KvCalcRun {
@@ -228,6 +232,7 @@ private:
     int lastRun_ = -1;
     int level_ = 0;
     std::string workSavedPath_;
+    std::vector<std::string> unwritten_;
     // Steps whose optimisation gave output in this run: only they may be joined.
     std::vector<std::uint8_t> produced_;
     // Where the display rebuild of the checks goes on from.

@@ -291,8 +291,9 @@ public:
     int GetProgramCount() const override { return processCount; }
     int GetSubProgramMode() const override { return subProgramMode; }
     std::string GetMaterialName() const override { return material; }
-    // The project report CSV (KvProjectReport.cpp). With check only the file is created
-    // (emptied) and closed, so the run knows before it starts that its report can be written.
+    // The project report CSV (KvProjectReport.cpp). With check only its temporary is made and
+    // dropped, so the run knows before it starts that its report can be written while the
+    // report of the last run stays as it is.
     // 0, after "レポート CSV が作成できません。 ...", when the file cannot be created or written.
     int WriteReport(int checkOnly) override;
     // Where the report goes: beside the project or in the machine's save folder, named after
@@ -390,6 +391,9 @@ private:
     void TakeFrom(KvProject& other);
     // The report's lines after the file was opened.
     void WriteReportBody(KvTextFile& out);
+    // Writes the part files of an NC file that processes were split from again (ORG-NC-FILE),
+    // when it lies inside the project's folder; else says that it does not.
+    void SplitSourceAgain(const std::string& source);
     // Converts the model of a project file's STL block into the work Z-map, reporting an
     // incomplete matrix and the conversion's failures.
     void ConvertStlBlock(const KvStlRequest& request, bool incompleteMatrix);

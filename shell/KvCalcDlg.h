@@ -189,7 +189,8 @@ private:
     void OnMergeSubprograms();
     // The run with the panel as its front end, the busy gate held meanwhile.
     KvCalcRunResult RunCalculation();
-    bool OpenReport(const std::string& path);
+    // Empty when the report was handed to a program, else the message that says why not.
+    std::string OpenReport(const std::string& path);
 
     KvCalcDlgEnv env_;
     std::string modeText_;

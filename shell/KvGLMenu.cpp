@@ -304,11 +304,17 @@ void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
 }
 
 void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
-    const int right = area.Right() - 5;
-    const int bottom = area.Bottom();
+    placeX_ = x;
+    placeArea_ = area;
     for (auto& panel : panels_) {
-        if (panel) MoveWindowInScreen(*panel, x, area.y + 5, right, bottom);
+        if (panel) PlacePanel(*panel);
     }
+}
+
+void KvGLMenu::PlacePanel(KvDialogBase& panel) const {
+    if (placeArea_.IsEmpty()) return;
+    MoveWindowInScreen(panel, placeX_, placeArea_.y + 5, placeArea_.Right() - 5,
+                       placeArea_.Bottom());
 }
 
 // The back history: with push back, the panel that was active becomes the previous one and the

@@ -209,6 +209,10 @@ private:
     KvDialogBase* previous_ = nullptr;
     KvDialogBase* older_ = nullptr;
     bool shiftHeld_ = false;
+    // Where MoveAllWnd lined the panels up: a panel made later takes its place there.
+    void PlacePanel(KvDialogBase& panel) const;
+    int placeX_ = 0;
+    vq::Rect placeArea_;
 
     // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use, and what the
     // tool pages (its own and the picker's) ask of the shell, from the start.

@@ -43,10 +43,8 @@ KvToolDlg& KvGLMenu::ToolWindow() {
     KvToolDlg& made = *window;
     made.SetToolPosition(toolStart_[0], toolStart_[1], toolStart_[2], 0);
     InstallPanel(KvPanel::kTools, std::move(window));
-    // Made after the panels were lined up: it takes the place they share.
-    if (const KvDialogBase* calc = Panel(KvPanel::kCalc)) {
-        made.MoveTo(calc->Placement().x, calc->Placement().y);
-    }
+    // Made after the panels were lined up: it lines up as they did, against the right edge.
+    PlacePanel(made);
     main_.SetToolWindow(&made);
     return made;
 }

@@ -49,10 +49,12 @@ bool VarnquilCalcShell::StartViewer(const std::vector<std::string>& argv) {
     return true;
 }
 
-bool VarnquilCalcShell::OpenDocument(const std::string& path) {
+KvDocumentStart VarnquilCalcShell::OpenDocument(const std::string& path) {
     const std::string opener = vq::FindProgramInPath("xdg-open");
-    if (opener.empty()) return false;
-    return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0;
+    if (opener.empty()) return KvDocumentStart::kNoOpener;
+    return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0
+               ? KvDocumentStart::kOpened
+               : KvDocumentStart::kOpenerFailed;
 }
 
 KvCalcRunResult VarnquilCalcShell::StartRun(const KvCalcRunParts& parts) {

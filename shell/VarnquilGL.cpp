@@ -150,6 +150,9 @@ VarnquilGL::~VarnquilGL() {
 }
 
 void VarnquilGL::ExitProgram(int code) {
+    // The process ends without unwinding: the report a run or an opening left open is put in
+    // place now, or its lines would stay in the temporary.
+    if (project_) project_->CloseErrorFile();
     std::fflush(stdout);
     std::fflush(stderr);
     if (env_.exitProgram) {
@@ -187,7 +190,16 @@ int VarnquilGL::RunCalculation() {
         result = env_.calculation->RunAll(*project_);
     } else {
         // The run's own refusals have told their reason (in batch mode on standard error).
-        result = CalculationSucceeded(RunProjectCalculation(CalculationEnv())) ? 1 : 0;
+        const KvCalcRunResult run = RunProjectCalculation(CalculationEnv());
+        result = CalculationSucceeded(run) ? 1 : 0;
+        // A run whose outputs are missing did not do its work, though it went to its end; in
+        // batch mode nobody reads the report to find out.
+        if (batch_ && !run.unwritten.empty()) {
+            for (const std::string& path : run.unwritten) {
+                std::fprintf(stderr, "Varnquil: %s could not be written.\n", path.c_str());
+            }
+            result = 0;
+        }
     }
     if (!result && batch_) {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
@@ -256,9 +268,13 @@ int VarnquilGL::ReloadToolLibrary() {
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {
-    machine_.LoadFile(KvMachineSettings::MakeFilePath(
+    machine_.LoadFile(ProjectMachinePath());
+}
+
+std::string VarnquilGL::ProjectMachinePath() const {
+    return KvMachineSettings::MakeFilePath(
         project_->GetToolFolder().empty() ? settings_->toolFolder : project_->GetToolFolder(),
-        project_->machineFile));
+        project_->machineFile);
 }
 
 void VarnquilGL::SetPaneText(int pane, const std::string& text) {

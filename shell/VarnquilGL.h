@@ -201,6 +201,8 @@ public:
 
 private:
     int OpenProjectFile(const std::string& path);
+    // The project's machine file in the project's tool folder, or in the settings' one.
+    std::string ProjectMachinePath() const;
     int LoadWorkShape(const std::string& extension, const std::string& path);
     int LoadZmapWork(const std::string& path);
     // A RUZ grid converted into the project's default work file and shown as the work.

@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kFileMissingText = "ファイルが見つかりません。\n[ %s ]";
 constexpr const char* kProjectUnusableText = "プロジェクトが使用できません\n [ %s ]";
+constexpr const char* kMachineUnreadableText =
+    "加工機ファイル %s 読み込み時にエラーが発生しました。";
 constexpr const char* kSheetreaderFailedText = "エクセル変換プログラムが実行できません。";
 constexpr const char* kSheetreaderProgram = "Sheetreader";
 constexpr const char* kSheetreaderParameters = "/Sheetreader.prm";
@@ -176,6 +178,13 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
     ncState_->ClearWorkOffset();
     if (!project_->OpenProject(path)) return 0;
+    // The machine names the outputs: a project whose machine cannot be read must not run with
+    // the names of another.
+    const std::string machine = ProjectMachinePath();
+    if (!machine_.LoadFile(machine)) {
+        vq::ShowMessage(WithPath(kMachineUnreadableText, machine));
+        return 0;
+    }
     // A project is its programs: one that cannot load them all cannot be calculated.
     for (const KvNcListLine& line : project_->NcListLines()) {
         if (!project_->Process(line.slot).IsValid()) return 0;

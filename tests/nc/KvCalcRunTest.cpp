@@ -317,6 +317,23 @@ TEST_F(KvCalcRunTest, TwoStepsAreSimulatedOptimisedAndTheWorkSaved) {
     EXPECT_NEAR(saved.Heights()[static_cast<std::size_t>(saved.Index(10, 10))], kTop, 0.001);
 }
 
+TEST_F(KvCalcRunTest, ATurnedOverWorkThatCannotBeSavedIsAnErrorNamedAmongTheUnwritten) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    work.Header().turnOverAxis = 1;
+    ASSERT_EQ(work.Save(project.workPath), 1);
+    // A folder of the turned work's name: its save fails as on a full disk.
+    const std::string turned = MakeNumberedPath(project.workPath, 0);
+    std::filesystem::create_directory(turned);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 2);
+    EXPECT_EQ(result.unwritten, std::vector<std::string>{turned});
+    EXPECT_NE(ReportText().find("ワークファイルに書き込めません。 [ " + turned + " ]"),
+              std::string::npos)
+        << ReportText();
+}
+
 TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     Step(0, "D10");
     Step(1, "B6", 1);

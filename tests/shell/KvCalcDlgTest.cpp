@@ -105,13 +105,14 @@ public:
         viewerArgv = argv;
         return true;
     }
-    bool OpenDocument(const std::string& path) override {
+    KvDocumentStart OpenDocument(const std::string& path) override {
         calls.push_back("OpenDocument:" + path);
-        return true;
+        return documentStart;
     }
 
     std::vector<std::string> calls;
     std::vector<std::string> viewerArgv;
+    KvDocumentStart documentStart = KvDocumentStart::kOpened;
 
 private:
     KvZmap2& work_;
@@ -650,9 +651,13 @@ TEST_F(KvCalcDlgTest, ReportOpensInTheViewerOfTheSettings) {
     ui->Click(D::kReport);
 
     ASSERT_TRUE(vq::WriteFileAtomically(reportPath, "report"));
+    // A viewer that is not there: the message names it and says where to set another.
     settings.textProg.clear();
     ctx.Messages().Expect("表示プログラムが指定されていません。(notepad を使用します)", vq::IdOk);
-    ctx.Messages().Expect("表示プログラムが実行できません。", vq::IdOk);
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\n[ C:\\WINDOWS\\system32\\notepad.exe ]\n"
+        "環境設定の「プログラム」にレポートを表示するプログラムを指定してください。",
+        vq::IdOk);
     ui->Click(D::kReport);
 
     settings.textProg = "/bin/cat";
@@ -665,6 +670,22 @@ TEST_F(KvCalcDlgTest, ReportOpensInTheViewerOfTheSettings) {
     ASSERT_TRUE(vq::WriteFileAtomically(htmlPath, "<html></html>"));
     ui->Click(D::kReport);
     EXPECT_EQ(shellFake.calls, std::vector<std::string>{"OpenDocument:" + htmlPath});
+
+    // Without the desktop's opener, or with nothing to open HTML, the message says what to
+    // install or set.
+    shellFake.documentStart = KvDocumentStart::kNoOpener;
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\nHTML のレポートは xdg-open で開きます。"
+        "xdg-utils をインストールしてください。",
+        vq::IdOk);
+    ui->Click(D::kReport);
+    shellFake.documentStart = KvDocumentStart::kOpenerFailed;
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\nxdg-open が HTML を開くプログラムを見つけられません"
+        "でした。ブラウザーをインストールするか、環境設定の「HTML 形式」を外して「プログラム」の"
+        "テキスト表示にしてください。",
+        vq::IdOk);
+    ui->Click(D::kReport);
 }
 
 TEST_F(KvCalcDlgTest, MergeWritesTheProgramWithItsSubProgramsAndLoadsItInstead) {

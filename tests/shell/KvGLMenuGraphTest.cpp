@@ -106,8 +106,8 @@ TEST_F(KvGLMenuGraphTest, TheGraphOpensFromTheMenuAndFromTheCalculationPanel) {
     vq::DialogDriver ui(Graph());
     ASSERT_EQ(ui.Items(G::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
     ui.Select(G::kProcessList, 0);
-    EXPECT_EQ(ui.Text(G::kOriginalMax), "2");
-    EXPECT_EQ(ui.Text(G::kOptimisedMax), "1");
+    EXPECT_EQ(ui.Text(G::kOriginalMax), "2.00");
+    EXPECT_EQ(ui.Text(G::kOptimisedMax), "1.00");
     EXPECT_EQ(Graph().Tool().name, "BALL-6");
     // The smoothing length is kept in the settings.
     ui.SetText(G::kSmoothing, "0.5").Click(G::kRedraw);

@@ -167,6 +167,12 @@ TEST_F(KvGLMenuTest, PanelsLineUpAgainstTheRightEdgeInsideTheArea) {
     EXPECT_EQ(a.Placement().Right(), 995);
     ASSERT_NE(menu->Panel(KvPanel::kMachine), nullptr);
     EXPECT_EQ(menu->Panel(KvPanel::kMachine)->Placement().y, 25) << "every panel shares the place";
+    // The tool window, made on first use and wider than the others, lines up the same way.
+    menu->OnMenuCommand(KvCmd::kTools);
+    const KvDialogBase* tools = menu->Panel(KvPanel::kTools);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->Placement().Right(), 995);
+    EXPECT_EQ(tools->Placement().y, 25);
 }
 
 TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {

@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "foundation/KvBase.h"
-#include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/HtmlPage.h"
 #include "tests/support/OptimizedGuard.h"
 #include "tests/support/TempFolder.h"
 
@@ -105,14 +104,7 @@ std::vector<LoadPiece> ReadLoadReport(const std::string& path) {
 
 class SampleBatchRun : public testing::Test {
 protected:
-    SampleBatchRun() {
-        fs::copy(VARNQUIL_SAMPLE_DIR, project_, fs::copy_options::recursive);
-        const std::string data = folder_.File("data");
-        fs::create_directory(data);
-        KvParam(KvParam::DefaultsOnly{}).WriteFile(data + "/Varnquil.ini");
-        SetSystemFolder(data);
-        AcceptAgreement();
-    }
+    SampleBatchRun() { fs::copy(VARNQUIL_SAMPLE_DIR, project_, fs::copy_options::recursive); }
 
     vqtest::BatchRun Run(const std::string& projectFile) {
         return vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, File(projectFile)},
@@ -125,8 +117,7 @@ protected:
     }
     std::string File(const std::string& name) const { return project_ + "/" + name; }
 
-    vqtest::TempFolder folder_;
-    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vqtest::BatchRunFolder folder_;
     std::string project_ = folder_.File("sample");
 };
 
@@ -160,6 +151,8 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
         guard.start = {0, 0, 100};
         guard.Check();
     }
+    // The browser shows it as written: one valid page, no line in white on its white.
+    EXPECT_EQ(vqtest::HtmlPageFaults(File("sample.htm"), folder_.File("faults.txt")), "");
 }
 
 // In sub-program mode the main program starts from its start position and the others go on
