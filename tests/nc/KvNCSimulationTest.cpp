@@ -392,6 +392,9 @@ TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
 // program running the same move again is checked on the work the original left: that move is the
 // original's report, not a fault of its own; a rapid the original did not run still is.
 TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
+    // The axes of a rapid move run independently, as a machine has them by default: the check
+    // measures such moves.
+    env.settings.g00Type = 0;
     KvToolAssembly tool(FlatD10());
     const auto rapidsAt = [&](const std::string& y) -> KvNCData& {
         return Load({"G90 G00 X-10. Y" + y + " Z20.", "Z7.", "X110.", "G00 Z20."});
