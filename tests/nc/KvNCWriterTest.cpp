@@ -110,6 +110,33 @@ TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     EXPECT_EQ(text.find("消去 M コード"), std::string::npos);
 }
 
+// The feed move that ends a route follows its rapids, so it carries its F even when that is the
+// feed written last; the cut after it carries its own only when it differs.
+TEST_F(WriterTest, ARouteRepeatsItsFeedAfterItsRapids) {
+    struct Case {
+        int approachFeed;
+        const char* route;
+    } cases[] = {
+        {300, "G00Z2.\r\nX60.Y0.\r\nZ0.\r\nG01Z-1.F300\r\nG01X60.F1000\r\n"},
+        {1000, "G00Z2.\r\nX60.Y0.\r\nZ0.\r\nG01Z-1.F1000\r\nG01X60.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.approachFeed);
+        KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
+                                  "G01 X40.", "G01 X60.", "G01 X80.", "G00 Z5.", "M30"});
+        AirCutSettings(program);
+        program.calc.aircutMode = 1;
+        program.calc.aircutAppFeed.value = c.approachFeed;
+        Block(program, "G01 X20. F1000").AddNote(kNoteAirCutStart, 0, HeightBits(2.0f), 0);
+        Block(program, "G01 X60.").AddNote(kNoteAirCutEnd, 0, HeightBits(2.0f), 0);
+        const std::string path = folder.File("route.nc");
+        ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+        EXPECT_NE(vq::ReadWholeFile(path).value_or("").find(std::string("X20.F1000\r\n") + c.route),
+                  std::string::npos)
+            << vq::ReadWholeFile(path).value_or("");
+    }
+}
+
 // Without AIRCUT-MODE the notes are not read: every line is written.
 TEST_F(WriterTest, AirCutNotesNeedTheMode) {
     KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000", "G01 X40.",
