@@ -3,6 +3,7 @@
 // to lower, mark or measure it. The arithmetic is float32 in the order given here: the order
 // decides the bits of the heights the simulation leaves behind.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -120,10 +121,12 @@ struct GridFrame {
     float originX = 0.0f;
     float originY = 0.0f;
 
-    explicit GridFrame(KvZmap2& map) {
+    // The heights come from the map itself: asking them through Heights() would make the map
+    // forget its tiles.
+    GridFrame(KvZmap2& map, float* cells) {
         const KvZmapHeader& h = map.Header();
         if (map.HasGrid()) {
-            heights = map.Heights().data();
+            heights = cells;
             codes = map.Codes().data();
             nx = h.nx;
             ny = h.ny;
@@ -159,6 +162,7 @@ struct CellCutter {
     double sum = 0.0;         // counted depths
     float depth = kNoDepth;   // largest height above the surface
     bool contact = false;
+    bool lowered = false;
     std::int32_t hardCount = 0;
 
     void SetTriangle(std::uint32_t triangleFlags) {
@@ -204,7 +208,10 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             code = ZmapCode::CodeAfterCut(code, cutCode);
             flags |= KvZmap2::kFlagJigTouched;
         } else {
-            if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
+            if (ZmapCode::CutLowers(cutCode) && z < height) {
+                height = z;
+                lowered = true;
+            }
             if (ZmapCode::CutRecodes(cutCode)) {
                 if (ZmapCode::IsHard(code)) ++hardCount;
                 code = ZmapCode::Recoded(code, cutCode);
@@ -391,7 +398,8 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     const float top = ScanTop(GetMaxZ(), tolerance);
     std::optional<CutSums> sums;
     if (stats) sums.emplace(*stats);
-    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums ? &*sums : nullptr};
+    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance,
+                      sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
     const bool bounded = IsBounded(mode);
 
@@ -418,6 +426,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
 
     if (flags) *flags = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    if (cutter.lowered) MarkTableLowered(table);
     const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
     return static_cast<float>(cutter.sum * cellArea);
@@ -427,7 +436,7 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
                                 std::uint32_t cutCode, int mode, float tolerance, float* depthOut,
                                 std::uint32_t* flagsOut, CutSums* sums, std::int32_t* contactOut,
                                 std::int32_t* hardCountOut) {
-    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums};
+    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance, sums};
     cutter.flags = flagsOut ? *flagsOut : 0;
     // Without a depth output nothing reads the depth: any start will do.
     cutter.depth = depthOut ? *depthOut : kNoDepth;
@@ -436,11 +445,17 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
     CutFlat(cutter, triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
     if (flagsOut) *flagsOut = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    if (cutter.lowered) {
+        const SortedTriangle s = cutter.grid.ToSortedGrid(triangle);
+        MarkTilesLowered(std::min({s.a.u, s.b.u, s.c.u}), s.a.v, std::max({s.a.u, s.b.u, s.c.u}),
+                         s.c.v);
+    }
     return cutter.sum;
 }
 
 void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {
     if (depth > sums.maxDepth) sums.maxDepth = depth;
+    if (!sums.layersWanted) return;
     const float thickness = sums.layerThickness;
     if (thickness < 1e-6) {
         sums.layers[0] += depth;

@@ -52,10 +52,12 @@ inline std::vector<char*> EnvironmentWithoutDisplay(const std::vector<std::strin
     return env;
 }
 
+// The extra environment entries ("NAME=value") replace the program's own of those names.
 inline BatchRun RunWithoutDisplay(const std::vector<std::string>& args,
-                                  const std::string& errorFile) {
+                                  const std::string& errorFile,
+                                  const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<char*> argv = ArgvOf(args);
-    std::vector<char*> env = EnvironmentWithoutDisplay();
+    std::vector<char*> env = EnvironmentWithoutDisplay(extraEnvironment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
