@@ -24,9 +24,8 @@
 #include "geometry/KvPolFile.h"
 #include "geometry/KvPolyTool.h"
 #include "geometry/KvToolType.h"
+#include "geometry/KvZmap2.h"
 #include "geometry/Vec3.h"
-
-class KvZmap2;
 
 class KvToolAssembly {
 public:
@@ -164,10 +163,14 @@ public:
     double GetTipOffset() const;
 
     // Whether moves skip the work that cannot change their outcome (on from the start): solids
-    // that stay above the material are not swept, and the stick-out search bisects between
-    // its steps and asks the map's tile maxima before it presses a shank in. Off, every move
-    // runs in full; the results are the same bit for bit.
-    static void SetShortcuts(bool on) { shortcuts_ = on; }
+    // that stay above the material are not swept, the stick-out search bisects between its
+    // steps and asks the map's tile maxima before it presses a shank in, and the kernel passes
+    // over triangles above the material. Off, every move runs in full; the results are the
+    // same bit for bit.
+    static void SetShortcuts(bool on) {
+        shortcuts_ = on;
+        KvZmap2::SetSkipAbove(on);
+    }
     static bool Shortcuts() { return shortcuts_; }
 
     bool HasSolids() const { return tool_ != nullptr; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
@@ -264,7 +265,7 @@ KvToolAssembly::MoveResult KvToolAssembly::CheckRapidAxes(KvZmap2& map, const Mo
                                      h.originY, h.pitchY, h.ny);
         const std::uint32_t cutCode = request.cutCode;
         const std::uint32_t mark = cutCode | ZmapCode::kRapidMark;
-        float* heights = map.Heights().data();
+        const float* heights = std::as_const(map).Heights().data();
         std::uint16_t* codes = map.Codes().data();
         for (int iy = ys.first; iy < ys.end; ++iy) {
             for (int ix = xs.first; ix < xs.end; ++ix) {

@@ -279,6 +279,9 @@ public:
     // marked tiles above it are read again first, so that a result above `enough` is the
     // tiles' true maximum. -1000000 without a grid or with the rectangle beside it.
     float HighestInBox(float x0, float y0, float x1, float y1, float enough);
+    // Whether the kernel passes over triangles the tiles show above every cell under them when
+    // no depth is asked for (on from the start; the results are the same either way).
+    static void SetSkipAbove(bool on) { skipAbove_ = on; }
 
 protected:
     // Arrays of a grid being built; a map takes them whole, so that a failure half-way never
@@ -300,6 +303,9 @@ private:
     // The tiles for the current grid, all read again when the grid changed.
     void EnsureTiles();
     float ReadTile(int tx, int ty) const;
+    // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
+    // being there.
+    float HighestInCells(double u0, double v0, double u1, double v1, float enough);
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
     void MarkTableLowered(const KvPolFile& table);
@@ -315,4 +321,5 @@ private:
     int tilesForNx_ = 0;  // the grid the tiles were read from
     int tilesForNy_ = 0;
     bool tilesValid_ = false;
+    static inline bool skipAbove_ = true;
 };

@@ -33,6 +33,8 @@ constexpr double kFlatHeightSpread = 1e-6;
 constexpr double kContactDepth = 1e-6;
 constexpr double kLayerRest = 1e-6;
 constexpr float kMaxIndex = 2.0e9f;
+// Below the tolerance by this much a cell is surely not counted, whatever the rounding.
+constexpr double kTileMargin = 1e-6;
 
 float Clamp01(float t) {
     if (t < 0.0f) return 0.0f;
@@ -45,6 +47,12 @@ float Clamp01(float t) {
 // on a cell centre would be lost).
 float EdgeRatio(float offset, float extent) {
     return offset == 0.0f ? 0.0f : Clamp01(offset / extent);
+}
+
+// The float nearest below or at the value.
+float FloatAtMost(double value) {
+    const auto f = static_cast<float>(value);
+    return f > value ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 
 // First row or column whose centre is at most the margin before the coordinate, at least 0.
@@ -402,6 +410,14 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                       sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
     const bool bounded = IsBounded(mode);
+    // Without a depth output a triangle above every cell under it changes nothing: the tile
+    // maxima tell, before its rows are scanned. A cell counts when it lies more than the
+    // tolerance (or, for the contact, 1e-6) above the surface, which never dips below the
+    // triangle's lowest vertex.
+    const bool skipAbove = skipAbove_ && depthOut == nullptr && HasGrid();
+    if (skipAbove) EnsureTiles();
+    const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
+    const GridFrame& grid = cutter.grid;
 
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
         const KvPolTriangle* records = table.BlockRecords(b);
@@ -411,6 +427,17 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
             cutter.SetTriangle(triangleFlags);
             const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
+            if (skipAbove) {
+                const double low = std::min({z0, z1, z2});
+                const auto [u0, u1] =
+                    std::minmax({grid.ToGrid(t.p0).u, grid.ToGrid(t.p1).u, grid.ToGrid(t.p2).u});
+                const auto [v0, v1] =
+                    std::minmax({grid.ToGrid(t.p0).v, grid.ToGrid(t.p1).v, grid.ToGrid(t.p2).v});
+                const float enough = FloatAtMost(low + counted - kTileMargin);
+                if (HighestInCells(u0 - 1.0, v0 - 1.0, u1 + 1.0, v1 + 1.0, enough) <= enough) {
+                    continue;
+                }
+            }
             if ((triangleFlags & kFlatTriangle) ||
                 std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
                 // A flat triangle's depths are summed on their own, then added.

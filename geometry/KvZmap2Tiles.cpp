@@ -59,8 +59,13 @@ float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough
     const double u1 = (std::max(x0, x1) - h.originX) / h.pitchX + 2.0;
     const double v0 = (std::min(y0, y1) - h.originY) / h.pitchY - 1.0;
     const double v1 = (std::max(y0, y1) - h.originY) / h.pitchY + 2.0;
-    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoHeight;
     EnsureTiles();
+    return HighestInCells(u0, v0, u1, v1, enough);
+}
+
+float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
+    const KvZmapHeader& h = header_;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoHeight;
     const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
     const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
     float top = kNoHeight;

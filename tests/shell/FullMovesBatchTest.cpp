@@ -82,31 +82,43 @@ void WriteReliefProject(const fs::path& folder, double stickOut) {
     const KvZmapHeader& h = work.Header();
     for (int iy = 0; iy < h.ny; ++iy) {
         for (int ix = 0; ix < h.nx; ++ix) {
-            work.Heights()[work.Index(ix, iy)] = static_cast<float>(
-                Relief(h.originX + ix * static_cast<double>(h.pitchX),
-                       h.originY + iy * static_cast<double>(h.pitchY)) +
-                0.3);
+            work.Heights()[work.Index(ix, iy)] =
+                static_cast<float>(Relief(h.originX + ix * static_cast<double>(h.pitchX),
+                                          h.originY + iy * static_cast<double>(h.pitchY)) +
+                                   0.3);
         }
     }
     work.UpdateMinMax();
     ASSERT_EQ(work.Save((folder / "work.zmp").string()), 1);
     WriteLines(folder / "relief.prb",
                {"#", "# Project File", "#", "MACHINE-FILE = .\\\\tools\\\\sample.mcn",
-                "TOOL-FILE = .\\\\tools\\\\Varnquil.tld", "HOLDER-FILE = .\\\\tools\\\\Varnquil.hld",
-                "WORK-FILE = .\\\\work.zmp", "#", "SEGMENT START", "TOOL-INIT-Z = 100.000000",
-                "SEGMENT END", "SUB-PRO = 0", "#", "PROCESS = 1", "TOOLNAME = D6-BALL",
-                "NC-FILE = .\\\\nc\\\\relief.nc", "OPT-CALC-MODE = 1", "SEGMENT END",
-                "WIZ-TOOL-FOLDER = .\\\\tools"});
+                "TOOL-FILE = .\\\\tools\\\\Varnquil.tld",
+                "HOLDER-FILE = .\\\\tools\\\\Varnquil.hld", "WORK-FILE = .\\\\work.zmp", "#",
+                "SEGMENT START", "TOOL-INIT-Z = 100.000000", "SEGMENT END", "SUB-PRO = 0", "#",
+                "PROCESS = 1", "TOOLNAME = D6-BALL", "NC-FILE = .\\\\nc\\\\relief.nc",
+                "OPT-CALC-MODE = 1", "SEGMENT END", "WIZ-TOOL-FOLDER = .\\\\tools"});
 }
 
-// Every file under the folder by its path inside it, with its bytes; the reports, which
-// carry the run's date and times, are left out.
+// The bytes of a file without what names the run rather than its results: the folder's own
+// path and the tables' date line.
+std::string Results(const fs::path& file, const std::string& folder) {
+    std::string bytes = vq::ReadWholeFile(file.string()).value_or("");
+    for (std::size_t at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder)) {
+        bytes.erase(at, folder.size());
+    }
+    for (std::size_t at = bytes.find("DATE,"); at != std::string::npos; at = bytes.find("DATE,")) {
+        bytes.erase(at, bytes.find('\n', at) - at);
+    }
+    return bytes;
+}
+
+// Every file under the folder by its path inside it, with its results; the reports, which
+// carry the run's times, are left out.
 std::map<std::string, std::string> Outputs(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         if (!e.is_regular_file() || e.path().extension() == ".htm") continue;
-        files[fs::relative(e.path(), folder).string()] =
-            vq::ReadWholeFile(e.path().string()).value_or("");
+        files[fs::relative(e.path(), folder).string()] = Results(e.path(), folder.string());
     }
     return files;
 }
@@ -148,9 +160,9 @@ protected:
                                            const std::vector<std::string>& environment) {
         const fs::path folder = folder_.File(name);
         GetParam().make(folder);
-        const vqtest::BatchRun run =
-            vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, (folder / GetParam().projectFile).string()},
-                                      folder_.File(name + "-stderr.txt"), environment);
+        const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+            {VARNQUIL_MAIN_PROGRAM, (folder / GetParam().projectFile).string()},
+            folder_.File(name + "-stderr.txt"), environment);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         return Outputs(folder);
     }
