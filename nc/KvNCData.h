@@ -65,6 +65,7 @@ struct KvFeedSettings;
 struct KvOptimizeEnv;
 class KvZmap2;
 struct KvSimEnv;
+class KvSimScript;
 struct KvNCReportColumns;
 struct KvNCReportStep;
 struct KvMatrix4;
@@ -277,6 +278,11 @@ public:
     // the holder-part bits) goes into the report; counts them. 1, or -1 when the report could
     // not be written.
     int ReportErrors(int stepIndex, KvErrorFile& errorFile);
+    // The same for one block (from: where its move starts), counted when it has an error: 1
+    // reported, 0 nothing to report, -1 the report could not be written. The optimised-NC
+    // writer reports the blocks it writes this way, so a program's errors are reported once.
+    int ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
+                    KvErrorFile& errorFile);
     // The number of blocks with any flag of the mask, also kept as errorBlockCount.
     int CountErrorBlocks(std::uint32_t mask);
 
@@ -357,6 +363,9 @@ public:
     void SetProgressRange(bool forOptimisation);
     int MarkSmallAreas();
     void SetCheckMode(int mode);
+    // A work script's lines, each handed to the script runner in place of a simulation: the
+    // number of lines run.
+    int RunScript(KvSimScript& script, int stepIndex);
     // The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks
     // are listed; false when the list is full).
     void ClearTouchedBlocks();

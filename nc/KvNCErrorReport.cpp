@@ -29,30 +29,36 @@ std::array<float, 3> ToFloats(const KvCoordPoint& p) {
 
 }  // namespace
 
+int KvNCData::ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
+                          KvErrorFile& errorFile) {
+    const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+    const char* text = block.text ? block.text : "";
+    int result = 0;
+    const std::uint32_t flags =
+        (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
+    if (flags != 0) {
+        ++errorBlockCount;
+        result =
+            errorFile.AddError(stepIndex, index + 1, flags, text, from, ToFloats(block.Point())) < 0
+                ? -1
+                : 1;
+    }
+    for (const WarningText& warning : kWarningTexts) {
+        if ((block.warnings & warning.bit) &&
+            errorFile.AddWarning(index + 1, text, NcMessageText(warning.message)) < 0) {
+            result = -1;
+        }
+    }
+    return result;
+}
+
 int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
     errorBlockCount = 0;
     int result = 1;
     std::array<float, 3> previous{0, 0, 0};
     for (int i = 0; i < blockCount; ++i) {
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
-        const std::array<float, 3> end = ToFloats(block.Point());
-        const std::uint32_t flags =
-            (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
-        if (flags != 0) {
-            ++errorBlockCount;
-            if (errorFile.AddError(stepIndex, i + 1, flags, block.text ? block.text : "", previous,
-                                   end) < 0) {
-                result = -1;
-            }
-        }
-        for (const WarningText& warning : kWarningTexts) {
-            if ((block.warnings & warning.bit) &&
-                errorFile.AddWarning(i + 1, block.text ? block.text : "",
-                                     NcMessageText(warning.message)) < 0) {
-                result = -1;
-            }
-        }
-        previous = end;
+        if (ReportBlock(stepIndex, i, previous, errorFile) < 0) result = -1;
+        previous = ToFloats(blocks[static_cast<std::size_t>(i)].Point());
     }
     return result;
 }

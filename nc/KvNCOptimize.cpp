@@ -32,6 +32,8 @@ constexpr int kBlue = 1;
 constexpr int kRed = 2;
 constexpr int kMagenta = 3;
 constexpr int kWarning = 6;
+// What the writers return when the file could not be written (made, filled or put in place).
+constexpr int kWriteFailed = -2;
 
 bool IsCuttingMotion(int code) {
     return code >= 1 && code <= 3;
@@ -315,6 +317,7 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
             const std::optional<std::string> bytes = vq::ReadWholeFile(FilePath());
             if (!copy.empty() && (!bytes || !vq::WriteFileAtomically(copy, *bytes))) {
                 Say(report, kRed, kNcNotSavedText);
+                if (report && bytes) report->NoteUnwritten(copy);
             }
         }
         if (report) ReportErrors(stepIndex, *report);
@@ -338,6 +341,7 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                 result = finishFailed(true, path);
             } else if (written < 0) {
                 Say(report, kRed, kNcNotSavedText);
+                if (report && written == kWriteFailed && !path.empty()) report->NoteUnwritten(path);
                 result = finishFailed(false, path);
             } else {
                 if (flags.allAir != 0 && (calc.aircutMode == 1 || calc.optFeedMode == 1)) {
@@ -354,10 +358,13 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                     const std::string csv = GetCsvName(env.naming, report);
                     if (csv.empty() || WriteCsvReport(csv, env.rapidFeed) != 1) {
                         Say(report, kRed, kCsvNotSavedText);
+                        if (report && !csv.empty()) report->NoteUnwritten(csv);
                         if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                     }
                 }
-                if (report) ReportErrors(stepIndex, *report);
+                // The writer reported the errors of the blocks it wrote; the canned-cycle
+                // rewrite copies lines and reports none.
+                if (report && cycleRewrite) ReportErrors(stepIndex, *report);
             }
         }
     }

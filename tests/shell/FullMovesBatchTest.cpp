@@ -155,14 +155,15 @@ protected:
         AcceptAgreement();
     }
 
-    // Makes the project in a folder of its own and runs it; the folder's outputs.
-    std::map<std::string, std::string> Run(const std::string& name,
-                                           const std::vector<std::string>& environment) {
+    // Makes the project in a folder of its own and runs it, with every move in full or not;
+    // the folder's outputs.
+    std::map<std::string, std::string> Run(const std::string& name, bool fullMoves) {
         const fs::path folder = folder_.File(name);
         GetParam().make(folder);
+        const vqtest::ScopedEnv moves("VARNQUIL_FULL_MOVES", fullMoves ? "1" : "0");
         const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
             {VARNQUIL_MAIN_PROGRAM, (folder / GetParam().projectFile).string()},
-            folder_.File(name + "-stderr.txt"), environment);
+            folder_.File(name + "-stderr.txt"));
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         return Outputs(folder);
     }
@@ -172,8 +173,8 @@ protected:
 };
 
 TEST_P(FullMovesBatchTest, ShortcutsLeaveEveryOutputAsTheFullMovesWriteIt) {
-    const std::map<std::string, std::string> full = Run("full", {"VARNQUIL_FULL_MOVES=1"});
-    const std::map<std::string, std::string> quick = Run("quick", {"VARNQUIL_FULL_MOVES=0"});
+    const std::map<std::string, std::string> full = Run("full", true);
+    const std::map<std::string, std::string> quick = Run("quick", false);
     ASSERT_GT(full.size(), 4u);
     for (const auto& [path, bytes] : full) {
         const auto other = quick.find(path);

@@ -40,6 +40,7 @@ struct CalcFixture {
     double startZ = 50.0;      // TOOL-INIT-Z of every process
     double taperAngle = -1.0;  // >= 0: the D6 gets a taper shank with this angle
     bool d6WithoutHolder = false;
+    int subProgramMode = 0;  // SUB-PRO
 
     static constexpr float kTop = 10.0f;
 
@@ -142,7 +143,8 @@ private:
             "MACHINE-FILE = mill.mcn\r\nZMP-FILE = .\\work.zmp\r\nTOOL-FOLDER = 0\r\n"
             "MATERIAL = S50C\r\nSEGMENT COMMON\r\nWORK-SAVE = 1\r\nINIT-SEPA = 0\r\n"
             "TOOL-INIT-X = 0.000000\r\nTOOL-INIT-Y = 0.000000\r\nTOOL-INIT-Z = " +
-            z + "\r\nSEGMENT END\r\nSUB-PRO = 0\r\nNC-COUNT = 5\r\n";
+            z + "\r\nSEGMENT END\r\nSUB-PRO = " + std::to_string(subProgramMode) +
+            "\r\nNC-COUNT = 5\r\n";
         auto process = [&](int number, const std::string& tool, const std::string& file,
                            int firstSlot) {
             text += "#\r\nPROCESS = " + std::to_string(number) + "\r\n";
