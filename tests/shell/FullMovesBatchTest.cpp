@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/KvParam.h"
@@ -90,26 +93,37 @@ void WriteReliefProject(const fs::path& folder, double stickOut) {
     }
     work.UpdateMinMax();
     ASSERT_EQ(work.Save((folder / "work.zmp").string()), 1);
+    // The work is saved after the step, so that the map is compared too.
     WriteLines(folder / "relief.prb",
-               {"#", "# Project File", "#", "MACHINE-FILE = .\\\\tools\\\\sample.mcn",
-                "TOOL-FILE = .\\\\tools\\\\Varnquil.tld",
-                "HOLDER-FILE = .\\\\tools\\\\Varnquil.hld", "WORK-FILE = .\\\\work.zmp", "#",
-                "SEGMENT START", "TOOL-INIT-Z = 100.000000", "SEGMENT END", "SUB-PRO = 0", "#",
-                "PROCESS = 1", "TOOLNAME = D6-BALL", "NC-FILE = .\\\\nc\\\\relief.nc",
+               {"#", "# Project File", "#", "MACHINE-FILE = sample.mcn", "ZMP-FILE = .\\\\work.zmp",
+                "ZMP-FILE1 = .\\\\work.zmp", "SEGMENT COMMON", "WORK-SAVE = 1",
+                "TOOL-INIT-Z = 100.000000", "SEGMENT END", "SUB-PRO = 0", "#", "PROCESS = 1",
+                "TOOLNAME = D6-BALL", "NC-FILE = .\\nc\\\\relief.nc", "SEGMENT CALC",
                 "OPT-CALC-MODE = 1", "SEGMENT END", "WIZ-TOOL-FOLDER = .\\\\tools"});
 }
 
+// Whether the line (from its start) is a time stamp: the tables' date line or a text file's
+// header stamp ("# 2026/12/14-19:51:32").
+bool IsStamp(std::string_view line) {
+    return line.starts_with("DATE,") ||
+           (line.starts_with("# ") && line.size() > 2 && std::isdigit(line[2]) != 0);
+}
+
 // The bytes of a file without what names the run rather than its results: the folder's own
-// path and the tables' date line.
+// path and the time stamps.
 std::string Results(const fs::path& file, const std::string& folder) {
     std::string bytes = vq::ReadWholeFile(file.string()).value_or("");
     for (std::size_t at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder)) {
         bytes.erase(at, folder.size());
     }
-    for (std::size_t at = bytes.find("DATE,"); at != std::string::npos; at = bytes.find("DATE,")) {
-        bytes.erase(at, bytes.find('\n', at) - at);
+    std::string kept;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t next = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        const std::string_view line(bytes.data() + at, next - at);
+        if (!IsStamp(line)) kept += line;
+        at = next;
     }
-    return bytes;
+    return kept;
 }
 
 // Every file under the folder by its path inside it, with its results; the reports, which
@@ -121,6 +135,17 @@ std::map<std::string, std::string> Outputs(const fs::path& folder) {
         files[fs::relative(e.path(), folder).string()] = Results(e.path(), folder.string());
     }
     return files;
+}
+
+// The first line where the texts part, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    const auto [at, other] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    const std::size_t from = a.rfind('\n', static_cast<std::size_t>(at - a.begin()));
+    const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+    auto line = [begin](const std::string& text) {
+        return text.substr(begin, text.find('\n', begin) - begin);
+    };
+    return "\n  full:  " + line(a) + "\n  quick: " + line(b);
 }
 
 struct ProjectCase {
@@ -179,7 +204,8 @@ TEST_P(FullMovesBatchTest, ShortcutsLeaveEveryOutputAsTheFullMovesWriteIt) {
     for (const auto& [path, bytes] : full) {
         const auto other = quick.find(path);
         ASSERT_NE(other, quick.end()) << path;
-        EXPECT_TRUE(other->second == bytes) << path << " differs";
+        EXPECT_TRUE(other->second == bytes)
+            << path << " differs:" << FirstDifference(bytes, other->second);
     }
     EXPECT_EQ(quick.size(), full.size());
 }
