@@ -308,7 +308,6 @@ private:
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
-    void MarkTableLowered(const KvPolFile& table);
     void ForgetTiles() { tilesValid_ = false; }
 
     KvZmapHeader header_;

@@ -49,12 +49,6 @@ float EdgeRatio(float offset, float extent) {
     return offset == 0.0f ? 0.0f : Clamp01(offset / extent);
 }
 
-// The float nearest below or at the value.
-float FloatAtMost(double value) {
-    const auto f = static_cast<float>(value);
-    return f > value ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
-}
-
 // First row or column whose centre is at most the margin before the coordinate, at least 0.
 int FirstIndex(float coordinate) {
     const double first = coordinate - kMargin + 1;
@@ -151,6 +145,25 @@ struct GridFrame {
     SortedTriangle ToSortedGrid(const KvPolTriangle& t) const {
         return SortByV(ToGrid(t.p0), ToGrid(t.p1), ToGrid(t.p2));
     }
+};
+
+// A rectangle in cells.
+struct CellBox {
+    float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
+
+    static CellBox Of(const GridFrame& grid, const KvPolTriangle& t) {
+        const GridVertex a = grid.ToGrid(t.p0), b = grid.ToGrid(t.p1), c = grid.ToGrid(t.p2);
+        const auto [u0, u1] = std::minmax({a.u, b.u, c.u});
+        const auto [v0, v1] = std::minmax({a.v, b.v, c.v});
+        return {u0, v0, u1, v1};
+    }
+    void Add(const CellBox& other) {
+        u0 = std::min(u0, other.u0);
+        v0 = std::min(v0, other.v0);
+        u1 = std::max(u1, other.u1);
+        v1 = std::max(v1, other.v1);
+    }
+    bool Empty() const { return !(u0 <= u1); }
 };
 
 // What one call does to a material cell, with everything it gathers. The outputs are kept
@@ -418,6 +431,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     if (skipAbove) EnsureTiles();
     const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
     const GridFrame& grid = cutter.grid;
+    CellBox lowered;  // of the triangles that lowered a cell
 
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
         const KvPolTriangle* records = table.BlockRecords(b);
@@ -428,16 +442,15 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             cutter.SetTriangle(triangleFlags);
             const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
             if (skipAbove) {
-                const double low = std::min({z0, z1, z2});
-                const auto [u0, u1] =
-                    std::minmax({grid.ToGrid(t.p0).u, grid.ToGrid(t.p1).u, grid.ToGrid(t.p2).u});
-                const auto [v0, v1] =
-                    std::minmax({grid.ToGrid(t.p0).v, grid.ToGrid(t.p1).v, grid.ToGrid(t.p2).v});
-                const float enough = FloatAtMost(low + counted - kTileMargin);
-                if (HighestInCells(u0 - 1.0, v0 - 1.0, u1 + 1.0, v1 + 1.0, enough) <= enough) {
+                // Compared in double: the tiles' bound against the exact limit.
+                const double enough = std::min({z0, z1, z2}) + counted - kTileMargin;
+                const CellBox cells = CellBox::Of(grid, t);
+                if (HighestInCells(cells.u0 - 1.0, cells.v0 - 1.0, cells.u1 + 1.0, cells.v1 + 1.0,
+                                   static_cast<float>(enough)) <= enough) {
                     continue;
                 }
             }
+            cutter.lowered = false;
             if ((triangleFlags & kFlatTriangle) ||
                 std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
                 // A flat triangle's depths are summed on their own, then added.
@@ -448,12 +461,13 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             } else {
                 CutSloped(cutter, t, bounded, top);
             }
+            if (cutter.lowered) lowered.Add(CellBox::Of(grid, t));
         }
     }
 
     if (flags) *flags = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
-    if (cutter.lowered) MarkTableLowered(table);
+    if (!lowered.Empty()) MarkTilesLowered(lowered.u0, lowered.v0, lowered.u1, lowered.v1);
     const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
     return static_cast<float>(cutter.sum * cellArea);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/KvPolFile.h"
 #include "geometry/KvZmap2.h"
 
 namespace {
@@ -92,23 +91,4 @@ void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {
         std::fill_n(tileLowered_.begin() + static_cast<std::ptrdiff_t>(ty) * tileNx_ + tx0,
                     tx1 - tx0 + 1, std::uint8_t{1});
     }
-}
-
-void KvZmap2::MarkTableLowered(const KvPolFile& table) {
-    if (!tilesValid_ || table.Blocks() == 0) return;
-    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (std::int32_t b = 0; b < table.Blocks(); ++b) {
-        const KvPolTriangle* records = table.BlockRecords(b);
-        for (std::int32_t k = 0; k < table.BlockCount(b); ++k) {
-            for (const Vec3f* p : {&records[k].p0, &records[k].p1, &records[k].p2}) {
-                x0 = std::min(x0, (*p)[0]);
-                x1 = std::max(x1, (*p)[0]);
-                y0 = std::min(y0, (*p)[1]);
-                y1 = std::max(y1, (*p)[1]);
-            }
-        }
-    }
-    const KvZmapHeader& h = header_;
-    MarkTilesLowered((x0 - h.originX) / h.pitchX, (y0 - h.originY) / h.pitchY,
-                     (x1 - h.originX) / h.pitchX, (y1 - h.originY) / h.pitchY);
 }
