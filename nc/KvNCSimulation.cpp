@@ -571,11 +571,20 @@ int Simulation::SimulateBlock(int index, KvNCBlock& block, KvCoordPoint& positio
     bool endOfPieces = false;
     for (int k = 0; k < block.PieceCount() && !endOfPieces; ++k) {
         KvSubSegment& piece = block.GetSegment(k);
+        const std::size_t rapidsBefore = p_.sim.reportedRapids.size();
         if (SimulatePiece(index, block, piece, position, collected, endOfPieces) ==
             kSimCheckFailed) {
             return kSimCheckFailed;
         }
-        if (!endOfPieces) airCut_.Piece(index, k, piece, lastCutClass_, resume_);
+        if (endOfPieces) continue;
+        if (p_.sim.reportedRapids.size() != rapidsBefore) {
+            // A rapid that met material is an error of the program, not air: deleting it would
+            // hide the fault and move the tool elsewhere, so no air run reaches over it.
+            airCut_.Forget();
+            resume_ = false;
+        } else {
+            airCut_.Piece(index, k, piece, lastCutClass_, resume_);
+        }
     }
     return 0;
 }
