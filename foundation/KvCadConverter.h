@@ -41,8 +41,8 @@ struct KvConverterRun {
     double crv = 0.6;
     int timeoutMs = 600'000;
     int pollMs = 100;
-    std::function<void()> pump;           // called between waits: redraws, progress
-    std::function<bool()> cancelled;      // asked between waits; true ends the converter
+    std::function<void()> pump;       // called between waits: redraws, progress
+    std::function<bool()> cancelled;  // asked between waits; true ends the converter
 };
 
 enum class KvConverterEnd {

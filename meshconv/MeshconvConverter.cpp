@@ -12,13 +12,12 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
-#include <gp_Pnt.hxx>
-#include <gp_Vec.hxx>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <string_view>
 
 #include "platform/FileIo.h"
@@ -107,7 +106,8 @@ private:
             const auto f = static_cast<float>(value);
             std::uint32_t bits = 0;
             std::memcpy(&bits, &f, sizeof bits);
-            for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+            for (int i = 0; i < 4; ++i)
+                bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
         }
     }
 
@@ -157,7 +157,8 @@ MeshconvFormat DetectMeshconvFormat(const std::string& path) {
 
 MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
     const MeshconvFormat format = DetectMeshconvFormat(options.input);
-    if (format == MeshconvFormat::kRefused) return Failed(kMeshconvRefusedFormat, kMeshconvRefusedText);
+    if (format == MeshconvFormat::kRefused)
+        return Failed(kMeshconvRefusedFormat, kMeshconvRefusedText);
     if (format == MeshconvFormat::kUnknown) {
         return Failed(kMeshconvUnreadable, "IGES でも STEP でもないファイルです: " + options.input);
     }
@@ -177,7 +178,7 @@ MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
         }
         return {kMeshconvDone, "STL ファイルを作成しました: " + options.output, stl.Count()};
     } catch (const Standard_Failure& failure) {
-        return Failed(kMeshconvUnreadable,
-                      "モデルが読めません: " + options.input + " (" + failure.GetMessageString() + ")");
+        return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input + " (" +
+                                               failure.GetMessageString() + ")");
     }
 }

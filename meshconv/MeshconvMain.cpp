@@ -4,7 +4,6 @@
 
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,13 +18,12 @@ namespace {
 
 void WriteLog(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
     if (options.log.empty()) return;
-    const std::string text = "Meshconv\r\ninput = " + options.input +
-                             "\r\noutput = " + options.output +
-                             "\r\nsrf_fineness = " + vq::FormatFixed(options.chord, 4) +
-                             "\r\ncrv_fineness = " + vq::FormatFixed(options.angle, 4) +
-                             "\r\ntriangles = " + std::to_string(outcome.triangles) +
-                             "\r\nresult = " + std::to_string(outcome.exitCode) + " " +
-                             outcome.message + "\r\n";
+    const std::string text =
+        "Meshconv\r\ninput = " + options.input + "\r\noutput = " + options.output +
+        "\r\nsrf_fineness = " + vq::FormatFixed(options.chord, 4) +
+        "\r\ncrv_fineness = " + vq::FormatFixed(options.angle, 4) +
+        "\r\ntriangles = " + std::to_string(outcome.triangles) +
+        "\r\nresult = " + std::to_string(outcome.exitCode) + " " + outcome.message + "\r\n";
     // A log that cannot be written does not undo the conversion; the terminal has the result.
     if (!vq::WriteFileAtomically(options.log, vq::Utf8ToCp932Lenient(text))) {
         std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", options.log.c_str());

@@ -75,7 +75,8 @@ KvModelType TypeByLines(const std::string& path) {
 
 bool OpensForReading(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 
 long long FileLength(const std::string& path) {
@@ -92,7 +93,9 @@ bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-std::string RepPath(const std::string& stl) { return stl + ".rep"; }
+std::string RepPath(const std::string& stl) {
+    return stl + ".rep";
+}
 
 struct RepRecord {
     std::string model;

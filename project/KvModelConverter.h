@@ -50,7 +50,8 @@ enum KvRepCheck {
 class KvModelConverter {
 public:
     // programPath: the main program's, beside which Meshconv is looked for.
-    KvModelConverter(const KvParam& settings, vq::MessageService& messages, std::string programPath);
+    KvModelConverter(const KvParam& settings, vq::MessageService& messages,
+                     std::string programPath);
 
     // The converter; empty when there is none.
     const std::string& FindConverter();

@@ -1,11 +1,10 @@
-#include "foundation/KvCadConverter.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "foundation/KvCadConverter.h"
 #include "platform/FileIo.h"
 #include "tests/support/FakeConverter.h"
 #include "tests/support/ProcessState.h"

@@ -1,6 +1,8 @@
 // Meshconv run as callers run it: models written here by Open CASCADE, converted by the real
 // program, and the STL it wrote read back by the suite's own STL reader.
 
+#include <gtest/gtest.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <IGESControl_Controller.hxx>
@@ -8,10 +10,8 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <STEPControl_Writer.hxx>
-#include <gp_Ax2.hxx>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gp_Ax2.hxx>
 #include <numbers>
 #include <string>
 #include <vector>

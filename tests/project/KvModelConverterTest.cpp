@@ -1,5 +1,3 @@
-#include "project/KvModelConverter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
+#include "project/KvModelConverter.h"
 #include "tests/support/FakeConverter.h"
 #include "tests/support/TempFolder.h"
 
@@ -58,8 +57,8 @@ TEST_F(ModelConversion, CurrentStlIsReusedAndAChangeConvertsAgain) {
     EXPECT_EQ(stl, Stl());
     const std::string rep = vq::ReadWholeFile(Stl() + ".rep").value_or("");
     EXPECT_EQ(vq::Cp932ToUtf8(rep), "FILE-NAME = " + Model() +
-                                      "\r\nFILE-SIZE = 14\r\nPARAM1 = 1.500000\r\n" +
-                                      "PARAM2 = 0.600000\r\n");
+                                        "\r\nFILE-SIZE = 14\r\nPARAM1 = 1.500000\r\n" +
+                                        "PARAM2 = 0.600000\r\n");
 
     ASSERT_EQ(Convert(FakeBehaviour::kWritesStl, stl), 1);
     EXPECT_FALSE(ConverterRan());
