@@ -85,8 +85,8 @@ void Reference(benchmark::State& state) {
                 const double ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1], az = p[1][2] - p[0][2];
                 const double bx = p[2][0] - p[0][0], by = p[2][1] - p[0][1], bz = p[2][2] - p[0][2];
                 const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-                heights[static_cast<std::size_t>(iy) * n + ix] = static_cast<float>(
-                    p[0][2] - (nx * (x - p[0][0]) + ny * (y - p[0][1])) / nz);
+                heights[static_cast<std::size_t>(iy) * n + ix] =
+                    static_cast<float>(p[0][2] - (nx * (x - p[0][0]) + ny * (y - p[0][1])) / nz);
             }
         }
         benchmark::DoNotOptimize(heights.data());

@@ -12,7 +12,6 @@
 #include "meshrelay/KvConvRequest.h"
 #include "platform/AppContext.h"
 #include "platform/FolderListing.h"
-#include "platform/NumberText.h"
 #include "platform/Path.h"
 
 namespace {

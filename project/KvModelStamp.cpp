@@ -24,8 +24,10 @@ constexpr double kMinPitch = 0.001;
 constexpr float kHardTolerance = -0.01f;
 
 Vec3f Turned(const Vec3d& p, const KvStampFields& f) {
-    if (f.flipX) return {static_cast<float>(p[0]), static_cast<float>(-p[1]), static_cast<float>(p[2])};
-    if (f.flipY) return {static_cast<float>(-p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    if (f.flipX)
+        return {static_cast<float>(p[0]), static_cast<float>(-p[1]), static_cast<float>(p[2])};
+    if (f.flipY)
+        return {static_cast<float>(-p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
     return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(-p[2])};
 }
 

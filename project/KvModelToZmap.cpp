@@ -1,8 +1,8 @@
 #include "project/KvModelToZmap.h"
 
 #include <memory>
-#include <new>
 
+#include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvStlMesh.h"
@@ -11,18 +11,15 @@
 
 namespace {
 
-bool Transformed(const KvStlRequest& request) {
-    return request.transformValues > 0;
-}
-
 void SetTransform(const KvStlRequest& request, KvStlMesh& mesh) {
-    if (Transformed(request)) mesh.SetTransform(request.matrix);
+    if (request.transformValues > 0) mesh.SetTransform(request.matrix);
 }
 
 }  // namespace
 
-KvModelToZmap::KvModelToZmap(KvParam& settings, KvModelToZmapHost& host)
-    : settings_(settings), host_(host) {}
+KvModelToZmap::KvModelToZmap(KvParam& settings, const KvMaterialTable& materials,
+                             KvModelToZmapHost& host)
+    : settings_(settings), materials_(materials), host_(host) {}
 
 std::string KvModelToZmap::BuildZmpPath(const std::string& name) const {
     const std::string project = host_.ProjectFile();
@@ -46,6 +43,7 @@ KvStlResult KvModelToZmap::ConvertStl(const KvStlRequest& request) {
                        : RoundMilli(settings_.GetWorkPitch(fields.size[0], fields.size[1]));
     fields.gap = request.offset >= 0 ? request.offset : settings_.stlExpand;
     fields.material = request.material;
+    if (!request.material.empty()) fields.materialCoefs = materials_.FindRatios(request.material);
     const std::string output = BuildZmpPath(vq::SplitPath(request.stlPath).name);
     return Execute(request, fields, output) ? KvStlResult::kConverted : KvStlResult::kReported;
 }

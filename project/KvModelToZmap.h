@@ -5,14 +5,13 @@
 // model, type 0), saved as "<model's base name>.zmp" where Z-maps of the project go, and only
 // then made the work: a failure at any step leaves the work and the project as they were.
 
-#include <array>
 #include <string>
 
 #include "project/KvModelStamp.h"
 #include "project/KvStlConversion.h"
 
+class KvMaterialTable;
 class KvParam;
-class KvZmap2;
 
 // What the conversion needs of the main program.
 class KvModelToZmapHost {
@@ -30,7 +29,8 @@ public:
 
 class KvModelToZmap : public KvStlConverter {
 public:
-    KvModelToZmap(KvParam& settings, KvModelToZmapHost& host);
+    // materials: the material list, whose ratios a new map of a known material takes.
+    KvModelToZmap(KvParam& settings, const KvMaterialTable& materials, KvModelToZmapHost& host);
 
     KvStlResult ConvertStl(const KvStlRequest& request) override;
 
@@ -44,5 +44,6 @@ private:
                  const std::string& output);
 
     KvParam& settings_;
+    const KvMaterialTable& materials_;
     KvModelToZmapHost& host_;
 };

@@ -119,7 +119,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvCalcRunProjectServices>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
     modelHost_ = std::make_unique<ModelHost>(*this);
-    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, *modelHost_);
+    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
     context_.Provide<KvStlConverter>(modelToZmap_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();

@@ -1,14 +1,14 @@
 // A user with only an IGES or a STEP file: the main program's model converter runs the real
 // Meshconv on it, and the STL it makes stamps the same map as an STL of the same box.
 
+#include <gtest/gtest.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <STEPControl_Writer.hxx>
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 

@@ -1,5 +1,3 @@
-#include "project/KvBitmapFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "platform/FileIo.h"
+#include "project/KvBitmapFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

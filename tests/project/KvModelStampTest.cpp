@@ -1,11 +1,10 @@
-#include "project/KvModelStamp.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "geometry/KvStlMesh.h"
 #include "geometry/KvZmap2.h"
+#include "project/KvModelStamp.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -154,6 +153,25 @@ TEST_F(Stamping, AddedModelGrowsTheWorkUnlessItKeepsItsSize) {
             EXPECT_EQ(At(work, 28.5, 2.5).code, ZmapCode::kStock);
         }
         EXPECT_FLOAT_EQ(At(work, 17.5, 2.5).height, 12.0f);
+    }
+}
+
+// Types 3 and 4 keep the work's grid (its origin x mirrored for 4) and take only the pitch.
+TEST_F(Stamping, KeptGridTypesTakeTheWorksGrid) {
+    ReadBox(false, {0, 0, 0}, {5, 5, 8});
+    fields.pitch = 1;
+    struct Case {
+        int type;
+        float originX;
+    };
+    for (const Case& c : {Case{kStampKeepGrid, -2.0f}, Case{kStampMirrorGrid, -7.0f}}) {
+        KvZmap2 work;
+        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 10, 6, 3, 1, -2.5f, -0.5f, 0, 0), 1);
+        ASSERT_FLOAT_EQ(work.Header().originX, -2.0f);
+        ASSERT_EQ(StampModel(mesh, fields, c.type, work), KvStampResult::kStamped);
+        EXPECT_EQ(work.Header().nx, 10) << c.type;
+        EXPECT_EQ(work.Header().ny, 6) << c.type;
+        EXPECT_FLOAT_EQ(work.Header().originX, c.originX) << c.type;
     }
 }
 
