@@ -54,7 +54,8 @@ TEST_F(ConverterRun, CancelEndsTheConverterWithItsHelpersAndDropsItsStl) {
     KvConverterRun run = Run(FakeBehaviour::kHangs);
     int pumps = 0;
     run.pump = [&pumps] { ++pumps; };
-    run.cancelled = [this] { return vq::FileExists(tools.File("pids.txt")); };
+    // Once the converter has started its helper and noted both.
+    run.cancelled = [this] { return vqtest::FakeConverterProcesses(tools.Path())[1] > 0; };
     const KvConverterResult result = KvRunCadConverter(run);
     EXPECT_EQ(result.end, KvConverterEnd::kCancelled);
     EXPECT_GT(pumps, 0);
