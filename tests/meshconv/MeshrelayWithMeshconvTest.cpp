@@ -1,13 +1,13 @@
 // Meshrelay on a fresh machine: no converter in its settings, Meshconv beside it, and a STEP
 // model in the shared folder comes back as the STL of the model.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <STEPControl_Writer.hxx>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "geometry/KvStlMesh.h"
@@ -27,9 +27,9 @@ TEST(MeshrelayWithMeshconv, StepModelOfARequestBecomesItsStl) {
     vqtest::WriteClientFile(program.File("Meshrelay.ini"), "CHECK-FOLDER = " + share.Path() + "\n");
 
     STEPControl_Writer step;
-    ASSERT_EQ(step.Transfer(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 30, 20, 10).Shape(),
-                            STEPControl_AsIs),
-              IFSelect_RetDone);
+    ASSERT_EQ(
+        step.Transfer(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 30, 20, 10).Shape(), STEPControl_AsIs),
+        IFSelect_RetDone);
     ASSERT_EQ(step.Write(share.File("block.stp").c_str()), IFSelect_RetDone);
     vqtest::WriteClientFile(share.File("job1.req"),
                             "FILE = " + share.File("block.stp") + "\nCPU = PC01\n");
