@@ -116,7 +116,7 @@ struct Job {
             if (!b.valid) continue;
             for (int k = 0; k < b.PieceCount(); ++k) {
                 const KvSubSegment& s = b.GetSegment(k);
-                const std::array<double, 3> to{s.x.mm, s.y.mm, s.z.mm};
+                const std::array<double, 3> to{s.x.mm(), s.y.mm(), s.z.mm()};
                 pieces.push_back({at, to, radius, ball});
                 at = to;
             }

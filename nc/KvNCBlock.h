@@ -155,10 +155,10 @@ struct KvPieceCoord {
 // kept by its block, the length last written by the block alone (only its own is read), and
 // the small states share bytes.
 struct KvSubSegment {
-    double length = 0.0;   // mm
-    KvPieceCoord x, y, z;  // end point of the piece
-    float volume = 0.0f;      // removed volume, mm3 (negative: air)
-    float calcVolume = 0.0f;  // the volume the feed calculation uses
+    double length = 0.0;       // mm
+    KvPieceCoord x, y, z;      // end point of the piece
+    float volume = 0.0f;       // removed volume, mm3 (negative: air)
+    float calcVolume = 0.0f;   // the volume the feed calculation uses
     std::int32_t feed = 0;     // programmed F, mm/min
     std::int32_t optFeed = 0;  // optimised F; -1 on the rapid part of a split rapid move
     std::uint8_t motion = kMotionNone;
@@ -193,6 +193,8 @@ struct KvPieceRun {
     const KvSubSegment* Pieces() const;
     // The bytes of a run of n pieces, the header included.
     static std::size_t BytesFor(int n);
+    // A run of n fresh pieces made in the memory (BytesFor(n) bytes, aligned as a run).
+    static KvPieceRun* Make(void* memory, int n);
 };
 
 // One NC line: the head (its own, last piece) and the line's modal state. The line's own
@@ -236,10 +238,12 @@ public:
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes or layers)
     // available. Storage that has to be made comes from the heap, or from the program's arena
     // when one is given; the block owns the former and only points into the latter, which must
-    // outlive it or see it freed first (KvNCData::ReleasePieces). The arena may refuse
-    // (KvPieceArena::PastAllowance).
+    // outlive it or see it freed first (KvNCData::ReleasePieces).
     void ReserveSegments(int n);
     void ReserveSegments(int n, KvPieceArena& arena);
+    // The run of sub-segments, when it lay in [from, end) of an arena's memory that moved to
+    // `to` (KvPieceArena::TrimLast), points there.
+    void MoveRun(const std::byte* from, const std::byte* end, std::byte* to);
     // No sub-segment, and their storage given back (or left to the arena). The own piece keeps
     // its notes and layers.
     void FreeSegments();
@@ -253,10 +257,12 @@ public:
     void CopyOwnPieceTo(int i);
     // Piece i: a sub-segment for 0 <= i < SegCount(), else the block itself.
     KvSubSegment& GetSegment(int i) {
-        return run_ && i >= 0 && i < run_->count ? run_->Pieces()[i] : *this;
+        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        return *this;
     }
     const KvSubSegment& GetSegment(int i) const {
-        return run_ && i >= 0 && i < run_->count ? run_->Pieces()[i] : *this;
+        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        return *this;
     }
     int PieceCount() const { return SegCount() + 1; }
     // The index GetSegment takes for one of the block's pieces: -1 for the block itself.
@@ -277,11 +283,10 @@ public:
     KvNCAnnotation* FindNote(std::int32_t key, int i = -1);
     // Removes the first note with the key; true when one was removed.
     bool RemoveNote(std::int32_t key, int i = -1);
-    // Removes every note of the own piece whose key is in the mask; returns how many.
-    int RemoveNotes(std::int32_t keyMask);
-    // all: every note of the own piece; otherwise every note the simulation adds, keeping the
-    // interpreter's.
-    void ClearNotes(bool all);
+    // Removes every note whose key is in the mask; returns how many.
+    int RemoveNotes(std::int32_t keyMask, int i = -1);
+    // all: every note; otherwise every note the simulation adds, keeping the interpreter's.
+    void ClearNotes(bool all, int i = -1);
     // ClearNotes(false) on every piece, the block's own included.
     void ClearSegmentNotes();
 
@@ -343,16 +348,19 @@ private:
     int Slot(int i) const { return run_ && i >= 0 && i < run_->count ? i + 1 : 0; }
     const KvPieceExtras* Extras(int i) const;
     KvPieceExtras& WritableExtras(int i);
-    // Drops the extras of the sub-segments from index `from` on (the own piece's stay).
-    void DropSegmentExtras(int from);
-    // A run of the heap for n sub-segments, those in use moved into it, fresh ones past them;
-    // the extras come along.
-    void MoveToHeap(int n);
-    // Takes the run (header made, pieces fresh); the extras of the old one come along without
-    // those of its sub-segments, whose storage is given back.
+    // Drops the extras of the sub-segments from index i on (the own piece's stay).
+    void DropExtrasFrom(int i);
+    void ReserveSegments(int n, KvPieceArena* arena);
+    // A run of the heap for at least n sub-segments unless the block owns one; those in use
+    // and the extras move into it.
+    void Heap(int n);
+    // Takes the run: the sub-segments in use (as many as it holds) and the extras move into it,
+    // the old run's storage is given back.
     void Adopt(KvPieceRun* run, bool owned);
     // Gives the run's storage back (the extras are the caller's).
     void ReleaseRun();
-    // The block's own fields (not the head's), and the run, from another block.
+    // The run and the extras given back.
+    void DropRun();
+    // The block's own fields (not the head's) from another block.
     void TakeLineFields(const KvNCBlock& source);
 };

@@ -70,6 +70,12 @@ void KvNCData::ReleasePieces() {
     pieceArena.Clear();
 }
 
+void KvNCData::TrimPieces() {
+    const KvPieceArena::Moved moved = pieceArena.TrimLast();
+    if (!moved.from) return;
+    for (KvNCBlock& block : blocks) block.MoveRun(moved.from, moved.end, moved.to);
+}
+
 void KvNCData::SetStartCoord(const KvCoordPoint& point, bool store) {
     SetStartPosition(point[0].mm, point[1].mm, point[2].mm, store);
 }

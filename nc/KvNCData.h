@@ -110,6 +110,8 @@ public:
     bool ReserveBlocks(int n);
     // Every block without sub-segments, and the piece arena empty.
     void ReleasePieces();
+    // The piece arena's unused room given back once the pieces are made.
+    void TrimPieces();
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.

@@ -91,7 +91,9 @@ int KvNCInterpreter::Run(int firstSlot) {
     try {
         ReadSettings();
         Start(firstSlot);
-        return InterpretAll();
+        const int result = InterpretAll();
+        program_.TrimPieces();
+        return result;
     } catch (const std::bad_alloc&) {
         // What the run made goes first, so that there is memory for the message.
         ForgetFrom(0);
@@ -103,7 +105,17 @@ int KvNCInterpreter::Run(int firstSlot) {
 
 int KvNCInterpreter::InterpretAll() {
     for (int i = 0; i < program_.blockCount; ++i) {
-        if (!InterpretBlock(i)) {
+        bool interpreted = false;
+        try {
+            interpreted = InterpretBlock(i);
+        } catch (const KvPieceArena::PastAllowance&) {
+            // The block's pieces alone would pass the program's limit: refused before they
+            // are made.
+            RefuseTooManyPieces();
+            ForgetFrom(i);
+            return 0;
+        }
+        if (!interpreted) {
             ForgetFrom(i + 1);
             return 0;
         }
@@ -167,6 +179,8 @@ void KvNCInterpreter::Start(int firstSlot) {
 
     // Every piece is made again, in program order into an empty arena.
     p.ReleasePieces();
+    p.pieceArena.SetAllowance(
+        static_cast<std::size_t>(std::max<std::int64_t>(p.limits.maxPieces, 0)));
     programmed_ = lastEnd_ = p.startPoint;
     const double radius = atc_ ? atc_->GetRadiusOffset(p.toolNo - 1, diameter_) : 0;
     comp_.Reset(radius);

@@ -150,6 +150,8 @@ void CollectLines(LoadedText& text, std::size_t lineCount, bool joins) {
     } else {
         CollectDecoded(text, joins);
     }
+    // The room of the line ends and joins goes back: the text is held as long as the program.
+    text.buffer.shrink_to_fit();
 }
 
 bool AllBlank(const LoadedText& text) {

@@ -158,7 +158,7 @@ bool KvNCData::FindLayerRun(int block, int piece, int& endBlock, int& endPiece,
     while (true) {
         const KvSubSegment& s = blocks[static_cast<std::size_t>(b)].GetSegment(p);
         if (s.layerCount == 0) return true;
-        largest = std::max(largest, s.layerCount);
+        largest = std::max<int>(largest, s.layerCount);
         endBlock = b;
         endPiece = p;
         if (!StepForward(b, p)) return false;
@@ -204,11 +204,12 @@ void KvNCData::MergeSmallLayers(double ratio) {
         for (int k = 0; k < block.PieceCount(); ++k) {
             KvSubSegment& s = block.GetSegment(k);
             const double threshold = ratio * toolDiameter * s.length;
-            for (int j = std::min(s.layerCount, KvLayerTable::kLayers - 1); j >= 1; --j) {
-                const float amount = s.layers.Amount(j);
+            for (int j = std::min<int>(s.layerCount, KvLayerTable::kLayers - 1); j >= 1; --j) {
+                const float amount = block.Layers(k).Amount(j);
                 if (amount < threshold) {
-                    s.layers.SetAmount(j - 1, s.layers.Amount(j - 1) + amount);
-                    s.layers.SetAmount(j, 0.0f);
+                    KvLayerTable& layers = block.WritableLayers(k);
+                    layers.SetAmount(j - 1, layers.Amount(j - 1) + amount);
+                    layers.SetAmount(j, 0.0f);
                     --s.layerCount;
                 }
             }

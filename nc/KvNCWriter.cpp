@@ -268,7 +268,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     if (!ok) return false;
 
     Emit(JoinWords(words));
-    piece.outLength = static_cast<float>(piece.length);
+    if (&piece == &block) block.outLength = static_cast<float>(piece.length);
     if (role == 1) block.outLength = static_cast<float>(clearance - last_[2]);
     if (role == 13) block.outLength = static_cast<float>(clearance - end[2].mm);
     if (role == 32 && routes_) {
@@ -295,7 +295,7 @@ void OptimizedWriter::OpenInterval(const KvNCBlock& block, const KvNCAnnotation&
 void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& piece,
                                  const KvNCAnnotation& note) {
     inAir_ = false;
-    const double x = piece.x.mm, y = piece.y.mm, z = piece.z.mm;
+    const double x = piece.x.mm(), y = piece.y.mm(), z = piece.z.mm();
     double distance = std::hypot(x - last_[0], y - last_[1]);
     bool shortRoute = (note.c & 2) != 0;
     if (firstRoute_) {
@@ -327,7 +327,7 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
     bool perPiece = block.motionCode == 1 && !compensated;
     if (block.motion == kMotionRetreat) {
         perPiece = true;
-        if (std::fabs(block.x.mm - last_[0]) + std::fabs(block.y.mm - last_[1]) < 0.002) {
+        if (std::fabs(block.x.mm() - last_[0]) + std::fabs(block.y.mm() - last_[1]) < 0.002) {
             inAir_ = false;
         }
     }
@@ -344,8 +344,8 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
     for (int k = 0; k < block.PieceCount(); ++k) {
         KvSubSegment& piece = block.GetSegment(k);
         const bool own = k == block.SegCount();
-        const KvNCAnnotation* start = airNotes ? piece.FindNote(kNoteAirCutStart) : nullptr;
-        const KvNCAnnotation* end = airNotes ? piece.FindNote(kNoteAirCutEnd) : nullptr;
+        const KvNCAnnotation* start = airNotes ? block.FindNote(kNoteAirCutStart, k) : nullptr;
+        const KvNCAnnotation* end = airNotes ? block.FindNote(kNoteAirCutEnd, k) : nullptr;
         if (inAir_) {
             if (!end) continue;
             WriteRoute(block, piece, *end);
@@ -357,7 +357,7 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
             if (!perPiece || next.optFeed == piece.optFeed) continue;
         }
         int feed = perPiece ? piece.optFeed : blockFeed;
-        if (layer > 0 && piece.layers.Feed(layer) > 0) feed = piece.layers.Feed(layer);
+        if (layer > 0 && block.Layers(k).Feed(layer) > 0) feed = block.Layers(k).Feed(layer);
         if (!WritePiece(block, words, piece, feed, offset)) {
             WriteUnchanged(block);
             return true;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Memory for large arrays that are filled as soon as they are made (the blocks and pieces of a
-// long NC program): from 1 MB on, in whole 2 MB pieces aligned to 2 MB and offered to the kernel
-// for transparent huge pages, so that filling 40 MB costs twenty page faults instead of ten
-// thousand. Smaller arrays, and systems that give no huge pages on request, take ordinary memory.
+// long NC program): from 1 MB on, aligned to 2 MB and offered to the kernel for transparent huge
+// pages, so that filling 40 MB costs twenty page faults instead of ten thousand; the part past
+// the last whole huge page takes small pages. Smaller arrays, and systems that give no huge pages
+// on request, take ordinary memory.
 
 #include <cstddef>
 
