@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -25,6 +28,9 @@ constexpr int kFeedGroups = 8;
 // A tool diameter below this is no diameter.
 constexpr double kMinDiameter = 0.001;
 constexpr double kDefaultDiameter = 10;
+// The piece arena's allowance outside the blocks' interpretation: the sub-division of
+// compensated moves keeps the program's limit itself.
+constexpr std::size_t kNoAllowance = std::numeric_limits<std::size_t>::max();
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -104,13 +110,16 @@ int KvNCInterpreter::Run(int firstSlot) {
 }
 
 int KvNCInterpreter::InterpretAll() {
+    KvPieceArena& arena = program_.pieceArena;
     for (int i = 0; i < program_.blockCount; ++i) {
+        // What is left of the program's limit bounds the block's pieces before they are made.
+        const std::int64_t left = std::max<std::int64_t>(program_.limits.maxPieces - pieces_, 0);
+        arena.SetAllowance(arena.Count() + static_cast<std::size_t>(left));
         bool interpreted = false;
         try {
             interpreted = InterpretBlock(i);
         } catch (const KvPieceArena::PastAllowance&) {
-            // The block's pieces alone would pass the program's limit: refused before they
-            // are made.
+            // The block's pieces would pass the program's limit: refused before they are made.
             RefuseTooManyPieces();
             ForgetFrom(i);
             return 0;
@@ -124,6 +133,7 @@ int KvNCInterpreter::InterpretAll() {
             return 0;
         }
     }
+    arena.SetAllowance(kNoAllowance);
     return Finish() ? 1 : 0;
 }
 
@@ -179,8 +189,6 @@ void KvNCInterpreter::Start(int firstSlot) {
 
     // Every piece is made again, in program order into an empty arena.
     p.ReleasePieces();
-    p.pieceArena.SetAllowance(
-        static_cast<std::size_t>(std::max<std::int64_t>(p.limits.maxPieces, 0)));
     programmed_ = lastEnd_ = p.startPoint;
     const double radius = atc_ ? atc_->GetRadiusOffset(p.toolNo - 1, diameter_) : 0;
     comp_.Reset(radius);

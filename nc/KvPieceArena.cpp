@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "nc/KvNCBlock.h"
@@ -38,7 +39,11 @@ KvPieceArena::Moved KvPieceArena::TrimLast() {
     Chunk& last = chunks_.back();
     Moved moved{last.memory, last.memory + last.used, nullptr};
     if (last.used > 0) {
-        moved.to = static_cast<std::byte*>(vq::AllocateLarge(last.used));
+        try {
+            moved.to = static_cast<std::byte*>(vq::AllocateLarge(last.used));
+        } catch (const std::bad_alloc&) {
+            return {};  // the chunk stays as it is
+        }
         std::memcpy(moved.to, last.memory, last.used);
     }
     vq::FreeLarge(last.memory, last.capacity);
