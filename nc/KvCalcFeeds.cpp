@@ -67,6 +67,7 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
         return loaded.IsValid() ? &loaded : nullptr;
     };
     o.clearOptimized = [this, step] { env_.programs.Optimized(step).ClearProgram(true); };
+    o.releaseWritten = env_.batchRun;
     return o;
 }
 

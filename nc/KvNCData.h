@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +82,17 @@ struct KvSubprogramEntry {
 // What an arc hands to the cutter compensation of its neighbours, in the plane's first and
 // second coordinates: the unit tangents at its start and end (in the direction of travel) and
 // its centre.
+// A block the error report names: its line number (from 1), its flags as the report shows them,
+// its warnings, its text and where its move starts and ends.
+struct KvNCErrorLine {
+    std::int32_t line = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t warnings = 0;
+    std::string text;
+    std::array<float, 3> start{};
+    std::array<float, 3> end{};
+};
+
 struct KvArcGeometry {
     std::array<double, 2> startTangent{};
     std::array<double, 2> endTangent{};
@@ -112,6 +124,13 @@ public:
     void ReleasePieces();
     // The piece arena's unused room given back once the pieces are made.
     void TrimPieces();
+    // Gives back the blocks, their pieces and the text of a program nothing will read again
+    // (a batch run's step once its outputs are written), keeping what the project report
+    // counts of them (ReportedBlockCount, ReportedErrorBlocks).
+    void ReleaseBlocks();
+    // The lines and the blocks with any error flag, also after ReleaseBlocks.
+    int ReportedBlockCount() const { return released_ ? released_->blocks : blockCount; }
+    int ReportedErrorBlocks();
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.
@@ -279,6 +298,11 @@ public:
     // the holder-part bits) goes into the report; counts them. 1, or -1 when the report could
     // not be written.
     int ReportErrors(int stepIndex, KvErrorFile& errorFile);
+    // The blocks ReportErrors reports, in order; and the report of such lines, which needs no
+    // blocks (they may have been given back since).
+    std::vector<KvNCErrorLine> ErrorLines() const;
+    int ReportErrorLines(std::span<const KvNCErrorLine> lines, int stepIndex,
+                         KvErrorFile& errorFile);
     // The number of blocks with any flag of the mask, also kept as errorBlockCount.
     int CountErrorBlocks(std::uint32_t mask);
 
@@ -442,11 +466,17 @@ public:
 
 private:
     const KvCalcSetData* calcDefaults_;
+    // What the project report counts of blocks that ReleaseBlocks gave back.
+    struct ReleasedCounts {
+        std::int32_t blocks = 0;
+        std::int32_t errorBlocks = 0;
+    };
+    std::optional<ReleasedCounts> released_;
 
-    // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
-    // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
-    // cannot be had.
-    bool AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts);
+    // Takes the buffer's lines (each ended by a NUL, one after another from its start; the
+    // count given) as the program's text and blocks, the blocks fresh. False (nothing changed)
+    // when the blocks cannot be had.
+    bool AdoptLines(std::string& buffer, std::size_t lineCount);
     // Reports that memory ran out while the file was read; returns -1.
     static int RefuseForMemory(const std::string& fileName);
 };

@@ -1,6 +1,7 @@
 // A program's block error flags as lines of the run's error report.
 
 #include <array>
+#include <vector>
 
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
@@ -29,30 +30,49 @@ std::array<float, 3> ToFloats(const KvCoordPoint& p) {
 
 }  // namespace
 
-int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
-    errorBlockCount = 0;
-    int result = 1;
+std::vector<KvNCErrorLine> KvNCData::ErrorLines() const {
+    std::vector<KvNCErrorLine> lines;
     std::array<float, 3> previous{0, 0, 0};
     for (int i = 0; i < blockCount; ++i) {
         const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
         const std::array<float, 3> end = ToFloats(block.Point());
         const std::uint32_t flags =
             (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
-        if (flags != 0) {
+        if (flags != 0 || block.warnings != 0) {
+            lines.push_back({.line = i + 1,
+                             .flags = flags,
+                             .warnings = block.warnings,
+                             .text = block.text ? block.text : "",
+                             .start = previous,
+                             .end = end});
+        }
+        previous = end;
+    }
+    return lines;
+}
+
+int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
+    return ReportErrorLines(ErrorLines(), stepIndex, errorFile);
+}
+
+int KvNCData::ReportErrorLines(std::span<const KvNCErrorLine> lines, int stepIndex,
+                               KvErrorFile& errorFile) {
+    errorBlockCount = 0;
+    int result = 1;
+    for (const KvNCErrorLine& line : lines) {
+        if (line.flags != 0) {
             ++errorBlockCount;
-            if (errorFile.AddError(stepIndex, i + 1, flags, block.text ? block.text : "", previous,
-                                   end) < 0) {
+            if (errorFile.AddError(stepIndex, line.line, line.flags, line.text, line.start,
+                                   line.end) < 0) {
                 result = -1;
             }
         }
         for (const WarningText& warning : kWarningTexts) {
-            if ((block.warnings & warning.bit) &&
-                errorFile.AddWarning(i + 1, block.text ? block.text : "",
-                                     NcMessageText(warning.message)) < 0) {
+            if ((line.warnings & warning.bit) &&
+                errorFile.AddWarning(line.line, line.text, NcMessageText(warning.message)) < 0) {
                 result = -1;
             }
         }
-        previous = end;
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvMsgFormat.h"
@@ -45,6 +46,13 @@ void RemoveFile(const std::string& path) {
 
 void Say(KvErrorFile* report, int colour, std::string_view text) {
     if (report) report->AddText(colour, text);
+}
+
+// The CSV load report when CREATE-CSV asks for one: false when it was asked for and not written.
+bool WriteLoadReport(const KvNCData& program, const KvOptimizeEnv& env) {
+    if (env.createCsv == 0) return true;
+    const std::string csv = program.GetCsvName(env.naming, nullptr);
+    return !csv.empty() && program.WriteCsvReport(csv, env.rapidFeed) == 1;
 }
 
 }  // namespace
@@ -345,20 +353,25 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                     Say(report, kMagenta, kCutsNothingText);
                     result = kOptimizeWrittenNote;
                 }
+                // The load report and the error lines come from the blocks, which a batch run
+                // gives back before the written program is loaded; the error report says
+                // everything in its own order all the same.
+                const bool csvWritten = WriteLoadReport(*this, env);
+                const std::vector<KvNCErrorLine> errors = ErrorLines();
+                if (env.releaseWritten && flags.cycleUsed == 0) ReleaseBlocks();
                 const KvNCData* loaded = env.loadOptimized ? env.loadOptimized(path) : nullptr;
                 if (loaded && loaded->fullCircleCount > fullCircleCount) {
                     Say(report, kRed,
                         FormatText(kBadArcsText, {fullCircleCount, loaded->fullCircleCount}));
                     result = kOptimizeFailed;
                 }
-                if (env.createCsv != 0) {
-                    const std::string csv = GetCsvName(env.naming, report);
-                    if (csv.empty() || WriteCsvReport(csv, env.rapidFeed) != 1) {
-                        Say(report, kRed, kCsvNotSavedText);
-                        if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
-                    }
+                if (!csvWritten) {
+                    // Made again to say here why a name was refused.
+                    GetCsvName(env.naming, report);
+                    Say(report, kRed, kCsvNotSavedText);
+                    if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                 }
-                if (report) ReportErrors(stepIndex, *report);
+                if (report) ReportErrorLines(errors, stepIndex, *report);
             }
         }
     }

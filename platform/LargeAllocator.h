@@ -15,6 +15,13 @@ void* AllocateLarge(std::size_t bytes);
 // Gives back what AllocateLarge gave for the same size.
 void FreeLarge(void* memory, std::size_t bytes) noexcept;
 
+// Has the C library map every buffer from 256 KB on by itself and unmap it when it is freed,
+// for the whole run. Left to itself it raises that threshold to the size of each large buffer
+// freed, so that later buffers of a few megabytes (a file read, a program's text, the index of
+// its lines) come from the heap and their room stays resident after they are freed. Called
+// once at start-up by a program that loads long NC programs one after another.
+void MapLargeBuffersApart();
+
 template <typename T>
 struct LargeAllocator {
     using value_type = T;

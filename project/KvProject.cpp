@@ -339,9 +339,10 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
-    if (!optimized.ReserveBlocks(parts.front().lineCount + 100) ||
-        optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) <
-            0) {
+    // The loader makes room for the lines it finds: blocks made before it would be held beside
+    // the file's bytes while they are read.
+    if (optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) <
+        0) {
         optimized.ClearProgram(true);
         return 0;
     }

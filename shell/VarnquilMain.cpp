@@ -18,6 +18,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Dialog.h"
+#include "platform/LargeAllocator.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvAboutDlg.h"
@@ -188,6 +189,7 @@ void ReadScreenSize(vq::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vq::MapLargeBuffersApart();
     vq::AppContext context;
     vq::ScopedContext installed(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
