@@ -52,6 +52,7 @@ public:
     void Color3fv(const float*) override {}
     void Materialfv(int, int, const float*) override {}
     void Enable(int) override {}
+    void Disable(int) override {}
     void LineStipple(int, unsigned short) override {}
     void LineWidth(float) override {}
 

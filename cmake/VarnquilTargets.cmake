@@ -83,6 +83,11 @@ function(varnquil_test_suite folder)
   # compile time and buys nothing, as the code under test comes optimised from its libraries.
   # The test framework's header is parsed once per program instead of once per file.
   target_compile_options(${target} PRIVATE -O0)
+  # Undefined behaviour is looked for in the code under test, which comes instrumented from its
+  # libraries; instrumenting every assertion macro as well doubles the tests' compile time.
+  if(VARNQUIL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <cmath> <filesystem> <functional> <memory> <string> <vector>)
 endfunction()

@@ -141,6 +141,10 @@ void KvBase::Enable(int cap) {
     if (KvGLCalls* gl = GL()) gl->Enable(cap);
 }
 
+void KvBase::Disable(int cap) {
+    if (KvGLCalls* gl = GL()) gl->Disable(cap);
+}
+
 void KvBase::LineStipple(int factor, int pattern) {
     if (KvGLCalls* gl = GL()) gl->LineStipple(factor, static_cast<unsigned short>(pattern));
 }

@@ -87,6 +87,7 @@ public:
     void Normal(const float* xyz);
     void Material(int face, int pname, const float* params);
     void Enable(int cap);
+    void Disable(int cap);
     // The pattern is taken as 16 bits.
     void LineStipple(int factor, int pattern);
     // Inside a line strip the strip is ended, the colour set and a new strip begun from the last

@@ -32,6 +32,7 @@ public:
     virtual void Color3fv(const float* rgb) = 0;
     virtual void Materialfv(int face, int pname, const float* params) = 0;
     virtual void Enable(int cap) = 0;
+    virtual void Disable(int cap) = 0;
     virtual void LineStipple(int factor, unsigned short pattern) = 0;
     virtual void LineWidth(float width) = 0;
 };

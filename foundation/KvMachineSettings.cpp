@@ -31,6 +31,7 @@ int KvMachineSettings::LoadFile(const std::string& path) {
         KvTextReader in;
         if (!in.Open(path)) return 0;
         std::string line;
+        bool blocks = false;
         while (in.Next(line, true)) {
             if (IsSegmentStart(line, "GENERAL")) {
                 general.ReadSegment(in);
@@ -39,9 +40,12 @@ int KvMachineSettings::LoadFile(const std::string& path) {
                 atc.ReadSegment(in);
             } else if (IsSegmentStart(line, "WORK") || IsSegmentStart(line, "HEAD")) {
                 work.ReadSegment(in);
+            } else {
+                continue;
             }
+            blocks = true;
         }
-        return 1;
+        return blocks ? 1 : 0;
     });
 }
 

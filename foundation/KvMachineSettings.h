@@ -37,9 +37,10 @@ public:
     void SetMachineName(std::string_view path);
     const std::string& GetMachineName() const { return machineName_; }
 
-    // Reads a machine file over the settings; 0 (nothing changes) when it cannot be opened,
-    // else 1. A GENERAL block sets the pocket count to ATC-NUM when that is above 0, so the
-    // ATC block that follows it fills the right number of pockets.
+    // Reads a machine file over the settings; 0 (nothing changes) when it cannot be opened or
+    // holds none of the machine's blocks (another kind of file), else 1. A GENERAL block sets the
+    // pocket count to ATC-NUM when that is above 0, so the ATC block that follows it fills the
+    // right number of pockets.
     int LoadFile(const std::string& path);
     // LoadFile of the current machine's file in the tool folder; 0 when it cannot be opened.
     int ReloadFile(const std::string& toolFolder);

@@ -1,6 +1,8 @@
 #include "foundation/KvTextFile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <vector>
 
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
@@ -8,8 +10,26 @@
 
 namespace {
 
-const char* const kColors[] = {"#FFFFFF", "#0000FF", "#FF0000", "#FF00FF",
+// Index 0 is plain text: the page's own black, as white would vanish on the white page.
+const char* const kColors[] = {"#000000", "#0000FF", "#FF0000", "#FF00FF",
                                "#00C000", "#00C0C0", "#808000", "#808080"};
+
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+// The old file's bytes at the start of its replacement; a file that does not exist yet has none.
+bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
+    std::FILE* old = std::fopen(path.c_str(), "rb");
+    if (!old) return errno == ENOENT;
+    std::vector<char> buffer(kCopyChunk);
+    bool ok = true;
+    std::size_t n;
+    while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), old)) > 0) {
+        ok = out.Write(buffer.data(), n);
+    }
+    ok = !std::ferror(old) && ok;
+    std::fclose(old);
+    return ok;
+}
 
 std::string TwoDigits(int n) {
     std::string text = std::to_string(n);
@@ -17,6 +37,27 @@ std::string TwoDigits(int n) {
 }
 
 }  // namespace
+
+std::string HtmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 KvTextFile::KvTextFile(const std::string& path, int mode) {
     switch (mode) {
@@ -31,7 +72,9 @@ KvTextFile::KvTextFile(const std::string& path, int mode) {
             return;
         default:
             replaced_ = std::make_unique<vq::AtomicFileWriter>(path);
-            if (!replaced_->Open()) replaced_.reset();
+            if (!replaced_->Open() || (mode == kExtend && !CopyOldBytes(path, *replaced_))) {
+                replaced_.reset();
+            }
             writable_ = replaced_ != nullptr;
             return;
     }
@@ -65,6 +108,10 @@ bool KvTextFile::Close() {
 bool KvTextFile::Flush() {
     if (!IsOpen()) return false;
     if (stream_ && writable_ && std::fflush(stream_) != 0) failed_ = true;
+    if (replaced_ && std::fflush(replaced_->Stream()) != 0) {
+        replaced_->Fail();  // the new file must not take the old one's place
+        failed_ = true;
+    }
     return !failed_;
 }
 
@@ -95,8 +142,9 @@ int KvTextFile::WriteText(std::string_view text) {
         plain += text[i];
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
     }
-    int ok = Put(plain);
-    if (format_ == kHtml && !text.empty() && text.back() == '\n') ok = Put("<BR>\n") && ok;
+    if (format_ != kHtml) return Put(plain);
+    int ok = Put(HtmlEscaped(plain));
+    if (!text.empty() && text.back() == '\n') ok = Put("<BR>\n") && ok;
     return ok;
 }
 
@@ -107,16 +155,23 @@ int KvTextFile::NewLine() {
 int KvTextFile::WriteSpaces(int count) {
     if (!IsOpen()) return 0;
     std::string spaces;
-    for (int i = 0; i < count; ++i) spaces += format_ == kHtml ? "&nbsp" : " ";
+    for (int i = 0; i < count; ++i) spaces += format_ == kHtml ? "&nbsp;" : " ";
     return spaces.empty() ? 1 : Put(spaces);
 }
 
 int KvTextFile::SetColor(int index) {
     if (!IsOpen()) return 0;
     if (format_ != kHtml) return 1;
-    if (index >= 0 && index < 8)
-        return Put(std::string(" <font color=\"") + kColors[index] + "\">");
-    return Put("</font>\n");
+    // Colours do not nest: a new one ends the one before, and an end without a colour writes
+    // nothing, so every font element the page holds is closed once.
+    int ok = 1;
+    if (fontOpen_) {
+        ok = Put("</font>\n");
+        fontOpen_ = false;
+    }
+    if (index < 0 || index >= 8) return ok;
+    fontOpen_ = true;
+    return Put(std::string(" <font color=\"") + kColors[index] + "\">") && ok;
 }
 
 int KvTextFile::WriteHeader(std::string_view title) {
@@ -133,7 +188,10 @@ int KvTextFile::WriteHeader(std::string_view title) {
         return Put(text + "\n");
     }
     int ok = Put("#") && NewLine();
-    if (!title.empty()) ok = ok && Put("# ") && Put(title) && NewLine();
+    if (!title.empty()) {
+        ok = ok && Put("# ") && Put(format_ == kHtml ? HtmlEscaped(title) : std::string(title)) &&
+             NewLine();
+    }
     std::string date = "# " + std::to_string(t.year) + "/" + TwoDigits(t.month) + "/" +
                        TwoDigits(t.day) + "-" + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) +
                        ":" + TwoDigits(t.second);

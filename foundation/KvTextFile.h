@@ -4,7 +4,8 @@
 // project report CSV. Texts are UTF-8 here and CP932 with CRLF line ends on disk. A new file is
 // written to a temporary file that replaces the old one only at a successful Close, so a failed
 // write, or an exception or early return that destroys the object before Close, never leaves a
-// cut-off settings or report file; appending writes straight to the file.
+// cut-off settings or report file; extending does the same with the old file's bytes copied in
+// first, and appending writes straight to the file.
 
 #include <cstdio>
 #include <memory>
@@ -18,8 +19,10 @@ class KvTextFile {
 public:
     enum Format { kText = 0, kHtml = 1, kCsv = 2 };
     // Open modes: 0 create or replace, 1 read an existing file (nothing can be written), 2
-    // append, 3 no file (the object writes nothing). Any other value counts as 0.
-    enum OpenMode { kCreate = 0, kRead = 1, kAppend = 2, kNoFile = 3 };
+    // append, 3 no file (the object writes nothing), 4 extend: replace with the old file's bytes
+    // followed by what is written (the old file stays whole until Close). Any other value
+    // counts as 0.
+    enum OpenMode { kCreate = 0, kRead = 1, kAppend = 2, kNoFile = 3, kExtend = 4 };
 
     KvTextFile(const std::string& path, int mode);
     // A new file not closed by Close is discarded (the old file stays as it was); an appended
@@ -33,13 +36,15 @@ public:
     void SetFormat(int format) { format_ = format; }
 
     // Every writer returns 1 when it wrote and 0 when no file is open or the write failed.
-    // In WriteText a pair "%%" becomes one "%"; in HTML a text ending in a line feed is
-    // followed by "<BR>\n".
+    // In WriteText a pair "%%" becomes one "%"; in HTML "&", "<" and ">" are escaped and a
+    // text ending in a line feed is followed by "<BR>\n". Markup goes through WriteVerbatim.
     int WriteText(std::string_view text);
     int NewLine();
     // The text as it stands ("%%" stays two characters): lines of programs copied or rewritten.
     int WriteVerbatim(std::string_view text) { return Put(text); }
     int WriteSpaces(int count);
+    // In HTML, index 0..7 starts text of that colour (ending the colour before); any other
+    // index ends the current colour. Nothing in the other formats.
     virtual int SetColor(int index);
     // "#" comment lines with the title and date, or the CSV "==== SYSTEM DATA ====" block.
     int WriteHeader(std::string_view title = {});
@@ -50,8 +55,8 @@ public:
     int WriteIntList(std::string_view key, std::span<const int> values);
     int WriteDoubleList(std::string_view key, std::span<const double> values);
 
-    // Hands what was written so far to the file (appending only; a new file appears at Close):
-    // false when no file is open or a write failed.
+    // Hands what was written so far to the file (a new file to its temporary, which takes the
+    // file's name at Close): false when no file is open or a write failed.
     bool Flush();
     // Finishes the file: true when every write and the close succeeded (and, for a new file,
     // it replaced the old one). Later writes return 0.
@@ -67,8 +72,13 @@ private:
     int Put(std::string_view text);
 
     int format_ = kText;
+    bool fontOpen_ = false;
     bool failed_ = false;
     std::unique_ptr<vq::AtomicFileWriter> replaced_;  // mode 0
     std::FILE* stream_ = nullptr;                     // modes 1 and 2
     bool writable_ = false;
 };
+
+// The text as HTML shows it: "&", "<" and ">" escaped, so that no text can start markup or a
+// reference.
+std::string HtmlEscaped(std::string_view text);

@@ -118,7 +118,8 @@ int ParseBinary(std::FILE* file, OnFacet onFacet) {
     }
     const std::uint64_t facets = GetUint32Le(header + 80);
     const std::int64_t size = FileSize(file);
-    if (size < 0 || static_cast<std::uint64_t>(size) < kHeaderBytes + kFacetBytes * facets) {
+    if (facets > KvStlMesh::kMaxTriangles || size < 0 ||
+        static_cast<std::uint64_t>(size) < kHeaderBytes + kFacetBytes * facets) {
         return KvStlMesh::kRefused;
     }
     std::vector<unsigned char> chunk(kFacetsPerChunk * kFacetBytes);
@@ -181,7 +182,7 @@ void KvStlMesh::AddBlock() {
 }
 
 bool KvStlMesh::AddTriangle(const Vec3d* normal, const std::array<Vec3d, 3>& vertices) {
-    if (count_ == INT32_MAX) return false;
+    if (count_ >= kMaxTriangles) return false;
     const std::size_t block = static_cast<std::size_t>(count_ / kBlockSize);
     try {
         if (blocks_.size() <= block) AddBlock();

@@ -27,10 +27,14 @@ using KvStlBox = std::array<double, 6>;
 class KvStlMesh {
 public:
     static constexpr int kBlockSize = 4096;
+    // The most facets a mesh holds, far above real models (a few million facets); a binary file
+    // that announces more is refused before anything is read, however large it claims to be.
+    static constexpr int kMaxTriangles = 20'000'000;
     // Results of the readers.
     static constexpr int kRead = 0;
     static constexpr int kCannotOpen = -1;
-    // A binary file shorter than its facet count says, or memory ran out: nothing was stored.
+    // A binary file shorter than its facet count says, more than kMaxTriangles facets, or
+    // memory ran out: nothing was stored.
     static constexpr int kRefused = -2;
 
     KvStlMesh() = default;
@@ -56,7 +60,7 @@ public:
 
     void AddBlock();
     // Stores one triangle, transformed; without a normal the stored one is zero. False (nothing
-    // stored) when memory runs out.
+    // stored) when memory runs out or the mesh holds kMaxTriangles.
     bool AddTriangle(const Vec3d* normal, const std::array<Vec3d, 3>& vertices);
     // Forgets the triangles from the given count on (the blocks stay allocated).
     void TruncateTo(int count);

@@ -36,6 +36,13 @@ bool Holds(std::FILE* stream, std::int64_t bytes) {
     return end >= 0 && end - here >= bytes;
 }
 
+// The format id and header size every Z-map file carries: a file without them is another kind
+// of file, however sane the grid its bytes would give.
+bool IsZmapFormat(const KvZmapHeader& header) {
+    return header.formatId == KvZmapHeader::kFormatId &&
+           header.headerSize == static_cast<std::int32_t>(KvZmapHeader::kSize);
+}
+
 bool ReadHeaderBytes(std::FILE* stream, KvZmapHeader::Bytes& bytes) {
     return stream && ReadExactly(stream, bytes.data(), bytes.size());
 }
@@ -149,7 +156,7 @@ int KvZmap2::Read(std::FILE* stream) {
     KvZmapHeader::Bytes bytes;
     if (!ReadHeaderBytes(stream, bytes)) return 0;
     const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsSaneGrid(header)) return 0;
+    if (!IsZmapFormat(header) || !IsSaneGrid(header)) return 0;
     const std::int64_t cells = header.CellCount();
     if (!Holds(stream, cells * (sizeof(float) + sizeof(std::uint16_t)))) return 0;
     Grid grid;
@@ -167,7 +174,7 @@ int KvZmap2::ReadHeader(std::FILE* stream) {
     KvZmapHeader::Bytes bytes;
     if (!ReadHeaderBytes(stream, bytes)) return 0;
     const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsSaneGrid(header)) return 0;
+    if (!IsZmapFormat(header) || !IsSaneGrid(header)) return 0;
     header_ = header;
     return 1;
 }

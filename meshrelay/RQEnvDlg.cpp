@@ -25,8 +25,8 @@ const vq::DialogTemplate kTemplate{
         {D::kProgram, ControlKind::Edit, "", {72, 8, 181, 12}},
         {D::kChooseFolder, ControlKind::PushButton, "共有フォルダ", {7, 27, 60, 14}},
         {D::kFolder, ControlKind::Edit, "", {72, 28, 181, 12}},
-        {vq::kStaticId, ControlKind::Static, "チェック間隔 (sec)", {7, 50, 62, 8}},
-        {D::kInterval, ControlKind::Edit, "", {72, 48, 40, 12}},
+        {vq::kStaticId, ControlKind::Static, "チェック間隔 (sec)", {7, 50, 74, 8}},
+        {D::kInterval, ControlKind::Edit, "", {84, 48, 40, 12}},
         {vq::IdOk, ControlKind::PushButton, "OK", {142, 78, 53, 16}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {200, 78, 53, 16}},
     }};

@@ -16,6 +16,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
@@ -105,6 +106,7 @@ KvCalcRunResult KvCalcRun::Run() {
     Finish();
     result.status = cancelled_ ? KvCalcRunStatus::kCancelled : KvCalcRunStatus::kFinished;
     result.level = level_;
+    result.unwritten = std::move(unwritten_);
     return result;
 }
 
@@ -283,14 +285,13 @@ bool KvCalcRun::FillHolderRows(int step, const KvNCData& program) {
 bool KvCalcRun::CheckFeeds(int step, KvNCData& program) {
     const int no = step + 1;
     if (env_.settings.GetCsvType() == 4) {
-        std::string material =
+        const std::string material =
             program.materialName.empty() ? env_.project.GetMaterialName() : program.materialName;
-        if (env_.convertMaterial) material = env_.convertMaterial(material);
-        std::array<double, 6> ratios{};
-        if (material.empty() || !env_.findRatios || !env_.findRatios(material, ratios)) {
-            return Refuse(MsgText(MsgOf("WORK-MSG", "CANNOT-USE-MAT")));
-        }
-        env_.feeds.SetFeedFactorsD(program, ratios);
+        const std::optional<std::string> registered = env_.materials.ConvertMaterial(material);
+        std::optional<std::array<double, 6>> ratios;
+        if (registered) ratios = env_.materials.FindRatios(*registered);
+        if (!ratios) return Refuse(MsgText(MsgOf("WORK-MSG", "CANNOT-USE-MAT")));
+        env_.feeds.SetFeedFactorsD(program, *ratios);
     } else {
         std::array<float, 6> factors = env_.work.Header().materialCoefs;
         env_.feeds.SetFeedFactors(program, factors);
@@ -366,7 +367,10 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
         std::fabs(program.divideLength - program.calc.GetDivideLength(diameter)) > kPositionEpsilon;
     if (!divisionChanged && program.rapidThreshold == program.calc.rapidFCam) return;
     program.firstToolNo = 0;
+    // The program-wide sub-program mode stays the project's, whatever the program calls.
+    const int mode = env_.nc.state.subProgramMode;
     program.Interpret(env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter, 0);
+    env_.nc.state.subProgramMode = mode;
     program.CalcViewData(viewPosition_, env_.view);
 }
 
@@ -406,11 +410,21 @@ std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& pro
 void KvCalcRun::RunSteps() {
     const int count = env_.project.GetProgramCount();
     KvCoordPoint position{};
+    bool positioned = false;
     bool previousSkipped = false;
     for (int i = 0; i < kSteps && !cancelled_; ++i) {
         KvNCData& program = env_.programs.Process(i);
-        if (!subMode_) env_.programs.GetStartPosition(i, position);
-        if (!program.IsValid() || program.flags.doneAsSubProgram) continue;
+        // In sub-program mode the tool goes on from where the program before it ended; the
+        // first program starts from its own start position.
+        if (!subMode_ || !positioned) env_.programs.GetStartPosition(i, position);
+        if (!program.IsValid()) continue;
+        if (program.flags.doneAsSubProgram) {
+            // Calculated inside its caller: left selected, a later run would take it alone,
+            // away from where its caller enters it.
+            program.flags.active = 0;
+            continue;
+        }
+        positioned = true;
         if (program.flags.active || subMode_) {
             // A stop asked for while the last step was being finished must not wait for the
             // next simulation's own poll, which a short program may never reach.
@@ -453,6 +467,36 @@ bool KvCalcRun::SaveWorkAs(const std::string& path, const KvNCData& program) {
 }
 
 void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
+    if (program.dialect == kDialectScript) {
+        RunScriptStep(step, program);
+    } else if (!SimulateStep(step, program, position)) {
+        return;
+    }
+    program.flags.active = 0;
+    program.SetVisible(1);
+    if (env_.shell) env_.shell->SetNcMode(2);
+    if (env_.options.saveEveryStep && !noWork_) {
+        Progress(StepText(step, env_.project.GetProgramCount(), "ワーク保存中 ..."),
+                 kSavingPosition);
+        workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.GetWorkPath(), step + 1), program);
+        if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.GetWorkPath(), step + 1);
+        if (!env_.options.keepMarks) env_.work.ClearCutMarks();
+        report_->WriteTiming("Save", step + 1, true);
+    }
+}
+
+void KvCalcRun::RunScriptStep(int step, KvNCData& program) {
+    // The script's own section of the report takes what its lines have to say.
+    report_->BeginNcSection(step + 1, program.GetFileName(), {});
+    report_->StartTimer();
+    if (!noWork_) program.RunScript(env_.scripts, step);
+    program.flags.simulated = 1;
+    report_->WriteTiming("Sim", step + 1, true);
+    anyRun_ = true;
+    lastRun_ = step;
+}
+
+bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position) {
     const int count = env_.project.GetProgramCount();
     std::unique_ptr<KvToolAssembly> assembly = BuildAssembly(step, program);
     if (!assembly) {
@@ -460,7 +504,7 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
         // is reported and left out rather than simulated with nothing.
         RaiseLevel(2);
         report_->AddText(2, FormatText("工具形状が作成できません。 [NO:%d]", {step + 1}));
-        return;
+        return false;
     }
     report_->StartTimer();
     program.SetProgressRange(env_.settings.optCheck != 0);
@@ -482,7 +526,7 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
     lastRun_ = step;
     if (result & SimFlag::kCancelled) {
         cancelled_ = true;
-        return;
+        return false;
     }
     if (result == kRapidSplitOnly) {
         RaiseLevel(1);
@@ -498,17 +542,7 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
                  program.sim.progressStart + program.sim.progressSpan - 1);
         OptimizeStep(step, program, *assembly);
     }
-    program.flags.active = 0;
-    program.SetVisible(1);
-    if (env_.shell) env_.shell->SetNcMode(2);
-    assembly.reset();
-    if (env_.options.saveEveryStep && !noWork_) {
-        Progress(StepText(step, count, "ワーク保存中 ..."), kSavingPosition);
-        workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.GetWorkPath(), step + 1), program);
-        if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.GetWorkPath(), step + 1);
-        if (!env_.options.keepMarks) env_.work.ClearCutMarks();
-        report_->WriteTiming("Save", step + 1, true);
-    }
+    return true;
 }
 
 void KvCalcRun::TakeOptimizeResult(int step, int result) {
@@ -573,7 +607,8 @@ void KvCalcRun::RunSubProgramEnd() {
     const int count = env_.project.GetProgramCount();
     for (int i = 0; i < kSteps; ++i) {
         KvNCData& program = env_.programs.Process(i);
-        if (!program.IsValid()) continue;
+        // A work script has no moves to optimise.
+        if (!program.IsValid() || program.dialect == kDialectScript) continue;
         Progress(StepText(i, count, "終了処理 ..."), kSavingPosition);
         std::vector<KvNCRoute> routes;
         const int result =
@@ -636,7 +671,13 @@ void KvCalcRun::Finish() {
             env_.work.TurnOver();
             env_.work.ClearSteepMarks();
             env_.work.UpdateMinMax();
-            env_.work.Save(MakeNumberedPath(env_.project.GetWorkPath(), 0));
+            const std::string turned = MakeNumberedPath(env_.project.GetWorkPath(), 0);
+            if (env_.work.Save(turned) == 0) {
+                report_->AddText(
+                    2, MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + turned + " ]");
+                report_->NoteUnwritten(turned);
+                RaiseLevel(2);
+            }
         }
         if (workSaved_) {
             Progress("ワーク読み込み ...", -1);
@@ -672,6 +713,8 @@ void KvCalcRun::Finish() {
         env_.dialog->WritePageSelections();
         env_.dialog->SetBusy(false);
     }
+    unwritten_ = report_->Unwritten();
+    if (!report_->Finish()) unwritten_.push_back(report_->Path());
     env_.project.CloseErrorFile();
     report_ = nullptr;
     if (!cancelled_ && !env_.batchMode) {
@@ -725,6 +768,7 @@ void KvCalcRun::JoinSplitFiles() {
         if (!written) {
             report_->AddText(
                 2, FormatText("結合した NC ファイルが保存できませんでした。 [ %s ]", {path}));
+            report_->NoteUnwritten(path);
             RaiseLevel(2);
         }
     }

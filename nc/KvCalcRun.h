@@ -11,8 +11,8 @@
 //     const KvCalcRunResult result = run.Run();
 
 #include <array>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +82,17 @@ public:
                          bool keepFeeds) = 0;
 };
 
+// The material table and its conversion table, for runs without a work (CSV type 4).
+class KvCalcMaterials {
+public:
+    virtual ~KvCalcMaterials() = default;
+    // The registered name of a material as instruction sheets name it; none (said) when the
+    // conversion table lacks it.
+    virtual std::optional<std::string> ConvertMaterial(const std::string& name) const = 0;
+    // The six feed ratios of a registered material; none when the table lacks it.
+    virtual std::optional<std::array<double, 6>> FindRatios(const std::string& name) const = 0;
+};
+
 // The project's programs and the settings of the run that belong to the project.
 class KvCalcRunPrograms {
 public:
@@ -113,19 +124,17 @@ struct KvCalcRunEnv {
     // The interpreter's surroundings and the display walk, for the programs read again.
     const KvNCRunEnv& nc;
     KvNCViewEnv view;
-    // Settings, sub-programs, clearance and work scripts of the simulation; the run sets its
-    // progress.
+    // Settings, sub-programs and clearance of the simulation; the run sets its progress.
     KvSimEnv sim;
+    // Runs the lines of the steps that are work scripts.
+    KvSimScript& scripts;
+    const KvCalcMaterials& materials;
     KvCalcRunOptions options;
     // The project's file and name, for the progress title and the NC error list.
     std::string projectPath;
     std::string projectName;
     // Where the optimised programs and the joined split files are written.
     KvOutputNaming naming;
-    // The six feed ratios of a material of the material table; false when it has none.
-    std::function<bool(const std::string& material, std::array<double, 6>& ratios)> findRatios;
-    // The material name as the material conversion table gives it.
-    std::function<std::string(const std::string& material)> convertMaterial;
     // Each may be absent (a batch run, a test).
     KvCalcRunShellServices* shell = nullptr;
     KvCalcRunDialog* dialog = nullptr;
@@ -144,6 +153,10 @@ enum class KvCalcRunStatus {
 struct KvCalcRunResult {
     KvCalcRunStatus status = KvCalcRunStatus::kRefused;
     int level = 0;  // 0 none, 1 warnings, 2 errors, 3 system errors
+    // The outputs the run could not write (a full disk, a folder without write rights): the
+    // optimised programs, load reports and joined programs the writers reported, and the error
+    // report itself when it could not be completed.
+    std::vector<std::string> unwritten;
 };
 
 class KvCalcRun {
@@ -187,6 +200,9 @@ private:
     bool ReloadWork(int step);
     bool SaveWorkAs(const std::string& path, const KvNCData& program);
     void RunStep(int step, KvNCData& program, KvCoordPoint& position);
+    void RunScriptStep(int step, KvNCData& program);
+    // Simulates and (outside sub-program mode) optimises the step; false when it stopped.
+    bool SimulateStep(int step, KvNCData& program, KvCoordPoint& position);
     void TakeOptimizeResult(int step, int result);
     void OptimizeStep(int step, KvNCData& program, KvToolAssembly& assembly);
     void CheckOptimized(int step, KvNCData& program, KvNCData& optimized, KvToolAssembly& assembly);
@@ -216,6 +232,7 @@ private:
     int lastRun_ = -1;
     int level_ = 0;
     std::string workSavedPath_;
+    std::vector<std::string> unwritten_;
     // Steps whose optimisation gave output in this run: only they may be joined.
     std::vector<std::uint8_t> produced_;
     // Where the display rebuild of the checks goes on from.

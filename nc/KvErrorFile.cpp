@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "foundation/KvErrorCause.h"
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvIgesWriter.h"
+#include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "tooling/KvToolRecord.h"
 
@@ -29,15 +33,37 @@ constexpr int kIgesSolid = 1;
 constexpr int kIndent = 4;
 constexpr int kSectionIndent = 8;
 
-// An empty file to append to: the report is a log, written as the run goes, not a file that
-// replaces the old one when it is complete.
-bool StartEmpty(const std::string& path, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fclose(file) != 0) {
-        if (why) *why = std::strerror(errno);
-        return false;
+// The HTML report is one page: its head before the title's lines, its end after the last line.
+constexpr char kPageStart[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+    "\"http://www.w3.org/TR/html4/loose.dtd\">\n"
+    "<html>\n<head>\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\n"
+    "<title>%s</title>\n</head>\n<body>\n";
+constexpr char kPageEnd[] = "</body>\n</html>\n";
+// kPageEnd as it lies on disk.
+constexpr std::string_view kPageEndBytes = "</body>\r\n</html>\r\n";
+
+// Where a run's title lies on its page.
+constexpr std::string_view kTitleAnchor = "NC0\"></A>";
+
+// An earlier run's page that this run appends to: its end is taken off, so that the new lines
+// stay inside its body (a run cut short leaves the old page without its closing tags only). The
+// number of runs the page holds already (0: a new page).
+int ReopenPage(const std::string& path) {
+    const std::optional<std::string> page = vq::ReadWholeFile(path);
+    if (!page || page->empty()) return 0;
+    int runs = 0;
+    for (std::size_t at = page->find(kTitleAnchor); at != std::string::npos;
+         at = page->find(kTitleAnchor, at + 1)) {
+        ++runs;
     }
-    return true;
+    if (page->ends_with(kPageEndBytes)) {
+        std::error_code error;
+        std::filesystem::resize_file(path, page->size() - kPageEndBytes.size(), error);
+    }
+    // A page of a run that did not get to its title still has its head.
+    return std::max(runs, 1);
 }
 
 double SteadySeconds() {
@@ -62,9 +88,12 @@ KvErrorReportSettings KvErrorReportSettings::FromParam(const KvParam& param) {
 std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
                                                const KvErrorReportSettings& settings,
                                                KvErrorFileServices services, std::string* why) {
-    if (!settings.append && !StartEmpty(path, why)) return nullptr;
+    const int runs = settings.append && settings.html == 1 ? ReopenPage(path) : 0;
     errno = 0;
     std::unique_ptr<KvErrorFile> file(new KvErrorFile(path, settings, std::move(services)));
+    file->pageOpen_ = runs > 0;
+    // The anchors of every run on a page must differ: later runs name theirs after their number.
+    if (runs > 0) file->anchorPrefix_ = FormatText("R%d-", {runs + 1});
     if (!file->IsOpen()) {
         if (why) *why = errno != 0 ? std::strerror(errno) : "cannot be opened";
         return nullptr;
@@ -74,7 +103,10 @@ std::unique_ptr<KvErrorFile> KvErrorFile::Open(const std::string& path,
 
 KvErrorFile::KvErrorFile(const std::string& path, const KvErrorReportSettings& settings,
                          KvErrorFileServices services)
-    : KvTextFile(path, kAppend), settings_(settings), services_(std::move(services)) {
+    : KvTextFile(path, settings.append ? kExtend : kCreate),
+      settings_(settings),
+      services_(std::move(services)),
+      path_(path) {
     if (!services_.seconds) services_.seconds = SteadySeconds;
     SetFormat(settings_.html == 1 ? kHtml : kText);
     StartTimer();
@@ -114,7 +146,11 @@ int KvErrorFile::WriteLine(int colour, std::string_view text) {
 
 int KvErrorFile::WriteTitle(std::string_view title) {
     if (finished_) return 0;
-    if (GetFormat() == kHtml) WriteText("<A NAME=\"NC0\">");
+    if (GetFormat() == kHtml) {
+        if (!pageOpen_) WriteVerbatim(FormatText(kPageStart, {HtmlEscaped(title)}));
+        pageOpen_ = true;
+        WriteVerbatim("<A NAME=\"" + anchorPrefix_ + std::string(kTitleAnchor));
+    }
     WriteHeader(title);
     return Done();
 }
@@ -123,14 +159,19 @@ int KvErrorFile::BeginNcSection(int number, std::string_view name,
                                 std::string_view errorShapePath) {
     if (finished_) return 0;
     WriteSummary();
-    const std::string heading = GetFormat() == kHtml
-                                    ? FormatText(
-                                          "<A NAME=\"NC%d\">[%d] %s <A HREF=\"#NC%d\">前へ</A> "
-                                          "<A HREF=\"#NC%d\">次へ</A>",
-                                          {number, number, name, number - 1, number + 1})
-                                    : FormatText("[%d] %s", {number, name});
     NewLine();
-    WriteText(heading);
+    if (GetFormat() == kHtml) {
+        // The sections written are not every step's: the links lead to the section before and
+        // to whatever comes after this one, which marks its place when it is written.
+        WriteVerbatim(NextAnchor() +
+                      FormatText("<A NAME=\"%sNC%d\"></A>[%d] %s <A HREF=\"#%sNC%d\">前へ</A> "
+                                 "<A HREF=\"#%sNEXT%d\">次へ</A>",
+                                 {anchorPrefix_, number, number, HtmlEscaped(name), anchorPrefix_,
+                                  lastSection_, anchorPrefix_, number}));
+        lastSection_ = number;
+    } else {
+        WriteText(FormatText("[%d] %s", {number, name}));
+    }
     NewLine();
     if (settings_.shapes && !errorShapePath.empty() && errorShapePath != shapePath_) {
         CloseShapes(FormatText("G00Z%.3f\nX0.Y0.\nM30\n%%\n", {safeZ_}));
@@ -293,9 +334,19 @@ int KvErrorFile::WriteProfile(int index, const KvToolRecord& tool,
     return Done();
 }
 
+std::string KvErrorFile::NextAnchor() const {
+    return lastSection_ > 0 ? FormatText("<A NAME=\"%sNEXT%d\"></A>", {anchorPrefix_, lastSection_})
+                            : std::string();
+}
+
 bool KvErrorFile::Finish() {
     if (finished_) return false;
     WriteSummary();
+    if (GetFormat() == kHtml) {
+        SetColor(kColourEnd);
+        WriteVerbatim(NextAnchor());
+        if (pageOpen_) WriteVerbatim(kPageEnd);
+    }
     CloseShapes("%\n");
     finished_ = true;
     const bool closed = Close();

@@ -2,9 +2,11 @@
 
 // The error report of a calculation run: a text or HTML file with the title, one section per NC
 // program with one line per block that carries error flags, a summary where ERROR-MAX cut the
-// lines short, and with VERBOSE the tools of the steps and timings. It is the run's log: every
-// operation hands its lines to the file at once, so a crash or a look during a long run shows
-// what happened so far, and ERROR-ADD appends to the report of earlier runs.
+// lines short, and with VERBOSE the tools of the steps and timings. It is the run's log, written
+// under a temporary name beside the report ("<report>.tmpXXXXXX") to which every operation hands
+// its lines at once, so that a crash leaves what happened so far there; Finish puts it in place
+// of the report. Until then the report of the last run stays whole, and a run that dies never
+// leaves a cut report. With ERROR-ADD the new log starts as a copy of the old report.
 //
 // Beside the report the error moves of each program can be traced as shapes (ERROR-OUT), one
 // file per program: IGES lines, or an NC program of positioning and feed moves (ERROR-NC).
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvTextFile.h"
 
@@ -46,7 +49,8 @@ struct KvErrorReportSettings {
     static KvErrorReportSettings FromParam(const KvParam& param);
 };
 
-// The application's NC error list.
+// The application's NC error list. The line is the block's line number as the report shows it
+// (the block index + 1).
 class KvNCErrorList {
 public:
     virtual ~KvNCErrorList() = default;
@@ -74,8 +78,8 @@ public:
     // alone it is a warning, not an error.
     static constexpr std::uint32_t kRapidMadeCutting = 0x20000000;
 
-    // Opens the report on the path: emptied first, or appended to with ERROR-ADD. None when the
-    // file cannot be opened (why, when given, then says why).
+    // Opens the report on the path: a new one, or with ERROR-ADD one that continues the old
+    // report. None when its temporary cannot be made (why, when given, then says why).
     static std::unique_ptr<KvErrorFile> Open(const std::string& path,
                                              const KvErrorReportSettings& settings,
                                              KvErrorFileServices services,
@@ -91,7 +95,8 @@ public:
     // The height of the retract moves of the ERROR-NC files (the run's start Z).
     void SetSafeZ(float z) { safeZ_ = z; }
 
-    // The header with the title; in HTML the anchor of section 0 before it.
+    // The header with the title; in HTML the anchor of section 0 before it, and before that the
+    // page's head unless the report goes on a page of earlier runs.
     int WriteTitle(std::string_view title);
     // Ends the section before (its summary) and starts the one of program `number`, with links
     // to the sections before and after it in HTML. With ERROR-OUT, a shape path other than the
@@ -127,9 +132,17 @@ public:
     int WriteProfile(int index, const KvToolRecord& tool,
                      std::span<const KvHolderSection> sections);
 
-    // The last summary, the shape files closed (an ERROR-NC file ends with its "%" line) and
-    // the report closed. True when every write and close of the report and its shape files
-    // succeeded. Later operations write nothing.
+    // An output of the run that could not be written (a full disk, a folder without write
+    // rights): the writer has said so in the report; a run without a window names them and
+    // fails.
+    void NoteUnwritten(std::string path) { unwritten_.push_back(std::move(path)); }
+    const std::vector<std::string>& Unwritten() const { return unwritten_; }
+    // The report's own path.
+    const std::string& Path() const { return path_; }
+
+    // The last summary, in HTML the end of the page, the shape files closed (an ERROR-NC file
+    // ends with its "%" line) and the report closed. True when every write and close of the
+    // report and its shape files succeeded. Later operations write nothing.
     bool Finish();
 
 private:
@@ -148,6 +161,8 @@ private:
     // Closes the shape files; an ERROR-NC file gets the closing lines first.
     void CloseShapes(std::string_view ncClosing);
     double Seconds() const;
+    // In HTML, where the "next" link of the last section written leads; empty before the first.
+    std::string NextAnchor() const;
 
     KvErrorReportSettings settings_;
     KvErrorFileServices services_;
@@ -155,10 +170,18 @@ private:
     std::unique_ptr<KvTextFile> ncTrace_;
     double timerStart_ = 0.0;
     float safeZ_ = kDefaultSafeZ;
+    std::string path_;
     std::string shapePath_;
+    std::vector<std::string> unwritten_;
     // Errors of the current section, those past ERROR-MAX included.
     int errorCount_ = 0;
     int worstLevel_ = 0;
+    // The HTML page's head is written (by this run or one before, with ERROR-ADD).
+    bool pageOpen_ = false;
+    // The number of the last section begun; 0 before the first.
+    int lastSection_ = 0;
+    // Before the names of this run's anchors: empty for the first run on a page.
+    std::string anchorPrefix_;
     // Line number of the last error traced into the current shape file; -1 at its start.
     int lastLine_ = -1;
     bool shapeFailed_ = false;

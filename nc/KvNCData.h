@@ -66,6 +66,7 @@ struct KvFeedSettings;
 struct KvOptimizeEnv;
 class KvZmap2;
 struct KvSimEnv;
+class KvSimScript;
 struct KvNCReportColumns;
 struct KvNCReportStep;
 struct KvMatrix4;
@@ -82,17 +83,6 @@ struct KvSubprogramEntry {
 // What an arc hands to the cutter compensation of its neighbours, in the plane's first and
 // second coordinates: the unit tangents at its start and end (in the direction of travel) and
 // its centre.
-// A block the error report names: its line number (from 1), its flags as the report shows them,
-// its warnings, its text and where its move starts and ends.
-struct KvNCErrorLine {
-    std::int32_t line = 0;
-    std::uint32_t flags = 0;
-    std::uint8_t warnings = 0;
-    std::string text;
-    std::array<float, 3> start{};
-    std::array<float, 3> end{};
-};
-
 struct KvArcGeometry {
     std::array<double, 2> startTangent{};
     std::array<double, 2> endTangent{};
@@ -298,11 +288,11 @@ public:
     // the holder-part bits) goes into the report; counts them. 1, or -1 when the report could
     // not be written.
     int ReportErrors(int stepIndex, KvErrorFile& errorFile);
-    // The blocks ReportErrors reports, in order; and the report of such lines, which needs no
-    // blocks (they may have been given back since).
-    std::vector<KvNCErrorLine> ErrorLines() const;
-    int ReportErrorLines(std::span<const KvNCErrorLine> lines, int stepIndex,
-                         KvErrorFile& errorFile);
+    // The same for one block (from: where its move starts), counted when it has an error: 1
+    // reported, 0 nothing to report, -1 the report could not be written. The optimised-NC
+    // writer reports the blocks it writes this way, so a program's errors are reported once.
+    int ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
+                    KvErrorFile& errorFile);
     // The number of blocks with any flag of the mask, also kept as errorBlockCount.
     int CountErrorBlocks(std::uint32_t mask);
 
@@ -383,6 +373,9 @@ public:
     void SetProgressRange(bool forOptimisation);
     int MarkSmallAreas();
     void SetCheckMode(int mode);
+    // A work script's lines, each handed to the script runner in place of a simulation: the
+    // number of lines run.
+    int RunScript(KvSimScript& script, int stepIndex);
     // The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks
     // are listed; false when the list is full).
     void ClearTouchedBlocks();

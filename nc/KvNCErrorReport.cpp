@@ -1,7 +1,6 @@
 // A program's block error flags as lines of the run's error report.
 
 #include <array>
-#include <vector>
 
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
@@ -30,49 +29,36 @@ std::array<float, 3> ToFloats(const KvCoordPoint& p) {
 
 }  // namespace
 
-std::vector<KvNCErrorLine> KvNCData::ErrorLines() const {
-    std::vector<KvNCErrorLine> lines;
-    std::array<float, 3> previous{0, 0, 0};
-    for (int i = 0; i < blockCount; ++i) {
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
-        const std::array<float, 3> end = ToFloats(block.Point());
-        const std::uint32_t flags =
-            (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
-        if (flags != 0 || block.warnings != 0) {
-            lines.push_back({.line = i + 1,
-                             .flags = flags,
-                             .warnings = block.warnings,
-                             .text = block.text ? block.text : "",
-                             .start = previous,
-                             .end = end});
-        }
-        previous = end;
+int KvNCData::ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
+                          KvErrorFile& errorFile) {
+    const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+    const char* text = block.text ? block.text : "";
+    int result = 0;
+    const std::uint32_t flags =
+        (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
+    if (flags != 0) {
+        ++errorBlockCount;
+        result =
+            errorFile.AddError(stepIndex, index + 1, flags, text, from, ToFloats(block.Point())) < 0
+                ? -1
+                : 1;
     }
-    return lines;
+    for (const WarningText& warning : kWarningTexts) {
+        if ((block.warnings & warning.bit) &&
+            errorFile.AddWarning(index + 1, text, NcMessageText(warning.message)) < 0) {
+            result = -1;
+        }
+    }
+    return result;
 }
 
 int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
-    return ReportErrorLines(ErrorLines(), stepIndex, errorFile);
-}
-
-int KvNCData::ReportErrorLines(std::span<const KvNCErrorLine> lines, int stepIndex,
-                               KvErrorFile& errorFile) {
     errorBlockCount = 0;
     int result = 1;
-    for (const KvNCErrorLine& line : lines) {
-        if (line.flags != 0) {
-            ++errorBlockCount;
-            if (errorFile.AddError(stepIndex, line.line, line.flags, line.text, line.start,
-                                   line.end) < 0) {
-                result = -1;
-            }
-        }
-        for (const WarningText& warning : kWarningTexts) {
-            if ((line.warnings & warning.bit) &&
-                errorFile.AddWarning(line.line, line.text, NcMessageText(warning.message)) < 0) {
-                result = -1;
-            }
-        }
+    std::array<float, 3> previous{0, 0, 0};
+    for (int i = 0; i < blockCount; ++i) {
+        if (ReportBlock(stepIndex, i, previous, errorFile) < 0) result = -1;
+        previous = ToFloats(blocks[static_cast<std::size_t>(i)].Point());
     }
     return result;
 }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvMsgFormat.h"
@@ -33,6 +32,8 @@ constexpr int kBlue = 1;
 constexpr int kRed = 2;
 constexpr int kMagenta = 3;
 constexpr int kWarning = 6;
+// What the writers return when the file could not be written (made, filled or put in place).
+constexpr int kWriteFailed = -2;
 
 bool IsCuttingMotion(int code) {
     return code >= 1 && code <= 3;
@@ -48,11 +49,13 @@ void Say(KvErrorFile* report, int colour, std::string_view text) {
     if (report) report->AddText(colour, text);
 }
 
-// The CSV load report when CREATE-CSV asks for one: false when it was asked for and not written.
-bool WriteLoadReport(const KvNCData& program, const KvOptimizeEnv& env) {
-    if (env.createCsv == 0) return true;
+// The CSV load report when CREATE-CSV asks for one. Its name when it was asked for and not
+// written (empty when the name itself was refused), otherwise nothing.
+std::optional<std::string> WriteLoadReport(const KvNCData& program, const KvOptimizeEnv& env) {
+    if (env.createCsv == 0) return std::nullopt;
     const std::string csv = program.GetCsvName(env.naming, nullptr);
-    return !csv.empty() && program.WriteCsvReport(csv, env.rapidFeed) == 1;
+    if (!csv.empty() && program.WriteCsvReport(csv, env.rapidFeed) == 1) return std::nullopt;
+    return csv;
 }
 
 }  // namespace
@@ -324,6 +327,7 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
             const std::optional<std::string> bytes = vq::ReadWholeFile(FilePath());
             if (!copy.empty() && (!bytes || !vq::WriteFileAtomically(copy, *bytes))) {
                 Say(report, kRed, kNcNotSavedText);
+                if (report && bytes) report->NoteUnwritten(copy);
             }
         }
         if (report) ReportErrors(stepIndex, *report);
@@ -347,17 +351,18 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                 result = finishFailed(true, path);
             } else if (written < 0) {
                 Say(report, kRed, kNcNotSavedText);
+                if (report && written == kWriteFailed && !path.empty()) report->NoteUnwritten(path);
                 result = finishFailed(false, path);
             } else {
                 if (flags.allAir != 0 && (calc.aircutMode == 1 || calc.optFeedMode == 1)) {
                     Say(report, kMagenta, kCutsNothingText);
                     result = kOptimizeWrittenNote;
                 }
-                // The load report and the error lines come from the blocks, which a batch run
-                // gives back before the written program is loaded; the error report says
-                // everything in its own order all the same.
-                const bool csvWritten = WriteLoadReport(*this, env);
-                const std::vector<KvNCErrorLine> errors = ErrorLines();
+                // The load report comes from the blocks, which a batch run gives back before the
+                // written program is loaded; the error report says everything in its own order
+                // all the same. The writer reported the errors of the blocks it wrote; the
+                // canned-cycle rewrite copies lines, reports none, and keeps its blocks.
+                const std::optional<std::string> csvUnwritten = WriteLoadReport(*this, env);
                 if (env.releaseWritten && flags.cycleUsed == 0) ReleaseBlocks();
                 const KvNCData* loaded = env.loadOptimized ? env.loadOptimized(path) : nullptr;
                 if (loaded && loaded->fullCircleCount > fullCircleCount) {
@@ -365,13 +370,14 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                         FormatText(kBadArcsText, {fullCircleCount, loaded->fullCircleCount}));
                     result = kOptimizeFailed;
                 }
-                if (!csvWritten) {
+                if (csvUnwritten) {
                     // Made again to say here why a name was refused.
-                    GetCsvName(env.naming, report);
+                    if (csvUnwritten->empty()) GetCsvName(env.naming, report);
                     Say(report, kRed, kCsvNotSavedText);
+                    if (report && !csvUnwritten->empty()) report->NoteUnwritten(*csvUnwritten);
                     if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                 }
-                if (report) ReportErrorLines(errors, stepIndex, *report);
+                if (report && cycleRewrite) ReportErrors(stepIndex, *report);
             }
         }
     }

@@ -1,13 +1,14 @@
-// The services around the cutting simulation: the list of blocks whose rapid moves were turned
-// into feed moves, the reset before a run and the marking of small cutting areas, the check-mode
-// switches and progress range, the reference height of canned cycles and the last programmed
-// position.
+// The services around the cutting simulation: the lines of a work script, the list of blocks whose
+// rapid moves were turned into feed moves, the reset before a run and the marking of small cutting
+// areas, the check-mode switches and progress range, the reference height of canned cycles and the
+// last programmed position.
 
 #include <cmath>
 #include <cstddef>
 
 #include "foundation/KvBase.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
 
 namespace {
@@ -103,6 +104,16 @@ int KvNCData::PrepareSimulation() {
         calc.calcToolLen = 0;
     }
     return 1;
+}
+
+int KvNCData::RunScript(KvSimScript& script, int stepIndex) {
+    int lines = 0;
+    for (const KvNCBlock& block : UsedBlocks()) {
+        if (!block.text) continue;
+        script.RunScriptLine(*this, stepIndex, block.text);
+        ++lines;
+    }
+    return lines;
 }
 
 int KvNCData::MarkSmallAreas() {

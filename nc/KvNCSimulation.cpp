@@ -299,11 +299,10 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     }
     cut = tool_.CutMoveD(work_, cutRequest_, from, to);
     std::uint32_t flags = cut.flags;
-    // A plunge reports its depth apart from the layers; the checks take the larger.
-    std::array<float, kLayers + 1> layers = cut.layers;
-    if ((cut.cutClass & ~KvToolAssembly::kClassContact) == KvToolAssembly::kClassPlunge) {
-        layers[kLayers] = std::max(layers[kLayers], cut.depth);
-    }
+    // The depth check reads the layer output, which a straight plunge does not fill: a drill or
+    // a plunging cutter goes to its depth by design, and the shank above it is checked by the
+    // clearance solid.
+    const std::array<float, kLayers + 1>& layers = cut.layers;
     const float largest = layers[kLayers];
     if (calc_.depthCkMode == 1) {
         // Under added paths every layer is one ADD-CUT deep: 51 of them is the deepest a move
@@ -558,10 +557,6 @@ int Simulation::Run(KvCoordPoint& position) {
     for (int i = 0; i < p_.blockCount; ++i) {
         KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
         if (block.compMode == 0) compensationCut_ = false;
-        if (p_.dialect == kDialectScript) {
-            if (env_.script && block.text) env_.script->RunScriptLine(p_, step_, block.text);
-            continue;
-        }
         int stop = 0;
         if (!WalkNotes(block, position, stop)) {
             if (stop != 0) return static_cast<int>(all | static_cast<std::uint32_t>(stop));

@@ -58,7 +58,7 @@ public:
     virtual int RaiseClearance(KvNCData& program, int blockIndex, double height) = 0;
 };
 
-// Runs one line of a work script in place of a simulation.
+// Runs one line of a work script (a program whose lines change the work instead of cutting it).
 class KvSimScript {
 public:
     virtual ~KvSimScript() = default;
@@ -85,7 +85,6 @@ struct KvSimEnv {
     KvSimProgress* progress = nullptr;
     KvSimSubPrograms* subPrograms = nullptr;
     KvSimClearance* clearance = nullptr;
-    KvSimScript* script = nullptr;
     // Milliseconds of a steady clock: the cancel button is asked at most every kCancelPollMs,
     // since asking pumps the window messages.
     std::function<std::int64_t()> clockMs = [] {

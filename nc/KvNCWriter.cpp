@@ -337,6 +337,11 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
             const int f = block.GetSegment(k).optFeed;
             if (f > 0 && (blockFeed == 0 || f < blockFeed)) blockFeed = f;
         }
+        // The block runs as one line at that feed: its pieces take it, so that the load report
+        // shows the feed the machine runs.
+        if (blockFeed > 0) {
+            for (int k = 0; k < block.PieceCount(); ++k) block.GetSegment(k).optFeed = blockFeed;
+        }
     }
     const bool airNotes = calc_.aircutMode != 0 && offset <= kLayerPassOffset;
     const bool straight = block.motionCode <= 1 || block.motion == kMotionRetreat;
@@ -381,10 +386,7 @@ void OptimizedWriter::CountCodes(const KvNCWords& words) {
 }
 
 void OptimizedWriter::ReportBlock(int index, const KvNCBlock& block, bool wrote) {
-    const KvCoordPoint end = block.Point();
-    const std::array<float, 3> to{static_cast<float>(end[0].mm), static_cast<float>(end[1].mm),
-                                  static_cast<float>(end[2].mm)};
-    report_->AddError(p_.slot, index + 1, block.errorFlags, block.text, ToFloats(previousEnd_), to);
+    if (p_.ReportBlock(p_.slot, index, ToFloats(previousEnd_), *report_) <= 0) return;
     const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
     if (calc_.autoClearMode == 1 && clearance && clearance->b == 32) {
         report_->AddText(0, kClearanceRaisedText);
@@ -408,7 +410,7 @@ void OptimizedWriter::WriteBlock(int index, int layer, double offset) {
         wrote = WriteMove(block, words, layer, offset);
     }
     if (!wrote) CountCodes(words);
-    if (block.errorFlags != 0 && layer == 0 && report_) ReportBlock(index, block, wrote);
+    if (layer == 0 && report_) ReportBlock(index, block, wrote);
     if (block.valid) {
         const KvCoordPoint end = block.Point();
         previousEnd_ = {end[0].mm, end[1].mm, end[2].mm};
@@ -467,6 +469,7 @@ void OptimizedWriter::ReportDeletedCodes() {
 }
 
 int OptimizedWriter::Run(const KvCoordPoint& start) {
+    p_.errorBlockCount = 0;
     last_ = {start[0].mm, start[1].mm, start[2].mm};
     previousEnd_ = last_;
     for (int i = 0; i < p_.blockCount && !failed_; ++i) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvMsgFormat.h"
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
@@ -12,6 +13,10 @@ namespace {
 
 // The kind of a work map that is shown against the product.
 constexpr std::int32_t kComparisonMap = 2;
+
+constexpr const char* kCannotReadText = "ワークファイルが読み込めません。 [NO:%d %s]";
+constexpr const char* kCannotWriteText = "ワークファイルに書き込めません。 [NO:%d %s]";
+constexpr const char* kMalformedText = "ワークスクリプトの行が正しくありません。 [NO:%d %s]";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -62,13 +67,18 @@ std::string Suffixed(const std::string& path, std::string_view suffix) {
 
 }  // namespace
 
-void KvWorkScript::RunScriptLine(KvNCData&, int, const std::string& line) {
+void KvWorkScript::RunScriptLine(KvNCData&, int stepIndex, const std::string& line) {
+    step_ = stepIndex;
     Run(line);
+}
+
+void KvWorkScript::Report(const char* format, std::string_view subject) {
+    host_.ReportScriptError(FormatText(format, {step_ + 1, subject}));
 }
 
 KvWorkScript::Result KvWorkScript::Load(KvZmap2& map, const std::string& path) {
     if (map.Load(path) == 1) return kDone;
-    host_.ReportScriptError("cannot read the work file " + path);
+    Report(kCannotReadText, path);
     return kFailed;
 }
 
@@ -89,7 +99,7 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
     scratch.TurnOver();
     const std::string turned = Suffixed(base, "-R");
     if (scratch.Save(turned) != 1) {
-        host_.ReportScriptError("cannot write " + turned);
+        Report(kCannotWriteText, turned);
         return kFailed;
     }
     host_.SetTurnedWorkPath(turned);
@@ -109,7 +119,7 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
     scratch.TurnOver();
     const std::string product = Suffixed(base, "-S");
     if (scratch.Save(product) != 1) {
-        host_.ReportScriptError("cannot write " + product);
+        Report(kCannotWriteText, product);
         return kFailed;
     }
     return kDone;
@@ -119,7 +129,7 @@ KvWorkScript::Result KvWorkScript::Run(std::string_view line) {
     const std::vector<std::string_view> words = Words(line);
     if (words.empty() || words[0] != "WORK" || line.front() == '#') return kIgnored;
     if (words.size() < 2) {
-        host_.ReportScriptError("work script line without a command: " + std::string(line));
+        Report(kMalformedText, line);
         return kMalformed;
     }
     const std::string_view command = words[1];
@@ -162,7 +172,7 @@ KvWorkScript::Result KvWorkScript::Run(std::string_view line) {
         return kIgnored;
     }
     if (result == kMalformed) {
-        host_.ReportScriptError("malformed work script line: " + std::string(line));
+        Report(kMalformedText, line);
     }
     return result;
 }

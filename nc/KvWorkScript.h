@@ -26,7 +26,7 @@ public:
     // Compares the work with the scratch map (the shape comparison of the work editor) and
     // shows the work as a comparison.
     virtual void CompareWorkWithScratch() = 0;
-    // A line that could not be run, for the run's error report.
+    // A line that could not be run, for the run's error report (the text names the step).
     virtual void ReportScriptError(const std::string& text) = 0;
 };
 
@@ -43,6 +43,9 @@ public:
 private:
     Result Turn(int axis, double px, double py, double pz);
     Result Load(KvZmap2& map, const std::string& path);
+    // Tells the host, naming the step.
+    void Report(const char* format, std::string_view subject);
 
     KvWorkScriptHost& host_;
+    int step_ = 0;
 };

@@ -102,7 +102,7 @@ const Control& Dialog::Item(int id) const {
 }
 
 Rect Dialog::ItemRect(int id) const {
-    return DialogUnitsToPixels(Item(id).Template().rect);
+    return DialogUnitsToPixels(Item(id).Rectangle());
 }
 
 Rect Dialog::ItemScreenRect(int id) const {

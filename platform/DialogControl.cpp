@@ -31,6 +31,7 @@ Control::Control(const ControlTemplate& tmpl)
       id_(tmpl.id),
       kind_(tmpl.kind),
       style_(tmpl.style),
+      rect_(tmpl.rect),
       image_(tmpl.image),
       text_(tmpl.caption) {}
 

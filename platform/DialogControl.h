@@ -51,6 +51,10 @@ public:
     int Image() const { return image_; }
     void SetImage(int image) { image_ = image; }
 
+    // Where the control lies, in dialog units: the template's rectangle until it is moved.
+    const Rect& Rectangle() const { return rect_; }
+    void MoveTo(const Rect& dialogUnits) { rect_ = dialogUnits; }
+
     bool IsEnabled() const { return !HasStyle(Disabled); }
     void Enable(bool enable) { enable ? ModifyStyle(0, Disabled) : ModifyStyle(Disabled, 0); }
     bool IsVisible() const { return !HasStyle(Hidden); }
@@ -139,6 +143,7 @@ private:
     int id_;
     ControlKind kind_;
     unsigned style_;
+    Rect rect_;
     int image_;
     std::string text_;
     int maxBytes_ = 0;

@@ -76,5 +76,8 @@ struct DialogTemplate {
 // Dialog units are quarters of the dialog font's average character width and eighths of its
 // height; at 96 DPI the dialog font is 6 x 13 pixels.
 Rect DialogUnitsToPixels(const Rect& dialogUnits);
+// The fewest dialog units that span at least the pixels, across and down.
+int PixelsToDialogUnitsX(int pixels);
+int PixelsToDialogUnitsY(int pixels);
 
 }  // namespace vq

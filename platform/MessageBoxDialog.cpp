@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/AppContext.h"
 #include "platform/Encoding.h"
+#include "platform/TextMeasure.h"
 
 namespace vq {
 namespace {
@@ -12,8 +14,9 @@ constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 6;
 constexpr int kMargin = 7;
 constexpr int kIconSize = 20;
-constexpr int kLineHeight = 8;
-constexpr int kColumnWidth = 4;  // dialog units of one half-width character
+// Text wider than this share of the main window is wrapped.
+constexpr int kWrapShareNumerator = 5;
+constexpr int kWrapShareDenominator = 8;
 
 const char* StandardLabel(int answer) {
     switch (answer) {
@@ -36,28 +39,44 @@ const char* StandardLabel(int answer) {
     }
 }
 
-DialogTemplate MakeTemplate(const MessageBoxRequest& request) {
-    const std::string text = ExpandTabs(request.text);
-    int columns = 0;
-    int lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        columns =
-            std::max(columns, static_cast<int>(Cp932ByteLength(text.substr(start, end - start))));
-        ++lines;
-        start = end + 1;
+int WrapWidth() {
+    return Context().screenWidth * kWrapShareNumerator / kWrapShareDenominator;
+}
+
+std::vector<std::string> ButtonLabels(const MessageBoxRequest& request,
+                                      const std::vector<int>& answers) {
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const bool custom = i < request.buttonLabels.size() && !request.buttonLabels[i].empty();
+        labels.push_back(custom ? request.buttonLabels[i] : StandardLabel(answers[i]));
     }
+    return labels;
+}
+
+// The box takes the size its text, its buttons and its caption need in the font in use.
+DialogTemplate MakeTemplate(const MessageBoxRequest& request) {
+    TextMeasure& measure = CurrentTextMeasure();
+    const std::string text = WrapLines(ExpandTabs(request.text), WrapWidth(), measure);
+    const TextExtent extent = measure.MeasureText(text, 0);
+    // One pixel more than the widest line, so that no line wraps again where it is drawn.
+    const int textWidth = PixelsToDialogUnitsX(extent.width + 1);
+    const int textLines = PixelsToDialogUnitsY(extent.height);
     const bool hasIcon = (request.type & MbIconMask) != 0;
     const int textX = kMargin + (hasIcon ? kIconSize + kMargin : 0);
-    const int textWidth = columns * kColumnWidth;
-    const int textHeight = std::max(lines * kLineHeight, hasIcon ? kIconSize : 0);
+    const int textHeight = std::max(textLines, hasIcon ? kIconSize : 0);
 
     const std::vector<int> answers = ButtonAnswers(request.type);
+    const std::vector<std::string> labels = ButtonLabels(request, answers);
+    const int buttonPixels = DialogUnitsToPixels({0, 0, 0, kButtonHeight}).height;
+    int buttonWidth = kButtonWidth;
+    for (const std::string& label : labels) {
+        buttonWidth = std::max(buttonWidth, PixelsToDialogUnitsX(measure.ControlWidth(
+                                                ControlKind::PushButton, label, buttonPixels)));
+    }
     const int buttonCount = static_cast<int>(answers.size());
-    const int rowWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
-    const int width = std::max(textX + textWidth, rowWidth) + kMargin;
+    const int rowWidth = buttonCount * buttonWidth + (buttonCount - 1) * kButtonGap;
+    const int titleWidth = PixelsToDialogUnitsX(measure.TitleWidth(request.caption));
+    const int width = std::max({textX + textWidth + kMargin, rowWidth + 2 * kMargin, titleWidth});
     const int buttonY = kMargin + textHeight + kMargin;
 
     DialogTemplate t{MessageBoxDialog::kTemplateId,
@@ -76,20 +95,18 @@ DialogTemplate MakeTemplate(const MessageBoxRequest& request) {
     t.controls.push_back({MessageBoxDialog::kText,
                           ControlKind::Static,
                           text,
-                          {textX, kMargin, textWidth, lines * kLineHeight},
+                          {textX, kMargin, textWidth, textLines},
                           MultiLine});
     const int defaultIndex = static_cast<int>(
         std::find(answers.begin(), answers.end(), DefaultAnswer(request.type)) - answers.begin());
     int x = (width - rowWidth) / 2;
     for (int i = 0; i < buttonCount; ++i) {
-        const bool custom =
-            i < static_cast<int>(request.buttonLabels.size()) && !request.buttonLabels[i].empty();
         t.controls.push_back({answers[i],
                               ControlKind::PushButton,
-                              custom ? request.buttonLabels[i] : StandardLabel(answers[i]),
-                              {x, buttonY, kButtonWidth, kButtonHeight},
+                              labels[static_cast<std::size_t>(i)],
+                              {x, buttonY, buttonWidth, kButtonHeight},
                               i == defaultIndex ? unsigned{DefaultButton} : 0u});
-        x += kButtonWidth + kButtonGap;
+        x += buttonWidth + kButtonGap;
     }
     return t;
 }
@@ -143,7 +160,9 @@ void MessageBoxDialog::OnCancel() {
 }
 
 int DialogMessageService::Show(const MessageBoxRequest& request) {
-    MessageBoxDialog box(request);
+    MessageBoxRequest shown = request;
+    if (shown.caption.empty()) shown.caption = defaultCaption_;
+    MessageBoxDialog box(shown);
     const int answer = box.DoModal();
     // A box that could not be shown takes its default answer, as in batch mode.
     const std::vector<int> answers = ButtonAnswers(request.type);

@@ -3,9 +3,10 @@
 // Message boxes as framework dialogs: the interactive message service of the GUI runs one
 // modally for every box. The box shows its icon, its text (tabs expanded to columns of eight
 // half-width characters) and one button per answer of its type, labelled with the standard or
-// the request's own labels; its default button has the focus. Escape and the close box answer
-// Cancel where the box has a Cancel button, OK on a box with OK alone, and do nothing
-// otherwise.
+// the request's own labels; its default button has the focus. The box is as large as its text
+// in the font in use, the text wrapped at five eighths of the main window's width. Escape and the
+// close box answer Cancel where the box has a Cancel button, OK on a box with OK alone, and do
+// nothing otherwise.
 
 #include <string>
 #include <string_view>
@@ -36,10 +37,15 @@ private:
     unsigned type_;
 };
 
-// The interactive message service: every box is a modal MessageBoxDialog.
+// The interactive message service: every box is a modal MessageBoxDialog. A box without a
+// caption of its own shows the default caption (the main window's title).
 class DialogMessageService : public MessageService {
 public:
     int Show(const MessageBoxRequest& request) override;
+    void SetDefaultCaption(std::string caption) { defaultCaption_ = std::move(caption); }
+
+private:
+    std::string defaultCaption_;
 };
 
 }  // namespace vq

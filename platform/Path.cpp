@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace vq {
 namespace {
@@ -79,6 +82,20 @@ std::string JoinPath(const PathParts& parts) {
 std::string ToNativePath(std::string_view storedPath) {
     if (HasDrive(storedPath)) storedPath.remove_prefix(2);
     return WithForwardSlashes(storedPath);
+}
+
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path inner = fs::weakly_canonical(fs::absolute(fs::path(path), error), error);
+    if (error) return false;
+    const fs::path outer = fs::weakly_canonical(fs::absolute(fs::path(folder), error), error);
+    if (error) return false;
+    // "/a/b/" ends in an empty name, which no path below it has at that place.
+    auto outerEnd = outer.end();
+    if (outer.has_relative_path() && !outer.has_filename()) --outerEnd;
+    const auto [stop, at] = std::mismatch(outer.begin(), outerEnd, inner.begin(), inner.end());
+    return stop == outerEnd && at != inner.end();
 }
 
 std::string FolderOf(std::string_view path) {

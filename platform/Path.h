@@ -42,6 +42,10 @@ std::string FileNameOf(std::string_view path);
 // Joins a folder and a relative name with exactly one "/" between them.
 std::string AppendPath(std::string_view folder, std::string_view name);
 
+// True when the path lies in the folder or below it once "." and ".." are resolved and the
+// symbolic links that exist are followed: a file written at the path stays inside the folder.
+bool IsInsideFolder(std::string_view path, std::string_view folder);
+
 // True when the two texts are equal with ASCII letters compared without regard to case, as
 // names on the machine's file systems and extensions are ("A.REQ" and "a.req").
 bool EqualsNoCase(std::string_view a, std::string_view b);

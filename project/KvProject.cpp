@@ -130,6 +130,10 @@ int KvProject::CountValidPrograms() const {
     return count;
 }
 
+void KvProject::KeepSubProgramMode(KvNCState& state) const {
+    state.subProgramMode = subProgramMode;
+}
+
 int KvProject::ClearNC() {
     subProgramMode = 0;
     processCount = 0;
@@ -291,10 +295,10 @@ bool KvProject::LoadProgram(int i) {
         if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
     }
     runEnv.state.ClearWorkOffset();
-    if (program.LoadFile(runEnv, program.FilePath(), i, KvNCData::kKeepFirstSlot, diameter, 0) <
-        0) {
-        return false;
-    }
+    const int loaded =
+        program.LoadFile(runEnv, program.FilePath(), i, KvNCData::kKeepFirstSlot, diameter, 0);
+    KeepSubProgramMode(runEnv.state);
+    if (loaded < 0) return false;
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
     BuildDisplay(program, start);
@@ -341,8 +345,10 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
     }
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
-    if (optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) <
-        0) {
+    const bool loaded =
+        optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) >= 0;
+    KeepSubProgramMode(runEnv.state);
+    if (!loaded) {
         optimized.ClearProgram(true);
         return 0;
     }
@@ -458,7 +464,9 @@ void KvProject::ReinterpretProcess(int i, double diameter) {
     if (i < 0 || i >= kMaxProcesses) return;
     KvNCData& program = Process(i);
     program.firstToolNo = 0;
-    program.Interpret(NCRunEnv(), i, KvNCData::kKeepFirstSlot, diameter, 0);
+    const KvNCRunEnv runEnv = NCRunEnv();
+    program.Interpret(runEnv, i, KvNCData::kKeepFirstSlot, diameter, 0);
+    KeepSubProgramMode(runEnv.state);
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
     BuildDisplay(program, start);

@@ -291,8 +291,9 @@ public:
     int GetProgramCount() const override { return processCount; }
     int GetSubProgramMode() const override { return subProgramMode; }
     std::string GetMaterialName() const override { return material; }
-    // The project report CSV (KvProjectReport.cpp). With check only the file is created
-    // (emptied) and closed, so the run knows before it starts that its report can be written.
+    // The project report CSV (KvProjectReport.cpp). With check only its temporary is made and
+    // dropped, so the run knows before it starts that its report can be written while the
+    // report of the last run stays as it is.
     // 0, after "レポート CSV が作成できません。 ...", when the file cannot be created or written.
     int WriteReport(int checkOnly) override;
     // Where the report goes: beside the project or in the machine's save folder, named after
@@ -338,11 +339,13 @@ public:
     std::string machineFile;  // MACHINE-FILE
     std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
     std::string importedSource;
-    int importedKind = -1;   // -1 none, the sheet variant of the import, 16 a schedule
-    std::string material;    // MATERIAL
-    KvCalcComData common;    // SEGMENT COMMON
-    KvAtcTable atcTable;     // SEGMENT ATC
-    int subProgramMode = 0;  // SUB-PRO as last written or read
+    int importedKind = -1;  // -1 none, the sheet variant of the import, 16 a schedule
+    std::string material;   // MATERIAL
+    KvCalcComData common;   // SEGMENT COMMON
+    KvAtcTable atcTable;    // SEGMENT ATC
+    // SUB-PRO: the mode NC loading decided (0 continuous, 1 main and sub-programs), as read
+    // and written.
+    int subProgramMode = 0;
     int processCount = 0;    // processes in use, 0..300
     int toolFolderFlag = 0;  // TOOL-FOLDER: tools and holders beside the project file
     KvDisplayRange displayRange;
@@ -373,6 +376,10 @@ private:
     void MoveSlot(int from, int to);
     // Loads process i's named NC program and builds its display; false when it cannot be read.
     bool LoadProgram(int i);
+    // A program in slot 0 that calls a sub-program switches the interpreter into sub-program
+    // mode; reading or interpreting the project's programs again must not change the mode the
+    // project was saved in.
+    void KeepSubProgramMode(KvNCState& state) const;
     // A problem found while opening: a box interactively, a line of the error report in batch.
     void ReportOpenProblem(const std::string& text);
     // How a Z-map of the project is loaded: within the display range, with the stock settings.
@@ -384,6 +391,9 @@ private:
     void TakeFrom(KvProject& other);
     // The report's lines after the file was opened.
     void WriteReportBody(KvTextFile& out);
+    // Writes the part files of an NC file that processes were split from again (ORG-NC-FILE),
+    // when it lies inside the project's folder; else says that it does not.
+    void SplitSourceAgain(const std::string& source);
     // Converts the model of a project file's STL block into the work Z-map, reporting an
     // incomplete matrix and the conversion's failures.
     void ConvertStlBlock(const KvStlRequest& request, bool incompleteMatrix);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvMaterialConvTable.h"
+#include "foundation/KvMaterialTable.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvCalcFeeds.h"
@@ -11,6 +13,7 @@
 #include "nc/KvNCSimulation.h"
 #include "nc/KvSubCallChain.h"
 #include "project/KvProject.h"
+#include "project/KvProjectScriptHost.h"
 
 namespace {
 
@@ -32,6 +35,22 @@ public:
 private:
     std::span<KvNCData* const> programs_;
     KvSubCallChain chain_;
+};
+
+// The material table of the program and the conversion table as it is on disk now.
+class ProjectMaterials : public KvCalcMaterials {
+public:
+    explicit ProjectMaterials(const KvMaterialTable& table) : table_(table) {}
+
+    std::optional<std::string> ConvertMaterial(const std::string& name) const override {
+        return KvMaterialConvTable().Convert(name);
+    }
+    std::optional<std::array<double, 6>> FindRatios(const std::string& name) const override {
+        return table_.FindRatios(name);
+    }
+
+private:
+    const KvMaterialTable& table_;
 };
 
 KvSimSettings MakeSimSettings(const KvParam& settings, const KvMachineSettings* machine,
@@ -114,6 +133,9 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     KvCalcFeedOptimizer& feeds = projectFeeds.optimizer;
     ProjectSubPrograms subPrograms(programs);
     KvNCClearanceNotes clearance;
+    KvProjectScriptHost scriptHost(project, env.work, env.settings);
+    KvWorkScript scripts(scriptHost);
+    const ProjectMaterials materials(env.materials);
     const KvNCRunEnv nc = project.NCRunEnv();
 
     KvCalcRunEnv run{.settings = env.settings,
@@ -131,14 +153,14 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                               .rapidFeed = machine.general.GetRapidFeed(),
                               .gl = env.gl},
                      .sim = {},
+                     .scripts = scripts,
+                     .materials = materials,
                      .options = {.codeReset = project.common.clearColor,
                                  .saveEveryStep = project.common.workSave,
                                  .keepMarks = project.common.addError},
                      .projectPath = project.GetPath(),
                      .projectName = project.GetName(),
                      .naming = naming,
-                     .findRatios = env.findRatios,
-                     .convertMaterial = env.convertMaterial,
                      .shell = env.shell,
                      .dialog = env.dialog,
                      .toolPicker = env.toolPicker,

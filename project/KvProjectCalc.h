@@ -1,22 +1,21 @@
 #pragma once
 
 // The calculation run over the current project: builds the run's surroundings from the project,
-// the settings, the machine, the tool and holder libraries and the work Z-map, with the feed
-// optimisation of the NC core, and runs the project's selected steps. The calculation dialog,
-// the batch run and the tests all start the run here; a run without a window gives no dialog,
-// shell or progress (the progress sink may still cancel).
+// the settings, the machine, the tool, holder and material tables and the work Z-map, with the
+// feed optimisation of the NC core and the project's work scripts, and runs the project's
+// selected steps. The calculation dialog, the batch run and the tests all start the run here; a
+// run without a window gives no dialog, shell or progress (the progress sink may still cancel).
 //
 //     KvProjectCalcEnv env{.project = project, .settings = settings, ...};
 //     const KvCalcRunResult result = RunProjectCalculation(env);
 
-#include <array>
-#include <functional>
 #include <string>
 
 #include "nc/KvCalcRun.h"
 
 class KvGLCalls;
 class KvHolderLibrary;
+class KvMaterialTable;
 class KvProject;
 
 struct KvProjectCalcEnv {
@@ -27,16 +26,15 @@ struct KvProjectCalcEnv {
     KvHolderLibrary& holders;
     // The work Z-map the steps cut (the main object's first map).
     KvZmap2& work;
+    // The materials of runs without a work (CSV type 4); the conversion table is read from the
+    // system folder at each use.
+    const KvMaterialTable& materials;
     KvCalcRunShellServices* shell = nullptr;
     KvCalcRunDialog* dialog = nullptr;
     KvCalcToolPicker* toolPicker = nullptr;
     KvCalcRunProgress* progress = nullptr;
     KvGLCalls* gl = nullptr;
     bool batchMode = false;
-    // The material table's six ratios and the material conversion, for runs without a work;
-    // empty: such runs stop for want of the material.
-    std::function<bool(const std::string& material, std::array<double, 6>& ratios)> findRatios;
-    std::function<std::string(const std::string& material)> convertMaterial;
 };
 
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env);

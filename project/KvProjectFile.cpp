@@ -20,7 +20,8 @@
 //
 // A file is read into a fresh project that replaces the current one only when the whole file
 // was taken, so a refused file leaves the open project as it was; what reaches outside the
-// project (the product shape, the tool folder, the NC mode, STL conversions) follows only then.
+// project (the product shape, the tool folder, the NC mode, the part files of split NC files,
+// STL conversions) follows only then.
 
 #include <filesystem>
 #include <new>
@@ -32,13 +33,17 @@
 #include <vector>
 
 #include "foundation/KvKeyTable.h"
+#include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
 #include "foundation/ResolveRelativePath.h"
+#include "geometry/KvZmap2.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
+#include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "platform/Path.h"
 #include "project/KvProject.h"
@@ -116,6 +121,12 @@ constexpr KvKeyRow<KvNCData> kProcessKeys[] = {
     {"NC-MATERIAL", &KvNCData::materialName},
 };
 
+constexpr char kSourceOutsideText[] =
+    "分割元の NC ファイルがプロジェクトのフォルダの外にあるため、分割ファイルを作りません。\n[ %s "
+    "]";
+
+constexpr char kNotAShapeText[] = "製品形状のファイルが Z-map ファイルではありません。\n[ %s ]";
+
 constexpr int kMaxToolNumber = 9999;
 constexpr int kMatrixRows = 4;
 
@@ -169,6 +180,7 @@ public:
     const std::string& ProductShape() const { return fields_.productShape; }
     bool SubProgramRead() const { return subProgramRead_; }
     std::vector<std::pair<KvStlRequest, bool>>& StlBlocks() { return stlBlocks_; }
+    const std::vector<std::string>& SplitSources() const { return splitSources_; }
 
 private:
     bool TakeLine(const std::string& line);
@@ -185,6 +197,7 @@ private:
     int current_ = 0;
     bool subProgramRead_ = false;
     std::vector<std::pair<KvStlRequest, bool>> stlBlocks_;  // with "the matrix is incomplete"
+    std::vector<std::string> splitSources_;                 // ORG-NC-FILE, resolved
     std::string problem_;
 };
 
@@ -246,9 +259,7 @@ bool ProjectFileReader::TakeProcessLine(std::string_view line) {
     KvNCData& process = project_.Process(current_);
     if (auto value = MatchKey(line, "ORG-NC-FILE")) {
         process.sourceFile = ResolveRelativePath(path, std::string(*value));
-        // The part files are what the processes load: make sure they exist.
-        std::vector<KvNCPart> parts;
-        SplitNcFile(project_.NCRunEnv(), process.sourceFile, 1, parts);
+        if (!process.sourceFile.empty()) splitSources_.push_back(process.sourceFile);
         return true;
     }
     if (auto value = MatchKey(line, "ORG-NC-NO")) {
@@ -349,9 +360,6 @@ void ProjectFileReader::ReadStlSegment() {
 
 int KvProject::WriteFile(const std::string& file) {
     const std::string full = std::filesystem::absolute(file).lexically_normal().string();
-    if (const KvNCState* state = vq::Context().Find<KvNCState>()) {
-        subProgramMode = state->subProgramMode;
-    }
     KvTextFile out(full, KvTextFile::kCreate);
     if (!out.IsOpen()) return 0;
 
@@ -414,12 +422,28 @@ int KvProject::ReadFile(const std::string& file) {
             state->subProgramMode = subProgramMode;
         }
     }
-    if (!reader.ProductShape().empty()) {
-        LoadProductShape(reader.ProductShape(), KvWorkData::kProduct);
+    const std::string& product = reader.ProductShape();
+    if (!product.empty() && vq::FileExists(product) && !KvZmap2().LoadHeader(product)) {
+        vq::ShowMessage(FormatText(kNotAShapeText, {product}), vq::MbOk | vq::MbIconWarning);
+    } else if (!product.empty()) {
+        LoadProductShape(product, KvWorkData::kProduct);
     }
     if (!oldToolFolder.empty() || !wizard.toolFolder.empty()) SetToolFolder(wizard.toolFolder);
+    for (const std::string& source : reader.SplitSources()) SplitSourceAgain(source);
     for (auto& [request, incomplete] : reader.StlBlocks()) ConvertStlBlock(request, incomplete);
     return 1;
+}
+
+// The part files are what the processes load: they are made again from the file they were split
+// from. They are written beside it, replacing files of their names, so only a file inside the
+// project's folder is split; a project file must not be able to write anywhere else.
+void KvProject::SplitSourceAgain(const std::string& source) {
+    if (!vq::IsInsideFolder(source, GetFolder())) {
+        vq::ShowMessage(FormatText(kSourceOutsideText, {source}), vq::MbOk | vq::MbIconWarning);
+        return;
+    }
+    std::vector<KvNCPart> parts;
+    SplitNcFile(NCRunEnv(), source, 1, parts);
 }
 
 void KvProject::TakeFrom(KvProject& other) {
@@ -453,8 +477,16 @@ void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatr
     };
     if (incompleteMatrix) report("ERROR : STL 変換 ... STL-MATRIX エラー");
     try {
-        if (!vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
-            report("ERROR : STL 変換 ... ファイルエラー");
+        switch (vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
+            case KvStlResult::kConverted:
+                break;
+            case KvStlResult::kFileError:
+                report("ERROR : STL 変換 ... ファイルエラー");
+                break;
+            case KvStlResult::kUnavailable:
+                report(FormatText("ERROR : STL 変換 ... この機能はまだ使えません。 [ %s ]",
+                                  {request.stlPath}));
+                break;
         }
     } catch (const std::bad_alloc&) {
         report("ERROR : STL 変換 ... メモリーエラー");

@@ -11,6 +11,7 @@
 #include "foundation/KvTextFile.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCReportRow.h"
+#include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "project/KvProject.h"
@@ -107,12 +108,16 @@ std::string KvProject::GetReportPath() const {
 int KvProject::WriteReport(int checkOnly) {
     const std::string path = GetReportPath();
     KvTextFile out(path, KvTextFile::kCreate);
-    if (!out.IsOpen()) {
+    // The check only asks whether the report can be made (a temporary beside it, and a name
+    // that no folder holds); the temporary is dropped, so the report of the last run stays
+    // until the new one is complete.
+    if (!out.IsOpen() || (checkOnly && vq::FolderExists(path))) {
         ReportError(kCannotCreateReport, vq::MbOk);
         return 0;
     }
+    if (checkOnly) return 1;
     out.SetFormat(KvTextFile::kCsv);
-    if (!checkOnly) WriteReportBody(out);
+    WriteReportBody(out);
     if (!out.Close()) {
         ReportError(kCannotCreateReport, vq::MbOk);
         return 0;

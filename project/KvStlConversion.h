@@ -2,7 +2,7 @@
 
 // A model named in a project file's STL block, converted into the work Z-map while the project
 // is opened. The model-to-Z-map conversion implements the converter and hands it to the
-// application context.
+// application context; until it is built, the main program's stand-in says it is unavailable.
 
 #include <array>
 #include <string>
@@ -17,10 +17,16 @@ struct KvStlRequest {
     std::array<double, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
+enum class KvStlResult {
+    kConverted,
+    kFileError,    // the model or the work could not be read or written
+    kUnavailable,  // this program cannot convert models
+};
+
 class KvStlConverter {
 public:
     virtual ~KvStlConverter() = default;
-    // Converts the model into the work Z-map (no output path, type 0); false on a file error.
-    // Throws std::bad_alloc when memory runs out.
-    virtual bool ConvertStl(const KvStlRequest& request) = 0;
+    // Converts the model into the work Z-map (no output path, type 0). Throws std::bad_alloc
+    // when memory runs out.
+    virtual KvStlResult ConvertStl(const KvStlRequest& request) = 0;
 };

@@ -14,15 +14,18 @@
 #include "nc/KvCalcRunServices.h"
 #include "platform/AppContext.h"
 #include "project/KvProjectServices.h"
+#include "project/KvWorkEdges.h"
 
 namespace {
 
 // OpenGL enumeration values.
+constexpr int kGlLines = 0x0001;
 constexpr int kGlLineLoop = 0x0002;
 constexpr int kGlTriangles = 0x0004;
 constexpr int kGlQuads = 0x0007;
 constexpr int kGlFrontAndBack = 0x0408;
 constexpr int kGlAmbientAndDiffuse = 0x1602;
+constexpr int kGlLighting = 0x0B50;
 
 using Rgba = std::array<float, 4>;
 constexpr Rgba kWhite{1, 1, 1, 1};
@@ -32,6 +35,8 @@ constexpr Rgba kRed{1, 0, 0, 1};
 constexpr Rgba kBlue{0, 0, 1, 1};
 constexpr Rgba kGrey{0.6f, 0.6f, 0.6f, 1};
 constexpr Rgba kOlive{0.6f, 0.6f, 0, 1};
+// The edges over the faces.
+constexpr Rgba kEdgeColor{0, 0, 0, 1};
 
 constexpr int kProfiles = 11;
 constexpr double kToGl = 1.0 / 1000.0;
@@ -155,15 +160,7 @@ int KvWorkData::AddTriangle(const std::array<std::array<float, 3>, 3>& p) {
 }
 
 int KvWorkData::AddQuad(const std::array<std::array<float, 3>, 4>& p) {
-    const std::array<float, 3> n1 = CalcTriangleNormalF(p[0], p[1], p[2]);
-    const std::array<float, 3> n2 = CalcTriangleNormalF(p[0], p[2], p[3]);
-    std::array<float, 3> n{n1[0] + n2[0], n1[1] + n2[1], n1[2] + n2[2]};
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length < 1e-6f) {
-        n = n2;
-    } else {
-        for (float& v : n) v /= length;
-    }
+    const std::array<float, 3> n = CalcQuadNormalF(p);
     Normal(n.data());
     for (const auto& v : p) VertexF(v.data());
     return 1;
@@ -327,17 +324,26 @@ void KvWorkData::CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
     rule.mapKind = h.mapKind;
     rule.settings = &settings_;
 
-    auto vertex = [&](const KvWorkItem& item, int k) {
-        const std::int32_t cell = item.cell[static_cast<std::size_t>(k)];
+    // Where a vertex lies in map units; drawn divided by 1000.
+    auto position = [&](std::int32_t cell, bool lower) {
         const double x = h.originX + static_cast<double>(cell % h.nx) * h.pitchX;
         const double y = h.originY + static_cast<double>(cell / h.nx) * h.pitchY;
         double z = heights[static_cast<std::size_t>(cell)] + offset;
-        if (item.lower[static_cast<std::size_t>(k)]) {
+        if (lower)
             z = second ? second->Heights()[static_cast<std::size_t>(cell)] - offset : h.baseZ;
-        }
-        ExtendBox(x, y, z);
-        return std::array<float, 3>{static_cast<float>(x * kToGl), static_cast<float>(y * kToGl),
-                                    static_cast<float>(z * kToGl)};
+        return std::array<double, 3>{x, y, z};
+    };
+    auto toGl = [](const std::array<double, 3>& p) {
+        return std::array<float, 3>{static_cast<float>(p[0] * kToGl),
+                                    static_cast<float>(p[1] * kToGl),
+                                    static_cast<float>(p[2] * kToGl)};
+    };
+    auto drawn = [&](std::int32_t cell, bool lower) { return toGl(position(cell, lower)); };
+    auto vertex = [&](const KvWorkItem& item, int k) {
+        const auto i = static_cast<std::size_t>(k);
+        const std::array<double, 3> p = position(item.cell[i], item.lower[i] != 0);
+        ExtendBox(p[0], p[1], p[2]);
+        return toGl(p);
     };
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -373,5 +379,17 @@ void KvWorkData::CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
         }
         End();
     }
+    DrawEdges(FindWorkEdges(items, drawn));
     if (list != 0) gl.EndList();
+}
+
+void KvWorkData::DrawEdges(std::span<const std::array<float, 3>> points) {
+    if (points.empty()) return;
+    // Unlit, so that they stay dark whichever way the faces beside them turn.
+    Disable(kGlLighting);
+    SetColor(kEdgeColor.data());
+    Begin(kGlLines);
+    for (const auto& p : points) VertexF(p.data());
+    End();
+    Enable(kGlLighting);
 }

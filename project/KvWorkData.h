@@ -1,7 +1,8 @@
 #pragma once
 
 // The drawable form of a work or product shape: a surface display list built from a Z-map's
-// display mesh and an outline list (the height profiles of the map). It keeps no shape of its
+// display mesh, with its edges drawn over the faces, and an outline list (the height profiles of
+// the map). It keeps no shape of its
 // own: the maps it draws are the main object's four Z-maps (work, product, reference, second
 // variant), handed in. The project owns two, the work display and the product display. Every
 // vertex is sent divided by 1000; the box stays in the map's units.
@@ -131,6 +132,8 @@ private:
     KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
     void CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
                         std::span<const KvWorkItem> items, const ZmapLoad& load);
+    // The edges over the faces (pairs of points), unlit, in the surface's list.
+    void DrawEdges(std::span<const std::array<float, 3>> points);
     void SetPane(const std::string& text);
 
     const KvParam& settings_;

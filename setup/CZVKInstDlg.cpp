@@ -276,7 +276,10 @@ void CZVKInstDlg::OnStart() {
     OfferShortcut(result.mainProgram);
     WriteInstallFolders();
     SetProgress(100);
-    if (vq::ShowMessage(kFinished, vq::MbYesNo) == vq::IdYes) OnDriver();
+    if (ZVKDriverDlg::HasInstaller(env_.setupFolder) &&
+        vq::ShowMessage(kFinished, vq::MbYesNo) == vq::IdYes) {
+        OnDriver();
+    }
     EndDialog(vq::IdOk);
 }
 

@@ -1,6 +1,7 @@
 #include "setup/ZVKDriverDlg.h"
 
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 
@@ -29,6 +30,13 @@ ZVKDriverDlg::ZVKDriverDlg(std::string setupFolder)
     : vq::Dialog(kTemplate), setupFolder_(std::move(setupFolder)) {
     On(vq::Notify::Click, kRuntime64, [this] { OnRuntime64(); });
     On(vq::Notify::Click, vq::IdOk, [this] { OnRuntime32(); });
+}
+
+bool ZVKDriverDlg::HasInstaller(const std::string& setupFolder) {
+    for (const char* name : {kRuntime64Name, kRuntime32Name}) {
+        if (vq::FileExists(vq::AppendPath(setupFolder, name))) return true;
+    }
+    return false;
 }
 
 void ZVKDriverDlg::OnRuntime64() {

@@ -19,6 +19,10 @@ public:
 
     explicit ZVKDriverDlg(std::string setupFolder);
 
+    // Whether a runtime installer lies in the folder: without one the dialog has nothing to run,
+    // so setup does not offer it.
+    static bool HasInstaller(const std::string& setupFolder);
+
     void OnRuntime64();
     void OnRuntime32();
 

@@ -8,6 +8,7 @@
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
+#include "platform/TextMeasure.h"
 #include "project/KvProject.h"
 
 namespace {
@@ -42,20 +43,36 @@ enum Value {
     kAircut = 1486,
 };
 
+// Rows of a change button (owner-drawn, labelled with its parameter) and the values it copies.
+constexpr int kRowHeight = 11;
+constexpr int kRowPitch = 13;
+constexpr int kGap = 3;
+constexpr int kEditWidth = 36;
+constexpr int kListWidth = 100;
+
+// An edit or a list takes a fixed width; a captioned control as much as its caption needs in
+// the font in use.
+int WidthOf(const vq::ControlTemplate& c) {
+    if (c.kind == ControlKind::Edit) return kEditWidth;
+    if (c.kind == ControlKind::DropList) return kListWidth;
+    const int height = vq::DialogUnitsToPixels({0, 0, 0, kRowHeight}).height;
+    return vq::PixelsToDialogUnitsX(
+        vq::CurrentTextMeasure().ControlWidth(c.kind, c.caption, height));
+}
+
 vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{C::kTemplateId, "計算パラメータ一括変更", 280, 504, {}};
     int y = 7;
     auto row = [&](std::vector<vq::ControlTemplate> cells) {
         int x = 7;
         for (vq::ControlTemplate& c : cells) {
-            const int w = c.kind == ControlKind::Edit         ? 40
-                          : c.kind == ControlKind::PushButton ? 70
-                                                              : 60;
-            c.rect = {x, y, w, 11};
-            x += w + 3;
+            const int w = WidthOf(c);
+            const int h = c.kind == ControlKind::DropList ? 80 : kRowHeight;
+            c.rect = {x, y, w, h};
+            x += w + kGap;
             t.controls.push_back(std::move(c));
         }
-        y += 13;
+        y += kRowPitch;
     };
     auto btn = [](int k) {
         const KvCalcChangeButton& b = CalcChangeButtons()[static_cast<std::size_t>(k)];
@@ -75,31 +92,31 @@ vq::DialogTemplate MakeTemplate() {
     row({btn(5), check(kToolLen, "工具首下長さを計算")});
     row({btn(27), edit(kCamApp), btn(4), edit(kCamRapid)});
     row({btn(2), edit(kToolz), btn(3), edit(kToolx)});
-    row({btn(35), check(kDepthCk, "深さチェック"), edit(kDepth), btn(36),
-         check(kEdgeCk, "刃長チェック")});
+    row({btn(35), check(kDepthCk, "深さチェック"), edit(kDepth)});
+    row({btn(36), check(kEdgeCk, "刃長チェック")});
     row({btn(6), check(kOptimize, "最適化"), btn(34), check(kUseBase, "F"), edit(C::kOptFeedBase)});
     row({btn(7), check(kFeedMode, "送り速度"), btn(26), check(I::kFeedPer, "% 指定")});
     row({btn(9), edit(I::kFeedZero)});
-    row({btn(10), edit(I::kMaxPercent), edit(I::kMaxFeed), btn(11),
-         check(I::kFeedOrig, "元の速度を超えない")});
-    row({btn(12), edit(I::kMinPercent), edit(I::kMinFeed), btn(13),
-         check(I::kFeedOrigMin, "元の速度を下回らない")});
+    row({btn(10), edit(I::kMaxPercent), edit(I::kMaxFeed)});
+    row({btn(11), check(I::kFeedOrig, "元の速度を超えない")});
+    row({btn(12), edit(I::kMinPercent), edit(I::kMinFeed)});
+    row({btn(13), check(I::kFeedOrigMin, "元の速度を下回らない")});
     row({btn(14), check(I::kEdgeMode, "段差部減速"), btn(15), edit(I::kEdgeFeed)});
     row({btn(8), check(kWork, "ワーク優先")});
     row({btn(16), check(kClear, "クリアランス"), btn(18), check(I::kClearUp, "元Zより下げない")});
     row({btn(17), edit(I::kClearSpace)});
     row({btn(19), radio(I::kClearPath, "軌跡", vq::Group), radio(I::kClearWork, "ワーク上面"),
          radio(I::kClearArea, "エリア上面"), edit(I::kClearSpxy)});
-    row({btn(28), check(kG00, "App干渉回避"), btn(29), edit(I::kG00Space), btn(30),
-         edit(I::kG00Feed)});
+    row({btn(28), check(kG00, "App干渉回避")});
+    row({btn(29), edit(I::kG00Space), btn(30), edit(I::kG00Feed)});
     row({btn(31), check(kAddPath, "パス追加"), btn(32), edit(I::kAddMax), btn(33),
          edit(I::kAddCut)});
     row({btn(20), check(kAircut, "エアカット削除")});
     row({btn(21), edit(I::kMinAircut), btn(22), edit(I::kAircutRest)});
     row({btn(23), edit(I::kAppLen), btn(24), edit(I::kAppFeed)});
     row({btn(25), edit(I::kG01Clear)});
-    y += 6;
-    t.controls.push_back({2137, ControlKind::GroupBox, "一括変更", {4, y - 4, 272, 52}});
+    y += 8;
+    t.controls.push_back({2137, ControlKind::GroupBox, "一括変更", {4, y - 4, 272, 50}});
     row({{C::kAllOn, ControlKind::PushButton, "全項目ON"},
          {C::kAllOff, ControlKind::PushButton, "全項目OFF"}});
     row({radio(C::kAllSteps, "全工程", vq::Group),

@@ -34,47 +34,47 @@ std::vector<vq::ControlTemplate> Controls() {
     std::vector<vq::ControlTemplate> c{
         {vq::kStaticId, ControlKind::Static, "計算モード", {7, 8, 40, 8}, vq::Hidden},
         {C::kModeText, ControlKind::Edit, "", {50, 6, 60, 12}, vq::Hidden | vq::ReadOnly},
-        {C::kContinuousMode, ControlKind::RadioButton, "連続モード", {7, 7, 60, 10}, vq::Group},
-        {C::kSubProgramMode, ControlKind::RadioButton, "サブプロ・モード", {70, 7, 75, 10}},
-        {C::kWorkLabel, ControlKind::Static, "ワーク", {150, 8, 25, 8}},
-        {C::kWorkName, ControlKind::Edit, "", {176, 6, 130, 12}, vq::ReadOnly},
-        {C::kResetDisplay, ControlKind::PushButton, "表示リセット", {310, 5, 46, 14}},
-        {C::kClearColor, ControlKind::PushButton, "色クリア", {359, 5, 36, 14}},
-        {C::kCompact, ControlKind::PushButton, "＿", {398, 5, 12, 14}},
+        {C::kContinuousMode, ControlKind::RadioButton, "連続モード", {7, 7, 56, 10}, vq::Group},
+        {C::kSubProgramMode, ControlKind::RadioButton, "サブプロ・モード", {66, 7, 80, 10}},
+        {C::kWorkLabel, ControlKind::Static, "ワーク", {150, 8, 26, 8}},
+        {C::kWorkName, ControlKind::Edit, "", {178, 6, 110, 12}, vq::ReadOnly},
+        {C::kResetDisplay, ControlKind::PushButton, "表示リセット", {292, 5, 56, 14}},
+        {C::kClearColor, ControlKind::PushButton, "色クリア", {351, 5, 40, 14}},
+        {C::kCompact, ControlKind::PushButton, "＿", {394, 5, 14, 14}},
         {C::kTabs, ControlKind::TabControl, "", {7, 24, 401, 210}},
         {C::kHiddenList, ControlKind::DropList, "", {250, 24, 80, 60}, vq::Hidden},
         {C::kStock, ControlKind::PushButton, "ストック設定", {350, 24, 55, 14}, vq::Hidden},
         {vq::kStaticId, ControlKind::Static, "No.", {12, 44, 20, 8}},
         {C::kFileHead, ControlKind::Static, "ファイル名", {40, 44, 60, 8}},
-        {C::kONumberHead, ControlKind::Static, "O 番号", {148, 44, 30, 8}},
-        {C::kTNumberHead, ControlKind::Static, "T 番号", {183, 44, 30, 8}},
-        {C::kToolHead, ControlKind::Static, "工具名 :", {218, 44, 30, 8}},
-        {C::kHeads, ControlKind::PushButton, "ヘッド", {250, 41, 30, 13}},
-        {C::kToolHolder, ControlKind::PushButton, "工具ホルダ", {283, 41, 40, 13}},
-        {C::kCommonParams, ControlKind::PushButton, "共通パラ", {326, 41, 34, 13}},
-        {C::kAllOn, ControlKind::PushButton, "全On", {363, 41, 22, 13}},
-        {C::kAllOff, ControlKind::PushButton, "全Off", {387, 41, 22, 13}},
+        {C::kONumberHead, ControlKind::Static, "O 番号", {143, 44, 30, 8}},
+        {C::kTNumberHead, ControlKind::Static, "T 番号", {176, 44, 26, 8}},
+        {C::kToolHead, ControlKind::Static, "工具名 :", {203, 44, 34, 8}},
+        {C::kHeads, ControlKind::PushButton, "ヘッド", {238, 41, 30, 13}},
+        {C::kToolHolder, ControlKind::PushButton, "工具ホルダ", {270, 41, 46, 13}},
+        {C::kCommonParams, ControlKind::PushButton, "共通パラ", {318, 41, 38, 13}},
+        {C::kAllOn, ControlKind::PushButton, "全On", {357, 41, 23, 13}},
+        {C::kAllOff, ControlKind::PushButton, "全Off", {382, 41, 26, 13}},
     };
     for (int row = 0; row < C::kRows; ++row) {
         const int y = RowY(row);
         c.push_back(
             {C::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10}, vq::Disabled});
         c.push_back(
-            {C::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 17, 14}, vq::OwnerDraw});
-        c.push_back({C::kFirstFile + row, ControlKind::Edit, "", {40, y, 105, 14}, vq::ReadOnly});
+            {C::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 18, 14}, vq::OwnerDraw});
+        c.push_back({C::kFirstFile + row, ControlKind::Edit, "", {40, y, 100, 14}, vq::ReadOnly});
         c.push_back(
-            {C::kFirstONumber + row, ControlKind::Edit, "", {148, y, 32, 14}, vq::ReadOnly});
+            {C::kFirstONumber + row, ControlKind::Edit, "", {143, y, 30, 14}, vq::ReadOnly});
         c.push_back(
-            {C::kFirstTNumber + row, ControlKind::Edit, "", {183, y, 32, 14}, vq::ReadOnly});
-        c.push_back({C::kFirstToolText + row, ControlKind::Edit, "", {218, y, 100, 14}});
+            {C::kFirstTNumber + row, ControlKind::Edit, "", {176, y, 24, 14}, vq::ReadOnly});
+        c.push_back({C::kFirstToolText + row, ControlKind::Edit, "", {203, y, 100, 14}});
         c.push_back(
-            {C::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {321, y, 36, 14}});
+            {C::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {306, y, 38, 14}});
         c.push_back(
-            {C::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {359, y, 36, 14}});
+            {C::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {347, y, 38, 14}});
         c.push_back({C::kCalcChecks[static_cast<std::size_t>(row)],
                      ControlKind::CheckBox,
                      "",
-                     {398, y + 2, 10, 10}});
+                     {390, y + 2, 10, 10}});
     }
     const std::vector<vq::ControlTemplate> bottom{
         {C::kStatus, ControlKind::Edit, "", {7, 240, 401, 14}, vq::ReadOnly},
@@ -101,10 +101,32 @@ constexpr std::uint16_t kStockCode = 1;
 // The tool diameter a program is interpreted with when its tool is not in the library.
 constexpr double kDefaultDiameter = 10;
 constexpr const char* kNotepad = "C:\\WINDOWS\\system32\\notepad.exe";
+constexpr const char* kCannotShowReport = "表示プログラムが実行できません。";
+// What the user can do when the report has no program to show it.
+constexpr const char* kInstallOpenerText =
+    "HTML のレポートは xdg-open で開きます。xdg-utils をインストールしてください。";
+constexpr const char* kNoBrowserText =
+    "xdg-open が HTML を開くプログラムを見つけられませんでした。ブラウザーをインストールするか、"
+    "環境設定の「HTML 形式」を外して「プログラム」のテキスト表示にしてください。";
+constexpr const char* kChooseViewerText =
+    "環境設定の「プログラム」にレポートを表示するプログラムを指定してください。";
 constexpr const char* kMergeFileName = "Merge.ncd";
 
 std::string NoProjectText() {
     return MsgText(MsgOf("PROJECT-MSG", "NO-PROJECT"));
+}
+
+// The message for a report the desktop's opener did not take; empty when it did.
+std::string WhyNotOpened(KvDocumentStart start) {
+    switch (start) {
+        case KvDocumentStart::kOpened:
+            return {};
+        case KvDocumentStart::kNoOpener:
+            return std::string(kCannotShowReport) + "\n" + kInstallOpenerText;
+        case KvDocumentStart::kOpenerFailed:
+            break;
+    }
+    return std::string(kCannotShowReport) + "\n" + kNoBrowserText;
 }
 
 bool CanRead(const std::string& path) {
@@ -184,8 +206,8 @@ KvCalcDlg::KvCalcDlg(KvCalcDlgEnv env, vq::Window* parent)
     : KvDialogBase(CalcTemplate(), parent),
       env_(env),
       progress_(this),
-      toolPicker_(
-          KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(), env.settings.toolFolder}),
+      toolPicker_(env.settings, KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(),
+                                               env.settings.toolFolder}),
       calcTool_(env.machine, this) {
     calcFlags_.fill(1);
     Command(vq::IdOk, &KvCalcDlg::OnStart);
@@ -332,7 +354,7 @@ int KvCalcDlg::SetProject(KvProject* project) {
 }
 
 std::string KvCalcDlg::ModeText() const {
-    const bool subMode = project_ && project_->NCRunEnv().state.subProgramMode != 0;
+    const bool subMode = project_ && project_->subProgramMode != 0;
     if (subMode) return MsgText(MsgOf("CALC-DLG", "SUBPRO-MODE"), "メイン・サブモード");
     return MsgText(MsgOf("CALC-DLG", "CONT-MODE"), "連続モード");
 }
@@ -340,7 +362,7 @@ std::string KvCalcDlg::ModeText() const {
 int KvCalcDlg::RefreshRows() {
     if (!project_) return 0;
     modeText_ = ModeText();
-    loadingMode_ = project_->NCRunEnv().state.subProgramMode != 0 ? 1 : 0;
+    loadingMode_ = project_->subProgramMode != 0 ? 1 : 0;
     int result = 0;
     for (int row = 0; row < kRows; ++row) {
         const std::size_t r = static_cast<std::size_t>(row);
@@ -698,11 +720,17 @@ void KvCalcDlg::OnMergeSubprograms() {
 
 void KvCalcDlg::OnStart() {
     if (Refused() || !project_ || !env_.starter) return;
+    if (RunCalculation().status == KvCalcRunStatus::kFinished && env_.panels) {
+        env_.panels->ShowErrors();
+    }
+}
+
+KvCalcRunResult KvCalcDlg::RunCalculation() {
     KvBusyGate::Hold hold(env_.gate);
     RunShell shell(*this);
     RunProgress progress(progress_);
     RunToolPicker picker(toolPicker_);
-    env_.starter->StartRun(
+    return env_.starter->StartRun(
         {.dialog = *this, .shell = shell, .progress = progress, .toolPicker = picker});
 }
 
@@ -718,20 +746,25 @@ void KvCalcDlg::OnReport() {
         vq::ShowMessage(FormatText("レポートファイルが見つかりません。\n[ %s ]", {path}));
         return;
     }
-    if (!OpenReport(path)) vq::ShowMessage("表示プログラムが実行できません。");
+    if (const std::string why = OpenReport(path); !why.empty()) vq::ShowMessage(why);
     if (IsCreated()) WriteControls();
     if (progress_.IsCreated()) progress_.Hide();
 }
 
 // The report in the browser (HTML) or the text viewer of the settings, started from an
-// argument vector: no path can change what is run.
-bool KvCalcDlg::OpenReport(const std::string& path) {
-    if (env_.settings.htmlError) return env_.shell && env_.shell->OpenDocument(path);
+// argument vector: no path can change what is run. When it cannot be shown, the message says
+// what is missing and what to install or set.
+std::string KvCalcDlg::OpenReport(const std::string& path) {
+    if (!env_.shell) return kCannotShowReport;
+    if (env_.settings.htmlError) return WhyNotOpened(env_.shell->OpenDocument(path));
     std::string viewer = env_.settings.textProg;
     if (viewer.empty()) {
         vq::ShowMessage("表示プログラムが指定されていません。(notepad を使用します)");
         viewer = kNotepad;
     }
-    if (!vq::IsExecutableFile(viewer) || !env_.shell) return false;
-    return env_.shell->StartViewer({viewer, path});
+    if (!vq::IsExecutableFile(viewer)) {
+        return FormatText(std::string(kCannotShowReport) + "\n[ %s ]\n" + kChooseViewerText,
+                          {viewer});
+    }
+    return env_.shell->StartViewer({viewer, path}) ? std::string() : kCannotShowReport;
 }

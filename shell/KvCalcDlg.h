@@ -187,7 +187,10 @@ private:
     void OnHiddenList();
     void OnClose();
     void OnMergeSubprograms();
-    bool OpenReport(const std::string& path);
+    // The run with the panel as its front end, the busy gate held meanwhile.
+    KvCalcRunResult RunCalculation();
+    // Empty when the report was handed to a program, else the message that says why not.
+    std::string OpenReport(const std::string& path);
 
     KvCalcDlgEnv env_;
     std::string modeText_;

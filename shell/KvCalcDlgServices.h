@@ -57,6 +57,15 @@ public:
     virtual void ShowStockDialog() = 0;
     // The project details command, after the programs were replaced.
     virtual void ShowProjectDetails() = 0;
+    // The NC error list on its first error, when the run found any.
+    virtual void ShowErrors() = 0;
+};
+
+// How handing a file to the desktop's program went.
+enum class KvDocumentStart {
+    kOpened,
+    kNoOpener,     // the desktop's opener (xdg-open) is not installed
+    kOpenerFailed  // it found nothing to open the file with, or failed
 };
 
 // The main object as far as the panel calls it.
@@ -76,8 +85,8 @@ public:
     // Starts the program of argv[0] (an existing executable) with the arguments, without
     // waiting for it; false when it could not be started.
     virtual bool StartViewer(const std::vector<std::string>& argv) = 0;
-    // Opens the file with the desktop's program for its kind; false when that failed.
-    virtual bool OpenDocument(const std::string& path) = 0;
+    // Opens the file with the desktop's program for its kind.
+    virtual KvDocumentStart OpenDocument(const std::string& path) = 0;
 };
 
 // The panel's own parts that the calculation run uses.

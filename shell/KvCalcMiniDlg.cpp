@@ -27,12 +27,13 @@ vq::DialogTemplate MakeTemplate() {
     add(2134, ControlKind::Static, "ｸﾘｱﾗﾝｽ", {210, 44, 25, 8});
     add(2135, ControlKind::Static, "ｴｱｶｯﾄ", {240, 44, 25, 8});
     add(M::kColumn, ControlKind::DropList, "", {275, 42, 62, 100});
+    // Each column's two buttons one above the other, over its check boxes.
     for (int c = 0; c < 3; ++c) {
-        add(M::kFeedOn + 2 * c, ControlKind::PushButton, "全On", {178 + 30 * c, 54, 13, 10});
-        add(M::kFeedOff + 2 * c, ControlKind::PushButton, "全Off", {192 + 30 * c, 54, 13, 10});
+        add(M::kFeedOn + 2 * c, ControlKind::PushButton, "全On", {178 + 30 * c, 53, 26, 10});
+        add(M::kFeedOff + 2 * c, ControlKind::PushButton, "全Off", {178 + 30 * c, 64, 26, 10});
     }
     for (int r = 0; r < M::kRows; ++r) {
-        const int y = 68 + 16 * r;
+        const int y = 78 + 16 * r;
         add(M::kFirstNumber + r, ControlKind::PushButton, "", {7, y, 20, 12}, vq::OwnerDraw);
         add(M::kFirstFile + r, ControlKind::Edit, "", {30, y, 80, 12}, vq::ReadOnly);
         add(M::kFirstTool + r, ControlKind::Edit, "", {115, y, 60, 12}, vq::ReadOnly);

@@ -18,143 +18,168 @@ using vq::ControlKind;
 using D = KvCalcSetDlg;
 namespace I = KvCalcSetIds;
 
-struct Field {
-    int id;
-    ControlKind kind;
-    const char* caption;
-    unsigned style = 0;
-};
+using vq::kStaticId;
+constexpr ControlKind kStatic = ControlKind::Static;
+constexpr ControlKind kGroup = ControlKind::GroupBox;
+constexpr ControlKind kEdit = ControlKind::Edit;
+constexpr ControlKind kCheck = ControlKind::CheckBox;
+constexpr ControlKind kRadio = ControlKind::RadioButton;
+constexpr ControlKind kButton = ControlKind::PushButton;
 
-// Lays the fields out in two columns of rows, label-sized controls beside edits.
-vq::DialogTemplate Layout(int id, const char* caption, int width, int height,
-                          const std::vector<Field>& fields, const std::vector<Field>& buttons) {
-    vq::DialogTemplate t{id, caption, width, height, {}};
-    const int column = (width - 14) / 2;
-    const int rows = static_cast<int>((fields.size() + 1) / 2);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int x = 7 + (static_cast<int>(i) / rows) * column;
-        const int y = 7 + (static_cast<int>(i) % rows) * 13;
-        const Field& f = fields[i];
-        t.controls.push_back({f.id, f.kind, f.caption, {x, y, column - 4, 11}, f.style});
-    }
-    int x = 7;
-    for (const Field& b : buttons) {
-        t.controls.push_back(
-            {b.id, ControlKind::PushButton, b.caption, {x, height - 21, 50, 14}, b.style});
-        x += 54;
-    }
-    return t;
-}
+// Two columns of groups, labels beside their fields; the buttons along the bottom.
+const vq::DialogTemplate kTemplate{
+    D::kTemplateId,
+    "計算パラメータ",
+    280,
+    472,
+    {
+        {kStaticId, kGroup, "表示色", {4, 2, 134, 56}},
+        {D::kByStep, kRadio, "工程ごと", {10, 12, 50, 10}, vq::Group},
+        {D::kByFeed, kRadio, "送り速度ごと", {62, 12, 66, 10}},
+        {I::kColFeed0, kEdit, "", {10, 25, 36, 12}},
+        {I::kColFeed1, kEdit, "", {50, 25, 36, 12}},
+        {I::kColFeed2, kEdit, "", {90, 25, 36, 12}},
+        {D::kAutoColor, kCheck, "自動", {10, 42, 32, 10}},
+        {D::kRedisplay, kButton, "再表示", {84, 40, 44, 14}},
 
-const vq::DialogTemplate kTemplate =
-    Layout(D::kTemplateId, "計算パラメータ", 280, 472,
-           {
-               {vq::kStaticId, ControlKind::GroupBox, "表示色"},
-               {D::kByStep, ControlKind::RadioButton, "工程ごと", vq::Group},
-               {D::kByFeed, ControlKind::RadioButton, "送り速度ごと"},
-               {I::kColFeed0, ControlKind::Edit, ""},
-               {I::kColFeed1, ControlKind::Edit, ""},
-               {I::kColFeed2, ControlKind::Edit, ""},
-               {D::kAutoColor, ControlKind::CheckBox, "自動"},
-               {D::kRedisplay, ControlKind::PushButton, "再表示"},
-               {vq::kStaticId, ControlKind::GroupBox, "基本設定"},
-               {vq::kStaticId, ControlKind::Static, "G01分割長"},
-               {D::kDivide, ControlKind::Edit, ""},
-               {D::kDivideMm, ControlKind::RadioButton, "mm", vq::Group},
-               {D::kDividePercent, ControlKind::RadioButton, "%"},
-               {D::kCalcToolLen, ControlKind::CheckBox, "工具首下長さを計算"},
-               {vq::kStaticId, ControlKind::Static, "CAM のアプローチ F 値"},
-               {D::kCamApp, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "CAM の早送り F 値"},
-               {D::kCamRapid, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "工具底トレランス (mm)"},
-               {D::kToolzTol, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "工具径トレランス (mm)"},
-               {D::kToolxTol, ControlKind::Edit, ""},
-               {D::kDepthCheck, ControlKind::CheckBox, "深さチェック"},
-               {D::kDepth, ControlKind::Edit, ""},
-               {D::kEdgeCheck, ControlKind::CheckBox, "刃長チェック"},
-               {D::kCalcTool, ControlKind::CheckBox, "計算用工具"},
-               {vq::kStaticId, ControlKind::Static, "工具直径"},
-               {I::kCalcToolD, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "刃先R"},
-               {I::kCalcToolR, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "突き出し長"},
-               {I::kCalcToolL, ControlKind::Edit, ""},
-               {D::kToolDetail, ControlKind::PushButton, "詳細設定"},
-               {D::kOptimize, ControlKind::CheckBox, "最適化"},
-               {D::kOrigFeeds, ControlKind::PushButton, "元の速度"},
-               {D::kUseBase, ControlKind::CheckBox, "基準F"},
-               {I::kBaseFeedEdit, ControlKind::Edit, ""},
-               {D::kS, ControlKind::CheckBox, "S"},
-               {D::kSValue, ControlKind::Edit, ""},
-               {D::kOption, ControlKind::PushButton, "オプション"},
-               {D::kFeedMode, ControlKind::CheckBox, "送り速度"},
-               {I::kFeedPer, ControlKind::CheckBox, "% 指定"},
-               {vq::kStaticId, ControlKind::Static, "ゼロカット速度 (F値)"},
-               {I::kFeedZero, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "最大値 (F値)"},
-               {I::kMaxPercent, ControlKind::Edit, ""},
-               {I::kMaxFeed, ControlKind::Edit, ""},
-               {I::kFeedOrig, ControlKind::CheckBox, "元の速度を超えない"},
-               {vq::kStaticId, ControlKind::Static, "最小値 (F値)"},
-               {I::kMinPercent, ControlKind::Edit, ""},
-               {I::kMinFeed, ControlKind::Edit, ""},
-               {I::kFeedOrigMin, ControlKind::CheckBox, "元の速度を下回らない"},
-               {I::kEdgeMode, ControlKind::CheckBox, "段差部減速"},
-               {vq::kStaticId, ControlKind::Static, "上限送り速度 (F値)"},
-               {I::kEdgeFeed, ControlKind::Edit, ""},
-               {D::kWorkFirst, ControlKind::CheckBox, "ワーク優先"},
-               {D::kClearance, ControlKind::CheckBox, "クリアランス"},
-               {I::kClearUp, ControlKind::CheckBox, "元Zより下げない"},
-               {vq::kStaticId, ControlKind::Static, "余裕値 (mm)"},
-               {I::kClearSpace, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "チェック範囲"},
-               {I::kClearPath, ControlKind::RadioButton, "軌跡", vq::Group},
-               {I::kClearWork, ControlKind::RadioButton, "ワーク上面"},
-               {I::kClearArea, ControlKind::RadioButton, "エリア上面"},
-               {I::kClearSpxy, ControlKind::Edit, ""},
-               {D::kG00ToG01, ControlKind::CheckBox, "App干渉回避"},
-               {vq::kStaticId, ControlKind::Static, "余裕値 (mm)"},
-               {I::kG00Space, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "速度 (F値)"},
-               {I::kG00Feed, ControlKind::Edit, ""},
-               {D::kAddPath, ControlKind::CheckBox, "パス追加"},
-               {vq::kStaticId, ControlKind::Static, "最大Z (mm)"},
-               {I::kAddMax, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "加工Z (mm)"},
-               {I::kAddCut, ControlKind::Edit, ""},
-               {D::kAircut, ControlKind::CheckBox, "エアカット削除"},
-               {vq::kStaticId, ControlKind::Static, "最小エアカット長 (mm)"},
-               {I::kMinAircut, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "エアカット残し量 (mm)"},
-               {I::kAircutRest, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "Z アプローチ長 (mm)"},
-               {I::kAppLen, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "アプローチ速度 (F値)"},
-               {I::kAppFeed, ControlKind::Edit, ""},
-               {vq::kStaticId, ControlKind::Static, "G01 クリアランス長 (mm)"},
-               {I::kG01Clear, ControlKind::Edit, ""},
-               {D::kAppChange, ControlKind::CheckBox, "アプローチ付け替え"},
-               {D::kCycle, ControlKind::CheckBox, "固定サイクル"},
-               {vq::kStaticId, ControlKind::Static, "基準位置"},
-               {I::kRefWork, ControlKind::RadioButton, "ワークZ", vq::Group},
-               {I::kRefPrevG, ControlKind::RadioButton, "前工程：G"},
-               {I::kRefG, ControlKind::Edit, ""},
-               {I::kRChg, ControlKind::CheckBox, "R点変更"},
-               {I::kRVal, ControlKind::Edit, ""},
-               {I::kZChg, ControlKind::CheckBox, "Z点変更"},
-               {I::kZVal, ControlKind::Edit, ""},
-               {D::kRegisterTool, ControlKind::PushButton, "工具に登録"},
-               {vq::kStaticId, ControlKind::Static, "工具名"},
-               {D::kToolName, ControlKind::Edit, ""},
-           },
-           {
-               {vq::IdOk, ControlKind::PushButton, "OK", vq::DefaultButton},
-               {D::kRegister, ControlKind::PushButton, "パラメータ登録"},
-               {D::kBulk, ControlKind::PushButton, "一括登録"},
-               {vq::IdCancel, ControlKind::PushButton, "キャンセル"},
-           });
+        {kStaticId, kGroup, "基本設定", {4, 60, 134, 124}},
+        {kStaticId, kStatic, "G01分割長", {10, 74, 40, 8}},
+        {D::kDivide, kEdit, "", {52, 72, 36, 12}},
+        {D::kDivideMm, kRadio, "mm", {92, 73, 22, 10}, vq::Group},
+        {D::kDividePercent, kRadio, "%", {116, 73, 18, 10}},
+        {D::kCalcToolLen, kCheck, "工具首下長さを計算", {10, 88, 90, 10}},
+        {kStaticId, kStatic, "CAM のアプローチ F 値", {10, 102, 86, 8}},
+        {D::kCamApp, kEdit, "", {98, 100, 36, 12}},
+        {kStaticId, kStatic, "CAM の早送り F 値", {10, 116, 86, 8}},
+        {D::kCamRapid, kEdit, "", {98, 114, 36, 12}},
+        {kStaticId, kStatic, "工具底トレランス (mm)", {10, 130, 86, 8}},
+        {D::kToolzTol, kEdit, "", {98, 128, 36, 12}},
+        {kStaticId, kStatic, "工具径トレランス (mm)", {10, 144, 86, 8}},
+        {D::kToolxTol, kEdit, "", {98, 142, 36, 12}},
+        {D::kDepthCheck, kCheck, "深さチェック", {10, 157, 64, 10}},
+        {D::kDepth, kEdit, "", {76, 156, 58, 12}},
+        {D::kEdgeCheck, kCheck, "刃長チェック", {10, 171, 64, 10}},
+
+        {kStaticId, kGroup, "", {4, 188, 134, 66}},
+        {D::kCalcTool, kCheck, "計算用工具", {10, 197, 56, 10}},
+        {kStaticId, kStatic, "工具直径", {10, 212, 50, 8}},
+        {I::kCalcToolD, kEdit, "", {62, 210, 40, 12}},
+        {kStaticId, kStatic, "刃先R", {10, 226, 50, 8}},
+        {I::kCalcToolR, kEdit, "", {62, 224, 40, 12}},
+        {kStaticId, kStatic, "突き出し長", {10, 240, 50, 8}},
+        {I::kCalcToolL, kEdit, "", {62, 238, 40, 12}},
+        {D::kToolDetail, kButton, "詳細設定", {90, 195, 44, 14}},
+
+        {kStaticId, kGroup, "", {4, 258, 134, 184}},
+        {D::kOptimize, kCheck, "最適化", {10, 267, 40, 10}},
+        {D::kOrigFeeds, kButton, "元の速度", {56, 265, 44, 14}},
+        {D::kUseBase, kCheck, "基準F", {10, 283, 36, 10}},
+        {I::kBaseFeedEdit, kEdit, "", {48, 282, 40, 12}},
+        {D::kS, kCheck, "S", {92, 283, 16, 10}},
+        {D::kSValue, kEdit, "", {110, 282, 24, 12}},
+        {D::kOption, kButton, "オプション", {10, 297, 50, 14}},
+        {D::kFeedMode, kCheck, "送り速度", {10, 316, 48, 10}},
+        {I::kFeedPer, kCheck, "% 指定", {62, 316, 40, 10}},
+        {kStaticId, kStatic, "ゼロカット速度 (F値)", {10, 331, 82, 8}},
+        {I::kFeedZero, kEdit, "", {94, 329, 40, 12}},
+        {kStaticId, kStatic, "最大値 (F値)", {10, 345, 50, 8}},
+        {I::kMaxPercent, kEdit, "", {62, 343, 30, 12}},
+        {I::kMaxFeed, kEdit, "", {96, 343, 38, 12}},
+        {I::kFeedOrig, kCheck, "元の速度を超えない", {10, 358, 90, 10}},
+        {kStaticId, kStatic, "最小値 (F値)", {10, 373, 50, 8}},
+        {I::kMinPercent, kEdit, "", {62, 371, 30, 12}},
+        {I::kMinFeed, kEdit, "", {96, 371, 38, 12}},
+        {I::kFeedOrigMin, kCheck, "元の速度を下回らない", {10, 386, 96, 10}},
+        {I::kEdgeMode, kCheck, "段差部減速", {10, 400, 56, 10}},
+        {kStaticId, kStatic, "上限送り速度 (F値)", {10, 415, 74, 8}},
+        {I::kEdgeFeed, kEdit, "", {94, 413, 40, 12}},
+        {D::kWorkFirst, kCheck, "ワーク優先", {10, 428, 56, 10}},
+
+        {kStaticId, kGroup, "", {142, 2, 134, 172}},
+        {D::kClearance, kCheck, "クリアランス", {148, 11, 64, 10}},
+        {I::kClearUp, kCheck, "元Zより下げない", {148, 23, 76, 10}},
+        {kStaticId, kStatic, "余裕値 (mm)", {148, 37, 50, 8}},
+        {I::kClearSpace, kEdit, "", {200, 35, 70, 12}},
+        {kStaticId, kStatic, "チェック範囲", {148, 51, 50, 8}},
+        {I::kClearPath, kRadio, "軌跡", {148, 61, 32, 10}, vq::Group},
+        {I::kClearWork, kRadio, "ワーク上面", {182, 61, 56, 10}},
+        {I::kClearArea, kRadio, "エリア上面", {148, 74, 56, 10}},
+        {I::kClearSpxy, kEdit, "", {206, 73, 64, 12}},
+        {D::kG00ToG01, kCheck, "App干渉回避", {148, 90, 60, 10}},
+        {kStaticId, kStatic, "余裕値 (mm)", {148, 104, 50, 8}},
+        {I::kG00Space, kEdit, "", {200, 102, 70, 12}},
+        {kStaticId, kStatic, "速度 (F値)", {148, 118, 50, 8}},
+        {I::kG00Feed, kEdit, "", {200, 116, 70, 12}},
+        {D::kAddPath, kCheck, "パス追加", {148, 132, 48, 10}},
+        {kStaticId, kStatic, "最大Z (mm)", {148, 146, 50, 8}},
+        {I::kAddMax, kEdit, "", {200, 144, 70, 12}},
+        {kStaticId, kStatic, "加工Z (mm)", {148, 160, 50, 8}},
+        {I::kAddCut, kEdit, "", {200, 158, 70, 12}},
+
+        {kStaticId, kGroup, "", {142, 178, 134, 96}},
+        {D::kAircut, kCheck, "エアカット削除", {148, 187, 72, 10}},
+        {kStaticId, kStatic, "最小エアカット長 (mm)", {148, 201, 86, 8}},
+        {I::kMinAircut, kEdit, "", {236, 199, 34, 12}},
+        {kStaticId, kStatic, "エアカット残し量 (mm)", {148, 215, 86, 8}},
+        {I::kAircutRest, kEdit, "", {236, 213, 34, 12}},
+        {kStaticId, kStatic, "Z アプローチ長 (mm)", {148, 229, 86, 8}},
+        {I::kAppLen, kEdit, "", {236, 227, 34, 12}},
+        {kStaticId, kStatic, "アプローチ速度 (F値)", {148, 243, 86, 8}},
+        {I::kAppFeed, kEdit, "", {236, 241, 34, 12}},
+        {kStaticId, kStatic, "G01 クリアランス長 (mm)", {148, 257, 92, 8}},
+        {I::kG01Clear, kEdit, "", {242, 255, 28, 12}},
+        {D::kAppChange, kCheck, "アプローチ付け替え", {148, 270, 90, 10}},
+
+        {kStaticId, kGroup, "", {142, 278, 134, 78}},
+        {D::kCycle, kCheck, "固定サイクル", {148, 287, 64, 10}},
+        {kStaticId, kStatic, "基準位置", {148, 301, 40, 8}},
+        {I::kRefWork, kRadio, "ワークZ", {148, 312, 44, 10}, vq::Group},
+        {I::kRefPrevG, kRadio, "前工程：G", {194, 312, 52, 10}},
+        {I::kRefG, kEdit, "", {248, 311, 22, 12}},
+        {I::kRChg, kCheck, "R点変更", {148, 327, 44, 10}},
+        {I::kRVal, kEdit, "", {194, 326, 76, 12}},
+        {I::kZChg, kCheck, "Z点変更", {148, 341, 44, 10}},
+        {I::kZVal, kEdit, "", {194, 340, 76, 12}},
+
+        {D::kRegisterTool, kButton, "工具に登録", {148, 362, 50, 14}},
+        {kStaticId, kStatic, "工具名", {148, 383, 26, 8}},
+        {D::kToolName, kEdit, "", {176, 381, 94, 12}},
+
+        {vq::IdOk, kButton, "OK", {7, 451, 50, 14}, vq::DefaultButton},
+        {D::kRegister, kButton, "パラメータ登録", {61, 451, 64, 14}},
+        {D::kBulk, kButton, "一括登録", {129, 451, 50, 14}},
+        {vq::IdCancel, kButton, "キャンセル", {222, 451, 50, 14}},
+    }};
+
+const vq::DialogTemplate kToolTemplate{
+    KvCalcSetToolDlg::kTemplateId,
+    "計算用工具",
+    144,
+    87,
+    {
+        {KvCalcSetToolDlg::kHolderChange, kCheck, "ホルダ変更", {7, 8, 60, 10}},
+        {KvCalcSetToolDlg::kHolderName, kEdit, "", {70, 7, 67, 12}},
+        {kStaticId, kStatic, "ホルダ突出し長", {7, 25, 60, 8}},
+        {KvCalcSetToolDlg::kHolderExt, kEdit, "", {70, 23, 40, 12}},
+        {kStaticId, kStatic, "ホルダ余裕値", {7, 41, 60, 8}},
+        {KvCalcSetToolDlg::kHolderTol, kEdit, "", {70, 39, 40, 12}},
+        {vq::IdOk, kButton, "OK", {25, 66, 50, 14}, vq::DefaultButton},
+        {vq::IdCancel, kButton, "キャンセル", {79, 66, 50, 14}},
+    }};
+
+const vq::DialogTemplate kOptionTemplate{
+    KvCalcOptionDlg::kTemplateId,
+    "計算オプション",
+    167,
+    67,
+    {
+        {KvCalcOptionDlg::kSmallArea, kCheck, "微小エリア削除", {7, 7, 74, 10}},
+        {kStaticId, kStatic, "X Y サイズ", {20, 23, 42, 8}},
+        {KvCalcOptionDlg::kSmallAreaXy, kEdit, "", {64, 21, 40, 12}},
+        {KvCalcOptionDlg::kAddApproach, kCheck, "アプローチ追加", {7, 37, 74, 10}},
+        {vq::IdOk, kButton, "OK", {55, 48, 50, 14}, vq::DefaultButton},
+        {vq::IdCancel, kButton, "キャンセル", {109, 48, 50, 14}},
+    }};
 
 // The twelve expression parameters the editor shows as texts, and their edits.
 constexpr std::array<KvCalcTextField, kCalcTextFieldCount> kTexts = {{
@@ -190,16 +215,7 @@ std::string DivideMessage() {
 // ---- KvCalcSetToolDlg ----
 
 KvCalcSetToolDlg::KvCalcSetToolDlg(KvCalcSetData& block, vq::Window* parent)
-    : vq::Dialog(Layout(kTemplateId, "計算用工具", 144, 87,
-                        {{kHolderChange, ControlKind::CheckBox, "ホルダ変更"},
-                         {kHolderName, ControlKind::Edit, ""},
-                         {vq::kStaticId, ControlKind::Static, "ホルダ突出し長"},
-                         {kHolderExt, ControlKind::Edit, ""},
-                         {vq::kStaticId, ControlKind::Static, "ホルダ余裕値"},
-                         {kHolderTol, ControlKind::Edit, ""}},
-                        {{vq::IdOk, ControlKind::PushButton, "OK", vq::DefaultButton},
-                         {vq::IdCancel, ControlKind::PushButton, "キャンセル"}}),
-                 parent),
+    : vq::Dialog(kToolTemplate, parent),
       block_(block),
       change_(block.calcToolHchg),
       name_(block.calcToolHname.Text()),
@@ -234,14 +250,7 @@ void KvCalcSetToolDlg::OnOK() {
 // ---- KvCalcOptionDlg ----
 
 KvCalcOptionDlg::KvCalcOptionDlg(KvCalcSetData& block, vq::Window* parent)
-    : vq::Dialog(Layout(kTemplateId, "計算オプション", 167, 67,
-                        {{kSmallArea, ControlKind::CheckBox, "微小エリア削除"},
-                         {vq::kStaticId, ControlKind::Static, "X Y サイズ"},
-                         {kSmallAreaXy, ControlKind::Edit, ""},
-                         {kAddApproach, ControlKind::CheckBox, "アプローチ追加"}},
-                        {{vq::IdOk, ControlKind::PushButton, "OK", vq::DefaultButton},
-                         {vq::IdCancel, ControlKind::PushButton, "キャンセル"}}),
-                 parent),
+    : vq::Dialog(kOptionTemplate, parent),
       block_(block),
       smallArea_(block.smallAreaUse),
       xy_(block.smallAreaXy),

@@ -25,9 +25,9 @@ const vq::DialogTemplate kCommonTemplate{
         {K::kInitY, ControlKind::Edit, "", {145, 32, 40, 12}, vq::Hidden},
         {K::kInitZ, ControlKind::Edit, "", {190, 32, 40, 12}, vq::Hidden},
         {K::kClearColor, ControlKind::CheckBox, "計算開始時に色クリア", {7, 34, 150, 10}},
-        {vq::IdOk, ControlKind::PushButton, "OK", {213, 7, 50, 14}, vq::DefaultButton},
-        {K::kRegister, ControlKind::PushButton, "パラメータ登録", {213, 25, 50, 14}},
-        {vq::IdCancel, ControlKind::PushButton, "キャンセル", {213, 43, 50, 14}},
+        {vq::IdOk, ControlKind::PushButton, "OK", {199, 7, 64, 14}, vq::DefaultButton},
+        {K::kRegister, ControlKind::PushButton, "パラメータ登録", {199, 25, 64, 14}},
+        {vq::IdCancel, ControlKind::PushButton, "キャンセル", {199, 43, 64, 14}},
     }};
 
 const vq::DialogTemplate kTiltTemplate{
@@ -36,9 +36,9 @@ const vq::DialogTemplate kTiltTemplate{
     207,
     53,
     {
-        {B::kTilted, ControlKind::CheckBox, "傾斜・旋回角", {7, 9, 60, 10}},
-        {B::kAngle1, ControlKind::Edit, "", {70, 7, 40, 12}},
-        {B::kAngle2, ControlKind::Edit, "", {115, 7, 40, 12}},
+        {B::kTilted, ControlKind::CheckBox, "傾斜・旋回角", {7, 9, 64, 10}},
+        {B::kAngle1, ControlKind::Edit, "", {74, 7, 40, 12}},
+        {B::kAngle2, ControlKind::Edit, "", {119, 7, 40, 12}},
         {vq::IdOk, ControlKind::PushButton, "OK", {45, 32, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {110, 32, 50, 14}},
     }};

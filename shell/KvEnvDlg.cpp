@@ -39,12 +39,13 @@ constexpr TabText kTabTexts[E::kPageCount] = {
 
 }  // namespace
 
-KvEnvDlg::KvEnvDlg(KvParam& settings, KvEnvDlgEnv env, vq::Window* parent)
+KvEnvDlg::KvEnvDlg(KvParam& settings, KvMaterialTable& materials, KvEnvDlgEnv env,
+                   vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       settings_(settings),
+      materials_(materials),
       material_(materials_),
       option_(std::move(env.mainProgram), std::move(env.pump)) {
-    materials_.LoadDefaultFile(settings.toolFolder);
     KvOptionDlgHooks hooks = std::move(env.hooks);
     hooks.settingsReloaded = [this] { LoadPages(settings_); };
     general_.SetHooks(std::move(hooks));

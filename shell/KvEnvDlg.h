@@ -5,7 +5,7 @@
 // was last loaded into them and store only with their own "更新"; closing the window loads
 // them again, so edits that were not applied are dropped, and writes the material table.
 //
-// The window owns the run's material table (read from the tool folder when it is made).
+// The material page edits the run's material table, which the main object reads at start-up.
 
 #include <functional>
 #include <string>
@@ -34,7 +34,8 @@ public:
     enum ControlId { kTabs = 1167 };
     enum Page { kGeneralPage = 0, kCalcPage = 1, kMaterialPage = 2, kOptionPage = 3, kPageCount };
 
-    KvEnvDlg(KvParam& settings, KvEnvDlgEnv env, vq::Window* parent = nullptr);
+    KvEnvDlg(KvParam& settings, KvMaterialTable& materials, KvEnvDlgEnv env,
+             vq::Window* parent = nullptr);
 
     // Loads the three settings pages from the settings; the material page keeps its table.
     void LoadPages(KvParam& settings);
@@ -59,7 +60,7 @@ private:
     void OnClose();
 
     KvParam& settings_;
-    KvMaterialTable materials_;
+    KvMaterialTable& materials_;
     KvOptionDlg general_;
     KvOptionCalcD calc_;
     KvMaterialDlg material_;

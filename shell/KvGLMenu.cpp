@@ -21,6 +21,7 @@
 #include "shell/KvGLMenuTools.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
+#include "shell/KvProjectNewDlg.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilCalcShell.h"
 #include "shell/VarnquilGL.h"
@@ -81,6 +82,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
         {KvCmd::kCalc, &M::OnCalc, KvPanel::kCalc, false, true},
         {KvCmd::kGraph, &M::OnGraph, KvPanel::kGraph, false, false},
+        {KvCmd::kErrorList, &M::OnErrorList, KvPanel::kNCError, false, true},
         // The pick modes of the 3-D window.
         {KvCmd::kPickView, &M::OnPick, kNoPanel, false, true},
         {KvCmd::kPickXY, &M::OnPick, kNoPanel, false, true},
@@ -168,6 +170,11 @@ public:
     }
     void ShowStockDialog() override { NotYet(); }
     void ShowProjectDetails() override { menu_.ShowProjectDetails(); }
+    // After a run that found errors the list shows the first of them.
+    void ShowErrors() override {
+        KvNCErrorDlg* errors = menu_.ErrorPanel();
+        if (errors && errors->Errors().Count() > 0) menu_.ShowErrorList();
+    }
 
 private:
     static void NotYet() { vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation); }
@@ -197,6 +204,21 @@ private:
     KvGLMenu& menu_;
 };
 
+// What the open-file dispatch asks of the manager.
+class KvGLMenu::MainPanels : public VarnquilPanels {
+public:
+    explicit MainPanels(KvGLMenu& menu) : menu_(menu) {}
+
+    int CreateProject() override {
+        KvProjectNewDlg* panel = menu_.ProjectNewPanel();
+        return panel ? panel->CreateProject() : 0;
+    }
+    void RefreshActive() override { menu_.RefreshActive(); }
+
+private:
+    KvGLMenu& menu_;
+};
+
 KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
     : main_(main),
       settings_(settings),
@@ -204,13 +226,24 @@ KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
       busy_([&main] { return main.BusyGate().IsBusy(); }) {
     // Before the machine panel, which lists the head names when it is made.
     headNames_ = std::make_unique<HeadNames>(*this);
+    // Before the calculation panel: the tool pages of its picker reach the shell too.
+    toolServices_ = std::make_unique<ToolServices>(*this);
     CreatePanels();
+    mainPanels_ = std::make_unique<MainPanels>(*this);
+    main_.SetPanels(mainPanels_.get());
 }
 
 KvGLMenu::~KvGLMenu() {
+    main_.SetPanels(nullptr);
     main_.SetCalcPanel(nullptr);
-    if (vq::Context().Find<KvToolCalcParamEditor>() == calcEditors_.get()) {
-        vq::Context().Provide<KvToolCalcParamEditor>(nullptr);
+    main_.SetParameterEditor(nullptr);
+    vq::AppContext& context = vq::Context();
+    if (context.Find<KvToolCalcParamEditor>() == calcEditors_.get()) {
+        context.Provide<KvToolCalcParamEditor>(nullptr);
+    }
+    KvCalcDlg* calc = CalcPanel();
+    if (calc && context.Find<KvToolPicker>() == &calc->ToolPicker()) {
+        context.Provide<KvToolPicker>(nullptr);
     }
 }
 
@@ -227,8 +260,10 @@ void KvGLMenu::CreatePanels() {
     calcEditors_ = std::make_unique<KvCalcEditors>(
         settings_, [this](KvNCData& step) { main_.RedisplayStep(step); });
     calcEditors_->SetToolLibrary(&main_.Tools());
-    // The tool dialog edits a tool's calculation block with the same editor.
+    // The tool dialog edits a tool's calculation block with the same editor, and NC programs
+    // loaded with defaults take its working copy.
     vq::Context().Provide<KvToolCalcParamEditor>(calcEditors_.get());
+    main_.SetParameterEditor(&calcEditors_->Editor());
     compactOwner_ = std::make_unique<CompactOwner>(*this);
     InstallPanel(KvPanel::kCalc, std::make_unique<KvCalcDlg>(KvCalcDlgEnv{
                                      .settings = settings_,
@@ -239,6 +274,9 @@ void KvGLMenu::CreatePanels() {
                                      .shell = calcShell_.get(),
                                      .starter = calcShell_.get(),
                                  }));
+    // The tool-changer pages of the machine panel and of the calculation panel name their
+    // pockets' tools with the calculation panel's picker.
+    vq::Context().Provide<KvToolPicker>(&CalcPanel()->ToolPicker());
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
     CreateOnOffPanel();
@@ -266,11 +304,17 @@ void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
 }
 
 void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
-    const int right = area.Right() - 5;
-    const int bottom = area.Bottom();
+    placeX_ = x;
+    placeArea_ = area;
     for (auto& panel : panels_) {
-        if (panel) MoveWindowInScreen(*panel, x, area.y + 5, right, bottom);
+        if (panel) PlacePanel(*panel);
     }
+}
+
+void KvGLMenu::PlacePanel(KvDialogBase& panel) const {
+    if (placeArea_.IsEmpty()) return;
+    MoveWindowInScreen(panel, placeX_, placeArea_.y + 5, placeArea_.Right() - 5,
+                       placeArea_.Bottom());
 }
 
 // The back history: with push back, the panel that was active becomes the previous one and the
@@ -377,6 +421,9 @@ void KvGLMenu::OnNcOpen(int) {
 }
 
 void KvGLMenu::OnQuit(int) {
+    // The project is saved before the question (asking before it replaces its file), so that
+    // quitting loses no edit.
+    if (KvProjDlg* panel = ProjectPanel()) panel->SaveProject(KvProject::kSaveQuiet);
     main_.ConfirmQuit();
 }
 

@@ -141,6 +141,8 @@ private:
     class CalcPanels;
     // What the compact panel forwards to the calculation panel.
     class CompactOwner;
+    // What the main object's open-file dispatch asks of the manager.
+    class MainPanels;
     static const CommandRow* FindCommand(int command);
     bool Available(const CommandRow& row) const;
     void ActivateSlot(KvPanel slot);
@@ -151,6 +153,7 @@ private:
     class ErrorServices;
     void CreateGraphPanels();
     void OnGraph(int command);
+    void OnErrorList(int command);
 
     // Handlers of the command table.
     void OnWorkOpen(int command);
@@ -186,6 +189,7 @@ private:
     // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
     std::unique_ptr<KvCalcEditors> calcEditors_;
     std::unique_ptr<CompactOwner> compactOwner_;
+    std::unique_ptr<MainPanels> mainPanels_;
     // The display on/off panel and its tool page (KvGLMenuOnOff.cpp). What the panel reaches
     // outside itself, and the picks it follows, outlive the panel.
     class OnOffParts;
@@ -205,9 +209,13 @@ private:
     KvDialogBase* previous_ = nullptr;
     KvDialogBase* older_ = nullptr;
     bool shiftHeld_ = false;
+    // Where MoveAllWnd lined the panels up: a panel made later takes its place there.
+    void PlacePanel(KvDialogBase& panel) const;
+    int placeX_ = 0;
+    vq::Rect placeArea_;
 
-    // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use, and what it and
-    // its pages ask of the shell.
+    // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use, and what the
+    // tool pages (its own and the picker's) ask of the shell, from the start.
     class ToolServices;
     KvToolDlg& ToolWindow();
     void OnTools(int command);

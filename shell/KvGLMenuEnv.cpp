@@ -23,7 +23,8 @@ void KvGLMenu::CreateEnvironmentPanel() {
         main_.RefreshCalcDialog();
     };
     env.hooks.redisplay = [this] { main_.RedrawView(); };
-    InstallPanel(KvPanel::kEnvironment, std::make_unique<KvEnvDlg>(settings_, std::move(env)));
+    InstallPanel(KvPanel::kEnvironment,
+                 std::make_unique<KvEnvDlg>(settings_, main_.Materials(), std::move(env)));
 }
 
 // The pages show the settings as they are now; the window keeps the page the user left on show.

@@ -79,14 +79,8 @@ std::string KvGLMenu::GraphServices::OptimizeProcess(int process, KvNCData&) {
     KvProject& project = Project();
     // The recalculation adds to the report of the run before it: that report stays whole.
     KvErrorFile* report = project.AppendErrorFile();
-    const KvStepOptimization done = OptimizeProjectStep({.project = project,
-                                                         .settings = menu_.settings_,
-                                                         .machine = &menu_.main_.Machine(),
-                                                         .tools = menu_.main_.Tools(),
-                                                         .holders = menu_.main_.Holders(),
-                                                         .work = menu_.main_.WorkMap(),
-                                                         .gl = vq::Context().Find<KvGLCalls>()},
-                                                        process, report);
+    const KvStepOptimization done =
+        OptimizeProjectStep(menu_.main_.CalculationEnv(), process, report);
     project.CloseErrorFile();
     if (menu_.settings_.calcCsv) project.WriteReport(0);
     menu_.main_.RedrawView();
@@ -153,7 +147,8 @@ void KvGLMenu::ErrorServices::AddError(int step, int line, std::uint32_t flags,
     if (!panel) return;
     KvNCErrorItem item;
     item.process = step;
-    item.block = line;
+    // The report counts lines from 1; the list keeps block indices.
+    item.block = line - 1;
     item.code = static_cast<int>(flags);
     for (std::size_t i = 0; i < 3; ++i) {
         item.from[i] = start[i];
@@ -216,6 +211,10 @@ void KvGLMenu::OnGraph(int) {
     }
     ActivateSlot(KvPanel::kGraph);
     FocusMainWindow();
+}
+
+void KvGLMenu::OnErrorList(int) {
+    ShowErrorList();
 }
 
 void KvGLMenu::ShowErrorList() {

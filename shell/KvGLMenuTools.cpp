@@ -35,9 +35,6 @@ std::vector<std::string> KvGLMenu::HolderNames() const {
 
 KvToolDlg& KvGLMenu::ToolWindow() {
     if (auto* window = dynamic_cast<KvToolDlg*>(Panel(KvPanel::kTools))) return *window;
-    // The services come first: the window's constructor checks the holder links, and its pages
-    // reach the shell from then on.
-    if (!toolServices_) toolServices_ = std::make_unique<ToolServices>(*this);
     // The window edits the main object's libraries, loaded from the same place, so the
     // calculation sees every change at once.
     auto window = std::make_unique<KvToolDlg>(
@@ -46,10 +43,8 @@ KvToolDlg& KvGLMenu::ToolWindow() {
     KvToolDlg& made = *window;
     made.SetToolPosition(toolStart_[0], toolStart_[1], toolStart_[2], 0);
     InstallPanel(KvPanel::kTools, std::move(window));
-    // Made after the panels were lined up: it takes the place they share.
-    if (const KvDialogBase* calc = Panel(KvPanel::kCalc)) {
-        made.MoveTo(calc->Placement().x, calc->Placement().y);
-    }
+    // Made after the panels were lined up: it lines up as they did, against the right edge.
+    PlacePanel(made);
     main_.SetToolWindow(&made);
     return made;
 }

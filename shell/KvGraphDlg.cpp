@@ -10,6 +10,7 @@
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
+#include "platform/NumberText.h"
 #include "platform/PictureImages.h"
 #include "shell/KvGraphCalcDlg.h"
 
@@ -21,11 +22,15 @@ using D = KvGraphDlg;
 // The picture frame in dialog units; the image sits one pixel inside it.
 constexpr vq::Rect kFrame{36, 36, 300, 120};
 
+// The legend's line samples: pictures of the curves' colours, as wide as their controls.
+constexpr int kSwatchWidth = 21;
+constexpr int kSwatchHeight = 4;
+
 const vq::DialogTemplate kTemplate{
     D::kTemplateId,
     "最適化グラフ",
-    360,
-    260,
+    396,
+    272,
     {
         {2232, ControlKind::Static, "表示 NC", {7, 9, 40, 10}},
         {D::kProcessList, ControlKind::DropList, "", {50, 7, 190, 100}},
@@ -34,29 +39,67 @@ const vq::DialogTemplate kTemplate{
         {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
         {D::kPicture, ControlKind::Picture, "", kFrame},
         {2235, ControlKind::Static, "負荷", {7, 24, 25, 10}},
-        {2234, ControlKind::Static, "距離", {320, 160, 25, 10}},
-        {D::kScroll, ControlKind::Slider, "", {36, 160, 280, 14}},
-        {D::kShowOriginal, ControlKind::CheckBox, "元 NC", {7, 180, 60, 12}},
-        {D::kOriginalTime, ControlKind::Edit, "", {70, 179, 45, 13}, vq::ReadOnly},
-        {2269, ControlKind::Static, "分", {118, 181, 10, 10}},
-        {2213, ControlKind::Static, "最大値", {135, 181, 30, 10}},
-        {D::kOriginalMax, ControlKind::Edit, "", {168, 179, 50, 13}, vq::ReadOnly},
-        {D::kScale1, ControlKind::RadioButton, "x1", {240, 180, 30, 12}, vq::Group},
-        {D::kScale10, ControlKind::RadioButton, "x10", {275, 180, 30, 12}},
-        {D::kShowOptimised, ControlKind::CheckBox, "最適化NC", {7, 196, 60, 12}},
-        {D::kOptimisedTime, ControlKind::Edit, "", {70, 195, 45, 13}, vq::ReadOnly},
-        {2270, ControlKind::Static, "分", {118, 197, 10, 10}},
-        {D::kOptimisedMax, ControlKind::Edit, "", {168, 195, 50, 13}, vq::ReadOnly},
-        {2196, ControlKind::Static, "NC 情報", {7, 216, 40, 10}},
-        {D::kInfo, ControlKind::Edit, "", {50, 214, 303, 13}, vq::ReadOnly},
-        {D::kRedraw, ControlKind::PushButton, "再表示", {180, 238, 55, 14}},
-        {vq::IdCancel, ControlKind::PushButton, "閉じる", {298, 238, 55, 14}},
+        // The legend over the picture, in the curves' colours.
+        {D::kOriginalLegend,
+         ControlKind::Picture,
+         "",
+         {150, 28, 14, 3},
+         vq::Disabled,
+         D::kOriginalSwatch},
+        {vq::kStaticId, ControlKind::Static, "最適化前 (元 NC)", {167, 24, 80, 10}},
+        {D::kOptimisedLegend,
+         ControlKind::Picture,
+         "",
+         {252, 28, 14, 3},
+         vq::Disabled,
+         D::kOptimisedSwatch},
+        {vq::kStaticId, ControlKind::Static, "最適化後 (最適化NC)", {269, 24, 100, 10}},
+        // The scales: the load at the top, middle and bottom of the picture, the path length at
+        // its left end, middle and right end.
+        {D::kLoadTop, ControlKind::Static, "", {339, 31, 54, 10}},
+        {D::kLoadMiddle, ControlKind::Static, "", {339, 91, 54, 10}},
+        {D::kLoadBottom, ControlKind::Static, "", {339, 151, 54, 10}},
+        {D::kDistanceStart, ControlKind::Static, "", {36, 158, 60, 10}},
+        {D::kDistanceMiddle, ControlKind::Static, "", {172, 158, 60, 10}},
+        {D::kDistanceEnd, ControlKind::Static, "", {300, 158, 60, 10}},
+        {2234, ControlKind::Static, "距離", {362, 158, 30, 10}},
+        {D::kScroll, ControlKind::Slider, "", {36, 170, 280, 14}},
+        {D::kShowOriginal, ControlKind::CheckBox, "元 NC", {7, 192, 60, 12}},
+        {D::kOriginalTime, ControlKind::Edit, "", {70, 191, 45, 13}, vq::ReadOnly},
+        {2269, ControlKind::Static, "分", {118, 193, 10, 10}},
+        {2213, ControlKind::Static, "最大値", {135, 193, 30, 10}},
+        {D::kOriginalMax, ControlKind::Edit, "", {168, 191, 50, 13}, vq::ReadOnly},
+        {D::kScale1, ControlKind::RadioButton, "x1", {240, 192, 30, 12}, vq::Group},
+        {D::kScale10, ControlKind::RadioButton, "x10", {275, 192, 30, 12}},
+        {D::kShowOptimised, ControlKind::CheckBox, "最適化NC", {7, 208, 60, 12}},
+        {D::kOptimisedTime, ControlKind::Edit, "", {70, 207, 45, 13}, vq::ReadOnly},
+        {2270, ControlKind::Static, "分", {118, 209, 10, 10}},
+        {D::kOptimisedMax, ControlKind::Edit, "", {168, 207, 50, 13}, vq::ReadOnly},
+        {2196, ControlKind::Static, "NC 情報", {7, 228, 40, 10}},
+        {D::kInfo, ControlKind::Edit, "", {50, 226, 339, 13}, vq::ReadOnly},
+        {D::kRedraw, ControlKind::PushButton, "再表示", {216, 250, 55, 14}},
+        {vq::IdCancel, ControlKind::PushButton, "閉じる", {334, 250, 55, 14}},
         {vq::IdOk,
          ControlKind::PushButton,
          "表示",
-         {240, 238, 50, 14},
+         {276, 250, 50, 14},
          vq::Hidden | vq::DefaultButton},
     }};
+
+// Machining times in minutes, to a tenth.
+std::string Minutes(double minutes) {
+    return vq::FormatFixed(std::floor(10 * minutes + 0.5) * 0.1, 1);
+}
+
+// A path length, mm, to a tenth.
+std::string Millimetres(double mm) {
+    return vq::FormatFixed(mm, 1) + " mm";
+}
+
+// A picture of one colour.
+std::vector<std::uint32_t> Swatch(vq::ColorRef color) {
+    return std::vector<std::uint32_t>(kSwatchWidth * kSwatchHeight, 0xFF000000u | color);
+}
 
 std::string InitText() {
     return MsgText(MsgOf("GRAPH-DLG", "INIT-MSG"), "クリックした箇所の NC プログラムを表示します");
@@ -73,7 +116,11 @@ KvGraphDlg::KvGraphDlg(KvGraphDlgServices& services, double smoothing, vq::Color
     : KvDialogBase(kTemplate, parent),
       services_(services),
       background_(background),
-      smoothing_(smoothing) {
+      smoothing_(smoothing),
+      originalTime_(Minutes(0)),
+      optimisedTime_(Minutes(0)),
+      originalMax_(vq::FormatFixed(0, graph_.LoadDecimals())),
+      optimisedMax_(originalMax_) {
     On(vq::Notify::SelChange, kProcessList, [this] { OnSelectProcess(); });
     On(vq::Notify::Click, vq::IdOk, [this] {
         ReadControls();
@@ -131,6 +178,10 @@ void KvGraphDlg::OnInitDialog() {
     const vq::Rect frame = FrameRect();
     graph_.SetSize(frame.width - 2, frame.height - 2);
     graph_.Clear(background_);
+    vq::SetPictureImage(kOriginalSwatch, kSwatchWidth, kSwatchHeight,
+                        Swatch(KvLoadGraph::kOriginalColor));
+    vq::SetPictureImage(kOptimisedSwatch, kSwatchWidth, kSwatchHeight,
+                        Swatch(KvLoadGraph::kOptimisedColor));
     Item(kPicture).SetImage(kPictureImage);
     Paint();
     info_ = InitText();
@@ -155,11 +206,13 @@ void KvGraphDlg::ClearGraph() {
     graph_.Clear(background_);
     scale_ = 0;
     process_ = 0;
-    originalTime_ = optimisedTime_ = originalMax_ = optimisedMax_ = 0;
+    originalTime_ = optimisedTime_ = Minutes(0);
+    originalMax_ = optimisedMax_ = vq::FormatFixed(0, graph_.LoadDecimals());
     info_ = InitText();
     if (!IsCreated()) return;
     // The host keeps the last picture it was given: the emptied one replaces it.
     Paint();
+    ShowScales();
     Item(kProcessList).SetSelection(-1);
     WriteControls();
 }
@@ -198,15 +251,16 @@ int KvGraphDlg::DrawGraph(int index) {
     options.smoothing = smoothing_;
     options.background = background_;
     if (!KvDrawLoadReport(graph_, services_.CsvName(*nc), options)) return 0;
-    originalMax_ = graph_.LargestOriginal();
-    optimisedMax_ = graph_.LargestOptimised();
-    originalTime_ = std::floor(10 * services_.MachiningMinutes(*nc) + 0.5) * 0.1;
+    originalMax_ = vq::FormatFixed(graph_.LargestOriginal(), graph_.LoadDecimals());
+    optimisedMax_ = vq::FormatFixed(graph_.LargestOptimised(), graph_.LoadDecimals());
+    originalTime_ = Minutes(services_.MachiningMinutes(*nc));
     if (KvNCData* opt = services_.Program(kProcesses + index)) {
-        optimisedTime_ = std::floor(10 * services_.MachiningMinutes(*opt) + 0.5) * 0.1;
+        optimisedTime_ = Minutes(services_.MachiningMinutes(*opt));
     }
     TakeGraphTool(services_.Tools(), nc->toolName, tool_);
     if (IsCreated()) {
         Paint();
+        ShowScales();
         Item(kLoadSlider).SetPos(graph_.SliderPosition(nc->targetVolume));
         WriteControls();
     }
@@ -231,12 +285,32 @@ void KvGraphDlg::OnScale() {
     ReadControls();
     marker_ = {};
     Paint();
+    ShowScales();
 }
 
 void KvGraphDlg::OnScroll() {
     offset_ = graph_.WideOffset(Item(kScroll).Pos());
     marker_ = {};
     Paint();
+    ShowScales();
+}
+
+void KvGraphDlg::ShowScales() {
+    // Empty while no report is on show.
+    const bool shown = graph_.TotalDistance() > 0;
+    auto load = [&](double value) {
+        return shown ? vq::FormatFixed(value, graph_.LoadDecimals()) : std::string();
+    };
+    auto distance = [&](int column) {
+        return shown ? Millimetres(graph_.DistanceAt(scale_, offset_, column)) : std::string();
+    };
+    const double top = graph_.ScaleMaximum();
+    Item(kLoadTop).SetText(load(top));
+    Item(kLoadMiddle).SetText(load(top / 2));
+    Item(kLoadBottom).SetText(load(0));
+    Item(kDistanceStart).SetText(distance(0));
+    Item(kDistanceMiddle).SetText(distance(graph_.Width() / 2));
+    Item(kDistanceEnd).SetText(distance(graph_.Width()));
 }
 
 void KvGraphDlg::OnLoadSlider() {

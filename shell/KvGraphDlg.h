@@ -38,8 +38,11 @@ class KvGraphDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 197;
     static constexpr int kProcesses = 300;
-    // The image number under which the picture is handed to the GUI host.
+    // The image numbers under which the picture and the legend's line samples are handed to the
+    // GUI host.
     static constexpr int kPictureImage = 19701;
+    static constexpr int kOriginalSwatch = 19702;
+    static constexpr int kOptimisedSwatch = 19703;
     enum ControlId {
         kProcessList = 1769,
         kSmoothing = 1770,
@@ -56,6 +59,15 @@ public:
         kOptimisedMax = 1700,
         kInfo = 1602,
         kRedraw = 1771,
+        // The legend's line samples, and the scales beside the picture.
+        kOriginalLegend = 2307,
+        kOptimisedLegend = 2308,
+        kLoadTop = 2301,
+        kLoadMiddle = 2302,
+        kLoadBottom = 2303,
+        kDistanceStart = 2304,
+        kDistanceMiddle = 2305,
+        kDistanceEnd = 2306,
     };
 
     KvGraphDlg(KvGraphDlgServices& services, double smoothing, vq::ColorRef background,
@@ -90,6 +102,8 @@ private:
     void OnScroll();
     void OnScale();
     void ShowLine(int column);
+    // The scales' texts for the process on show (empty without one) and the view on show.
+    void ShowScales();
 
     KvGraphDlgServices& services_;
     KvLoadGraph graph_;
@@ -102,9 +116,10 @@ private:
     int offset_ = 0;
     int showOriginal_ = 1;
     int showOptimised_ = 1;
-    double originalTime_ = 0;
-    double optimisedTime_ = 0;
-    double originalMax_ = 0;
-    double optimisedMax_ = 0;
+    // As shown: the times to a tenth of a minute, the loads to the decimals of the scale.
+    std::string originalTime_;
+    std::string optimisedTime_;
+    std::string originalMax_;
+    std::string optimisedMax_;
     std::string info_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/KvMsgText.h"
 #include "foundation/KvTextLimits.h"
@@ -102,6 +103,8 @@ void KvLoadGraph::Clear(vq::ColorRef background) {
     std::fill(wide_.begin(), wide_.end(), background);
     cols_.Reset(width_);
     wideCols_.Reset(width_ * 10);
+    total_ = 0;
+    loadDecimals_ = kDefaultDecimals;
 }
 
 namespace {
@@ -264,18 +267,19 @@ KvLoadGraph::Status KvLoadGraph::Draw(std::string_view csv, const Options& optio
     if (options.showOriginal) scale = std::max(highO, 0.0f);
     if (options.showOptimised) scale = std::max(scale, highP);
     next.scaleMax_ = scale;
-    double factor = 10000000;
-    if (scale > 1) {
-        factor = 100;
-    } else if (scale > 0.1) {
-        factor = 1000;
-    } else if (scale > 0.01) {
-        factor = 10000;
-    } else if (scale > 0.001) {
-        factor = 100000;
-    } else if (scale > 0.0001) {
-        factor = 1000000;
+    // The decimals by the scale maximum: two above 1, one more for each tenth below.
+    static constexpr std::pair<double, int> kDecimals[] = {
+        {1.0, 2}, {0.1, 3}, {0.01, 4}, {0.001, 5}, {0.0001, 6}};
+    int decimals = 7;
+    for (const auto& [above, digits] : kDecimals) {
+        if (scale > above) {
+            decimals = digits;
+            break;
+        }
     }
+    const double factor = std::pow(10.0, decimals);
+    next.loadDecimals_ = decimals;
+    next.total_ = total;
     auto round = [&](double v) { return static_cast<int>(factor * v + 0.5) / factor; };
     next.largestOriginal_ = round(next.largestOriginal_);
     next.largestOptimised_ = round(next.largestOptimised_);
@@ -291,6 +295,12 @@ KvLoadGraph::Status KvLoadGraph::Draw(std::string_view csv, const Options& optio
 vq::ColorRef KvLoadGraph::Pixel(int scale, int x, int y) const {
     const int width = scale ? width_ * 10 : width_;
     return Image(scale)[static_cast<std::size_t>(y) * width + x];
+}
+
+double KvLoadGraph::DistanceAt(int scale, int offset, int column) const {
+    const int columns = scale ? width_ * 10 : width_;
+    const int first = scale ? offset : 0;
+    return total_ * (first + column) / columns;
 }
 
 int KvLoadGraph::LineOfColumn(int scale, int offset, int column) const {

@@ -65,7 +65,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // Fills both images with the background.
+    // Fills both images with the background; no report is on show afterwards.
     void Clear(vq::ColorRef background);
 
     // Draws the report's text. On anything but kDrawn the images and values stay as they were.
@@ -78,6 +78,13 @@ public:
     double LargestOriginal() const { return largestOriginal_; }
     double LargestOptimised() const { return largestOptimised_; }
     float ScaleMaximum() const { return scaleMax_; }
+    // The decimals the loads are rounded to, chosen by the scale maximum.
+    int LoadDecimals() const { return loadDecimals_; }
+    // The path length of the report on show, mm (the right end of the normal image); 0 for none.
+    double TotalDistance() const { return total_; }
+    // The path length at the left edge of column `column` of the view on show, mm (column W is
+    // its right end).
+    double DistanceAt(int scale, int offset, int column) const;
 
     // The line index (0-based) behind a column of the image on show, -1 for none.
     int LineOfColumn(int scale, int offset, int column) const;
@@ -119,6 +126,9 @@ private:
     double largestOriginal_ = 0;
     double largestOptimised_ = 0;
     float scaleMax_ = 0;
+    static constexpr int kDefaultDecimals = 2;
+    int loadDecimals_ = kDefaultDecimals;
+    double total_ = 0;
 };
 
 // Maps a click at client point (px, py) to image pixel (x, y) from the picture frame's place

@@ -48,6 +48,11 @@ std::vector<vq::MenuItem> BuildMainMenu(const KvParam& settings,
         items.push_back(std::move(item));
         if (entry.separatorAfter) items.push_back(vq::MenuItem::Separator());
     }
+    for (const KvMenuEntry& entry : kExtraMenuEntries) {
+        vq::MenuItem item = vq::MenuItem::Command(entry.text, entry.command);
+        item.enabled = enabled(entry.command);
+        headings[static_cast<std::size_t>(entry.heading)].items.push_back(std::move(item));
+    }
     if (!settings.recentProjects.front().empty()) {
         auto& file = headings.front().items;
         file.insert(file.begin() + kRecentMenuPosition, RecentMenu(settings, enabled));

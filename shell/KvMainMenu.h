@@ -1,9 +1,9 @@
 #pragma once
 
-// The main menu as the GUI host shows it: the seven headings over the 32 commands, with the
-// catalogue's texts (group 50) when a catalogue is loaded, and in the file menu the submenu of
-// recent projects while the settings' list has a first entry. It is built anew whenever the
-// recent list changes, so it can never hold a submenu or an entry twice.
+// The main menu as the GUI host shows it: the seven headings over the 32 commands and the error
+// list's entry, with the catalogue's texts (group 50) when a catalogue is loaded, and in the file
+// menu the submenu of recent projects while the settings' list has a first entry. It is built
+// anew whenever the recent list changes, so it can never hold a submenu or an entry twice.
 
 #include <functional>
 #include <string>

@@ -24,20 +24,22 @@ constexpr const char* kRatioMembers[6] = {"FEED-RATIO", "UPCUT-RATIO", "FACE-RAT
 vq::DialogTemplate MakeTemplate() {
     vq::DialogTemplate t{D::kTemplateId, "材質登録", 320, 260, {}};
     t.controls.push_back({D::kList, ControlKind::ReportList, "", {7, 7, 306, 150}});
-    t.controls.push_back({vq::kStaticId, ControlKind::Static, "材質", {7, 164, 40, 10}});
+    t.controls.push_back({vq::kStaticId, ControlKind::Static, "材質", {7, 164, 40, 8}});
     t.controls.push_back({D::kName, ControlKind::Edit, "", {7, 175, 80, 14}});
+    // The six ratios in two columns of three, each label beside its field.
     for (int i = 0; i < 6; ++i) {
-        const int x = 95 + i * 36;
+        const int x = 100 + (i / 3) * 108;
+        const int y = 162 + (i % 3) * 16;
         t.controls.push_back(
-            {vq::kStaticId, ControlKind::Static, kRatioLabels[i], {x, 164, 34, 10}});
-        t.controls.push_back({kRatioIds[i], ControlKind::Edit, "", {x, 175, 34, 14}});
+            {vq::kStaticId, ControlKind::Static, kRatioLabels[i], {x, y + 3, 50, 8}});
+        t.controls.push_back({kRatioIds[i], ControlKind::Edit, "", {x + 52, y, 40, 14}});
     }
-    t.controls.push_back({vq::IdOk, ControlKind::PushButton, "変更・追加", {7, 196, 60, 14}});
-    t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "削除", {72, 196, 60, 14}});
-    t.controls.push_back({vq::kStaticId, ControlKind::Static, "設定ファイル", {7, 220, 50, 10}});
-    t.controls.push_back({D::kFileName, ControlKind::Edit, "", {60, 218, 180, 14}, vq::ReadOnly});
+    t.controls.push_back({vq::IdOk, ControlKind::PushButton, "変更・追加", {7, 212, 60, 14}});
+    t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "削除", {72, 212, 60, 14}});
+    t.controls.push_back({vq::kStaticId, ControlKind::Static, "設定ファイル", {7, 236, 50, 8}});
+    t.controls.push_back({D::kFileName, ControlKind::Edit, "", {60, 234, 180, 14}, vq::ReadOnly});
     t.controls.push_back(
-        {D::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 218, 60, 14}});
+        {D::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 234, 60, 14}});
     return t;
 }
 

@@ -12,21 +12,35 @@ using vq::ControlKind;
 
 constexpr const char* kFoldHint = "メニューを最小化します";
 constexpr const char* kUnfoldHint = "メニューを最大化します";
-// Button size and pitch in dialog units.
+// Button size and pitch, and the strip's margins, in dialog units.
 constexpr int kButtonWidth = 24;
+constexpr int kButtonHeight = 22;
 constexpr int kButtonPitch = 25;
+constexpr int kRowPitch = 24;
+constexpr int kMarginX = 4;
+constexpr int kMarginY = 2;
+
+int RowsFor(int columns) {
+    return (KvMenu32::kButtonCount + columns - 1) / columns;
+}
+
+vq::Rect ButtonRect(int index, int columns) {
+    return {kMarginX + (index % columns) * kButtonPitch, kMarginY + (index / columns) * kRowPitch,
+            kButtonWidth, kButtonHeight};
+}
+
+vq::Rect StripSize(int columns) {
+    return {0, 0, 2 * kMarginX + (columns - 1) * kButtonPitch + kButtonWidth,
+            2 * kMarginY + (RowsFor(columns) - 1) * kRowPitch + kButtonHeight};
+}
 
 vq::DialogTemplate StripTemplate() {
-    vq::DialogTemplate strip{KvMenu32::kTemplateId, "", 770, 26, {}};
-    int x = 4;
-    for (const KvMenu32::Button& button : KvMenu32::kButtons) {
-        strip.controls.push_back({button.control,
-                                  ControlKind::PushButton,
-                                  "",
-                                  {x, 2, kButtonWidth, 22},
-                                  vq::NoTabStop,
-                                  button.control});
-        x += kButtonPitch;
+    const vq::Rect size = StripSize(KvMenu32::kButtonCount);
+    vq::DialogTemplate strip{KvMenu32::kTemplateId, "", size.width, size.height, {}};
+    for (int i = 0; i < KvMenu32::kButtonCount; ++i) {
+        const int control = KvMenu32::kButtons[static_cast<std::size_t>(i)].control;
+        strip.controls.push_back({control, ControlKind::PushButton, "",
+                                  ButtonRect(i, KvMenu32::kButtonCount), vq::NoTabStop, control});
     }
     return strip;
 }
@@ -106,6 +120,17 @@ void KvMenu32::CreateBar() {
     restore_.Create();
     Show(true);
     restore_.Show(false);
+}
+
+void KvMenu32::FitWidth(int pixels) {
+    int columns = kButtonCount;
+    while (columns > 1 && vq::DialogUnitsToPixels(StripSize(columns)).width > pixels) --columns;
+    columns = (kButtonCount + RowsFor(columns) - 1) / RowsFor(columns);
+    for (int i = 0; i < kButtonCount; ++i) {
+        Item(kButtons[static_cast<std::size_t>(i)].control).MoveTo(ButtonRect(i, columns));
+    }
+    const vq::Rect size = vq::DialogUnitsToPixels(StripSize(columns));
+    SetPlacement({Placement().x, Placement().y, size.width, size.height});
 }
 
 void KvMenu32::OnInitDialog() {

@@ -4,6 +4,7 @@
 // for the main menu's commands plus the project wizard and the bottom view, which the menu
 // lacks. The strip folds away into a single restore button (KvMenu32Close) and unfolds again;
 // folding changes nothing else. A button whose command is disabled in the menu is disabled here.
+// In a narrow window the strip wraps its buttons into rows.
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,9 @@ public:
     const std::string& HintOf(int control) const;
     // Enables each button whose command the menu has now.
     void UpdateButtons();
+    // Lays the buttons out in as few rows as keep the strip within the width (pixels), the rows
+    // as even as they can be; one button a row at the least.
+    void FitWidth(int pixels);
 
     // The picture of the button (or of the restore button 1420): kPictureSize squared RGBA
     // words, rows from the top.

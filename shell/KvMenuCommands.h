@@ -1,9 +1,9 @@
 #pragma once
 
 // The command ids of the main menu and the floating tool bar, and the main menu's layout: seven
-// headings over 32 commands. Message catalogue group 50 ("MENU") holds their texts in the same
-// order: the headings first, then the commands in menu order, then the recent-project submenu's
-// title and its clear command.
+// headings over 32 commands, and the error list's entry. Message catalogue group 50 ("MENU")
+// holds the texts of the 32 in the same order: the headings first, then the commands in menu
+// order, then the recent-project submenu's title and its clear command.
 
 #include <array>
 
@@ -47,6 +47,7 @@ enum : int {
     kRecentFirst = 32825,
     kRecentLast = 32834,
     kRecentClear = 32835,
+    kErrorList = 32836,
 };
 
 }  // namespace KvCmd
@@ -108,6 +109,12 @@ inline constexpr std::array<KvMenuEntry, 32> kMenuEntries = {{
     {KvCmd::kAbout, 6, "バージョン情報", false},
 }};
 // clang-format on
+
+// Entries of the suite's own after the 32: built-in texts only (the catalogue has no member for
+// them), each at the end of its heading.
+inline constexpr std::array<KvMenuEntry, 1> kExtraMenuEntries = {{
+    {KvCmd::kErrorList, 1, "エラー表示", false},
+}};
 
 inline constexpr const char* kRecentMenuTitle = "最近使ったプロジェクト";
 inline constexpr const char* kRecentClearText = "履歴を削除";

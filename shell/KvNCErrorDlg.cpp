@@ -23,7 +23,7 @@ const vq::DialogTemplate kTemplate{
         {D::kCount, ControlKind::Edit, "", {110, 7, 40, 13}, vq::ReadOnly},
         {vq::kStaticId, ControlKind::Static, "工程 No.", {7, 27, 45, 10}},
         {D::kProcess, ControlKind::Edit, "", {55, 25, 40, 13}, vq::ReadOnly},
-        {vq::kStaticId, ControlKind::Static, "ブロック No.", {100, 27, 45, 10}},
+        {vq::kStaticId, ControlKind::Static, "ブロック No.", {98, 27, 48, 10}},
         {D::kBlock, ControlKind::Edit, "", {148, 25, 45, 13}, vq::ReadOnly},
         {vq::kStaticId, ControlKind::Static, "エラー", {7, 45, 45, 10}},
         {D::kCause, ControlKind::Edit, "", {55, 43, 138, 13}, vq::ReadOnly},

@@ -32,7 +32,7 @@ vq::DialogTemplate PanelTemplate() {
     c.push_back({D::kTabs, ControlKind::TabControl, "", {5, 5, 250, 14}});
     c.push_back({D::kNcGroup, ControlKind::GroupBox, "NC 表示", {5, 22, 250, 148}});
     for (int r = 0; r < kRows; ++r) {
-        c.push_back({D::kFirstRowLabel + r, ControlKind::Static, "", {10, 32 + r * 12, 34, 10}});
+        c.push_back({D::kFirstRowLabel + r, ControlKind::Static, "", {8, 32 + r * 12, 37, 10}});
         for (int col = 0; col < 10; ++col) {
             c.push_back({D::kFirstBox + r * 10 + col,
                          ControlKind::CheckBox,
@@ -46,9 +46,9 @@ vq::DialogTemplate PanelTemplate() {
     c.push_back({D::kLegendNoData, ControlKind::Static, "データ無し", {117, 155, 50, 10}});
     c.push_back({D::kOriginalNc, ControlKind::RadioButton, "元 NC", {10, 178, 50, 10}, vq::Group});
     c.push_back({D::kOptimizedNc, ControlKind::RadioButton, "最適化 NC", {65, 178, 55, 10}});
-    c.push_back({D::kBothNc, ControlKind::RadioButton, "両方", {125, 178, 40, 10}});
-    c.push_back({D::kAllOn, ControlKind::PushButton, "全・表示", {170, 176, 40, 14}});
-    c.push_back({D::kAllOff, ControlKind::PushButton, "全・非表示", {212, 176, 43, 14}});
+    c.push_back({D::kBothNc, ControlKind::RadioButton, "両方", {122, 178, 36, 10}});
+    c.push_back({D::kAllOn, ControlKind::PushButton, "全・表示", {160, 176, 44, 14}});
+    c.push_back({D::kAllOff, ControlKind::PushButton, "全・非表示", {207, 176, 48, 14}});
     c.push_back({D::kRapid, ControlKind::CheckBox, "G00", {10, 195, 35, 10}});
     c.push_back({D::kCutting, ControlKind::CheckBox, "G01", {50, 195, 35, 10}});
     c.push_back({D::kErrors, ControlKind::CheckBox, "エラー", {90, 195, 40, 10}});
@@ -86,9 +86,9 @@ const vq::DialogTemplate kToolTemplate{
         {T::kCalcTool, ControlKind::CheckBox, "計算用工具", {0, 68, 55, 10}},
         {T::kStickOutLabel, ControlKind::Static, "突出し長さ", {60, 68, 45, 10}},
         {T::kStickOut, ControlKind::Edit, "", {110, 66, 50, 12}},
-        {T::kTilt, ControlKind::CheckBox, "傾斜・旋回角", {0, 84, 60, 10}},
-        {T::kAngle1, ControlKind::Edit, "", {65, 82, 45, 12}},
-        {T::kAngle2, ControlKind::Edit, "", {115, 82, 45, 12}},
+        {T::kTilt, ControlKind::CheckBox, "傾斜・旋回角", {0, 84, 64, 10}},
+        {T::kAngle1, ControlKind::Edit, "", {67, 82, 45, 12}},
+        {T::kAngle2, ControlKind::Edit, "", {117, 82, 45, 12}},
         {T::kPositionLabel, ControlKind::Static, "表示位置 (X,Y,Z)", {0, 100, 70, 10}},
         {T::kPositionX, ControlKind::Edit, "", {0, 112, 50, 12}},
         {T::kPositionY, ControlKind::Edit, "", {55, 112, 50, 12}},

@@ -32,17 +32,10 @@ KvZmap2& VarnquilCalcShell::WorkMap() {
 }
 
 void VarnquilCalcShell::RebuildWorkDisplay() {
-    KvProject& project = main_.Project();
-    KvWorkData::ZmapLoad load;
-    load.range.enabled = project.displayRange.enabled;
-    load.range.xMin = project.displayRange.xLower;
-    load.range.xMax = project.displayRange.xUpper;
-    load.range.yMin = project.displayRange.yLower;
-    load.range.yMax = project.displayRange.yUpper;
-    load.alter = &project.alter;
-    load.mode = KvWorkData::kWork;
+    KvWorkData::ZmapLoad load = main_.WorkDisplayLoad();
     load.read = false;
-    project.WorkDisplay().LoadZMapData(project.WorkDisplay().FilePath(), load);
+    KvWorkData& display = main_.Project().WorkDisplay();
+    display.LoadZMapData(display.FilePath(), load);
 }
 
 bool VarnquilCalcShell::StartViewer(const std::vector<std::string>& argv) {
@@ -56,25 +49,19 @@ bool VarnquilCalcShell::StartViewer(const std::vector<std::string>& argv) {
     return true;
 }
 
-bool VarnquilCalcShell::OpenDocument(const std::string& path) {
+KvDocumentStart VarnquilCalcShell::OpenDocument(const std::string& path) {
     const std::string opener = vq::FindProgramInPath("xdg-open");
-    if (opener.empty()) return false;
-    return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0;
+    if (opener.empty()) return KvDocumentStart::kNoOpener;
+    return vq::RunProgram({opener, path}, kOpenerTimeoutMs, [] { PumpMessages(); }) == 0
+               ? KvDocumentStart::kOpened
+               : KvDocumentStart::kOpenerFailed;
 }
 
 KvCalcRunResult VarnquilCalcShell::StartRun(const KvCalcRunParts& parts) {
-    return RunProjectCalculation({.project = main_.Project(),
-                                  .settings = main_.Settings(),
-                                  .machine = &main_.Machine(),
-                                  .tools = main_.Tools(),
-                                  .holders = main_.Holders(),
-                                  .work = main_.WorkMap(),
-                                  .shell = &parts.shell,
-                                  .dialog = &parts.dialog,
-                                  .toolPicker = &parts.toolPicker,
-                                  .progress = &parts.progress,
-                                  .gl = vq::Context().Find<KvGLCalls>(),
-                                  .batchMode = main_.IsBatch(),
-                                  .findRatios = {},
-                                  .convertMaterial = {}});
+    KvProjectCalcEnv env = main_.CalculationEnv();
+    env.shell = &parts.shell;
+    env.dialog = &parts.dialog;
+    env.toolPicker = &parts.toolPicker;
+    env.progress = &parts.progress;
+    return RunProjectCalculation(env);
 }

@@ -26,8 +26,8 @@ public:
     KvZmap2& WorkMap() override;
     void RebuildWorkDisplay() override;
     bool StartViewer(const std::vector<std::string>& argv) override;
-    // Through xdg-open, found on PATH; false when there is none or it fails.
-    bool OpenDocument(const std::string& path) override;
+    // Through xdg-open, found on PATH.
+    KvDocumentStart OpenDocument(const std::string& path) override;
     // The project's calculation with the main object's settings, machine, libraries and work.
     KvCalcRunResult StartRun(const KvCalcRunParts& parts) override;
 

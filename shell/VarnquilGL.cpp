@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/KvCatalogTexts.h"
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
@@ -13,11 +14,19 @@
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProjectCalc.h"
+#include "project/KvStlConversion.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
+
+// Converting the model of a project's STL block into the work is not built yet: a project that
+// asks for it is told so instead of being opened with the wrong work.
+class UnavailableStlConversion : public KvStlConverter {
+public:
+    KvStlResult ConvertStl(const KvStlRequest&) override { return KvStlResult::kUnavailable; }
+};
 
 std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
     if (!env.settingsFile) return std::make_unique<KvParam>();
@@ -71,6 +80,8 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     catalog_.LoadFile(base);
     context_.Provide<KvMsgCatalog>(&catalog_);
+    // Dialogs relabel their controls from the catalogue when they open.
+    context_.ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
     context_.Provide<KvParam>(settings_.get());
@@ -94,6 +105,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunProjectServices>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
+    context_.ProvideOwned<KvStlConverter>(std::make_unique<UnavailableStlConversion>());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
@@ -101,6 +113,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     ProvideHolderLibrary(context_, &holders_);
 
     settings_->LoadToolTable();
+    materials_.LoadDefaultFile(settings_->toolFolder);
 
     const int width = settings_->windowWidth;
     const int height = settings_->windowHeight;
@@ -137,6 +150,9 @@ VarnquilGL::~VarnquilGL() {
 }
 
 void VarnquilGL::ExitProgram(int code) {
+    // The process ends without unwinding: the report a run or an opening left open is put in
+    // place now, or its lines would stay in the temporary.
+    if (project_) project_->CloseErrorFile();
     std::fflush(stdout);
     std::fflush(stderr);
     if (env_.exitProgram) {
@@ -174,23 +190,34 @@ int VarnquilGL::RunCalculation() {
         result = env_.calculation->RunAll(*project_);
     } else {
         // The run's own refusals have told their reason (in batch mode on standard error).
-        const KvCalcRunResult run = RunProjectCalculation({.project = *project_,
-                                                           .settings = *settings_,
-                                                           .machine = &machine_,
-                                                           .tools = tools_,
-                                                           .holders = holders_,
-                                                           .work = work_,
-                                                           .gl = context_.Find<KvGLCalls>(),
-                                                           .batchMode = batch_,
-                                                           .findRatios = {},
-                                                           .convertMaterial = {}});
+        const KvCalcRunResult run = RunProjectCalculation(CalculationEnv());
         result = CalculationSucceeded(run) ? 1 : 0;
+        // A run whose outputs are missing did not do its work, though it went to its end; in
+        // batch mode nobody reads the report to find out.
+        if (batch_ && !run.unwritten.empty()) {
+            for (const std::string& path : run.unwritten) {
+                std::fprintf(stderr, "Varnquil: %s could not be written.\n", path.c_str());
+            }
+            result = 0;
+        }
     }
     if (!result && batch_) {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
         ExitProgram(1);
     }
     return result;
+}
+
+KvProjectCalcEnv VarnquilGL::CalculationEnv() {
+    return {.project = *project_,
+            .settings = *settings_,
+            .machine = &machine_,
+            .tools = tools_,
+            .holders = holders_,
+            .work = work_,
+            .materials = materials_,
+            .gl = context_.Find<KvGLCalls>(),
+            .batchMode = batch_};
 }
 
 void VarnquilGL::FitView() {
@@ -226,9 +253,13 @@ int VarnquilGL::ReloadToolLibrary() {
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {
-    machine_.LoadFile(KvMachineSettings::MakeFilePath(
+    machine_.LoadFile(ProjectMachinePath());
+}
+
+std::string VarnquilGL::ProjectMachinePath() const {
+    return KvMachineSettings::MakeFilePath(
         project_->GetToolFolder().empty() ? settings_->toolFolder : project_->GetToolFolder(),
-        project_->machineFile));
+        project_->machineFile);
 }
 
 void VarnquilGL::SetPaneText(int pane, const std::string& text) {

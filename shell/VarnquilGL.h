@@ -22,12 +22,14 @@
 
 #include "foundation/KvBusyGate.h"
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCViewData.h"
 #include "nc/KvSubProDlg.h"
 #include "project/KvProject.h"
+#include "project/KvProjectCalc.h"
 #include "project/KvProjectServices.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -55,6 +57,16 @@ public:
     virtual void FitView() = 0;
 };
 
+// What the open-file dispatch asks of the dialog manager; absent without a window.
+class VarnquilPanels {
+public:
+    virtual ~VarnquilPanels() = default;
+    // A new project written by the new-project panel under its name in its folder; 1 written.
+    virtual int CreateProject() = 0;
+    // The active panel shows its data again.
+    virtual void RefreshActive() = 0;
+};
+
 // What the main object is built with besides the command line.
 struct VarnquilEnv {
     // Ends the program; std::exit when empty. Tests record the code and return.
@@ -69,6 +81,7 @@ struct VarnquilEnv {
 
 class KvCalcDlg;
 class KvCalcRunShellServices;
+class KvCalcSetDlg;
 class KvToolDlg;
 
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
@@ -145,6 +158,11 @@ public:
     // edits the libraries below, follows their reloads and draws its preview in the view.
     void SetToolWindow(KvToolDlg* window) { toolWindow_ = window; }
     KvToolDlg* ToolWindow() const { return toolWindow_; }
+    // The dialog manager attaches itself once its panels exist (nullptr when it goes).
+    void SetPanels(VarnquilPanels* panels) { panels_ = panels; }
+    // The calculation parameter editor, whose working copy NC programs loaded with defaults
+    // take; without one they take the settings' default block.
+    void SetParameterEditor(const KvCalcSetDlg* editor) { parameterEditor_ = editor; }
     void StartCalculation() override { RunCalculation(); }
     int ReloadToolLibrary() override;
     void RefreshToolsAndMachine() override;
@@ -156,6 +174,12 @@ public:
     KvMachineSettings& Machine() { return machine_; }
     KvToolLibrary& Tools() { return tools_; }
     KvHolderLibrary& Holders() { return holders_; }
+    // The run's material table (read from the tool folder at start-up; the environment window
+    // edits it).
+    KvMaterialTable& Materials() { return materials_; }
+    // The surroundings of a calculation over the project: its tables, the work and the batch
+    // flag; the caller adds its window's parts.
+    KvProjectCalcEnv CalculationEnv();
     KvNCState& NCState() { return *ncState_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
@@ -163,19 +187,27 @@ public:
     // meanwhile. Also in the context.
     KvBusyGate& BusyGate() { return busyGate_; }
     KvZmap2& ProductMap() { return product_; }
+    // How the work display loads a Z-map: the project's display range and alteration settings.
+    KvWorkData::ZmapLoad WorkDisplayLoad() const;
     KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
+    // Rebuilds a program's display data (lengths, times, paths) from the start position,
+    // following its sub-program calls into the project's programs.
+    void BuildDisplay(KvNCData& program, KvCoordPoint start);
 
 private:
     int OpenProjectFile(const std::string& path);
+    // The project's machine file in the project's tool folder, or in the settings' one.
+    std::string ProjectMachinePath() const;
     int LoadWorkShape(const std::string& extension, const std::string& path);
     int LoadZmapWork(const std::string& path);
+    // A RUZ grid converted into the project's default work file and shown as the work.
+    int LoadRuzWork(const std::string& path);
     // Step 6 of LoadNCFile for one program; false stops the loading.
     struct LoadPass;
     bool LoadOneProgram(LoadPass& pass, int i);
     int FirstFreeSlot() const;
-    void BuildDisplay(KvNCData& program, KvCoordPoint start);
     KvNCViewEnv ViewEnv();
 
     vq::AppContext& context_;
@@ -186,6 +218,7 @@ private:
     KvMachineSettings machine_;
     KvToolLibrary tools_;
     KvHolderLibrary holders_;
+    KvMaterialTable materials_;
     KvNCState* ncState_ = nullptr;
     KvZmap2 work_, product_, reference_, variant_;
     KvWorkMaps maps_;
@@ -197,6 +230,8 @@ private:
     KvBusyGate busyGate_;
     KvCalcDlg* calcPanel_ = nullptr;
     KvToolDlg* toolWindow_ = nullptr;
+    VarnquilPanels* panels_ = nullptr;
+    const KvCalcSetDlg* parameterEditor_ = nullptr;
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;

@@ -10,6 +10,7 @@
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
+#include "shell/KvCalcSetDlg.h"
 #include "shell/VarnquilGL.h"
 #include "tooling/KvToolRecord.h"
 
@@ -117,6 +118,9 @@ int VarnquilGL::LoadNCFile(const std::string& path, bool askReload, bool takeDef
         if (!LoadOneProgram(pass, i)) break;
         ++loaded;
     }
+    // The first file of a project decides its mode: a split file, or a main program whose calls
+    // switched the interpreter to sub-programs when the file was split.
+    if (nothingLoaded && takeDefaults) project_->subProgramMode = ncState_->subProgramMode;
 
     if (ncState_->subProgramMode != 0 && ncState_->subPrograms.Calls().empty()) {
         subProDlg_->OnOK();
@@ -129,7 +133,13 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
     const KvNCPart& part = pass.parts[static_cast<std::size_t>(i)];
     const int j = FirstFreeSlot();
     KvNCData& program = project_->Process(j);
-    if (pass.takeDefaults) program.calc = settings_->calcDefaults;
+    if (pass.takeDefaults) {
+        if (parameterEditor_) {
+            parameterEditor_->CopyCurrentTo(program.calc);
+        } else {
+            program.calc = settings_->calcDefaults;
+        }
+    }
     // The tool changer's pocket is the tool number.
     if (part.toolNo >= 0 && program.toolNo <= 0) program.toolNo = part.toolNo;
 

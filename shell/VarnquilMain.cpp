@@ -32,6 +32,10 @@
 namespace {
 
 constexpr int kIconSize = 32;
+// Pixels between the tool bar and the edges of the 3-D area, and those the panels keep from the
+// window's right edge.
+constexpr int kToolBarMargin = 4;
+constexpr int kPanelMargin = 5;
 constexpr int kStartPictureImage = 153;
 constexpr int kStartPictureWidth = 240;
 constexpr int kStartPictureHeight = 120;
@@ -157,8 +161,19 @@ private:
             KvMenu32Env{[this] { return host_->Modifiers(); }, [this] { host_->FocusView(); }});
         toolBar_->CreateBar();
         const vq::Rect view = host_->ViewArea();
-        toolBar_->MoveTo(view.x + 4, view.y + 4);
-        toolBar_->RestoreWindow().MoveTo(view.x + 4, view.y + 4);
+        toolBar_->MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
+        toolBar_->RestoreWindow().MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
+        FitToolBar();
+        host_->SetResizeHandler([this](const vq::Rect&) { FitToolBar(); });
+    }
+
+    // The tool bar wraps into the width the project panel, lined up at the right edge, leaves
+    // it, so that neither covers the other.
+    void FitToolBar() {
+        const vq::Rect view = host_->ViewArea();
+        const KvDialogBase* project = menu_->Panel(KvPanel::kProject);
+        const int panel = project ? project->Placement().width + kPanelMargin : 0;
+        toolBar_->FitWidth(view.width - panel - 2 * kToolBarMargin);
     }
 
     void UpdateMenu(VarnquilGL& main) {

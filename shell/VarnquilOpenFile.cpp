@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -11,15 +12,20 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
+#include "project/KvRuzConversion.h"
 #include "shell/VarnquilGL.h"
 
 namespace {
 
 constexpr const char* kFileMissingText = "ファイルが見つかりません。\n[ %s ]";
 constexpr const char* kProjectUnusableText = "プロジェクトが使用できません\n [ %s ]";
+constexpr const char* kMachineUnreadableText =
+    "加工機ファイル %s 読み込み時にエラーが発生しました。";
 constexpr const char* kSheetreaderFailedText = "エクセル変換プログラムが実行できません。";
 constexpr const char* kSheetreaderProgram = "Sheetreader";
 constexpr const char* kSheetreaderParameters = "/Sheetreader.prm";
+// Tolerances taken from the work's pitch are rounded to 0.0001 mm.
+constexpr double kTolerancePlaces = 10000.0;
 
 // The extension with its dot, ASCII letters in upper case only (Japanese names stay as they are).
 std::string UpperExtension(const std::string& path) {
@@ -85,8 +91,6 @@ const char* HandlerKey(FileAction action) {
     switch (action) {
         case FileAction::kSheetCsv:
             return ".CSV";
-        case FileAction::kRuz:
-            return ".RUZ";
         case FileAction::kGridText:
             return ".TXT";
         case FileAction::kBitmap:
@@ -150,6 +154,9 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
         case FileAction::kZmap:
             result = LoadZmapWork(path);
             break;
+        case FileAction::kRuz:
+            result = LoadRuzWork(path);
+            break;
         case FileAction::kNcProgram:
             result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
             break;
@@ -171,6 +178,13 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
     ncState_->ClearWorkOffset();
     if (!project_->OpenProject(path)) return 0;
+    // The machine names the outputs: a project whose machine cannot be read must not run with
+    // the names of another.
+    const std::string machine = ProjectMachinePath();
+    if (!machine_.LoadFile(machine)) {
+        vq::ShowMessage(WithPath(kMachineUnreadableText, machine));
+        return 0;
+    }
     // A project is its programs: one that cannot load them all cannot be calculated.
     for (const KvNcListLine& line : project_->NcListLines()) {
         if (!project_->Process(line.slot).IsValid()) return 0;
@@ -178,8 +192,7 @@ int VarnquilGL::OpenProjectFile(const std::string& path) {
     return 1;
 }
 
-int VarnquilGL::LoadZmapWork(const std::string& path) {
-    if (project_->workPath.empty()) project_->workPath = path;
+KvWorkData::ZmapLoad VarnquilGL::WorkDisplayLoad() const {
     KvWorkData::ZmapLoad load;
     load.range.enabled = project_->displayRange.enabled;
     load.range.xMin = project_->displayRange.xLower;
@@ -188,7 +201,36 @@ int VarnquilGL::LoadZmapWork(const std::string& path) {
     load.range.yMax = project_->displayRange.yUpper;
     load.alter = &project_->alter;
     load.mode = KvWorkData::kWork;
-    return project_->WorkDisplay().LoadZMapData(path, load);
+    return load;
+}
+
+int VarnquilGL::LoadZmapWork(const std::string& path) {
+    if (project_->workPath.empty()) project_->workPath = path;
+    return project_->WorkDisplay().LoadZMapData(path, WorkDisplayLoad());
+}
+
+int VarnquilGL::LoadRuzWork(const std::string& path) {
+    // The grid becomes the project's work, beside the project file: a project must exist.
+    std::string target = project_->GetDefaultWorkPath();
+    if (target.empty() && panels_) {
+        panels_->CreateProject();
+        target = project_->GetDefaultWorkPath();
+    }
+    if (target.empty()) {
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECT")));
+        return kOpenNotDone;
+    }
+    if (ConvertRuzToZmp(path, target) == KvRuzConversion::kFailed) return kOpenCannotShow;
+    const int loaded = project_->WorkDisplay().LoadZMapData(target, WorkDisplayLoad());
+    if (loaded == 1) {
+        project_->workPath = target;
+        if (settings_->workTolSet != 0) {
+            const double tolerance = work_.Header().pitchX * settings_->workXtol;
+            project_->SetToleranceAll(std::round(tolerance * kTolerancePlaces) / kTolerancePlaces);
+        }
+    }
+    if (panels_) panels_->RefreshActive();
+    return loaded;
 }
 
 bool VarnquilGL::ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath) {

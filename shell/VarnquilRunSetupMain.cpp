@@ -1,17 +1,18 @@
 // Prepares the registry store (at $VARNQUIL_REGISTRY_DIR when set) as an installation leaves
 // it for a user who has accepted the usage agreement: the data folder stored as "System" and
-// created with a settings file of the defaults (an existing one is kept), "Confirm" at the
-// accepted value. scripts/run calls it for its run folder, so that
-// batch runs there never ask and never touch the user's own store.
+// created with a settings file of the defaults and the default machine file the settings name
+// (existing ones are kept), "Confirm" at the accepted value. scripts/run calls it for its run
+// folder, so that runs there never ask, never miss their machine and never touch the user's own
+// store.
 //
 //     VarnquilRunSetup <data folder>
 //
-// Exit code 0 when the settings file exists and both values are stored and read back, 1
-// otherwise.
+// Exit code 0 when both files exist and both values are stored and read back, 1 otherwise.
 
 #include <cstdio>
 #include <string>
 
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
@@ -28,9 +29,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VarnquilRunSetup: cannot create %s\n", dataFolder.c_str());
         return 1;
     }
+    const KvParam defaults(KvParam::DefaultsOnly{});
     const std::string settings = vq::AppendPath(dataFolder, "Varnquil.ini");
-    if (!vq::FileExists(settings) && !KvParam(KvParam::DefaultsOnly{}).WriteFile(settings)) {
+    if (!vq::FileExists(settings) && !defaults.WriteFile(settings)) {
         std::fprintf(stderr, "VarnquilRunSetup: cannot write %s\n", settings.c_str());
+        return 1;
+    }
+    // The defaults keep the machine file in the tool folder ".", which is the data folder.
+    const std::string machine = KvMachineSettings::MakeFilePath(dataFolder, defaults.machineFile);
+    if (!vq::FileExists(machine) && !KvMachineSettings().SaveFile(machine)) {
+        std::fprintf(stderr, "VarnquilRunSetup: cannot write %s\n", machine.c_str());
         return 1;
     }
     SetSystemFolder(dataFolder);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "foundation/KvBase.h"
 #include "foundation/KvTextReader.h"
@@ -49,17 +50,6 @@ double Number(const ReportLists& lists, std::string_view key, std::size_t i) {
     return value;
 }
 
-// Moves of a load report: its lines after the header.
-std::optional<int> CountMoves(const std::string& path) {
-    if (path.empty() || !vq::FileExists(path)) return std::nullopt;
-    KvTextReader in;
-    if (!in.Open(path)) return std::nullopt;
-    int lines = 0;
-    std::string line;
-    while (in.Next(line)) ++lines;
-    return lines > 0 ? lines - 1 : 0;
-}
-
 // Material above the base of the map, mm^3; none when the file does not load.
 std::optional<double> Material(const std::string& path) {
     if (!vq::FileExists(path)) return std::nullopt;
@@ -90,6 +80,21 @@ void FillRemoved(VarnquilRunSummary& summary) {
     if (stock && last) summary.totalRemoved = *stock - *last;
 }
 
+// A sub-program is cut by the step that calls it: its time goes into that step's.
+void FoldSubPrograms(VarnquilRunSummary& summary) {
+    std::vector<VarnquilRunStep>& steps = summary.steps;
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+        const std::optional<std::size_t> caller = steps[j].partOf;
+        if (!caller) continue;
+        VarnquilRunStep& into = steps[*caller];
+        // The optimised caller still calls the sub-program as it stands, unless it has an
+        // optimised program of its own.
+        const double after = steps[j].minutesAfter.value_or(steps[j].minutesBefore);
+        into.minutesBefore += steps[j].minutesBefore;
+        if (into.minutesAfter) *into.minutesAfter += after;
+    }
+}
+
 std::string Minutes(double minutes) {
     const long seconds = std::lround(minutes * 60);
     char text[32];
@@ -97,9 +102,117 @@ std::string Minutes(double minutes) {
     return text;
 }
 
+std::string StepNumbers(const std::vector<std::size_t>& numbers) {
+    std::string text;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        text += (k == 0 ? "" : ", ") + std::to_string(numbers[k] + 1);
+    }
+    return text;
+}
+
+// "a", "a and b", "a, b and c".
+std::string JoinWithAnd(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += k + 1 == items.size() ? " and " : ", ";
+        text += items[k];
+    }
+    return text;
+}
+
+// The steps that do a check: empty when all do, " (steps 1, 3)" when some do, none when no
+// step does (or there is none).
+std::optional<std::string> WhichSteps(const std::vector<VarnquilRunStep>& steps,
+                                      bool VarnquilStepChecks::*check) {
+    std::vector<std::size_t> on;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].checks.*check) on.push_back(i);
+    }
+    if (on.empty()) return std::nullopt;
+    if (on.size() == steps.size()) return std::string();
+    return (on.size() == 1 ? " (step " : " (steps ") + StepNumbers(on) + ")";
+}
+
+// One line: what the simulation looked for, and whether air cuts were deleted. Collisions of
+// the jig and rapid moves into material are looked for in every step.
+std::string ChecksLine(const std::vector<VarnquilRunStep>& steps) {
+    std::vector<std::string> collisions;
+    std::vector<std::string> notChecked;
+    const auto take = [&](std::vector<std::string>& into, bool VarnquilStepChecks::*check,
+                          const char* name, const char* missing) {
+        if (const std::optional<std::string> which = WhichSteps(steps, check)) {
+            into.push_back(name + *which);
+        } else {
+            notChecked.push_back(missing);
+        }
+    };
+    take(collisions, &VarnquilStepChecks::shank, "shank", "shank collisions");
+    take(collisions, &VarnquilStepChecks::holder, "holder", "holder collisions");
+    collisions.push_back("jig");
+    std::vector<std::string> checked = {"collisions of " + JoinWithAnd(collisions),
+                                        "rapids into material"};
+    take(checked, &VarnquilStepChecks::depth, "depth", "depth");
+
+    std::string line = "Checked: ";
+    for (std::size_t k = 0; k < checked.size(); ++k) line += (k == 0 ? "" : "; ") + checked[k];
+    line += ".";
+    if (!notChecked.empty()) line += " Not checked: " + JoinWithAnd(notChecked) + ".";
+    const std::optional<std::string> deleting =
+        WhichSteps(steps, &VarnquilStepChecks::airCutDeletion);
+    line += " Air-cut deletion: " + (deleting ? "on" + *deleting : std::string("off")) + ".";
+    return line + "\n";
+}
+
+// The steps the "after" total takes at their time before, and why.
+std::string AfterTotalNote(const std::vector<VarnquilRunStep>& steps) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const VarnquilRunStep& s = steps[i];
+        if (s.partOf || s.minutesAfter) continue;
+        kept.push_back(std::to_string(i + 1) +
+                       (s.checkOnly ? " (check only)" : " (no optimised program)"));
+    }
+    if (kept.empty()) return {};
+    return "The \"after\" total counts " + std::string(kept.size() == 1 ? "step " : "steps ") +
+           JoinWithAnd(kept) + " at " + (kept.size() == 1 ? "its" : "their") + " time before.\n";
+}
+
+constexpr const char* kRowFormat = "%4s  %-18s %-10s %7s %13s %10s %10s %7s\n";
+
+std::string Row(const char* step, const std::string& program, const std::string& tool,
+                const std::string& moves, const std::string& removed, const std::string& before,
+                const std::string& after, const std::string& errors) {
+    char line[256];
+    std::snprintf(line, sizeof line, kRowFormat, step, program.c_str(), tool.c_str(), moves.c_str(),
+                  removed.c_str(), before.c_str(), after.c_str(), errors.c_str());
+    return line;
+}
+
+std::string Volume(const std::optional<double>& volume) {
+    if (!volume) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", *volume);
+    return text;
+}
+
+std::string StepRow(std::size_t i, const VarnquilRunStep& s) {
+    const std::string errors = std::to_string(s.errorBlocks);
+    const std::string number = std::to_string(i + 1);
+    if (s.partOf) {
+        const std::string in = "in step " + std::to_string(*s.partOf + 1);
+        return Row(number.c_str(), s.program, s.tool, std::to_string(s.moves), in, in, in, errors);
+    }
+    const std::string after = s.minutesAfter ? Minutes(*s.minutesAfter)
+                              : s.checkOnly  ? "check only"
+                                             : "-";
+    return Row(number.c_str(), s.program, s.tool, std::to_string(s.moves), Volume(s.removed),
+               Minutes(s.minutesBefore), after, errors);
+}
+
 }  // namespace
 
 std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
+                                                 const std::vector<VarnquilStepPlan>& plans,
                                                  std::string& error) {
     KvTextReader in;
     if (!vq::FileExists(files.report) || !in.Open(files.report)) {
@@ -116,52 +229,49 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
     VarnquilRunSummary summary;
     summary.files = files;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        const VarnquilStepPlan plan = i < plans.size() ? plans[i] : VarnquilStepPlan{};
         VarnquilRunStep step;
         step.program = Field(lists, "NC-NAME", i);
         step.tool = Field(lists, "TOOLNAME", i);
         step.optimized = Field(lists, "OPT-NC-FILE", i);
+        step.moves = plan.moves;
+        step.checkOnly = plan.checkOnly;
+        step.checks = plan.checks;
         step.minutesBefore = Number(lists, "G00-TIME", i) + Number(lists, "G01-TIME", i);
+        if (plan.calledBy && *plan.calledBy < static_cast<std::size_t>(count) &&
+            *plan.calledBy != i) {
+            step.partOf = plan.calledBy;
+            step.minutesBefore = plan.minutesAsCalled;
+        }
         if (!step.optimized.empty()) {
             step.minutesAfter = Number(lists, "OPT-G00-TIME", i) + Number(lists, "OPT-G01-TIME", i);
         }
         ReadIntValue(Field(lists, "ERROR-BLOCK", i), step.errorBlocks);
-        if (i < files.loadReports.size()) step.moves = CountMoves(files.loadReports[i]);
         summary.steps.push_back(std::move(step));
     }
     FillRemoved(summary);
+    FoldSubPrograms(summary);
     return summary;
 }
 
 std::string FormatRunSummary(const VarnquilRunSummary& summary) {
-    std::string out = "Project " + summary.files.project + "\n\n";
-    char line[256];
-    std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7s\n", "", "", "", "", "",
-                  "time", "time", "error");
-    out += line;
-    std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7s\n", "step", "program",
-                  "tool", "moves", "removed mm3", "before", "after", "blocks");
-    out += line;
+    std::string out = "Project " + summary.files.project + "\n";
+    out += ChecksLine(summary.steps) + "\n";
+    out += Row("", "", "", "", "", "time", "time", "error");
+    out += Row("step", "program", "tool", "moves", "removed mm3", "before", "after", "blocks");
     double before = 0, after = 0;
     int errors = 0;
     for (std::size_t i = 0; i < summary.steps.size(); ++i) {
         const VarnquilRunStep& s = summary.steps[i];
-        const std::string moves = s.moves ? std::to_string(*s.moves) : "-";
-        char removed[32] = "-";
-        if (s.removed) std::snprintf(removed, sizeof removed, "%.1f", *s.removed);
-        const std::string optimised = s.minutesAfter ? Minutes(*s.minutesAfter) : "-";
-        std::snprintf(line, sizeof line, "%4zu  %-18s %-10s %7s %13s %9s %9s %7d\n", i + 1,
-                      s.program.c_str(), s.tool.c_str(), moves.c_str(), removed,
-                      Minutes(s.minutesBefore).c_str(), optimised.c_str(), s.errorBlocks);
-        out += line;
+        out += StepRow(i, s);
+        errors += s.errorBlocks;
+        if (s.partOf) continue;
         before += s.minutesBefore;
         after += s.minutesAfter.value_or(s.minutesBefore);
-        errors += s.errorBlocks;
     }
-    char removed[32] = "-";
-    if (summary.totalRemoved) std::snprintf(removed, sizeof removed, "%.1f", *summary.totalRemoved);
-    std::snprintf(line, sizeof line, "%4s  %-18s %-10s %7s %13s %9s %9s %7d\n", "all", "", "", "",
-                  removed, Minutes(before).c_str(), Minutes(after).c_str(), errors);
-    out += line;
+    out += Row("all", "", "", "", Volume(summary.totalRemoved), Minutes(before), Minutes(after),
+               std::to_string(errors));
+    out += AfterTotalNote(summary.steps);
 
     out += "\nOptimised programs:\n";
     for (const VarnquilRunStep& s : summary.steps) {

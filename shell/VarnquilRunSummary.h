@@ -2,10 +2,12 @@
 
 // A short account of a finished calculation run, read back from the files it left: the
 // project report (per step the program, its tool, the machining times of the program and of
-// its optimised program, the blocks with errors), each step's load report (one line per move)
-// and the work Z-maps saved after the steps (the volume each step removed). scripts/run prints
-// it after a batch run.
+// its optimised program, the blocks with errors) and the work Z-maps saved after the steps (the
+// volume each step removed), together with what the project says of each step (its moves,
+// whether it is optimised, the sub-programs its program calls, what is checked). scripts/run
+// prints it after a batch run.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,15 +23,39 @@ struct VarnquilRunFiles {
     std::vector<std::string> loadReports;
 };
 
+// What the simulation of a step looks for besides the volume.
+struct VarnquilStepChecks {
+    bool shank = true;   // the shank touched: a cut beyond the cutting-edge length
+    bool holder = true;  // the holder touched
+    bool depth = false;  // a cut deeper than allowed
+    bool airCutDeletion = false;
+};
+
+// What the project says of a step (report row).
+struct VarnquilStepPlan {
+    int moves = 0;           // NC blocks that move the tool
+    bool checkOnly = false;  // optimisation off: simulated and checked, never rewritten
+    // A sub-program: the step whose program calls it, which cuts its volume, and its time
+    // there, minutes over all calls.
+    std::optional<std::size_t> calledBy;
+    double minutesAsCalled = 0;
+    VarnquilStepChecks checks;
+};
+
 struct VarnquilRunStep {
     std::string program;  // file name with extension
     std::string tool;
-    std::string optimized;               // the optimised program's path; empty when none
-    std::optional<int> moves;            // lines of the load report
-    std::optional<double> removed;       // mm^3; none when no work was saved after the step
-    double minutesBefore = 0;            // rapid + cutting time of the program
-    std::optional<double> minutesAfter;  // of the optimised program
+    std::string optimized;  // the optimised program's path; empty when none
+    int moves = 0;
+    bool checkOnly = false;
+    // A sub-program's volume and time belong to this step, which calls it.
+    std::optional<std::size_t> partOf;
+    std::optional<double> removed;  // mm^3; none when no work was saved after the step
+    // Rapid + cutting time of the program, with the sub-programs it calls.
+    double minutesBefore = 0;
+    std::optional<double> minutesAfter;  // likewise, of the optimised program
     int errorBlocks = 0;
+    VarnquilStepChecks checks;
 };
 
 struct VarnquilRunSummary {
@@ -39,10 +65,13 @@ struct VarnquilRunSummary {
     std::optional<double> totalRemoved;
 };
 
-// Reads the report and what it points to. None, with the reason in error, when the report
-// cannot be read or holds no NC-COUNT; load reports and work maps that are missing leave
-// their values empty.
-std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files, std::string& error);
+// Reads the report and what it points to; plans has one entry per report row (missing ones
+// count as plain steps). None, with the reason in error, when the report cannot be read or
+// holds no NC-COUNT; work maps that are missing leave their volumes empty.
+std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
+                                                 const std::vector<VarnquilStepPlan>& plans,
+                                                 std::string& error);
 
-// The summary as printed: one line per step, the totals, and where the outputs lie.
+// The summary as printed: what was checked, one line per step, the totals, and where the
+// outputs lie.
 std::string FormatRunSummary(const VarnquilRunSummary& summary);

@@ -51,6 +51,9 @@ void KvOpenGLCalls::Materialfv(int face, int pname, const float* params) {
 void KvOpenGLCalls::Enable(int cap) {
     glEnable(static_cast<GLenum>(cap));
 }
+void KvOpenGLCalls::Disable(int cap) {
+    glDisable(static_cast<GLenum>(cap));
+}
 void KvOpenGLCalls::LineStipple(int factor, unsigned short pattern) {
     glLineStipple(factor, pattern);
 }
@@ -115,7 +118,14 @@ void VarnquilScene::SetLight(double scale, const double ambient[3], const double
         p2[i] = -p1[i];
     }
     p1[3] = p2[3] = 1.0f;
+    // The three lights alone light the scene, light 0 with its ambient light only: GL's own
+    // ambient and light 0's default white light from the viewer would take every face past full
+    // brightness, and all faces of a colour would look the same.
+    const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glLightfv(GL_LIGHT0, GL_AMBIENT, a);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, none);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
     glLightfv(GL_LIGHT1, GL_DIFFUSE, d);
     glLightfv(GL_LIGHT1, GL_POSITION, p1);
     glLightfv(GL_LIGHT2, GL_DIFFUSE, d);
@@ -192,8 +202,13 @@ void VarnquilScene::DrawFrame() {
 
     const int flags = state_.flags;
     if ((flags & KvDisplayState::kToolPreview) && toolPreview_) toolPreview_();
+    // The faces lie a little behind their own edges and the paths on them, so that the lines are
+    // not lost in the faces' depth.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
     if (flags & KvDisplayState::kWork) project_.WorkDisplay().Draw();
     if (flags & KvDisplayState::kProduct) project_.ProductDisplay().Draw();
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glFlush();
     glDisable(GL_LIGHTING);
 

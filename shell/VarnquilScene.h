@@ -34,6 +34,7 @@ public:
     void Color3fv(const float* rgb) override;
     void Materialfv(int face, int pname, const float* params) override;
     void Enable(int cap) override;
+    void Disable(int cap) override;
     void LineStipple(int factor, unsigned short pattern) override;
     void LineWidth(float width) override;
 };

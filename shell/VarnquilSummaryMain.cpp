@@ -1,20 +1,29 @@
-// Prints the summary of the last calculation run of a project: per step the program, its tool,
-// the moves, the volume removed, the machining time before and after optimisation and the
-// blocks with errors, then where the outputs lie. The project is opened as the main program
-// opens it (same data folder and registry store), so the files are found by its own rules.
+// Prints the summary of the last calculation run of a project: what the run checked, per step
+// the program, its tool, the moves, the volume removed, the machining time before and after
+// optimisation and the blocks with errors, then where the outputs lie. The project is opened as
+// the main program opens it (same data folder and registry store), so the files are found by
+// its own rules.
 //
 //     VarnquilSummary <project.prb|project.prj>
 //
 // Exit code 0 when the summary was printed, 1 when the project or its report cannot be read.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "foundation/KvCalcSetData.h"
+#include "foundation/KvParam.h"
+#include "nc/KvNCBlock.h"
+#include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "project/KvProject.h"
 #include "shell/VarnquilGL.h"
 #include "shell/VarnquilRunSummary.h"
 
@@ -35,6 +44,83 @@ std::string LoadReportOf(VarnquilGL& main, const KvNCData& program) {
         if (fallback.empty()) fallback = path;
     }
     return fallback;
+}
+
+int CountMoves(const KvNCData& program) {
+    const auto blocks = program.UsedBlocks();
+    return static_cast<int>(
+        std::ranges::count_if(blocks, [](const KvNCBlock& b) { return b.valid; }));
+}
+
+int CountCalls(const KvNCData& caller, int programNo) {
+    int calls = 0;
+    for (const KvNCBlock& block : caller.UsedBlocks()) {
+        for (const KvNCAnnotation& note : block.Notes()) {
+            if (note.key == kNoteSubCall && note.a == programNo) ++calls;
+        }
+    }
+    return calls;
+}
+
+// The first step whose program calls the program of step i; none when no step does.
+std::optional<int> CallerOf(KvProject& project, int i) {
+    const int programNo = project.Process(i).programNo;
+    if (programNo == 0) return std::nullopt;
+    for (int k = 0; k < project.processCount; ++k) {
+        if (k != i && CountCalls(project.Process(k), programNo) > 0) return k;
+    }
+    return std::nullopt;
+}
+
+// A sub-program is cut by the step at the top of its chain of callers. Its time there: the
+// caller's display data follow every call and leave the called program's times measured from
+// the point of the (last) call; the calls of one program differ only in where they start.
+void PlaceSubProgram(VarnquilGL& main, int i, VarnquilStepPlan& plan) {
+    KvProject& project = main.Project();
+    std::optional<int> caller = CallerOf(project, i);
+    if (!caller) return;
+    const int calls = CountCalls(project.Process(*caller), project.Process(i).programNo);
+    for (int depth = 0; depth < project.processCount; ++depth) {
+        const std::optional<int> above = CallerOf(project, *caller);
+        if (!above || *above == i) break;
+        caller = above;
+    }
+    KvCoordPoint start{};
+    project.GetStartPosition(*caller, start);
+    main.BuildDisplay(project.Process(*caller), start);
+    const KvNCViewData& view = project.Process(i).view;
+    plan.calledBy = static_cast<std::size_t>(*caller);
+    plan.minutesAsCalled = (view.rapidTime + view.feedTime) * calls;
+}
+
+VarnquilStepChecks ChecksOf(const KvCalcSetData& calc, const KvParam& settings) {
+    VarnquilStepChecks checks;
+    checks.shank = calc.edgeCkMode != 0;
+    // A run that works out the stick-out a tool needs may take the holder's reach as that
+    // length instead of a collision.
+    checks.holder = !(calc.calcToolLen == 1 && settings.optShankError == 1);
+    checks.depth = calc.depthCkMode == 1;
+    // A step that is only checked never rewrites its program: the run switches its air-cut
+    // deletion off whatever the project says.
+    checks.airCutDeletion = calc.aircutMode != 0 && calc.optCalcMode != 0;
+    return checks;
+}
+
+std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main) {
+    KvProject& project = main.Project();
+    std::vector<VarnquilStepPlan> plans(static_cast<std::size_t>(project.processCount));
+    for (int i = 0; i < project.processCount; ++i) {
+        const KvNCData& program = project.Process(i);
+        VarnquilStepPlan& plan = plans[static_cast<std::size_t>(i)];
+        plan.moves = CountMoves(program);
+        plan.checkOnly = program.calc.optCalcMode == 0;
+        plan.checks = ChecksOf(program.calc, main.Settings());
+    }
+    // After all steps were read: rebuilding a caller's display data changes its sub-programs'.
+    for (int i = 0; i < project.processCount; ++i) {
+        PlaceSubProgram(main, i, plans[static_cast<std::size_t>(i)]);
+    }
+    return plans;
 }
 
 }  // namespace
@@ -71,7 +157,7 @@ int main(int argc, char** argv) {
         files.loadReports.push_back(LoadReportOf(main, p.Process(i)));
     }
     std::string error;
-    const auto summary = ReadRunSummary(files, error);
+    const auto summary = ReadRunSummary(files, StepPlans(main), error);
     if (!summary) {
         std::fprintf(stderr, "VarnquilSummary: %s\n", error.c_str());
         return 1;

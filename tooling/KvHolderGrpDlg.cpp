@@ -26,28 +26,39 @@ constexpr int kHolderMaterial = 3;
 // Sections a set may stack into its preview.
 constexpr int kMaxSections = 1000;
 
+// The slots' rows, the machine side (the last slot) at the top.
+constexpr int kSlotTop = 212;
+constexpr int kSlotPitch = 14;
+
 vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{G::kTemplateId, "ホルダセット", 420, 330, {}};
-    auto& c = t.controls;
-    c.push_back({G::kSetList, ControlKind::ReportList, "", {}, vq::FullRowSelect});
-    c.push_back({2227, ControlKind::Static, "ホルダセット"});
-    c.push_back({2169, ControlKind::Static, "名称"});
-    c.push_back({G::kName, ControlKind::Edit, ""});
-    c.push_back({G::kRegister, ControlKind::PushButton, "追加・更新"});
-    c.push_back({G::kDelete, ControlKind::PushButton, "削除"});
-    c.push_back({1720, ControlKind::Static, "傾斜・旋回角"});
-    c.push_back({G::kAngle1, ControlKind::Edit, ""});
-    c.push_back({G::kAngle2, ControlKind::Edit, ""});
-    c.push_back({2228, ControlKind::Static, "内容"});
-    c.push_back({2157, ControlKind::Static, "チャック・ホルダ"});
-    c.push_back({2229, ControlKind::Static, "高さ"});
-    c.push_back({2230, ControlKind::Static, "↑\n機\n械\n側"});
-    c.push_back({2231, ControlKind::Static, "工\n具\n側\n↓"});
+    vq::DialogTemplate t{G::kTemplateId, "ホルダセット", 420, 325, {}};
+    t.controls = {
+        {G::kSetList, ControlKind::ReportList, "", {4, 4, 412, 120}, vq::FullRowSelect},
+        {2227, ControlKind::GroupBox, "ホルダセット", {4, 128, 200, 50}},
+        {2169, ControlKind::Static, "名称", {10, 142, 30, 8}},
+        {G::kName, ControlKind::Edit, "", {44, 140, 150, 12}},
+        {1720, ControlKind::Static, "傾斜・旋回角", {10, 158, 50, 8}},
+        {G::kAngle1, ControlKind::Edit, "", {64, 156, 40, 12}},
+        {G::kAngle2, ControlKind::Edit, "", {108, 156, 40, 12}},
+        {G::kRegister, ControlKind::PushButton, "追加・更新", {212, 139, 50, 14}},
+        {G::kDelete, ControlKind::PushButton, "削除", {212, 157, 50, 14}},
+
+        {2228, ControlKind::GroupBox, "内容", {4, 184, 270, 112}},
+        {2157, ControlKind::Static, "チャック・ホルダ", {30, 200, 126, 8}},
+        {2229, ControlKind::Static, "高さ", {162, 200, 40, 8}},
+        {2230, ControlKind::Static, "↑\n機\n械\n側", {10, kSlotTop, 12, 32}},
+        {2231,
+         ControlKind::Static,
+         "工\n具\n側\n↓",
+         {10, kSlotTop + 4 * kSlotPitch + 12 - 32, 12, 32}},
+    };
     for (int slot = 0; slot < KvHolderGroup::kMaxHolders; ++slot) {
-        c.push_back({G::kHolderFirst + slot, ControlKind::DropList, ""});
-        c.push_back({G::kHeightFirst + slot, ControlKind::Edit, ""});
+        const int y = kSlotTop + (KvHolderGroup::kMaxHolders - 1 - slot) * kSlotPitch;
+        t.controls.push_back({G::kHolderFirst + slot, ControlKind::DropList, "", {30, y, 126, 80}});
+        t.controls.push_back({G::kHeightFirst + slot, ControlKind::Edit, "", {162, y, 48, 12}});
     }
-    c.push_back({G::kClear, ControlKind::PushButton, "クリア"});
+    t.controls.push_back(
+        {G::kClear, ControlKind::PushButton, "クリア", {216, kSlotTop + 4 * kSlotPitch, 50, 14}});
     return t;
 }
 

@@ -28,49 +28,47 @@ constexpr int kHolderMaterial = 3;
 // Two rows are the same when their sizes differ by less than this.
 constexpr double kSameSize = 0.001;
 
-vq::ControlTemplate Label(const char* text, int id = vq::kStaticId) {
-    return {id, ControlKind::Static, text};
-}
-vq::ControlTemplate Field(int id, unsigned style = 0) {
-    return {id, ControlKind::Edit, "", {}, style};
-}
-vq::ControlTemplate Button(int id, const char* text, unsigned style = 0) {
-    return {id, ControlKind::PushButton, text, {}, style};
-}
-
 vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{H::kTemplateId, "チャック・ホルダ", 420, 330, {}};
-    auto& c = t.controls;
-    c.push_back({H::kHolderList, ControlKind::ReportList, "", {}, vq::FullRowSelect});
-    c.push_back(Label("共通", 2168));
-    c.push_back(Label("名称", 2169));
-    c.push_back(Field(H::kName));
-    c.push_back(Button(H::kAddUpdate, "追加・更新"));
-    c.push_back(Button(H::kDelete, "削除"));
-    c.push_back(Label("最小つかみ量 (mm)", 2170));
-    c.push_back(Field(H::kMinClamp));
-    c.push_back(Label("傾斜・旋回角", 1720));
-    c.push_back(Field(H::kAngle1));
-    c.push_back(Field(H::kAngle2));
-    c.push_back(Label("形状", 2171));
-    c.push_back({1154, ControlKind::CheckBox, "角型", {}, vq::Hidden});
-    c.push_back(
-        {H::kRowList, ControlKind::ReportList, "", {}, vq::FullRowSelect | vq::MultiSelect});
-    c.push_back(Field(H::kPart, vq::Disabled));
-    c.push_back({H::kKind, ControlKind::DropList, "", {}, vq::Disabled});
-    c.push_back(Field(H::kZ, vq::Disabled));
-    c.push_back(Field(H::kDiameter, vq::Disabled));
-    c.push_back(Field(H::kYSize, vq::Disabled));
-    c.push_back(Button(H::kInputAid, "入力補助"));
-    c.push_back(Button(H::kAddRow, "列追加"));
-    c.push_back(Button(H::kEditRow, "列編集"));
-    c.push_back(Button(H::kDeleteRows, "列削除"));
-    c.push_back(Button(H::kUpdateRow, "更新", vq::Hidden));
-    c.push_back(Button(H::kCancelRow, "キャンセル", vq::Hidden));
-    c.push_back(Label("部位名", 2172));
-    c.push_back({H::kPartNames, ControlKind::ListBox, ""});
-    c.push_back(Field(H::kPartNameText));
-    c.push_back(Button(H::kPartNameUpdate, "更新"));
+    vq::DialogTemplate t{H::kTemplateId, "チャック・ホルダ", 420, 325, {}};
+    t.controls = {
+        {H::kHolderList, ControlKind::ReportList, "", {4, 4, 304, 96}, vq::FullRowSelect},
+        // The part names are common to every holder.
+        {2168, ControlKind::GroupBox, "共通", {312, 0, 104, 100}},
+        {2172, ControlKind::Static, "部位名", {318, 12, 40, 8}},
+        {H::kPartNames, ControlKind::ListBox, "", {318, 22, 92, 56}},
+        {H::kPartNameText, ControlKind::Edit, "", {318, 82, 56, 12}},
+        {H::kPartNameUpdate, ControlKind::PushButton, "更新", {378, 81, 32, 14}},
+
+        {2169, ControlKind::Static, "名称", {4, 106, 30, 8}},
+        {H::kName, ControlKind::Edit, "", {36, 104, 120, 12}},
+        {H::kAddUpdate, ControlKind::PushButton, "追加・更新", {160, 103, 50, 14}},
+        {H::kDelete, ControlKind::PushButton, "削除", {214, 103, 50, 14}},
+        {2170, ControlKind::Static, "最小つかみ量 (mm)", {4, 122, 70, 8}},
+        {H::kMinClamp, ControlKind::Edit, "", {76, 120, 48, 12}},
+        {1720, ControlKind::Static, "傾斜・旋回角", {134, 122, 50, 8}},
+        {H::kAngle1, ControlKind::Edit, "", {186, 120, 40, 12}},
+        {H::kAngle2, ControlKind::Edit, "", {230, 120, 40, 12}},
+
+        // The shape rows; the row's fields lie under the list's columns.
+        {2171, ControlKind::GroupBox, "形状", {4, 136, 412, 146}},
+        {H::kRowList,
+         ControlKind::ReportList,
+         "",
+         {10, 148, 284, 110},
+         vq::FullRowSelect | vq::MultiSelect},
+        {H::kPart, ControlKind::Edit, "", {10, 264, 30, 12}, vq::Disabled},
+        {H::kKind, ControlKind::DropList, "", {42, 264, 78, 60}, vq::Disabled},
+        {H::kZ, ControlKind::Edit, "", {124, 264, 49, 12}, vq::Disabled},
+        {H::kDiameter, ControlKind::Edit, "", {177, 264, 49, 12}, vq::Disabled},
+        {H::kYSize, ControlKind::Edit, "", {230, 264, 49, 12}, vq::Disabled},
+        {1154, ControlKind::CheckBox, "角型", {300, 266, 40, 10}, vq::Hidden},
+        {H::kInputAid, ControlKind::PushButton, "入力補助", {300, 148, 50, 14}},
+        {H::kAddRow, ControlKind::PushButton, "列追加", {300, 166, 50, 14}},
+        {H::kEditRow, ControlKind::PushButton, "列編集", {300, 184, 50, 14}},
+        {H::kDeleteRows, ControlKind::PushButton, "列削除", {300, 202, 50, 14}},
+        {H::kUpdateRow, ControlKind::PushButton, "更新", {300, 226, 50, 14}, vq::Hidden},
+        {H::kCancelRow, ControlKind::PushButton, "キャンセル", {300, 244, 50, 14}, vq::Hidden},
+    };
     return t;
 }
 

@@ -113,7 +113,8 @@ public:
     // Merges another tool file and its holder file; -1 a CSV path, -2 the tool file or -3 the
     // holder file unreadable, 0 cancelled, else the tools, holders and sets added or replaced.
     int MergeToolFile(const std::string& path, bool interactive);
-    // Imports a tool CSV file; -1 when it cannot be opened, else the tools added or replaced.
+    // Imports a tool CSV file; -1 when it cannot be opened or lies past the text files' limits
+    // (said in a message), else the tools added or replaced.
     int ImportToolCsv(const std::string& path);
 
     int ShowPanel() override;

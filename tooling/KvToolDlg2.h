@@ -1,29 +1,32 @@
 #pragma once
 
-// The tool picker ("工具選択"): the tools and the chuck-holders of read-only copies of the
-// libraries, on two tabs. The calculation dialog creates it once and keeps it; the ATC pages run
-// it to name the tool of a pocket. Its copies are only as fresh as the last ReloadData: the
-// calculation dialogs' refresh marks them changed, and the next use with the only-if-changed flag
-// reads the tool and holder files again.
+// The tool picker ("工具選択"): the tool list page and the chuck-holder page on read-only copies
+// of the libraries, on two tabs. The calculation dialog creates it once and keeps it; the ATC
+// pages run it to name the tool of a pocket, which is the tool the tool page shows after OK (the
+// row selected last). Its copies are only as fresh as the last ReloadData: the calculation
+// dialogs' refresh marks them changed, and the next use with the only-if-changed flag reads the
+// tool and holder files again.
 
+#include <optional>
 #include <string>
 
 #include "foundation/KvMachineATC.h"
 #include "platform/Dialog.h"
-#include "platform/MessageService.h"
-#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvHolderSetDlg.h"
 #include "tooling/KvLibraryFiles.h"
-#include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolSetDlg.h"
+
+class KvParam;
 
 class KvToolDlg2 : public vq::Dialog, public KvToolPicker {
 public:
     static constexpr int kTemplateId = 186;
-    enum ControlId { kTabs = 1324, kToolList = 1134, kHolderList = 1142 };
+    enum ControlId { kTabs = 1324 };
     enum Tab { kToolTab = 0, kHolderTab = 1 };
 
     // Reads the tool and holder files of the place (the current project, the settings'
     // TOOL-FOLDER).
-    explicit KvToolDlg2(KvLibraryPlace place, vq::Window* parent = nullptr);
+    KvToolDlg2(KvParam& settings, KvLibraryPlace place, vq::Window* parent = nullptr);
 
     // Reads both files again; with onlyIfChanged 1 only when the libraries were marked changed
     // since the last reload. Returns 1.
@@ -34,10 +37,10 @@ public:
     int IsChanged() const { return changed_; }
     int IsInitialised() const { return initialised_; }
 
-    const KvToolLibrary& Tools() const { return tools_; }
-    const KvHolderLibrary& Holders() const { return holders_; }
-    // The tool of the row selected last; empty before any.
-    const std::string& PickedTool() const { return picked_; }
+    KvToolSetDlg& ToolPage() { return toolPage_; }
+    KvHolderSetDlg& HolderPage() { return holderPage_; }
+    const KvToolLibrary& Tools() const { return toolPage_.Library(); }
+    const KvHolderLibrary& Holders() const { return holderPage_.Library(); }
 
     // Reloads when changed, runs the picker modally and gives the picked tool's name after OK.
     std::optional<std::string> PickTool() override;
@@ -46,13 +49,12 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void FillLists();
     void OnTabChange();
-    void OnToolSelected();
 
     KvLibraryPlace place_;
-    KvToolLibrary tools_;
-    KvHolderLibrary holders_;
+    KvHolderSetDlg holderPage_;
+    KvToolSetDlg toolPage_;
+    // The tool picked last, shown again when the picker opens.
     std::string picked_;
     unsigned char initialised_ = 0;
     unsigned char changed_ = 0;

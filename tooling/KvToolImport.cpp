@@ -9,9 +9,9 @@
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
+#include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
-#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "tooling/KvToolDlg.h"
 #include "tooling/KvToolShellServices.h"
@@ -161,8 +161,9 @@ int KvToolDlg::MergeToolFile(const std::string& path, bool interactive) {
 }
 
 int KvToolDlg::ImportToolCsv(const std::string& path) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(path);
-    if (!bytes) return -1;
+    // A file from outside: one past the text files' limits is refused with a message.
+    const std::optional<std::string> bytes = ReadTextFileBytes(path);
+    if (!bytes || !CheckTextFileLines(*bytes, path)) return -1;
     std::vector<std::string> lines;
     {
         const std::string text = vq::Cp932ToUtf8Lenient(*bytes);

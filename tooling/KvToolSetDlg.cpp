@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
@@ -96,77 +97,106 @@ constexpr std::array<ColumnSpec, 8> kColumns{{{"*", 15},
                                               {"先端角", 60},
                                               {"工具長", 60}}};
 
-vq::ControlTemplate Label(const char* text, int id = vq::kStaticId) {
-    return {id, ControlKind::Static, text};
-}
-vq::ControlTemplate Field(int id, unsigned style = 0) {
-    return {id, ControlKind::Edit, "", {}, style};
-}
-vq::ControlTemplate Button(int id, const char* text, unsigned style = 0, int image = 0) {
-    return {id, ControlKind::PushButton, text, {}, style, image};
-}
-vq::ControlTemplate CheckBox(int id, const char* text) {
-    return {id, ControlKind::CheckBox, text};
+// A size field and its label (with the label's id where the catalogue relabels it), one row of
+// a column of fields.
+struct SizeField {
+    const char* label;
+    int field;
+    int labelId;
+};
+
+// The three columns of fields under the list: label, then field, a row every 14 units.
+constexpr int kFieldTop = 142;
+constexpr int kRowPitch = 14;
+constexpr int kLabelWidth = 68;
+constexpr int kFieldWidth = 48;
+
+constexpr SizeField kCutterSizes[] = {
+    {"工具直径 (mm)", D::kDiameter, 2158},
+    {"刃先Ｒ (mm)", D::kRadius, 2159},
+    {"先端角 (°)", D::kAngle, D::kAngleLabel},
+    {"工具長 (mm)", D::kLength, 2160},
+    {"刃長 (mm)", D::kEdge, 2161},
+    {"突き出し長 (mm)", D::kRealLen, 2162},
+    {"刃数", D::kFlutes, 2163},
+};
+constexpr SizeField kShankSizes[] = {
+    {"シャンク径 (mm)", D::kShankDiam, 2165},     {"下径 (mm)", D::kLowDiam, vq::kStaticId},
+    {"テーパ上径 (mm)", D::kUpDiam, 2166},        {"TP首下長さ(mm)", D::kTpNoseLen, vq::kStaticId},
+    {"首下長さ (mm)", D::kNeckLen, 2167},         {"テーパ角 (°)", D::kShankAngle, 2164},
+    {"センター深さ (mm)", D::kCenterDepth, 2057}, {"チップ幅 (mm)", D::kChipWidth, 2058},
+};
+constexpr SizeField kBarrelSizes[] = {
+    {"バレルZ", D::kBarrelZ, vq::kStaticId},
+    {"バレルR", D::kBarrelR, vq::kStaticId},
+    {"レンズR", D::kLensR, vq::kStaticId},
+};
+
+void AddSizeColumn(vq::DialogTemplate& t, std::span<const SizeField> sizes, int x, int top) {
+    int y = top;
+    for (const SizeField& size : sizes) {
+        t.controls.push_back(
+            {size.labelId, ControlKind::Static, size.label, {x, y + 2, kLabelWidth, 8}});
+        t.controls.push_back(
+            {size.field, ControlKind::Edit, "", {x + kLabelWidth + 2, y, kFieldWidth, 12}});
+        y += kRowPitch;
+    }
 }
 
+vq::ControlTemplate Button(int id, const char* text, vq::Rect rect, unsigned style = 0) {
+    return {id, ControlKind::PushButton, text, rect, style};
+}
+
+// Type buttons in two columns; the long last one has a row of its own.
+constexpr vq::Rect kTypeRects[9] = {
+    {8, 196, 62, 10},  {72, 196, 62, 10}, {8, 207, 62, 10},  {72, 207, 62, 10}, {8, 218, 62, 10},
+    {72, 218, 62, 10}, {8, 229, 62, 10},  {72, 229, 62, 10}, {8, 240, 80, 10},
+};
+
 vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{D::kTemplateId, "工具", 420, 330, {}};
+    vq::DialogTemplate t{D::kTemplateId, "工具", 420, 325, {}};
     auto& c = t.controls;
-    c.push_back({D::kList, ControlKind::ReportList, "", {}, vq::MultiSelect | vq::FullRowSelect});
-    for (const HintButton& b : kHintButtons) c.push_back(Button(b.id, "", vq::OwnerDraw, b.image));
-    c.push_back(Label("No"));
-    c.push_back(Field(D::kNumber, vq::ReadOnly));
-    c.push_back(Label("工具名"));
-    c.push_back(Field(D::kName));
-    c.push_back(Label("チャック・ホルダ"));
-    c.push_back({D::kHolder, ControlKind::ComboBox, ""});
+    c.push_back({D::kList,
+                 ControlKind::ReportList,
+                 "",
+                 {4, 4, 412, 116},
+                 vq::MultiSelect | vq::FullRowSelect});
+    // The mark buttons in a row under the list, in the order of their pictures.
+    int x = 4;
+    for (const HintButton& b : kHintButtons) {
+        c.push_back({b.id, ControlKind::PushButton, "", {x, 124, 22, 14}, 0, b.image});
+        x += 24;
+    }
+
+    c.push_back({vq::kStaticId, ControlKind::Static, "No", {4, kFieldTop + 2, 24, 8}});
+    c.push_back({D::kNumber, ControlKind::Edit, "", {30, kFieldTop, 30, 12}, vq::ReadOnly});
+    c.push_back({vq::kStaticId, ControlKind::Static, "工具名", {4, 158, 26, 8}});
+    c.push_back({D::kName, ControlKind::Edit, "", {30, 156, 106, 12}});
+    c.push_back({vq::kStaticId, ControlKind::Static, "チャック・ホルダ", {4, 172, 66, 8}});
+    c.push_back({D::kHolder, ControlKind::ComboBox, "", {70, 170, 66, 80}});
+    c.push_back({vq::kStaticId, ControlKind::GroupBox, "", {4, 186, 132, 66}});
     for (int k = 0; k < 9; ++k) {
-        c.push_back({D::kTypeFirst + k,
-                     ControlKind::RadioButton,
-                     kTypeNames[k],
-                     {},
+        c.push_back({D::kTypeFirst + k, ControlKind::RadioButton, kTypeNames[k], kTypeRects[k],
                      k == 0 ? unsigned{vq::Group} : 0u});
     }
-    // Each size field with its label (and the label's id where the catalogue relabels it).
-    struct SizeField {
-        const char* label;
-        int field;
-        int labelId;
-    };
-    const SizeField sizes[] = {{"工具直径 (mm)", D::kDiameter, 2158},
-                               {"刃先Ｒ (mm)", D::kRadius, 2159},
-                               {"工具長 (mm)", D::kLength, 2160},
-                               {"刃長 (mm)", D::kEdge, 2161},
-                               {"突き出し長 (mm)", D::kRealLen, 2162},
-                               {"刃数", D::kFlutes, 2163},
-                               {"シャンク径 (mm)", D::kShankDiam, 2165},
-                               {"下径 (mm)", D::kLowDiam, vq::kStaticId},
-                               {"テーパ上径 (mm)", D::kUpDiam, 2166},
-                               {"TP首下長さ(mm)", D::kTpNoseLen, vq::kStaticId},
-                               {"首下長さ (mm)", D::kNeckLen, 2167},
-                               {"テーパ角 (°)", D::kShankAngle, 2164},
-                               {"センター深さ (mm)", D::kCenterDepth, 2057},
-                               {"チップ幅 (mm)", D::kChipWidth, 2058},
-                               {"バレルZ", D::kBarrelZ, vq::kStaticId},
-                               {"バレルR", D::kBarrelR, vq::kStaticId},
-                               {"レンズR", D::kLensR, vq::kStaticId}};
-    for (const SizeField& size : sizes) {
-        c.push_back(Label(size.label, size.labelId));
-        c.push_back(Field(size.field));
-    }
-    c.push_back(Label("先端角 (°)", D::kAngleLabel));
-    c.push_back(Field(D::kAngle));
-    c.push_back(Button(D::kFeedPerTooth, "１刃切削量"));
-    c.push_back(Field(D::kCutVolume));
-    c.push_back(CheckBox(D::kAutoCv, "自動"));
-    c.push_back(CheckBox(D::kCalcData, "有効"));
-    c.push_back(CheckBox(D::kTaperShank, "テーパシャンク"));
-    c.push_back(Button(D::kCalcParams, "計算パラメータ"));
-    c.push_back(Button(D::kRenumber, "No 付け替え"));
-    c.push_back(Button(D::kEdit, "編集"));
-    c.push_back(Button(D::kDelete, "削除"));
-    c.push_back(Button(D::kAddUpdate, "追加・更新", vq::Hidden));
-    c.push_back(Button(D::kCancelEdit, "キャンセル", vq::Hidden));
+    AddSizeColumn(t, kBarrelSizes, 4, 256);
+
+    AddSizeColumn(t, kCutterSizes, 142, kFieldTop);
+    c.push_back(Button(D::kFeedPerTooth, "１刃切削量", {142, 240, 68, 14}));
+    c.push_back({D::kCutVolume, ControlKind::Edit, "", {212, 241, 48, 12}});
+    c.push_back({D::kAutoCv, ControlKind::CheckBox, "自動", {142, 257, 40, 10}});
+    c.push_back({D::kCalcData, ControlKind::CheckBox, "有効", {186, 257, 40, 10}});
+    c.push_back(Button(D::kCalcParams, "計算パラメータ", {142, 271, 68, 14}));
+
+    c.push_back(
+        {D::kTaperShank, ControlKind::CheckBox, "テーパシャンク", {284, kFieldTop + 1, 80, 10}});
+    AddSizeColumn(t, kShankSizes, 284, 156);
+
+    c.push_back(Button(D::kRenumber, "No 付け替え", {4, 306, 56, 14}));
+    c.push_back(Button(D::kEdit, "編集", {310, 306, 50, 14}));
+    c.push_back(Button(D::kDelete, "削除", {364, 306, 50, 14}));
+    c.push_back(Button(D::kAddUpdate, "追加・更新", {310, 306, 50, 14}, vq::Hidden));
+    c.push_back(Button(D::kCancelEdit, "キャンセル", {364, 306, 50, 14}, vq::Hidden));
     return t;
 }
 

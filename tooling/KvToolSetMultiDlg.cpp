@@ -1,7 +1,9 @@
 #include "tooling/KvToolSetMultiDlg.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <variant>
 
 #include "foundation/KvCalcSetData.h"
@@ -104,41 +106,90 @@ constexpr int TypeRadioId(int type) {
     return type == 0 ? 1530 : 1531 + type;
 }
 
-constexpr std::array<std::pair<int, const char*>, 19> kFields{{
-    {2055, "チップ幅 (mm)"}, {2056, "センター深さ (mm)"}, {2449, "バレルZ"},
-    {2447, "バレルR"},       {2448, "レンズR"},           {1129, "工具直径 (mm)"},
-    {1130, "刃先Ｒ (mm)"},   {1131, "先端角 (°)"},        {1126, "刃数"},
-    {1183, "１刃切削量"},    {1136, "テーパ角 (°)"},      {1139, "シャンク径 (mm)"},
-    {2477, "下径 (mm)"},     {1924, "テーパ上径 (mm)"},   {2420, "TP首下長さ(mm)"},
-    {1025, "首下長さ (mm)"}, {1165, "突き出し長 (mm)"},   {1140, "工具長 (mm)"},
-    {1141, "刃長 (mm)"},
-}};
+// Each toggle button stands as the label beside the field it copies: the type and the holder
+// across the top, then two columns of fields, the cutter's and the shank's.
+struct FieldRow {
+    int toggle;
+    int field;
+};
+constexpr int kRowPitch = 15;
+constexpr int kToggleWidth = 72;
+constexpr int kFieldWidth = 60;
+constexpr int kColumns[2] = {7, 185};
+constexpr int kColumnTop = 67;
+
+constexpr FieldRow kCutterRows[] = {
+    {2108, 1129}, {2109, 1130}, {2110, 1131}, {1786, 1140}, {2111, 1141},
+    {2112, 1165}, {2113, 1126}, {1182, 1183}, {2119, 1883},
+};
+constexpr FieldRow kShankRows[] = {
+    {2114, 1135}, {2115, 1136}, {2116, 1139}, {2117, 1924}, {2118, 1025}, {2478, 2420},
+    {2479, 2477}, {2061, 2055}, {2107, 2056}, {2451, 2449}, {2453, 2447}, {2454, 2448},
+};
+
+struct Placed {
+    int id;
+    vq::Rect rect;
+};
+
+// Where each toggle and each field lies.
+std::vector<Placed> Places() {
+    std::vector<Placed> placed{{2032, {7, 7, kToggleWidth, 12}},
+                               {2363, {7, 49, kToggleWidth, 12}},
+                               {M::kHolder, {83, 48, 120, 80}}};
+    for (int type = 0; type < 9; ++type) {
+        placed.push_back({TypeRadioId(type), {83 + type % 3 * 90, 8 + type / 3 * 12, 86, 10}});
+    }
+    int column = 0;
+    for (std::span<const FieldRow> rows :
+         {std::span<const FieldRow>(kCutterRows), std::span<const FieldRow>(kShankRows)}) {
+        int y = kColumnTop;
+        const int x = kColumns[column++];
+        for (const FieldRow& row : rows) {
+            placed.push_back({row.toggle, {x, y, kToggleWidth, 12}});
+            const bool check = row.field == 1883 || row.field == 1135;
+            placed.push_back({row.field, check ? vq::Rect{x + 76, y + 1, 72, 10}
+                                               : vq::Rect{x + 76, y, kFieldWidth, 12}});
+            // "自動" beside the cut amount it switches.
+            if (row.field == 1183) placed.push_back({1863, {x + 140, y + 1, 34, 10}});
+            y += kRowPitch;
+        }
+    }
+    return placed;
+}
+
+vq::Rect RectOf(const std::vector<Placed>& placed, int id) {
+    for (const Placed& p : placed) {
+        if (p.id == id) return p.rect;
+    }
+    throw std::logic_error("no place for control " + std::to_string(id));
+}
 
 vq::DialogTemplate MakeTemplate() {
+    const std::vector<Placed> placed = Places();
     vq::DialogTemplate t{M::kTemplateId, "複数工具編集", 360, 300, {}};
     auto& c = t.controls;
     for (const Toggle& toggle : kToggles) {
-        c.push_back({toggle.id, ControlKind::PushButton, toggle.label, {}, vq::OwnerDraw});
+        c.push_back({toggle.id, ControlKind::PushButton, toggle.label, RectOf(placed, toggle.id),
+                     vq::OwnerDraw});
     }
-    c.push_back({M::kHolder, ControlKind::ComboBox, ""});
+    c.push_back({M::kHolder, ControlKind::ComboBox, "", RectOf(placed, M::kHolder)});
     for (int type = 0; type < 9; ++type) {
-        c.push_back({TypeRadioId(type),
-                     ControlKind::RadioButton,
-                     KvToolSetDlg::TypeNames()[type],
-                     {},
-                     type == 0 ? unsigned{vq::Group} : 0u});
+        c.push_back({TypeRadioId(type), ControlKind::RadioButton, KvToolSetDlg::TypeNames()[type],
+                     RectOf(placed, TypeRadioId(type)), type == 0 ? unsigned{vq::Group} : 0u});
     }
-    c.push_back({1135, ControlKind::CheckBox, "テーパシャンク"});
-    for (const auto& [id, label] : kFields) {
-        c.push_back({vq::kStaticId, ControlKind::Static, label});
-        c.push_back({id, ControlKind::Edit, ""});
+    c.push_back({1135, ControlKind::CheckBox, "テーパシャンク", RectOf(placed, 1135)});
+    for (int id : {2055, 2056, 2449, 2447, 2448, 1129, 1130, 1131, 1126, 1183, 1136, 1139, 2477,
+                   1924, 2420, 1025, 1165, 1140, 1141}) {
+        c.push_back({id, ControlKind::Edit, "", RectOf(placed, id)});
     }
-    c.push_back({1863, ControlKind::CheckBox, "自動"});
-    c.push_back({1883, ControlKind::CheckBox, "有効"});
-    c.push_back({M::kAllOn, ControlKind::PushButton, "全項目ON"});
-    c.push_back({M::kAllOff, ControlKind::PushButton, "全項目OFF"});
-    c.push_back({M::kApply, ControlKind::PushButton, "一括変更", {}, vq::DefaultButton});
-    c.push_back({M::kClose, ControlKind::PushButton, "キャンセル"});
+    c.push_back({1863, ControlKind::CheckBox, "自動", RectOf(placed, 1863)});
+    c.push_back({1883, ControlKind::CheckBox, "有効", RectOf(placed, 1883)});
+    c.push_back({M::kAllOn, ControlKind::PushButton, "全項目ON", {7, 272, 56, 14}});
+    c.push_back({M::kAllOff, ControlKind::PushButton, "全項目OFF", {67, 272, 56, 14}});
+    c.push_back(
+        {M::kApply, ControlKind::PushButton, "一括変更", {240, 272, 52, 14}, vq::DefaultButton});
+    c.push_back({M::kClose, ControlKind::PushButton, "キャンセル", {296, 272, 56, 14}});
     return t;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/MessageService.h"
+#include "platform/gui/ControlMetrics.h"
 #include "platform/gui/GuiFonts.h"
 #include "platform/gui/GuiImages.h"
 #include "platform/gui/ImGuiSurface.h"
@@ -121,12 +122,6 @@ const char* ControlPainter::Label(const std::string& text) {
     return text.c_str();
 }
 
-float ControlPainter::FramePaddingFor(float height) const {
-    // Frames fit the template's rectangle: a 13-pixel font in a 12-unit edit leaves 3 pixels.
-    const float padding = (height - ImGui::GetFontSize()) / 2;
-    return std::clamp(std::floor(padding), 0.0f, ImGui::GetStyle().FramePadding.y);
-}
-
 void ControlPainter::Queue(const Target& t, std::function<void(Dialog&)> action) {
     if (!frame_.gate.ControlOpen(t.dialog, t.control)) return;
     frame_.actions.AddFor(
@@ -222,8 +217,10 @@ void ControlPainter::Static(const Target& t) {
     const ImVec4 clip(t.pos.x, t.pos.y, t.pos.x + t.size.x, t.pos.y + t.size.y);
     const ImU32 color =
         ImGui::GetColorU32(t.control.IsEnabled() ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+    // Only a multi-line label wraps; a label breaks its lines at line feeds.
+    const float wrap = t.control.HasStyle(MultiLine) ? t.size.x : 0.0f;
     ImGui::GetWindowDrawList()->AddText(font, ImGui::GetFontSize(), t.pos, color, text.data(),
-                                        text.data() + text.size(), t.size.x, &clip);
+                                        text.data() + text.size(), wrap, &clip);
 }
 
 void ControlPainter::GroupBox(const Target& t) {
@@ -238,7 +235,7 @@ void ControlPainter::GroupBox(const Target& t) {
     list.AddRect({t.pos.x, top}, {bottomRight.x - 1, bottomRight.y - 1}, ToImColor(0xA0A0A0));
     if (!text.empty()) {
         const ImVec2 extent = ImGui::CalcTextSize(text.c_str());
-        const ImVec2 at(t.pos.x + 8, t.pos.y);
+        const ImVec2 at(t.pos.x + GroupCaptionInset(), t.pos.y);
         list.AddRectFilled({at.x - 2, at.y}, {at.x + extent.x + 2, at.y + extent.y},
                            ImGui::GetColorU32(ImGuiCol_WindowBg));
         list.AddText(
@@ -249,11 +246,36 @@ void ControlPainter::GroupBox(const Target& t) {
 
 void ControlPainter::Edit(const Target& t) {
     const bool multiLine = t.control.HasStyle(MultiLine);
-    const float padding = multiLine ? ImGui::GetStyle().FramePadding.y : FramePaddingFor(t.size.y);
+    if (multiLine && t.control.HasStyle(ReadOnly)) {
+        WrappedText(t);
+        return;
+    }
+    const float padding = multiLine ? ImGui::GetStyle().FramePadding.y
+                                    : FramePaddingFor(t.size.y, ImGui::GetFontSize());
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ImGui::GetStyle().FramePadding.x, padding));
     EditField(t, t.pos, t.size, multiLine);
     ImGui::PopStyleVar();
+}
+
+void ControlPainter::WrappedText(const Target& t) {
+    const std::string text = t.control.Text();
+    fonts_.Want(text);
+    FocusOnPress(t, t.pos, t.size);
+    ImGui::SetCursorScreenPos(t.pos);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetColorU32(ImGuiCol_FrameBg));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, style.FrameBorderSize);
+    ImGui::BeginChild("##text", t.size, true);
+    // Lines wrap at the frame's inner edge (left of the scroll bar when there is one).
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+    FocusFrame(t, t.pos, Plus(t.pos, t.size));
 }
 
 void ControlPainter::EditField(const Target& t, ImVec2 pos, ImVec2 size, bool multiLine) {
@@ -305,8 +327,10 @@ void ControlPainter::EditField(const Target& t, ImVec2 pos, ImVec2 size, bool mu
 }
 
 void ControlPainter::ToggleButton(const Target& t, const std::function<bool()>& widget) {
+    const float padding =
+        TogglePaddingFor(t.size.x, t.size.y, ImGui::GetFontSize(), !t.control.Text().empty());
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
+                        ImVec2(ImGui::GetStyle().FramePadding.x, padding));
     ImGui::PushClipRect(t.pos, Plus(t.pos, t.size), true);
     ImGui::SetCursorScreenPos(
         ImVec2(t.pos.x, t.pos.y + std::max(0.0f, (t.size.y - ImGui::GetFrameHeight()) / 2)));
@@ -402,9 +426,9 @@ void ControlPainter::ItemPopup(const Target& t, const char* id, ImVec2 pos, floa
 }
 
 void ControlPainter::ComboBox(const Target& t) {
-    ImGui::PushStyleVar(
-        ImGuiStyleVar_FramePadding,
-        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(std::min(t.size.y, 22.0f))));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x,
+                               ClosedFramePadding(t.size.y, ImGui::GetFontSize())));
     const float frameHeight = ImGui::GetFrameHeight();
     const float arrowWidth = frameHeight;
     EditField(t, t.pos, ImVec2(std::max(t.size.x - arrowWidth, 1.0f), frameHeight), false);
@@ -424,9 +448,9 @@ void ControlPainter::ComboBox(const Target& t) {
 
 void ControlPainter::DropList(const Target& t) {
     const Control& c = t.control;
-    ImGui::PushStyleVar(
-        ImGuiStyleVar_FramePadding,
-        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(std::min(t.size.y, 22.0f))));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x,
+                               ClosedFramePadding(t.size.y, ImGui::GetFontSize())));
     const float frameHeight = ImGui::GetFrameHeight();
     FocusOnPress(t, t.pos, ImVec2(t.size.x, frameHeight));
     ImGui::SetCursorScreenPos(t.pos);
@@ -631,7 +655,8 @@ void ControlPainter::Slider(const Target& t) {
         value = c.RangeMin() + c.RangeMax() - shown;
     } else {
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                            ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
+                            ImVec2(ImGui::GetStyle().FramePadding.x,
+                                   FramePaddingFor(t.size.y, ImGui::GetFontSize())));
         ImGui::SetNextItemWidth(t.size.x);
         ImGui::SliderInt("##slider", &value, c.RangeMin(), c.RangeMax(), "");
         ImGui::PopStyleVar();
@@ -657,8 +682,9 @@ void ControlPainter::ProgressBar(const Target& t) {
 
 void ControlPainter::DatePicker(const Target& t) {
     const Control& c = t.control;
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y)));
+    ImGui::PushStyleVar(
+        ImGuiStyleVar_FramePadding,
+        ImVec2(ImGui::GetStyle().FramePadding.x, FramePaddingFor(t.size.y, ImGui::GetFontSize())));
     ImGui::SetCursorScreenPos(t.pos);
     const float frameHeight = ImGui::GetFrameHeight();
     const std::string text = FormatDate(c.Date());

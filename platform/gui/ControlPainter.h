@@ -32,6 +32,8 @@ private:
     void GroupBox(const Target& t);
     void Edit(const Target& t);
     void EditField(const Target& t, ImVec2 pos, ImVec2 size, bool multiLine);
+    // A read-only multi-line edit: its text wrapped at the frame's width, scrolled down.
+    void WrappedText(const Target& t);
     void CheckBox(const Target& t);
     void RadioButton(const Target& t);
     // A check box or radio button drawn by `widget` (true when clicked), centred in the
@@ -56,7 +58,6 @@ private:
     void FocusOnPress(const Target& t, ImVec2 pos, ImVec2 size);
     void FocusFrame(const Target& t, ImVec2 min, ImVec2 max);
     const char* Label(const std::string& text);
-    float FramePaddingFor(float height) const;
 
     GuiFonts& fonts_;
     GuiImages& images_;

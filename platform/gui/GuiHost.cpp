@@ -27,8 +27,16 @@ namespace {
 constexpr double kActiveFrameSeconds = 1.0 / 60;
 constexpr double kIdleFrameSeconds = 0.1;
 constexpr double kActiveAfterInputSeconds = 0.5;
-// A long operation pumps often; it redraws at most this often.
-constexpr double kBusyFrameSeconds = 1.0 / 30;
+// A long operation pumps often; its frames come at most this often, enough for its progress
+// window, and each costs the operation the drawing of the whole window.
+constexpr double kBusyFrameSeconds = 1.0 / 10;
+// Meanwhile the 3-D area shows its changes at most this often from the operation's start.
+constexpr double kBusySceneSeconds = 0.5;
+// And neither a frame nor the scene is drawn again before the operation has had this many times
+// the time the last drawing took: on a slow display (a software renderer, a remote X server) a
+// frame or a large work map can take longer than a step of the operation, which is what the user
+// waits for.
+constexpr double kBusyDrawShare = 4.0;
 
 // Pushes a scope of the input gate for a block, also when a handler throws.
 class GateScope {
@@ -94,6 +102,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousHost_(context.Find<WindowHost>()),
       previousClipboard_(context.Find<ClipboardService>()),
       previousImages_(context.Find<PictureImageService>()),
+      previousMeasure_(context.Find<TextMeasure>()),
       previousTimers_(context.Find<TimerService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
@@ -111,7 +120,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));
     images_ = std::make_unique<GuiImages>();
     painter_ = std::make_unique<WindowPainter>(*fonts_, *images_, dpi_);
-    painter_->SetDefaultCaption(title_);
+    messages_.SetDefaultCaption(title_);
     SetUpImGui();
     if (snapshot.first > 0) RequestSnapshot(snapshot.first, snapshot.second);
 
@@ -120,10 +129,12 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.Provide<WindowHost>(this);
     context_.Provide<ClipboardService>(this);
     context_.Provide<PictureImageService>(this);
+    context_.Provide<TextMeasure>(this);
     context_.Provide<TimerService>(&timers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
     context_.screenDpi = dpi_;
+    placedWork_ = WorkArea();
 }
 
 GuiHost::~GuiHost() {
@@ -132,6 +143,7 @@ GuiHost::~GuiHost() {
     context_.Provide<WindowHost>(previousHost_);
     context_.Provide<ClipboardService>(previousClipboard_);
     context_.Provide<PictureImageService>(previousImages_);
+    context_.Provide<TextMeasure>(previousMeasure_);
     context_.Provide<TimerService>(previousTimers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
@@ -164,7 +176,7 @@ void GuiHost::SetUpImGui() {
 void GuiHost::SetTitle(const std::string& title) {
     title_ = title;
     glut_->SetTitle(title);
-    painter_->SetDefaultCaption(title);
+    messages_.SetDefaultCaption(title);
 }
 
 void GuiHost::Minimize() {
@@ -225,7 +237,12 @@ void GuiHost::InvalidateView() {
 
 void GuiHost::DrawViewNow() {
     viewDirty_ = true;
-    PaintView(ViewArea());
+    PaintView(ViewArea(), false);
+}
+
+bool GuiHost::SceneWaits() const {
+    const double since = glut_->Seconds() - std::max(lastSceneDraw_, busySince_);
+    return since < std::max(kBusySceneSeconds, kBusyDrawShare * sceneSeconds_);
 }
 
 void GuiHost::CopyToClipboard(const std::string& text) {
@@ -247,6 +264,10 @@ void GuiHost::SetCloseHandler(std::function<void()> onClose) {
 
 void GuiHost::SetDropHandler(std::function<void(const std::vector<std::string>&)> onDrop) {
     onDrop_ = std::move(onDrop);
+}
+
+void GuiHost::SetResizeHandler(std::function<void(const Rect&)> onResize) {
+    onResize_ = std::move(onResize);
 }
 
 void GuiHost::FocusView() {
@@ -372,9 +393,17 @@ int GuiHost::WaitTime() const {
 
 void GuiHost::Frame(bool busy) {
     if (inFrame_) return;
+    if (!busy) {
+        busySince_ = -1;
+    } else if (busySince_ < 0) {
+        busySince_ = glut_->Seconds();
+    }
     if (busy) {
         glut_->ProcessEvents(0);
-        if (glut_->Seconds() - lastFrame_ < kBusyFrameSeconds) return;
+        const double since = glut_->Seconds() - lastFrame_ - frameSeconds_;
+        if (since < std::max(kBusyFrameSeconds - frameSeconds_, kBusyDrawShare * frameSeconds_)) {
+            return;
+        }
     } else {
         glut_->ProcessEvents(WaitTime());
     }
@@ -394,15 +423,15 @@ void GuiHost::Frame(bool busy) {
         context_.screenWidth = glut_->Width();
         context_.screenHeight = glut_->Height();
     }
-    if (fonts_->NeedsRebuild()) {
-        ImGui_ImplOpenGL2_DestroyFontsTexture();
-        fonts_->Build();
-        ImGui_ImplOpenGL2_CreateFontsTexture();
+    if (!(WorkArea() == placedWork_)) {
+        FollowResize(placedWork_, WorkArea());
+        placedWork_ = WorkArea();
     }
+    PrepareFont();
     ApplyInput();
     inFrame_ = true;
     try {
-        RenderFrame();
+        RenderFrame(busy);
     } catch (...) {
         inFrame_ = false;
         throw;
@@ -421,7 +450,7 @@ void GuiHost::RunActions(std::vector<std::function<void()>> actions) {
     }
 }
 
-void GuiHost::RenderFrame() {
+void GuiHost::RenderFrame(bool busy) {
     lastFrame_ = glut_->Seconds();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
@@ -467,10 +496,11 @@ void GuiHost::RenderFrame() {
     glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    PaintView(view);
+    PaintView(view, busy);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     if (snapshotFrames_ > 0 && --snapshotFrames_ == 0) TakeSnapshot();
     glut_->SwapBuffers();
+    frameSeconds_ = glut_->Seconds() - lastFrame_;
 }
 
 namespace {
@@ -520,13 +550,15 @@ void GuiHost::DrawOverlay(const Rect& view) {
 
 // The scene is drawn only when it changed; other frames copy its last picture back, so that an
 // idle window with a large work map costs one textured quad a frame.
-void GuiHost::PaintView(const Rect& view) {
+void GuiHost::PaintView(const Rect& view, bool busy) {
     if (!view_.draw || view.IsEmpty()) return;
     const int bottomUp = glut_->Height() - view.Bottom();
     glViewport(view.x, bottomUp, view.width, view.height);
     glScissor(view.x, bottomUp, view.width, view.height);
     glEnable(GL_SCISSOR_TEST);
-    if (viewDirty_ || viewTexture_ == 0 || !(pictureArea_ == view)) {
+    const bool changed = viewDirty_ || !(pictureArea_ == view);
+    if (viewTexture_ == 0 || (changed && !(busy && SceneWaits()))) {
+        const double start = glut_->Seconds();
         view_.draw(view.width, view.height);
         ++viewDraws_;
         if (viewTexture_ == 0) glGenTextures(1, &viewTexture_);
@@ -538,6 +570,9 @@ void GuiHost::PaintView(const Rect& view) {
         glPopAttrib();
         pictureArea_ = view;
         viewDirty_ = false;
+        // The copy waited for the drawing: the time is the scene's.
+        lastSceneDraw_ = glut_->Seconds();
+        sceneSeconds_ = lastSceneDraw_ - start;
     } else {
         DrawViewPicture(view);
     }

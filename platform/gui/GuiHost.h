@@ -40,6 +40,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/PictureImages.h"
+#include "platform/TextMeasure.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/gui/GuiTypes.h"
@@ -54,6 +55,15 @@ class GuiImages;
 class WindowPainter;
 struct RawEvent;
 
+// A caption that does not fit its control in the font in use, or a control or window that lies
+// outside the window or the work area it belongs to.
+struct LayoutFault {
+    int templateId = 0;  // the dialog's template
+    int control = 0;     // kDialogCaption: the dialog's own title or frame
+    std::string text;    // the caption
+    std::string problem;
+};
+
 struct GuiHostOptions {
     std::string title = "Varnquil (x64)";
     int width = 1280;  // the client area, pixels
@@ -62,7 +72,10 @@ struct GuiHostOptions {
     std::vector<std::string> arguments{};
 };
 
-class GuiHost final : public WindowHost, public ClipboardService, public PictureImageService {
+class GuiHost final : public WindowHost,
+                      public ClipboardService,
+                      public PictureImageService,
+                      public TextMeasure {
 public:
     // Throws std::runtime_error when there is no X display or no Japanese font.
     GuiHost(AppContext& context, GuiHostOptions options);
@@ -107,6 +120,9 @@ public:
     // Called after the frame with the files dropped on the window, in their order. Drops while a
     // modal dialog or a long operation runs are refused.
     void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop);
+    // Called when the main window changed its size, after the windows were moved to stay inside
+    // its client area: those on its right half keep their distance from the right edge.
+    void SetResizeHandler(std::function<void(const Rect& workArea)> onResize);
     // The X CLIPBOARD selection (the service the host provides in the context).
     bool SetClipboardText(const std::string& text) override;
     // The modifier keys (ModShift, ModCtrl, ModAlt) held at the last click or key, for handlers
@@ -146,6 +162,17 @@ public:
     void RequestSnapshot(int frames, std::string pngPath);
 
     const std::vector<Window*>& Windows() const { return registry_.Windows(); }
+
+    // The measure of texts in the font the host draws with (the service it provides in the
+    // context), by the same rules the controls are drawn by.
+    TextExtent MeasureText(std::string_view text, int wrapWidth) override;
+    int ControlWidth(ControlKind kind, std::string_view caption, int height) override;
+    int TitleWidth(std::string_view caption) override;
+    // What is wrong with the layout of a shown window as the host draws it: captions of its
+    // visible controls (and of its visible child windows' controls) that do not fit their
+    // rectangles, controls and child windows outside their window, its title wider than its
+    // frame, its frame outside the work area. Empty when the user sees every text whole.
+    std::vector<LayoutFault> CheckLayout(const Window& window);
     // The X window, for tests that send real input to it.
     unsigned long NativeWindow() const;
 
@@ -158,10 +185,13 @@ private:
     void SetUpImGui();
     void Frame(bool busy);
     void RunActions(std::vector<std::function<void()>> actions);
-    void RenderFrame();
+    void RenderFrame(bool busy);
     void TakeSnapshot();
-    // Draws the 3-D area into its picture, or the picture into the area when it is current.
-    void PaintView(const Rect& view);
+    // Draws the 3-D area into its picture, or the picture into the area when it is current or,
+    // in a frame of a long operation, its scene waits.
+    void PaintView(const Rect& view, bool busy);
+    // While a long operation runs, a changed scene waits for its time (see kBusySceneSeconds).
+    bool SceneWaits() const;
     void DrawViewPicture(const Rect& view);
     void DrawOverlay(const Rect& view);
     int WaitTime() const;
@@ -179,6 +209,14 @@ private:
     bool PopupOpen() const;
     float BarHeight() const;
 
+    // Layout (GuiHostLayout.cpp).
+    void PrepareFont();
+    float FontSize() const;
+    float TitleHeightOf(const Window& window) const;
+    void FollowResize(const Rect& before, const Rect& after);
+    void CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults);
+    void CheckClient(const Window& window, std::vector<LayoutFault>& faults);
+
     // Drawing (GuiHostChrome.cpp).
     void DrawMenuBar();
     void DrawMenuItems(const std::vector<MenuItem>& items);
@@ -192,6 +230,7 @@ private:
     WindowHost* previousHost_;
     ClipboardService* previousClipboard_;
     PictureImageService* previousImages_;
+    TextMeasure* previousMeasure_;
     TimerService* previousTimers_;
     int previousWidth_, previousHeight_, previousDpi_;
 
@@ -220,9 +259,17 @@ private:
     Rect pictureArea_;
     bool viewDirty_ = true;
     int viewDraws_ = 0;
+    // When the scene was last drawn into the picture, and how long that took (seconds).
+    double lastSceneDraw_ = -1e9;
+    double sceneSeconds_ = 0;
+    // When the long operation that pumps began; negative while none runs.
+    double busySince_ = -1;
     KeyHook keyHook_;
     std::function<void()> onClose_;
     std::function<void(const std::vector<std::string>&)> onDrop_;
+    std::function<void(const Rect&)> onResize_;
+    // The work area the windows were last placed for.
+    Rect placedWork_;
 
     // Keyboard and pointer.
     bool viewFocus_ = true;
@@ -244,6 +291,8 @@ private:
     int exitCode_ = 0;
     bool inFrame_ = false;
     double lastFrame_ = -1;
+    // How long the last frame took to draw, seconds.
+    double frameSeconds_ = 0;
     double lastInput_ = 0;
     int snapshotFrames_ = -1;
     std::string snapshotPath_;

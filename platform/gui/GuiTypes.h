@@ -67,7 +67,8 @@ public:
 struct ViewHandlers {
     // Draws the area; the viewport and the scissor box are set to it. Called for the first frame,
     // after the area's size changed and after GuiHost::InvalidateView; other frames show the
-    // picture it drew last.
+    // picture it drew last. While a long operation runs, changes are drawn at most twice a
+    // second and never for more than a fifth of the time.
     std::function<void(int width, int height)> draw;
     // The area got a new size (also once at start).
     std::function<void(int width, int height)> reshape;

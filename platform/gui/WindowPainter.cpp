@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/MessageBoxDialog.h"
+#include "platform/MessageService.h"
+#include "platform/gui/ControlMetrics.h"
 #include "platform/gui/ControlPainter.h"
 #include "platform/gui/GuiFonts.h"
 #include "platform/gui/ImGuiSurface.h"
@@ -36,38 +37,85 @@ void WindowPainter::Draw(const std::vector<Window*>& topLevel, Window* focusRequ
     for (Window* window : topLevel) DrawTopLevel(*window, window == focusRequest, frame);
 }
 
+WindowFrame WindowPainter::FrameOf(const Window& window, float titleHeight, const Rect& work) {
+    const Rect& p = window.Placement();
+    const int title = static_cast<int>(titleHeight);
+    WindowFrame f{{p.x, p.y - title, p.width, p.height + title}, false, false};
+    if (work.IsEmpty()) return f;
+    const int scrollbar = static_cast<int>(ImGui::GetStyle().ScrollbarSize);
+    if (f.frame.height > work.height) {
+        f.scrollY = true;
+        f.frame.y = work.y;
+        f.frame.height = work.height;
+        f.frame.width += scrollbar;
+    }
+    if (f.frame.width > work.width) {
+        f.scrollX = true;
+        f.frame.x = work.x;
+        f.frame.width = work.width;
+        if (!f.scrollY) {
+            f.frame.height += scrollbar;
+            if (f.frame.height > work.height) {
+                f.scrollY = true;
+                f.frame.y = work.y;
+                f.frame.height = work.height;
+            }
+        }
+    }
+    return f;
+}
+
 void WindowPainter::KeepInWorkArea(Window& window, float titleHeight, const Rect& work) {
     if (work.IsEmpty()) return;
     Rect p = window.Placement();
     const int title = static_cast<int>(titleHeight);
-    p.y = std::clamp(p.y, work.y + title, std::max(work.y + title, work.Bottom() - kReachable));
-    p.x = std::clamp(p.x, work.x - p.width + kReachable,
-                     std::max(work.x - p.width + kReachable, work.Right() - kReachable));
+    const WindowFrame f = FrameOf(window, titleHeight, work);
+    // A window larger than the work area lies against its top and left edges and scrolls.
+    if (f.scrollY) {
+        p.y = work.y + title;
+    } else {
+        p.y = std::clamp(p.y, work.y + title, std::max(work.y + title, work.Bottom() - kReachable));
+    }
+    if (f.scrollX) {
+        p.x = work.x;
+    } else if (f.scrollY) {
+        // The scroll bar widens the frame; the whole frame stays in view.
+        p.x = std::clamp(p.x, work.x, std::max(work.x, work.Right() - f.frame.width));
+    } else {
+        p.x = std::clamp(p.x, work.x - p.width + kReachable,
+                         std::max(work.x - p.width + kReachable, work.Right() - kReachable));
+    }
     if (!(p == window.Placement())) window.SetPlacement(p);
 }
 
 void WindowPainter::DrawTopLevel(Window& window, bool focus, PaintFrame& frame) {
     auto* dialog = dynamic_cast<Dialog*>(&window);
     const bool open = frame.gate.WindowOpen(window);
-    std::string title = window.Title();
-    if (title.empty() && dialog && dialog->TemplateId() == MessageBoxDialog::kTemplateId) {
-        title = defaultCaption_;
-    }
+    const std::string& title = window.Title();
     const bool hasTitle = dialog && !title.empty();
-    const float titleHeight = hasTitle ? ImGui::GetFrameHeight() : 0.0f;
+    const float titleHeight = hasTitle ? TitleBarHeight(ImGui::GetFontSize()) : 0.0f;
     KeepInWorkArea(window, titleHeight, frame.workArea);
 
     WindowState& state = states_[&window];
     const Rect& p = window.Placement();
-    const ImVec2 framePos(static_cast<float>(p.x), p.y - titleHeight);
+    const WindowFrame f = FrameOf(window, titleHeight, frame.workArea);
+    const ImVec2 framePos(static_cast<float>(f.frame.x), static_cast<float>(f.frame.y));
     if (framePos.x != state.framePos.x || framePos.y != state.framePos.y) {
         ImGui::SetNextWindowPos(framePos, ImGuiCond_Always);
     }
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(p.width), p.height + titleHeight),
-                             ImGuiCond_Always);
+    ImGui::SetNextWindowSize(
+        ImVec2(static_cast<float>(f.frame.width), static_cast<float>(f.frame.height)),
+        ImGuiCond_Always);
+    const bool scrolls = f.scrollX || f.scrollY;
+    if (scrolls) {
+        ImGui::SetNextWindowContentSize(
+            ImVec2(static_cast<float>(p.width), static_cast<float>(p.height)));
+    }
     if (focus) ImGui::SetNextWindowFocus();
 
     ImGuiWindowFlags flags = kFixedWindow;
+    if (scrolls) flags &= ~(ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (f.scrollX) flags |= ImGuiWindowFlags_HorizontalScrollbar;
     if (!hasTitle) flags |= ImGuiWindowFlags_NoTitleBar;
     if (!dialog) {
         // Popups that paint themselves (hints) never take the pointer or the focus.
@@ -151,7 +199,7 @@ void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, 
     const std::vector<Control>& controls = dialog.Items();
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const Control& control = controls[i];
-        Rect rect = DialogUnitsToPixels(control.Template().rect);
+        Rect rect = DialogUnitsToPixels(control.Rectangle());
         if (rect.IsEmpty()) {
             // Laid out by the host: one row each, below everything placed so far.
             rect = {8, nextFreeY, std::max(client.width - 16, 1),

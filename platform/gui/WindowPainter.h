@@ -41,6 +41,14 @@ struct PaintFrame {
     int hoverId = 0;
 };
 
+// Where a top-level window is drawn: its frame (title bar included) in window pixels, and
+// whether its client scrolls because the window is larger than the work area.
+struct WindowFrame {
+    Rect frame;
+    bool scrollX = false;
+    bool scrollY = false;
+};
+
 class WindowPainter {
 public:
     WindowPainter(GuiFonts& fonts, GuiImages& images, int dpi);
@@ -48,10 +56,10 @@ public:
     // Draws the top-level windows; later ones lie in front. focusRequest: the window to give
     // ImGui's focus this frame (none: leave it).
     void Draw(const std::vector<Window*>& topLevel, Window* focusRequest, PaintFrame& frame);
+    // The frame of the window as it is drawn in the work area; titleHeight 0: no title bar.
+    static WindowFrame FrameOf(const Window& window, float titleHeight, const Rect& workArea);
     // Forgets the drawing state of a window that is gone.
     void Forget(const Window& window);
-    // The title shown for windows without one of their own (message boxes).
-    void SetDefaultCaption(std::string caption) { defaultCaption_ = std::move(caption); }
 
     // Per-control state that ImGui keeps between frames for us.
     struct ControlState {
@@ -84,7 +92,6 @@ private:
     GuiFonts& fonts_;
     GuiImages& images_;
     int dpi_;
-    std::string defaultCaption_;
     std::unordered_map<const Window*, WindowState> states_;
 };
 

@@ -76,8 +76,9 @@ VarnquilGuiView::~VarnquilGuiView() {
 
 void VarnquilGuiView::Reshape(int width, int height) {
     view_.Reshape(width, height);
-    // The frame that noticed the new size drew the scene with the old one.
-    host_.InvalidateView();
+    // What is shown fills the new area as it filled the old one; the frame that noticed the new
+    // size drew the scene with the old one.
+    FitView();
     // The settings keep the window's size, which the next start opens with; the 3-D area is
     // only its part left of the panels and between the bars. A minimised window keeps the last.
     const vq::Rect window = host_.WindowArea();

@@ -71,18 +71,25 @@ TEST_F(KvTextFileTest, HtmlFormatGoldenBytes) {
         f.WriteText("no end");
         f.WriteText("");
         f.WriteSpaces(2);
+        f.SetColor(0);
+        f.WriteText("G01 X1. (A&B <C>)");
         f.SetColor(8);
         f.SetColor(-1);
+        f.WriteVerbatim("<A NAME=\"X\"></A>");
         f.WriteInt("N", 1);
     });
+    // Every colour ends once, the one before a new one too; plain text is black; texts are
+    // escaped, markup written as it stands.
     const std::string expected =
         "#<BR>\r\n"
         "# 2026/12/13-09:05:07<BR>\r\n"
         "#<BR>\r\n"
         " <font color=\"#0000FF\">line\r\n<BR>\r\n"
         "no end"
-        "&nbsp&nbsp"
-        "</font>\r\n</font>\r\n"
+        "&nbsp;&nbsp;"
+        "</font>\r\n <font color=\"#000000\">G01 X1. (A&amp;B &lt;C&gt;)"
+        "</font>\r\n"
+        "<A NAME=\"X\"></A>"
         "N = 1<BR>\r\n";
     EXPECT_EQ(bytes, expected);
 }

@@ -7,14 +7,18 @@
 
 namespace vqfuzz {
 
-std::string WriteInput(const std::uint8_t* data, std::size_t size, const char* name) {
+std::string ScratchFile(const char* name) {
     static const std::string folder = [] {
         auto path =
             std::filesystem::temp_directory_path() / ("vqfuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         return path.string();
     }();
-    std::string path = folder + "/" + name;
+    return folder + "/" + name;
+}
+
+std::string WriteInput(const std::uint8_t* data, std::size_t size, const char* name) {
+    std::string path = ScratchFile(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (size) std::fwrite(data, 1, size, f);

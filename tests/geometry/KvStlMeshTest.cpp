@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,20 @@ TEST_F(StlFileTest, BadBinaryFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(mesh.ReadBounds(folder_.File("bad.stl"), box), KvStlMesh::kRefused);
         EXPECT_EQ(box, (KvStlBox{1e6, 1e6, 1e6, -1e6, -1e6, -1e6}));
     }
+}
+
+TEST_F(StlFileTest, ASparseFileAsLongAsItsHugeCountIsRefusedBeforeItIsRead) {
+    // A billion facets claimed, the file as long as they need (50 GB) but holding nothing: the
+    // count is refused at once, not read until memory runs out.
+    constexpr std::uint32_t kClaimed = 1'000'000'000;
+    const std::string path = Write("sparse.stl", BinaryStl(UnitCube(), "binary", kClaimed));
+    std::filesystem::resize_file(path, 84 + 50 * std::uintmax_t{kClaimed});
+    KvStlMesh mesh;
+    EXPECT_EQ(mesh.ReadFile(path), KvStlMesh::kRefused);
+    EXPECT_EQ(mesh.TriangleCount(), 0);
+    EXPECT_EQ(mesh.BlockCount(), 0);
+    KvStlBox box{};
+    EXPECT_EQ(mesh.ReadBounds(path, box), KvStlMesh::kRefused);
 }
 
 TEST_F(StlFileTest, BytesPastTheCountedFacetsAreNotRead) {

@@ -251,6 +251,9 @@ const HostileCase kHostileZmp[] = {
     {"infinite pitch", [](Bytes& b) { Put(b, 28, std::numeric_limits<float>::infinity()); }},
     {"zero pitch", [](Bytes& b) { Put(b, 28, 0.0f); }},
     {"negative pitch", [](Bytes& b) { Put(b, 24, -0.5f); }},
+    // Another kind of file whose bytes happen to give a sane grid.
+    {"format id not 2000", [](Bytes& b) { Put<std::int32_t>(b, 0, 0x746F6F72); }},
+    {"header size not 1024", [](Bytes& b) { Put<std::int32_t>(b, 4, 512); }},
 };
 
 TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
@@ -290,6 +293,10 @@ TEST(KvZmap2, LoadHeaderTakesOnlyASaneHeader) {
     map.Header().nx = map.Header().ny = 2;
     ASSERT_EQ(map.Allocate(1, 1, 3.0f), 1);
     EXPECT_EQ(map.LoadHeader(dir.File("bad.zmp")), 0);
+    Bytes text = SampleFileBytes();
+    Put<std::int32_t>(text, 0, 0x746F6F72);  // "root": another kind of file
+    WriteBytes(dir.File("text.zmp"), text);
+    EXPECT_EQ(map.LoadHeader(dir.File("text.zmp")), 0);
     EXPECT_EQ(map.Header().nx, 2);
     EXPECT_TRUE(map.HasGrid());
 

@@ -105,6 +105,18 @@ TEST(LoadGraphGui, ThePictureLiesInItsFrameAndARealClickNamesTheLine) {
     // The marker's red pixels round the picked point.
     EXPECT_EQ(picture.At(frame.x + 1 + column, frame.y + 1 + 1 - 1),
               vqtest::RgbOf(KvLoadGraph::kMarkerColor));
+    // The legend's line samples in the curves' colours, and the scales' numbers beside the
+    // picture.
+    const vq::Rect original = graph.ItemScreenRect(KvGraphDlg::kOriginalLegend);
+    const vq::Rect optimised = graph.ItemScreenRect(KvGraphDlg::kOptimisedLegend);
+    EXPECT_EQ(picture.At(original.x + 2, original.y + 1),
+              vqtest::RgbOf(KvLoadGraph::kOriginalColor));
+    EXPECT_EQ(picture.At(optimised.x + 2, optimised.y + 1),
+              vqtest::RgbOf(KvLoadGraph::kOptimisedColor));
+    for (const int scale : {KvGraphDlg::kLoadTop, KvGraphDlg::kLoadBottom,
+                            KvGraphDlg::kDistanceStart, KvGraphDlg::kDistanceEnd}) {
+        EXPECT_GT(picture.DarkPixels(graph.ItemScreenRect(scale)), 10) << scale;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/KvGLMenu.h"
 #include "shell/KvMainMenu.h"
 #include "shell/KvMenu32.h"
+#include "shell/KvNCErrorDlg.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilGL.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -30,10 +31,12 @@ constexpr vq::ColorRef kViewColor = 0x503010;
 class MainMenuGui : public testing::Test {
 protected:
     MainMenuGui() : main(context, Env(), false), host(context, {"menu", 1100, 720}), x(host) {
-        host.SetViewHandlers({.draw = [](int, int) {
+        vq::ViewHandlers handlers;
+        handlers.draw = [](int, int) {
             glClearColor(0x10 / 255.0f, 0x30 / 255.0f, 0x50 / 255.0f, 1);
             glClear(GL_COLOR_BUFFER_BIT);
-        }});
+        };
+        host.SetViewHandlers(handlers);
         // The machine panel tells of the missing machine file; nothing is to cover the window.
         vq::MessageService& shown = context.Messages();
         context.SetMessages(&quiet);
@@ -147,6 +150,19 @@ TEST_F(MainMenuGui, ToolBarClicksReachTheManagerWithShiftAndTheSnapshotShowsMenu
         }
         EXPECT_GT(light, 8) << probe.control << ": the label";
     }
+}
+
+// The NC error list has its entry at the end of the calculation menu: a real click on it shows
+// the list.
+TEST_F(MainMenuGui, TheCalculationMenuOpensTheErrorList) {
+    KvNCErrorDlg* errors = menu->ErrorPanel();
+    ASSERT_NE(errors, nullptr);
+    ASSERT_NE(menu->Active(), errors);
+    const int barHeight = host.WorkArea().y;
+    ASSERT_TRUE(x.Click(95, barHeight / 2));
+    // The third entry, one text line apart from the second: "計算", "グラフ表示", "エラー表示".
+    ASSERT_TRUE(x.Click(100, 64));
+    EXPECT_TRUE(vqtest::RunUntil(host, [&] { return menu->Active() == errors; }));
 }
 
 TEST_F(MainMenuGui, TheClipboardGivesOtherProgramsTheTextAsUtf8) {

@@ -50,8 +50,8 @@ protected:
     }
 
     // A work map of 40 x 40 one-millimetre cells of stock at Z 5, from (8, 8): the axes at the
-    // origin stay in sight.
-    void OpenWork() {
+    // origin stay in sight. With a step, the cells from X 28 on are at Z 3.
+    void OpenWork(bool step = false) {
         KvZmap2 map;
         KvZmapHeader& h = map.Header();
         h.nx = h.ny = 41;
@@ -59,6 +59,9 @@ protected:
         h.pitchX = h.pitchY = 1.0f;
         h.baseZ = 0;
         ASSERT_TRUE(map.Allocate(1, ZmapCode::kStock, 5.0f));
+        for (int iy = 0; step && iy < h.ny; ++iy) {
+            for (int ix = 20; ix < h.nx; ++ix) map.Heights()[map.Index(ix, iy)] = 3.0f;
+        }
         map.UpdateMinMax();
         const std::string path = folder.File("work.zmp");
         ASSERT_EQ(map.Save(path), 1);
@@ -138,6 +141,48 @@ TEST_F(VarnquilViewTest, WorkAndProgramInTheirColoursAtKnownPoints) {
     EXPECT_TRUE(Near(picture, Pixel({0.0, 5.0, 5.0}), {0, 255, 0}));
 }
 
+// Seen from the front right above, the stock's top and its two sides in sight are lit each
+// its own way (the light comes from the upper left, in front), both levels of a step alike, and
+// the edges where faces meet are drawn dark over them: the step reads as a step.
+TEST_F(VarnquilViewTest, TheStockIsShadedFaceByFaceAndItsEdgesAreDrawn) {
+    OpenWork(true);
+    view->FitView();
+    view->View().ViewIso();
+    Frames(3);
+    const vqtest::Picture picture = Snapshot();
+    ASSERT_TRUE(picture.Loaded());
+    auto at = [&](const Vec3d& model) {
+        const auto p = Pixel(model);
+        return picture.At(p[0], p[1]);
+    };
+    const vqtest::Rgb upper = at({18, 28, 5});
+    const vqtest::Rgb lower = at({38, 28, 3});
+    const vqtest::Rgb front = at({18, 8, 2});   // the side facing -Y
+    const vqtest::Rgb right = at({48, 28, 1});  // the side facing +X
+    for (const vqtest::Rgb& face : {upper, lower, front, right}) {
+        EXPECT_LT(face.r + face.g, 20) << face;  // stock blue
+    }
+    EXPECT_EQ(upper, lower);
+    EXPECT_GT(upper.b, front.b);
+    EXPECT_GT(front.b, right.b);
+
+    auto dark = [&](const Vec3d& model) {
+        const auto p = Pixel(model);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const vqtest::Rgb c = picture.At(p[0] + dx, p[1] + dy);
+                if (c.r < 40 && c.g < 40 && c.b < 40) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(dark({13, 8, 5})) << "the top's front edge";
+    EXPECT_TRUE(dark({48, 8, 1.5})) << "the corner in front on the right";
+    EXPECT_TRUE(dark({27, 20, 5})) << "the top of the step";
+    EXPECT_TRUE(dark({28, 20, 3})) << "its foot";
+    EXPECT_FALSE(dark({18, 20, 5})) << "no edge inside a face";
+}
+
 TEST_F(VarnquilViewTest, ThePictureIsDrawnAgainOnlyWhenSomethingChanged) {
     OpenProgram();
     view->FitView();
@@ -168,6 +213,9 @@ TEST_F(VarnquilViewTest, ThePictureIsDrawnAgainOnlyWhenSomethingChanged) {
 }
 
 TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
+    // The first frame gives the view its size, which fits the view again: the zoom below comes
+    // after it, as a user's does.
+    Frames(1);
     OpenProgram();
     view->FitView();
     view->View().ViewTop();

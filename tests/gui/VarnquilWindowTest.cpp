@@ -7,9 +7,11 @@
 
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvRegistry.h"
+#include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/RuzGrid.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -75,8 +77,8 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
 
     const vqtest::Picture picture(png);
     ASSERT_TRUE(picture.Loaded());
-    // Below the floating tool bar.
-    const vqtest::Rgb corner = picture.At(10, 100);
+    // Below the floating tool bar, which wraps into three rows at this width.
+    const vqtest::Rgb corner = picture.At(10, 200);
     EXPECT_EQ(corner.r, 0x20);
     EXPECT_EQ(corner.g, 0x30);
     EXPECT_EQ(corner.b, 0x40);
@@ -92,6 +94,29 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
     EXPECT_GT(red, 20) << "the X axis";
     EXPECT_GT(green, 20) << "the Y axis";
     EXPECT_GT(blue, 20) << "the Z axis";
+}
+
+// A RUZ grid given on the command line with no project open: the program makes a new project in
+// a folder of its own under the work folder and converts the grid into its work beside it.
+TEST(VarnquilWindow, ARuzGridOnTheCommandLineBecomesTheWorkOfANewProject) {
+    vqtest::TempFolder folder;
+    vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
+    const std::string program = PrepareProgram(folder);
+    std::filesystem::create_directories(folder.File("work"));
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(folder.File("Varnquil.ini"),
+                                "#\r\n# Parameter File\r\n#\r\nTOOL-FOLDER = " + folder.Path() +
+                                    "\r\nZMP-FOLDER = " + folder.File("work") + "\r\n"));
+    const std::string grid = folder.File("stock.RUZ");
+    ASSERT_TRUE(vq::WriteFileAtomically(grid, vqtest::RuzGrid()));
+    vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "8:" + folder.File("ruz.png"));
+    EXPECT_EQ(vq::RunProgram({program, grid}, 60000), 0);
+
+    KvZmap2 work;
+    ASSERT_EQ(work.Load(folder.File("work/NewProject/NewProject.zmp")), 1) << "the grid, converted";
+    EXPECT_EQ(work.Header().nx, 4);
+    EXPECT_EQ(work.Header().ny, 2);
+    EXPECT_TRUE(vq::FileExists(folder.File("work/NewProject/NewProject.prj")));
 }
 
 }  // namespace

@@ -52,7 +52,11 @@ public:
     std::string status;
 };
 
-class KvCalcRunTest : public nctest::NcFixture, public KvCalcRunPrograms, public KvCalcFeedSteps {
+class KvCalcRunTest : public nctest::NcFixture,
+                      public KvCalcRunPrograms,
+                      public KvCalcFeedSteps,
+                      public KvSimScript,
+                      public KvCalcMaterials {
 public:  // the refusal cases change the fixture
     KvCalcRunTest() {
         for (int i = 0; i < 2 * KvCalcRun::kSteps; ++i) {
@@ -116,12 +120,12 @@ public:  // the refusal cases change the fixture
                             .nc = env,
                             .view = {.state = state, .machine = &machine},
                             .sim = sim,
+                            .scripts = *this,
+                            .materials = *this,
                             .options = {},
                             .projectPath = naming.projectPath,
                             .projectName = "P",
                             .naming = naming,
-                            .findRatios = findRatios,
-                            .convertMaterial = {},
                             .shell = nullptr,
                             .dialog = &dialog,
                             .toolPicker = nullptr,
@@ -187,6 +191,20 @@ public:  // the refusal cases change the fixture
         return found == optimizeResults.end() ? 1 : found->second;
     }
 
+    // KvSimScript
+    void RunScriptLine(KvNCData&, int step, const std::string& line) override {
+        scriptLines.push_back(std::to_string(step) + ":" + line);
+    }
+    // KvCalcMaterials: sheet names are registered names.
+    std::optional<std::string> ConvertMaterial(const std::string& name) const override {
+        return name;
+    }
+    std::optional<std::array<double, 6>> FindRatios(const std::string& name) const override {
+        const auto found = materials.find(name);
+        if (found == materials.end()) return std::nullopt;
+        return found->second;
+    }
+
     std::deque<std::unique_ptr<KvNCData>> slots;
     KvToolLibrary tools;
     KvHolderLibrary holders;
@@ -198,7 +216,8 @@ public:  // the refusal cases change the fixture
     FakeDialog dialog;
     std::unique_ptr<KvErrorFile> report;
     bool reportFails = false;
-    std::function<bool(const std::string&, std::array<double, 6>&)> findRatios;
+    std::map<std::string, std::array<double, 6>> materials;
+    std::vector<std::string> scriptLines;
     double startZ = 50;
     std::int64_t clock = 0;
     std::vector<int> optimized;
@@ -298,6 +317,23 @@ TEST_F(KvCalcRunTest, TwoStepsAreSimulatedOptimisedAndTheWorkSaved) {
     EXPECT_NEAR(saved.Heights()[static_cast<std::size_t>(saved.Index(10, 10))], kTop, 0.001);
 }
 
+TEST_F(KvCalcRunTest, ATurnedOverWorkThatCannotBeSavedIsAnErrorNamedAmongTheUnwritten) {
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    work.Header().turnOverAxis = 1;
+    ASSERT_EQ(work.Save(project.workPath), 1);
+    // A folder of the turned work's name: its save fails as on a full disk.
+    const std::string turned = MakeNumberedPath(project.workPath, 0);
+    std::filesystem::create_directory(turned);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 2);
+    EXPECT_EQ(result.unwritten, std::vector<std::string>{turned});
+    EXPECT_NE(ReportText().find("ワークファイルに書き込めません。 [ " + turned + " ]"),
+              std::string::npos)
+        << ReportText();
+}
+
 TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     Step(0, "D10");
     Step(1, "B6", 1);
@@ -361,10 +397,7 @@ TEST_F(KvCalcRunTest, WithoutWorkTheFeedsAreOnlyScaledByTheMaterial) {
     project.workPath.clear();
     project.materialName = "S50C";
     settings.csvType = 4;
-    findRatios = [](const std::string& material, std::array<double, 6>& ratios) {
-        ratios = {1.5, 1, 1, 1, 1, 1};
-        return material == "S50C";
-    };
+    materials["S50C"] = {1.5, 1, 1, 1, 1, 1};
     const KvCalcRunResult result = RunIt();
     EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
     EXPECT_EQ(constantFeeds, std::vector<double>{1.5});
@@ -378,7 +411,7 @@ TEST_F(KvCalcRunTest, WithoutWorkAnUnknownMaterialStopsTheRun) {
     project.workPath.clear();
     project.materialName = "XX";
     settings.csvType = 4;
-    findRatios = [](const std::string&, std::array<double, 6>&) { return false; };
+    materials["S50C"] = {1.5, 1, 1, 1, 1, 1};
     EXPECT_EQ(RunIt().status, KvCalcRunStatus::kRefused);
     EXPECT_EQ(Messages(), std::vector<std::string>{"材質名が登録されていません。"});
 }
@@ -395,6 +428,8 @@ TEST_F(KvCalcRunTest, SubProgramModeOptimisesAfterAllAreSimulatedAndChecksInsert
     insertedRoutes = {through};
     const KvCalcRunResult result = RunIt();
     EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(Process(0).blocks[0].errorFlags, 0u)
+        << "the first program starts from its start position, above the stock";
     EXPECT_EQ(optimized, (std::vector<int>{0, 1}));
     EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(),
                         "[2 / 2] 終了処理 ... 出力 NC チェック 0:1"),
@@ -403,6 +438,22 @@ TEST_F(KvCalcRunTest, SubProgramModeOptimisesAfterAllAreSimulatedAndChecksInsert
     EXPECT_NE(ReportText().find("ERROR : 出力 NC の水平パスの干渉 (5.000, 30.000, 5.000) - "
                                 "(95.000, 30.000, 5.000)"),
               std::string::npos);
+}
+
+TEST_F(KvCalcRunTest, WorkScriptStepRunsItsLinesInPlaceOfASimulation) {
+    Step(0, "D10");
+    KvNCData& script = Process(1);
+    ASSERT_GE(
+        script.LoadFile(env, WriteFile("turn.scr", {"WORK TURN X 0 0 -5.000000"}), 1, -1, 10, 0),
+        1);
+    ++project.programCount;
+    Step(2, "B6", 3);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 0) << ReportText();
+    EXPECT_EQ(scriptLines, std::vector<std::string>{"1:WORK TURN X 0 0 -5.000000"});
+    EXPECT_EQ(optimized, (std::vector<int>{0, 2})) << "a script has no moves to optimise";
+    EXPECT_NE(ReportText().find("[2] turn.scr"), std::string::npos) << ReportText();
 }
 
 class KvCalcRunJoinTest : public KvCalcRunTest {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "nc/KvNCData.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/support/HtmlPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -216,34 +218,85 @@ TEST_F(KvErrorFileTest, ColourLevelsRaiseTheWorstLevelOnly) {
     EXPECT_EQ(report->WorstLevel(), 3);
     EXPECT_TRUE(report->Finish());
     EXPECT_EQ(Read("levels.html"),
-              " <font color=\"#808000\"> <font color=\"#FF0000\"> <font color=\"#FF0000\">"
-              " <font color=\"#0000FF\">");
+              " <font color=\"#808000\"></font>\r\n <font color=\"#FF0000\"></font>\r\n"
+              " <font color=\"#FF0000\"></font>\r\n <font color=\"#0000FF\"></font>\r\n");
+}
+
+// A browser shows the HTML report as written: one valid page whatever the texts, whichever
+// programs have sections, and however many runs ERROR-ADD appends to it.
+TEST_F(KvErrorFileTest, TheHtmlReportIsOneValidPageAlsoWithAppendedRuns) {
+    KvErrorReportSettings settings;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        settings.append = run > 1 ? 1 : 0;
+        std::unique_ptr<KvErrorFile> report = OpenReport("runs.html", settings);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->WriteTitle("/data/A&B <1>.prj"), 1);
+        // Programs 1 and 3 only: the one between has no section.
+        EXPECT_EQ(report->BeginNcSection(1, "/data/p<1>.nc", ""), 1);
+        EXPECT_EQ(Add(*report, {3, 0x100, "G00 X10. (A&B <C>)"}), 1);
+        EXPECT_EQ(report->AddText(0, "最適化 NC : /data/p1-OPT.nc"), 1);
+        EXPECT_EQ(report->BeginNcSection(3, "/data/p3.nc", ""), 1);
+        EXPECT_EQ(report->AddText(6, "注意 & 確認"), 1);
+        report->SetColor(1);  // a colour the run leaves open
+        report->WriteText("計算を終了しました。\n");
+        EXPECT_TRUE(report->Finish());
+        EXPECT_EQ(vqtest::HtmlPageFaults(folder.File("runs.html"), folder.File("faults.txt")), "");
+    }
+    const std::string page = vq::Cp932ToUtf8Lenient(Read("runs.html"));
+    EXPECT_NE(page.find("[1] /data/p&lt;1&gt;.nc"), std::string::npos) << page;
+    EXPECT_NE(page.find("ERROR 3 行目 [G00 X10. (A&amp;B &lt;C&gt;)]"), std::string::npos);
+    // Each section leads back to the one before it and on to the place of the next.
+    EXPECT_NE(page.find("<A NAME=\"NC3\"></A>[3] /data/p3.nc <A HREF=\"#NC1\">前へ</A> "
+                        "<A HREF=\"#NEXT3\">次へ</A>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<A NAME=\"R3-NEXT1\"></A><A NAME=\"R3-NC3\"></A>"), std::string::npos);
 }
 
 // The report is a log: each operation reaches the file at once; ERROR-ADD appends.
-TEST_F(KvErrorFileTest, WrittenAsTheRunGoesAndAppendedWithErrorAdd) {
+TEST_F(KvErrorFileTest, WrittenAsTheRunGoesBesideTheReportAndAppendedWithErrorAdd) {
     KvErrorReportSettings settings;
     settings.html = 0;
+    // The log of the run so far: the one temporary beside the report.
+    auto runningLog = [this] {
+        std::vector<std::string> temporaries;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("log.txt.tmp")) temporaries.push_back(name);
+        }
+        return temporaries.size() == 1 ? Read(temporaries[0])
+                                       : "<" + std::to_string(temporaries.size()) + " logs>";
+    };
     {
         std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
         ASSERT_NE(report, nullptr);
         report->BeginNcSection(1, "a.nc", "");
         Add(*report, {3, 0x100, "G00"});
-        EXPECT_EQ(vq::Cp932ToUtf8Lenient(Read("log.txt")),
+        EXPECT_EQ(vq::Cp932ToUtf8Lenient(runningLog()),
                   "\r\n[1] a.nc\r\n    ERROR 3 行目 [G00] : G00 が干渉しました。\r\n");
+        EXPECT_EQ(Read("log.txt"), "<missing>");
         EXPECT_TRUE(report->Finish());
     }
     const std::string first = Read("log.txt");
+    EXPECT_EQ(runningLog(), "<0 logs>");
+
+    // The report of the last run stays whole while the next one is written, also with ERROR-ADD.
     settings.append = 1;
     {
         std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
         ASSERT_NE(report, nullptr);
         report->BeginNcSection(1, "b.nc", "");
+        EXPECT_EQ(Read("log.txt"), first);
+        EXPECT_EQ(runningLog(), first + "\r\n[1] b.nc\r\n");
         EXPECT_TRUE(report->Finish());
     }
     EXPECT_EQ(Read("log.txt"), first + "\r\n[1] b.nc\r\n");
     settings.append = 0;
-    OpenReport("log.txt", settings)->Finish();
+    {
+        std::unique_ptr<KvErrorFile> report = OpenReport("log.txt", settings);
+        EXPECT_EQ(Read("log.txt"), first + "\r\n[1] b.nc\r\n");
+        report->Finish();
+    }
     EXPECT_EQ(Read("log.txt"), "");
 }
 
@@ -263,8 +316,14 @@ TEST_F(KvErrorFileTest, AReportThatCannotBeWrittenGivesNoObjectAndSaysSo) {
     EXPECT_FALSE(vq::FileExists(path));
 
     // A full disk: the title does not reach the file, and the run gets no report.
-    ctx.Messages().Expect(kCannotOpenReport, vq::IdOk);
-    EXPECT_EQ(OpenRunReport("/dev/full", "title", settings, Services(), ctx.Messages()), nullptr);
+    const std::string full = folder.File("full.html");
+    EXPECT_TRUE(vqtest::RunOnFullDisk(
+        [&] {
+            return OpenRunReport(full, "title", settings, Services(), vq::Context().Messages()) ? 0
+                                                                                                : 1;
+        },
+        1, {kCannotOpenReport}));
+    EXPECT_FALSE(vq::FileExists(full));
 }
 
 TEST_F(KvErrorFileTest, ShapeFileThatCannotBeMadeFailsTheErrorAndTheFinish) {

@@ -39,7 +39,8 @@ protected:
 
 // Rapid pieces run at the machine's rapid feed; a program without S or teeth is taken at 3000
 // and two teeth; a zero-length piece divides as 1 mm but adds nothing to the distance; kept air
-// (negative volume) shows its size; lines without a move keep the numbering.
+// (negative volume) shows its size; lines without a move keep the numbering. The header names
+// every field, the piece's end point included.
 TEST_F(KvNCLoadReportTest, WritesGoldenReport) {
     KvNCData& p = NewProgram(0);
     Add(p, "G00 X10.", kMotionRapid, 10, 10, 0, 0, 0);
@@ -53,7 +54,7 @@ TEST_F(KvNCLoadReportTest, WritesGoldenReport) {
 
     const std::string expected =
         "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,最適化速度,行番号,"
-        "NC\r\n"
+        "NC,終点座標(mm)\r\n"
         "0.060,10.000,0.000000,0.000000,10000,10000,1,G00 X10.,(10.0000 0.0000 0.0000)\r\n"
         "0.360,15.000,0.033333,0.026667,1000,800,2,G01 X20. F1000 (荒,取り),"
         "(15.0000 0.0000 0.0000)\r\n"

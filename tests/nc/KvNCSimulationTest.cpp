@@ -192,6 +192,8 @@ TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
         tool.SetEdgeCheck(c.edgeCheck);
         Simulate(program, tool, map);
         EXPECT_EQ(program.blocks[2].errorFlags & (SimFlag::kShank | SimFlag::kDepth), c.flags);
+        // The straight plunge into the slot goes to its depth by design: never a depth error.
+        EXPECT_EQ(program.blocks[1].errorFlags & SimFlag::kDepth, 0u);
     }
 }
 

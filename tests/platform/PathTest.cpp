@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "tests/support/TempFolder.h"
@@ -57,6 +60,33 @@ TEST(Path, FindsAFileExactlyFirstThenWithoutRegardToCase) {
     EXPECT_EQ(FindFileNoCase(dir.File("other.nc")), dir.File("Other.NC"));
     EXPECT_FALSE(FindFileNoCase(dir.File("missing.nc")));
     EXPECT_FALSE(FindFileNoCase(dir.Path() + "/nofolder/a.nc"));
+}
+
+TEST(Path, APathIsInsideAFolderOnlyBelowItOnceDotsAndLinksAreResolved) {
+    vqtest::TempFolder dir;
+    const std::string project = dir.File("proj");
+    ASSERT_TRUE(CreateFolders(project + "/nc"));
+    ASSERT_TRUE(CreateFolders(dir.File("proj-other")));
+    std::filesystem::create_directory_symlink(dir.Path(), project + "/up");
+    const struct {
+        std::string path;
+        std::string folder;
+        bool inside;
+    } cases[] = {
+        {project + "/nc/a.nc", project, true},
+        {project + "/a.nc", project + "/", true},
+        {project + "/nc/../a.nc", project, true},
+        {project + "/new/b.nc", project, true},  // a folder not made yet
+        {project, project, false},
+        {project + "/../a.nc", project, false},
+        {project + "/nc/../../a.nc", project, false},
+        {dir.File("proj-other/a.nc"), project, false},  // a name that only starts alike
+        {project + "/up/a.nc", project, false},         // a link out of the folder
+        {"/etc/passwd", project, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsInsideFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvMaterialTable.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCOptimize.h"
 #include "platform/Encoding.h"
@@ -73,10 +74,9 @@ protected:
                                       .tools = tools,
                                       .holders = holders,
                                       .work = work,
+                                      .materials = materials,
                                       .progress = &progress,
-                                      .batchMode = batchMode,
-                                      .findRatios = {},
-                                      .convertMaterial = {}});
+                                      .batchMode = batchMode});
     }
 
     std::string ReportText() const {
@@ -104,6 +104,7 @@ protected:
     vqtest::CalcFixture fixture;
     KvToolLibrary tools;
     KvHolderLibrary holders;
+    KvMaterialTable materials;
     std::unique_ptr<KvProject> project;
     CancellingProgress progress;
     std::optional<std::string> workBefore;
@@ -249,7 +250,8 @@ TEST_F(KvProjectCalcTest, OneStepOptimisedAgainAppendsToTheRunsReport) {
                                                          .machine = &machine,
                                                          .tools = tools,
                                                          .holders = holders,
-                                                         .work = work},
+                                                         .work = work,
+                                                         .materials = materials},
                                                         0, project->AppendErrorFile());
     project->CloseErrorFile();
     EXPECT_GE(done.result, kOptimizeWritten);

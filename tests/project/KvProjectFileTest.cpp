@@ -17,12 +17,11 @@ namespace fs = std::filesystem;
 
 class FakeStlConverter : public KvStlConverter {
 public:
-    bool ConvertStl(const KvStlRequest& request) override {
+    KvStlResult ConvertStl(const KvStlRequest& request) override {
         requests.push_back(request);
-        return result;
+        return KvStlResult::kConverted;
     }
     std::vector<KvStlRequest> requests;
-    bool result = true;
 };
 
 class KvProjectFileTest : public vqtest::ProjectFixture, public ::testing::Test {
@@ -329,6 +328,62 @@ TEST_F(KvProjectFileTest, AnIncompleteStlMatrixEndsABatchRunThroughTheReport) {
     EXPECT_EQ(converter.requests[0].transformValues, 8);
     EXPECT_EQ(converter.requests[0].matrix[7], 20);
     EXPECT_EQ(converter.requests[0].matrix[10], 1);  // the identity below the rows read
+}
+
+TEST_F(KvProjectFileTest, SplitNcFilesAreSplitAgainOnlyInsideTheProjectsFolder) {
+    const std::string twoPrograms =
+        "%\r\nO0001\r\nG00X0Y0Z10\r\nM30\r\nO0002\r\nG00X1Y1Z10\r\nM30\r\n%\r\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("nc/two.nc"), twoPrograms));
+    vqtest::TempFolder outside;
+    ASSERT_TRUE(vq::WriteFileAtomically(outside.File("two.nc"), twoPrograms));
+    // A user's file that has the name of a part file.
+    ASSERT_TRUE(vq::WriteFileAtomically(outside.File("two-L000001.nc"), "USER\r\n"));
+    fs::create_directory_symlink(outside.Path(), folder.File("nc/link"));
+    const std::string outsideName = fs::path(outside.Path()).filename().string();
+    const struct {
+        std::string stored;
+        std::string source;
+        bool inside;
+    } cases[] = {
+        {".\\nc\\\\two.nc", folder.File("nc/two.nc"), true},
+        {"..\\" + outsideName + "\\\\two.nc", outside.File("two.nc"), false},
+        {outside.File("two.nc"), outside.File("two.nc"), false},
+        {".\\nc\\link\\\\two.nc", folder.File("nc/link/two.nc"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (!c.inside) {
+            ctx.Messages().Expect(
+                "分割元の NC "
+                "ファイルがプロジェクトのフォルダの外にあるため、分割ファイルを作りません。\n[ " +
+                    c.source + " ]",
+                vq::IdOk);
+        }
+        ASSERT_EQ(
+            project.ReadFile(ProjectFile("split.prj", "PROCESS = 1\nORG-NC-FILE = " + c.stored +
+                                                          "\nORG-NC-NO = 0\n"
+                                                          "NC-FILE = .\\nc\\\\p1.nc\n")),
+            1);
+        EXPECT_EQ(project.Process(0).sourceFile, c.source);
+    }
+    EXPECT_TRUE(vq::FileExists(folder.File("nc/two-L000001.nc")));
+    EXPECT_EQ(vq::ReadWholeFile(outside.File("two-L000001.nc")), "USER\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 2)
+        << "nothing written outside";
+}
+
+TEST_F(KvProjectFileTest, AProductShapeThatIsNoZmapIsRefusedWithItsName) {
+    std::string passwd;
+    for (int i = 0; i < 40; ++i) passwd += "root:x:0:0:root:/root:/bin/bash\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("passwd"), passwd));
+    ctx.Messages().Expect(
+        "製品形状のファイルが Z-map ファイルではありません。\n[ " + folder.File("passwd") + " ]",
+        vq::IdOk);
+    ASSERT_EQ(project.ReadFile(ProjectFile("p.prj", "ZMP-FILE2 = .\\\\passwd\n")), 1);
+    EXPECT_EQ(project.ProductDisplay().FilePath(), "");
+
+    ASSERT_EQ(project.ReadFile(ProjectFile("p.prj", "ZMP-FILE2 = .\\\\work.zmp\n")), 1);
+    EXPECT_EQ(project.ProductDisplay().FilePath(), folder.File("work.zmp"));
 }
 
 TEST_F(KvProjectFileTest, AFailedWriteChangesNothing) {

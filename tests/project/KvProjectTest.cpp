@@ -315,14 +315,20 @@ TEST_F(KvProjectReportTest, ReportIsNamedAfterTheProjectByTheMachinesNaming) {
     }
 }
 
-TEST_F(KvProjectReportTest, CheckOnlyLeavesAnEmptyFileAndTheReportHasOneRowPerValidProgram) {
+TEST_F(KvProjectReportTest, CheckOnlyLeavesTheLastReportAndTheReportHasOneRowPerValidProgram) {
     machine.general.saveSameNcf = 2;
     Use(0, folder.File("a.nc"), 3);
     Use(2, folder.File("b.nc"), 7);
     project.Process(2).toolName = "D6";
     project.Process(2).view.feedLength = 120.5;
     ASSERT_EQ(project.WriteReport(1), 1);
-    EXPECT_EQ(vq::ReadWholeFile(folder.File("run.csv")), std::string());
+    EXPECT_FALSE(vq::FileExists(folder.File("run.csv")));
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("run.csv"), "LAST RUN\r\n"));
+    ASSERT_EQ(project.WriteReport(1), 1);
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("run.csv")), "LAST RUN\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("run.csv.tmp")) << entry.path();
+    }
 
     ASSERT_EQ(project.WriteReport(0), 1);
     const std::string text = vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(folder.File("run.csv")));

@@ -1,36 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
 #include "project/KvRuzConversion.h"
+#include "tests/support/RuzGrid.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
 namespace {
 
-template <class T>
-void Put(std::string& bytes, std::size_t at, T value) {
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-}
-
-// A RUZ grid of 4 x 2 cells, all at height 5.
-std::string RuzGrid() {
-    std::string b(1024 + 5 * 8, '\0');
-    Put<std::int32_t>(b, 8, 4);
-    Put<std::int32_t>(b, 12, 2);
-    Put(b, 16, 0.5f);
-    Put(b, 20, 0.5f);
-    Put(b, 28, 4.0f);
-    Put(b, 32, 1.0f);
-    Put(b, 36, 1.0f);
-    Put(b, 40, 5.0f);
-    for (int k = 0; k < 8; ++k) Put(b, 1024 + 4 * k, 5.0f);
-    return b;
-}
+using vqtest::RuzGrid;
 
 class KvRuzConversionTest : public ::testing::Test {
 protected:

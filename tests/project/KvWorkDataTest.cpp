@@ -172,6 +172,17 @@ protected:
             std::count_if(gl.calls.begin(), gl.calls.end(),
                           [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
     }
+    // The vertices sent inside the primitives of the mode.
+    int VerticesIn(int mode) const {
+        int count = 0;
+        bool inside = false;
+        for (const std::string& call : gl.calls) {
+            if (call.rfind("Begin ", 0) == 0) inside = call == "Begin " + std::to_string(mode);
+            if (call == "End") inside = false;
+            count += inside && call.rfind("VertexF", 0) == 0;
+        }
+        return count;
+    }
     vqtest::RecordingGLCalls gl;
     FakeMeshBuilder mesh;
 };
@@ -189,7 +200,13 @@ TEST_F(KvWorkDataGLTest, TheSurfaceIsOnePrimitivePerKindAtAThousandthOfTheMap) {
     EXPECT_NE(display.DisplayList(), 0u);
     EXPECT_EQ(Count("Begin 4"), 1);  // triangles
     EXPECT_EQ(Count("Begin 7"), 1);  // quads
-    EXPECT_EQ(Count("VertexF"), 10);
+    EXPECT_EQ(VerticesIn(4) + VerticesIn(7), 10);
+    // The edges follow in the same list, as lines, unlit.
+    const auto lines = std::find(gl.calls.begin(), gl.calls.end(), "Begin 1");
+    ASSERT_NE(lines, gl.calls.end());
+    EXPECT_EQ(*std::prev(lines, 2), "Disable 2896");
+    EXPECT_GT(VerticesIn(1), 0);
+    EXPECT_NE(std::find(lines, gl.calls.end(), "Enable 2896"), gl.calls.end());
     // 11 + 11 closed profiles of 13 points each.
     EXPECT_EQ(Count("Vertex "), 22 * 13);
     // Vertex (cell 1, on the base) of the first wall: (15, 5, 0) mm.

@@ -87,7 +87,8 @@ TEST_F(Installer, InstallingFromTheStartDialogIntoTheDefaultFolders) {
         EXPECT_EQ(ui.Text(CZVKInstDlg::kCreateFoldersLabel), "Varnquil フォルダが無ければ作成する");
         EXPECT_EQ(ui.Checked(CZVKInstDlg::kCreateFolders), 1);
         EXPECT_EQ(ui.Checked(CZVKInstDlg::kBackup), 1);
-        ui.AnswerMessage(kShortcut, vq::IdYes).AnswerMessage(kFinished, vq::IdNo).Click(vq::IdOk);
+        // No runtime installer lies beside setup: no question about one.
+        ui.AnswerMessage(kShortcut, vq::IdYes).Click(vq::IdOk);
         EXPECT_EQ(ui.Pos(CZVKInstDlg::kProgress), 100);
     });
     CZVKInstApp app(home_.Environment());
@@ -300,7 +301,7 @@ TEST_F(Installer, StartAndCancelWaitWhileThePackageIsCopied) {
     ctx_.Context().SetPump([&] {
         if (++pumps == 3) Ui().Click(vq::IdOk).Click(vq::IdCancel);
     });
-    Ui().AnswerMessage(kFinished, vq::IdNo).Click(vq::IdOk);
+    Ui().Click(vq::IdOk);
     ctx_.Context().SetPump({});
     EXPECT_GT(pumps, 3);
     EXPECT_TRUE(Ended());
@@ -310,6 +311,7 @@ TEST_F(Installer, StartAndCancelWaitWhileThePackageIsCopied) {
 
 TEST_F(Installer, CancelAsksFirstAndTheRuntimeDialogFollowsOnRequest) {
     PutPackage(PackageBytes({{2, "a", "a"}}));
+    ASSERT_TRUE(vq::WriteFileAtomically(home_.SetupFolder() + ZVKDriverDlg::kRuntime64Name, ""));
     Open();
     Ui().AnswerMessage(kAbort, vq::IdNo).Close();
     EXPECT_FALSE(Ended());
@@ -323,6 +325,32 @@ TEST_F(Installer, CancelAsksFirstAndTheRuntimeDialogFollowsOnRequest) {
     Ui().AnswerMessage(kAbort, vq::IdYes).Click(vq::IdCancel);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ui().EndCode(), vq::IdCancel);
+}
+
+// The question after the installation offers the runtime installers only when setup's folder
+// holds one of them.
+TEST_F(Installer, TheRuntimeQuestionNeedsAnInstallerBesideSetup) {
+    struct Case {
+        const char* beside;  // nullptr: none
+        bool asked;
+    };
+    const Case cases[] = {{nullptr, false},
+                          {ZVKDriverDlg::kRuntime64Name, true},
+                          {ZVKDriverDlg::kRuntime32Name, true},
+                          {"install-runtime-arm64.sh", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beside ? c.beside : "none");
+        PutPackage(PackageBytes({{2, "a", "a"}}));
+        if (c.beside) {
+            ASSERT_TRUE(vq::WriteFileAtomically(home_.SetupFolder() + c.beside, "#!/bin/sh\n"));
+        }
+        Open();
+        // A message that is not expected fails the test.
+        if (c.asked) Ui().AnswerMessage(kFinished, vq::IdNo);
+        Ui().Click(vq::IdOk);
+        EXPECT_TRUE(Ended());
+        if (c.beside) std::filesystem::remove(home_.SetupFolder() + c.beside);
+    }
 }
 
 TEST_F(Installer, RuntimeInstallersRunFromSetupsFolderOnly) {

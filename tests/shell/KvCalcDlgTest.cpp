@@ -33,6 +33,21 @@ using D = KvCalcDlg;
 constexpr float kTop = 10.0f;
 constexpr int kD10Pocket = 5;
 
+// The panel's projects have a work and no work scripts: neither service is asked for.
+class NoScripts : public KvSimScript {
+public:
+    void RunScriptLine(KvNCData&, int, const std::string&) override {}
+};
+class NoMaterials : public KvCalcMaterials {
+public:
+    std::optional<std::string> ConvertMaterial(const std::string&) const override {
+        return std::nullopt;
+    }
+    std::optional<std::array<double, 6>> FindRatios(const std::string&) const override {
+        return std::nullopt;
+    }
+};
+
 class FakePanels : public KvCalcDlgPanels {
 public:
     bool PreviousIsWizard() const override { return previousIsWizard; }
@@ -54,6 +69,7 @@ public:
         block.toolAngleUse = 1;
     }
     void EditHeads(int step) override { calls.push_back("EditHeads:" + std::to_string(step)); }
+    void ShowErrors() override { calls.push_back("ShowErrors"); }
     void EditCommonParameters(KvCalcComData&) override {
         calls.push_back("EditCommonParameters");
         modalChildDuringEdit = dialog->GetModalChild();
@@ -89,13 +105,14 @@ public:
         viewerArgv = argv;
         return true;
     }
-    bool OpenDocument(const std::string& path) override {
+    KvDocumentStart OpenDocument(const std::string& path) override {
         calls.push_back("OpenDocument:" + path);
-        return true;
+        return documentStart;
     }
 
     std::vector<std::string> calls;
     std::vector<std::string> viewerArgv;
+    KvDocumentStart documentStart = KvDocumentStart::kOpened;
 
 private:
     KvZmap2& work_;
@@ -199,12 +216,12 @@ protected:
                          .nc = nc,
                          .view = {.state = state, .machine = &machine},
                          .sim = sim,
+                         .scripts = scripts,
+                         .materials = materials,
                          .options = {},
                          .projectPath = naming.projectPath,
                          .projectName = "P",
                          .naming = naming,
-                         .findRatios = {},
-                         .convertMaterial = {},
                          .shell = &parts.shell,
                          .dialog = &parts.dialog,
                          .toolPicker = &parts.toolPicker,
@@ -254,6 +271,8 @@ protected:
     FakePanels panels;
     FakeShell shellFake{work};
     KvSimEnv sim;
+    NoScripts scripts;
+    NoMaterials materials;
     KvOutputNaming naming;
     std::unique_ptr<KvErrorFile> report;
     std::int64_t clock = 0;
@@ -407,6 +426,25 @@ TEST_F(KvCalcDlgTest, ARunFromThePanelCalculatesTheTickedStepsAndReportsOnThePan
     EXPECT_FALSE(gate.IsBusy());
     EXPECT_FALSE(dlg->ProgressDialog().IsVisible());
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(ctx.project.workPath, 3)));
+    // The errors it found, if any, are shown next.
+    ASSERT_FALSE(panels.calls.empty());
+    EXPECT_EQ(panels.calls.back(), "ShowErrors");
+}
+
+// A first step that calls a sub-program switches the interpreter to sub-program mode; the panel
+// shows the mode the project was saved in.
+TEST_F(KvCalcDlgTest, TheModeShownIsTheOneTheProjectHolds) {
+    Step(0);
+    project->subProgramMode = 0;
+    project->NCRunEnv().state.subProgramMode = 1;
+    Open();
+    EXPECT_EQ(ui->Checked(D::kContinuousMode), 1);
+    EXPECT_EQ(ui->Checked(D::kSubProgramMode), 0);
+    project->subProgramMode = 1;
+    project->NCRunEnv().state.subProgramMode = 0;
+    dlg->SetProject(&*project);
+    dlg->ShowPanel();
+    EXPECT_EQ(ui->Checked(D::kSubProgramMode), 1);
 }
 
 TEST_F(KvCalcDlgTest, ReportButtonTakesTheColoursOfTheRunsOutcome) {
@@ -613,9 +651,13 @@ TEST_F(KvCalcDlgTest, ReportOpensInTheViewerOfTheSettings) {
     ui->Click(D::kReport);
 
     ASSERT_TRUE(vq::WriteFileAtomically(reportPath, "report"));
+    // A viewer that is not there: the message names it and says where to set another.
     settings.textProg.clear();
     ctx.Messages().Expect("表示プログラムが指定されていません。(notepad を使用します)", vq::IdOk);
-    ctx.Messages().Expect("表示プログラムが実行できません。", vq::IdOk);
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\n[ C:\\WINDOWS\\system32\\notepad.exe ]\n"
+        "環境設定の「プログラム」にレポートを表示するプログラムを指定してください。",
+        vq::IdOk);
     ui->Click(D::kReport);
 
     settings.textProg = "/bin/cat";
@@ -628,6 +670,22 @@ TEST_F(KvCalcDlgTest, ReportOpensInTheViewerOfTheSettings) {
     ASSERT_TRUE(vq::WriteFileAtomically(htmlPath, "<html></html>"));
     ui->Click(D::kReport);
     EXPECT_EQ(shellFake.calls, std::vector<std::string>{"OpenDocument:" + htmlPath});
+
+    // Without the desktop's opener, or with nothing to open HTML, the message says what to
+    // install or set.
+    shellFake.documentStart = KvDocumentStart::kNoOpener;
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\nHTML のレポートは xdg-open で開きます。"
+        "xdg-utils をインストールしてください。",
+        vq::IdOk);
+    ui->Click(D::kReport);
+    shellFake.documentStart = KvDocumentStart::kOpenerFailed;
+    ctx.Messages().Expect(
+        "表示プログラムが実行できません。\nxdg-open が HTML を開くプログラムを見つけられません"
+        "でした。ブラウザーをインストールするか、環境設定の「HTML 形式」を外して「プログラム」の"
+        "テキスト表示にしてください。",
+        vq::IdOk);
+    ui->Click(D::kReport);
 }
 
 TEST_F(KvCalcDlgTest, MergeWritesTheProgramWithItsSubProgramsAndLoadsItInstead) {

@@ -235,7 +235,9 @@ TEST(KvCalcChangeButtonsTest, EveryKeyOfTheButtonsExists) {
     ASSERT_EQ(CalcChangeButtons().size(), 37u);
     for (const KvCalcChangeButton& b : CalcChangeButtons()) {
         for (const char* key : b.keys) {
-            if (key) EXPECT_NE(KvCalcSetData::FindKey(key), nullptr) << b.caption << " " << key;
+            if (key) {
+                EXPECT_NE(KvCalcSetData::FindKey(key), nullptr) << b.caption << " " << key;
+            }
         }
     }
 }

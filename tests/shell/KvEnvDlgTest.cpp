@@ -44,7 +44,7 @@ protected:
             reloadedFrom = settings.toolFolder;
         };
         env.hooks.redisplay = [this] { ++redisplays; };
-        window = std::make_unique<E>(settings, std::move(env));
+        window = std::make_unique<E>(settings, materials, std::move(env));
         window->Create();
         return *window;
     }
@@ -61,6 +61,7 @@ protected:
     vqtest::TempFolder data;
     vqtest::TempFolder tools;
     KvParam settings{KvParam::DefaultsOnly{}};
+    KvMaterialTable materials;
     std::unique_ptr<E> window;
     int toolReloads = 0;
     std::string reloadedFrom;

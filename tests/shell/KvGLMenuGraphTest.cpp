@@ -106,8 +106,8 @@ TEST_F(KvGLMenuGraphTest, TheGraphOpensFromTheMenuAndFromTheCalculationPanel) {
     vq::DialogDriver ui(Graph());
     ASSERT_EQ(ui.Items(G::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
     ui.Select(G::kProcessList, 0);
-    EXPECT_EQ(ui.Text(G::kOriginalMax), "2");
-    EXPECT_EQ(ui.Text(G::kOptimisedMax), "1");
+    EXPECT_EQ(ui.Text(G::kOriginalMax), "2.00");
+    EXPECT_EQ(ui.Text(G::kOptimisedMax), "1.00");
     EXPECT_EQ(Graph().Tool().name, "BALL-6");
     // The smoothing length is kept in the settings.
     ui.SetText(G::kSmoothing, "0.5").Click(G::kRedraw);
@@ -210,7 +210,7 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     EXPECT_EQ(menu->Active(), panel);
     vq::DialogDriver ui(*panel);
     EXPECT_EQ(ui.Text(KvNCErrorDlg::kFile), "P1.nc");
-    EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "3");
+    EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "2");
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0][1], (std::array<double, 3>{4, 5, 6}));
 
@@ -220,7 +220,7 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     parts.names[1] = "ナット";
     list->AddError(0, 6, 0x40000 | 0x400, {1, 2, 3}, {4, 5, 6});
     ui.Click(KvNCErrorDlg::kNext).Click(KvNCErrorDlg::kNext);
-    EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "7");
+    EXPECT_EQ(ui.Text(KvNCErrorDlg::kBlock), "6");
     EXPECT_EQ(ui.Text(KvNCErrorDlg::kCause), "ナット ホルダ が干渉しました。");
 }
 

@@ -19,9 +19,11 @@
 #include "shell/KvGLMenu.h"
 #include "shell/KvHeadDlg.h"
 #include "shell/KvMenuCommands.h"
+#include "shell/KvProjectNewDlg.h"
 #include "shell/KvView.h"
 #include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/RuzGrid.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
@@ -165,6 +167,12 @@ TEST_F(KvGLMenuTest, PanelsLineUpAgainstTheRightEdgeInsideTheArea) {
     EXPECT_EQ(a.Placement().Right(), 995);
     ASSERT_NE(menu->Panel(KvPanel::kMachine), nullptr);
     EXPECT_EQ(menu->Panel(KvPanel::kMachine)->Placement().y, 25) << "every panel shares the place";
+    // The tool window, made on first use and wider than the others, lines up the same way.
+    menu->OnMenuCommand(KvCmd::kTools);
+    const KvDialogBase* tools = menu->Panel(KvPanel::kTools);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->Placement().Right(), 995);
+    EXPECT_EQ(tools->Placement().y, 25);
 }
 
 TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {
@@ -389,6 +397,10 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     EXPECT_DOUBLE_EQ(f.Main().Project().Process(1).calc.toolzTol, 0.33);
     EXPECT_EQ(calc->GetModalChild(), 0);
     EXPECT_EQ(menu->Active(), calc);
+    // A program loaded with defaults takes the editor's working copy.
+    const std::string program = f.Write("new.nc", {"G00X0Y0Z10", "G01Z-1F100", "M30"});
+    ASSERT_EQ(f.Main().LoadNCFile(program, false, true, false, 0), 1);
+    EXPECT_DOUBLE_EQ(f.Main().Project().Process(0).calc.toolzTol, 0.33);
 
     ui.Click(KvCalcDlg::kCompact);
     KvCalcMiniDlg* mini = menu->CompactPanel();
@@ -407,6 +419,39 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
 
     menu.reset();
     EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
+}
+
+TEST_F(KvGLMenuTest, QuittingSavesTheProjectBeforeItsQuestion) {
+    KvProject& project = f.Main().Project();
+    project.naming.name = "job";
+    project.naming.folder = f.folder.Path();
+    ASSERT_EQ(project.SaveProject(KvProject::kSaveSilent), 1);
+    project.material = "SKD11";
+    project.naming.modified = 1;
+    f.ctx.Messages().Expect("[ job ] 同じ名称のプロジェクトファイルが存在します。上書きしますか",
+                            vq::IdYes);
+    f.ctx.Messages().Expect("終了しますか？", vq::IdOk);
+    menu->OnMenuCommand(KvCmd::kQuit);
+    EXPECT_EQ(f.exitCodes, std::vector<int>{0});
+    EXPECT_NE(vq::ReadWholeFile(project.GetPath()).value_or("").find("MATERIAL = SKD11"),
+              std::string::npos);
+}
+
+// A grid dropped without a project makes one in the new-project panel's folder; the grid becomes
+// its work beside it.
+TEST_F(KvGLMenuTest, ARuzGridWithoutAProjectMakesOneForItsWork) {
+    auto* panel = dynamic_cast<KvProjectNewDlg*>(menu->Panel(KvPanel::kProjectNew));
+    ASSERT_NE(panel, nullptr);
+    panel->folder = f.folder.Path();
+    const std::string grid = f.folder.File("stock.ruz");
+    ASSERT_TRUE(vq::WriteFileAtomically(grid, vqtest::RuzGrid()));
+    menu->OnDropFiles({grid});
+    const std::string project = f.Main().Project().GetPath();
+    ASSERT_FALSE(project.empty());
+    EXPECT_TRUE(vq::FileExists(project));
+    EXPECT_EQ(f.Main().Project().workPath, f.Main().Project().GetDefaultWorkPath());
+    EXPECT_TRUE(vq::FileExists(f.Main().Project().workPath));
+    EXPECT_EQ(f.Main().WorkMap().Header().nx, 4);
 }
 
 TEST_F(KvGLMenuTest, OpeningWorkStartsInTheWorkFolderAndReportsAnUnusableFile) {

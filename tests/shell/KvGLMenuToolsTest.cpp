@@ -154,6 +154,30 @@ TEST_F(KvGLMenuToolsTest, AnEditReachesTheMainLibraryAndClosingSavesItWhereItWas
     EXPECT_EQ(tools.Cell(D::kList, 0, D::kColName), "C");
 }
 
+// The machine panel's pockets name their tools with the calculation panel's picker.
+TEST_F(KvGLMenuToolsTest, APocketTakesTheToolChosenInThePicker) {
+    vq::CreateFolders(f.folder.File("work"));
+    KvProject& project = f.Main().Project();
+    project.toolFolderFlag = 1;
+    ASSERT_EQ(project.WriteFile(f.folder.File("work/p1.prj")), 1);
+    WriteLibraries(f.folder.File("work/p1"), {Tool("A", 1, 10, "H1"), Tool("B", 2, 6, "H1")},
+                   {Holder("H1", 30)});
+    KvToolDlg2& picker = menu->CalcPanel()->ToolPicker();
+    picker.ReloadData(0);
+    menu->OnMenuCommand(KvCmd::kMachine);
+    auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
+    ASSERT_NE(machine, nullptr);
+    KvMachineATC& pockets = machine->AtcPage();
+    f.ctx.Dialogs().ExpectModal(KvToolDlg2::kTemplateId, [&picker](vq::DialogDriver& ui) {
+        vq::DialogDriver(picker.ToolPage()).Select(D::kList, 1);
+        ui.Click(vq::IdOk);
+    });
+    vq::DialogDriver(pockets).Click(KvMachineATC::kFirstSelect);
+    ASSERT_NE(pockets.Table().GetEntry(0), nullptr);
+    EXPECT_EQ(pockets.Table().GetEntry(0)->toolName, "B");
+    EXPECT_EQ(vq::DialogDriver(pockets).Text(KvMachineATC::kFirstName), "B");
+}
+
 TEST_F(KvGLMenuToolsTest, ChoosingAToolForAStepOfTheCalculationPanelSetsTheStepsTool) {
     WriteLibraries(Shared(), {Tool("A", 1, 10, "H1"), Tool("B", 2, 6, "H1")}, {Holder("H1", 30)});
     ASSERT_EQ(f.Main().ReloadToolLibrary(), 1);

@@ -82,8 +82,8 @@ TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
     ASSERT_EQ(ui.Items(D::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
     ui.Select(D::kProcessList, 0);
     EXPECT_EQ(dlg.Process(), 1);
-    EXPECT_EQ(ui.Text(D::kOriginalMax), "2");
-    EXPECT_EQ(ui.Text(D::kOptimisedMax), "1");
+    EXPECT_EQ(ui.Text(D::kOriginalMax), "2.00");
+    EXPECT_EQ(ui.Text(D::kOptimisedMax), "1.00");
     EXPECT_EQ(ui.Text(D::kOriginalTime), "12.3");
     EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);
     EXPECT_EQ(dlg.Tool().name, "BALL-6");
@@ -93,7 +93,7 @@ TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
     ui.SetText(D::kSmoothing, "2.5");
     // Both curves off: a redraw changes nothing.
     ui.Click(D::kShowOriginal).Click(D::kShowOptimised).Click(D::kRedraw);
-    EXPECT_EQ(ui.Text(D::kOriginalMax), "2");
+    EXPECT_EQ(ui.Text(D::kOriginalMax), "2.00");
     EXPECT_EQ(services.smoothing, 2.5);
     ui.Click(vq::IdCancel);
     EXPECT_EQ(services.previous, 1);
@@ -124,6 +124,40 @@ TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
         ui.ClickPicture(D::kPicture, 0, 1);
         EXPECT_EQ(services.picked.size(), 1u);
     }
+}
+
+// The scales name the load at the picture's top, middle and bottom and the path length at its
+// ends and middle, for the view on show, in one precision each; times are in tenths of a minute.
+TEST(KvGraphDlgTest, TheScalesFollowTheViewOnShow) {
+    vqtest::TestContext ctx;
+    FakeGraphServices services;
+    KvGraphDlg dlg(services, 0.0, kBack);
+    dlg.Create();
+    vq::DialogDriver ui(dlg);
+    const int scales[] = {D::kLoadTop,       D::kLoadMiddle,     D::kLoadBottom,
+                          D::kDistanceStart, D::kDistanceMiddle, D::kDistanceEnd};
+    auto texts = [&] {
+        std::vector<std::string> shown;
+        for (int id : scales) shown.push_back(ui.Text(id));
+        return shown;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(texts(), Texts(6, ""));
+    EXPECT_EQ(ui.Text(D::kOptimisedTime), "0.0");
+    dlg.ActivatePanel();
+    ui.Select(D::kProcessList, 0);
+    ASSERT_EQ(dlg.Graph().Width() % 2, 0);
+    EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "0.0 mm", "15.0 mm", "30.0 mm"}));
+    EXPECT_EQ(ui.Text(D::kOriginalTime), "12.3");
+    EXPECT_EQ(ui.Text(D::kOptimisedTime), "0.0");
+    // "x10" shows a tenth of the path, from where the scroll bar stands.
+    ui.Click(D::kScale10);
+    EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "0.0 mm", "1.5 mm", "3.0 mm"}));
+    ui.MoveSlider(D::kScroll, 55);
+    EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "15.0 mm", "16.5 mm", "18.0 mm"}));
+    dlg.ClearGraph();
+    EXPECT_EQ(texts(), Texts(6, ""));
+    EXPECT_EQ(ui.Text(D::kOriginalMax), "0.00");
 }
 
 TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {

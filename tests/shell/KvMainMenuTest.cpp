@@ -30,7 +30,7 @@ const vq::MenuItem* RecentSubmenu(const std::vector<vq::MenuItem>& menu) {
     return item.items.empty() ? nullptr : &item;
 }
 
-TEST(KvMainMenu, SevenHeadingsHoldTheThirtyTwoCommandsInMenuOrder) {
+TEST(KvMainMenu, SevenHeadingsHoldTheThirtyTwoCommandsAndTheErrorListInMenuOrder) {
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     const auto menu = BuildMainMenu(settings, [](int command) { return command != 32774; });
@@ -41,10 +41,10 @@ TEST(KvMainMenu, SevenHeadingsHoldTheThirtyTwoCommandsInMenuOrder) {
     for (const vq::MenuItem& heading : menu) {
         for (int command : Commands(heading.items)) all.push_back(command);
     }
-    const std::vector<int> expected{32820, 32821, 32818, 32822, 32776, 32783, 32794, 32777,
-                                    32796, 32784, 32774, 32775, 32809, 32810, 32811, 32812,
-                                    32813, 32814, 32799, 32800, 32801, 32802, 32804, 32805,
-                                    32780, 32785, 32788, 32787, 32806, 32807, 32790, 32781};
+    const std::vector<int> expected{32820, 32821, 32818, 32822, 32776, 32783, 32794, 32777, 32796,
+                                    32784, 32774, 32775, 32836, 32809, 32810, 32811, 32812, 32813,
+                                    32814, 32799, 32800, 32801, 32802, 32804, 32805, 32780, 32785,
+                                    32788, 32787, 32806, 32807, 32790, 32781};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(menu[0].items[7].text, "編集 （ワ－ク）");
     EXPECT_TRUE(menu[0].items[4].separator);

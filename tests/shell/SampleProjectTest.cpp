@@ -54,6 +54,8 @@ TEST_P(SampleProject, ReadsWithItsMachineToolsHoldersAndPrograms) {
     EXPECT_EQ(project.workPath, SampleFile("work.zmp"));
     EXPECT_EQ(project.GetToolFolder(), SampleFile("tools"));
     EXPECT_EQ(project.subProgramMode, 0);
+    // Its first program calls a sub-program; reading it leaves the project continuous.
+    EXPECT_EQ(main.NCState().subProgramMode, 0);
 
     // The machine of the project's tool folder, with its output suffix and its tool changer.
     EXPECT_EQ(main.Machine().general.saveNcName, "-OPT");

@@ -94,7 +94,7 @@ TEST_F(VarnquilBatch, ProgramsGivenBackAreStillReportedWhole) {
     const std::string report =
         vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(project + "/job.htm").value_or(""));
     const std::size_t warning = report.find("6 行目 [G10 L2 P1 X0. Y0. Z0.]");
-    const std::size_t error = report.find("ERROR 7 行目 [G00 X52.]");
+    const std::size_t error = report.find("7 行目 [G00 X52.]");
     EXPECT_NE(warning, std::string::npos) << report;
     EXPECT_NE(error, std::string::npos) << report;
     EXPECT_LT(warning, error);

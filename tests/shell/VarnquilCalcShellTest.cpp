@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/KvBusyGate.h"
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 #include "shell/VarnquilCalcShell.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -66,6 +69,34 @@ TEST(VarnquilCalcShell, StartsOnlyProgramsThatExist) {
     VarnquilCalcShell shell(f.Main());
     EXPECT_TRUE(shell.StartViewer({"/bin/true", f.folder.File("P.lst")}));
     EXPECT_FALSE(shell.StartViewer({f.folder.File("no-viewer"), f.folder.File("P.lst")}));
+}
+
+// The desktop's opener is looked for on PATH; its exit code tells whether anything took the file.
+TEST(VarnquilCalcShell, OpensDocumentsThroughTheDesktopsOpenerAndSaysWhyNot) {
+    ShellFixture f;
+    VarnquilCalcShell shell(f.Main());
+    const std::string report = f.folder.File("P.htm");
+    struct Case {
+        const char* opener;  // the xdg-open script's body; none: not installed
+        KvDocumentStart start;
+    };
+    const Case cases[] = {
+        {"exit 0", KvDocumentStart::kOpened},
+        {"exit 3", KvDocumentStart::kOpenerFailed},
+        {nullptr, KvDocumentStart::kNoOpener},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string bin = f.folder.File("bin" + std::to_string(++n));
+        ASSERT_TRUE(vq::CreateFolders(bin));
+        if (c.opener) {
+            const std::string script = bin + "/xdg-open";
+            ASSERT_TRUE(vq::WriteFileAtomically(script, std::string("#!/bin/sh\n") + c.opener));
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        vqtest::ScopedEnv path("PATH", bin);
+        EXPECT_EQ(shell.OpenDocument(report), c.start) << n;
+    }
 }
 
 TEST(VarnquilCalcShell, StartsTheProjectsCalculationWithThePanelsParts) {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "nc/KvNCState.h"
+#include "platform/FileIo.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/BatchProject.h"
+#include "tests/support/RuzGrid.h"
 
 namespace {
 
@@ -33,8 +36,8 @@ const DispatchCase kDispatch[] = {
     {"part.nc", 1, true},      {"PART", 1, true},         {"part.tap", 1, true},
     {"sheet.csv", -2, false},  {"sched.schd", -2, false}, {"model.stl", -2, false},
     {"model.igs", -2, false},  {"model.IGES", -2, false}, {"grid.txt", -2, false},
-    {"relief.bmp", -2, false}, {"shape.pol", -2, false},  {"stock.ruz", -2, false},
-    {"plot.hpg", 1, true},     {"cycle.CSD", 1, true},
+    {"relief.bmp", -2, false}, {"shape.pol", -2, false},  {"plot.hpg", 1, true},
+    {"cycle.CSD", 1, true},
 };
 
 TEST(VarnquilOpenFile, DispatchesByExtension) {
@@ -46,6 +49,44 @@ TEST(VarnquilOpenFile, DispatchesByExtension) {
         EXPECT_EQ(f.Main().Project().Process(0).IsValid() || f.Main().Project().processCount > 0,
                   c.loadsProgram);
     }
+}
+
+// A RUZ grid becomes the project's work beside the project file; a project must exist.
+TEST(VarnquilOpenFile, RuzGridBecomesTheProjectsWork) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    const std::string grid = f.folder.File("stock.RUZ");
+    ASSERT_TRUE(vq::WriteFileAtomically(grid, vqtest::RuzGrid()));
+    f.ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk);
+    EXPECT_EQ(main.OpenFile(grid, true, VarnquilGL::kReportCheck, false), 0);
+    EXPECT_TRUE(main.Project().workPath.empty());
+
+    ASSERT_EQ(main.LoadNCFile(f.Write("one.nc", kOneProgram), false, true, false, 0), 1);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("job.prj")), 1);
+    main.Settings().workTolSet = 1;
+    main.Settings().workXtol = 0.03;
+    EXPECT_EQ(main.OpenFile(grid, true, VarnquilGL::kReportCheck, false), 1);
+    EXPECT_EQ(main.Project().workPath, f.folder.File("job.zmp"));
+    EXPECT_EQ(main.WorkMap().Header().nx, 4);
+    // The tolerance follows the grid's pitch of 0.5 mm.
+    EXPECT_DOUBLE_EQ(main.Project().Process(0).calc.toolxTol, 0.015);
+}
+
+// A project whose STL block asks for a model conversion this program cannot do: the window says
+// so and the project opens with its programs; the program goes on.
+TEST(VarnquilOpenFile, AnStlBlockThatCannotBeConvertedIsToldAndTheProjectOpens) {
+    ShellFixture f;
+    vqtest::BatchProject job;
+    job.processes = {{"slot.nc", "D10-FLAT", {"G00X20.Y20.Z30.", "G01Z8.F400", "X80.", "M30"}, {}}};
+    job.extraLines = {"SEGMENT STL", "STL-FILE = .\\model.stl", "SEGMENT END"};
+    job.Write(f.folder.File("job"));
+    ASSERT_TRUE(vq::WriteFileAtomically(job.File("model.stl"), "solid m\nendsolid m\n"));
+    f.ctx.Messages().Expect(
+        "ERROR : STL 変換 ... この機能はまだ使えません。 [ " + job.File("model.stl") + " ]",
+        vq::IdOk);
+    EXPECT_EQ(f.Main().OpenFile(job.ProjectPath(), false, VarnquilGL::kReportCheck, false), 1);
+    EXPECT_TRUE(f.Main().Project().Process(0).IsValid());
+    EXPECT_TRUE(f.exitCodes.empty());
 }
 
 TEST(VarnquilOpenFile, RegisteredHandlerDecidesAndProjectsOpenByAnyCase) {

@@ -1,4 +1,5 @@
-// The run summary read back from a report, load reports and saved work maps written here.
+// The run summary read back from a report and saved work maps written here, with what the
+// project says of its steps.
 
 #include <gtest/gtest.h>
 
@@ -40,70 +41,118 @@ protected:
     vqtest::TempFolder folder;
 };
 
+// Step 1 calls step 2, a sub-program that saved no work of its own; step 3 is only checked.
 TEST_F(VarnquilRunSummaryTest, StepsTakeTheirMovesVolumesTimesAndErrors) {
-    Write("job-OPT.csv",
-          {"PRJ-FILE,job.prb", "==== PARAM DATA ====", "MAX-PROC,100",
-           "==== PROCESS DATA ====", "NC-COUNT,3", "NC-NAME,a.nc,b.nc,c.nc", "TOOLNAME,D10, ,D6",
-           "G00-TIME,0.5,0.1,0.25", "G01-TIME,1.0,0.2,2.0", "ERROR-BLOCK,0,0,4",
-           "==== OPT NC ====", "OPT-NC-FILE,/w/a-OPT.nc, ,/w/c-OPT.nc", "OPT-G00-TIME,0.5,0,0.25",
-           "OPT-G01-TIME,0.5,0,1.25"});
-    Write("a.nc.csv", {"積算時間(sec),積算距離(mm)", "1,2", "3,4", "5,6"});
-    Write("c.nc.csv", {"積算時間(sec),積算距離(mm)"});
+    Write("job-OPT.csv", {"PRJ-FILE,job.prb", "==== PARAM DATA ====", "MAX-PROC,100",
+                          "==== PROCESS DATA ====", "NC-COUNT,3", "NC-NAME,a.nc,b.nc,c.nc",
+                          "TOOLNAME,D10, ,D6", "G00-TIME,0.5,0.1,0.25", "G01-TIME,1.0,0.2,2.0",
+                          "ERROR-BLOCK,0,1,4", "==== OPT NC ====", "OPT-NC-FILE,/w/a-OPT.nc, , ",
+                          "OPT-G00-TIME,0.5,0,0", "OPT-G01-TIME,0.5,0,0"});
     WriteWork("work.zmp", 0);
     WriteWork("work-01.zmp", 30);
-    // Step 2, a sub-program cut by its caller, saved no work; step 3 cut 20 cells more.
     WriteWork("work-03.zmp", 50);
+    std::vector<VarnquilStepPlan> plans(3);
+    plans[0].moves = 12;
+    plans[1].moves = 5;
+    plans[1].calledBy = 0;
+    plans[1].minutesAsCalled = 0.25;
+    plans[2].moves = 4;
+    plans[2].checkOnly = true;
 
     std::string error;
-    const auto summary = ReadRunSummary(Files(), error);
+    const auto summary = ReadRunSummary(Files(), plans, error);
     ASSERT_TRUE(summary) << error;
     ASSERT_EQ(summary->steps.size(), 3u);
     const VarnquilRunStep& a = summary->steps[0];
     EXPECT_EQ(a.program, "a.nc");
     EXPECT_EQ(a.tool, "D10");
-    EXPECT_EQ(a.moves, 3);
+    EXPECT_EQ(a.moves, 12);
     EXPECT_DOUBLE_EQ(a.removed.value_or(-1), 30.0);
-    EXPECT_DOUBLE_EQ(a.minutesBefore, 1.5);
-    EXPECT_DOUBLE_EQ(a.minutesAfter.value_or(-1), 1.0);
+    // The sub-program's time as called, in the program and, unchanged, in the optimised one.
+    EXPECT_DOUBLE_EQ(a.minutesBefore, 1.75);
+    EXPECT_DOUBLE_EQ(a.minutesAfter.value_or(-1), 1.25);
 
     const VarnquilRunStep& b = summary->steps[1];
     EXPECT_EQ(b.tool, "");
-    EXPECT_EQ(b.optimized, "");
-    EXPECT_FALSE(b.moves);
+    EXPECT_EQ(b.partOf, 0u);
     EXPECT_FALSE(b.removed);
     EXPECT_FALSE(b.minutesAfter);
 
     const VarnquilRunStep& c = summary->steps[2];
-    EXPECT_EQ(c.moves, 0);
+    EXPECT_TRUE(c.checkOnly);
     EXPECT_DOUBLE_EQ(c.removed.value_or(-1), 20.0);
     EXPECT_EQ(c.errorBlocks, 4);
     EXPECT_DOUBLE_EQ(summary->totalRemoved.value_or(-1), 50.0);
 
     const std::string text = FormatRunSummary(*summary);
-    EXPECT_NE(text.find("   1  a.nc               D10              3          30.0      1:30      "
-                        "1:00       0\n"),
+    EXPECT_NE(
+        text.find("   1  a.nc               D10             12          30.0       1:45       "
+                  "1:15       0\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("   2  b.nc                                5     in step 1  in step 1  in "
+                        "step 1       1\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("   2  b.nc                                -             -      0:18       "
-                        "  -       0\n"),
+    EXPECT_NE(text.find("   3  c.nc               D6               4          20.0       2:15 "
+                        "check only       4\n"),
               std::string::npos)
         << text;
-    // The totals take a step without an optimised program at its own time.
-    EXPECT_NE(text.find(" all                                                 50.0      4:03      "
-                        "2:48       4\n"),
-              std::string::npos)
+    // The sub-program counts once, inside its caller; the checked step at its own time.
+    EXPECT_NE(
+        text.find(" all                                                 50.0       4:00       "
+                  "3:30       5\n"
+                  "The \"after\" total counts step 3 (check only) at its time before.\n"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("  /w/c-OPT.nc\n"), std::string::npos);
+    EXPECT_NE(text.find("  /w/a-OPT.nc\n"), std::string::npos);
     EXPECT_NE(text.find("Error report:   " + folder.File("job.lst")), std::string::npos);
+}
+
+struct ChecksCase {
+    std::vector<VarnquilStepChecks> steps;
+    const char* line;
+};
+
+TEST_F(VarnquilRunSummaryTest, TheFirstLineSaysWhatWasCheckedAndWhetherAirCutsWereDeleted) {
+    const VarnquilStepChecks usual;
+    VarnquilStepChecks everything;
+    everything.depth = everything.airCutDeletion = true;
+    VarnquilStepChecks bare;
+    bare.shank = bare.holder = false;
+    const ChecksCase cases[] = {
+        {{usual, usual},
+         "Checked: collisions of shank, holder and jig; rapids into material. Not checked: "
+         "depth. Air-cut deletion: off.\n"},
+        {{everything},
+         "Checked: collisions of shank, holder and jig; rapids into material; depth. Air-cut "
+         "deletion: on.\n"},
+        {{bare},
+         "Checked: collisions of jig; rapids into material. Not checked: shank collisions, "
+         "holder collisions and depth. Air-cut deletion: off.\n"},
+        {{usual, everything, bare, everything},
+         "Checked: collisions of shank (steps 1, 2, 4), holder (steps 1, 2, 4) and jig; rapids "
+         "into material; depth (steps 2, 4). Air-cut deletion: on (steps 2, 4).\n"},
+    };
+    for (const ChecksCase& c : cases) {
+        VarnquilRunSummary summary;
+        for (const VarnquilStepChecks& checks : c.steps) {
+            summary.steps.push_back({});
+            summary.steps.back().checks = checks;
+        }
+        const std::string text = FormatRunSummary(summary);
+        const std::size_t end = text.find('\n');
+        EXPECT_EQ(text.substr(end + 1, text.find('\n', end + 1) - end), c.line) << text;
+    }
 }
 
 TEST_F(VarnquilRunSummaryTest, AMissingOrEmptyReportIsRefusedWithItsPath) {
     std::string error;
-    EXPECT_FALSE(ReadRunSummary(Files(), error));
+    EXPECT_FALSE(ReadRunSummary(Files(), {}, error));
     EXPECT_NE(error.find(folder.File("job-OPT.csv")), std::string::npos) << error;
 
     Write("job-OPT.csv", {"PRJ-FILE,job.prb", "NC-NAME,a.nc"});
-    EXPECT_FALSE(ReadRunSummary(Files(), error));
+    EXPECT_FALSE(ReadRunSummary(Files(), {}, error));
     EXPECT_NE(error.find("holds no steps"), std::string::npos) << error;
 }
 
@@ -111,7 +160,7 @@ TEST_F(VarnquilRunSummaryTest, WithoutSavedWorkThereIsNoVolume) {
     Write("job-OPT.csv", {"NC-COUNT,1", "NC-NAME,a.nc", "TOOLNAME,D10"});
     WriteWork("work.zmp", 0);
     std::string error;
-    const auto summary = ReadRunSummary(Files(), error);
+    const auto summary = ReadRunSummary(Files(), {}, error);
     ASSERT_TRUE(summary) << error;
     EXPECT_FALSE(summary->steps[0].removed);
     EXPECT_FALSE(summary->totalRemoved);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvRegistry.h"
 #include "shell/KvAgreement.h"
 #include "shell/KvConfirmDlg.h"
@@ -150,6 +151,14 @@ TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
     {
         VarnquilGL& main = f.Main();
         ASSERT_EQ(main.Project().WriteFile(project), 1);
+        // The machine the project names, which a batch run must be able to read, in a tool
+        // folder of the test's own: the default one is the working folder, which other tests
+        // share and expect without a machine file.
+        main.Settings().toolFolder = f.folder.Path();
+        ASSERT_EQ(main.Settings().WriteFile(*f.Env().settingsFile), 1);
+        ASSERT_EQ(KvMachineSettings().SaveFile(
+                      KvMachineSettings::MakeFilePath(f.folder.Path(), main.Project().machineFile)),
+                  1);
         f.main.reset();
     }
     RecordingCalc calc;

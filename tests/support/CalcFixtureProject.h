@@ -43,6 +43,7 @@ struct CalcFixture {
     // The pocket gets a data-setting line (a warning, line 6) and a rapid move inside the stock
     // (an error, line 7) after its first cut: 15 lines in all.
     bool pocketFaults = false;
+    int subProgramMode = 0;  // SUB-PRO
 
     static constexpr float kTop = 10.0f;
 
@@ -148,7 +149,8 @@ private:
             "MACHINE-FILE = mill.mcn\r\nZMP-FILE = .\\work.zmp\r\nTOOL-FOLDER = 0\r\n"
             "MATERIAL = S50C\r\nSEGMENT COMMON\r\nWORK-SAVE = 1\r\nINIT-SEPA = 0\r\n"
             "TOOL-INIT-X = 0.000000\r\nTOOL-INIT-Y = 0.000000\r\nTOOL-INIT-Z = " +
-            z + "\r\nSEGMENT END\r\nSUB-PRO = 0\r\nNC-COUNT = 5\r\n";
+            z + "\r\nSEGMENT END\r\nSUB-PRO = " + std::to_string(subProgramMode) +
+            "\r\nNC-COUNT = 5\r\n";
         auto process = [&](int number, const std::string& tool, const std::string& file,
                            int firstSlot) {
             text += "#\r\nPROCESS = " + std::to_string(number) + "\r\n";

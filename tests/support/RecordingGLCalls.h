@@ -44,6 +44,7 @@ public:
             Xyz(p[0], p[1], p[2]));
     }
     void Enable(int cap) override { Log("Enable " + std::to_string(cap)); }
+    void Disable(int cap) override { Log("Disable " + std::to_string(cap)); }
     void LineStipple(int factor, unsigned short pattern) override {
         Log("LineStipple " + std::to_string(factor) + " " + std::to_string(pattern));
     }

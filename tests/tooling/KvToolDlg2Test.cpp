@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(KvToolDlg2Test, ReloadsOnlyAfterTheLibrariesWereMarkedChanged) {
-    KvToolDlg2 picker(Place());
+    KvToolDlg2 picker(param_, Place());
     EXPECT_EQ(ListedTools(picker), (std::vector<std::string>{"D10-FLAT", "BALL-6.0"}));
 
     WriteTools({"D10-FLAT", "BALL-6.0", "DRILL-3.0"});
@@ -55,26 +55,35 @@ TEST_F(KvToolDlg2Test, ReloadsOnlyAfterTheLibrariesWereMarkedChanged) {
     EXPECT_EQ(ListedTools(picker), (std::vector<std::string>{"ONLY"}));
 }
 
-TEST_F(KvToolDlg2Test, PicksTheToolOfTheRowSelectedLastAfterOk) {
-    KvToolDlg2 picker(Place());
+TEST_F(KvToolDlg2Test, PicksTheToolOfTheRowSelectedLastOnReadOnlyPages) {
+    KvToolDlg2 picker(param_, Place());
     picker.MarkChanged();
     WriteTools({"D10-FLAT", "BALL-6.0", "DRILL-3.0"});
-    ctx_.Dialogs().ExpectModal(T::kTemplateId, [](vq::DialogDriver& ui) {
+    ctx_.Dialogs().ExpectModal(T::kTemplateId, [&](vq::DialogDriver& ui) {
         EXPECT_EQ(ui.Items(T::kTabs), (std::vector<std::string>{"工具", "チャック・ホルダ"}));
-        EXPECT_EQ(ui.RowCount(T::kToolList), 3);  // reloaded before the run
-        EXPECT_FALSE(ui.IsVisible(T::kHolderList));
-        ui.Select(T::kTabs, 1);
-        EXPECT_TRUE(ui.IsVisible(T::kHolderList));
-        EXPECT_FALSE(ui.IsVisible(T::kToolList));
-        ui.Select(T::kTabs, 0).Select(T::kToolList, 0).Select(T::kToolList, 2);
+        vq::DialogDriver tools(picker.ToolPage());
+        EXPECT_EQ(tools.RowCount(KvToolSetDlg::kList), 3);  // reloaded before the run
+        // The copies are never edited.
+        for (int id : {KvToolSetDlg::kEdit, KvToolSetDlg::kDelete, KvToolSetDlg::kAddUpdate,
+                       KvToolSetDlg::kCancelEdit}) {
+            EXPECT_FALSE(tools.IsVisible(id)) << id;
+        }
+        EXPECT_FALSE(picker.HolderPage().IsVisible());
+        ui.Select(T::kTabs, T::kHolderTab);
+        EXPECT_TRUE(picker.HolderPage().IsVisible());
+        EXPECT_FALSE(picker.ToolPage().IsVisible());
+        ui.Select(T::kTabs, T::kToolTab);
+        tools.Select(KvToolSetDlg::kList, 0).Select(KvToolSetDlg::kList, 2);
         ui.Click(vq::IdOk);
     });
     EXPECT_EQ(picker.PickTool(), std::optional<std::string>("DRILL-3.0"));
     EXPECT_EQ(picker.IsInitialised(), 1);
 
-    ctx_.Dialogs().ExpectModal(T::kTemplateId, [](vq::DialogDriver& ui) {
-        EXPECT_EQ(ui.SelectedRows(T::kToolList), (std::vector<int>{2}));
-        ui.Select(T::kToolList, 1).Close();
+    ctx_.Dialogs().ExpectModal(T::kTemplateId, [&](vq::DialogDriver& ui) {
+        vq::DialogDriver tools(picker.ToolPage());
+        EXPECT_EQ(tools.SelectedRows(KvToolSetDlg::kList), (std::vector<int>{2}));
+        tools.Select(KvToolSetDlg::kList, 1);
+        ui.Close();
     });
     EXPECT_EQ(picker.PickTool(), std::nullopt);  // cancelled
 }

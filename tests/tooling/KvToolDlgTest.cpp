@@ -148,7 +148,9 @@ TEST_F(KvToolDlgTest, EachModeShowsItsTextAndItsButtons) {
         EXPECT_EQ(ui->IsVisible(vq::IdOk), selecting);
         EXPECT_EQ(ui->IsVisible(vq::IdCancel), selecting);
         EXPECT_EQ(ui->IsVisible(W::kClose), !selecting);
-        if (selecting) EXPECT_EQ(window->ToolPage().EditedRecord().name, "B");
+        if (selecting) {
+            EXPECT_EQ(window->ToolPage().EditedRecord().name, "B");
+        }
     }
     // Registration offers no OK: the Enter key leaves the window open.
     window->SetSelectMode(W::kRegistration, "", "", 0, 0, 0, 0);

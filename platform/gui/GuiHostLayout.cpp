@@ -1,0 +1,175 @@
+// The host's layout: measuring texts in the font it draws with, the check that every caption
+// fits its control, and keeping the windows inside the main window when it changes its size.
+
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "platform/Dialog.h"
+#include "platform/gui/ControlMetrics.h"
+#include "platform/gui/GuiFonts.h"
+#include "platform/gui/GuiHost.h"
+#include "platform/gui/WindowPainter.h"
+
+namespace vq {
+namespace {
+
+int Ceil(float pixels) {
+    return static_cast<int>(std::ceil(pixels));
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+           inner.Bottom() <= outer.Bottom();
+}
+
+std::string Describe(const Rect& r) {
+    return std::to_string(r.width) + " x " + std::to_string(r.height) + " at " +
+           std::to_string(r.x) + ", " + std::to_string(r.y);
+}
+
+// Controls whose caption the user reads on the control itself.
+bool ShowsCaption(const Control& control) {
+    switch (control.Kind()) {
+        case ControlKind::Static:
+        case ControlKind::GroupBox:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::PushButton:
+            return !control.Text().empty();
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Glyphs asked for since the last frame are baked before anything is measured with them, so
+// that a rarer kanji counts with its own width rather than the fallback's.
+void GuiHost::PrepareFont() {
+    if (inFrame_ || !fonts_->NeedsRebuild()) return;
+    ImGui_ImplOpenGL2_DestroyFontsTexture();
+    fonts_->Build();
+    ImGui_ImplOpenGL2_CreateFontsTexture();
+}
+
+float GuiHost::FontSize() const {
+    return fonts_->PixelSize();
+}
+
+TextExtent GuiHost::MeasureText(std::string_view text, int wrapWidth) {
+    fonts_->Want(text);
+    PrepareFont();
+    const ImVec2 size = fonts_->Font()->CalcTextSizeA(
+        FontSize(), FLT_MAX, static_cast<float>(wrapWidth), text.data(), text.data() + text.size());
+    return {Ceil(size.x), Ceil(size.y)};
+}
+
+int GuiHost::ControlWidth(ControlKind kind, std::string_view caption, int height) {
+    return MeasureText(caption, 0).width +
+           Ceil(CaptionChrome(kind, static_cast<float>(height), FontSize()));
+}
+
+int GuiHost::TitleWidth(std::string_view caption) {
+    return MeasureText(caption, 0).width + Ceil(TitleChrome(FontSize()));
+}
+
+float GuiHost::TitleHeightOf(const Window& window) const {
+    const bool titled = dynamic_cast<const Dialog*>(&window) && !window.Title().empty();
+    return titled ? TitleBarHeight(FontSize()) : 0.0f;
+}
+
+void GuiHost::FollowResize(const Rect& before, const Rect& after) {
+    for (Window* window : registry_.Windows()) {
+        if (window->Parent()) continue;
+        Rect p = window->Placement();
+        // Panels lined up against the right edge stay against it.
+        if (!before.IsEmpty() && p.x + p.width / 2 > before.x + before.width / 2) {
+            p.x += after.Right() - before.Right();
+        }
+        const int title = static_cast<int>(TitleHeightOf(*window));
+        p.x = std::clamp(p.x, after.x, std::max(after.x, after.Right() - p.width));
+        p.y =
+            std::clamp(p.y, after.y + title, std::max(after.y + title, after.Bottom() - p.height));
+        window->SetPlacement(p);
+    }
+    if (onResize_) onResize_(after);
+}
+
+std::vector<LayoutFault> GuiHost::CheckLayout(const Window& window) {
+    std::vector<LayoutFault> faults;
+    const auto* dialog = dynamic_cast<const Dialog*>(&window);
+    const int templateId = dialog ? dialog->TemplateId() : 0;
+    const float titleHeight = TitleHeightOf(window);
+    const Rect work = WorkArea();
+    const WindowFrame f = WindowPainter::FrameOf(window, titleHeight, work);
+    if (!window.Parent() && !Inside(f.frame, work)) {
+        faults.push_back(
+            {templateId, kDialogCaption, window.Title(),
+             "its frame " + Describe(f.frame) + " leaves the work area " + Describe(work)});
+    }
+    if (titleHeight > 0 && TitleWidth(window.Title()) > f.frame.width) {
+        faults.push_back({templateId, kDialogCaption, window.Title(),
+                          "needs " + std::to_string(TitleWidth(window.Title())) +
+                              " pixels of title bar, has " + std::to_string(f.frame.width)});
+    }
+    CheckClient(window, faults);
+    return faults;
+}
+
+void GuiHost::CheckClient(const Window& window, std::vector<LayoutFault>& faults) {
+    if (const auto* dialog = dynamic_cast<const Dialog*>(&window)) CheckControls(*dialog, faults);
+    const Rect client{0, 0, window.Placement().width, window.Placement().height};
+    for (const Window* child : window.Children()) {
+        if (!child->IsVisible()) continue;
+        const auto* page = dynamic_cast<const Dialog*>(child);
+        if (!Inside(child->Placement(), client)) {
+            faults.push_back({page ? page->TemplateId() : 0, kDialogCaption, child->Title(),
+                              "the child window " + Describe(child->Placement()) +
+                                  " leaves its parent's client area " + Describe(client)});
+        }
+        CheckClient(*child, faults);
+    }
+}
+
+void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults) {
+    const Rect client{0, 0, dialog.Placement().width, dialog.Placement().height};
+    const float font = FontSize();
+    for (const Control& control : dialog.Items()) {
+        if (!control.IsVisible()) continue;
+        Rect r = DialogUnitsToPixels(control.Rectangle());
+        if (r.IsEmpty()) {
+            faults.push_back(
+                {dialog.TemplateId(), control.Id(), control.Text(), "has no rectangle of its own"});
+            continue;
+        }
+        const ControlKind kind = control.Kind();
+        if (kind == ControlKind::ComboBox || kind == ControlKind::DropList) {
+            const float padding = ClosedFramePadding(static_cast<float>(r.height), font);
+            r.height = std::min(r.height, Ceil(font + 2 * padding));
+        }
+        const auto fault = [&](std::string problem) {
+            faults.push_back(
+                {dialog.TemplateId(), control.Id(), control.Text(), std::move(problem)});
+        };
+        if (!Inside(r, client)) {
+            fault("lies at " + Describe(r) + ", outside its window's client area " +
+                  Describe(client));
+        }
+        if (!ShowsCaption(control)) continue;
+        const std::string text = control.Text();
+        TextExtent needed{ControlWidth(kind, text, r.height), Ceil(CaptionHeight(kind, font))};
+        if (kind == ControlKind::Static) {
+            needed = MeasureText(text, control.HasStyle(MultiLine) ? r.width : 0);
+        }
+        if (needed.width > r.width || needed.height > r.height) {
+            fault("needs " + std::to_string(needed.width) + " x " + std::to_string(needed.height) +
+                  " pixels, has " + std::to_string(r.width) + " x " + std::to_string(r.height));
+        }
+    }
+}
+
+}  // namespace vq

@@ -1,0 +1,105 @@
+#include "project/KvWorkEdges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Point = std::array<float, 3>;
+
+// One side of an item: its two vertices (each a cell and its lower flag), the smaller first.
+struct Side {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::uint32_t item;
+};
+
+std::uint32_t VertexKey(const KvWorkItem& item, int k) {
+    const auto i = static_cast<std::size_t>(k);
+    return (static_cast<std::uint32_t>(item.cell[i]) << 1) | (item.lower[i] ? 1u : 0u);
+}
+
+// The normal the item is lit with, as it is drawn.
+Point ItemNormal(const KvWorkItem& item, const KvVertexAt& at) {
+    std::array<Point, 4> p{};
+    const int corners = item.quad ? 4 : 3;
+    for (int k = 0; k < corners; ++k) {
+        p[static_cast<std::size_t>(k)] = at(item.cell[static_cast<std::size_t>(k)],
+                                            item.lower[static_cast<std::size_t>(k)] != 0);
+    }
+    return item.quad ? CalcQuadNormalF(p) : CalcTriangleNormalF(p[0], p[1], p[2]);
+}
+
+bool HasArea(const Point& normal) {
+    return normal[0] != 0 || normal[1] != 0 || normal[2] != 0;
+}
+
+}  // namespace
+
+Point CalcQuadNormalF(const std::array<Point, 4>& p) {
+    const Point first = CalcTriangleNormalF(p[0], p[1], p[2]);
+    const Point second = CalcTriangleNormalF(p[0], p[2], p[3]);
+    Point n{first[0] + second[0], first[1] + second[1], first[2] + second[2]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length < 1e-6f) return second;
+    for (float& v : n) v /= length;
+    return n;
+}
+
+std::vector<Point> FindWorkEdges(std::span<const KvWorkItem> items, const KvVertexAt& at) {
+    // The sides of every face with an area, gathered by their smaller vertex (a counting sort:
+    // a mesh has millions of sides, and each vertex only a few).
+    std::vector<Point> normals(items.size());
+    std::vector<Side> sides;
+    sides.reserve(items.size() * 4);
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const KvWorkItem& item = items[i];
+        normals[i] = ItemNormal(item, at);
+        if (!HasArea(normals[i])) continue;
+        const int corners = item.quad ? 4 : 3;
+        for (int k = 0; k < corners; ++k) {
+            std::uint32_t a = VertexKey(item, k);
+            std::uint32_t b = VertexKey(item, (k + 1) % corners);
+            if (a == b) continue;
+            if (a > b) std::swap(a, b);
+            sides.push_back({a, b, static_cast<std::uint32_t>(i)});
+            largest = std::max(largest, a);
+        }
+    }
+    std::vector<std::uint32_t> first(sides.empty() ? 0 : std::size_t{largest} + 2, 0);
+    for (const Side& side : sides) ++first[side.a + 1];
+    for (std::size_t v = 1; v < first.size(); ++v) first[v] += first[v - 1];
+    std::vector<Side> byVertex(sides.size());
+    {
+        std::vector<std::uint32_t> next(first.begin(), first.end());
+        for (const Side& side : sides) byVertex[next[side.a]++] = side;
+    }
+
+    const float crease =
+        static_cast<float>(std::cos(kWorkCreaseDegrees * std::numbers::pi / 180.0));
+    std::vector<Point> lines;
+    for (std::size_t v = 0; v + 1 < first.size(); ++v) {
+        const auto bucket = std::span(byVertex).subspan(first[v], first[v + 1] - first[v]);
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Side& l, const Side& r) { return l.b < r.b; });
+        for (std::size_t s = 0; s < bucket.size();) {
+            std::size_t end = s + 1;
+            while (end < bucket.size() && bucket[end].b == bucket[s].b) ++end;
+            bool drawn = end - s != 2;
+            if (!drawn) {
+                const Point& n = normals[bucket[s].item];
+                const Point& m = normals[bucket[s + 1].item];
+                drawn = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]) < crease;
+            }
+            if (drawn) {
+                for (const std::uint32_t vertex : {bucket[s].a, bucket[s].b}) {
+                    lines.push_back(at(static_cast<std::int32_t>(vertex >> 1), (vertex & 1) != 0));
+                }
+            }
+            s = end;
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,281 @@
+// Every designed dialog and page of the main program as the host draws it, in a main window of the
+// default size and in a large one: each caption fits its control in the font in use, each
+// control lies inside its window and each window inside the main window's work area, where the
+// user can reach it.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blankmaker/BlankmakerDlg.h"
+#include "blankmaker/KvBlankParam.h"
+#include "foundation/KvCalcSetData.h"
+#include "foundation/KvMachineDlg.h"
+#include "foundation/KvParam.h"
+#include "foundation/KvRunningDlg.h"
+#include "meshrelay/MeshrelayDlg.h"
+#include "meshrelay/MeshrelayServer.h"
+#include "meshrelay/RQEnvDlg.h"
+#include "platform/AppContext.h"
+#include "platform/ColorChooserDialog.h"
+#include "platform/FileChooserDialog.h"
+#include "platform/FolderChooserDialog.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/gui/GuiHost.h"
+#include "project/KvFolderSelD.h"
+#include "setup/CZVKInstDlg.h"
+#include "setup/KvAppDateD.h"
+#include "setup/SetupEnvironment.h"
+#include "setup/ZVKDriverDlg.h"
+#include "setup/ZVKFolder.h"
+#include "sheet/SheetreaderDlg.h"
+#include "shell/KvCalcChangeDlg.h"
+#include "shell/KvCalcSetDlg.h"
+#include "shell/KvCalcSmallDlgs.h"
+#include "shell/KvConfirmDlg.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvGraphCalcDlg.h"
+#include "shell/KvHeadDlg.h"
+#include "shell/KvMenu32.h"
+#include "shell/KvMenuCommands.h"
+#include "shell/KvOptionMouseDlg.h"
+#include "shell/VarnquilGL.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainProgramParts.h"
+#include "tests/support/TempFolder.h"
+#include "tooling/KvCalcTool.h"
+#include "tooling/KvCutVolumeDlg.h"
+#include "tooling/KvHolderSetDlg.h"
+#include "tooling/KvToolDlg2.h"
+#include "tooling/KvToolNoDlg.h"
+#include "tooling/KvToolSetMultiDlg.h"
+
+namespace {
+
+// The load graph's recalculation dialog is only looked at here: it stores nothing.
+class NoRecalculation : public KvGraphCalcServices {
+public:
+    bool UpdateToolByName(const KvToolRecord&) override { return false; }
+    bool SaveToolFile() override { return false; }
+    std::string OptimizeProcess(int, KvNCData&) override { return {}; }
+};
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+// One failure for each fault, with the caption as it reads.
+void ExpectNoFaults(const std::vector<vq::LayoutFault>& faults, const std::string& where) {
+    for (const vq::LayoutFault& f : faults) {
+        ADD_FAILURE() << where << ": template " << f.templateId << ", control " << f.control
+                      << " \"" << f.text << "\" " << f.problem;
+    }
+}
+
+// The main program's parts as it composes them, in a main window of the test's size.
+class DialogLayoutGui : public testing::TestWithParam<WindowSize>,
+                        protected vqtest::MainProgramParts {
+protected:
+    DialogLayoutGui() : MainProgramParts("layout", GetParam().width, GetParam().height) {}
+
+    void Settle() {
+        int frames = 0;
+        vqtest::RunUntil(host, [&] { return ++frames > 3; });
+    }
+
+    // The shown window as the user sees it, and again on every tab of its tab controls.
+    void ExpectWhole(vq::Dialog& dialog, const std::string& name) {
+        Settle();
+        ExpectNoFaults(host.CheckLayout(dialog), name);
+        std::vector<int> tabControls;
+        for (const vq::Control& c : dialog.Items()) {
+            if (c.Kind() == vq::ControlKind::TabControl && c.IsVisible()) {
+                tabControls.push_back(c.Id());
+            }
+        }
+        for (int id : tabControls) {
+            for (int tab = 0; tab < dialog.Item(id).ItemCount(); ++tab) {
+                dialog.UserSelect(id, tab);
+                Settle();
+                ExpectNoFaults(host.CheckLayout(dialog), name + ", tab " + std::to_string(tab));
+            }
+        }
+    }
+
+    // A modal dialog of the program, shown as a window of its own for the look.
+    void ExpectWholeDialog(vq::Dialog& dialog, const std::string& name) {
+        dialog.Create();
+        const vq::Rect work = host.WorkArea();
+        dialog.MoveTo(work.x + (work.width - dialog.Placement().width) / 2,
+                      work.y + (work.height - dialog.Placement().height) / 2);
+        dialog.Show(true);
+        ExpectWhole(dialog, name);
+        dialog.Destroy();
+    }
+};
+
+TEST_P(DialogLayoutGui, EveryPanelAndItsPagesShowEveryTextWholeInsideTheWindow) {
+    // The tool window is made on first use.
+    menu->OnMenuCommand(KvCmd::kTools);
+    int panels = 0;
+    for (int slot = 0; slot < static_cast<int>(KvPanel::kCount); ++slot) {
+        KvDialogBase* panel = menu->Panel(static_cast<KvPanel>(slot));
+        if (!panel) continue;
+        ++panels;
+        menu->Activate(panel, true);
+        ExpectWhole(*panel, "panel " + std::to_string(panel->TemplateId()));
+    }
+    EXPECT_GE(panels, 11);
+
+    KvSubProDlg& subPrograms = main.SubProgramDialog();
+    if (!subPrograms.IsCreated()) subPrograms.Create();
+    subPrograms.Show(true);
+    ExpectWhole(subPrograms, "sub-programs");
+    subPrograms.Destroy();
+
+    KvMenu32 bar(*menu, main.Settings(), KvMenu32Env{[] { return 0; }, [] {}});
+    bar.CreateBar();
+    bar.FitWidth(host.ViewArea().width);
+    bar.MoveTo(host.ViewArea().x + 4, host.ViewArea().y + 4);
+    ExpectWhole(bar, "tool bar");
+}
+
+TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
+    KvParam& settings = main.Settings();
+    KvCalcSetData block;
+    const KvLibraryPlace place{nullptr, settings.toolFolder};
+    KvToolLibrary tools;
+    KvToolRecord record;
+    tools.AppendTool(record);
+    tools.AppendTool(record);
+    KvHolderSetDlg holders(settings, place, false);
+    const std::vector<std::string> folders{"A", "B"};
+    NoRecalculation recalculation;
+    auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
+    ASSERT_NE(machine, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<vq::Dialog>()> make;
+    } dialogs[] = {
+        {"usage agreement", [] { return std::make_unique<KvConfirmDlg>(false); }},
+        {"usage agreement to read", [] { return std::make_unique<KvConfirmDlg>(true); }},
+        {"calculation parameters",
+         [&] { return std::make_unique<KvCalcSetDlg>(settings, nullptr); }},
+        {"calculation tool", [&] { return std::make_unique<KvCalcSetToolDlg>(block); }},
+        {"calculation options", [&] { return std::make_unique<KvCalcOptionDlg>(block); }},
+        {"bulk change", [] { return std::make_unique<KvCalcChangeDlg>(0, nullptr); }},
+        {"common parameters", [&] { return std::make_unique<KvCalcCommonDlg>(settings); }},
+        {"process tilt", [&] { return std::make_unique<KvCalcBtToolDlg>(block); }},
+        {"heads", [&] { return std::make_unique<KvHeadDlg>(main.Project(), std::nullopt, [] {}); }},
+        {"load recalculation", [&] { return std::make_unique<KvGraphCalcDlg>(recalculation); }},
+        {"tool renumbering", [] { return std::make_unique<KvToolNoDlg>(); }},
+        {"cut amount", [] { return std::make_unique<KvCutVolumeDlg>(); }},
+        {"bulk tool edit",
+         [&] {
+             return std::make_unique<KvToolSetMultiDlg>(record, tools, std::vector{0, 1},
+                                                        &holders.Library());
+         }},
+        {"holder input aid", [&] { return std::make_unique<KvHolderInp>(holders); }},
+        {"tool picker", [&] { return std::make_unique<KvToolDlg2>(settings, place); }},
+        {"machine tools", [&] { return std::make_unique<KvCalcTool>(*machine); }},
+        {"mouse assignment",
+         [] { return std::make_unique<KvOptionMouseDlg>(KvOptionMouseDlg::Values{}); }},
+        {"progress", [] { return std::make_unique<KvRunningDlg>(); }},
+        {"folder choice", [&] { return std::make_unique<KvFolderSelD>(folders); }},
+        {"file chooser",
+         [&] { return std::make_unique<vq::FileChooserDialog>(vq::FileChooserRequest{}); }},
+        {"folder chooser",
+         [&] { return std::make_unique<vq::FolderChooserDialog>(vq::FolderChooserRequest{}); }},
+        {"colour chooser",
+         [] { return std::make_unique<vq::ColorChooserDialog>(vq::ColorChooserRequest{}); }},
+        {"message box",
+         [] {
+             return std::make_unique<vq::MessageBoxDialog>(vq::MessageBoxRequest{
+                 "加工機ファイルが見つかりません。\n[ /home/user/Documents/Varnquil/machines/"
+                 "five-axis/DMU-65-monoBLOCK-with-a-long-name/default.mcn ]",
+                 "",
+                 vq::MbYesNoCancel | vq::MbIconWarning,
+                 {"", "フォルダ選択"}});
+         }},
+    };
+    for (const auto& d : dialogs) {
+        std::unique_ptr<vq::Dialog> dialog = d.make();
+        ExpectWholeDialog(*dialog, d.name);
+    }
+}
+
+// The panel a project opens first fits the main window whole, without scrolling.
+TEST_P(DialogLayoutGui, TheProjectPanelFitsTheWindowWithoutScrolling) {
+    KvDialogBase* project = menu->Panel(KvPanel::kProject);
+    ASSERT_NE(project, nullptr);
+    menu->Activate(project, true);
+    Settle();
+    const vq::Rect work = host.WorkArea();
+    const vq::Rect client = project->ScreenRect();
+    EXPECT_GE(client.y, work.y);
+    EXPECT_LE(client.Bottom(), work.Bottom());
+    EXPECT_LE(client.Right(), work.Right());
+    EXPECT_GE(client.x, work.x);
+}
+
+// Panels lined up against the right edge follow it when the window changes its size, and stay
+// inside the window.
+TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
+    KvDialogBase* panel = menu->Panel(KvPanel::kCalc);
+    ASSERT_NE(panel, nullptr);
+    menu->Activate(panel, true);
+    Settle();
+    const int fromRight = host.WorkArea().Right() - panel->Placement().Right();
+    ASSERT_GE(fromRight, 0);
+    vqtest::XInput x(host);
+    for (const WindowSize size : {WindowSize{700, 560}, WindowSize{1400, 900}, GetParam()}) {
+        ASSERT_TRUE(
+            x.Run({"windowsize", "%w", std::to_string(size.width), std::to_string(size.height)}));
+        ASSERT_TRUE(vqtest::RunUntil(host, [&] { return host.WindowArea().width == size.width; }));
+        Settle();
+        EXPECT_EQ(host.WorkArea().Right() - panel->Placement().Right(), fromRight) << size.width;
+        ExpectNoFaults(host.CheckLayout(*panel), std::to_string(size.width) + " wide");
+    }
+}
+
+// The companion programs' dialogs, each in the window of its own program as large as the
+// dialog: looked at here in the same host.
+TEST_P(DialogLayoutGui, EveryCompanionProgramDialogShowsEveryTextWholeInsideTheWindow) {
+    KvBlankParam blank;
+    MeshrelayServer server(folder.File("Meshrelay"));
+    SetupEnvironment setup;
+    setup.setupFolder = folder.Path() + "/";
+    setup.homeFolder = folder.Path();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<vq::Dialog>()> make;
+    } dialogs[] = {
+        {"Blankmaker", [&] { return std::make_unique<BlankmakerDlg>(blank); }},
+        {"Meshrelay", [&] { return std::make_unique<MeshrelayDlg>(server); }},
+        {"Meshrelay settings", [&] { return std::make_unique<RQEnvDlg>(server.Settings()); }},
+        {"Sheetreader", [] { return std::make_unique<SheetreaderDlg>("", "book.xlsx"); }},
+        {"setup", [&] { return std::make_unique<CZVKInstDlg>(setup); }},
+        {"setup folders", [&] { return std::make_unique<ZVKFolder>(setup); }},
+        {"runtime installer", [&] { return std::make_unique<ZVKDriverDlg>(setup.setupFolder); }},
+        {"file dates", [] { return std::make_unique<KvAppDateD>("Varnquil", std::time_t{0}); }},
+    };
+    for (const auto& d : dialogs) {
+        std::unique_ptr<vq::Dialog> dialog = d.make();
+        ExpectWholeDialog(*dialog, d.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, DialogLayoutGui,
+                         testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}),
+                         [](const testing::TestParamInfo<WindowSize>& size) {
+                             return std::to_string(size.param.width) + "x" +
+                                    std::to_string(size.param.height);
+                         });
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Hostile inputs through the real programs, one row each: the program started as a batch run
+// on a fixture project the row spoils, held to 2 GB of memory and killed after a deadline,
+// and then its exit code, what it said on standard error, the files it must not
+// have written or replaced, its time and its peak memory. A row names its program and its
+// arguments, so rows for other programs and other inputs join the same table.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "tests/shell/BatchRunFolder.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/CalcFixtureProject.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kDeadlineSeconds = 10;
+constexpr int kMemoryMb = 2048;
+
+// Where a row works: the fixture project in "calc" (job.prb, its NC files in "calc/nc", its
+// tools in "calc/tools") and beside it "victim", a folder of the user's own that no run may
+// write into.
+class Place {
+public:
+    explicit Place(const std::string& root) : root_(root) {}
+
+    std::string File(const std::string& relative) const { return root_ + "/" + relative; }
+    std::string Project() const { return File("calc/job.prb"); }
+
+    // Replaces the first occurrence of a text of the project file (which must hold it), or adds
+    // lines at its end.
+    void Replace(const std::string& from, const std::string& to) const {
+        std::string text = vq::ReadWholeFile(Project()).value_or("");
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        ASSERT_TRUE(vq::WriteFileAtomically(Project(), text));
+    }
+    void Append(const std::string& lines) const {
+        Replace("WIZ-TOOL-FOLDER", lines + "WIZ-TOOL-FOLDER");
+    }
+    void Write(const std::string& relative, const std::string& bytes) const {
+        vq::CreateFolders(vq::FolderOf(File(relative)));
+        ASSERT_TRUE(vq::WriteFileAtomically(File(relative), bytes));
+    }
+
+private:
+    std::string root_;
+};
+
+struct HostileRow {
+    const char* name;
+    const char* program;
+    // Spoils the fixture; the program's arguments.
+    std::function<std::vector<std::string>(const Place&)> prepare;
+    int exitCode;
+    const char* message;  // what standard error must say
+    // Files (inside the place) that must be as they were before the run: absent, or with the
+    // same bytes.
+    std::vector<std::string> untouched;
+    std::uint64_t fileSize = 0;  // a file size limit in bytes standing in for a full disk
+};
+
+// The outputs of a finished fixture run, and the names a run without its machine would give.
+const std::vector<std::string> kRunOutputs = {
+    "calc/nc/pocket-OPT.nc", "calc/nc/finish-OPT.nc", "calc/job-OPT.csv",
+    "calc/nc/pocket-1.nc",   "calc/job-1.csv",
+};
+
+// A program of many short cuts: its load report (a line per move) is the one output larger than
+// kFullDiskBytes; the work maps, the programs and the reports fit.
+std::string LongProgram() {
+    std::string text = "%\r\nO0001\r\nG90 G00 X20. Y20. Z30. S8000\r\nG01 Z8. F400\r\n";
+    for (int i = 0; i < 4000; ++i) text += i % 2 == 0 ? "X20.5 F800\r\n" : "X20.\r\n";
+    return text + "G00 Z30.\r\nM30\r\n%\r\n";
+}
+constexpr std::uint64_t kFullDiskBytes = 160 << 10;
+
+std::vector<std::string> ProjectOnly(const Place& place) {
+    return {place.Project()};
+}
+
+// The fixture's split file as the user keeps it outside the project, with a file of their own
+// that has the name of its first part.
+std::vector<std::string> VictimSource(const Place& place) {
+    place.Write("victim/finish.nc", vq::ReadWholeFile(place.File("calc/nc/finish.nc")).value());
+    place.Write("victim/finish-L000001.nc", "THE USER'S OWN FILE\r\n");
+    return ProjectOnly(place);
+}
+
+// The part files the fixture's split file makes, named after their first lines.
+const std::vector<std::string> kVictim = {"victim/finish-L000001.nc", "victim/finish-L000008.nc",
+                                          "victim/finish-L000014.nc"};
+
+const HostileRow kRows[] = {
+    {"the machine file named /etc/passwd", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Replace("MACHINE-FILE = mill.mcn", "MACHINE-FILE = /etc/passwd");
+         return ProjectOnly(p);
+     },
+     1, "加工機ファイル", kRunOutputs},
+    {"a machine file that holds another kind of file", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Write("calc/tools/passwd.mcn", "root:x:0:0:root:/root:/bin/bash\r\n");
+         p.Replace("MACHINE-FILE = mill.mcn", "MACHINE-FILE = passwd.mcn");
+         return ProjectOnly(p);
+     },
+     1, "passwd.mcn 読み込み時にエラーが発生しました。", kRunOutputs},
+    {"the product shape named ..\\..\\..\\etc\\passwd",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Append("ZMP-FILE2 = ..\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd\r\n");
+         return ProjectOnly(p);
+     },
+     0,
+     "製品形状のファイルが Z-map ファイルではありません。\n[ /etc/passwd ]",
+     {}},
+    {"a split NC file outside the project, by a path that climbs out", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = ..\\victim\\\\finish.nc");
+         return VictimSource(p);
+     },
+     0, "分割ファイルを作りません。", kVictim},
+    {"a split NC file outside the project, by an absolute path", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = " + p.File("victim/finish.nc"));
+         return VictimSource(p);
+     },
+     0, "分割ファイルを作りません。", kVictim},
+    {"an STL block whose model claims a billion facets", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         std::string head(80, ' ');
+         const std::uint32_t facets = 1'000'000'000;
+         head.append(reinterpret_cast<const char*>(&facets), sizeof facets);
+         p.Write("calc/huge.stl", head);
+         fs::resize_file(p.File("calc/huge.stl"), 84 + 50 * std::uintmax_t{facets});
+         p.Append("SEGMENT STL\r\nSTL-FILE = .\\\\huge.stl\r\nSEGMENT END\r\n");
+         return ProjectOnly(p);
+     },
+     1, "ERROR : STL 変換 ... この機能はまだ使えません。", kRunOutputs},
+    {"a disk that fills while the outputs are written",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Write("calc/nc/pocket.nc", LongProgram());
+         return ProjectOnly(p);
+     },
+     1,
+     "pocket.nc.csv could not be written.",
+     {"calc/pocket.nc.csv"},
+     kFullDiskBytes},
+};
+
+// The state of a file: its bytes, or none.
+std::optional<std::string> StateOf(const std::string& path) {
+    if (!fs::exists(path)) return std::nullopt;
+    return vq::ReadWholeFile(path).value_or("<unreadable>");
+}
+
+void PrintTo(const HostileRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HostileInput : public testing::TestWithParam<HostileRow> {
+protected:
+    HostileInput() { fixture_.Write(folder_.File("calc")); }
+
+    vqtest::BatchRunFolder folder_;
+    vqtest::CalcFixture fixture_;
+};
+
+TEST_P(HostileInput, IsRefusedFastWithItsReasonAndWritesNothingItMustNot) {
+    const HostileRow& row = GetParam();
+    const Place place(folder_.Path());
+    std::vector<std::string> args = row.prepare(place);
+    args.insert(args.begin(), row.program);
+    std::vector<std::optional<std::string>> before;
+    for (const std::string& file : row.untouched) before.push_back(StateOf(place.File(file)));
+
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        args, folder_.File("stderr.txt"),
+        vqtest::RunLimits{
+            .memoryMb = kMemoryMb, .fileSize = row.fileSize, .deadlineSeconds = kDeadlineSeconds});
+
+    EXPECT_FALSE(run.timedOut) << "still running after " << kDeadlineSeconds << " s";
+    EXPECT_EQ(run.exitCode, row.exitCode) << "signal " << run.signal << "\n" << run.errors;
+    EXPECT_NE(run.errors.find(row.message), std::string::npos) << run.errors;
+    EXPECT_LT(run.peakBytes, std::uint64_t{kMemoryMb} << 20);
+    for (std::size_t i = 0; i < row.untouched.size(); ++i) {
+        EXPECT_EQ(StateOf(place.File(row.untouched[i])), before[i]) << row.untouched[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<HostileRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             }
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Every service that the lower layers declare and look up has a provider in the real program:
+// the main object provides what every run needs (a batch run has nothing else), and the dialog
+// manager what the panels reach. The GUI host and the 3-D view provide the window's own services
+// (window, clipboard, pictures, timers, GL calls, meshes, display state), which only exist
+// with a display; the GUI tests run them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/KvBusyGate.h"
+#include "foundation/KvErrorCause.h"
+#include "foundation/KvMachineATC.h"
+#include "foundation/KvMachineGeneral.h"
+#include "foundation/KvMachinePages.h"
+#include "foundation/KvMachineSettings.h"
+#include "foundation/KvMsgCatalog.h"
+#include "foundation/KvParam.h"
+#include "nc/KvCalcRunServices.h"
+#include "nc/KvErrorFile.h"
+#include "nc/KvNCProjectServices.h"
+#include "nc/KvNCState.h"
+#include "nc/KvSubProDlg.h"
+#include "platform/AppContext.h"
+#include "platform/TextCatalog.h"
+#include "project/KvStlConversion.h"
+#include "shell/KvGLMenu.h"
+#include "shell/VarnquilGL.h"
+#include "shell/VarnquilPick.h"
+#include "tests/support/TempFolder.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolDlg.h"
+#include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolSetDlg.h"
+#include "tooling/KvToolShellServices.h"
+
+namespace {
+
+struct Service {
+    const char* name;
+    bool (*provided)(const vq::AppContext& context);
+};
+
+template <class Interface>
+bool Provided(const vq::AppContext& context) {
+    return context.Find<Interface>() != nullptr;
+}
+
+// Reached by every run, a batch run included.
+const Service kMainServices[] = {
+    {"KvMsgCatalog", &Provided<KvMsgCatalog>},
+    {"vq::TextCatalog", &Provided<vq::TextCatalog>},
+    {"KvBusyGate", &Provided<KvBusyGate>},
+    {"KvParam", &Provided<KvParam>},
+    {"KvMachineSettings", &Provided<KvMachineSettings>},
+    {"KvNCState", &Provided<KvNCState>},
+    {"KvSubProgramRegistry", &Provided<KvSubProgramRegistry>},
+    {"KvToolProjectServices", &Provided<KvToolProjectServices>},
+    {"KvNCProjectServices", &Provided<KvNCProjectServices>},
+    {"KvCalcRunProjectServices", &Provided<KvCalcRunProjectServices>},
+    {"KvSubProShellServices", &Provided<KvSubProShellServices>},
+    {"KvStlConverter", &Provided<KvStlConverter>},
+    {"KvToolLibrary", &Provided<KvToolLibrary>},
+    {"KvHolderLibrary", &Provided<KvHolderLibrary>},
+    {"KvHolderPartNames", &Provided<KvHolderPartNames>},
+};
+
+// Reached by the panels of the window.
+const Service kPanelServices[] = {
+    {"KvToolPicker", &Provided<KvToolPicker>},
+    {"KvToolShellServices", &Provided<KvToolShellServices>},
+    {"KvToolWindowServices", &Provided<KvToolWindowServices>},
+    {"KvHolderNameSource", &Provided<KvHolderNameSource>},
+    {"KvToolCalcParamEditor", &Provided<KvToolCalcParamEditor>},
+    {"KvNCErrorList", &Provided<KvNCErrorList>},
+    {"KvPickPanels", &Provided<KvPickPanels>},
+};
+
+// The program's own context, as its main function makes it: the services in it are the ones the
+// program provides (a test context would hold fakes of some).
+class ServiceProviders : public testing::Test {
+protected:
+    VarnquilEnv Env() {
+        VarnquilEnv env;
+        env.exitProgram = [](int) {};
+        env.settingsFile = folder_.File("Varnquil.ini");
+        env.programFolder = folder_.Path();
+        return env;
+    }
+    bool IsProvided(const Service& service) const { return service.provided(context_); }
+
+    vqtest::TempFolder folder_;
+    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vq::AppContext context_;
+    vq::ScopedContext installed_{context_};
+};
+
+TEST_F(ServiceProviders, TheMainObjectProvidesWhatEveryRunReaches) {
+    VarnquilGL main(context_, Env(), true);
+    for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
+}
+
+TEST_F(ServiceProviders, TheDialogManagerProvidesWhatThePanelsReach) {
+    VarnquilGL main(context_, Env(), false);
+    auto menu = std::make_unique<KvGLMenu>(main, main.Settings(), KvGLMenuEnv{});
+    for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
+    for (const Service& service : kPanelServices) EXPECT_TRUE(IsProvided(service)) << service.name;
+    // The error list's side of a run, in front of the main object's view side.
+    EXPECT_TRUE(Provided<KvCalcRunShellServices>(context_));
+    // Each goes with the manager: nothing reaches a panel that is gone.
+    menu.reset();
+    for (const Service& service : kPanelServices) EXPECT_FALSE(IsProvided(service)) << service.name;
+}
+
+}  // namespace
