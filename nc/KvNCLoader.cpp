@@ -57,29 +57,38 @@ void ForEachLine(std::string_view bytes, Take take) {
     });
 }
 
-// Gathers the lines into the text's buffer, each ended by a NUL, noting where each begins: empty
-// lines are dropped; with joins, a line ending in "~" takes the next physical line in place of
-// the "~" (once: a joined line is not joined again), and a "~" on the last line drops that line.
-// Line(line, put) hands the parts of the line to put, which writes them at At() and moves it on.
+// Gathers the lines into the text's buffer, each ended by a NUL, counting them: empty lines are
+// dropped; with joins, a line ending in "~" takes the next physical line in place of the "~"
+// (once: a joined line is not joined again), and a "~" on the last line drops that line. A NUL
+// byte inside a line ends its text there (the line stays a line, be its text empty), so that
+// every line of the buffer is one line of the file. Line(line, put) hands the parts of the line
+// to put, which writes them at At() and moves it on.
 class LineCollector {
 public:
     LineCollector(LoadedText& out, bool joins) : out_(out), joins_(joins) {}
 
     template <typename Put>
     void Line(std::string_view line, Put put) {
+        auto keep = [&](std::string_view part) {
+            if (part.empty() || cut_) return;
+            filled_ = true;
+            const std::size_t nul = part.find('\0');
+            cut_ = nul != std::string_view::npos;
+            put(part.substr(0, nul));
+        };
         if (joining_) {
-            put(line);
+            keep(line);
             End();
             joining_ = false;
         } else if (line.empty()) {
             return;
         } else if (joins_ && line.ends_with('~')) {
             Open();
-            put(line.substr(0, line.size() - 1));
+            keep(line.substr(0, line.size() - 1));
             joining_ = true;
         } else {
             Open();
-            put(line);
+            keep(line);
             End();
         }
     }
@@ -91,10 +100,14 @@ public:
     std::size_t& At() { return at_; }
 
 private:
-    void Open() { open_ = at_; }
+    void Open() {
+        open_ = at_;
+        filled_ = false;
+        cut_ = false;
+    }
     // A line closed empty (a "~" joined with an empty line) is dropped like any empty line.
     void End() {
-        if (at_ == open_) return;
+        if (!filled_) return;
         out_.buffer[at_++] = '\0';
         ++out_.lines;
     }
@@ -104,6 +117,8 @@ private:
     bool joining_ = false;
     std::size_t at_ = 0;
     std::size_t open_ = 0;  // where the line being gathered begins
+    bool filled_ = false;   // it has bytes (its text may still be empty: a NUL first)
+    bool cut_ = false;      // a NUL ended its text
 };
 
 // ASCII text (nearly every NC file) is gathered where it stands: each line moves up over the
