@@ -166,7 +166,7 @@ void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
     motionCode = source.motionCode;
     distanceMode = source.distanceMode;
     endFlags = source.endFlags;
-    plane = source.plane;
+    planeOffset_ = source.planeOffset_;
     compMode = source.compMode;
     axisMask = source.axisMask;
     forceCut = source.forceCut;

@@ -52,9 +52,17 @@ struct KvNCAnnotation {
 // interpreted all the same; the calculation's error report and the NC error list show the
 // warning with its text (KvNCMessages.h).
 enum KvBlockWarning : std::uint8_t {
-    kWarnInchUnits = 0x1,    // G20: the program is in inches, its numbers are read as millimetres
     kWarnDataSetting = 0x2,  // G10, G11, G52: the axis words set data, the tool does not move
     kWarnArcRadius = 0x4,    // an arc past limits.maxArcRadius, read as a straight move
+};
+
+// What ends on a block (KvNCBlock::endFlags), one bit each.
+enum KvBlockEnd : std::uint8_t {
+    kEndProgram = 0x1,     // M02 or M30
+    kEndToolChange = 0x2,  // M06: the tool in the spindle is another one after this line
+    // G20: the line's numbers are inches (its moves and feed are held in millimetres); the
+    // optimised program writes the line's numbers in inches again.
+    kEndInchUnits = 0x4,
 };
 
 // Motion of a piece.
@@ -317,6 +325,13 @@ public:
     // 0 (output untouched) when there is no S word or it does not read.
     int ScaleSpindleWord(double factor, std::string& output) const;
 
+    // The plane: 17, 18 or 19 (G17 XY, G18 ZX, G19 YZ).
+    int Plane() const { return 17 + planeOffset_; }
+    // Takes 17, 18 or 19; any other code leaves the plane as it is.
+    void SetPlane(int code) {
+        if (code >= 17 && code <= 19) planeOffset_ = static_cast<std::uint8_t>(code - 17);
+    }
+
     static constexpr float kNoTopHeight = -1.0e10f;
 
     std::uint8_t moveClass = kClass3D;  // in the head's last byte
@@ -334,16 +349,20 @@ public:
     float outLength = 0.0f;
     std::uint8_t motionCode = 255;      // modal motion: 0..3, 60, 73..89, 92; 255 none
     std::uint8_t distanceMode : 7 = 0;  // 90, 91, 92; 0 before interpretation
-    std::uint8_t endFlags : 1 = 0;      // bit 0: M02 or M30
-    std::uint8_t plane : 5 = 17;
-    std::uint8_t compMode : 3 = 0;  // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
+    std::uint8_t endFlags : 3 = 0;      // KvBlockEnd bits
+    std::uint8_t compMode : 3 = 0;      // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
+
+private:
+    // The plane as G17, G18, G19 less 17, so that it takes two bits (Plane, SetPlane).
+    std::uint8_t planeOffset_ : 2 = 0;
+    std::uint8_t ownsRun_ : 1;  // the run is the block's own (heap), not an arena's
+
+public:
     std::uint8_t axisMask : 3 = 0;  // bit 0 X, 1 Y, 2 Z
     std::uint8_t forceCut : 1 = 0;  // bit 0: small area, counted as cut without volume
     std::uint8_t warnings : 3 = 0;  // KvBlockWarning bits the interpreter found
 
 private:
-    std::uint8_t ownsRun_ : 1;  // the run is the block's own (heap), not an arena's
-
     // The slot of piece i in the run's extras.
     int Slot(int i) const { return run_ && i >= 0 && i < run_->count ? i + 1 : 0; }
     const KvPieceExtras* Extras(int i) const;

@@ -32,7 +32,7 @@ TEST(KvNCBlock, ConstructedAsNotInterpreted) {
     EXPECT_EQ(block.valid, 0);
     EXPECT_EQ(block.motionCode, 255);
     EXPECT_EQ(block.moveClass, 255);
-    EXPECT_EQ(block.plane, 17);
+    EXPECT_EQ(block.Plane(), 17);
     EXPECT_EQ(block.distanceMode, 0);
     EXPECT_EQ(block.axisMask, 0);
     EXPECT_EQ(block.topHeight, -1.0e10f);
@@ -192,7 +192,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.text = line;
     source.moveClass = KvNCBlock::kClassXYFeed;
     source.errorFlags = 0x400;
-    source.warnings = kWarnInchUnits;
+    source.warnings = kWarnDataSetting;
     source.seqNo = 30;
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
@@ -207,7 +207,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.text, line);
     EXPECT_EQ(copy.moveClass, KvNCBlock::kClassXYFeed);
     EXPECT_EQ(copy.errorFlags, 0x400u);
-    EXPECT_EQ(copy.warnings, kWarnInchUnits);
+    EXPECT_EQ(copy.warnings, kWarnDataSetting);
     EXPECT_EQ(copy.seqNo, 30);
     EXPECT_EQ(copy.SegCount(), 1);
     EXPECT_EQ(copy.y.Units(), 13);
@@ -228,11 +228,39 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(viaCopyConstructor.Notes(0).size(), 1u);
 }
 
+// The line's small states share bytes: each keeps its largest value beside the others', and a
+// copy keeps them all.
+TEST(KvNCBlock, PackedLineFieldsKeepTheirLargestValues) {
+    KvNCBlock block;
+    block.SetPlane(19);
+    block.SetPlane(20);  // not a plane: ignored
+    block.distanceMode = 92;
+    block.endFlags = kEndProgram | kEndToolChange | kEndInchUnits;
+    block.compMode = 4;
+    block.axisMask = 7;
+    block.forceCut = 1;
+    block.warnings = kWarnDataSetting | kWarnArcRadius;
+    block.motionCode = 89;
+
+    KvNCBlock copy;
+    copy.CopyFrom(block);
+    for (const KvNCBlock* b : {&block, &copy}) {
+        EXPECT_EQ(b->Plane(), 19);
+        EXPECT_EQ(b->distanceMode, 92);
+        EXPECT_EQ(b->endFlags, kEndProgram | kEndToolChange | kEndInchUnits);
+        EXPECT_EQ(b->compMode, 4);
+        EXPECT_EQ(b->axisMask, 7);
+        EXPECT_EQ(b->forceCut, 1);
+        EXPECT_EQ(b->warnings, kWarnDataSetting | kWarnArcRadius);
+        EXPECT_EQ(b->motionCode, 89);
+    }
+}
+
 TEST(KvNCBlock, ResetDropsTheMove) {
     KvNCBlock block = SplitMove({1.0, 2.0});
     block.moveClass = KvNCBlock::kClassZDownFeed;
     block.errorFlags = 0x100;
-    block.warnings = kWarnInchUnits;
+    block.warnings = kWarnDataSetting;
     block.rapidCutDepth = 1.5f;
     block.axisMask = 7;
     block.topHeight = 3.0f;
