@@ -109,7 +109,7 @@ inline void CollectPieces(const KvNCData& program, double radius, bool ball,
         if (!b.valid) continue;
         for (int k = 0; k < b.PieceCount(); ++k) {
             const KvSubSegment& s = b.GetSegment(k);
-            const std::array<double, 3> to{s.x.mm, s.y.mm, s.z.mm};
+            const std::array<double, 3> to{s.x.mm(), s.y.mm(), s.z.mm()};
             pieces.push_back({at, to, radius, ball});
             at = to;
         }

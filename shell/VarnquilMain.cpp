@@ -20,6 +20,7 @@
 #include "geometry/KvToolAssembly.h"
 #include "platform/AppContext.h"
 #include "platform/Dialog.h"
+#include "platform/LargeAllocator.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvAboutDlg.h"
@@ -205,6 +206,7 @@ void ReadScreenSize(vq::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vq::MapLargeBuffersApart();
     vq::AppContext context;
     vq::ScopedContext installed(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
