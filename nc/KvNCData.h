@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,6 +112,15 @@ public:
     bool ReserveBlocks(int n);
     // Every block without sub-segments, and the piece arena empty.
     void ReleasePieces();
+    // The piece arena's unused room given back once the pieces are made.
+    void TrimPieces();
+    // Gives back the blocks, their pieces and the text of a program nothing will read again
+    // (a batch run's step once its outputs are written), keeping what the project report
+    // counts of them (ReportedBlockCount, ReportedErrorBlocks).
+    void ReleaseBlocks();
+    // The lines and the blocks with any error flag, also after ReleaseBlocks.
+    int ReportedBlockCount() const { return released_ ? released_->blocks : blockCount; }
+    int ReportedErrorBlocks();
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.
@@ -358,11 +368,12 @@ public:
     // when it cannot be calculated with added paths: G91 feeds, compensation, G60 or cycles);
     // SetProgressRange; MarkSmallAreas undoes the last run's rapid splits and marks the plunge
     // groups that fit SMALL-AREA-XY as cut (1). SetCheckMode switches the program to checking
-    // its optimised version (1 check, 2 with the reduced tool).
+    // its optimised version (1 check, 2 with the reduced tool); the rapid moves the source's run
+    // reported (its sim.reportedRapids) are not counted against it again.
     int PrepareSimulation();
     void SetProgressRange(bool forOptimisation);
     int MarkSmallAreas();
-    void SetCheckMode(int mode);
+    void SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource = {});
     // A work script's lines, each handed to the script runner in place of a simulation: the
     // number of lines run.
     int RunScript(KvSimScript& script, int stepIndex);
@@ -449,11 +460,17 @@ public:
 
 private:
     const KvCalcSetData* calcDefaults_;
+    // What the project report counts of blocks that ReleaseBlocks gave back.
+    struct ReleasedCounts {
+        std::int32_t blocks = 0;
+        std::int32_t errorBlocks = 0;
+    };
+    std::optional<ReleasedCounts> released_;
 
-    // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
-    // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
-    // cannot be had.
-    bool AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts);
+    // Takes the buffer's lines (each ended by a NUL, one after another from its start; the
+    // count given) as the program's text and blocks, the blocks fresh. False (nothing changed)
+    // when the blocks cannot be had.
+    bool AdoptLines(std::string& buffer, std::size_t lineCount);
     // Reports that memory ran out while the file was read; returns -1.
     static int RefuseForMemory(const std::string& fileName);
 };

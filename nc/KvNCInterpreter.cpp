@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -25,6 +28,9 @@ constexpr int kFeedGroups = 8;
 // A tool diameter below this is no diameter.
 constexpr double kMinDiameter = 0.001;
 constexpr double kDefaultDiameter = 10;
+// The piece arena's allowance outside the blocks' interpretation: the sub-division of
+// compensated moves keeps the program's limit itself.
+constexpr std::size_t kNoAllowance = std::numeric_limits<std::size_t>::max();
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -33,6 +39,13 @@ bool Contains(std::string_view text, std::string_view part) {
 int ReadInt(std::string_view text, int fallback) {
     int value = fallback;
     return vq::ScanInt(text, value) ? value : fallback;
+}
+
+// An F word of an inch program, inches a minute, as millimetres a minute.
+int ReadInchFeed(std::string_view text, int fallback) {
+    double value = 0;
+    if (!vq::ScanDouble(text, value)) return fallback;
+    return static_cast<int>(std::lround(value * kMmPerInch));
 }
 
 // A G word's number and the digit after its point: G90.1 is 90 and 1, G01 is 1 and 0. The number
@@ -91,7 +104,9 @@ int KvNCInterpreter::Run(int firstSlot) {
     try {
         ReadSettings();
         Start(firstSlot);
-        return InterpretAll();
+        const int result = InterpretAll();
+        program_.TrimPieces();
+        return result;
     } catch (const std::bad_alloc&) {
         // What the run made goes first, so that there is memory for the message.
         ForgetFrom(0);
@@ -102,8 +117,21 @@ int KvNCInterpreter::Run(int firstSlot) {
 }
 
 int KvNCInterpreter::InterpretAll() {
+    KvPieceArena& arena = program_.pieceArena;
     for (int i = 0; i < program_.blockCount; ++i) {
-        if (!InterpretBlock(i)) {
+        // What is left of the program's limit bounds the block's pieces before they are made.
+        const std::int64_t left = std::max<std::int64_t>(program_.limits.maxPieces - pieces_, 0);
+        arena.SetAllowance(arena.Count() + static_cast<std::size_t>(left));
+        bool interpreted = false;
+        try {
+            interpreted = InterpretBlock(i);
+        } catch (const KvPieceArena::PastAllowance&) {
+            // The block's pieces would pass the program's limit: refused before they are made.
+            RefuseTooManyPieces();
+            ForgetFrom(i);
+            return 0;
+        }
+        if (!interpreted) {
             ForgetFrom(i + 1);
             return 0;
         }
@@ -112,6 +140,7 @@ int KvNCInterpreter::InterpretAll() {
             return 0;
         }
     }
+    arena.SetAllowance(kNoAllowance);
     return Finish() ? 1 : 0;
 }
 
@@ -178,7 +207,7 @@ void KvNCInterpreter::Start(int firstSlot) {
 
 void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.distanceMode = static_cast<std::uint8_t>(distanceMode_);
-    block.plane = static_cast<std::uint8_t>(plane_);
+    block.SetPlane(plane_);
     block.axisMask = 7;
     block.SetPoint(lastEnd_);
     block.length = 0;
@@ -190,7 +219,7 @@ void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.valid = 0;
     block.motionCode = 255;
     block.moveClass = KvNCBlock::kClass3D;
-    block.endFlags &= ~1;
+    block.endFlags = 0;
     block.warnings = 0;
     block.RemoveNotes(kInterpreterNoteKeys);
 }
@@ -246,10 +275,10 @@ bool KvNCInterpreter::InterpretBlock(int index) {
 double KvNCInterpreter::Number(std::string_view text, bool& ok) const {
     double value = 0;
     ok = ReadNCNumber(text, machine_->decimalType, value);
-    return value;
+    return inch_ ? value * kMmPerInch : value;
 }
 
-void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) const {
+void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) {
     for (int j = 0; j < count; ++j) {
         if (!words_[j].starts_with('G')) continue;
         const int code = ReadInt(words_[j].substr(1), -1);
@@ -259,7 +288,13 @@ void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) c
             w.dataSetting = true;
             block.warnings |= kWarnDataSetting;
         }
+        // The unit holds for the words of its own line, wherever G20 or G21 stands in it.
+        if ((code == 20 || code == 21) &&
+            machine_->CheckIgnoreList(KvMachineGeneral::kListG, code)) {
+            inch_ = code == 20;
+        }
     }
+    if (inch_) block.endFlags |= kEndInchUnits;
 }
 
 bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
@@ -282,7 +317,7 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 break;
             }
             case 'F':
-                feed_ = ReadInt(rest, feed_);
+                feed_ = inch_ ? ReadInchFeed(rest, feed_) : ReadInt(rest, feed_);
                 break;
             case 'G': {
                 const GWord g = ReadGWord(rest);
@@ -312,7 +347,8 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 break;
             case 'M': {
                 const int code = ReadInt(rest, -1);
-                if (code == 2 || code == 30) block.endFlags |= 1;
+                if (code == 2 || code == 30) block.endFlags |= kEndProgram;
+                if (code == 6) block.endFlags |= kEndToolChange;
                 if (code == 98 || code == 198) w.callAnnounced = true;
                 break;
             }
@@ -404,12 +440,7 @@ void KvNCInterpreter::ReadGCode(KvNCBlock& block, int code, BlockWords& w) {
         case 18:
         case 19:
             plane_ = code;
-            block.plane = static_cast<std::uint8_t>(code);
-            break;
-        case 20:
-            // The numbers are read in millimetres all the same, so the program comes out 25.4
-            // times too small; the warning lets the reports say so.
-            block.warnings |= kWarnInchUnits;
+            block.SetPlane(code);
             break;
         case 40:
             comp_.Cancel();

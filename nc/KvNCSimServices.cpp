@@ -3,8 +3,10 @@
 // areas, the check-mode switches and progress range, the reference height of canned cycles and the
 // last programmed position.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "foundation/KvBase.h"
 #include "nc/KvNCData.h"
@@ -22,7 +24,7 @@ constexpr int kSimulationSpanBeforeOptimisation = 70;
 
 // |dx| + |dy|: the rewriters compare positions by this sum, not by the distance.
 double Manhattan(const KvSubSegment& s, double x, double y) {
-    return std::fabs(x - s.x.mm) + std::fabs(y - s.y.mm);
+    return std::fabs(x - s.x.mm()) + std::fabs(y - s.y.mm());
 }
 
 bool IsPlunge(const KvNCBlock& b) {
@@ -54,7 +56,7 @@ double KvNCData::GetHighestTouchedZ(double x, double y, double z) const {
         const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
         if (block.SegCount() != 1) continue;
         const KvSubSegment& rapid = block.GetSegment(0);
-        if (Manhattan(rapid, x, y) < kTouchedNear && rapid.z.mm > z) z = rapid.z.mm;
+        if (Manhattan(rapid, x, y) < kTouchedNear && rapid.z.mm() > z) z = rapid.z.mm();
     }
     return z;
 }
@@ -73,6 +75,7 @@ int KvNCData::PrepareSimulation() {
     sim.largestHolderDepth = KvSimRecord::kNoHeight;
     sim.neckResult = KvSimRecord::kNoHeight;
     sim.simulationCount = 0;
+    sim.excusedRapids.clear();
     // Every note an earlier run added goes, on every piece and however many there are, so that
     // this run starts from what the interpreter left.
     for (KvNCBlock& block : UsedBlocks()) {
@@ -139,12 +142,12 @@ int KvNCData::MarkSmallAreas() {
             if (IsPlunge(block)) {
                 open = i;
                 box.Reset();
-                box.Add(block.x.mm, block.y.mm);
+                box.Add(block.x.mm(), block.y.mm());
             }
             continue;
         }
         if (WidensSmallArea(block)) {
-            box.Add(block.x.mm, block.y.mm);
+            box.Add(block.x.mm(), block.y.mm());
             continue;
         }
         if (box.GetWidth() <= calc.smallAreaXy && box.GetHeight() <= calc.smallAreaXy) {
@@ -155,7 +158,9 @@ int KvNCData::MarkSmallAreas() {
     return 1;
 }
 
-void KvNCData::SetCheckMode(int mode) {
+void KvNCData::SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource) {
+    std::sort(reportedBySource.begin(), reportedBySource.end());
+    sim.excusedRapids = std::move(reportedBySource);
     calc.optCalcMode = 2;
     sim.calcMode = mode;
     sim.progressStart = kCheckProgressStart;

@@ -28,6 +28,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCViewData.h"
 #include "nc/KvSubProDlg.h"
+#include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
 #include "project/KvProjectServices.h"
@@ -130,8 +131,11 @@ public:
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
-    // when it was refused or failed, the reason on standard error. 1 when it ran to its end.
+    // when it was refused or failed, or when an optimised program failed its check, the reason
+    // on standard error. 1 when it ran to its end.
     int RunCalculation();
+    // Names on standard error every optimised program that failed its check; true when none did.
+    bool TellFaultyPrograms() const;
 
     // NC loading (VarnquilLoadNC.cpp). splitMode: 0 no, 1 yes, 2 as SUBPRO-MODE, -1 as PRB-MODE.
     int LoadNCFile(const std::string& path, bool askReload, bool takeDefaults, bool toolComments,
@@ -235,4 +239,7 @@ private:
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;
+    class ModelHost;
+    std::unique_ptr<KvModelToZmapHost> modelHost_;
+    std::unique_ptr<KvModelToZmap> modelToZmap_;
 };

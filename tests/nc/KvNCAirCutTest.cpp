@@ -50,7 +50,7 @@ protected:
         for (int i = 0; i < program.blockCount; ++i) {
             const KvNCBlock& b = program.blocks[static_cast<std::size_t>(i)];
             for (int k = 0; k < b.PieceCount(); ++k) {
-                for (const KvNCAnnotation& n : b.GetSegment(k).Notes()) {
+                for (const KvNCAnnotation& n : b.Notes(k)) {
                     if (n.key != key) continue;
                     const double h =
                         key == kNoteClearance ? n.a / 1000.0 : std::bit_cast<float>(n.b);
@@ -248,7 +248,8 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
 namespace {
 
 // Air up to the end of the program: only a start mark, at the program's start height, and
-// nothing after it is cut or written but the lines without a move.
+// nothing after it is cut; the written program leaves the air at that height and still returns
+// to where the program ends.
 TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
     KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                               "X80.", "X95.", "M30"});
@@ -263,7 +264,9 @@ TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
     KvNCWriteSettings write;
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path),
-              "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nM30\r\n");
+              "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nX95.Y30.\r\nZ13.\r\n"
+              "G01Z12.F300\r\nX95.F1000\r\nM30\r\n");
+    nctest::ExpectSameEnds(env, program, path, {3, 4, 5});
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
             EXPECT_EQ(plunge.optFeed, program.calc.g00AppFeed2.value);
             EXPECT_EQ(plunge.GetSegment(0).motion, kMotionRapid);
             EXPECT_EQ(plunge.GetSegment(0).optFeed, -1);
-            EXPECT_NEAR(plunge.GetSegment(0).z.mm, 3.0 + 7.0 + program.calc.g00Space.value, 1e-3);
+            EXPECT_NEAR(plunge.GetSegment(0).z.mm(), 3.0 + 7.0 + program.calc.g00Space.value, 1e-3);
             EXPECT_EQ(program.sim.touchedBlocks, std::vector<std::int32_t>{1});
         } else {
             EXPECT_EQ(plunge.SegCount(), 0);
@@ -418,6 +418,41 @@ TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
             EXPECT_DOUBLE_EQ(where[end + 1], 30.0);
             EXPECT_GE(where[end + 2], 8.0);
             EXPECT_LE(where[end + 2], 20.0);
+        }
+    }
+}
+
+// A rapid move through the stock removes nothing and is reported on its line. The optimised
+// program running the same move again is checked on the work the original left: that move is the
+// original's report, not a fault of its own; a rapid the original did not run still is.
+TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
+    // The axes of a rapid move run independently, as a machine has them by default: the check
+    // measures such moves.
+    env.settings.g00Type = 0;
+    KvToolAssembly tool(FlatD10());
+    const auto rapidsAt = [&](const std::string& y) -> KvNCData& {
+        return Load({"G90 G00 X-10. Y" + y + " Z20.", "Z7.", "X110.", "G00 Z20."});
+    };
+    KvNCData& source = rapidsAt("30.");
+    EXPECT_EQ(
+        static_cast<std::uint32_t>(Simulate(source, tool, work)) & KvToolAssembly::kFlagRapidTouch,
+        KvToolAssembly::kFlagRapidTouch);
+    ASSERT_EQ(source.sim.reportedRapids.size(), 1u);
+    EXPECT_EQ(source.sim.reportedRapids[0],
+              (KvRapidMove{-10000, 30000, 7000, 110000, 30000, 7000}));
+
+    struct Case {
+        const char* y;
+        bool fault;
+    };
+    for (const int mode : {0, 1, 2}) {
+        for (const Case& c : {Case{"30.", false}, Case{"45.", true}}) {
+            SCOPED_TRACE(std::to_string(mode) + " at Y" + c.y);
+            KvNCData& checked = rapidsAt(c.y);
+            checked.SetCheckMode(mode, source.sim.reportedRapids);
+            const int result = Simulate(checked, tool, work);
+            // Mode 0 simulates the program once more and flags what it meets.
+            EXPECT_EQ(mode == 0 ? result != 0 : result == kSimCheckFailed, c.fault) << result;
         }
     }
 }
