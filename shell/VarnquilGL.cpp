@@ -6,17 +6,16 @@
 
 #include "foundation/KvCatalogTexts.h"
 #include "foundation/KvCheckLog.h"
-#include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvRegistry.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvNCState.h"
+#include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProjectCalc.h"
 #include "shell/KvCalcDlg.h"
-#include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
@@ -43,15 +42,15 @@ public:
     // The calculation panel colours its own buttons.
     void SetReportButtonColor(unsigned, unsigned) override {}
     void SetToolMode(int bit, int on) override {
-        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
-            display->SetToolMode(bit, on != 0);
-            main_.RedrawView();
+        if (VarnquilView* view = main_.view_) {
+            view->SetToolMode(bit, on != 0);
+            view->Redraw();
         }
     }
     void SetNcMode(int mode) override {
-        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
-            display->SetNcMode(mode);
-            main_.RedrawView();
+        if (VarnquilView* view = main_.view_) {
+            view->SetNcMode(mode);
+            view->Redraw();
         }
     }
     // The error list is the dialog manager's.
@@ -104,7 +103,10 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     ncState_ = &InstallNCState(context_);
 
     maps_ = KvWorkMaps{&work_, &product_, &reference_, &variant_};
-    KvProjectEnv projectEnv;
+    // The conversion reaches the project only when a model is converted.
+    modelHost_ = std::make_unique<ModelHost>(*this);
+    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
+    KvProjectEnv projectEnv{.ncState = *ncState_, .stlConverter = *modelToZmap_};
     projectEnv.settings = settings_.get();
     projectEnv.machine = &machine_;
     projectEnv.shell = this;
@@ -117,10 +119,6 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvToolProjectServices>(project_.get());
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunProjectServices>(project_.get());
-    context_.Provide<KvSubProShellServices>(this);
-    modelHost_ = std::make_unique<ModelHost>(*this);
-    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
-    context_.Provide<KvStlConverter>(modelToZmap_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
@@ -141,7 +139,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     }
 
     // Hidden until NC loading has sub-program calls to map.
-    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms);
+    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms, *this);
     if (!batch_) {
         runShell_ = std::make_unique<ViewRunShell>(*this);
         context_.Provide<KvCalcRunShellServices>(runShell_.get());
@@ -152,8 +150,6 @@ VarnquilGL::~VarnquilGL() {
     if (runShell_ && context_.Find<KvCalcRunShellServices>() == runShell_.get()) {
         context_.Provide<KvCalcRunShellServices>(nullptr);
     }
-    context_.Provide<KvSubProShellServices>(nullptr);
-    context_.Provide<KvStlConverter>(nullptr);
     ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
     context_.Provide<KvCalcRunProjectServices>(nullptr);
@@ -247,8 +243,17 @@ KvProjectCalcEnv VarnquilGL::CalculationEnv() {
             .holders = holders_,
             .work = work_,
             .materials = materials_,
-            .gl = context_.Find<KvGLCalls>(),
+            .gl = GL(),
             .batchMode = batch_};
+}
+
+void VarnquilGL::SetView(VarnquilView* view) {
+    view_ = view;
+    project_->AttachDrawing(GL(), view ? view->Meshes() : nullptr);
+}
+
+KvGLHandle VarnquilGL::GL() const {
+    return view_ ? view_->GL() : KvGLHandle{};
 }
 
 void VarnquilGL::FitView() {

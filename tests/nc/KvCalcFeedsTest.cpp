@@ -118,7 +118,7 @@ protected:
                                .project = project,
                                .work = work,
                                .naming = Naming(),
-                               .gl = nullptr}};
+                               .gl = {}}};
 
     KvOutputNaming Naming() {
         KvOutputNaming naming;

@@ -15,15 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeStlConverter : public KvStlConverter {
-public:
-    KvStlResult ConvertStl(const KvStlRequest& request) override {
-        requests.push_back(request);
-        return KvStlResult::kConverted;
-    }
-    std::vector<KvStlRequest> requests;
-};
-
 class KvProjectFileTest : public vqtest::ProjectFixture, public ::testing::Test {
 protected:
     KvProjectFileTest() {
@@ -34,7 +25,6 @@ protected:
         stock.CreateBox(1, 40, 30, 20, 2, 0, 0, 0, 0);
         stock.Save(folder.File("work.zmp"));
         settings.alterSettings.last = 1;
-        ctx.Context().Provide<KvStlConverter>(&converter);
     }
 
     // What the project dialog does after reading: the NC programs named are loaded.
@@ -59,7 +49,6 @@ protected:
     }
 
     vqtest::TempFolder folder;
-    FakeStlConverter converter;
     KvProject project{Env()};
 };
 

@@ -250,8 +250,7 @@ TEST_F(KvGLMenuOnOffTest, TheToolPageWritesIntoTheProcessOfTheEntryAcrossAGap) {
 TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
     LoadPrograms({"a.nc"});
     vq::DialogDriver ui = Open();
-    auto* picks = vq::Context().Find<KvPickPanels>();
-    ASSERT_NE(picks, nullptr);
+    KvPickPanels* picks = &menu->PickPanels();
     EXPECT_FALSE(picks->FollowsPicks());
     ui.Select(D::kTabs, Panel().ProcessTabs());
     EXPECT_TRUE(picks->FollowsPicks());
@@ -284,7 +283,7 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     KvToolDlg& dialog = *made;
     vq::DialogDriver page(Panel().ToolPage());
     EXPECT_EQ(page.Text(T::kToolName), "BALL-6.0");
-    auto* picks = vq::Context().Find<KvPickPanels>();
+    KvPickPanels* picks = &menu->PickPanels();
     picks->SetToolPosition({5.0, 6.0, 7.0});
     EXPECT_EQ(dialog.Position(), (std::array<double, 3>{5.0, 6.0, 7.0}));
     ui.Click(vq::IdOk);

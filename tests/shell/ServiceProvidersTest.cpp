@@ -1,8 +1,8 @@
 // Every service that the lower layers declare and look up has a provider in the real program:
 // the main object provides what every run needs (a batch run has nothing else), and the dialog
-// manager what the panels reach. The GUI host and the 3-D view provide the window's own services
-// (window, clipboard, pictures, timers, GL calls, meshes, display state), which only exist
-// with a display; the GUI tests run them.
+// manager what the panels reach. The GUI host provides the window's own services (window,
+// clipboard, pictures, timers), which only exist with a display; the GUI tests run them
+// (WindowServiceProvidersTest).
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,6 @@ const Service kMainServices[] = {
     {"KvToolProjectServices", &Provided<KvToolProjectServices>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
     {"KvCalcRunProjectServices", &Provided<KvCalcRunProjectServices>},
-    {"KvSubProShellServices", &Provided<KvSubProShellServices>},
-    {"KvStlConverter", &Provided<KvStlConverter>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
     {"KvHolderLibrary", &Provided<KvHolderLibrary>},
     {"KvHolderPartNames", &Provided<KvHolderPartNames>},

@@ -28,7 +28,6 @@ public:
         context_.Provide<KvToolProjectServices>(&project);
         context_.Provide<KvNCProjectServices>(&project);
         context_.Provide<KvCalcRunProjectServices>(&project);
-        context_.Provide<KvSubProShellServices>(&shell);
         context_.Provide<KvCalcRunShellServices>(&shell);
         context_.Provide<KvToolShellServices>(&shell);
         context_.Provide<KvNCErrorList>(&shell);
