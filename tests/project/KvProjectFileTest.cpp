@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/RecordingGLCalls.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvLibraryFiles.h"
 
@@ -75,6 +77,34 @@ TEST_F(KvProjectFileTest, TheFixtureProjectReadsAndWritesBackToTheSameBytes) {
     }
     EXPECT_EQ(settings.recentProjects[0], folder.File("again.prj"));
     EXPECT_EQ(settings.recentProjects[1], folder.File("copy.prj"));
+}
+
+// Counts the meshes asked for; each is empty.
+class CountingMeshes : public KvWorkMeshBuilder {
+public:
+    std::span<const KvWorkItem> BuildMesh(KvZmap2&, const KvMeshWindow&, bool) override {
+        ++builds;
+        return {};
+    }
+    std::span<const KvWorkItem> BuildCompareMesh(KvZmap2&, KvZmap2&, int, int, float,
+                                                 const KvMeshWindow&) override {
+        ++builds;
+        return {};
+    }
+    int builds = 0;
+};
+
+// Reading a project file replaces the work and product displays: the new ones draw with the
+// view's context the project was given, as the old ones did.
+TEST_F(KvProjectFileTest, AnOpenedProjectsWorkIsDrawnWithTheViewItWasGiven) {
+    vqtest::RecordingGLCalls gl;
+    const KvGLContext glContext(gl);
+    CountingMeshes meshes;
+    project.AttachDrawing(glContext.Handle(), &meshes);
+    ASSERT_EQ(project.OpenProject(folder.File("sample.prj")), 1);
+    EXPECT_EQ(meshes.builds, 1);
+    EXPECT_NE(project.WorkDisplay().DisplayList(), 0u);
+    EXPECT_NE(project.WorkDisplay().outline.DisplayList(), 0u);
 }
 
 TEST_F(KvProjectFileTest, AProjectOpenedFromAnotherFolderFindsItsFilesThere) {
