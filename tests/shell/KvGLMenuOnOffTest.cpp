@@ -297,7 +297,8 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(menu->Active(), &dialog);
     EXPECT_EQ(menu->Previous(), &Panel());
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
-    EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
+    // The panel's leave took the page's preview away; the tool window shows its own.
+    EXPECT_TRUE(display.flags & KvDisplayState::kToolPreview);
     // The window's OK in this mode hands the chosen name back to the page.
     ASSERT_NE(vq::Context().Find<KvToolWindowServices>(), nullptr);
     vq::Context().Find<KvToolWindowServices>()->SetOnOffToolName("D10-FLAT");

@@ -26,7 +26,6 @@
 #include "project/KvStlConversion.h"
 #include "shell/KvGLMenu.h"
 #include "shell/VarnquilGL.h"
-#include "shell/VarnquilPick.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvLibraryFiles.h"
@@ -72,7 +71,6 @@ const Service kPanelServices[] = {
     {"KvHolderNameSource", &Provided<KvHolderNameSource>},
     {"KvToolCalcParamEditor", &Provided<KvToolCalcParamEditor>},
     {"KvNCErrorList", &Provided<KvNCErrorList>},
-    {"KvPickPanels", &Provided<KvPickPanels>},
 };
 
 // The program's own context, as its main function makes it: the services in it are the ones the
