@@ -340,7 +340,7 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     if (reduced) volume = std::max(volume, kReducedToolVolume);
     if (piece.motion == kMotionRapid && std::fabs(to[0] - from[0]) < 1e-4 &&
         std::fabs(to[1] - from[1]) < 1e-4 && cut.depth > 0) {
-        block.rapidCutDepth = cut.depth;
+        block.SetRapidCutDepth(static_cast<float>(cut.depth));
     }
     return flags;
 }
@@ -515,7 +515,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         p_.sim.largestHolderDepth = cut.holderDepth;
     }
     collected |= flags;
-    if ((collected & KvToolAssembly::kFlagRapidTouch) && block.rapidCutDepth > 0.001f &&
+    if ((collected & KvToolAssembly::kFlagRapidTouch) && block.RapidCutDepth() > 0.001f &&
         calc_.g00ToG01 == 1) {
         collected = (collected & ~KvToolAssembly::kFlagRapidTouch) | SimFlag::kRapidSplit;
     }
@@ -536,7 +536,7 @@ void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& pos
     KvSubSegment& rapid = block.GetSegment(0);
     rapid.motion = kMotionRapid;
     rapid.optFeed = -1;
-    rapid.z = KvCoordValue::Quantize(block.rapidCutDepth + block.z.mm() + calc_.g00Space.value);
+    rapid.z = KvCoordValue::Quantize(block.RapidCutDepth() + block.z.mm() + calc_.g00Space.value);
     block.motion = kMotionRetreat;
     block.optFeed = calc_.g00AppFeed2.value;
     // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the

@@ -139,7 +139,7 @@ TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
         const KvNCBlock& plunge = program.blocks[1];
         EXPECT_EQ(plunge.errorFlags & (KvToolAssembly::kFlagRapidTouch | SimFlag::kRapidSplit),
                   c.flag);
-        EXPECT_NEAR(plunge.rapidCutDepth, 3.0, 1e-4);
+        EXPECT_NEAR(plunge.RapidCutDepth(), 3.0, 1e-4);
         if (c.g00ToG01 == 1) {
             // A rapid down to G00-SPACE above the material, then the feed move.
             ASSERT_EQ(plunge.SegCount(), 1);
