@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace vq {
@@ -95,7 +94,7 @@ std::size_t ScanRealPrefix(std::string_view text, T& out, Convert convert) {
     std::string large;
     const char* copy = small;
     if (length < sizeof small) {
-        std::memcpy(small, text.data() + start, length);
+        text.copy(small, length, start);
         small[length] = '\0';
     } else {
         large.assign(text.substr(start, length));
