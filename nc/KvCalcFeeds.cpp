@@ -81,7 +81,7 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
     o.gl = env_.gl;
     o.overLoad = s.overLoad;
     o.loadOptimized = [this, step](const std::string& path) -> const KvNCData* {
-        if (!env_.project.LoadOptimizedNC(step, path)) return nullptr;
+        if (!env_.programs.LoadOptimizedNC(step, path)) return nullptr;
         const KvNCData& loaded = env_.programs.Optimized(step);
         return loaded.IsValid() ? &loaded : nullptr;
     };

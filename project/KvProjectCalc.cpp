@@ -97,7 +97,6 @@ struct ProjectFeeds {
           optimizer({.settings = env.settings,
                      .machine = &machine,
                      .programs = env.project,
-                     .project = env.project,
                      .work = env.work,
                      .naming = naming,
                      .gl = env.gl,
@@ -142,7 +141,12 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                      .machine = &machine,
                      .tools = env.tools,
                      .holders = env.holders,
-                     .project = project,
+                     .project = {.workPath = project.workPath,
+                                 .programCount = project.processCount,
+                                 .subProgramMode = project.subProgramMode == 1,
+                                 .radiusCentre = project.radiusCentre,
+                                 .materialName = project.material},
+                     .messages = project,
                      .programs = project,
                      .feeds = feeds,
                      .work = env.work,
@@ -170,5 +174,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     run.sim.subPrograms = &subPrograms;
     run.sim.clearance = &clearance;
     KvCalcRun calculation(run);
-    return calculation.Run();
+    const KvCalcRunResult result = calculation.Run();
+    project.TakeRunResult(result);
+    return result;
 }

@@ -116,7 +116,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     project_->Reset();
     context_.Provide<KvToolProjectServices>(project_.get());
     context_.Provide<KvNCProjectServices>(project_.get());
-    context_.Provide<KvCalcRunProjectServices>(project_.get());
+    context_.Provide<KvCalcRunMessages>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
     modelHost_ = std::make_unique<ModelHost>(*this);
     modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
@@ -156,7 +156,7 @@ VarnquilGL::~VarnquilGL() {
     context_.Provide<KvStlConverter>(nullptr);
     ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
-    context_.Provide<KvCalcRunProjectServices>(nullptr);
+    context_.Provide<KvCalcRunMessages>(nullptr);
     context_.Provide<KvNCProjectServices>(nullptr);
     context_.Provide<KvToolProjectServices>(nullptr);
     context_.Provide<KvMachineSettings>(nullptr);

@@ -58,7 +58,7 @@ const Service kMainServices[] = {
     {"KvSubProgramRegistry", &Provided<KvSubProgramRegistry>},
     {"KvToolProjectServices", &Provided<KvToolProjectServices>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
-    {"KvCalcRunProjectServices", &Provided<KvCalcRunProjectServices>},
+    {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
     {"KvSubProShellServices", &Provided<KvSubProShellServices>},
     {"KvStlConverter", &Provided<KvStlConverter>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
