@@ -13,8 +13,8 @@
 #include "shell/VarnquilGL.h"
 
 void KvGLMenu::CreateModelPanel() {
-    modelConverter_ = std::make_unique<KvModelConverter>(settings_, vq::Context().Messages(),
-                                                         env_.programPath);
+    modelConverter_ =
+        std::make_unique<KvModelConverter>(settings_, vq::Context().Messages(), env_.programPath);
     KvZMapSTLEnv env;
     env.projectFile = [this] { return main_.Project().GetPath(); };
     env.closePanel = [this] {
@@ -25,15 +25,15 @@ void KvGLMenu::CreateModelPanel() {
         }
     };
     InstallPanel(KvPanel::kModelConversion,
-                 std::make_unique<KvZMapSTLDlg>(main_.ModelToZmap(), *modelConverter_,
-                                                settings_, main_.Materials(), std::move(env)));
+                 std::make_unique<KvZMapSTLDlg>(main_.ModelToZmap(), *modelConverter_, settings_,
+                                                main_.Materials(), std::move(env)));
     // An STL goes to the panel while the project has a file; without one it is only shown.
     main_.RegisterFileHandler(".STL", [this](const std::string& path, bool) {
         if (main_.Project().GetPath().empty()) return static_cast<int>(VarnquilGL::kOpenCannotShow);
         return OpenModel(path, false);
     });
-    main_.RegisterFileHandler(".IGS",
-                              [this](const std::string& path, bool) { return OpenModel(path, true); });
+    main_.RegisterFileHandler(
+        ".IGS", [this](const std::string& path, bool) { return OpenModel(path, true); });
 }
 
 KvZMapSTLDlg* KvGLMenu::ModelPanel() const {

@@ -85,9 +85,8 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvZMapSTLDlg::KvZMapSTLDlg(KvModelToZmap& stamper, KvModelConverter& converter,
-                           KvParam& settings, const KvMaterialTable& materials, KvZMapSTLEnv env,
-                           vq::Window* parent)
+KvZMapSTLDlg::KvZMapSTLDlg(KvModelToZmap& stamper, KvModelConverter& converter, KvParam& settings,
+                           const KvMaterialTable& materials, KvZMapSTLEnv env, vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       pitch(settings.workPitchType == 0 ? settings.workPitchVal : 0),
       gap(settings.stlExpand),

@@ -72,8 +72,10 @@ protected:
         const std::string path = f.folder.File("convert.sh");
         const std::string box = f.folder.File("cad.stl");
         EXPECT_TRUE(vq::WriteFileAtomically(
-            path, "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
-                  "cp '" + box + "' \"$out\"\n"));
+            path,
+            "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+            "cp '" +
+                box + "' \"$out\"\n"));
         ::chmod(path.c_str(), 0755);
         return path;
     }
