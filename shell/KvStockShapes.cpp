@@ -210,9 +210,9 @@ std::unique_ptr<KvZmap2> ShapeSet::Grown(const std::string& zmp, const std::stri
     const double offset = GetTagValue(name);
     if (std::fabs(offset) <= kMinOffset) return map;
     KvRunningDlg& progress = panel_.Progress();
-    std::unique_ptr<KvZmap2> grown =
-        map->CreateOffsetMap(static_cast<float>(offset), static_cast<float>(offset),
-                             KvZmap2::kProgressWhole, [&progress](int) { progress.PumpMessages(); });
+    std::unique_ptr<KvZmap2> grown = map->CreateOffsetMap(
+        static_cast<float>(offset), static_cast<float>(offset), KvZmap2::kProgressWhole,
+        [&progress](int) { progress.PumpMessages(); });
     if (!grown) {
         env_.report(FormatText(kNoOffsetMapText, {Number(offset), zmp}));
         return nullptr;
