@@ -70,7 +70,16 @@ public:
 
     std::string ProjectFile() const override { return main_.project_->GetPath(); }
     bool OpenWorkMap(const std::string& path) override { return main_.LoadZmapWork(path) == 1; }
+    std::string WorkMapFile() const override { return main_.project_->workPath; }
     void SetWorkMapFile(const std::string& path) override { main_.project_->workPath = path; }
+    bool LoadProductShape(const std::string& path) override {
+        return main_.project_->LoadProductShape(path, 1) == 1;
+    }
+    bool IsBatch() const override { return main_.batch_; }
+    bool Confirm(const std::string& question) override {
+        return vq::ShowMessage(question, vq::MbOkCancel | vq::MbIconQuestion) == vq::IdOk;
+    }
+    void Inform(const std::string& text) override { vq::ShowMessage(text); }
     void ReportError(const std::string& text) override {
         KvProject& project = *main_.project_;
         project.GetErrorFile(false);
