@@ -18,6 +18,7 @@
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
+#include "nc/KvNCWrite.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "tooling/KvHolderLibrary.h"
@@ -752,7 +753,7 @@ void KvCalcRun::JoinSplitFiles() {
             parts.push_back(&part);
             complete = complete && produced_[static_cast<std::size_t>(i)] != 0;
         }
-        const std::string path = head.MakeOutputName(kOutputSplitOptimized, env_.naming, report_);
+        const std::string path = MakeOutputName(head, kOutputSplitOptimized, env_.naming, report_);
         if (path.empty()) continue;
         if (!complete) {
             report_->AddText(
@@ -764,7 +765,7 @@ void KvCalcRun::JoinSplitFiles() {
         KvTextFile out(path, KvTextFile::kCreate);
         bool written = out.IsOpen();
         for (const KvNCData* part : parts) {
-            written = written && part->AppendOutput(out, env_.naming) == 1;
+            written = written && AppendOutput(*part, out, env_.naming) == 1;
         }
         written = written && out.Close();
         if (!written) {

@@ -8,6 +8,7 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCReportRow.h"
+#include "nc/KvNCReports.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
 #include "tests/nc/NcTestSupport.h"
@@ -291,7 +292,7 @@ TEST_F(KvNCSimServicesTest, ReportRowsOfAMainAndASubProgram) {
 
     KvNCReportColumns report;
     report.subPrograms.resize(2);
-    ASSERT_EQ(program.FillReportRow(7, report, step), 1);
+    ASSERT_EQ(FillReportRow(program, 7, report, step), 1);
     const KvNCReportRow& row = report.programs[7];
     EXPECT_EQ(row.path, program.FilePath());
     EXPECT_EQ(row.fileName, "p1.nc");
@@ -312,12 +313,13 @@ TEST_F(KvNCSimServicesTest, ReportRowsOfAMainAndASubProgram) {
     EXPECT_DOUBLE_EQ(row.doubles[17], 0.02);
     EXPECT_DOUBLE_EQ(row.doubles[24], 9);
 
-    ASSERT_EQ(program.FillReportRow(1001, report, step), 1);
+    ASSERT_EQ(FillReportRow(program, 1001, report, step), 1);
     EXPECT_EQ(report.subPrograms[1].fileName, "p1.nc");
     EXPECT_EQ(report.subPrograms[1].blockCount, 4);
     EXPECT_DOUBLE_EQ(report.subPrograms[1].rapidLength, 12);
     // Rows the report does not have are not written.
-    for (int index : {-1, 300, 999, 1002}) EXPECT_EQ(program.FillReportRow(index, report, step), 0);
+    for (int index : {-1, 300, 999, 1002})
+        EXPECT_EQ(FillReportRow(program, index, report, step), 0);
 }
 
 }  // namespace
