@@ -11,6 +11,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
 #include "nc/KvNCWrite.h"
 
@@ -102,7 +103,7 @@ int WriteCycleRewrite(const KvNCData& program, const std::string& fileName,
             emit(text);
             continue;
         }
-        double height = reference ? reference->FindReferenceZ(block.x.mm(), block.y.mm()) : -1.0e6;
+        double height = reference ? FindReferenceZ(*reference, block.x.mm(), block.y.mm()) : -1.0e6;
         if (height <= kNoReference) height = block.topHeight;
         if (height <= kNoReference) {
             if (report) {

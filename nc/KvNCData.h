@@ -66,7 +66,6 @@ struct KvFeedSettings;
 struct KvOptimizeEnv;
 class KvZmap2;
 struct KvSimEnv;
-class KvSimScript;
 struct KvMatrix4;
 class KvNCData;
 
@@ -235,39 +234,6 @@ public:
     // The name and extension of the file the program was split from, else the program's file.
     std::string GetDisplayName() const;
 
-    // Cutting simulation (KvNCSimulation*.cpp): cuts every move into the work with the step's
-    // assembly, recording volumes, cut states and flags on the pieces; position is the tool's
-    // on entry and after the last move. The OR of the blocks' flags, with SimFlag::kCancelled
-    // when the user cancelled, or kSimCheckFailed when a check mode found too much material
-    // (checkPositions then holds the offending move's start and end).
-    int SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
-                        KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
-                        std::array<double, 6>& checkPositions);
-
-    // Simulation services (KvNCSimServices.cpp). Before a run: PrepareSimulation clears the
-    // results and notes of the last run and switches off what the program cannot take (1, or -1
-    // when it cannot be calculated with added paths: G91 feeds, compensation, G60 or cycles);
-    // SetProgressRange; MarkSmallAreas undoes the last run's rapid splits and marks the plunge
-    // groups that fit SMALL-AREA-XY as cut (1). SetCheckMode switches the program to checking
-    // its optimised version (1 check, 2 with the reduced tool); the rapid moves the source's run
-    // reported (its sim.reportedRapids) are not counted against it again.
-    int PrepareSimulation();
-    void SetProgressRange(bool forOptimisation);
-    int MarkSmallAreas();
-    void SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource = {});
-    // A work script's lines, each handed to the script runner in place of a simulation: the
-    // number of lines run.
-    int RunScript(KvSimScript& script, int stepIndex);
-    // The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks
-    // are listed; false when the list is full).
-    void ClearTouchedBlocks();
-    bool AddTouchedBlock(int index);
-    // The highest rapid part of a listed split within |dx| + |dy| < 0.5 of (x, y), when above z;
-    // else z.
-    double GetHighestTouchedZ(double x, double y, double z) const;
-    // The top height the simulation left on the first block within |dx| + |dy| < 0.02 of (x, y)
-    // in a program with G60 or canned cycles; -1e6 when none.
-    float FindReferenceZ(double x, double y) const;
     // The last programmed position (a program that is not a part of a split file, whose last
     // real move carries X, Y and Z): 1, else 0.
     int GetLastPosition(KvCoordPoint& point) const;

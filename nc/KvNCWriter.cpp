@@ -24,6 +24,7 @@
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCOutput.h"
 #include "nc/KvNCReports.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
 #include "nc/KvNCWrite.h"
 
@@ -335,7 +336,7 @@ void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& pie
     double approach = z;
     const bool direct = note.c == 1 || (block.moveClass == KvNCBlock::kClassClearTraverse &&
                                         piece.motion == kMotionRapid);
-    if (!direct) approach = p_.GetHighestTouchedZ(x, y, z + calc_.aircutAppLen.value);
+    if (!direct) approach = GetHighestTouchedZ(p_, x, y, z + calc_.aircutAppLen.value);
     if (approach < last_[2]) Move(motion_, {{2, approach}}, RapidLikeFeed(), mode);
     if (approach != z && last_[2] != z) Move(1, {{2, z}}, appFeed, mode);
     if (routes_) routes_->push_back({ToFloats(from), ToFloats(last_)});

@@ -9,6 +9,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCWrite.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
@@ -42,7 +43,7 @@ protected:
     int Simulate(KvNCData& program, double startZ = 50) {
         KvCoordPoint position = QuantizePoint({0, 0, startZ});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, simEnv, position, tool, work, 0, check);
+        return SimulateCutting(program, nullptr, simEnv, position, tool, work, 0, check);
     }
 
     // The notes of a kind as "block.piece:a,height,c".

@@ -352,7 +352,7 @@ protected:
         KvToolAssembly tool(nctest::FlatD10());
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, senv, position, tool, map, 0, check);
+        return SimulateCutting(program, nullptr, senv, position, tool, map, 0, check);
     }
 
     KvMachineGeneral general;

@@ -241,7 +241,7 @@ protected:
     int Simulate(KvNCData& program, KvToolAssembly& tool, KvZmap2& map) {
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, senv, position, tool, map, 0, check);
+        return SimulateCutting(program, nullptr, senv, position, tool, map, 0, check);
     }
 
     KvMachineGeneral general;
