@@ -29,7 +29,7 @@ constexpr int kSmoothAhead = 20;
 constexpr int kSmoothWindow = 2 * kSmoothAhead;
 // A gap ended by a rapid move is never bridged.
 constexpr double kRapidGap = 1000000.0;
-// Colours of Optimize's lines in the error report.
+// Colours of OptimizeProgram's lines in the error report.
 constexpr int kPlain = 0;
 constexpr int kBlue = 1;
 constexpr int kRed = 2;
