@@ -16,8 +16,10 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
+#include "nc/KvNCWrite.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "tooling/KvHolderLibrary.h"
@@ -172,7 +174,7 @@ bool KvCalcRun::CheckSteps() {
 
 bool KvCalcRun::CheckStep(int step, KvNCData& program) {
     const int no = step + 1;
-    if (program.PrepareSimulation() == -1) {
+    if (PrepareSimulation(program) == -1) {
         return Refuse(FormatText(
             "インクリ・径補正・固定サイクルの NC は、パス追加できません。 [NO:%d]", {no}));
     }
@@ -490,7 +492,7 @@ void KvCalcRun::RunScriptStep(int step, KvNCData& program) {
     // The script's own section of the report takes what its lines have to say.
     report_->BeginNcSection(step + 1, program.GetFileName(), {});
     report_->StartTimer();
-    if (!noWork_) program.RunScript(env_.scripts, step);
+    if (!noWork_) RunScript(program, env_.scripts, step);
     program.flags.simulated = 1;
     report_->WriteTiming("Sim", step + 1, true);
     anyRun_ = true;
@@ -508,16 +510,16 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
         return false;
     }
     report_->StartTimer();
-    program.SetProgressRange(env_.settings.optCheck != 0);
-    program.MarkSmallAreas();
+    SetProgressRange(program, env_.settings.optCheck != 0);
+    MarkSmallAreas(program);
     int result = 0;
     if (noWork_) {
         env_.feeds.ApplyConstantFeed(program, program.feedFactors[0]);
         program.flags.active = 0;
     } else {
         std::array<double, 6> check{};
-        result =
-            program.SimulateCutting(report_, env_.sim, position, *assembly, env_.work, step, check);
+        result = SimulateCutting(program, report_, env_.sim, position, *assembly, env_.work, step,
+                                 check);
     }
     program.flags.simulated = 1;
     program.sim.returnHeight =
@@ -576,13 +578,13 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
                                                                                     : 1;
     // What the original run reported already is no fault of the optimised program: only a move
     // that meets material the original did not is.
-    optimized.SetCheckMode(mode, program.sim.reportedRapids);
+    SetCheckMode(optimized, mode, program.sim.reportedRapids);
     if (optimized.flags.simulated) return;
     KvCoordPoint position = QuantizePoint(
         {program.startPoint[0].mm, program.startPoint[1].mm, program.startPoint[2].mm});
     std::array<double, 6> check{};
     const int result =
-        optimized.SimulateCutting(report_, env_.sim, position, assembly, env_.work, step, check);
+        SimulateCutting(optimized, report_, env_.sim, position, assembly, env_.work, step, check);
     optimized.flags.simulated = 1;
     const KvCoordPoint from = QuantizePoint({check[0], check[1], check[2]});
     const KvCoordPoint to = QuantizePoint({check[3], check[4], check[5]});
@@ -748,7 +750,7 @@ void KvCalcRun::JoinSplitFiles() {
             parts.push_back(&part);
             complete = complete && produced_[static_cast<std::size_t>(i)] != 0;
         }
-        const std::string path = head.MakeOutputName(kOutputSplitOptimized, env_.naming, report_);
+        const std::string path = MakeOutputName(head, kOutputSplitOptimized, env_.naming, report_);
         if (path.empty()) continue;
         if (!complete) {
             report_->AddText(
@@ -760,7 +762,7 @@ void KvCalcRun::JoinSplitFiles() {
         KvTextFile out(path, KvTextFile::kCreate);
         bool written = out.IsOpen();
         for (const KvNCData* part : parts) {
-            written = written && part->AppendOutput(out, env_.naming) == 1;
+            written = written && AppendOutput(*part, out, env_.naming) == 1;
         }
         written = written && out.Close();
         if (!written) {

@@ -132,7 +132,7 @@ float Quantized(double mm) {
 void Simulation::Enter(const KvCoordPoint& position) {
     p_.startPoint = QuantizePoint(ToMillimetres(position));
     checkPositions_.fill(0.0);
-    p_.ClearTouchedBlocks();
+    ClearTouchedBlocks(p_);
     p_.sim.reportedRapids.clear();
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
@@ -201,7 +201,7 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
             if (calc_.optFeedMode != 0 && calc_.optFeedEdgeMode != 0) work_.ClearSteepMarks();
             std::array<double, 6> scratch{};
             const int result =
-                sub->SimulateCutting(errorFile_, env_, position, tool_, work_, callIndex, scratch);
+                SimulateCutting(*sub, errorFile_, env_, position, tool_, work_, callIndex, scratch);
             sub->flags.doneAsSubProgram = 1;
             if (result >= 0 && (result & SimFlag::kCancelled)) {
                 stop = result;
@@ -528,7 +528,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
 
 void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position) {
     // A full list only stops the listing: the move is split all the same.
-    p_.AddTouchedBlock(index);
+    AddTouchedBlock(p_, index);
     // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
     block.ReserveSegments(1);
     block.SetSegment(0, kMotionRapid, block.Point(), block.length, block.feed);
@@ -626,12 +626,12 @@ int Simulation::Run(KvCoordPoint& position) {
 
 }  // namespace
 
-int KvNCData::SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
-                              KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
-                              std::array<double, 6>& checkPositions) {
+int SimulateCutting(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& env,
+                    KvCoordPoint& position, KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+                    std::array<double, 6>& checkPositions) {
     // An assembly that could not be built has nothing to cut with: the step fails its check
     // before anything is cut or recorded.
     if (!assembly.HasSolids()) return kSimCheckFailed;
-    Simulation simulation(*this, errorFile, env, assembly, work, stepIndex, checkPositions);
+    Simulation simulation(program, errorFile, env, assembly, work, stepIndex, checkPositions);
     return simulation.Run(position);
 }

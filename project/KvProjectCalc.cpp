@@ -11,6 +11,7 @@
 #include "nc/KvCalcFeeds.h"
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCSimulation.h"
+#include "nc/KvNCWrite.h"
 #include "nc/KvSubCallChain.h"
 #include "project/KvProject.h"
 #include "project/KvProjectScriptHost.h"
@@ -117,7 +118,7 @@ KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, Kv
     KvStepOptimization done;
     done.result =
         feeds.optimizer.Optimize(program, step, report, program.startPoint, nullptr, false);
-    done.outputName = program.MakeOutputName(kOutputOptimized, feeds.naming, nullptr);
+    done.outputName = MakeOutputName(program, kOutputOptimized, feeds.naming, nullptr);
     return done;
 }
 

@@ -73,7 +73,7 @@ protected:
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
         KvSimEnv sim;
-        ASSERT_EQ(program.SimulateCutting(report.get(), sim, position, assembly, work, 0, check),
+        ASSERT_EQ(SimulateCutting(program, report.get(), sim, position, assembly, work, 0, check),
                   0);
     }
 

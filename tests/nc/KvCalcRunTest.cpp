@@ -9,6 +9,7 @@
 #include "nc/KvCalcRun.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
@@ -468,7 +469,7 @@ protected:
             part.calc.autoClearMode = 0;
             part.calc.optFeedMode = 0;
         }
-        joined = Process(0).MakeOutputName(kOutputSplitOptimized, naming, nullptr);
+        joined = MakeOutputName(Process(0), kOutputSplitOptimized, naming, nullptr);
         ASSERT_FALSE(joined.empty());
     }
     std::string joined;
