@@ -113,7 +113,7 @@ void WorkDisplayList(benchmark::State& state) {
     KvWorkMaps maps{&work, nullptr, nullptr, nullptr};
     {
         KvWorkData display(settings, &maps, nullptr);
-        display.AttachDrawing(glContext.Handle(), &builder, nullptr);
+        display.AttachDrawing(glContext.MakeHandle(), &builder, nullptr);
         KvWorkData::ZmapLoad load;
         load.read = false;
         load.message = false;
@@ -143,7 +143,7 @@ void ProgramDisplayList(benchmark::State& state) {
     KvNCViewEnv view{ncState};
     view.machine = &machine;
     view.programs = programs;
-    view.gl = glContext.Handle();
+    view.gl = glContext.MakeHandle();
     for (auto _ : state) {
         KvCoordPoint start = QuantizePoint({0, 0, 100});
         benchmark::DoNotOptimize(program.CalcViewData(start, view));

@@ -32,7 +32,8 @@ public:
     KvGLContext(const KvGLContext&) = delete;
     KvGLContext& operator=(const KvGLContext&) = delete;
 
-    KvGLHandle Handle() const { return KvGLHandle(slot_); }
+    // Not named Handle: the CAD kernel's headers define a macro of that name.
+    KvGLHandle MakeHandle() const { return KvGLHandle(slot_); }
 
 private:
     std::shared_ptr<KvGLCalls*> slot_;

@@ -12,6 +12,7 @@
 #include "platform/Choosers.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "project/KvModelConverter.h"
 #include "shell/KvAboutDlg.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvCalcEditors.h"
@@ -77,7 +78,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kWorkNew, nullptr, kNoPanel, false, true},
         {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
         {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
-        {KvCmd::kStlConvert, nullptr, kNoPanel, false, true},
+        {KvCmd::kStlConvert, &M::OnStlConvert, KvPanel::kModelConversion, false, true},
         {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
         {KvCmd::kCalc, &M::OnCalc, KvPanel::kCalc, false, true},
@@ -235,6 +236,8 @@ KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
 
 KvGLMenu::~KvGLMenu() {
     main_.SetPanels(nullptr);
+    main_.RegisterFileHandler(".STL", nullptr);
+    main_.RegisterFileHandler(".IGS", nullptr);
     main_.SetCalcPanel(nullptr);
     main_.SetParameterEditor(nullptr);
     vq::AppContext& context = vq::Context();
@@ -253,6 +256,7 @@ void KvGLMenu::CreatePanels() {
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();
     CreateProjectNewPanel();
+    CreateModelPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);

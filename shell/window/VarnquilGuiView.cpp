@@ -10,8 +10,8 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
       view_(main.Settings(), [this] { host_.InvalidateView(); }),
       state_(main.Settings(),
              [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); }),
-      select_(glContext_.Handle()),
-      measure_(glContext_.Handle()),
+      select_(glContext_.MakeHandle()),
+      measure_(glContext_.MakeHandle()),
       input_(view_, main.Settings(), {*this, *this, *this, *this}),
       scene_(main.Settings(), view_, state_, main.Project(), select_, measure_),
       pick_(VarnquilPickEnv{

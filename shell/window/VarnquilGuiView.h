@@ -36,7 +36,7 @@ public:
     void SetTitle(const std::string& title) override { host_.SetTitle(title); }
     void Redraw() override { host_.InvalidateView(); }
     void FitView() override;
-    KvGLHandle GL() override { return glContext_.Handle(); }
+    KvGLHandle GL() override { return glContext_.MakeHandle(); }
     KvWorkMeshBuilder* Meshes() override { return &meshes_; }
     void SetToolMode(int bit, bool on) override { state_.SetToolMode(bit, on); }
     void SetNcMode(int mode) override { state_.SetNcMode(mode); }
@@ -87,7 +87,7 @@ private:
     KvOpenGLCalls gl_;
     KvGLContext glContext_{gl_};
     // The tool window's previews look it up while its pages do not hold it.
-    KvGLHandle previewGL_ = glContext_.Handle();
+    KvGLHandle previewGL_ = glContext_.MakeHandle();
     KvZmapMeshBuilder meshes_;
     KvView view_;
     KvDisplayState state_;

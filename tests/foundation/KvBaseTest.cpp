@@ -135,7 +135,7 @@ TEST(KvBase, DisplayListLifecycle) {
     vqtest::TestContext ctx;
     vqtest::RecordingGLCalls gl;
     const KvGLContext glContext(gl);
-    const KvGLHandle handle = glContext.Handle();
+    const KvGLHandle handle = glContext.MakeHandle();
     {
         Drawable drawable;
         // An id that was never compiled is handed out again.
@@ -183,7 +183,7 @@ TEST(KvBase, AnObjectThatOutlivesItsContextCallsItNoMore) {
     {
         auto gl = std::make_unique<vqtest::RecordingGLCalls>();
         const KvGLContext glContext(*gl);
-        drawable.Build(glContext.Handle());
+        drawable.Build(glContext.MakeHandle());
         ASSERT_NE(drawable.DisplayList(), 0u);
     }
     // The calls are freed: drawing, primitives and deleting the list must not reach them (the
@@ -203,7 +203,7 @@ TEST(KvBase, PrimitivesOpenOnceAndColourRestartsALineStrip) {
     const KvGLContext glContext(gl);
     KvBase base;
     // The primitives go to the context the object was compiled with.
-    base.NewDisplayList(glContext.Handle());
+    base.NewDisplayList(glContext.MakeHandle());
     gl.calls.clear();
     const float red[3] = {1, 0, 0};
 
@@ -250,7 +250,7 @@ TEST(KvBase, ThinWrappersPassTheirArguments) {
     const KvGLContext glContext(gl);
     KvBase base;
     // The primitives go to the context the object was compiled with.
-    base.NewDisplayList(glContext.Handle());
+    base.NewDisplayList(glContext.MakeHandle());
     gl.calls.clear();
     const float v[3] = {1, 2, 3};
     base.VertexF(v);

@@ -100,7 +100,7 @@ TEST_F(KvProjectFileTest, AnOpenedProjectsWorkIsDrawnWithTheViewItWasGiven) {
     vqtest::RecordingGLCalls gl;
     const KvGLContext glContext(gl);
     CountingMeshes meshes;
-    project.AttachDrawing(glContext.Handle(), &meshes);
+    project.AttachDrawing(glContext.MakeHandle(), &meshes);
     ASSERT_EQ(project.OpenProject(folder.File("sample.prj")), 1);
     EXPECT_EQ(meshes.builds, 1);
     EXPECT_NE(project.WorkDisplay().DisplayList(), 0u);

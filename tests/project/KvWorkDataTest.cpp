@@ -158,7 +158,7 @@ TEST_F(KvWorkDataTest, ItemColoursFollowTheCodeTheMapAndTheAlterationView) {
 
 class KvWorkDataGLTest : public KvWorkDataTest {
 protected:
-    KvWorkDataGLTest() { display.AttachDrawing(glContext.Handle(), &mesh, nullptr); }
+    KvWorkDataGLTest() { display.AttachDrawing(glContext.MakeHandle(), &mesh, nullptr); }
     // The lists go while the GL calls that made them still exist.
     ~KvWorkDataGLTest() override { display.ClearAll(); }
     int Count(const std::string& prefix) const {

@@ -103,7 +103,7 @@ TEST(KvSelectTest, MeasureLineInMetresWithALengthLabel) {
     vqtest::RecordingGLCalls gl;
     const KvGLContext glContext(gl);
     {
-        KvTempGeom line(glContext.Handle());
+        KvTempGeom line(glContext.MakeHandle());
         line.SetLine({0, 0, 0}, {3, 4, 12}, 0x0080FF);
         EXPECT_EQ(line.LabelText(), "13.000");
         EXPECT_EQ(line.LabelPosition(), (Vec3d{3, 4, 12}));

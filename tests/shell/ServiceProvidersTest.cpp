@@ -57,7 +57,7 @@ const Service kMainServices[] = {
     {"KvSubProgramRegistry", &Provided<KvSubProgramRegistry>},
     {"KvToolProjectServices", &Provided<KvToolProjectServices>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
-    {"KvCalcRunProjectServices", &Provided<KvCalcRunProjectServices>},
+    {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
     {"KvHolderLibrary", &Provided<KvHolderLibrary>},
     {"KvHolderPartNames", &Provided<KvHolderPartNames>},
