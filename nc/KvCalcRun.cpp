@@ -573,7 +573,9 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
     const int mode = cycles                                                         ? 0
                      : (program.calc.toolxTol < tol || program.calc.toolzTol < tol) ? 2
                                                                                     : 1;
-    optimized.SetCheckMode(mode);
+    // What the original run reported already is no fault of the optimised program: only a move
+    // that meets material the original did not is.
+    optimized.SetCheckMode(mode, program.sim.reportedRapids);
     if (optimized.flags.simulated) return;
     KvCoordPoint position = QuantizePoint(
         {program.startPoint[0].mm, program.startPoint[1].mm, program.startPoint[2].mm});

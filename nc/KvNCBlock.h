@@ -51,9 +51,17 @@ struct KvNCAnnotation {
 // interpreted all the same; the calculation's error report and the NC error list show the
 // warning with its text (KvNCMessages.h).
 enum KvBlockWarning : std::uint8_t {
-    kWarnInchUnits = 0x1,    // G20: the program is in inches, its numbers are read as millimetres
     kWarnDataSetting = 0x2,  // G10, G11, G52: the axis words set data, the tool does not move
     kWarnArcRadius = 0x4,    // an arc past limits.maxArcRadius, read as a straight move
+};
+
+// What ends on a block (KvNCBlock::endFlags), one bit each.
+enum KvBlockEnd : std::uint8_t {
+    kEndProgram = 0x1,     // M02 or M30
+    kEndToolChange = 0x2,  // M06: the tool in the spindle is another one after this line
+    // G20: the line's numbers are inches (its moves and feed are held in millimetres); the
+    // optimised program writes the line's numbers in inches again.
+    kEndInchUnits = 0x4,
 };
 
 // Motion of a piece.
@@ -280,7 +288,7 @@ public:
     std::uint8_t axisMask = 0;  // bit 0 X, 1 Y, 2 Z
     std::uint8_t compMode = 0;  // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
     std::uint8_t plane = 17;
-    std::uint8_t endFlags = 0;  // bit 0: M02 or M30
+    std::uint8_t endFlags = 0;  // KvBlockEnd bits
     std::uint8_t forceCut = 0;  // bit 0: small area, counted as cut without volume
     std::uint8_t warnings = 0;  // KvBlockWarning bits the interpreter found
 

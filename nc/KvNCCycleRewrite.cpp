@@ -73,15 +73,21 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
         const bool retract = block.valid && block.moveClass == KvNCBlock::kClassZUpRapid;
         KvNCWords words;
         const bool readable = block.Tokenize(words, kDialectIso) >= 0;
+        const bool inch = (block.endFlags & kEndInchUnits) != 0;
+        auto coordinate = [&](double mm) { return FormatCoordTextIn(settings.digits, mm, inch); };
         if (lastCycle >= 0 && i > lastCycle && !retract &&
             text.find("G80") != std::string_view::npos) {
-            emit("G80Z" + FormatCoordText(settings.digits, displayOrigin[2].mm) + "X0Y0");
+            // The cancel has a block of its own: controllers differ on whether axis words
+            // beside G80 move the tool. The tool rises before it crosses over to the origin.
+            emit("G80");
+            emit("G00Z" + coordinate(displayOrigin[2].mm));
+            emit("X0Y0");
             continue;
         }
         const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
         if (retract && firstCycle >= 0 && i > firstCycle && calc.autoClearMode == 1 && clearance &&
             readable) {
-            const std::string z = "Z" + FormatCoordText(settings.digits, clearance->a / 1000.0);
+            const std::string z = "Z" + coordinate(clearance->a / 1000.0);
             if (Put(words, z)) {
                 emit(JoinWords(words));
             } else {
@@ -107,11 +113,11 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
         bool fits = true;
         double value = 0;
         if (calc.cycleRChg != 0 && Level(calc.cycleRVal, *this, height, value)) {
-            fits = Put(words, "R" + FormatCoordText(settings.digits, value));
+            fits = Put(words, "R" + coordinate(value));
             if (i != lastCycle) ReplaceWord(words, "G98", "G99");
         }
         if (calc.cycleZChg != 0 && Level(calc.cycleZVal, *this, height, value)) {
-            fits = fits && Put(words, "Z" + FormatCoordText(settings.digits, value));
+            fits = fits && Put(words, "Z" + coordinate(value));
         }
         if (fits) {
             emit(JoinWords(words));

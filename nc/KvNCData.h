@@ -358,11 +358,12 @@ public:
     // when it cannot be calculated with added paths: G91 feeds, compensation, G60 or cycles);
     // SetProgressRange; MarkSmallAreas undoes the last run's rapid splits and marks the plunge
     // groups that fit SMALL-AREA-XY as cut (1). SetCheckMode switches the program to checking
-    // its optimised version (1 check, 2 with the reduced tool).
+    // its optimised version (1 check, 2 with the reduced tool); the rapid moves the source's run
+    // reported (its sim.reportedRapids) are not counted against it again.
     int PrepareSimulation();
     void SetProgressRange(bool forOptimisation);
     int MarkSmallAreas();
-    void SetCheckMode(int mode);
+    void SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource = {});
     // A work script's lines, each handed to the script runner in place of a simulation: the
     // number of lines run.
     int RunScript(KvSimScript& script, int stepIndex);

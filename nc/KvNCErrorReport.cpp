@@ -18,7 +18,6 @@ struct WarningText {
     NcMessage message;
 };
 constexpr WarningText kWarningTexts[] = {
-    {kWarnInchUnits, NcMessage::kInchUnits},
     {kWarnDataSetting, NcMessage::kDataSetting},
     {kWarnArcRadius, NcMessage::kArcRadiusLimit},
 };

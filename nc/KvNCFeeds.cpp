@@ -191,10 +191,12 @@ bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio
             if (piece.layerCount != 0) computed = true;
         }
         if (computed) {
-            int kind = 1;
-            if (piece.contactKind >= 2 && piece.contactKind <= 4) kind = piece.contactKind - 1;
-            const double factor =
-                static_cast<double>(feedFactors[0]) * (kind == 1 ? 1.0 : feedFactors[kind]);
+            // Contact kinds 2, 3 and 4 have the factors 1, 2 and 3.
+            double contact = 1.0;
+            if (piece.contactKind >= 2 && piece.contactKind <= 4) {
+                contact = feedFactors[static_cast<std::size_t>(piece.contactKind - 1)];
+            }
+            const double factor = static_cast<double>(feedFactors[0]) * contact;
             const int f =
                 CalcFeed(piece, std::fabs(piece.calcVolume), factor, previousFeed, riseRatio);
             if (f > 0) {

@@ -35,6 +35,13 @@ int ReadInt(std::string_view text, int fallback) {
     return vq::ScanInt(text, value) ? value : fallback;
 }
 
+// An F word of an inch program, inches a minute, as millimetres a minute.
+int ReadInchFeed(std::string_view text, int fallback) {
+    double value = 0;
+    if (!vq::ScanDouble(text, value)) return fallback;
+    return static_cast<int>(std::lround(value * kMmPerInch));
+}
+
 // A G word's number and the digit after its point: G90.1 is 90 and 1, G01 is 1 and 0. The number
 // is -1 when it does not read.
 struct GWord {
@@ -190,7 +197,7 @@ void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.valid = 0;
     block.motionCode = 255;
     block.moveClass = KvNCBlock::kClass3D;
-    block.endFlags &= ~1;
+    block.endFlags = 0;
     block.warnings = 0;
     block.RemoveNotes(kInterpreterNoteKeys);
 }
@@ -246,10 +253,10 @@ bool KvNCInterpreter::InterpretBlock(int index) {
 double KvNCInterpreter::Number(std::string_view text, bool& ok) const {
     double value = 0;
     ok = ReadNCNumber(text, machine_->decimalType, value);
-    return value;
+    return inch_ ? value * kMmPerInch : value;
 }
 
-void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) const {
+void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) {
     for (int j = 0; j < count; ++j) {
         if (!words_[j].starts_with('G')) continue;
         const int code = ReadInt(words_[j].substr(1), -1);
@@ -259,7 +266,13 @@ void KvNCInterpreter::ScanNonModal(KvNCBlock& block, int count, BlockWords& w) c
             w.dataSetting = true;
             block.warnings |= kWarnDataSetting;
         }
+        // The unit holds for the words of its own line, wherever G20 or G21 stands in it.
+        if ((code == 20 || code == 21) &&
+            machine_->CheckIgnoreList(KvMachineGeneral::kListG, code)) {
+            inch_ = code == 20;
+        }
     }
+    if (inch_) block.endFlags |= kEndInchUnits;
 }
 
 bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
@@ -282,7 +295,7 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 break;
             }
             case 'F':
-                feed_ = ReadInt(rest, feed_);
+                feed_ = inch_ ? ReadInchFeed(rest, feed_) : ReadInt(rest, feed_);
                 break;
             case 'G': {
                 const GWord g = ReadGWord(rest);
@@ -312,7 +325,8 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 break;
             case 'M': {
                 const int code = ReadInt(rest, -1);
-                if (code == 2 || code == 30) block.endFlags |= 1;
+                if (code == 2 || code == 30) block.endFlags |= kEndProgram;
+                if (code == 6) block.endFlags |= kEndToolChange;
                 if (code == 98 || code == 198) w.callAnnounced = true;
                 break;
             }
@@ -405,11 +419,6 @@ void KvNCInterpreter::ReadGCode(KvNCBlock& block, int code, BlockWords& w) {
         case 19:
             plane_ = code;
             block.plane = static_cast<std::uint8_t>(code);
-            break;
-        case 20:
-            // The numbers are read in millimetres all the same, so the program comes out 25.4
-            // times too small; the warning lets the reports say so.
-            block.warnings |= kWarnInchUnits;
             break;
         case 40:
             comp_.Cancel();

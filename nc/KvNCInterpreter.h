@@ -71,7 +71,7 @@ private:
     bool Skipped(std::string_view line);
     // Words.
     // The G codes that change how the block's other words read, wherever they stand.
-    void ScanNonModal(KvNCBlock& block, int count, BlockWords& w) const;
+    void ScanNonModal(KvNCBlock& block, int count, BlockWords& w);
     bool ReadWords(KvNCBlock& block, BlockWords& w);
     bool ReadDialectWord(std::string_view word, BlockWords& w);
     void ReadGCode(KvNCBlock& block, int code, BlockWords& w);
@@ -134,6 +134,7 @@ private:
     int feed_ = 1000;
     int sequence_ = 0;
     int returnMode_ = 98;
+    bool inch_ = false;  // G20: numbers and feeds are inches, held in millimetres
     double cycleR_ = 0;
     double cycleBottom_ = 0;
     int previousClass_ = -1;

@@ -19,7 +19,6 @@ constexpr MessageRow kMessages[] = {
     {NcMessage::kArcCompensation, "円弧半径より大きい径補正量が指定されました。[ %s ]"},
     {NcMessage::kTooManyPieces,
      "NC の移動の分割数が上限の %s を超えるため、それ以降は読み込みません。 [ %s ]"},
-    {NcMessage::kInchUnits, "G20 (インチ指令) ですが、数値をミリとして読んでいます。"},
     {NcMessage::kDataSetting,
      "データ設定 (G10, G11, G52) の軸の値は設定値として読み、工具は移動しません。"},
     {NcMessage::kArcRadiusLimit, "円弧の半径が上限を超えるため、終点への直線として読んでいます。"},

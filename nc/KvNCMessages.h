@@ -18,7 +18,6 @@ enum class NcMessage {
     kArcCompensation,  // the file
     kTooManyPieces,    // the limit, the file
     // Block warnings: the error report and the NC error list show them for the block.
-    kInchUnits,
     kDataSetting,
     kArcRadiusLimit,
     // Loading, splitting and merging.

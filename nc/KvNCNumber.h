@@ -12,3 +12,6 @@
 // character, or no digit at all, makes the text no number. True with the value in millimetres;
 // false with 0.
 bool ReadNCNumber(std::string_view text, int decimalType, double& out);
+
+// Millimetres in an inch: programs in G20 are held in millimetres and written back in inches.
+inline constexpr double kMmPerInch = 25.4;

@@ -61,7 +61,6 @@ inline constexpr std::string_view kWordTableFullText =
 inline constexpr std::string_view kAirCutDeletedText = "-> エアカットで削除しました。";
 inline constexpr std::string_view kClearanceRaisedText = "-> クリアランスを上昇させました。";
 inline constexpr std::string_view kDeletedGCodesText = "エアカット削除による消去 G コード : ";
-inline constexpr std::string_view kDeletedMCodesText = "エアカット削除による消去 M コード : ";
 inline constexpr std::string_view kNoReferenceStepText =
     "参照できる固定サイクルの工程がありません。";
 inline constexpr std::string_view kNoReferenceZText =

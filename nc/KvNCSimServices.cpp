@@ -3,8 +3,10 @@
 // areas, the check-mode switches and progress range, the reference height of canned cycles and the
 // last programmed position.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "foundation/KvBase.h"
 #include "nc/KvNCData.h"
@@ -73,6 +75,7 @@ int KvNCData::PrepareSimulation() {
     sim.largestHolderDepth = KvSimRecord::kNoHeight;
     sim.neckResult = KvSimRecord::kNoHeight;
     sim.simulationCount = 0;
+    sim.excusedRapids.clear();
     // Every note an earlier run added goes, on every piece and however many there are, so that
     // this run starts from what the interpreter left.
     for (KvNCBlock& block : UsedBlocks()) {
@@ -155,7 +158,9 @@ int KvNCData::MarkSmallAreas() {
     return 1;
 }
 
-void KvNCData::SetCheckMode(int mode) {
+void KvNCData::SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource) {
+    std::sort(reportedBySource.begin(), reportedBySource.end());
+    sim.excusedRapids = std::move(reportedBySource);
     calc.optCalcMode = 2;
     sim.calcMode = mode;
     sim.progressStart = kCheckProgressStart;

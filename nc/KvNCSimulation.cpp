@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
@@ -56,6 +57,8 @@ public:
 
 private:
     void Enter(const KvCoordPoint& position);
+    // M06 or a T word that takes effect.
+    static bool ChangesTool(const KvNCBlock& block);
     // False when the block carries a call or a tool word and is not simulated itself; a
     // cancelled call stops everything through the result.
     bool WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop);
@@ -70,6 +73,8 @@ private:
     std::uint32_t NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
                             const Vec3d& to, float& volume, Result& cut);
     int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
+    // On a check run: the source's run reported this rapid move as meeting material.
+    bool ReportedBySource(const KvRapidMove& move) const;
     void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
     float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
     void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
@@ -111,6 +116,10 @@ Vec3d ToVec(const KvCoordPoint& p) {
     return {p[0].mm, p[1].mm, p[2].mm};
 }
 
+KvRapidMove RapidMove(const KvCoordPoint& from, const KvCoordPoint& to) {
+    return {from[0].units, from[1].units, from[2].units, to[0].units, to[1].units, to[2].units};
+}
+
 double Distance(const Vec3d& a, const Vec3d& b) {
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -124,6 +133,7 @@ void Simulation::Enter(const KvCoordPoint& position) {
     p_.startPoint = QuantizePoint(ToMillimetres(position));
     checkPositions_.fill(0.0);
     p_.ClearTouchedBlocks();
+    p_.sim.reportedRapids.clear();
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -160,6 +170,12 @@ void Simulation::Enter(const KvCoordPoint& position) {
     cutRequest_.layerValue1 = addCut_;
     measureRequest_.cutCode = 0;
     measureRequest_.holderMode = entryHolderMode_;
+}
+
+bool Simulation::ChangesTool(const KvNCBlock& block) {
+    if (block.endFlags & kEndToolChange) return true;
+    const KvNCAnnotation* tool = block.FindNote(kNoteToolWord);
+    return tool && tool->a >= 0;
 }
 
 bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) {
@@ -329,6 +345,11 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     return flags;
 }
 
+bool Simulation::ReportedBySource(const KvRapidMove& move) const {
+    const std::vector<KvRapidMove>& excused = p_.sim.excusedRapids;
+    return std::binary_search(excused.begin(), excused.end(), move);
+}
+
 int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume) {
     const double radius = tool_.ToolRadius();
     const double area = 3.14 * radius * radius;
@@ -336,12 +357,13 @@ int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, floa
     std::int32_t hard = 0;
     if (p_.sim.calcMode == 1) {
         // The move lengthened by a cell at each end in XY, so that its own ends do not count
-        // as material left over.
+        // as material left over. Never by more, however long the move: a line the writer
+        // merged from many pieces ends where the last of them ended, and a longer reach would
+        // measure the material beyond the groove that the original never cut.
         Vec3d a = from, b = to;
         const double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
         const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
-        double r = work_.Header().pitchX;
-        if (l > 100 && r < 0.01 * l) r = 0.01 * l;
+        const double r = work_.Header().pitchX;
         if (l >= 2 * r + 0.01) {
             for (int k = 0; k < 2; ++k) {
                 const double u = (k == 0 ? dx : dy) / l;
@@ -446,8 +468,12 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     float volume = 0.0f;
     Result cut;
     std::uint32_t flags = 0;
+    const KvRapidMove move = RapidMove(position, target);
     if (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse) {
         flags = ClearanceMove(index, block, from, to, volume, cut);
+    } else if (rapid && ReportedBySource(move)) {
+        // A rapid move removes nothing: the same move on the work the source left meets the
+        // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
         flags = NormalCut(block, piece, from, to, volume, cut);
     } else if (CheckCut(from, to, piece.length, volume) == kSimCheckFailed) {
@@ -492,6 +518,9 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     if ((collected & KvToolAssembly::kFlagRapidTouch) && block.rapidCutDepth > 0.001f &&
         calc_.g00ToG01 == 1) {
         collected = (collected & ~KvToolAssembly::kFlagRapidTouch) | SimFlag::kRapidSplit;
+    }
+    if (rapid && (flags & collected & KvToolAssembly::kFlagRapidTouch)) {
+        p_.sim.reportedRapids.push_back(move);
     }
     position = target;
     return 0;
@@ -557,6 +586,12 @@ int Simulation::Run(KvCoordPoint& position) {
     for (int i = 0; i < p_.blockCount; ++i) {
         KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
         if (block.compMode == 0) compensationCut_ = false;
+        if (ChangesTool(block)) {
+            // No air run, open or accepted, reaches over a tool change: its route would carry
+            // one tool's moves over to the next.
+            airCut_.Forget();
+            resume_ = false;
+        }
         int stop = 0;
         if (!WalkNotes(block, position, stop)) {
             if (stop != 0) return static_cast<int>(all | static_cast<std::uint32_t>(stop));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "nc/KvNCBlock.h"
+#include "nc/KvNCNumber.h"
 #include "platform/NumberText.h"
 
 // Writes into a word table; every write stays inside its entry and inside the table.
@@ -237,6 +238,18 @@ std::string FormatCoordText(int digits, double value) {
     std::string text = vq::FormatFixed(single, digits == 4 ? 4 : 3);
     while (text.size() > 2 && text.back() == '0') text.pop_back();
     return text;
+}
+
+std::string FormatCoordTextIn(int digits, double mm, bool inch) {
+    if (!inch) return FormatCoordText(digits, mm);
+    return FormatCoordText(digits > 0 ? 4 : -4, mm / kMmPerInch);
+}
+
+std::string FormatFeedWord(int feed, bool inch) {
+    if (!inch) return "F" + std::to_string(feed);
+    std::string text = vq::FormatFixed(feed / kMmPerInch, 2);
+    while (text.size() > 2 && text.back() == '0') text.pop_back();
+    return "F" + text;
 }
 
 int KvNCBlock::Tokenize(KvNCWords& words, int dialect, const char* lineText) const {

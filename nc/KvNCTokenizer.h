@@ -71,3 +71,8 @@ int StripWords(KvNCWords& words);
 // 0.0001 units and -3 (any other setting up to 0) in 0.001 units as integers; 4 gives "%.4f"
 // and 3 (any other positive setting) "%.3f" with trailing zeros dropped ("1.5", "2.", "0.").
 std::string FormatCoordText(int digits, double value);
+// A coordinate held in millimetres, written in the line's own unit: in inches (a line of G20)
+// with four decimals, or 0.0001 inch counts where the machine writes no decimal point.
+std::string FormatCoordTextIn(int digits, double mm, bool inch);
+// A feed held in millimetres a minute, written in the line's own unit ("F20." in inches).
+std::string FormatFeedWord(int feed, bool inch);

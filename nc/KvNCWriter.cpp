@@ -4,7 +4,9 @@
 // cuts repeated as added passes from the top down.
 //
 // The output must never break a program that ran: a line the writer cannot change safely (its
-// word table is full) is written as it stands, and the file replaces an old one only when every
+// word table is full) is written as it stands, a line taken out with the air keeps every word
+// that is not its move (spindle, coolant, offsets) on a line of its own, the program ends where it
+// ended, a line of G20 is written in inches, and the file replaces an old one only when every
 // line and the close succeeded.
 
 #include <algorithm>
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr double kUnknownAxis = 999900.0;  // a last written coordinate not known yet
-constexpr int kCodeTableSize = 1000;
 constexpr int kErrorLevel = 2;
 constexpr double kReturnHeightLimit = 100000.0;
 constexpr double kLayerPassOffset = 0.01;  // mm: passes above the last ignore air-cut notes
@@ -39,6 +40,16 @@ bool WordCode(std::string_view word, int& code) {
     const char* last = word.data() + word.size();
     const auto [end, error] = std::from_chars(first, last, code);
     return error == std::errc() && end == last;
+}
+
+// A word of the move itself: sequence number, motion code, axes, arc centre and radius, feed.
+bool IsMoveWord(std::string_view word) {
+    if (word.empty()) return true;
+    if (word.front() == 'G') {
+        int code = 0;
+        return WordCode(word, code) && code >= 0 && code <= 3;
+    }
+    return std::string_view("NXYZIJKRFABCUVW").find(word.front()) != std::string_view::npos;
 }
 
 int FindLetter(const KvNCWords& words, char letter) {
@@ -100,7 +111,10 @@ private:
 
     void WriteBlock(int index, int layer, double offset);
     bool WriteStill(KvNCBlock& block);
-    bool WriteMove(KvNCBlock& block, const KvNCWords& words, int layer, double offset);
+    bool WriteMove(int index, KvNCBlock& block, const KvNCWords& words, int layer, double offset);
+    // The words of a block that wrote no line and that are not its move: its own line keeps
+    // what they switch on (spindle, coolant, tool offsets, work offsets).
+    void WriteKeptWords(const KvNCWords& words);
     bool WritePiece(KvNCBlock& block, const KvNCWords& words, KvSubSegment& piece, int feed,
                     double offset);
     void OpenInterval(const KvNCBlock& block, const KvNCAnnotation& note);
@@ -130,10 +144,13 @@ private:
     int plane_ = 17;
     int feed_ = -1;
     bool inAir_ = false;
+    bool airToEnd_ = false;  // the open air run goes on to the end of the program
+    int lastMove_ = -1;      // the program's last block with a move
+    bool inch_ = false;      // the block being written is in inches
     bool firstRoute_ = true;
     bool failed_ = false;
-    std::array<int, kCodeTableSize> gCodes_{};
-    std::array<int, kCodeTableSize> mCodes_{};
+    // How often each motion code (G00..G03) went with a deleted line.
+    std::array<int, 4> deletedMotions_{};
 };
 
 void OptimizedWriter::Emit(std::string_view line) {
@@ -144,7 +161,7 @@ std::string OptimizedWriter::Coordinate(char letter, int axis, double value,
                                         int distanceMode) const {
     const std::size_t a = static_cast<std::size_t>(axis);
     if (distanceMode != 90 && last_[a] < kUnknownAxis) value -= last_[a];
-    return letter + FormatCoordText(set_.digits, value);
+    return letter + FormatCoordTextIn(set_.digits, value, inch_);
 }
 
 int OptimizedWriter::RapidLikeFeed() const {
@@ -162,7 +179,7 @@ void OptimizedWriter::Move(int motion, std::initializer_list<AxisMove> axes, int
         line += Coordinate(kLetters[m.axis], m.axis, m.value, distanceMode);
     }
     if (motion != 0 && feed > 0 && (feed != feed_ || motion != motion_)) {
-        line += "F" + std::to_string(feed);
+        line += FormatFeedWord(feed, inch_);
         feed_ = feed;
     }
     Emit(line);
@@ -202,6 +219,7 @@ bool OptimizedWriter::WriteStill(KvNCBlock& block) {
                 !ReadNCNumber(words[i].substr(1), set_.decimalType, v)) {
                 continue;
             }
+            if (inch_) v *= kMmPerInch;
             if (block.distanceMode == 91 && last_[axis] < kUnknownAxis) v += last_[axis];
             last_[axis] = v;
         }
@@ -224,7 +242,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     const bool feedChanged = !rapid && feed > 0 && (feed != feed_ || motionChanged);
     const int f = FindLetter(words, 'F');
     if (feedChanged) {
-        ok = PutWord(words, f, "F" + std::to_string(feed), false);
+        ok = PutWord(words, f, FormatFeedWord(feed, inch_), false);
     } else if (f >= 0) {
         ReplaceWord(words, words[f], "");
     }
@@ -283,6 +301,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
 
 void OptimizedWriter::OpenInterval(const KvNCBlock& block, const KvNCAnnotation& note) {
     inAir_ = true;
+    airToEnd_ = note.a == 1;
     const double height = std::bit_cast<float>(note.b);
     if (!(last_[2] < height)) return;
     const bool shortRoute = (note.c & 2) != 0;
@@ -320,7 +339,7 @@ void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& pie
     if (routes_) routes_->push_back({ToFloats(from), ToFloats(last_)});
 }
 
-bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int layer,
+bool OptimizedWriter::WriteMove(int index, KvNCBlock& block, const KvNCWords& words, int layer,
                                 double offset) {
     const bool compensated =
         calc_.compensationMarker != 0 || p_.flags.compensationUsed != 0 || block.compMode != 0;
@@ -352,8 +371,10 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
         const KvNCAnnotation* start = airNotes ? piece.FindNote(kNoteAirCutStart) : nullptr;
         const KvNCAnnotation* end = airNotes ? piece.FindNote(kNoteAirCutEnd) : nullptr;
         if (inAir_) {
-            if (!end) continue;
-            WriteRoute(block, piece, *end);
+            // A run to the end of the program still returns to where the program ends.
+            const bool programEnd = airToEnd_ && own && index == lastMove_;
+            if (!end && !programEnd) continue;
+            WriteRoute(block, piece, end ? *end : KvNCAnnotation{kNoteAirCutEnd, 0, 0, 0});
             wrote = true;
             if (!straight) return true;
         } else if (!own && !start) {
@@ -375,13 +396,21 @@ bool OptimizedWriter::WriteMove(KvNCBlock& block, const KvNCWords& words, int la
     return wrote;
 }
 
+void OptimizedWriter::WriteKeptWords(const KvNCWords& words) {
+    std::string line;
+    for (int i = 0; i < words.Count(); ++i) {
+        if (!IsMoveWord(words[i])) line += words[i];
+    }
+    if (!line.empty()) Emit(line);
+}
+
 void OptimizedWriter::CountCodes(const KvNCWords& words) {
     for (int i = 0; i < words.Count(); ++i) {
         int code = 0;
-        const char letter = words[i].empty() ? '\0' : words[i].front();
-        if ((letter != 'G' && letter != 'M') || !WordCode(words[i], code) || code < 0) continue;
-        auto& table = letter == 'G' ? gCodes_ : mCodes_;
-        ++table[static_cast<std::size_t>(std::min(code, kCodeTableSize - 1))];
+        if (!words[i].starts_with('G') || !IsMoveWord(words[i]) || !WordCode(words[i], code)) {
+            continue;
+        }
+        ++deletedMotions_[static_cast<std::size_t>(code)];
     }
 }
 
@@ -397,6 +426,7 @@ void OptimizedWriter::ReportBlock(int index, const KvNCBlock& block, bool wrote)
 void OptimizedWriter::WriteBlock(int index, int layer, double offset) {
     KvNCBlock& block = p_.blocks[static_cast<std::size_t>(index)];
     if (!block.text) return;
+    inch_ = (block.endFlags & kEndInchUnits) != 0;
     KvNCWords words;
     const int count = block.Tokenize(words, kDialectIso);
     bool wrote = true;
@@ -407,9 +437,12 @@ void OptimizedWriter::WriteBlock(int index, int layer, double offset) {
         const KvCoordPoint end = block.Point();
         for (int k = 0; k < 3; ++k) last_[static_cast<std::size_t>(k)] = end[k].mm;
     } else {
-        wrote = WriteMove(block, words, layer, offset);
+        wrote = WriteMove(index, block, words, layer, offset);
     }
-    if (!wrote) CountCodes(words);
+    if (!wrote) {
+        CountCodes(words);
+        WriteKeptWords(words);
+    }
     if (layer == 0 && report_) ReportBlock(index, block, wrote);
     if (block.valid) {
         const KvCoordPoint end = block.Point();
@@ -436,6 +469,7 @@ int OptimizedWriter::AddedPasses(int index) {
     }
     const std::array<double, 3> origin = last_;
     const int mode = p_.blocks[static_cast<std::size_t>(index)].distanceMode;
+    inch_ = (p_.blocks[static_cast<std::size_t>(index)].endFlags & kEndInchUnits) != 0;
     const double cut = calc_.addCut.value;
     const double approach = calc_.aircutAppLen.value;
     for (int k = layers; k >= 0; --k) {
@@ -455,23 +489,23 @@ int OptimizedWriter::AddedPasses(int index) {
 
 void OptimizedWriter::ReportDeletedCodes() {
     if (!report_) return;
-    for (int table = 0; table < 2; ++table) {
-        const auto& counts = table == 0 ? gCodes_ : mCodes_;
-        std::string line(table == 0 ? kDeletedGCodesText : kDeletedMCodesText);
-        bool any = false;
-        for (int code = 0; code < kCodeTableSize; ++code) {
-            if (counts[static_cast<std::size_t>(code)] == 0) continue;
-            line += FormatText("%2.2d ", {code});
-            any = true;
-        }
-        if (any) report_->AddText(0, line);
+    std::string line(kDeletedGCodesText);
+    bool any = false;
+    for (std::size_t code = 0; code < deletedMotions_.size(); ++code) {
+        if (deletedMotions_[code] == 0) continue;
+        line += FormatText("%2.2d ", {static_cast<int>(code)});
+        any = true;
     }
+    if (any) report_->AddText(0, line);
 }
 
 int OptimizedWriter::Run(const KvCoordPoint& start) {
     p_.errorBlockCount = 0;
     last_ = {start[0].mm, start[1].mm, start[2].mm};
     previousEnd_ = last_;
+    for (int i = 0; i < p_.blockCount; ++i) {
+        if (p_.blocks[static_cast<std::size_t>(i)].valid) lastMove_ = i;
+    }
     for (int i = 0; i < p_.blockCount && !failed_; ++i) {
         const KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
         if (block.valid && block.layerCount > 0) {

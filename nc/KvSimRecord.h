@@ -2,8 +2,12 @@
 
 // What the cutting simulation keeps on a program between and across its runs.
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+// A rapid move's start and end in resolution units: X, Y, Z of the start, then of the end.
+using KvRapidMove = std::array<std::int32_t, 6>;
 
 struct KvSimRecord {
     static constexpr int kMaxTouchedBlocks = 100;
@@ -21,4 +25,9 @@ struct KvSimRecord {
     double returnHeight = 0.0;
     // Blocks whose rapid move was turned into a rapid and a feed move.
     std::vector<std::int32_t> touchedBlocks;
+    // Rapid moves this run reported as meeting material, in the order they ran.
+    std::vector<KvRapidMove> reportedRapids;
+    // On a check run, the rapid moves its source's run reported (sorted): running one of them
+    // again is that report, not a fault of the checked program.
+    std::vector<KvRapidMove> excusedRapids;
 };

@@ -22,12 +22,17 @@ namespace {
 constexpr char kCannotCreateReport[] =
     "レポート CSV が作成できません。 (エクセルで開いている場合など)";
 
-// The optimised program's values of a row (none: empty texts and zeros).
+// The optimised program's values of a row (none: empty texts and zeros), and why a step has
+// no optimised program to offer.
 struct OptimizedRow {
     std::string file, name;
     double g00Length = 0, g00Time = 0, g01Length = 0, g01Time = 0;
     int blocks = 0;
+    std::string state;
 };
+
+constexpr char kFaultyState[] = "faulty";
+constexpr char kCyclesState[] = "check only: canned cycles";
 
 // A list key of the report and its column of the program's row (the integers or the doubles of
 // KvNCReportRow).
@@ -147,10 +152,20 @@ void KvProject::WriteReportBody(KvTextFile& out) {
         program.FillReportRow(n++, table, step);
         OptimizedRow& opt = optimizedRows.emplace_back();
         const KvNCData& optimized = Optimized(i);
-        if (!optimized.IsValid()) continue;
-        opt = {optimized.FilePath(),     optimized.GetFileName(),   optimized.view.rapidLength,
-               optimized.view.rapidTime, optimized.view.feedLength, optimized.view.feedTime,
-               optimized.blockCount};
+        if (!optimized.IsValid()) {
+            // Canned cycles are checked, not rewritten, unless the cycle rewrite is asked for.
+            if (program.flags.cycleUsed) opt.state = kCyclesState;
+            continue;
+        }
+        // A program that failed its check is no result: none of its values are offered.
+        if (optimized.flags.faulty) {
+            opt.state = kFaultyState;
+            continue;
+        }
+        opt = {optimized.FilePath(),       optimized.GetFileName(),
+               optimized.view.rapidLength, optimized.view.rapidTime,
+               optimized.view.feedLength,  optimized.view.feedTime,
+               optimized.blockCount,       {}};
     }
     const std::span<const KvNCReportRow> rows(table.programs.data(), static_cast<std::size_t>(n));
     const std::span<const OptimizedRow> opts(optimizedRows);
@@ -186,6 +201,7 @@ void KvProject::WriteReportBody(KvTextFile& out) {
     out.WriteDoubleList("OPT-G01-LENGTH", Gather(opts, &OptimizedRow::g01Length));
     out.WriteDoubleList("OPT-G01-TIME", Gather(opts, &OptimizedRow::g01Time));
     out.WriteIntList("OPT-BLOCK", Gather(opts, &OptimizedRow::blocks));
+    out.WriteStringList("OPT-NC-STATE", Gather(opts, &OptimizedRow::state));
     out.WriteVerbatim("==== CALC PARAM ====");
     out.NewLine();
     WriteColumns(out, rows, kCalcColumns);

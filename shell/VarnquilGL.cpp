@@ -205,7 +205,22 @@ int VarnquilGL::RunCalculation() {
         std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
         ExitProgram(1);
     }
+    if (result && batch_ && !TellFaultyPrograms()) ExitProgram(1);
     return result;
+}
+
+bool VarnquilGL::TellFaultyPrograms() const {
+    bool none = true;
+    for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
+        const KvNCData& optimized = project_->Optimized(i);
+        if (!optimized.IsValid() || !optimized.flags.faulty) continue;
+        std::fprintf(stderr,
+                     "Varnquil: step %d: the optimised program %s failed its check and is not "
+                     "the result.\n",
+                     i + 1, optimized.FilePath().c_str());
+        none = false;
+    }
+    return none;
 }
 
 KvProjectCalcEnv VarnquilGL::CalculationEnv() {

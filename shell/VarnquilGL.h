@@ -130,8 +130,11 @@ public:
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
-    // when it was refused or failed, the reason on standard error. 1 when it ran to its end.
+    // when it was refused or failed, or when an optimised program failed its check, the reason
+    // on standard error. 1 when it ran to its end.
     int RunCalculation();
+    // Names on standard error every optimised program that failed its check; true when none did.
+    bool TellFaultyPrograms() const;
 
     // NC loading (VarnquilLoadNC.cpp). splitMode: 0 no, 1 yes, 2 as SUBPRO-MODE, -1 as PRB-MODE.
     int LoadNCFile(const std::string& path, bool askReload, bool takeDefaults, bool toolComments,

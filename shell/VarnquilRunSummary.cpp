@@ -80,6 +80,22 @@ void FillRemoved(VarnquilRunSummary& summary) {
     if (stock && last) summary.totalRemoved = *stock - *last;
 }
 
+// The steps that offer no optimised program, and why: a faulty one failed its check and must not
+// run on a machine.
+std::string NotOptimised(const VarnquilRunSummary& summary) {
+    std::string out;
+    for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+        const std::string& state = summary.steps[i].state;
+        if (state.empty()) continue;
+        out += "  step " + std::to_string(i + 1) + ": ";
+        out += state == "faulty" ? "the optimised program is faulty and is not the result (see "
+                                   "the error report)"
+                                 : state;
+        out += "\n";
+    }
+    return out.empty() ? out : "Steps without an optimised program:\n" + out;
+}
+
 // A sub-program is cut by the step that calls it: its time goes into that step's.
 void FoldSubPrograms(VarnquilRunSummary& summary) {
     std::vector<VarnquilRunStep>& steps = summary.steps;
@@ -202,9 +218,10 @@ std::string StepRow(std::size_t i, const VarnquilRunStep& s) {
         const std::string in = "in step " + std::to_string(*s.partOf + 1);
         return Row(number.c_str(), s.program, s.tool, std::to_string(s.moves), in, in, in, errors);
     }
-    const std::string after = s.minutesAfter ? Minutes(*s.minutesAfter)
-                              : s.checkOnly  ? "check only"
-                                             : "-";
+    const std::string after = s.minutesAfter        ? Minutes(*s.minutesAfter)
+                              : s.state == "faulty" ? "faulty"
+                              : s.checkOnly         ? "check only"
+                                                    : "-";
     return Row(number.c_str(), s.program, s.tool, std::to_string(s.moves), Volume(s.removed),
                Minutes(s.minutesBefore), after, errors);
 }
@@ -234,6 +251,7 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
         step.program = Field(lists, "NC-NAME", i);
         step.tool = Field(lists, "TOOLNAME", i);
         step.optimized = Field(lists, "OPT-NC-FILE", i);
+        step.state = Field(lists, "OPT-NC-STATE", i);
         step.moves = plan.moves;
         step.checkOnly = plan.checkOnly;
         step.checks = plan.checks;
@@ -277,6 +295,7 @@ std::string FormatRunSummary(const VarnquilRunSummary& summary) {
     for (const VarnquilRunStep& s : summary.steps) {
         if (!s.optimized.empty()) out += "  " + s.optimized + "\n";
     }
+    out += NotOptimised(summary);
     out += "Load reports:\n";
     for (const std::string& path : summary.files.loadReports) {
         if (vq::FileExists(path)) out += "  " + path + "\n";

@@ -48,6 +48,9 @@ struct VarnquilRunStep {
     std::string optimized;  // the optimised program's path; empty when none
     int moves = 0;
     bool checkOnly = false;
+    // Why the step offers no optimised program ("faulty", "check only: canned cycles"); empty
+    // when it offers one or none was asked for.
+    std::string state;
     // A sub-program's volume and time belong to this step, which calls it.
     std::optional<std::size_t> partOf;
     std::optional<double> removed;  // mm^3; none when no work was saved after the step

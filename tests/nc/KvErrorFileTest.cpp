@@ -375,9 +375,9 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
     EXPECT_EQ(p.errorBlockCount, 2);
 }
 
-// An inch program has no error to report, yet the report says how its numbers were read.
-TEST_F(KvNCErrorReportTest, InchProgramsAreNamedInTheReportWithoutCountingAsErrors) {
-    KvNCData& p = Load({"G20 G90 G00 X1. Y2.", "G01 X3. F100"});
+// A line that sets data has no error to report, yet the report says how its numbers were read.
+TEST_F(KvNCErrorReportTest, BlockWarningsAreNamedInTheReportWithoutCountingAsErrors) {
+    KvNCData& p = Load({"G52 G90 X1. Y2.", "G01 X3. F100"});
     std::unique_ptr<KvErrorFile> report = OpenTextReport();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(p.ReportErrors(0, *report), 1);
@@ -385,8 +385,8 @@ TEST_F(KvNCErrorReportTest, InchProgramsAreNamedInTheReportWithoutCountingAsErro
     EXPECT_TRUE(list.entries.empty());
     ASSERT_TRUE(report->Finish());
     const std::string text = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(out.File("r.txt")).value());
-    EXPECT_NE(text.find("1 行目 [G20 G90 G00 X1. Y2.] : G20 (インチ指令) "
-                        "ですが、数値をミリとして読んでいます。"),
+    EXPECT_NE(text.find("1 行目 [G52 G90 X1. Y2.] : データ設定 (G10, G11, G52) "
+                        "の軸の値は設定値として読み、工具は移動しません。"),
               std::string::npos)
         << text;
 }

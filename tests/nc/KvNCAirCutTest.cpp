@@ -171,6 +171,11 @@ TEST_F(AirCutTest, ShortAndLevelRunsAreKept) {
          {"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X23.", "Z9.", "X40."}},
         {"back along its own slot, level and shorter than 50 mm",
          {"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X40. F1000", "X10.", "Y40."}},
+        // 9.36 mm of air, 8.16 mm of it between the rests: more than the rest and the minimum,
+        // not more than twice the rest and the minimum.
+        {"between the rests not longer than twice the rest and the minimum",
+         {"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z10.2", "G00 X24. Z11.",
+          "X28. Z10.2", "G01 Z9. F500", "X40. F1000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +189,33 @@ TEST_F(AirCutTest, ShortAndLevelRunsAreKept) {
             if (b.valid) {
                 EXPECT_EQ(b.cutState, 1) << b.text;
             }
+        }
+    }
+}
+
+// A clearance height is the next tenth of a millimetre at or above the material and the space;
+// a height less than 0.00001 mm above a tenth stays at that tenth.
+TEST_F(AirCutTest, ClearanceHeightIsRoundedUpToATenth) {
+    struct Case {
+        double space;
+        std::int32_t micrometres;
+    } cases[] = {{2, 12000}, {2.3, 12300}, {2.3000005, 12300}, {2.31, 12400}, {2.39, 12400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
+        KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "G00 Z11.",
+                                  "X80.", "Z10.5", "G01 Z9. F500", "X95. F1000"});
+        program.calc.autoClearMode = 1;
+        program.calc.autoClearUp = 0;
+        program.calc.autoClearWork = 0;
+        program.calc.autoClearSpace.value = c.space;
+        simEnv.clearance = &clearance;
+        Simulate(program);
+        for (int b : {3, 4, 5}) {
+            const KvNCAnnotation* note =
+                program.blocks[static_cast<std::size_t>(b)].FindNote(kNoteClearance);
+            ASSERT_NE(note, nullptr) << b;
+            EXPECT_EQ(note->a, c.micrometres) << b;
         }
     }
 }
@@ -216,7 +248,8 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
 namespace {
 
 // Air up to the end of the program: only a start mark, at the program's start height, and
-// nothing after it is cut or written but the lines without a move.
+// nothing after it is cut; the written program leaves the air at that height and still returns
+// to where the program ends.
 TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
     KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                               "X80.", "X95.", "M30"});
@@ -231,7 +264,9 @@ TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
     KvNCWriteSettings write;
     ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path),
-              "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nM30\r\n");
+              "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nX95.Y30.\r\nZ13.\r\n"
+              "G01Z12.F300\r\nX95.F1000\r\nM30\r\n");
+    nctest::ExpectSameEnds(env, program, path, {3, 4, 5});
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.text = line;
     source.moveClass = KvNCBlock::kClassXYFeed;
     source.errorFlags = 0x400;
-    source.warnings = kWarnInchUnits;
+    source.warnings = kWarnDataSetting;
     source.seqNo = 30;
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
@@ -201,7 +201,7 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.text, line);
     EXPECT_EQ(copy.moveClass, KvNCBlock::kClassXYFeed);
     EXPECT_EQ(copy.errorFlags, 0x400u);
-    EXPECT_EQ(copy.warnings, kWarnInchUnits);
+    EXPECT_EQ(copy.warnings, kWarnDataSetting);
     EXPECT_EQ(copy.seqNo, 30);
     EXPECT_EQ(copy.SegCount(), 1);
     EXPECT_EQ(copy.y.Units(), 13);
@@ -226,7 +226,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     KvNCBlock block = SplitMove({1.0, 2.0});
     block.moveClass = KvNCBlock::kClassZDownFeed;
     block.errorFlags = 0x100;
-    block.warnings = kWarnInchUnits;
+    block.warnings = kWarnDataSetting;
     block.rapidCutDepth = 1.5f;
     block.axisMask = 7;
     block.topHeight = 3.0f;

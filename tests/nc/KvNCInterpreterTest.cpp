@@ -343,20 +343,24 @@ TEST_F(KvNCInterpreterTest, InterpretingAgainGivesTheSameProgram) {
     EXPECT_EQ(p.blocks[3].Notes().size(), 1u);
 }
 
-TEST_F(KvNCInterpreterTest, InchProgramsAreReadInMillimetresWithAWarning) {
-    // X1. in an inch program means 25.4 mm; it is read as 1 mm, and the block says so.
-    KvNCData& p = Load({"G20 G90 G00 X1. Y2.", "G01 X3. F100", "G21 X4."});
-    EXPECT_EQ(Dump(p), "0: G0 1 2 0 /2\n1: G1 3 2 0 /12\n2: G1 4 2 0 /12\n");
-    EXPECT_EQ(p.blocks[0].warnings, kWarnInchUnits);
-    EXPECT_EQ(p.blocks[1].warnings, 0);
-    EXPECT_EQ(p.blocks[2].warnings, 0);
-    EXPECT_EQ(NcMessageText(NcMessage::kInchUnits),
-              "G20 (インチ指令) ですが、数値をミリとして読んでいます。");
+TEST_F(KvNCInterpreterTest, InchProgramsAreHeldInMillimetres) {
+    // X0.1 in an inch program is 2.54 mm and F20. 20 inches a minute, from the words of the G20
+    // line itself on; G21 returns to millimetres.
+    KvNCData& p = Load({"G90 G00 X0.1 Y0.2 G20", "G01 X0.3 F20.", "G21 X4."});
+    EXPECT_EQ(Dump(p), "0: G0 2.54 5.08 0 /2\n1: G1 7.62 5.08 0 /12\n2: G1 4 5.08 0 /12\n");
+    EXPECT_EQ(p.blocks[1].feed, 508);
+    EXPECT_EQ(p.blocks[2].feed, 508);
+    const std::uint8_t units[] = {kEndInchUnits, kEndInchUnits, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.blocks[static_cast<std::size_t>(i)].endFlags & kEndInchUnits, units[i]) << i;
+        EXPECT_EQ(p.blocks[static_cast<std::size_t>(i)].warnings, 0) << i;
+    }
 
-    // A machine that ignores G20 has no inch mode to warn of.
+    // A machine that ignores G20 reads the numbers as millimetres.
     machine.general.AddRange(KvMachineGeneral::kListG, 20, 21);
     EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
-    EXPECT_EQ(p.blocks[0].warnings, 0);
+    EXPECT_EQ(Dump(p), "0: G0 0.1 0.2 0 /2\n1: G1 0.3 0.2 0 /12\n2: G1 4 0.2 0 /12\n");
+    EXPECT_EQ(p.blocks[0].endFlags & kEndInchUnits, 0);
 }
 
 TEST_F(KvNCInterpreterTest, DataSettingBlocksWarnThatTheyDoNotMove) {

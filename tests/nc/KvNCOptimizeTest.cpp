@@ -162,6 +162,27 @@ TEST_F(FeedTest, ConstantEngagementGivesConstantFeed) {
     EXPECT_EQ(kept, 0);
 }
 
+// Each contact kind of the side cut scales the feed by its own factor on top of the overall
+// one; a steep wall (with its own limit off) and a piece without a kind take the overall one.
+TEST_F(FeedTest, ContactKindsTakeTheirOwnFactor) {
+    struct Case {
+        std::uint8_t contactKind;
+        int expected;
+    } cases[] = {{0, 1800}, {2, 900}, {3, 1350}, {4, 2250}, {5, 1800}};
+    for (const Case& c : cases) {
+        KvNCData& p = Tooled();
+        std::array<float, 6> factors{0.9f, 0.5f, 0.75f, 1.25f, 1, 1};
+        p.SetFeedFactors(factors);
+        p.calc.optFeedEdgeMode = 0;
+        KvNCBlock& block = Add(p, 1, 0.01f);
+        block.contactKind = c.contactKind;
+        int previous = -1;
+        int kept = 0;
+        EXPECT_TRUE(p.AssignFeeds(block, previous, 1.2, feedSettings, kept));
+        EXPECT_EQ(block.optFeed, c.expected) << "contact kind " << int{c.contactKind};
+    }
+}
+
 // A volume that gives no finite feed, or a tool without teeth, leaves the programmed feed.
 TEST_F(FeedTest, PiecesWithoutAComputableFeedKeepTheProgrammedOne) {
     KvNCData& p = Tooled();

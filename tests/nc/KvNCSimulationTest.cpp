@@ -197,6 +197,40 @@ TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
     }
 }
 
+// A work offset code moves every following move by the machine's offset of that code.
+TEST_F(KvNCSimulationTest, WorkOffsetShiftsTheMovesThatFollowIt) {
+    // Each code its own offset: G54 + i lies 3 i - 6 mm in Y and 0.5 i mm lower.
+    for (int i = 0; i < 6; ++i) {
+        env.settings.workOffsets[static_cast<std::size_t>(i)] = {0, 3.0 * i - 6, -0.5 * i};
+    }
+    struct Case {
+        const char* code;
+        double y;
+        double floor;
+    };
+    const Case cases[] = {{"G54", 24, 8},   {"G55", 27, 7.5}, {"G56", 30, 7},
+                          {"G57", 33, 6.5}, {"G58", 36, 6},   {"G59", 39, 5.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        KvZmap2 map;
+        MakeStock(map);
+        KvNCData& program = Load({"G90 G00 X20. Y30. Z20.", std::string(c.code) + " X20.",
+                                  "G01 Z8. F500", "X70.", "G00 Z20."});
+        KvToolAssembly tool(FlatD10());
+        Simulate(program, tool, map);
+        const KvZmapHeader& h = map.Header();
+        auto height = [&](double x, double y) {
+            const int ix = static_cast<int>(std::lround((x - h.originX) / h.pitchX));
+            const int iy = static_cast<int>(std::lround((y - h.originY) / h.pitchY));
+            return map.Heights()[static_cast<std::size_t>(map.Index(ix, iy))];
+        };
+        EXPECT_NEAR(height(45, c.y), c.floor, 1e-3);
+        // The slot is 10 mm wide around the shifted line and nowhere else.
+        EXPECT_EQ(height(45, c.y - 6), kTop);
+        EXPECT_EQ(height(45, c.y + 6), kTop);
+    }
+}
+
 TEST_F(KvNCSimulationTest, HolderReachingTheMaterialIsFlagged) {
     KvToolAssembly tool(FlatD10());
     // A holder 30 mm wide from 6 mm above the tip.
@@ -384,6 +418,41 @@ TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
             EXPECT_DOUBLE_EQ(where[end + 1], 30.0);
             EXPECT_GE(where[end + 2], 8.0);
             EXPECT_LE(where[end + 2], 20.0);
+        }
+    }
+}
+
+// A rapid move through the stock removes nothing and is reported on its line. The optimised
+// program running the same move again is checked on the work the original left: that move is the
+// original's report, not a fault of its own; a rapid the original did not run still is.
+TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
+    // The axes of a rapid move run independently, as a machine has them by default: the check
+    // measures such moves.
+    env.settings.g00Type = 0;
+    KvToolAssembly tool(FlatD10());
+    const auto rapidsAt = [&](const std::string& y) -> KvNCData& {
+        return Load({"G90 G00 X-10. Y" + y + " Z20.", "Z7.", "X110.", "G00 Z20."});
+    };
+    KvNCData& source = rapidsAt("30.");
+    EXPECT_EQ(
+        static_cast<std::uint32_t>(Simulate(source, tool, work)) & KvToolAssembly::kFlagRapidTouch,
+        KvToolAssembly::kFlagRapidTouch);
+    ASSERT_EQ(source.sim.reportedRapids.size(), 1u);
+    EXPECT_EQ(source.sim.reportedRapids[0],
+              (KvRapidMove{-10000, 30000, 7000, 110000, 30000, 7000}));
+
+    struct Case {
+        const char* y;
+        bool fault;
+    };
+    for (const int mode : {0, 1, 2}) {
+        for (const Case& c : {Case{"30.", false}, Case{"45.", true}}) {
+            SCOPED_TRACE(std::to_string(mode) + " at Y" + c.y);
+            KvNCData& checked = rapidsAt(c.y);
+            checked.SetCheckMode(mode, source.sim.reportedRapids);
+            const int result = Simulate(checked, tool, work);
+            // Mode 0 simulates the program once more and flags what it meets.
+            EXPECT_EQ(mode == 0 ? result != 0 : result == kSimCheckFailed, c.fault) << result;
         }
     }
 }

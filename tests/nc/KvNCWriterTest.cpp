@@ -87,7 +87,8 @@ TEST_F(WriterTest, FeedsAreWrittenOnlyWhereTheyChange) {
 }
 
 // The air between two cuts: the first cut's line, a retract to the interval's height, the
-// traverse and the plunge to the last deleted piece's end; the deleted line's G code is listed.
+// traverse and the plunge to the last deleted piece's end; the deleted line's G code is listed,
+// and its coolant word stays on a line of its own at its place.
 TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
                               "G01 X40. M08", "G01 X60.", "G01 X80.", "G00 Z5.", "M30"});
@@ -106,7 +107,34 @@ TEST_F(WriterTest, AirCutIsReplacedByARoute) {
     EXPECT_EQ(routes[0].end, (std::array<float, 3>{60, 0, -1}));
     const std::string text = Report();
     EXPECT_NE(text.find("エアカット削除による消去 G コード : 01 "), std::string::npos);
-    EXPECT_NE(text.find("エアカット削除による消去 M コード : 08 "), std::string::npos);
+    EXPECT_EQ(text.find("消去 M コード"), std::string::npos);
+}
+
+// The feed move that ends a route follows its rapids, so it carries its F even when that is the
+// feed written last; the cut after it carries its own only when it differs.
+TEST_F(WriterTest, ARouteRepeatsItsFeedAfterItsRapids) {
+    struct Case {
+        int approachFeed;
+        const char* route;
+    } cases[] = {
+        {300, "G00Z2.\r\nX60.Y0.\r\nZ0.\r\nG01Z-1.F300\r\nG01X60.F1000\r\n"},
+        {1000, "G00Z2.\r\nX60.Y0.\r\nZ0.\r\nG01Z-1.F1000\r\nG01X60.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.approachFeed);
+        KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G01 X20. F1000",
+                                  "G01 X40.", "G01 X60.", "G01 X80.", "G00 Z5.", "M30"});
+        AirCutSettings(program);
+        program.calc.aircutMode = 1;
+        program.calc.aircutAppFeed.value = c.approachFeed;
+        Block(program, "G01 X20. F1000").AddNote(kNoteAirCutStart, 0, HeightBits(2.0f), 0);
+        Block(program, "G01 X60.").AddNote(kNoteAirCutEnd, 0, HeightBits(2.0f), 0);
+        const std::string path = folder.File("route.nc");
+        ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+        EXPECT_NE(vq::ReadWholeFile(path).value_or("").find(std::string("X20.F1000\r\n") + c.route),
+                  std::string::npos)
+            << vq::ReadWholeFile(path).value_or("");
+    }
 }
 
 // Without AIRCUT-MODE the notes are not read: every line is written.
@@ -208,7 +236,8 @@ TEST_F(WriterTest, SplitRapidAndSpindleSpeed) {
 }
 
 // A drilling cycle's R level follows the material top the simulation recorded; G98 turns G99
-// on all but the last cycle block, and the G80 after the cycles returns over the origin.
+// on all but the last cycle block, and after the G80, a block of its own, the tool rises and
+// returns over the origin.
 TEST_F(WriterTest, CycleLevelsAreRewritten) {
     KvNCData& program =
         Load({"G90 G00 X0. Y0. Z50.", "G98 G81 X10. Y10. Z-5. R2. F200", "G98 X20.", "G80", "M30"});

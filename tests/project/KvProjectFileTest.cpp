@@ -203,6 +203,43 @@ TEST_F(KvProjectFileTest, AddedMovedAndRemovedProgramsReopenInTheSameSlots) {
     EXPECT_EQ(reopened.Process(1).firstSlot, 1);
 }
 
+// The file a program was split from is named once, by its first part: opening the project
+// splits each named file again.
+TEST_F(KvProjectFileTest, ASplitFileIsNamedOnlyByItsFirstPart) {
+    struct Case {
+        int firstSlot;
+        const char* source;
+        const char* keys;  // what the process's group holds before its other keys
+    } cases[] = {
+        {0, "nc/two.nc", "ORG-NC-FILE = .\\nc\\\\two.nc\r\nORG-NC-NO = 0\r\n"},
+        {0, "nc/two.nc", "ORG-NC-NO = 0\r\n"},
+        {2, "nc/three.nc", "ORG-NC-FILE = .\\nc\\\\three.nc\r\nORG-NC-NO = 2\r\n"},
+        {-1, "", ""},
+    };
+    fs::copy_file(folder.File("nc/p1.nc"), folder.File("nc/p4.nc"));
+    for (const char* name : {"p1.nc", "p2.nc", "p3.nc", "p4.nc"}) {
+        ASSERT_EQ(project.AddNCName(folder.File(std::string("nc/") + name)), -1);
+    }
+    ASSERT_EQ(project.LoadPrograms(), 1);
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        project.Process(i).firstSlot = c.firstSlot;
+        project.Process(i).sourceFile = *c.source ? folder.File(c.source) : "";
+    }
+    const std::string written = Write("split-out.prj");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string process = "#\r\nPROCESS = " + std::to_string(i + 1) + "\r\n";
+        const std::size_t at = written.find(process);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + process.size();
+        const std::size_t next = written.find("#\r\n", from);
+        const std::string group = written.substr(from, next - from);
+        EXPECT_EQ(group.substr(0, std::string_view(cases[i].keys).size()), cases[i].keys);
+        EXPECT_EQ(group.find("ORG-NC", std::string_view(cases[i].keys).size()), std::string::npos);
+    }
+}
+
 TEST_F(KvProjectFileTest, TheStartPositionIsTakenFromTheProgramsReturnPositions) {
     const char* ends[] = {"X10.12345 Y20. Z100.", "X10.1234 Y20. Z100.", "X10.12345 Y20. Z90."};
     for (int i = 0; i < 3; ++i) {

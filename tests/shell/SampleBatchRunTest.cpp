@@ -21,6 +21,7 @@
 #include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/HtmlPage.h"
+#include "tests/support/OptimizedGuard.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -54,12 +55,14 @@ struct OptimisedStep {
     double target;  // mm^3
     // The report holds every cut of the step; a main program's holds none of its sub-program's.
     bool wholeStep;
+    int toolType;
+    double toolDiameter;
 };
 
 const OptimisedStep kOptimisedSteps[] = {
-    {"step-main", 1, 0, 6000, 3, 0.75, false},
-    {"pocket-rough", 3, 1, 7000, 3, 0.75, true},
-    {"ball-finish", 4, 3, 12000, 2, 0.25, true},
+    {"step-main", 1, 0, 6000, 3, 0.75, false, KvToolAssembly::kFlat, 10},
+    {"pocket-rough", 3, 1, 7000, 3, 0.75, true, KvToolAssembly::kFlat, 10},
+    {"ball-finish", 4, 3, 12000, 2, 0.25, true, KvToolAssembly::kBall, 6},
 };
 
 // A piece of a load report: the numbers before the block's text, which may hold commas.
@@ -137,6 +140,17 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
     EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
     EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
     EXPECT_EQ(report.find("システム・エラー"), std::string::npos) << report;
+
+    for (const OptimisedStep& step : kOptimisedSteps) {
+        vqtest::OptimizedGuard guard;
+        guard.original = File(std::string("nc/") + step.program + ".nc");
+        guard.optimized = File(std::string("nc/") + step.program + "-OPT.nc");
+        guard.work = step.startWork == 0 ? File("work.zmp")
+                                         : MakeNumberedPath(File("work.zmp"), step.startWork);
+        guard.tool = vqtest::OptimizedGuard::Cutter(step.toolType, step.toolDiameter);
+        guard.start = {0, 0, 100};
+        guard.Check();
+    }
     // The browser shows it as written: one valid page, no line in white on its white.
     EXPECT_EQ(vqtest::HtmlPageFaults(File("sample.htm"), folder_.File("faults.txt")), "");
 }

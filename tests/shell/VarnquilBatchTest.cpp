@@ -10,6 +10,7 @@
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
+#include "tests/support/OptimizedGuard.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -52,6 +53,20 @@ TEST_F(VarnquilBatch, ProjectIsCalculatedWithoutADisplayAndEndsWithZero) {
           vqtest::CalcFixture::Optimized(fixture_.NcPath("finish.nc")), project + "/job-OPT.csv",
           project + "/job.htm"}) {
         EXPECT_TRUE(vq::FileExists(path)) << path << "\n" << run.errors;
+    }
+
+    // The pocket is step 1 (its sub-program is cut inside it), the finish's parts steps 3 on.
+    std::vector<std::string> programs{fixture_.NcPath("pocket.nc")};
+    programs.insert(programs.end(), fixture_.finishParts.begin(), fixture_.finishParts.end());
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        vqtest::OptimizedGuard guard;
+        guard.original = programs[k];
+        guard.optimized = vqtest::CalcFixture::Optimized(programs[k]);
+        guard.work = vqtest::OptimizedGuard::WorkBefore(fixture_.WorkPath(),
+                                                        k == 0 ? 1 : static_cast<int>(k) + 2);
+        guard.tool = k == 0 ? vqtest::OptimizedGuard::Cutter(KvToolAssembly::kFlat, 10)
+                            : vqtest::OptimizedGuard::Cutter(KvToolAssembly::kBall, 6);
+        guard.Check();
     }
 }
 
