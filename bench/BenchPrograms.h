@@ -5,6 +5,7 @@
 // every fiftieth, sequence numbers and an occasional comment. RasterProgram: a 3-D raster finish
 // of the sample's curved pocket floor in modal X/Z lines, as posts write them. ArcProgram: three
 // arcs in every ten lines, in all three planes, by centre and by radius, and helices.
+// FullCircleProgram: the same full circle over and over.
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,16 @@ inline std::vector<std::string> ArcProgram(int lineCount) {
         lines.insert(lines.end(), {"G91 G01 X1. Y1.", "X-1.", "G90 Y" + Trimmed(y)});
     }
     lines.insert(lines.end(), {"G00 Z50.", "M30", "%"});
+    return lines;
+}
+
+// Full circles of the radius (mm) around a centre beside the start, one a line, as a damaged
+// program may hold them.
+inline std::vector<std::string> FullCircleProgram(int circles, double radius) {
+    std::vector<std::string> lines{"%", "O0001", "G90 G00 X0 Y0 Z30. S8000", "G01 Z8. F400"};
+    lines.insert(lines.end(), static_cast<std::size_t>(circles),
+                 "G02 X0 Y0 I" + Fixed(radius) + " J0");
+    lines.insert(lines.end(), {"M30", "%"});
     return lines;
 }
 

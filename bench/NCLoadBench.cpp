@@ -1,7 +1,9 @@
 // Memory and speed of loading NC programs (reading the file and interpreting it), on two long
 // programs: a 280,000-line 3-D raster finish and a 100,000-line program with 30,000 arcs in all
-// three planes (BenchPrograms.h). Times each load into a fresh program, then prints what a
-// loaded program holds, from every allocation of this process counted:
+// three planes (BenchPrograms.h). Times each load into a fresh program, and the refusal of
+// 20,000 full circles of 50 m radius, whose chords pass the program's piece limit after a
+// twentieth of them. Then prints what a loaded program holds, from every allocation of this
+// process counted:
 //   - bytes per block: the raster program's bytes without its lines' text, per line (each of
 //     its lines is one block of one piece);
 //   - bytes per piece: the arc program's bytes without its text and its blocks (at the raster's
@@ -118,6 +120,8 @@ namespace {
 
 constexpr int kRasterLines = 280000;
 constexpr int kArcLines = 100000;
+constexpr int kFullCircles = 20000;
+constexpr double kFullCircleRadius = 50000.0;
 const char* const kLinesPerSecond = "lines/s";
 
 const std::string& RasterFile() {
@@ -129,6 +133,12 @@ const std::string& RasterFile() {
 const std::string& ArcFile() {
     static const std::string path =
         vqbench::ProgramFileOf("arcs-100k", vqbench::ArcProgram(kArcLines));
+    return path;
+}
+
+const std::string& FullCircleFile() {
+    static const std::string path = vqbench::ProgramFileOf(
+        "circles-50m", vqbench::FullCircleProgram(kFullCircles, kFullCircleRadius));
     return path;
 }
 
@@ -155,6 +165,21 @@ void LoadRaster(benchmark::State& state) {
 
 void LoadArcs(benchmark::State& state) {
     Load(state, ArcFile());
+}
+
+void RefuseFullCircles(benchmark::State& state) {
+    vqbench::NcSetting setting;
+    for (auto _ : state) {
+        auto program = std::make_unique<KvNCData>(0, setting.CalcDefaults());
+        program->LoadFile(setting.Env(), FullCircleFile(), 0, -1, 10, 0);
+        if (!program->flags.refused) {
+            state.SkipWithError("the program was not refused");
+            return;
+        }
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
 }
 
 // What one loaded program holds and what its load took at most, in bytes above the empty
@@ -215,6 +240,7 @@ void PrintMemory() {
 
 BENCHMARK(LoadRaster)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(LoadArcs)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RefuseFullCircles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

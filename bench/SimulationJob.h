@@ -56,16 +56,19 @@ inline std::vector<std::string> RoughingProgram() {
 }
 
 // Raster lines along X, 0.5 mm apart, 0.5 mm moves following the surface, each line entered
-// from above and left by a retract.
-inline std::vector<std::string> FinishingProgram() {
-    std::vector<std::string> lines{"%", "O2 (FINISH R3)", "G90 G54 G00 X5. Y5. Z20. S12000 M03"};
+// from above and left by a retract at the clearance height.
+inline std::vector<std::string> FinishingProgram(double (*surface)(double, double) = Surface,
+                                                 double clearance = 20.0) {
+    const std::string up = "G00 Z" + Fixed(clearance);
+    std::vector<std::string> lines{"%", "O2 (FINISH R3)",
+                                   "G90 G54 G00 X5. Y5. Z" + Fixed(clearance) + " S12000 M03"};
     for (double y = 5; y <= 95.0001; y += 0.5) {
         lines.push_back("G00 X5. Y" + Fixed(y));
-        lines.push_back("G01 Z" + Fixed(Surface(5, y)) + " F800");
+        lines.push_back("G01 Z" + Fixed(surface(5, y)) + " F800");
         for (double x = 5.5; x <= 95.0001; x += 0.5) {
-            lines.push_back("G01 X" + Fixed(x) + " Z" + Fixed(Surface(x, y)) + " F2000");
+            lines.push_back("G01 X" + Fixed(x) + " Z" + Fixed(surface(x, y)) + " F2000");
         }
-        lines.push_back("G00 Z20.");
+        lines.push_back(up);
     }
     lines.insert(lines.end(), {"M30", "%"});
     return lines;
@@ -89,14 +92,33 @@ inline void AddHolder(KvToolAssembly& assembly) {
     assembly.BuildHolder(ColletChuckRows(), 0, 0, 0, 0, 0, 0);
 }
 
+// A piece as the reference loop walks it: a straight move of a flat or ball cutter.
+struct FootprintPiece {
+    std::array<double, 3> from;
+    std::array<double, 3> to;
+    double radius;
+    bool ball;
+};
+
+// Appends the program's pieces, as the interpreter made them, starting from Z 50 over the
+// origin.
+inline void CollectPieces(const KvNCData& program, double radius, bool ball,
+                          std::vector<FootprintPiece>& pieces) {
+    std::array<double, 3> at{0, 0, 50};
+    for (const KvNCBlock& b : program.UsedBlocks()) {
+        if (!b.valid) continue;
+        for (int k = 0; k < b.PieceCount(); ++k) {
+            const KvSubSegment& s = b.GetSegment(k);
+            const std::array<double, 3> to{s.x.mm(), s.y.mm(), s.z.mm()};
+            pieces.push_back({at, to, radius, ball});
+            at = to;
+        }
+    }
+}
+
 // The loaded programs with their tools, the stock and the pieces the reference walks.
 struct Job {
-    struct Piece {
-        std::array<double, 3> from;
-        std::array<double, 3> to;
-        double radius;
-        bool ball;
-    };
+    using Piece = FootprintPiece;
 
     Job() {
         const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
@@ -106,21 +128,8 @@ struct Job {
         work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
         stockHeights.assign(work.Heights().begin(), work.Heights().end());
         stockCodes.assign(work.Codes().begin(), work.Codes().end());
-        Collect(rough, 5.0, false);
-        Collect(finish, 3.0, true);
-    }
-
-    void Collect(const KvNCData& program, double radius, bool ball) {
-        std::array<double, 3> at{0, 0, 50};
-        for (const KvNCBlock& b : program.UsedBlocks()) {
-            if (!b.valid) continue;
-            for (int k = 0; k < b.PieceCount(); ++k) {
-                const KvSubSegment& s = b.GetSegment(k);
-                const std::array<double, 3> to{s.x.mm, s.y.mm, s.z.mm};
-                pieces.push_back({at, to, radius, ball});
-                at = to;
-            }
-        }
+        CollectPieces(rough, 5.0, false, pieces);
+        CollectPieces(finish, 3.0, true, pieces);
     }
 
     // Cuts both programs into the fresh stock; the OR of their flags.

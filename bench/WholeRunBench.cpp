@@ -1,28 +1,42 @@
 // Speed of a whole calculation run of the real program in batch mode, timed from its start
 // (loading the project, its machine, tools, holders, work and programs) to its end (the last
-// report written): the sample project, and a project of the simulation benchmark's roughing and
-// finishing programs (about 35,000 lines) on a 100 x 100 mm stock at 0.1 mm pitch. The program
-// and this one are held to one core. Prints seconds per run and pieces per second, and the
-// whole run's rate against the simulation alone of the same programs in this process.
+// report written): the sample project, a project of the simulation benchmark's roughing and
+// finishing programs (about 35,000 lines) on a 100 x 100 mm stock at 0.1 mm pitch, and the dense
+// ball raster over a relief with the holder clear of the stock or close to it. The program and
+// this one are held to one core. Prints seconds per run and pieces per second, and the whole
+// run's rate against the simulation alone of the same programs in this process.
+//
+// The relief runs report `vs_bare`: the processor time of the whole run (simulation,
+// optimisation, the check of the optimised program, writing) over that of the bare loop that
+// lowers each move's footprint in the same map, in this process and the same repetition. The
+// targets: at most 2 with the holder clear (the common case), at most 3 with it close.
 //
 // Each run gets a fresh copy of its project in a run folder of its own (data folder, registry
 // store, accepted agreement), as scripts/run prepares one.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/ReliefJob.h"
 #include "bench/SimulationJob.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "platform/Process.h"
 #include "shell/KvAgreement.h"
+#include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolRecord.h"
 
 namespace {
 
@@ -54,18 +68,15 @@ void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
     vq::WriteFileAtomically(path.string(), bytes);
 }
 
-// The simulation job's two programs with the sample's D10 and D6 and its machine, on the job's
-// stock.
-void WriteDenseProject(const fs::path& folder) {
-    fs::create_directories(folder / "nc");
-    fs::copy(fs::path(VARNQUIL_SAMPLE_DIR) / "tools", folder / "tools",
-             fs::copy_options::recursive);
-    WriteLines(folder / "nc" / "rough.nc", RoughingProgram());
-    WriteLines(folder / "nc" / "finish.nc", FinishingProgram());
-    KvZmap2 work;
-    work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
-    work.Save((folder / "work.zmp").string());
+// A process of a project: its number, tool and NC file (in the project's nc folder).
+struct ProjectStep {
+    const char* number;
+    const char* tool;
+    const char* file;
+};
 
+// The project file over the sample's machine and tools, its work in work.zmp.
+void WriteProjectFile(const fs::path& path, std::initializer_list<ProjectStep> steps) {
     std::vector<std::string> lines{"#",
                                    "# Project File",
                                    "#",
@@ -79,7 +90,6 @@ void WriteDenseProject(const fs::path& folder) {
                                    "TOOL-INIT-Z = 100.000000",
                                    "SEGMENT END",
                                    "SUB-PRO = 0"};
-    const char* steps[][3] = {{"1", "D10-FLAT", "rough.nc"}, {"2", "D6-BALL", "finish.nc"}};
     for (const auto& [number, tool, file] : steps) {
         lines.insert(lines.end(),
                      {"#", std::string("PROCESS = ") + number, std::string("TOOLNAME = ") + tool,
@@ -87,7 +97,46 @@ void WriteDenseProject(const fs::path& folder) {
                       "OPT-CALC-MODE = 1", "SEGMENT END"});
     }
     lines.push_back("WIZ-TOOL-FOLDER = .\\\\tools");
-    WriteLines(folder / "dense.prb", lines);
+    WriteLines(path, lines);
+}
+
+void CopySampleTools(const fs::path& folder) {
+    fs::copy(fs::path(VARNQUIL_SAMPLE_DIR) / "tools", folder / "tools",
+             fs::copy_options::recursive);
+}
+
+// The simulation job's two programs with the sample's D10 and D6 and its machine, on the job's
+// stock.
+void WriteDenseProject(const fs::path& folder) {
+    fs::create_directories(folder / "nc");
+    CopySampleTools(folder);
+    WriteLines(folder / "nc" / "rough.nc", RoughingProgram());
+    WriteLines(folder / "nc" / "finish.nc", FinishingProgram());
+    KvZmap2 work;
+    work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
+    work.Save((folder / "work.zmp").string());
+    WriteProjectFile(folder / "dense.prb",
+                     {{"1", "D10-FLAT", "rough.nc"}, {"2", "D6-BALL", "finish.nc"}});
+}
+
+// The relief raster with the sample's D6 ball end mill sticking out of its holder as far as the
+// case asks.
+void WriteReliefProject(const fs::path& folder, bool holderClose) {
+    fs::create_directories(folder / "nc");
+    CopySampleTools(folder);
+    const std::string toolFile = (folder / "tools" / "Varnquil.tld").string();
+    KvToolLibrary tools;
+    KvToolRecord ball;
+    if (tools.ReadToolFile(toolFile) && tools.GetToolByName("D6-BALL", ball, 0)) {
+        ball.realLen = StickOut(holderClose);
+        tools.UpdateToolByName(ball);
+        tools.WriteToolFile(toolFile, true);
+    }
+    WriteLines(folder / "nc" / "relief.nc", ReliefProgram());
+    KvZmap2 work;
+    MakeReliefStock(work);
+    work.Save((folder / "work.zmp").string());
+    WriteProjectFile(folder / "relief.prb", {{"1", "D6-BALL", "relief.nc"}});
 }
 
 // The pieces the run simulates: those of the project's programs as read by the interpreter.
@@ -108,11 +157,60 @@ std::int64_t CountPieces(const std::vector<fs::path>& programs) {
     return pieces;
 }
 
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+}
+
+// Processor time of the programs this one started and waited for.
+double ChildSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The bare loop the relief runs are set against: every piece of the raster lowers the cells of
+// its footprint, on a fresh copy of the relief stock.
+class BareFootprintLoop {
+public:
+    BareFootprintLoop() : pieces_(ReliefPieces()) { MakeReliefStock(stock_); }
+
+    // The processor time of one pass over the pieces.
+    double Run() {
+        KvZmap2 work;
+        work.CopyFrom(stock_);
+        const KvZmapHeader& h = work.Header();
+        float* heights = work.Heights().data();
+        const std::uint16_t* codes = work.Codes().data();
+        const double top = h.maxZ;
+        const double start = ThreadSeconds();
+        double sum = 0;
+        for (const FootprintPiece& p : pieces_) {
+            if (std::min(p.from[2], p.to[2]) >= top) continue;
+            sum += LowerFootprint(h, heights, codes, p.from, p.to, p.radius, p.ball);
+        }
+        benchmark::DoNotOptimize(sum);
+        return ThreadSeconds() - start;
+    }
+
+    std::int64_t Pieces() const { return static_cast<std::int64_t>(pieces_.size()); }
+
+private:
+    std::vector<FootprintPiece> pieces_;
+    KvZmap2 stock_;
+};
+
 struct WholeRun {
     const char* name;
     // Makes the project in the folder; its file.
     fs::path (*make)(const fs::path& folder);
     std::int64_t pieces = 0;
+    BareFootprintLoop* bare = nullptr;  // the loop the run is set against, if any
 };
 
 fs::path MakeSample(const fs::path& folder) {
@@ -125,13 +223,22 @@ fs::path MakeDense(const fs::path& folder) {
     return folder / "dense.prb";
 }
 
+template <bool holderClose>
+fs::path MakeRelief(const fs::path& folder) {
+    WriteReliefProject(folder, holderClose);
+    return folder / "relief.prb";
+}
+
 void RunWhole(benchmark::State& state, WholeRun* run) {
     const fs::path folder = RunFolder() / run->name;
     int code = 0;
+    double bareSeconds = 0;
+    const double childBefore = ChildSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(folder);
         const fs::path project = run->make(folder);
+        if (run->bare) bareSeconds += run->bare->Run();
         state.ResumeTiming();
         code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kRunTimeoutMs);
         if (code != 0) break;
@@ -141,6 +248,9 @@ void RunWhole(benchmark::State& state, WholeRun* run) {
         return;
     }
     SetRate(state, kPiecesPerSecond, run->pieces);
+    if (run->bare && bareSeconds > 0) {
+        state.counters["vs_bare"] = (ChildSeconds() - childBefore) / bareSeconds;
+    }
 }
 
 void Simulation(benchmark::State& state) {
@@ -192,12 +302,18 @@ int main(int argc, char** argv) {
                                  sampleNc / "drill.nc"});
     static WholeRun dense{"dense", MakeDense};
     dense.pieces = static_cast<std::int64_t>(TheJob().pieces.size());
-    std::printf("sample: %lld pieces; dense: %d + %d lines, %lld pieces\n",
+    static BareFootprintLoop bare;
+    static WholeRun holderClear{"holder-clear", MakeRelief<false>, bare.Pieces(), &bare};
+    static WholeRun holderClose{"holder-close", MakeRelief<true>, bare.Pieces(), &bare};
+    std::printf("sample: %lld pieces; dense: %d + %d lines, %lld pieces; relief: %lld pieces\n",
                 static_cast<long long>(sample.pieces), TheJob().rough.blockCount,
-                TheJob().finish.blockCount, static_cast<long long>(dense.pieces));
+                TheJob().finish.blockCount, static_cast<long long>(dense.pieces),
+                static_cast<long long>(bare.Pieces()));
 
     Register("WholeRun/Sample", sample);
     Register("WholeRun/RoughAndFinish", dense);
+    Register("WholeRun/HolderClear", holderClear);
+    Register("WholeRun/HolderClose", holderClose);
     ConfigureRepeated(benchmark::RegisterBenchmark("Simulation/RoughAndFinish", Simulation));
     return RunWithRatios({.counter = kPiecesPerSecond,
                           .title = "whole run",

@@ -25,6 +25,8 @@ struct KvCutStats {
     static constexpr std::size_t kSize = 62;
 
     std::array<float, kSize> values{};
+    // Without it the kernel keeps only the largest depth, not the layers.
+    bool layersWanted = true;
 
     float& operator[](std::size_t i) { return values[i]; }
     float operator[](std::size_t i) const { return values[i]; }
@@ -41,6 +43,7 @@ struct CutSums {
     float dirY = 0.0f;
     float halfBand = 0.0f;
     float layerThickness = 0.0f;
+    bool layersWanted = true;
 
     double right = 0.0;
     double centre = 0.0;
@@ -55,7 +58,8 @@ struct CutSums {
           dirX(in[KvCutStats::kDirX]),
           dirY(in[KvCutStats::kDirY]),
           halfBand(in[KvCutStats::kHalfBand]),
-          layerThickness(in[KvCutStats::kLayerThickness]) {}
+          layerThickness(in[KvCutStats::kLayerThickness]),
+          layersWanted(in.layersWanted) {}
 
     // Writes the sums into out as volumes (depth sums times the cell area); the largest
     // depth stays a length.

@@ -341,4 +341,24 @@ int KvPolyTool::ExportFaces(KvPolFile& table, std::uint32_t faceId) const {
 
 void KvPolyTool::TransformVertices(const KvMatrix4& matrix) {
     for (KvPolyVertex& v : vertices_) v.Transform(matrix);
+    reachVertices_ = kNoReach;
+}
+
+const KvPolyTool::Reach& KvPolyTool::VertexReach() const {
+    if (reachVertices_ == vertices_.size()) return reach_;
+    Reach r;
+    if (!vertices_.empty()) {
+        const KvPolyVertex& first = vertices_.front();
+        r = {first.z, first.x, first.y, first.x, first.y};
+    }
+    for (const KvPolyVertex& v : vertices_) {
+        r.low = std::min(r.low, v.z);
+        r.minX = std::min(r.minX, v.x);
+        r.minY = std::min(r.minY, v.y);
+        r.maxX = std::max(r.maxX, v.x);
+        r.maxY = std::max(r.maxY, v.y);
+    }
+    reach_ = r;
+    reachVertices_ = vertices_.size();
+    return reach_;
 }

@@ -93,6 +93,17 @@ public:
     // 4096 (a zero tolerance).
     static int Segments(double radius, double tolerance, int minimum);
 
+    // The box of the vertices as a sweep or a plunge places them, relative to the point they
+    // are placed at: everything those write lies within it around the path.
+    struct Reach {
+        float low = 0.0f;
+        float minX = 0.0f;
+        float minY = 0.0f;
+        float maxX = 0.0f;
+        float maxY = 0.0f;
+    };
+    const Reach& VertexReach() const;
+
     double Radius() const { return radius_; }
     double SecondSize() const { return secondSize_; }
     Vec3f BasePoint() const { return base_; }
@@ -180,4 +191,9 @@ private:
     KvMatrix4 tilt_;
     KvMatrix4 turn_;
     KvMatrix4 shift_;
+
+    // VertexReach of the vertices there were when it was taken; transforming them drops it.
+    mutable Reach reach_;
+    mutable std::size_t reachVertices_ = kNoReach;
+    static constexpr std::size_t kNoReach = ~std::size_t{0};
 };

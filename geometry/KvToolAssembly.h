@@ -18,14 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvPolFile.h"
 #include "geometry/KvPolyTool.h"
 #include "geometry/KvToolType.h"
+#include "geometry/KvZmap2.h"
 #include "geometry/Vec3.h"
-
-class KvZmap2;
 
 class KvToolAssembly {
 public:
@@ -162,6 +162,17 @@ public:
     // How far the tip lies below the base point.
     double GetTipOffset() const;
 
+    // Whether moves skip the work that cannot change their outcome (on from the start): solids
+    // that stay above the material are not swept, the stick-out search bisects between its
+    // steps and asks the map's tile maxima before it presses a shank in, and the kernel passes
+    // over triangles above the material. Off, every move runs in full; the results are the
+    // same bit for bit.
+    static void SetShortcuts(bool on) {
+        shortcuts_ = on;
+        KvZmap2::SetSkipAbove(on);
+    }
+    static bool Shortcuts() { return shortcuts_; }
+
     bool HasSolids() const { return tool_ != nullptr; }
     bool HasNeck() const { return tool_ && tool_->HasNeck(); }
     double ToolRadius() const { return tool_ ? tool_->Radius() : 0.0; }
@@ -205,6 +216,21 @@ private:
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
                      const Vec3f& end, MoveResult& result);
+    // Sweeps the solid unless every vertex stays at or above the limit along the move, where
+    // the sweep would write nothing.
+    static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
+                           const Vec3f& end, float zLimit);
+    // The volume of material the solid meets swept along the move, raised by the stick-out.
+    float StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut, KvZmap2& map,
+                         const Vec3f& start, const Vec3f& end);
+    // The stick-out search a step at a time, as the volumes ask.
+    int StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut, KvZmap2& map,
+                     const Vec3f& start, const Vec3f& end);
+    // The same search for an upright solid: the map's tile maxima prove a stick-out clear
+    // without pressing the solid in, and the steps between one that meets material and one
+    // proven clear are bisected (a raised solid only meets less).
+    int SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map, const Vec3f& start,
+                       const Vec3f& end);
 
     std::unique_ptr<KvPolyTool> tool_;
     std::unique_ptr<KvPolyTool> inner_;
@@ -228,4 +254,6 @@ private:
     double taperStickOut_ = 0.0;
     double cuttingLength_;
     bool edgeCheck_ = true;
+    std::vector<double> stickOutSteps_;  // the search's candidates, kept for the next move
+    static inline bool shortcuts_ = true;
 };

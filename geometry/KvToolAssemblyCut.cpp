@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
@@ -46,6 +47,21 @@ struct CellRange {
     int first;
     int end;
 };
+
+// Vertices are placed in float, and a swept edge's far end is the vertex moved by the move
+// and then placed: allowance for the rounding.
+constexpr double kPlacedRounding = 1e-3;
+
+// The lowest point the solid's vertices reach along the move (a little below it).
+double LowestAlong(const KvPolyTool& solid, const Vec3f& start, const Vec3f& end) {
+    return std::min(start[2], end[2]) + static_cast<double>(solid.VertexReach().low) -
+           kPlacedRounding;
+}
+
+// True when every vertex of the solid stays at or above the limit along the move.
+bool StaysAbove(const KvPolyTool& solid, const Vec3f& start, const Vec3f& end, float limit) {
+    return KvToolAssembly::Shortcuts() && LowestAlong(solid, start, end) >= limit;
+}
 
 CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
     auto clampIndex = [count](double v) {
@@ -108,12 +124,19 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
         }
         plunge = !bodyPlaced;
     } else {
-        tool_->Sweep(toolTable_, start, end, toolLimit, false);
+        SweepBelow(*tool_, toolTable_, start, end, toolLimit);
         if (holderChecks) {
             if (cutCode == 0) {
-                clearance_->Sweep(holderTable_, start, end, holderLimit, true);
+                // The whole clearance solid goes to the table; a kernel mode that passes over
+                // triangles at or above the top of the map leaves one above it untouched.
+                const bool bounded =
+                    holderMode == KvZmap2::kCutNormal || holderMode == KvZmap2::kCutExactTolerance;
+                if (!(bounded &&
+                      StaysAbove(*clearance_, start, end, std::max(holderLimit, maxZ)))) {
+                    clearance_->Sweep(holderTable_, start, end, holderLimit, true);
+                }
             } else if (holder_) {
-                holder_->Sweep(holderTable_, start, end, holderLimit, false);
+                SweepBelow(*holder_, holderTable_, start, end, holderLimit);
             }
         }
     }
@@ -183,6 +206,7 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
         stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
         stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
         stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
+        stats.layersWanted = request.statsWanted;
         if (request.statsWanted) {
             stats[KvCutStats::kCallerValue] = request.layerValue0;
             stats[KvCutStats::kLayerThickness] = request.layerValue1;
@@ -241,7 +265,7 @@ KvToolAssembly::MoveResult KvToolAssembly::CheckRapidAxes(KvZmap2& map, const Mo
                                      h.originY, h.pitchY, h.ny);
         const std::uint32_t cutCode = request.cutCode;
         const std::uint32_t mark = cutCode | ZmapCode::kRapidMark;
-        float* heights = map.Heights().data();
+        const float* heights = std::as_const(map).Heights().data();
         std::uint16_t* codes = map.Codes().data();
         for (int iy = ys.first; iy < ys.end; ++iy) {
             for (int ix = xs.first; ix < xs.end; ++ix) {
@@ -337,35 +361,111 @@ int KvToolAssembly::FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f&
 
 int KvToolAssembly::FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map,
                                  const Vec3f& start, const Vec3f& end) {
-    constexpr double kGiveUp = 2000.0;
-    constexpr float kLargeVolume = 10000.0f;
     if (!solid) return 0;
+    if (shortcuts_ && !solid->TiltOn()) return SearchStickOut(*solid, stickOut, map, start, end);
     Vec3d axis{0.0, 0.0, 1.0};
     if (solid->TiltOn()) {
         const KvMatrix4& m = solid->TiltMatrix();
         axis = {m.m[2][0], m.m[2][1], m.m[2][2]};
     }
+    return StepStickOut(*solid, axis, stickOut, map, start, end);
+}
+
+void KvToolAssembly::SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
+                                const Vec3f& end, float zLimit) {
+    if (!StaysAbove(solid, start, end, zLimit)) solid.Sweep(table, start, end, zLimit, false);
+}
+
+float KvToolAssembly::StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut,
+                                     KvZmap2& map, const Vec3f& start, const Vec3f& end) {
+    stickOutTable_.Clear();
+    Vec3f from, to;
+    for (int k = 0; k < 3; ++k) {
+        from[k] = static_cast<float>(start[k] + stickOut * axis[k]);
+        to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
+    }
+    solid.Sweep(stickOutTable_, from, to, map.GetMaxZ(), false);
+    return map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr, nullptr, nullptr,
+                            nullptr, nullptr);
+}
+
+namespace {
+
+constexpr double kGiveUpStickOut = 2000.0;
+constexpr float kLargeVolume = 10000.0f;
+
+// The step after a stick-out whose volume is the given one (below kLargeVolume: a step that
+// follows from the stick-out alone).
+double NextStickOut(double stickOut, float volume) {
+    if (volume > kLargeVolume) {
+        // Deep in the material: large steps, at most 50 mm.
+        return stickOut + std::min(static_cast<double>(volume) / kLargeVolume, 50.0);
+    }
+    if (stickOut < 200.0) return stickOut + 0.1;
+    if (stickOut < 500.0) return stickOut + 0.2;
+    return stickOut + 1.0;
+}
+
+}  // namespace
+
+int KvToolAssembly::StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut,
+                                 KvZmap2& map, const Vec3f& start, const Vec3f& end) {
     for (;;) {
-        stickOutTable_.Clear();
-        Vec3f from, to;
-        for (int k = 0; k < 3; ++k) {
-            from[k] = static_cast<float>(start[k] + stickOut * axis[k]);
-            to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
-        }
-        solid->Sweep(stickOutTable_, from, to, map.GetMaxZ(), false);
-        const float volume = map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr);
+        const float volume = StickOutVolume(solid, axis, stickOut, map, start, end);
         if (volume < kNoVolume) return 1;
-        if (stickOut >= kGiveUp) return 0;
-        if (volume > kLargeVolume) {
-            // Deep in the material: large steps, at most 50 mm.
-            stickOut += std::min(static_cast<double>(volume) / kLargeVolume, 50.0);
-        } else if (stickOut < 200.0) {
-            stickOut += 0.1;
-        } else if (stickOut < 500.0) {
-            stickOut += 0.2;
+        if (stickOut >= kGiveUpStickOut) return 0;
+        stickOut = NextStickOut(stickOut, volume);
+    }
+}
+
+int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map,
+                                   const Vec3f& start, const Vec3f& end) {
+    const Vec3d up{0.0, 0.0, 1.0};
+    const KvPolyTool::Reach& reach = solid.VertexReach();
+    const float x0 = std::min(start[0], end[0]) + reach.minX;
+    const float x1 = std::max(start[0], end[0]) + reach.maxX;
+    const float y0 = std::min(start[1], end[1]) + reach.minY;
+    const float y1 = std::max(start[1], end[1]) + reach.maxY;
+    // The lowest point at a stick-out of 0; the map's cells in the box reach at most `top`.
+    const double lowest = LowestAlong(solid, start, end);
+    float top = 0.0f;
+    auto provenClear = [&](double s) { return top <= lowest + s; };
+
+    // Large steps while the solid is deep in the material, each as its volume says.
+    float volume = 0.0f;
+    for (;;) {
+        top = map.HighestInBox(x0, y0, x1, y1, static_cast<float>(lowest + stickOut));
+        if (provenClear(stickOut)) return 1;
+        volume = StickOutVolume(solid, up, stickOut, map, start, end);
+        if (volume < kNoVolume) return 1;
+        if (stickOut >= kGiveUpStickOut) return 0;
+        if (!(volume > kLargeVolume)) break;
+        stickOut = NextStickOut(stickOut, volume);
+    }
+
+    // The small steps up to the first proven clear or the last one tried, the first of them
+    // known to meet material: the volume only falls as the solid rises, so the first clear
+    // one lies where the volume falls below the limit.
+    std::vector<double>& steps = stickOutSteps_;
+    steps.assign(1, stickOut);
+    while (steps.back() < kGiveUpStickOut && !provenClear(steps.back())) {
+        steps.push_back(NextStickOut(steps.back(), volume));
+    }
+    std::size_t met = 0;
+    std::size_t clear = steps.size() - 1;
+    if (!provenClear(steps[clear]) &&
+        StickOutVolume(solid, up, steps[clear], map, start, end) >= kNoVolume) {
+        stickOut = steps[clear];
+        return 0;
+    }
+    while (clear - met > 1) {
+        const std::size_t mid = met + (clear - met) / 2;
+        if (StickOutVolume(solid, up, steps[mid], map, start, end) < kNoVolume) {
+            clear = mid;
         } else {
-            stickOut += 1.0;
+            met = mid;
         }
     }
+    stickOut = steps[clear];
+    return 1;
 }

@@ -35,6 +35,7 @@ bool KvZmap2::HasGrid() const {
 }
 
 std::span<float> KvZmap2::Heights() {
+    ForgetTiles();
     if (!HasGrid()) return {};
     return {heights_.data(), static_cast<std::size_t>(header_.CellCount())};
 }
@@ -64,6 +65,7 @@ int KvZmap2::Allocate(int fill, std::uint8_t code, float height) {
         return 0;
     }
     const std::int64_t cells = header_.CellCount();
+    ForgetTiles();
     if (Allocated() < cells) {
         Free();
         Grid grid;
@@ -79,6 +81,7 @@ int KvZmap2::Allocate(int fill, std::uint8_t code, float height) {
 }
 
 void KvZmap2::Free() {
+    ForgetTiles();
     std::vector<float>().swap(heights_);
     std::vector<std::uint16_t>().swap(codes_);
 }
@@ -90,6 +93,7 @@ int KvZmap2::GetCellState(int ix, int iy) const {
 void KvZmap2::MergeCell(int ix, int iy, float height, std::uint16_t code) {
     const std::ptrdiff_t i = Index(ix, iy);
     if (codes_[i] == ZmapCode::kEmpty || height > heights_[i]) {
+        ForgetTiles();
         heights_[i] = height;
         codes_[i] = code;
     }
@@ -121,6 +125,7 @@ bool KvZmap2::MakeGrid(std::int64_t cells, Grid& grid) {
 }
 
 int KvZmap2::AdoptGrid(const KvZmapHeader& header, Grid&& grid) {
+    ForgetTiles();
     header_ = header;
     heights_ = std::move(grid.heights);
     codes_ = std::move(grid.codes);

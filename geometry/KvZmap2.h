@@ -266,6 +266,23 @@ public:
     // most the layer thickness (all of it into the first layer when the thickness is 0).
     static void AddDepthLayers(float depth, CutSums& sums);
 
+    // Tiles of cells (KvZmap2Tiles.cpp): the highest height of each tile of kTileSize x
+    // kTileSize cells, empty cells included, so that a solid can be found clear of the map
+    // without pressing it in. Cuts only lower cells, so a tile's maximum stays an upper bound
+    // after a cut; the tiles a cut lowered are marked and looked at again only when their old
+    // maximum is in the way. Writing heights through Heights() or replacing the grid makes
+    // every tile be read again on the next question.
+    static constexpr int kTileShift = 5;
+    static constexpr int kTileSize = 1 << kTileShift;
+    // An upper bound of the heights of the cells whose centres lie in the rectangle widened by
+    // a cell on every side. Tiles whose maximum is at most `enough` are taken as they stand;
+    // marked tiles above it are read again first, so that a result above `enough` is the
+    // tiles' true maximum. -1000000 without a grid or with the rectangle beside it.
+    float HighestInBox(float x0, float y0, float x1, float y1, float enough);
+    // Whether the kernel passes over triangles the tiles show above every cell under them when
+    // no depth is asked for (on from the start; the results are the same either way).
+    static void SetSkipAbove(bool on) { skipAbove_ = on; }
+
 protected:
     // Arrays of a grid being built; a map takes them whole, so that a failure half-way never
     // leaves a header describing arrays that do not exist.
@@ -283,7 +300,25 @@ protected:
     static bool IsSaneGrid(const KvZmapHeader& header);
 
 private:
+    // The tiles for the current grid, all read again when the grid changed.
+    void EnsureTiles();
+    float ReadTile(int tx, int ty) const;
+    // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
+    // being there.
+    float HighestInCells(double u0, double v0, double u1, double v1, float enough);
+    // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
+    void MarkTilesLowered(float u0, float v0, float u1, float v1);
+    void ForgetTiles() { tilesValid_ = false; }
+
     KvZmapHeader header_;
     std::vector<float> heights_;
     std::vector<std::uint16_t> codes_;
+    std::vector<float> tileMax_;
+    std::vector<std::uint8_t> tileLowered_;
+    int tileNx_ = 0;
+    int tileNy_ = 0;
+    int tilesForNx_ = 0;  // the grid the tiles were read from
+    int tilesForNy_ = 0;
+    bool tilesValid_ = false;
+    static inline bool skipAbove_ = true;
 };

@@ -3,6 +3,7 @@
 // to lower, mark or measure it. The arithmetic is float32 in the order given here: the order
 // decides the bits of the heights the simulation leaves behind.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -32,6 +33,8 @@ constexpr double kFlatHeightSpread = 1e-6;
 constexpr double kContactDepth = 1e-6;
 constexpr double kLayerRest = 1e-6;
 constexpr float kMaxIndex = 2.0e9f;
+// Below the tolerance by this much a cell is surely not counted, whatever the rounding.
+constexpr double kTileMargin = 1e-6;
 
 float Clamp01(float t) {
     if (t < 0.0f) return 0.0f;
@@ -120,10 +123,12 @@ struct GridFrame {
     float originX = 0.0f;
     float originY = 0.0f;
 
-    explicit GridFrame(KvZmap2& map) {
+    // The heights come from the map itself: asking them through Heights() would make the map
+    // forget its tiles.
+    GridFrame(KvZmap2& map, float* cells) {
         const KvZmapHeader& h = map.Header();
         if (map.HasGrid()) {
-            heights = map.Heights().data();
+            heights = cells;
             codes = map.Codes().data();
             nx = h.nx;
             ny = h.ny;
@@ -140,6 +145,25 @@ struct GridFrame {
     SortedTriangle ToSortedGrid(const KvPolTriangle& t) const {
         return SortByV(ToGrid(t.p0), ToGrid(t.p1), ToGrid(t.p2));
     }
+};
+
+// A rectangle in cells.
+struct CellBox {
+    float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
+
+    static CellBox Of(const GridFrame& grid, const KvPolTriangle& t) {
+        const GridVertex a = grid.ToGrid(t.p0), b = grid.ToGrid(t.p1), c = grid.ToGrid(t.p2);
+        const auto [u0, u1] = std::minmax({a.u, b.u, c.u});
+        const auto [v0, v1] = std::minmax({a.v, b.v, c.v});
+        return {u0, v0, u1, v1};
+    }
+    void Add(const CellBox& other) {
+        u0 = std::min(u0, other.u0);
+        v0 = std::min(v0, other.v0);
+        u1 = std::max(u1, other.u1);
+        v1 = std::max(v1, other.v1);
+    }
+    bool Empty() const { return !(u0 <= u1); }
 };
 
 // What one call does to a material cell, with everything it gathers. The outputs are kept
@@ -159,6 +183,7 @@ struct CellCutter {
     double sum = 0.0;         // counted depths
     float depth = kNoDepth;   // largest height above the surface
     bool contact = false;
+    bool lowered = false;
     std::int32_t hardCount = 0;
 
     void SetTriangle(std::uint32_t triangleFlags) {
@@ -204,7 +229,10 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
             code = ZmapCode::CodeAfterCut(code, cutCode);
             flags |= KvZmap2::kFlagJigTouched;
         } else {
-            if (ZmapCode::CutLowers(cutCode) && z < height) height = z;
+            if (ZmapCode::CutLowers(cutCode) && z < height) {
+                height = z;
+                lowered = true;
+            }
             if (ZmapCode::CutRecodes(cutCode)) {
                 if (ZmapCode::IsHard(code)) ++hardCount;
                 code = ZmapCode::Recoded(code, cutCode);
@@ -391,9 +419,19 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     const float top = ScanTop(GetMaxZ(), tolerance);
     std::optional<CutSums> sums;
     if (stats) sums.emplace(*stats);
-    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums ? &*sums : nullptr};
+    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance,
+                      sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
     const bool bounded = IsBounded(mode);
+    // Without a depth output a triangle above every cell under it changes nothing: the tile
+    // maxima tell, before its rows are scanned. A cell counts when it lies more than the
+    // tolerance (or, for the contact, 1e-6) above the surface, which never dips below the
+    // triangle's lowest vertex.
+    const bool skipAbove = skipAbove_ && depthOut == nullptr && HasGrid();
+    if (skipAbove) EnsureTiles();
+    const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
+    const GridFrame& grid = cutter.grid;
+    CellBox lowered;  // of the triangles that lowered a cell
 
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
         const KvPolTriangle* records = table.BlockRecords(b);
@@ -403,6 +441,16 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
             cutter.SetTriangle(triangleFlags);
             const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
+            if (skipAbove) {
+                // Compared in double: the tiles' bound against the exact limit.
+                const double enough = std::min({z0, z1, z2}) + counted - kTileMargin;
+                const CellBox cells = CellBox::Of(grid, t);
+                if (HighestInCells(cells.u0 - 1.0, cells.v0 - 1.0, cells.u1 + 1.0, cells.v1 + 1.0,
+                                   static_cast<float>(enough)) <= enough) {
+                    continue;
+                }
+            }
+            cutter.lowered = false;
             if ((triangleFlags & kFlatTriangle) ||
                 std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
                 // A flat triangle's depths are summed on their own, then added.
@@ -413,11 +461,13 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             } else {
                 CutSloped(cutter, t, bounded, top);
             }
+            if (cutter.lowered) lowered.Add(CellBox::Of(grid, t));
         }
     }
 
     if (flags) *flags = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    if (!lowered.Empty()) MarkTilesLowered(lowered.u0, lowered.v0, lowered.u1, lowered.v1);
     const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
     return static_cast<float>(cutter.sum * cellArea);
@@ -427,7 +477,7 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
                                 std::uint32_t cutCode, int mode, float tolerance, float* depthOut,
                                 std::uint32_t* flagsOut, CutSums* sums, std::int32_t* contactOut,
                                 std::int32_t* hardCountOut) {
-    CellCutter cutter{GridFrame(*this), cutCode, tolerance, sums};
+    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance, sums};
     cutter.flags = flagsOut ? *flagsOut : 0;
     // Without a depth output nothing reads the depth: any start will do.
     cutter.depth = depthOut ? *depthOut : kNoDepth;
@@ -436,11 +486,17 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
     CutFlat(cutter, triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
     if (flagsOut) *flagsOut = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    if (cutter.lowered) {
+        const SortedTriangle s = cutter.grid.ToSortedGrid(triangle);
+        MarkTilesLowered(std::min({s.a.u, s.b.u, s.c.u}), s.a.v, std::max({s.a.u, s.b.u, s.c.u}),
+                         s.c.v);
+    }
     return cutter.sum;
 }
 
 void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {
     if (depth > sums.maxDepth) sums.maxDepth = depth;
+    if (!sums.layersWanted) return;
     const float thickness = sums.layerThickness;
     if (thickness < 1e-6) {
         sums.layers[0] += depth;

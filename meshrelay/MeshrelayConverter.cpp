@@ -12,9 +12,7 @@
 #include "meshrelay/KvConvRequest.h"
 #include "platform/AppContext.h"
 #include "platform/FolderListing.h"
-#include "platform/NumberText.h"
 #include "platform/Path.h"
-#include "platform/Process.h"
 
 namespace {
 
@@ -77,14 +75,6 @@ std::string Beside(const std::string& path, const char* ext) {
     return vq::JoinPath(parts.drive, parts.folder, parts.name, ext);
 }
 
-// The size of the STL the converter left, or -1 when there is no such regular file (a link or
-// a folder in its place is no STL).
-long long StlSize(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<long long>(st.st_size);
-}
-
 // Deletes the old STL, and a log that is a link; false when a link stays where the converter
 // writes.
 bool ClearOutputs(const KvModelFiles& files) {
@@ -98,18 +88,7 @@ KvConversionOutcome FailedWithMessage(int result, const char* message) {
     return {result, message};
 }
 
-// What the converter's end adds to a missing or empty STL.
-std::string EndNote(const vq::ChildProcess& converter) {
-    const int code = converter.ExitCode();
-    if (code == 0) return {};
-    return " (" + (code > 0 ? ExitCodeText(code) : std::string(kKilledText)) + ")";
-}
-
 }  // namespace
-
-std::string ExitCodeText(int exitCode) {
-    return "変換プログラムの終了コード " + std::to_string(exitCode);
-}
 
 KvModelCheck CheckModel(const std::string& model, const std::vector<std::string>& allowedFolders) {
     const std::string native = vq::ToNativePath(model);
@@ -129,48 +108,39 @@ double SafeFineness(double value, double fallback) {
     return std::isfinite(value) && value > 0 && value <= kMaxFineness ? value : fallback;
 }
 
-std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
-                                            double srf, double crv) {
-    return {converter,
-            "-log",
-            files.log,
-            "-xtunits",
-            "2",
-            "-binary_stl",
-            "-i",
-            files.model,
-            "-o",
-            files.stl,
-            "-srf_fineness",
-            vq::FormatFixed(srf, 3),
-            "-crv_fineness",
-            vq::FormatFixed(crv, 3)};
-}
-
 KvConversionOutcome RunConverter(const KvConversionJob& job, const KvConverterLimits& limits) {
     const KvModelCheck check = CheckModel(job.model, job.allowedFolders);
     if (!check.files) return {kModelRefused, check.refusal};
     const KvModelFiles& files = *check.files;
     if (!ClearOutputs(files)) return {kModelRefused, kLinkBesideText};
 
-    const std::vector<std::string> arguments = ConverterArguments(
-        vq::ToNativePath(job.converter), files, SafeFineness(job.srf, KvConvRequest::kDefaultSrf),
-        SafeFineness(job.crv, KvConvRequest::kDefaultCrv));
-    vq::ChildProcess converter;
-    if (!converter.Start(arguments, {}, true)) {
-        return FailedWithMessage(kConverterNotStarted, kCannotStartText);
+    KvConverterRun run;
+    run.converter = vq::ToNativePath(job.converter);
+    run.model = files.model;
+    run.stl = files.stl;
+    run.log = files.log;
+    run.srf = SafeFineness(job.srf, KvConvRequest::kDefaultSrf);
+    run.crv = SafeFineness(job.crv, KvConvRequest::kDefaultCrv);
+    run.timeoutMs = limits.timeoutMs;
+    run.pollMs = limits.pollMs;
+    run.pump = vq::Context().Pump();
+    const KvConverterResult result = KvRunCadConverter(run);
+    switch (result.end) {
+        case KvConverterEnd::kConverted:
+            return {};
+        case KvConverterEnd::kNotStarted:
+            return FailedWithMessage(kConverterNotStarted, kCannotStartText);
+        case KvConverterEnd::kTimedOut:
+        case KvConverterEnd::kCancelled:
+            return FailedWithMessage(kConverterNotEnded, kCannotEndText);
+        case KvConverterEnd::kNoStl:
+            return {kNoStl, kNoStlText + KvConverterEndNote(result)};
+        case KvConverterEnd::kEmptyStl:
+            return {kStlEmpty, kEmptyStlText + KvConverterEndNote(result)};
+        case KvConverterEnd::kKilled:
+            return {kConverterKilled, kKilledText};
+        case KvConverterEnd::kFailed:
+            break;
     }
-    if (!converter.Wait(limits.timeoutMs, vq::Context().Pump(), limits.pollMs)) {
-        // Ended and reaped, so that it cannot go on to write the STL of a failed request.
-        converter.Terminate();
-        ::unlink(files.stl.c_str());
-        return FailedWithMessage(kConverterNotEnded, kCannotEndText);
-    }
-    const long long size = StlSize(files.stl);
-    if (size < 0) return {kNoStl, kNoStlText + EndNote(converter)};
-    if (size == 0) return {kStlEmpty, kEmptyStlText + EndNote(converter)};
-    const int code = converter.ExitCode();
-    if (code < 0) return {kConverterKilled, kKilledText};
-    if (code > 0) return {code, ExitCodeText(code)};
-    return {};
+    return {result.exitCode, ExitCodeText(result.exitCode)};
 }

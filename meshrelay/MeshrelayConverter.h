@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvCadConverter.h"
+
 // Results of RunConverter besides the converter's own exit code.
 inline constexpr int kConverterNotStarted = -1;
 inline constexpr int kConverterNotEnded = -2;  // the time-out passed or the wait failed
@@ -24,20 +26,12 @@ inline constexpr int kStlEmpty = -4;
 inline constexpr int kNoStl = -5;
 inline constexpr int kConverterKilled = -6;  // ended by a signal, with an STL
 
-inline constexpr const char* kCannotStartText = "変換プログラムが実行できません。";
-inline constexpr const char* kCannotEndText = "変換プログラムが終了できません。";
-
 // The reasons a request ends with an error, as the history and the window show them.
 inline constexpr const char* kNotFullPathText = "モデルがフルパスで指定されていません";
 inline constexpr const char* kNoModelText = "モデルファイルがありません";
 inline constexpr const char* kNotCadFileText = "CAD ファイルではありません";
 inline constexpr const char* kOutsideFoldersText = "許可されたフォルダの外のモデルです";
 inline constexpr const char* kLinkBesideText = "STL またはログの位置にリンクがあります";
-inline constexpr const char* kNoStlText = "STL ファイルが作成されませんでした";
-inline constexpr const char* kEmptyStlText = "STL ファイルが空です";
-inline constexpr const char* kKilledText = "変換プログラムが異常終了しました";
-// The converter's own failure: "変換プログラムの終了コード n".
-std::string ExitCodeText(int exitCode);
 
 struct KvConversionJob {
     std::string model;  // FILE of the request, as the client wrote it
@@ -72,10 +66,6 @@ KvModelCheck CheckModel(const std::string& model, const std::vector<std::string>
 
 // The fineness handed on: the value when it is a number in (0, 100], else the default.
 double SafeFineness(double value, double fallback);
-
-// The converter's arguments, its own path first.
-std::vector<std::string> ConverterArguments(const std::string& converter, const KvModelFiles& files,
-                                            double srf, double crv);
 
 // How a conversion ended: the result, and for any result but 0 the reason.
 struct KvConversionOutcome {

@@ -7,6 +7,25 @@
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvNCData.h"
 
+namespace {
+
+// Whether a program of the run calls the program number as a sub-program: the program is read
+// again whenever its caller is simulated.
+bool CalledByAny(KvCalcRunPrograms& programs, int number) {
+    for (int i = 0; i < KvCalcRun::kSteps; ++i) {
+        const KvNCData& program = programs.Process(i);
+        if (!program.IsValid()) continue;
+        for (const KvNCBlock& block : program.UsedBlocks()) {
+            for (const KvNCAnnotation& note : block.Notes()) {
+                if (note.key == kNoteSubCall && note.a == number) return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 KvCalcFeedOptimizer::KvCalcFeedOptimizer(KvCalcFeedEnv env) : env_(std::move(env)) {}
 
 void KvCalcFeedOptimizer::SetupTool(KvNCData& program, const KvToolRecord& tool, int calcMode) {
@@ -67,6 +86,7 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
         return loaded.IsValid() ? &loaded : nullptr;
     };
     o.clearOptimized = [this, step] { env_.programs.Optimized(step).ClearProgram(true); };
+    o.releaseWritten = env_.batchRun && !CalledByAny(env_.programs, program.programNo);
     return o;
 }
 

@@ -30,6 +30,9 @@ struct KvCalcFeedEnv {
     KvOutputNaming naming;
     // The error marks of the 3-D view; none in batch runs and tests.
     KvGLCalls* gl = nullptr;
+    // A batch run: nothing shows a program after its step; those no other program calls are
+    // given back once written (KvOptimizeEnv::releaseWritten).
+    bool batchRun = false;
 };
 
 class KvCalcFeedOptimizer : public KvCalcFeedSteps {

@@ -101,9 +101,9 @@ double KvNCData::SumIntervalLength(const std::array<int, 4>& marks, int startBlo
              });
     if (marks[0] >= 0 && marks[2] > 1 && marks[0] < blockCount && marks[2] < blockCount) {
         KvNCBlock& first = blocks[static_cast<std::size_t>(marks[0])];
-        first.GetSegment(PieceIndex(first, marks[1])).RemoveNote(kNoteAirCutStart);
+        first.RemoveNote(kNoteAirCutStart, PieceIndex(first, marks[1]));
         KvNCBlock& last = blocks[static_cast<std::size_t>(marks[2])];
-        last.GetSegment(PieceIndex(last, marks[3])).RemoveNote(kNoteAirCutEnd);
+        last.RemoveNote(kNoteAirCutEnd, PieceIndex(last, marks[3]));
     }
     return length;
 }
@@ -183,7 +183,7 @@ bool KvNCData::IsLevelRun(KvPiecePos start, KvPiecePos end) const {
     StepBack(start.block, start.piece);
     auto z = [this](const KvPiecePos& p) {
         const KvNCBlock& block = blocks[static_cast<std::size_t>(p.block)];
-        return block.GetSegment(PieceIndex(block, p.piece)).z.mm;
+        return block.GetSegment(PieceIndex(block, p.piece)).z.mm();
     };
     double previous = z(start);
     while (start < end) {
@@ -386,7 +386,7 @@ int KvNCData::RaiseClearance(int blockIndex, double height) {
         if (plunge < 0) return 0;
         for (const int b : {before, plunge}) {
             const KvNCBlock& block = blocks[static_cast<std::size_t>(b)];
-            const double z = block.z.mm + ((block.axisMask & 4) ? 0.0 : startPoint[2].mm);
+            const double z = block.z.mm() + ((block.axisMask & 4) ? 0.0 : startPoint[2].mm);
             height = std::max(height, z);
         }
     }

@@ -38,8 +38,8 @@ KvLayerTable::Data& KvLayerTable::Writable() {
 
 // A long program holds hundreds of thousands of blocks and millions of pieces: their sizes are
 // what loading it costs in memory and in first touches of fresh pages.
-static_assert(sizeof(KvSubSegment) <= 80);
-static_assert(sizeof(KvNCBlock) <= 128);
+static_assert(sizeof(KvSubSegment) <= 40);
+static_assert(sizeof(KvNCBlock) <= 80);
 
 KvNoteList::KvNoteList(const KvNoteList& other)
     : notes_(other.notes_ ? std::make_unique<std::vector<KvNCAnnotation>>(*other.notes_)
@@ -81,6 +81,14 @@ int KvNoteList::EraseKeys(std::int32_t keyMask) {
     return static_cast<int>(erased);
 }
 
+KvCoordValue KvPieceCoord::Value() const {
+    KvCoordValue value;
+    value.units = units;
+    value.mm = mm();
+    value.given = value.exact = 1;
+    return value;
+}
+
 void KvSubSegment::SetPoint(const KvCoordPoint& p) {
     x = p[0];
     y = p[1];
@@ -89,79 +97,35 @@ void KvSubSegment::SetPoint(const KvCoordPoint& p) {
 
 void KvSubSegment::SetMove(int motionValue, const KvCoordPoint& end, double pieceLength,
                            int feedValue) {
-    SetPoint(QuantizePoint(ToMillimetres(end)));
+    SetPoint(end);
     motion = static_cast<std::uint8_t>(motionValue);
     feed = optFeed = feedValue;
     length = pieceLength;
     volume = calcVolume = 0.0f;
+    layerCount = 0;
     valid = 1;
     cutState = 1;
     contactKind = 0;
     simFlag = 0;
-    ClearLayers();
 }
 
-void KvSubSegment::CopyHead(const KvSubSegment& source) {
-    if (this != &source) *this = source;
-    x = x.Value();
-    y = y.Value();
-    z = z.Value();
+KvSubSegment* KvPieceRun::Pieces() {
+    return reinterpret_cast<KvSubSegment*>(this + 1);
 }
 
-void KvSubSegment::AddNote(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c) {
-    notes_.Add({key, a, b, c});
+const KvSubSegment* KvPieceRun::Pieces() const {
+    return reinterpret_cast<const KvSubSegment*>(this + 1);
 }
 
-const KvNCAnnotation* KvSubSegment::FindNote(std::int32_t key) const {
-    const std::span<const KvNCAnnotation> notes = notes_.View();
-    const std::size_t limit = std::min<std::size_t>(notes.size(), kNoteSearchLimit);
-    for (std::size_t i = 0; i < limit; ++i) {
-        if (notes[i].key == key) return &notes[i];
-    }
-    return nullptr;
+std::size_t KvPieceRun::BytesFor(int n) {
+    return sizeof(KvPieceRun) + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
 }
 
-KvNCAnnotation* KvSubSegment::FindNote(std::int32_t key) {
-    return const_cast<KvNCAnnotation*>(std::as_const(*this).FindNote(key));
-}
-
-bool KvSubSegment::RemoveNote(std::int32_t key) {
-    const KvNCAnnotation* note = FindNote(key);
-    if (!note) return false;
-    notes_.Erase(static_cast<std::size_t>(note - notes_.View().data()));
-    return true;
-}
-
-int KvSubSegment::RemoveNotes(std::int32_t keyMask) {
-    return notes_.EraseKeys(keyMask);
-}
-
-void KvSubSegment::ClearNotes(bool all) {
-    if (all) {
-        notes_.Clear();
-    } else {
-        RemoveNotes(kSimulationNoteKeys);
-    }
-}
-
-void KvSubSegment::ClearLayers() {
-    layerCount = 0;
-    layers.Clear();
-}
-
-double KvSubSegment::StoreLayers(bool enabled, float addMax, float addCut,
-                                 std::span<const float, KvLayerTable::kLayers + 1> source) {
-    ClearLayers();
-    const float largestDepth = source[KvLayerTable::kLayers];
-    if (!enabled || !(addMax < largestDepth)) return largestDepth;
-    int copied = 0;
-    while (copied<KvLayerTable::kLayers&& static_cast<double>(source[copied])> 1e-6) {
-        layers.SetAmount(copied, source[copied]);
-        ++copied;
-    }
-    if (copied == 0) return largestDepth;
-    layerCount = copied - 1;
-    return largestDepth - layerCount * static_cast<double>(addCut);
+KvPieceRun* KvPieceRun::Make(void* memory, int n) {
+    auto* run = new (memory) KvPieceRun;
+    run->capacity = n;
+    std::uninitialized_value_construct_n(run->Pieces(), n);
+    return run;
 }
 
 KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
@@ -169,54 +133,44 @@ KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
     return *this;
 }
 
-KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept
-    : KvSubSegment(std::move(other)),
-      distanceMode(other.distanceMode),
-      motionCode(other.motionCode),
-      moveClass(other.moveClass),
-      axisMask(other.axisMask),
-      compMode(other.compMode),
-      plane(other.plane),
-      endFlags(other.endFlags),
-      forceCut(other.forceCut),
-      warnings(other.warnings),
-      ownsSegments_(std::exchange(other.ownsSegments_, 0)),
-      errorFlags(other.errorFlags),
-      rapidCutDepth(other.rapidCutDepth),
-      topHeight(other.topHeight),
-      seqNo(other.seqNo),
-      text(other.text),
-      segCount_(std::exchange(other.segCount_, 0)),
-      segCapacity_(std::exchange(other.segCapacity_, 0)),
-      segments_(std::exchange(other.segments_, nullptr)) {}
+KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept : KvSubSegment(other), ownsRun_(0) {
+    TakeLineFields(other);
+    run_ = std::exchange(other.run_, nullptr);
+    ownsRun_ = other.ownsRun_;
+    other.ownsRun_ = 0;
+}
 
 KvNCBlock& KvNCBlock::operator=(KvNCBlock&& other) noexcept {
     if (this == &other) return *this;
-    FreeSegments();
-    KvSubSegment::operator=(std::move(other));
-    distanceMode = other.distanceMode;
-    motionCode = other.motionCode;
-    moveClass = other.moveClass;
-    axisMask = other.axisMask;
-    compMode = other.compMode;
-    plane = other.plane;
-    endFlags = other.endFlags;
-    forceCut = other.forceCut;
-    warnings = other.warnings;
-    errorFlags = other.errorFlags;
-    rapidCutDepth = other.rapidCutDepth;
-    topHeight = other.topHeight;
-    seqNo = other.seqNo;
-    text = other.text;
-    ownsSegments_ = std::exchange(other.ownsSegments_, 0);
-    segCount_ = std::exchange(other.segCount_, 0);
-    segCapacity_ = std::exchange(other.segCapacity_, 0);
-    segments_ = std::exchange(other.segments_, nullptr);
+    DropRun();
+    KvSubSegment::operator=(other);
+    TakeLineFields(other);
+    run_ = std::exchange(other.run_, nullptr);
+    ownsRun_ = other.ownsRun_;
+    other.ownsRun_ = 0;
     return *this;
 }
 
 KvNCBlock::~KvNCBlock() {
-    FreeSegments();
+    DropRun();
+}
+
+void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
+    moveClass = source.moveClass;
+    text = source.text;
+    errorFlags = source.errorFlags;
+    rapidCutDepth = source.rapidCutDepth;
+    topHeight = source.topHeight;
+    seqNo = source.seqNo;
+    outLength = source.outLength;
+    motionCode = source.motionCode;
+    distanceMode = source.distanceMode;
+    endFlags = source.endFlags;
+    planeOffset_ = source.planeOffset_;
+    compMode = source.compMode;
+    axisMask = source.axisMask;
+    forceCut = source.forceCut;
+    warnings = source.warnings;
 }
 
 void KvNCBlock::Reset() {
@@ -232,117 +186,240 @@ void KvNCBlock::Reset() {
 
 void KvNCBlock::CopyFrom(const KvNCBlock& source) {
     if (this == &source) return;
-    text = source.text;
-    distanceMode = source.distanceMode;
-    motionCode = source.motionCode;
-    moveClass = source.moveClass;
-    axisMask = source.axisMask;
-    compMode = source.compMode;
-    plane = source.plane;
-    endFlags = source.endFlags;
-    forceCut = source.forceCut;
-    errorFlags = source.errorFlags;
-    warnings = source.warnings;
-    rapidCutDepth = source.rapidCutDepth;
-    topHeight = source.topHeight;
-    seqNo = source.seqNo;
-    ReserveSegments(source.segCount_);
-    for (int i = 0; i < source.segCount_; ++i) segments_[i].CopyHead(source.segments_[i]);
-    segCount_ = source.segCount_;
-    CopyHead(source);
+    const int count = source.SegCount();
+    ReserveSegments(count);
+    if (count > 0) std::copy_n(source.run_->Pieces(), count, run_->Pieces());
+    if (run_) run_->count = count;
+    KvSubSegment::operator=(source);
+    TakeLineFields(source);
+    if (run_) delete std::exchange(run_->extras, nullptr);
+    if (source.run_ && source.run_->extras) {
+        Heap(0);
+        run_->extras = new std::vector<KvPieceExtras>(*source.run_->extras);
+    }
 }
 
 void KvNCBlock::SetSegCount(int count) {
-    segCount_ = std::clamp(count, 0, segCapacity_);
-}
-
-void KvNCBlock::RefreshSegments(int n) {
-    // Pieces kept from an earlier move would bring their notes and layers along.
-    std::fill_n(segments_, n, KvSubSegment{});
+    if (!run_) return;
+    run_->count = std::clamp(count, 0, run_->capacity);
+    DropExtrasFrom(run_->count);
 }
 
 void KvNCBlock::ReserveSegments(int n) {
-    segCount_ = 0;
-    if (n <= 0) return;
-    if (segCapacity_ >= n) {
-        RefreshSegments(n);
-        return;
-    }
-    auto fresh = std::make_unique<KvSubSegment[]>(static_cast<std::size_t>(n));
-    FreeSegments();
-    segments_ = fresh.release();
-    segCapacity_ = n;
-    ownsSegments_ = 1;
+    ReserveSegments(n, nullptr);
 }
 
 void KvNCBlock::ReserveSegments(int n, KvPieceArena& arena) {
-    segCount_ = 0;
-    if (n <= 0) return;
-    if (segCapacity_ >= n) {
-        RefreshSegments(n);
-        return;
-    }
-    KvSubSegment* fresh = arena.Allocate(n);
-    FreeSegments();
-    segments_ = fresh;
-    segCapacity_ = n;
-    ownsSegments_ = 0;
+    ReserveSegments(n, &arena);
 }
 
-void KvNCBlock::GrowSegments(int n) {
-    if (n <= segCapacity_) return;
-    const int capacity = std::max(n, 2 * segCapacity_);
-    auto grown = std::make_unique<KvSubSegment[]>(static_cast<std::size_t>(capacity));
-    std::move(segments_, segments_ + segCount_, grown.get());
-    const int count = segCount_;
-    FreeSegments();
-    segments_ = grown.release();
-    segCapacity_ = capacity;
-    segCount_ = count;
-    ownsSegments_ = 1;
+void KvNCBlock::ReserveSegments(int n, KvPieceArena* arena) {
+    if (run_) {
+        run_->count = 0;
+        DropExtrasFrom(0);
+    }
+    if (n <= 0) return;
+    if (SegCapacity() >= n) {
+        // Pieces kept from an earlier move would bring their states along.
+        std::fill_n(run_->Pieces(), n, KvSubSegment{});
+        return;
+    }
+    if (arena) {
+        Adopt(arena->Allocate(n), false);
+    } else {
+        Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(n)), n), true);
+    }
+}
+
+void KvNCBlock::Adopt(KvPieceRun* run, bool owned) {
+    if (run_) {
+        run->count = std::min(run_->count, run->capacity);
+        if (run->count > 0) std::copy_n(run_->Pieces(), run->count, run->Pieces());
+        run->extras = std::exchange(run_->extras, nullptr);
+        ReleaseRun();
+    }
+    run_ = run;
+    ownsRun_ = owned ? 1 : 0;
+}
+
+void KvNCBlock::ReleaseRun() {
+    if (ownsRun_) ::operator delete(run_);
+    run_ = nullptr;
+    ownsRun_ = 0;
+}
+
+void KvNCBlock::DropRun() {
+    if (!run_) return;
+    delete run_->extras;
+    ReleaseRun();
+}
+
+void KvNCBlock::Heap(int n) {
+    n = std::max(n, SegCount());
+    if (run_ && ownsRun_ && run_->capacity >= n) return;
+    Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(n)), n), true);
+}
+
+void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* to) {
+    const auto* at = reinterpret_cast<const std::byte*>(run_);
+    if (ownsRun_ || at < from || at >= end) return;
+    run_ = reinterpret_cast<KvPieceRun*>(to + (at - from));
 }
 
 void KvNCBlock::FreeSegments() {
-    // Pieces in an arena stay there until it is cleared.
-    if (ownsSegments_) delete[] segments_;
-    segments_ = nullptr;
-    segCount_ = 0;
-    segCapacity_ = 0;
-    ownsSegments_ = 0;
+    if (!run_) return;
+    std::vector<KvPieceExtras>* extras = std::exchange(run_->extras, nullptr);
+    if (extras) extras->resize(1);
+    ReleaseRun();
+    if (extras && !extras->front().Empty()) {
+        Heap(0);
+        run_->extras = extras;
+    } else {
+        delete extras;
+    }
 }
 
 void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, double pieceLength,
                            int feedValue) {
     if (i < 0) return;
-    GrowSegments(i + 1);
-    segments_[i].SetMove(motionValue, end, pieceLength, feedValue);
-    if (segCount_ < i + 1) segCount_ = i + 1;
+    if (i >= SegCapacity()) Heap(std::max(i + 1, 2 * SegCapacity()));
+    run_->count = std::max(run_->count, i + 1);
+    run_->Pieces()[i].SetMove(motionValue, end, pieceLength, feedValue);
+    ClearLayers(i);
 }
 
-KvSubSegment& KvNCBlock::GetSegment(int i) {
-    if (i >= 0 && i < segCount_) return segments_[i];
-    return *this;
+void KvNCBlock::SetMove(int motionValue, const KvCoordPoint& end, double pieceLength,
+                        int feedValue) {
+    KvSubSegment::SetMove(motionValue, end, pieceLength, feedValue);
+    ClearLayers(-1);
 }
 
-const KvSubSegment& KvNCBlock::GetSegment(int i) const {
-    if (i >= 0 && i < segCount_) return segments_[i];
-    return *this;
+void KvNCBlock::CopyOwnPieceTo(int i) {
+    if (i < 0 || i >= SegCount()) return;
+    run_->Pieces()[i] = *this;
+    // Copied first: making room for piece i's extras may move the own piece's.
+    KvPieceExtras copy;
+    if (const KvPieceExtras* own = Extras(-1)) copy = *own;
+    if (!copy.Empty() || Extras(i)) WritableExtras(i) = std::move(copy);
 }
 
-void KvNCBlock::AddSegmentNote(int i, std::int32_t key, std::int32_t a, std::int32_t b,
-                               std::int32_t c) {
-    GetSegment(i).AddNote(key, a, b, c);
-}
-
-void KvNCBlock::ClearSegmentNotes() {
-    for (int i = 0; i < segCount_; ++i) segments_[i].ClearNotes(false);
-    ClearNotes(false);
+int KvNCBlock::IndexOf(const KvSubSegment& piece) const {
+    if (!run_ || &piece < run_->Pieces() || &piece >= run_->Pieces() + run_->count) return -1;
+    return static_cast<int>(&piece - run_->Pieces());
 }
 
 double KvNCBlock::GetLength() const {
     double sum = 0.0;
-    for (int i = 0; i < segCount_; ++i) sum += segments_[i].length;
+    for (int i = 0; i < SegCount(); ++i) sum += run_->Pieces()[i].length;
     return sum + length;
+}
+
+const KvPieceExtras* KvNCBlock::Extras(int i) const {
+    if (!run_ || !run_->extras) return nullptr;
+    const std::size_t slot = static_cast<std::size_t>(Slot(i));
+    return slot < run_->extras->size() ? &(*run_->extras)[slot] : nullptr;
+}
+
+KvPieceExtras& KvNCBlock::WritableExtras(int i) {
+    const std::size_t slot = static_cast<std::size_t>(Slot(i));
+    if (!run_) Heap(0);
+    if (!run_->extras) run_->extras = new std::vector<KvPieceExtras>;
+    if (run_->extras->size() <= slot) run_->extras->resize(slot + 1);
+    return (*run_->extras)[slot];
+}
+
+void KvNCBlock::DropExtrasFrom(int i) {
+    if (!run_ || !run_->extras) return;
+    std::vector<KvPieceExtras>& extras = *run_->extras;
+    if (extras.size() > static_cast<std::size_t>(i) + 1)
+        extras.resize(static_cast<std::size_t>(i) + 1);
+}
+
+std::span<const KvNCAnnotation> KvNCBlock::Notes(int i) const {
+    const KvPieceExtras* extras = Extras(i);
+    return extras ? extras->notes.View() : std::span<const KvNCAnnotation>{};
+}
+
+std::span<KvNCAnnotation> KvNCBlock::Notes(int i) {
+    const KvPieceExtras* extras = Extras(i);
+    return extras ? WritableExtras(i).notes.View() : std::span<KvNCAnnotation>{};
+}
+
+void KvNCBlock::AddNote(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c) {
+    AddSegmentNote(-1, key, a, b, c);
+}
+
+void KvNCBlock::AddSegmentNote(int i, std::int32_t key, std::int32_t a, std::int32_t b,
+                               std::int32_t c) {
+    WritableExtras(i).notes.Add({key, a, b, c});
+}
+
+const KvNCAnnotation* KvNCBlock::FindNote(std::int32_t key, int i) const {
+    const std::span<const KvNCAnnotation> notes = Notes(i);
+    const std::size_t limit = std::min<std::size_t>(notes.size(), kNoteSearchLimit);
+    for (std::size_t k = 0; k < limit; ++k) {
+        if (notes[k].key == key) return &notes[k];
+    }
+    return nullptr;
+}
+
+KvNCAnnotation* KvNCBlock::FindNote(std::int32_t key, int i) {
+    return const_cast<KvNCAnnotation*>(std::as_const(*this).FindNote(key, i));
+}
+
+bool KvNCBlock::RemoveNote(std::int32_t key, int i) {
+    const KvNCAnnotation* note = FindNote(key, i);
+    if (!note) return false;
+    KvNoteList& notes = WritableExtras(i).notes;
+    notes.Erase(static_cast<std::size_t>(note - notes.View().data()));
+    return true;
+}
+
+int KvNCBlock::RemoveNotes(std::int32_t keyMask, int i) {
+    return Extras(i) ? WritableExtras(i).notes.EraseKeys(keyMask) : 0;
+}
+
+void KvNCBlock::ClearNotes(bool all, int i) {
+    if (!Extras(i)) return;
+    if (all) {
+        WritableExtras(i).notes.Clear();
+    } else {
+        RemoveNotes(kSimulationNoteKeys, i);
+    }
+}
+
+void KvNCBlock::ClearSegmentNotes() {
+    for (int i = -1; i < SegCount(); ++i) ClearNotes(false, i);
+}
+
+const KvLayerTable& KvNCBlock::Layers(int i) const {
+    static const KvLayerTable none;
+    const KvPieceExtras* extras = Extras(i);
+    return extras ? extras->layers : none;
+}
+
+KvLayerTable& KvNCBlock::WritableLayers(int i) {
+    return WritableExtras(i).layers;
+}
+
+void KvNCBlock::ClearLayers(int i) {
+    GetSegment(i).layerCount = 0;
+    if (Extras(i)) WritableExtras(i).layers.Clear();
+}
+
+double KvNCBlock::StoreLayers(int i, bool enabled, float addMax, float addCut,
+                              std::span<const float, KvLayerTable::kLayers + 1> source) {
+    ClearLayers(i);
+    const float largestDepth = source[KvLayerTable::kLayers];
+    if (!enabled || !(addMax < largestDepth)) return largestDepth;
+    int copied = 0;
+    while (copied<KvLayerTable::kLayers&& static_cast<double>(source[copied])> 1e-6) {
+        WritableLayers(i).SetAmount(copied, source[copied]);
+        ++copied;
+    }
+    if (copied == 0) return largestDepth;
+    GetSegment(i).layerCount = copied - 1;
+    return largestDepth - (copied - 1) * static_cast<double>(addCut);
 }
 
 namespace {
@@ -365,7 +442,7 @@ bool TakesApproachFeed(const KvNCBlock& block) {
 bool KvNCBlock::SetOptFeedForward(int feedValue) {
     if (!TakesApproachFeed(*this)) return false;
     for (int i = 0; i < PieceCount(); ++i) {
-        KvSubSegment& piece = i < segCount_ ? segments_[i] : *this;
+        KvSubSegment& piece = GetSegment(i);
         if (piece.cutState != 0) return false;
         piece.optFeed = feedValue;
     }
@@ -375,7 +452,7 @@ bool KvNCBlock::SetOptFeedForward(int feedValue) {
 bool KvNCBlock::SetOptFeedBackward(int feedValue) {
     if (!TakesApproachFeed(*this)) return false;
     for (int i = PieceCount() - 1; i >= 0; --i) {
-        KvSubSegment& piece = i < segCount_ ? segments_[i] : *this;
+        KvSubSegment& piece = GetSegment(i);
         if (piece.cutState != 0) return false;
         piece.optFeed = feedValue;
     }

@@ -7,9 +7,10 @@
 // for i < SegCount(), and the block itself for i = -1 and for any i >= SegCount(). The block's
 // `length` covers only its last piece; GetLength() sums all of them.
 //
-// Each piece carries keyed notes (sub-program calls, T and S words, work offsets from the
+// Each piece may carry keyed notes (sub-program calls, T and S words, work offsets from the
 // interpreter; air-cut intervals and clearance heights from the simulation) and, only where the
-// depth-layer passes fill them, the removed amount and the feed of each of 51 depth layers.
+// depth-layer passes fill them, the removed amount and the feed of each of 51 depth layers. The
+// block keeps both for all its pieces.
 
 #include <array>
 #include <cstddef>
@@ -130,87 +131,83 @@ private:
     std::unique_ptr<std::vector<KvNCAnnotation>> notes_;
 };
 
-// One coordinate of a piece's end point, in millimetres on the resolution grid (a value
-// KvCoordValue::Quantize gives): the units follow from the millimetres, so the double alone is
-// kept.
-struct KvPieceCoord {
-    double mm = 0.0;
-
-    KvPieceCoord() = default;
-    KvPieceCoord(const KvCoordValue& value) : mm(value.mm) {}
-    KvPieceCoord& operator=(const KvCoordValue& value) {
-        mm = value.mm;
-        return *this;
-    }
-    // The value quantised: set, exact, its units from the millimetres.
-    KvCoordValue Value() const { return KvCoordValue::Quantize(mm); }
-    std::int32_t Units() const { return Value().units; }
-};
-
-// One piece of a move; also the head of every block. The members are ordered so that the
-// piece packs into 80 bytes.
-struct KvSubSegment {
-    KvPieceCoord x, y, z;  // end point of the piece, mm
-    double length = 0.0;   // mm
+// The notes and depth layers of one piece, held by its block (KvNCBlock::Notes, ::Layers):
+// nearly every piece has neither.
+struct KvPieceExtras {
+    KvNoteList notes;
     KvLayerTable layers;
 
-private:
-    // Here rather than last, so that the bytes below end the piece and the block's own members
-    // can fill the rest of its last 8 bytes.
-    KvNoteList notes_;
+    bool Empty() const { return notes.View().empty() && !layers.IsAllocated(); }
+};
 
-public:
-    float volume = 0.0f;          // removed volume, mm3 (negative: air)
-    float calcVolume = 0.0f;      // the volume the feed calculation uses
-    float outLength = 0.0f;       // length last written, or height of a clearance raise
-    std::int32_t feed = 0;        // programmed F, mm/min
-    std::int32_t optFeed = 0;     // optimised F; -1 on the rapid part of a split rapid move
-    std::int32_t layerCount = 0;  // index of the last non-empty depth layer
+// One coordinate of a piece's end point: a count of resolution units (1000 per millimetre). A
+// piece's end lies on that grid, so the count alone is kept and the millimetres follow from it
+// exactly as KvCoordValue::Quantize gives them.
+struct KvPieceCoord {
+    std::int32_t units = 0;
+
+    KvPieceCoord() = default;
+    KvPieceCoord(const KvCoordValue& value) : units(KvCoordValue::Quantize(value.mm).units) {}
+    KvPieceCoord& operator=(const KvCoordValue& value) {
+        units = KvCoordValue::Quantize(value.mm).units;
+        return *this;
+    }
+    double mm() const { return static_cast<double>(units) / KvCoordValue::kResolution; }
+    // The value: set, exact, the millimetres from the units.
+    KvCoordValue Value() const;
+    std::int32_t Units() const { return units; }
+};
+
+// One piece of a move; also the head of every block. A long program holds millions of them, so
+// a piece holds only what every piece needs, 40 bytes of it: its notes and depth layers are
+// kept by its block, the length last written by the block alone (only its own is read), and
+// the small states share bytes.
+struct KvSubSegment {
+    double length = 0.0;       // mm
+    KvPieceCoord x, y, z;      // end point of the piece
+    float volume = 0.0f;       // removed volume, mm3 (negative: air)
+    float calcVolume = 0.0f;   // the volume the feed calculation uses
+    std::int32_t feed = 0;     // programmed F, mm/min
+    std::int32_t optFeed = 0;  // optimised F; -1 on the rapid part of a split rapid move
     std::uint8_t motion = kMotionNone;
-    std::uint8_t valid = 0;        // 1 when the piece holds a move
-    std::uint8_t cutState = 0;     // 0 no cut, 1 cut, 2 touched within the tolerance only
-    std::uint8_t contactKind = 0;  // 0 none; 2, 3, 4 side in contact; 5 steep wall
-    std::uint8_t simFlag = 0;      // removed hard material
+    // Index of the last non-empty depth layer (at most KvLayerTable::kLayers - 1).
+    std::int32_t layerCount : 8 = 0;
+    std::uint8_t valid : 1 = 0;        // 1 when the piece holds a move
+    std::uint8_t cutState : 2 = 0;     // 0 no cut, 1 cut, 2 touched within the tolerance only
+    std::uint8_t contactKind : 3 = 0;  // 0 none; 2, 3, 4 side in contact; 5 steep wall
+    std::uint8_t simFlag : 1 = 0;      // removed hard material
 
-    // The end point, quantised.
+    // The end point.
     KvCoordPoint Point() const { return {x.Value(), y.Value(), z.Value()}; }
-    // Takes the millimetres of the point (a point the interpreter made is on the grid).
+    // Takes the point, quantised.
     void SetPoint(const KvCoordPoint& p);
 
     // A move to the end point (quantised): feed and optimised feed, length, no volume, valid,
-    // cut state 1, no contact, no hard material, layers cleared. Notes stay.
+    // cut state 1, no contact, no hard material, no depth layers.
     void SetMove(int motion, const KvCoordPoint& end, double length, int feed);
-    // Copies everything of the source's head, coordinates re-quantised, notes and layers deep.
-    void CopyHead(const KvSubSegment& source);
+};
 
-    // Notes, in the order they were added. Searches and single removals look at the first
-    // kNoteSearchLimit notes only.
-    static constexpr int kNoteSearchLimit = 100;
-    void AddNote(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
-    const KvNCAnnotation* FindNote(std::int32_t key) const;
-    KvNCAnnotation* FindNote(std::int32_t key);
-    // Removes the first note with the key; true when one was removed.
-    bool RemoveNote(std::int32_t key);
-    // Removes every note whose key is in the mask; returns how many.
-    int RemoveNotes(std::int32_t keyMask);
-    // all: every note; otherwise every note the simulation adds, keeping the interpreter's.
-    void ClearNotes(bool all);
-    std::span<const KvNCAnnotation> Notes() const { return notes_.View(); }
-    // The notes with their values to change (keys are the caller's to keep).
-    std::span<KvNCAnnotation> Notes() { return notes_.View(); }
+// The sub-segments of one block: this header, then `capacity` pieces in the same memory (from
+// the heap, or from the program's arena). It also holds the notes and layers of all the block's
+// pieces, so that a block without them pays nothing but one pointer.
+struct KvPieceRun {
+    std::int32_t count = 0;     // sub-segments in use
+    std::int32_t capacity = 0;  // sub-segments that follow the header
+    // [0] the block's own piece, [i + 1] sub-segment i; as long as the last piece that has any.
+    // Owned by the block, which frees it whichever memory the header lies in.
+    std::vector<KvPieceExtras>* extras = nullptr;
 
-    // layerCount 0 and every layer amount and feed 0.
-    void ClearLayers();
-    // Clears the layers, then, when enabled and addMax is below the largest depth
-    // (source[51]), copies the layer amounts source[0..50] up to the first one of 1e-6 or less;
-    // layerCount becomes the index of the last copied layer. Returns the depth of one pass: the
-    // largest depth less layerCount x addCut (the largest depth when nothing was copied).
-    double StoreLayers(bool enabled, float addMax, float addCut,
-                       std::span<const float, KvLayerTable::kLayers + 1> source);
+    KvSubSegment* Pieces();
+    const KvSubSegment* Pieces() const;
+    // The bytes of a run of n pieces, the header included.
+    static std::size_t BytesFor(int n);
+    // A run of n fresh pieces made in the memory (BytesFor(n) bytes, aligned as a run).
+    static KvPieceRun* Make(void* memory, int n);
 };
 
 // One NC line: the head (its own, last piece) and the line's modal state. The line's own
-// members fill the head's tail, so that a block takes 128 bytes.
+// members fill 40 bytes after the head, the first of them the head's last, so that a block
+// takes 80 bytes.
 class KvNCBlock : public KvSubSegment {
 public:
     // Move classes (see the interpreter).
@@ -227,45 +224,91 @@ public:
         kClass3D = 255,  // also "none" before interpretation
     };
 
-    KvNCBlock() = default;
-    KvNCBlock(const KvNCBlock& other) { CopyFrom(other); }
+    KvNCBlock() : ownsRun_(0) {}
+    KvNCBlock(const KvNCBlock& other) : KvNCBlock() { CopyFrom(other); }
     KvNCBlock& operator=(const KvNCBlock& other);
     KvNCBlock(KvNCBlock&& other) noexcept;
     KvNCBlock& operator=(KvNCBlock&& other) noexcept;
     ~KvNCBlock();
 
-    // Frees the pieces; valid 0, topHeight -1e10, moveClass 255, errorFlags 0, warnings 0,
-    // rapidCutDepth 0, axisMask 0.
+    // Frees the pieces (the own piece's notes stay); valid 0, topHeight -1e10, moveClass 255,
+    // errorFlags 0, warnings 0, rapidCutDepth 0, axisMask 0.
     void Reset();
-    // Copies every field: text pointer, modal bytes, flags, the sub-segments in use and the head
-    // (coordinates re-quantised, notes deep).
+    // Copies every field: text pointer, modal bytes, flags, the sub-segments in use and the head,
+    // notes and layers deep.
     void CopyFrom(const KvNCBlock& source);
 
     // Pieces.
-    int SegCount() const { return segCount_; }
-    int SegCapacity() const { return segCapacity_; }
+    int SegCount() const { return run_ ? run_->count : 0; }
+    int SegCapacity() const { return run_ ? run_->capacity : 0; }
     // Clamped to 0..SegCapacity().
     void SetSegCount(int count);
-    // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes) available.
-    // Storage that has to be made comes from the heap, or from the program's arena when one is
-    // given; the block owns the former and only points into the latter, which must outlive it
-    // or see it freed first (KvNCData::ReleasePieces).
+    // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes or layers)
+    // available. Storage that has to be made comes from the heap, or from the program's arena
+    // when one is given; the block owns the former and only points into the latter, which must
+    // outlive it or see it freed first (KvNCData::ReleasePieces).
     void ReserveSegments(int n);
     void ReserveSegments(int n, KvPieceArena& arena);
-    // No sub-segment, and their storage given back (or left to the arena).
+    // The run of sub-segments, when it lay in [from, end) of an arena's memory that moved to
+    // `to` (KvPieceArena::TrimLast), points there.
+    void MoveRun(const std::byte* from, const std::byte* end, std::byte* to);
+    // No sub-segment, and their storage given back (or left to the arena). The own piece keeps
+    // its notes and layers.
     void FreeSegments();
-    // Makes piece i (0 <= i) a move, growing the storage when needed; the count in use grows
-    // to i + 1 when it was below. Negative i is ignored.
+    // Makes piece i (0 <= i) a move without layers, growing the storage when needed; the count
+    // in use grows to i + 1 when it was below. Negative i is ignored.
     void SetSegment(int i, int motion, const KvCoordPoint& end, double length, int feed);
+    // The block's own piece a move (KvSubSegment::SetMove), its layers dropped.
+    void SetMove(int motion, const KvCoordPoint& end, double length, int feed);
+    // Sub-segment i (0 <= i < SegCount()) becomes a copy of the block's own piece, its notes and
+    // layers included.
+    void CopyOwnPieceTo(int i);
     // Piece i: a sub-segment for 0 <= i < SegCount(), else the block itself.
-    KvSubSegment& GetSegment(int i);
-    const KvSubSegment& GetSegment(int i) const;
-    int PieceCount() const { return segCount_ + 1; }
-    void AddSegmentNote(int i, std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
-    // ClearNotes(false) on every piece, the block's own included.
-    void ClearSegmentNotes();
+    KvSubSegment& GetSegment(int i) {
+        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        return *this;
+    }
+    const KvSubSegment& GetSegment(int i) const {
+        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        return *this;
+    }
+    int PieceCount() const { return SegCount() + 1; }
+    // The index GetSegment takes for one of the block's pieces: -1 for the block itself.
+    int IndexOf(const KvSubSegment& piece) const;
     // Sum of the lengths of all pieces.
     double GetLength() const;
+
+    // Notes of piece i (as GetSegment takes it), in the order they were added; without an index
+    // those of the block's own piece. Searches and single removals look at the first
+    // kNoteSearchLimit notes only.
+    static constexpr int kNoteSearchLimit = 100;
+    std::span<const KvNCAnnotation> Notes(int i = -1) const;
+    // The notes with their values to change (keys are the caller's to keep).
+    std::span<KvNCAnnotation> Notes(int i = -1);
+    void AddNote(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
+    void AddSegmentNote(int i, std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
+    const KvNCAnnotation* FindNote(std::int32_t key, int i = -1) const;
+    KvNCAnnotation* FindNote(std::int32_t key, int i = -1);
+    // Removes the first note with the key; true when one was removed.
+    bool RemoveNote(std::int32_t key, int i = -1);
+    // Removes every note whose key is in the mask; returns how many.
+    int RemoveNotes(std::int32_t keyMask, int i = -1);
+    // all: every note; otherwise every note the simulation adds, keeping the interpreter's.
+    void ClearNotes(bool all, int i = -1);
+    // ClearNotes(false) on every piece, the block's own included.
+    void ClearSegmentNotes();
+
+    // Depth layers of piece i (as GetSegment takes it); a piece without them reads 0.
+    const KvLayerTable& Layers(int i = -1) const;
+    KvLayerTable& WritableLayers(int i = -1);
+    // layerCount 0 and every layer amount and feed 0.
+    void ClearLayers(int i = -1);
+    // Clears piece i's layers, then, when enabled and addMax is below the largest depth
+    // (source[51]), copies the layer amounts source[0..50] up to the first one of 1e-6 or less;
+    // its layerCount becomes the index of the last copied layer. Returns the depth of one pass:
+    // the largest depth less layerCount x addCut (the largest depth when nothing was copied).
+    double StoreLayers(int i, bool enabled, float addMax, float addCut,
+                       std::span<const float, KvLayerTable::kLayers + 1> source);
 
     // For a block that moves at feed and is not a Z-only move: sets the optimised feed on the
     // pieces from the first (from the last) up to the first piece that cuts; true when every
@@ -282,36 +325,61 @@ public:
     // 0 (output untouched) when there is no S word or it does not read.
     int ScaleSpindleWord(double factor, std::string& output) const;
 
-    std::uint8_t distanceMode = 0;  // 90, 91, 92; 0 before interpretation
-    std::uint8_t motionCode = 255;  // modal motion: 0..3, 60, 73..89, 92; 255 none
-    std::uint8_t moveClass = kClass3D;
-    std::uint8_t axisMask = 0;  // bit 0 X, 1 Y, 2 Z
-    std::uint8_t compMode = 0;  // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
-    std::uint8_t plane = 17;
-    std::uint8_t endFlags = 0;  // KvBlockEnd bits
-    std::uint8_t forceCut = 0;  // bit 0: small area, counted as cut without volume
-    std::uint8_t warnings = 0;  // KvBlockWarning bits the interpreter found
+    // The plane: 17, 18 or 19 (G17 XY, G18 ZX, G19 YZ).
+    int Plane() const { return 17 + planeOffset_; }
+    // Takes 17, 18 or 19; any other code leaves the plane as it is.
+    void SetPlane(int code) {
+        if (code >= 17 && code <= 19) planeOffset_ = static_cast<std::uint8_t>(code - 17);
+    }
+
+    static constexpr float kNoTopHeight = -1.0e10f;
+
+    std::uint8_t moveClass = kClass3D;  // in the head's last byte
+    const char* text = nullptr;         // the line inside the program's text buffer (not owned)
 
 private:
-    std::uint8_t ownsSegments_ = 0;  // the storage is the block's own, not an arena's
+    KvPieceRun* run_ = nullptr;  // sub-segments, notes and layers; none when it has none
 
 public:
     std::uint32_t errorFlags = 0;
     float rapidCutDepth = 0.0f;
     float topHeight = kNoTopHeight;
     std::int32_t seqNo = 0;
-    const char* text = nullptr;  // the line inside the program's text buffer (not owned)
-
-    static constexpr float kNoTopHeight = -1.0e10f;
+    // Length of the own piece as last written, or the height of a clearance raise.
+    float outLength = 0.0f;
+    std::uint8_t motionCode = 255;      // modal motion: 0..3, 60, 73..89, 92; 255 none
+    std::uint8_t distanceMode : 7 = 0;  // 90, 91, 92; 0 before interpretation
+    std::uint8_t endFlags : 3 = 0;      // KvBlockEnd bits
+    std::uint8_t compMode : 3 = 0;      // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
 
 private:
-    // Storage for at least n sub-segments (from the heap), those in use kept; fresh ones past
-    // them.
-    void GrowSegments(int n);
-    // The first n sub-segments fresh again.
-    void RefreshSegments(int n);
+    // The plane as G17, G18, G19 less 17, so that it takes two bits (Plane, SetPlane).
+    std::uint8_t planeOffset_ : 2 = 0;
+    std::uint8_t ownsRun_ : 1;  // the run is the block's own (heap), not an arena's
 
-    std::int32_t segCount_ = 0;
-    std::int32_t segCapacity_ = 0;
-    KvSubSegment* segments_ = nullptr;
+public:
+    std::uint8_t axisMask : 3 = 0;  // bit 0 X, 1 Y, 2 Z
+    std::uint8_t forceCut : 1 = 0;  // bit 0: small area, counted as cut without volume
+    std::uint8_t warnings : 3 = 0;  // KvBlockWarning bits the interpreter found
+
+private:
+    // The slot of piece i in the run's extras.
+    int Slot(int i) const { return run_ && i >= 0 && i < run_->count ? i + 1 : 0; }
+    const KvPieceExtras* Extras(int i) const;
+    KvPieceExtras& WritableExtras(int i);
+    // Drops the extras of the sub-segments from index i on (the own piece's stay).
+    void DropExtrasFrom(int i);
+    void ReserveSegments(int n, KvPieceArena* arena);
+    // A run of the heap for at least n sub-segments unless the block owns one; those in use
+    // and the extras move into it.
+    void Heap(int n);
+    // Takes the run: the sub-segments in use (as many as it holds) and the extras move into it,
+    // the old run's storage is given back.
+    void Adopt(KvPieceRun* run, bool owned);
+    // Gives the run's storage back (the extras are the caller's).
+    void ReleaseRun();
+    // The run and the extras given back.
+    void DropRun();
+    // The block's own fields (not the head's) from another block.
+    void TakeLineFields(const KvNCBlock& source);
 };

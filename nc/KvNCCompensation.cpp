@@ -60,8 +60,9 @@ void KvNCCompensation::MoveLastEnd(std::span<KvNCBlock> blocks, double x, double
     block.y = KvCoordValue::Quantize(y);
     if (!lastIsArc_) {
         // The move's last piece keeps its start; its length follows the moved end.
-        block.length = std::hypot(block.x.mm - lastPieceStart_[0], block.y.mm - lastPieceStart_[1],
-                                  block.z.mm - lastPieceStart_[2]);
+        block.length =
+            std::hypot(block.x.mm() - lastPieceStart_[0], block.y.mm() - lastPieceStart_[1],
+                       block.z.mm() - lastPieceStart_[2]);
     }
 }
 

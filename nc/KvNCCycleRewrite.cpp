@@ -100,12 +100,12 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
             emit(text);
             continue;
         }
-        double height = reference ? reference->FindReferenceZ(block.x.mm, block.y.mm) : -1.0e6;
+        double height = reference ? reference->FindReferenceZ(block.x.mm(), block.y.mm()) : -1.0e6;
         if (height <= kNoReference) height = block.topHeight;
         if (height <= kNoReference) {
             if (report) {
                 report->AddText(kErrorLevel,
-                                FormatText(kNoReferenceZText, {block.x.mm, block.y.mm}));
+                                FormatText(kNoReferenceZText, {block.x.mm(), block.y.mm()}));
             }
             emit(text);
             continue;

@@ -4,6 +4,12 @@
 
 #include "nc/KvNCTokenizer.h"
 
+namespace {
+
+constexpr std::uint32_t kAllErrorFlags = 0xFFFFFFFFu;
+
+}  // namespace
+
 KvNCData::KvNCData(int slotNumber, const KvCalcSetData& calcDefaults)
     : slot(slotNumber), calcDefaults_(&calcDefaults) {
     ClearProgram(true);
@@ -29,6 +35,7 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     targetVolume = 0.0;
     errorMask = 0;
     errorBlockCount = 0;
+    released_.reset();
     view = KvNCViewData{};
     startPoint = QuantizePoint({0, 0, 0});
     displayOrigin = QuantizePoint({0, 0, 0});
@@ -68,6 +75,26 @@ bool KvNCData::ReserveBlocks(int n) {
 void KvNCData::ReleasePieces() {
     for (KvNCBlock& block : blocks) block.FreeSegments();
     pieceArena.Clear();
+}
+
+void KvNCData::ReleaseBlocks() {
+    released_ =
+        ReleasedCounts{.blocks = blockCount, .errorBlocks = CountErrorBlocks(kAllErrorFlags)};
+    // The blocks first: those with pieces in the arena must not outlive it.
+    decltype(blocks)().swap(blocks);
+    blockCount = 0;
+    pieceArena.Clear();
+    std::string().swap(text);
+}
+
+int KvNCData::ReportedErrorBlocks() {
+    return released_ ? released_->errorBlocks : CountErrorBlocks(kAllErrorFlags);
+}
+
+void KvNCData::TrimPieces() {
+    const KvPieceArena::Moved moved = pieceArena.TrimLast();
+    if (!moved.from) return;
+    for (KvNCBlock& block : blocks) block.MoveRun(moved.from, moved.end, moved.to);
 }
 
 void KvNCData::SetStartCoord(const KvCoordPoint& point, bool store) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,6 +112,15 @@ public:
     bool ReserveBlocks(int n);
     // Every block without sub-segments, and the piece arena empty.
     void ReleasePieces();
+    // The piece arena's unused room given back once the pieces are made.
+    void TrimPieces();
+    // Gives back the blocks, their pieces and the text of a program nothing will read again
+    // (a batch run's step once its outputs are written), keeping what the project report
+    // counts of them (ReportedBlockCount, ReportedErrorBlocks).
+    void ReleaseBlocks();
+    // The lines and the blocks with any error flag, also after ReleaseBlocks.
+    int ReportedBlockCount() const { return released_ ? released_->blocks : blockCount; }
+    int ReportedErrorBlocks();
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.
@@ -450,11 +460,17 @@ public:
 
 private:
     const KvCalcSetData* calcDefaults_;
+    // What the project report counts of blocks that ReleaseBlocks gave back.
+    struct ReleasedCounts {
+        std::int32_t blocks = 0;
+        std::int32_t errorBlocks = 0;
+    };
+    std::optional<ReleasedCounts> released_;
 
-    // Takes the lines (NUL-terminated, beginning at the given offsets of the buffer) as the
-    // program's text and blocks, the blocks fresh. False (nothing changed) when the blocks
-    // cannot be had.
-    bool AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts);
+    // Takes the buffer's lines (each ended by a NUL, one after another from its start; the
+    // count given) as the program's text and blocks, the blocks fresh. False (nothing changed)
+    // when the blocks cannot be had.
+    bool AdoptLines(std::string& buffer, std::size_t lineCount);
     // Reports that memory ran out while the file was read; returns -1.
     static int RefuseForMemory(const std::string& fileName);
 };

@@ -208,9 +208,9 @@ bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio
                 ++keptPieces;
             }
             for (int j = 0; j < piece.layerCount; ++j) {
-                const int lf = CalcFeed(piece, piece.layers.Amount(j), factor, previousFeed,
+                const int lf = CalcFeed(piece, block.Layers(k).Amount(j), factor, previousFeed,
                                         2 * riseRatio - 1);
-                piece.layers.SetFeed(j, lf > 0 ? lf : piece.feed);
+                block.WritableLayers(k).SetFeed(j, lf > 0 ? lf : piece.feed);
             }
         }
         previousFeed = fixed || !result ? -1 : piece.optFeed;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -25,6 +28,9 @@ constexpr int kFeedGroups = 8;
 // A tool diameter below this is no diameter.
 constexpr double kMinDiameter = 0.001;
 constexpr double kDefaultDiameter = 10;
+// The piece arena's allowance outside the blocks' interpretation: the sub-division of
+// compensated moves keeps the program's limit itself.
+constexpr std::size_t kNoAllowance = std::numeric_limits<std::size_t>::max();
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -98,7 +104,9 @@ int KvNCInterpreter::Run(int firstSlot) {
     try {
         ReadSettings();
         Start(firstSlot);
-        return InterpretAll();
+        const int result = InterpretAll();
+        program_.TrimPieces();
+        return result;
     } catch (const std::bad_alloc&) {
         // What the run made goes first, so that there is memory for the message.
         ForgetFrom(0);
@@ -109,8 +117,21 @@ int KvNCInterpreter::Run(int firstSlot) {
 }
 
 int KvNCInterpreter::InterpretAll() {
+    KvPieceArena& arena = program_.pieceArena;
     for (int i = 0; i < program_.blockCount; ++i) {
-        if (!InterpretBlock(i)) {
+        // What is left of the program's limit bounds the block's pieces before they are made.
+        const std::int64_t left = std::max<std::int64_t>(program_.limits.maxPieces - pieces_, 0);
+        arena.SetAllowance(arena.Count() + static_cast<std::size_t>(left));
+        bool interpreted = false;
+        try {
+            interpreted = InterpretBlock(i);
+        } catch (const KvPieceArena::PastAllowance&) {
+            // The block's pieces would pass the program's limit: refused before they are made.
+            RefuseTooManyPieces();
+            ForgetFrom(i);
+            return 0;
+        }
+        if (!interpreted) {
             ForgetFrom(i + 1);
             return 0;
         }
@@ -119,6 +140,7 @@ int KvNCInterpreter::InterpretAll() {
             return 0;
         }
     }
+    arena.SetAllowance(kNoAllowance);
     return Finish() ? 1 : 0;
 }
 
@@ -185,7 +207,7 @@ void KvNCInterpreter::Start(int firstSlot) {
 
 void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.distanceMode = static_cast<std::uint8_t>(distanceMode_);
-    block.plane = static_cast<std::uint8_t>(plane_);
+    block.SetPlane(plane_);
     block.axisMask = 7;
     block.SetPoint(lastEnd_);
     block.length = 0;
@@ -418,7 +440,7 @@ void KvNCInterpreter::ReadGCode(KvNCBlock& block, int code, BlockWords& w) {
         case 18:
         case 19:
             plane_ = code;
-            block.plane = static_cast<std::uint8_t>(code);
+            block.SetPlane(code);
             break;
         case 40:
             comp_.Cancel();

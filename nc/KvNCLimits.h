@@ -18,7 +18,8 @@ struct KvNCLimits {
     // length no machine has (from a damaged file) then makes longer pieces, not more of them.
     int maxMovePieces = 10'000;
     // Pieces of one interpreted program: every moving block's own piece and its sub-segments.
-    // A piece takes 80 bytes, so the limit holds a program's pieces to about 800 MB.
+    // A piece takes 40 bytes, so the limit holds a program's pieces to about 400 MB; the pieces
+    // of a move past it are refused before they are made.
     std::int64_t maxPieces = 10'000'000;
     // Radius of an arc, mm. A larger one (R1e15 from a damaged file) is no arc any machine
     // runs: its chords would be lost in rounding.

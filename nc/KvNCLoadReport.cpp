@@ -25,8 +25,8 @@ constexpr int kDefaultTeeth = 2;
 constexpr float kShortestDivisor = 1.0e-6f;
 
 std::string EndPoint(const KvSubSegment& piece) {
-    return "(" + vq::FormatFixed(piece.x.mm, 4) + " " + vq::FormatFixed(piece.y.mm, 4) + " " +
-           vq::FormatFixed(piece.z.mm, 4) + ")";
+    return "(" + vq::FormatFixed(piece.x.mm(), 4) + " " + vq::FormatFixed(piece.y.mm(), 4) + " " +
+           vq::FormatFixed(piece.z.mm(), 4) + ")";
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ namespace {
 
 // The lines of a file as they go into the text buffer.
 struct LoadedText {
-    std::string buffer;
-    std::vector<std::size_t> starts;  // where each line begins in the buffer
+    std::string buffer;  // the lines one after another, each ended by a NUL
+    std::size_t lines = 0;
 };
 
 // The physical lines of the bytes, an upper bound of the lines a program gets.
@@ -57,57 +57,68 @@ void ForEachLine(std::string_view bytes, Take take) {
     });
 }
 
-// Gathers the lines into the text's buffer, each ended by a NUL, noting where each begins: empty
-// lines are dropped; with joins, a line ending in "~" takes the next physical line in place of
-// the "~" (once: a joined line is not joined again), and a "~" on the last line drops that line.
-// Line(line, put) hands the parts of the line to put, which writes them at At() and moves it on.
+// Gathers the lines into the text's buffer, each ended by a NUL, counting them: empty lines are
+// dropped; with joins, a line ending in "~" takes the next physical line in place of the "~"
+// (once: a joined line is not joined again), and a "~" on the last line drops that line. A NUL
+// byte inside a line ends its text there (the line stays a line, be its text empty), so that
+// every line of the buffer is one line of the file. Line(line, put) hands the parts of the line
+// to put, which writes them at At() and moves it on.
 class LineCollector {
 public:
     LineCollector(LoadedText& out, bool joins) : out_(out), joins_(joins) {}
 
     template <typename Put>
     void Line(std::string_view line, Put put) {
+        auto keep = [&](std::string_view part) {
+            if (part.empty() || cut_) return;
+            filled_ = true;
+            const std::size_t nul = part.find('\0');
+            cut_ = nul != std::string_view::npos;
+            put(part.substr(0, nul));
+        };
         if (joining_) {
-            put(line);
+            keep(line);
             End();
             joining_ = false;
         } else if (line.empty()) {
             return;
         } else if (joins_ && line.ends_with('~')) {
             Open();
-            put(line.substr(0, line.size() - 1));
+            keep(line.substr(0, line.size() - 1));
             joining_ = true;
         } else {
             Open();
-            put(line);
+            keep(line);
             End();
         }
     }
     // The size of the text kept.
     std::size_t Finish() {
-        if (joining_) {
-            at_ = out_.starts.back();
-            out_.starts.pop_back();
-        }
+        if (joining_) at_ = open_;
         return at_;
     }
     std::size_t& At() { return at_; }
 
 private:
-    void Open() { out_.starts.push_back(at_); }
+    void Open() {
+        open_ = at_;
+        filled_ = false;
+        cut_ = false;
+    }
     // A line closed empty (a "~" joined with an empty line) is dropped like any empty line.
     void End() {
-        if (at_ == out_.starts.back()) {
-            out_.starts.pop_back();
-            return;
-        }
+        if (!filled_) return;
         out_.buffer[at_++] = '\0';
+        ++out_.lines;
     }
 
     LoadedText& out_;
     bool joins_;
     bool joining_ = false;
     std::size_t at_ = 0;
+    std::size_t open_ = 0;  // where the line being gathered begins
+    bool filled_ = false;   // it has bytes (its text may still be empty: a NUL first)
+    bool cut_ = false;      // a NUL ended its text
 };
 
 // ASCII text (nearly every NC file) is gathered where it stands: each line moves up over the
@@ -143,18 +154,22 @@ void CollectDecoded(LoadedText& text, bool joins) {
     text.buffer.resize(lines.Finish());
 }
 
-void CollectLines(LoadedText& text, std::size_t lineCount, bool joins) {
-    text.starts.reserve(lineCount);
+void CollectLines(LoadedText& text, bool joins) {
     if (IsAscii(text.buffer)) {
         CollectInPlace(text, joins);
     } else {
         CollectDecoded(text, joins);
     }
+    // The room of the line ends and joins goes back: the text is held as long as the program.
+    text.buffer.shrink_to_fit();
 }
 
 bool AllBlank(const LoadedText& text) {
-    return std::ranges::all_of(
-        text.starts, [&text](std::size_t start) { return IsBlank(text.buffer.c_str() + start); });
+    const char* const end = text.buffer.data() + text.buffer.size();
+    for (const char* line = text.buffer.data(); line < end; line += std::strlen(line) + 1) {
+        if (!IsBlank(line)) return false;
+    }
+    return true;
 }
 
 // Shows why the file is not loaded; returns -3.
@@ -176,7 +191,7 @@ int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins,
         return Refuse(NcMessage::kTooManyLines, {std::to_string(limits.maxLines), fileName});
     }
     text.buffer = std::move(read.bytes);
-    CollectLines(text, lineCount, joins);
+    CollectLines(text, joins);
     return 1;
 }
 
@@ -204,7 +219,7 @@ int KvNCData::LoadFile(const KvNCRunEnv& env, const std::string& fileName, int s
     if (read == 1 && AllBlank(loaded)) read = Refuse(NcMessage::kNoNcData, {fileName});
     if (read == -3) flags.refused = 1;
     if (read != 1) return read;
-    if (!AdoptLines(loaded.buffer, loaded.starts)) return RefuseForMemory(fileName);
+    if (!AdoptLines(loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     dialect = IsScriptFile(fileName) ? kDialectScript : kDialectIso;
     flags.read = 1;
@@ -225,29 +240,31 @@ int KvNCData::LoadText(const std::string& fileName) {
     } catch (const std::bad_alloc&) {
         return RefuseForMemory(fileName);
     }
-    if (loaded.starts.empty()) return -1;
-    if (!AdoptLines(loaded.buffer, loaded.starts)) return RefuseForMemory(fileName);
+    if (loaded.lines == 0) return -1;
+    if (!AdoptLines(loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     flags.read = 1;
     return 1;
 }
 
-bool KvNCData::AdoptLines(std::string& buffer, const std::vector<std::size_t>& starts) {
+bool KvNCData::AdoptLines(std::string& buffer, std::size_t lineCount) {
     const std::size_t held = blocks.size();
-    if (starts.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        !ReserveBlocks(static_cast<int>(starts.size()))) {
+    if (lineCount > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !ReserveBlocks(static_cast<int>(lineCount))) {
         return false;
     }
     ReleasePieces();
     text.swap(buffer);
-    blockCount = static_cast<std::int32_t>(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
+    blockCount = static_cast<std::int32_t>(lineCount);
+    const char* line = text.data();
+    for (std::size_t i = 0; i < lineCount; ++i) {
         KvNCBlock& block = blocks[i];
         // Blocks the array just grew by are fresh already.
         if (i < held) block = KvNCBlock{};
-        block.text = text.data() + starts[i];
+        block.text = line;
+        line += std::strlen(line) + 1;
     }
     // Blocks past the count must not point into the buffer that was given back.
-    for (std::size_t i = starts.size(); i < blocks.size(); ++i) blocks[i].text = nullptr;
+    for (std::size_t i = lineCount; i < blocks.size(); ++i) blocks[i].text = nullptr;
     return true;
 }

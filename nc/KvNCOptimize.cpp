@@ -49,6 +49,15 @@ void Say(KvErrorFile* report, int colour, std::string_view text) {
     if (report) report->AddText(colour, text);
 }
 
+// The CSV load report when CREATE-CSV asks for one. Its name when it was asked for and not
+// written (empty when the name itself was refused), otherwise nothing.
+std::optional<std::string> WriteLoadReport(const KvNCData& program, const KvOptimizeEnv& env) {
+    if (env.createCsv == 0) return std::nullopt;
+    const std::string csv = program.GetCsvName(env.naming, nullptr);
+    if (!csv.empty() && program.WriteCsvReport(csv, env.rapidFeed) == 1) return std::nullopt;
+    return csv;
+}
+
 }  // namespace
 
 int KvNCData::GatherFeedPieces(int& block, int& piece, std::span<KvSubSegment*> list,
@@ -160,7 +169,7 @@ bool KvNCData::FindLayerRun(int block, int piece, int& endBlock, int& endPiece,
     while (true) {
         const KvSubSegment& s = blocks[static_cast<std::size_t>(b)].GetSegment(p);
         if (s.layerCount == 0) return true;
-        largest = std::max(largest, s.layerCount);
+        largest = std::max<int>(largest, s.layerCount);
         endBlock = b;
         endPiece = p;
         if (!StepForward(b, p)) return false;
@@ -206,11 +215,12 @@ void KvNCData::MergeSmallLayers(double ratio) {
         for (int k = 0; k < block.PieceCount(); ++k) {
             KvSubSegment& s = block.GetSegment(k);
             const double threshold = ratio * toolDiameter * s.length;
-            for (int j = std::min(s.layerCount, KvLayerTable::kLayers - 1); j >= 1; --j) {
-                const float amount = s.layers.Amount(j);
+            for (int j = std::min<int>(s.layerCount, KvLayerTable::kLayers - 1); j >= 1; --j) {
+                const float amount = block.Layers(k).Amount(j);
                 if (amount < threshold) {
-                    s.layers.SetAmount(j - 1, s.layers.Amount(j - 1) + amount);
-                    s.layers.SetAmount(j, 0.0f);
+                    KvLayerTable& layers = block.WritableLayers(k);
+                    layers.SetAmount(j - 1, layers.Amount(j - 1) + amount);
+                    layers.SetAmount(j, 0.0f);
                     --s.layerCount;
                 }
             }
@@ -348,22 +358,25 @@ int KvNCData::Optimize(KvErrorFile* report, int stepIndex, const KvCoordPoint& s
                     Say(report, kMagenta, kCutsNothingText);
                     result = kOptimizeWrittenNote;
                 }
+                // The load report comes from the blocks, which a batch run gives back before the
+                // written program is loaded; the error report says everything in its own order
+                // all the same. The writer reported the errors of the blocks it wrote; the
+                // canned-cycle rewrite copies lines, reports none, and keeps its blocks.
+                const std::optional<std::string> csvUnwritten = WriteLoadReport(*this, env);
+                if (env.releaseWritten && flags.cycleUsed == 0) ReleaseBlocks();
                 const KvNCData* loaded = env.loadOptimized ? env.loadOptimized(path) : nullptr;
                 if (loaded && loaded->fullCircleCount > fullCircleCount) {
                     Say(report, kRed,
                         FormatText(kBadArcsText, {fullCircleCount, loaded->fullCircleCount}));
                     result = kOptimizeFailed;
                 }
-                if (env.createCsv != 0) {
-                    const std::string csv = GetCsvName(env.naming, report);
-                    if (csv.empty() || WriteCsvReport(csv, env.rapidFeed) != 1) {
-                        Say(report, kRed, kCsvNotSavedText);
-                        if (report && !csv.empty()) report->NoteUnwritten(csv);
-                        if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
-                    }
+                if (csvUnwritten) {
+                    // Made again to say here why a name was refused.
+                    if (csvUnwritten->empty()) GetCsvName(env.naming, report);
+                    Say(report, kRed, kCsvNotSavedText);
+                    if (report && !csvUnwritten->empty()) report->NoteUnwritten(*csvUnwritten);
+                    if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                 }
-                // The writer reported the errors of the blocks it wrote; the canned-cycle
-                // rewrite copies lines and reports none.
                 if (report && cycleRewrite) ReportErrors(stepIndex, *report);
             }
         }

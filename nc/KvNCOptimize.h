@@ -49,6 +49,11 @@ struct KvOptimizeEnv {
     std::function<const KvNCData*(const std::string& path)> loadOptimized;
     // Empties the step's optimised slot.
     std::function<void()> clearOptimized;
+    // Nothing reads the program after its step (a batch run, a program no other one calls):
+    // once its outputs are written its blocks are given back before the written program is
+    // loaded, so that a long program is not held twice. A program with canned cycles is kept:
+    // a later step's rewrite reads it.
+    bool releaseWritten = false;
 };
 
 // Optimize's results.

@@ -98,7 +98,7 @@ private:
 
 int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName) {
     std::string buffer;
-    std::vector<std::size_t> starts;
+    std::size_t lineCount = 0;
     try {
         const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
         if (!bytes) return -2;
@@ -107,14 +107,12 @@ int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string
         PlotConverter converter;
         for (const std::string_view line : input) converter.Line(line);
         converter.lines.push_back("%");
-        for (const std::string& line : converter.lines) {
-            starts.push_back(buffer.size());
-            buffer.append(line).push_back('\0');
-        }
+        for (const std::string& line : converter.lines) buffer.append(line).push_back('\0');
+        lineCount = converter.lines.size();
     } catch (const std::bad_alloc&) {
         return RefuseForMemory(fileName);
     }
-    if (!AdoptLines(buffer, starts)) return RefuseForMemory(fileName);
+    if (!AdoptLines(buffer, lineCount)) return RefuseForMemory(fileName);
     SetFileName(fileName);
     dialect = kDialectIso;
     flags.read = 1;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAllFlags = 0xFFFFFFFFu;
 constexpr double kStickOutMargin = 0.1;  // mm above the deepest the holder reached
 
 }  // namespace
@@ -25,7 +24,7 @@ int KvNCData::FillReportRow(int index, KvNCReportColumns& report, const KvNCRepo
         row.rapidTime = view.rapidTime;
         row.feedLength = view.feedLength;
         row.feedTime = view.feedTime;
-        row.blockCount = blockCount;
+        row.blockCount = ReportedBlockCount();
         return 1;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= report.programs.size()) return 0;
@@ -34,12 +33,12 @@ int KvNCData::FillReportRow(int index, KvNCReportColumns& report, const KvNCRepo
     row.path = FilePath();
     row.fileName = GetFileName();
     row.toolName = toolName;
-    const int errorBlocks = CountErrorBlocks(kAllFlags);
+    const int errorBlocks = ReportedErrorBlocks();
     row.ints = {programNo,
                 toolNo,
                 firstToolNo,
                 firstSlot,
-                blockCount,
+                ReportedBlockCount(),
                 spindle,
                 teeth,
                 errorBlocks,

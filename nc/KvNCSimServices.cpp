@@ -24,7 +24,7 @@ constexpr int kSimulationSpanBeforeOptimisation = 70;
 
 // |dx| + |dy|: the rewriters compare positions by this sum, not by the distance.
 double Manhattan(const KvSubSegment& s, double x, double y) {
-    return std::fabs(x - s.x.mm) + std::fabs(y - s.y.mm);
+    return std::fabs(x - s.x.mm()) + std::fabs(y - s.y.mm());
 }
 
 bool IsPlunge(const KvNCBlock& b) {
@@ -56,7 +56,7 @@ double KvNCData::GetHighestTouchedZ(double x, double y, double z) const {
         const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
         if (block.SegCount() != 1) continue;
         const KvSubSegment& rapid = block.GetSegment(0);
-        if (Manhattan(rapid, x, y) < kTouchedNear && rapid.z.mm > z) z = rapid.z.mm;
+        if (Manhattan(rapid, x, y) < kTouchedNear && rapid.z.mm() > z) z = rapid.z.mm();
     }
     return z;
 }
@@ -142,12 +142,12 @@ int KvNCData::MarkSmallAreas() {
             if (IsPlunge(block)) {
                 open = i;
                 box.Reset();
-                box.Add(block.x.mm, block.y.mm);
+                box.Add(block.x.mm(), block.y.mm());
             }
             continue;
         }
         if (WidensSmallArea(block)) {
-            box.Add(block.x.mm, block.y.mm);
+            box.Add(block.x.mm(), block.y.mm());
             continue;
         }
         if (box.GetWidth() <= calc.smallAreaXy && box.GetHeight() <= calc.smallAreaXy) {

@@ -228,9 +228,9 @@ KvCoordPoint Simulation::Target(const KvNCBlock& block, const KvSubSegment& piec
     KvCoordOffset mm{};
     for (int k = 0; k < 3; ++k) {
         const bool known = (block.axisMask >> k) & 1;
-        mm[k] = (known ? axes[k]->mm : fill_[k]) + workOffset_[k];
+        mm[k] = (known ? axes[k]->mm() : fill_[k]) + workOffset_[k];
     }
-    if (block.axisMask & 4) p_.sim.highestZ = std::max(p_.sim.highestZ, piece.z.mm);
+    if (block.axisMask & 4) p_.sim.highestZ = std::max(p_.sim.highestZ, piece.z.mm());
     return QuantizePoint(mm);
 }
 
@@ -331,8 +331,8 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
         block.topHeight = static_cast<float>(cut.depth + to[2]);
     }
     volume = Hard(cut.volume, cut.hardCount, &piece);
-    const double pass = piece.StoreLayers(calc_.addPath != 0, addMax_, addCut_,
-                                          std::span<const float, kLayers + 1>(layers));
+    const double pass = block.StoreLayers(block.IndexOf(piece), calc_.addPath != 0, addMax_,
+                                          addCut_, std::span<const float, kLayers + 1>(layers));
     if (tool_.EdgeCheck() && tool_.CuttingLength() > 0 && pass > tool_.CuttingLength() &&
         calc_.edgeCkMode != 0) {
         flags |= SimFlag::kShank;
@@ -439,7 +439,7 @@ void Simulation::RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume
 
 int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
                               KvCoordPoint& position, std::uint32_t& collected, bool& endOfPieces) {
-    piece.ClearLayers();
+    block.ClearLayers(block.IndexOf(piece));
     const KvCoordPoint target = Target(block, piece);
     const Vec3d from = ToVec(position);
     const Vec3d to = ToVec(target);
@@ -532,11 +532,11 @@ void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& pos
     // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
     block.ReserveSegments(1);
     block.SetSegment(0, kMotionRapid, block.Point(), block.length, block.feed);
+    block.CopyOwnPieceTo(0);
     KvSubSegment& rapid = block.GetSegment(0);
-    rapid.CopyHead(block);
     rapid.motion = kMotionRapid;
     rapid.optFeed = -1;
-    rapid.z = KvCoordValue::Quantize(block.rapidCutDepth + block.z.mm + calc_.g00Space.value);
+    rapid.z = KvCoordValue::Quantize(block.rapidCutDepth + block.z.mm() + calc_.g00Space.value);
     block.motion = kMotionRetreat;
     block.optFeed = calc_.g00AppFeed2.value;
     // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the
@@ -571,11 +571,20 @@ int Simulation::SimulateBlock(int index, KvNCBlock& block, KvCoordPoint& positio
     bool endOfPieces = false;
     for (int k = 0; k < block.PieceCount() && !endOfPieces; ++k) {
         KvSubSegment& piece = block.GetSegment(k);
+        const std::size_t rapidsBefore = p_.sim.reportedRapids.size();
         if (SimulatePiece(index, block, piece, position, collected, endOfPieces) ==
             kSimCheckFailed) {
             return kSimCheckFailed;
         }
-        if (!endOfPieces) airCut_.Piece(index, k, piece, lastCutClass_, resume_);
+        if (endOfPieces) continue;
+        if (p_.sim.reportedRapids.size() != rapidsBefore) {
+            // A rapid that met material is an error of the program, not air: deleting it would
+            // hide the fault and move the tool elsewhere, so no air run reaches over it.
+            airCut_.Forget();
+            resume_ = false;
+        } else {
+            airCut_.Piece(index, k, piece, lastCutClass_, resume_);
+        }
     }
     return 0;
 }

@@ -17,8 +17,8 @@ int KvNCState::SetWorkOffset(int gCode, const KvMachineSettings* machine) {
 }
 
 KvCoordPoint KvNCState::OffsetByWorkOffset(const KvSubSegment& piece) const {
-    return QuantizePoint({piece.x.mm + workOffset[0].mm, piece.y.mm + workOffset[1].mm,
-                          piece.z.mm + workOffset[2].mm});
+    return QuantizePoint({piece.x.mm() + workOffset[0].mm, piece.y.mm() + workOffset[1].mm,
+                          piece.z.mm() + workOffset[2].mm});
 }
 
 KvNCState& InstallNCState(vq::AppContext& context) {

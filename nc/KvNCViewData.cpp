@@ -231,8 +231,8 @@ private:
                     KvCoordValue::Quantize(target[axis].mm + program_.displayOrigin[axis].mm);
             }
         }
-        if ((block.axisMask & 4) && piece.z.mm > program_.view.highestZ) {
-            program_.view.highestZ = piece.z.mm;
+        if ((block.axisMask & 4) && piece.z.mm() > program_.view.highestZ) {
+            program_.view.highestZ = piece.z.mm();
         }
         return target;
     }

@@ -89,7 +89,7 @@ int KvNCData::PickSegment(const KvMatrix4& rotation, KvPathPick& pick) {
                 if (!(block.axisMask & (1 << axis)))
                     to[axis] = piece.Point()[axis] + pick.start[axis];
             }
-            if ((block.axisMask & 4) && piece.z.mm > view.highestZ) view.highestZ = piece.z.mm;
+            if ((block.axisMask & 4) && piece.z.mm() > view.highestZ) view.highestZ = piece.z.mm();
             const Vec3d toTurned = Turned(rotation, to);
             double footX = 0, footY = 0, distance = 0;
             if (ProjectPointOnSegment(fromTurned, toTurned, point[0], point[1], footX, footY,

@@ -280,13 +280,13 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     if (motionChanged) {
         ok = ok && PutWord(words, FindGWord(words, 0, 3), GCode(motion), true);
     }
-    if (block.plane != plane_) {
-        ok = ok && PutWord(words, FindGWord(words, 17, 19), GCode(block.plane), true);
+    if (block.Plane() != plane_) {
+        ok = ok && PutWord(words, FindGWord(words, 17, 19), GCode(block.Plane()), true);
     }
     if (!ok) return false;
 
     Emit(JoinWords(words));
-    piece.outLength = static_cast<float>(piece.length);
+    if (&piece == &block) block.outLength = static_cast<float>(piece.length);
     if (role == 1) block.outLength = static_cast<float>(clearance - last_[2]);
     if (role == 13) block.outLength = static_cast<float>(clearance - end[2].mm);
     if (role == 32 && routes_) {
@@ -294,7 +294,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     }
     last_ = target;
     motion_ = motion;
-    plane_ = block.plane;
+    plane_ = block.Plane();
     if (feedChanged) feed_ = feed;
     return true;
 }
@@ -314,7 +314,7 @@ void OptimizedWriter::OpenInterval(const KvNCBlock& block, const KvNCAnnotation&
 void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& piece,
                                  const KvNCAnnotation& note) {
     inAir_ = false;
-    const double x = piece.x.mm, y = piece.y.mm, z = piece.z.mm;
+    const double x = piece.x.mm(), y = piece.y.mm(), z = piece.z.mm();
     double distance = std::hypot(x - last_[0], y - last_[1]);
     bool shortRoute = (note.c & 2) != 0;
     if (firstRoute_) {
@@ -346,7 +346,7 @@ bool OptimizedWriter::WriteMove(int index, KvNCBlock& block, const KvNCWords& wo
     bool perPiece = block.motionCode == 1 && !compensated;
     if (block.motion == kMotionRetreat) {
         perPiece = true;
-        if (std::fabs(block.x.mm - last_[0]) + std::fabs(block.y.mm - last_[1]) < 0.002) {
+        if (std::fabs(block.x.mm() - last_[0]) + std::fabs(block.y.mm() - last_[1]) < 0.002) {
             inAir_ = false;
         }
     }
@@ -368,8 +368,8 @@ bool OptimizedWriter::WriteMove(int index, KvNCBlock& block, const KvNCWords& wo
     for (int k = 0; k < block.PieceCount(); ++k) {
         KvSubSegment& piece = block.GetSegment(k);
         const bool own = k == block.SegCount();
-        const KvNCAnnotation* start = airNotes ? piece.FindNote(kNoteAirCutStart) : nullptr;
-        const KvNCAnnotation* end = airNotes ? piece.FindNote(kNoteAirCutEnd) : nullptr;
+        const KvNCAnnotation* start = airNotes ? block.FindNote(kNoteAirCutStart, k) : nullptr;
+        const KvNCAnnotation* end = airNotes ? block.FindNote(kNoteAirCutEnd, k) : nullptr;
         if (inAir_) {
             // A run to the end of the program still returns to where the program ends.
             const bool programEnd = airToEnd_ && own && index == lastMove_;
@@ -383,7 +383,7 @@ bool OptimizedWriter::WriteMove(int index, KvNCBlock& block, const KvNCWords& wo
             if (!perPiece || next.optFeed == piece.optFeed) continue;
         }
         int feed = perPiece ? piece.optFeed : blockFeed;
-        if (layer > 0 && piece.layers.Feed(layer) > 0) feed = piece.layers.Feed(layer);
+        if (layer > 0 && block.Layers(k).Feed(layer) > 0) feed = block.Layers(k).Feed(layer);
         if (!WritePiece(block, words, piece, feed, offset)) {
             WriteUnchanged(block);
             return true;

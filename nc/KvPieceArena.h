@@ -2,41 +2,59 @@
 
 // The sub-segments of one program's blocks, handed out in large chunks in the order they are
 // asked for instead of one allocation a block: a program with tens of thousands of arcs costs a
-// few allocations, and the pieces of consecutive blocks lie side by side. Pieces stay where they
-// are until Clear; a chunk's pages are touched only as far as pieces are handed out.
+// few allocations, and the pieces of consecutive blocks lie side by side. Each block's pieces
+// come as one run behind a small header (KvPieceRun). Runs stay where they are until Clear; a
+// chunk's pages are touched only as far as runs are handed out.
 
 #include <cstddef>
 #include <vector>
 
-struct KvSubSegment;
+struct KvPieceRun;
 
 class KvPieceArena {
 public:
-    // Pieces of the first chunk, and of every later one (2 MB, a huge page where the system
+    // Bytes of the first chunk, and of every later one (2 MB, a huge page where the system
     // gives them: vq::LargeAllocator); a longer run gets a chunk of its own. A program with a
     // few arcs takes no more than the first.
-    static constexpr int kFirstChunkPieces = 8192;
-    static constexpr int kChunkPieces = 26214;
+    static constexpr std::size_t kFirstChunkBytes = std::size_t{320} << 10;
+    static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+
+    // Thrown by Allocate past the allowance.
+    struct PastAllowance {};
+    // The pieces past which Allocate refuses, so that a program past its limit is refused
+    // before its pieces take the memory.
+    void SetAllowance(std::size_t pieces) { allowance_ = pieces; }
 
     KvPieceArena() = default;
     KvPieceArena(const KvPieceArena&) = delete;
     KvPieceArena& operator=(const KvPieceArena&) = delete;
     ~KvPieceArena();
 
-    // n fresh pieces side by side (n > 0). Throws std::bad_alloc when memory runs out.
-    KvSubSegment* Allocate(int n);
-    // Destroys every piece and gives the chunks back: no block may point into them any more.
+    // A run of n fresh pieces (n > 0). Throws PastAllowance when the pieces handed out would be
+    // more than allowed, std::bad_alloc when memory runs out.
+    KvPieceRun* Allocate(int n);
+    // Moves the runs of the last chunk into memory of their size, the rest of the chunk given
+    // back; the runs moved lay in [from, end) and now begin at `to` (all null when none moved).
+    // The arena's owner re-points its blocks (KvNCBlock::MoveRun).
+    struct Moved {
+        const std::byte* from = nullptr;
+        const std::byte* end = nullptr;
+        std::byte* to = nullptr;
+    };
+    Moved TrimLast();
+    // Gives the chunks back: no block may point into them any more.
     void Clear();
     // Pieces handed out since the last Clear.
     std::size_t Count() const { return count_; }
 
 private:
     struct Chunk {
-        KvSubSegment* pieces = nullptr;
-        int capacity = 0;
-        int used = 0;
+        std::byte* memory = nullptr;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
     };
 
     std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
+    std::size_t allowance_ = static_cast<std::size_t>(-1);
 };

@@ -1,5 +1,6 @@
 #include "platform/LargeAllocator.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <limits>
@@ -10,13 +11,17 @@ namespace vq {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// From half a huge page on, the rounding to whole ones costs less than the faults it saves.
+constexpr std::size_t kPage = std::size_t{4} << 10;
+// From half a huge page on, the alignment costs less than the faults it saves.
 constexpr std::size_t kLeastHuge = kHugePage / 2;
+constexpr int kMappedFrom = 256 << 10;
 
-// Whole huge pages: the last one is resident as a whole once touched.
+// Whole small pages. The array starts on a huge page, so each of its whole huge pages can be
+// one; the rest of the last one is not advised, so it stays in small pages and nothing past the
+// array becomes resident.
 std::size_t Rounded(std::size_t bytes) {
-    if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) throw std::bad_alloc();
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (bytes > std::numeric_limits<std::size_t>::max() - kPage) throw std::bad_alloc();
+    return (bytes + kPage - 1) / kPage * kPage;
 }
 
 }  // namespace
@@ -36,6 +41,11 @@ void FreeLarge(void* memory, std::size_t bytes) noexcept {
     } else {
         ::operator delete (memory, Rounded(bytes), std::align_val_t{kHugePage});
     }
+}
+
+void MapLargeBuffersApart() {
+    // Setting the threshold also keeps the library from moving it.
+    ::mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 }
 
 }  // namespace vq

@@ -1,9 +1,10 @@
 #pragma once
 
 // Memory for large arrays that are filled as soon as they are made (the blocks and pieces of a
-// long NC program): from 1 MB on, in whole 2 MB pieces aligned to 2 MB and offered to the kernel
-// for transparent huge pages, so that filling 40 MB costs twenty page faults instead of ten
-// thousand. Smaller arrays, and systems that give no huge pages on request, take ordinary memory.
+// long NC program): from 1 MB on, aligned to 2 MB and offered to the kernel for transparent huge
+// pages, so that filling 40 MB costs twenty page faults instead of ten thousand; the part past
+// the last whole huge page takes small pages. Smaller arrays, and systems that give no huge pages
+// on request, take ordinary memory.
 
 #include <cstddef>
 
@@ -13,6 +14,13 @@ namespace vq {
 void* AllocateLarge(std::size_t bytes);
 // Gives back what AllocateLarge gave for the same size.
 void FreeLarge(void* memory, std::size_t bytes) noexcept;
+
+// Has the C library map every buffer from 256 KB on by itself and unmap it when it is freed,
+// for the whole run. Left to itself it raises that threshold to the size of each large buffer
+// freed, so that later buffers of a few megabytes (a file read, a program's text, the index of
+// its lines) come from the heap and their room stays resident after they are freed. Called
+// once at start-up by a program that loads long NC programs one after another.
+void MapLargeBuffersApart();
 
 template <typename T>
 struct LargeAllocator {

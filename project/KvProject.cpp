@@ -343,8 +343,9 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
+    // The loader makes room for the lines it finds: blocks made before it would be held beside
+    // the file's bytes while they are read.
     const bool loaded =
-        optimized.ReserveBlocks(parts.front().lineCount + 100) &&
         optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) >= 0;
     KeepSubProgramMode(runEnv.state);
     if (!loaded) {

@@ -100,7 +100,8 @@ struct ProjectFeeds {
                      .project = env.project,
                      .work = env.work,
                      .naming = naming,
-                     .gl = env.gl}) {}
+                     .gl = env.gl,
+                     .batchRun = env.batchMode}) {}
 
     // First: the machine may refer to it.
     KvMachineSettings fallbackMachine;

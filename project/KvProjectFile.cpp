@@ -479,6 +479,7 @@ void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatr
     try {
         switch (vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
             case KvStlResult::kConverted:
+            case KvStlResult::kReported:
                 break;
             case KvStlResult::kFileError:
                 report("ERROR : STL 変換 ... ファイルエラー");

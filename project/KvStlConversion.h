@@ -1,8 +1,7 @@
 #pragma once
 
 // A model named in a project file's STL block, converted into the work Z-map while the project
-// is opened. The model-to-Z-map conversion implements the converter and hands it to the
-// application context; until it is built, the main program's stand-in says it is unavailable.
+// is opened. The model-to-Z-map conversion (KvModelToZmap) implements the converter.
 
 #include <array>
 #include <string>
@@ -20,6 +19,7 @@ struct KvStlRequest {
 enum class KvStlResult {
     kConverted,
     kFileError,    // the model or the work could not be read or written
+    kReported,     // the conversion failed and reported why itself
     kUnavailable,  // this program cannot convert models
 };
 

@@ -141,21 +141,6 @@ void OnEnd(void* data, const XML_Char* name) {
 void OnText(void* data, const XML_Char* text, int length) {
     HandlerOf(data).Text(std::string_view(text, static_cast<std::size_t>(length)));
 }
-void OnDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone) {
-    HandlerOf(data).Declaration(version, encoding, standalone);
-}
-void OnComment(void* data, const XML_Char* text) {
-    HandlerOf(data).Comment(text);
-}
-void OnInstruction(void* data, const XML_Char* target, const XML_Char* text) {
-    HandlerOf(data).Instruction(target, text);
-}
-void OnStartCdata(void* data) {
-    HandlerOf(data).StartCdata();
-}
-void OnEndCdata(void* data) {
-    HandlerOf(data).EndCdata();
-}
 void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     Impl& impl = *static_cast<Impl*>(data);
     impl.Stop(WorkbookError(WorkbookError::kDamaged, impl.reader.Part()));
@@ -172,10 +157,6 @@ XmlPartParser::XmlPartParser(const XlsxArchive& archive, const std::string& part
     XML_SetUserData(p, impl_.get());
     XML_SetElementHandler(p, OnStart, OnEnd);
     XML_SetCharacterDataHandler(p, OnText);
-    XML_SetXmlDeclHandler(p, OnDeclaration);
-    XML_SetCommentHandler(p, OnComment);
-    XML_SetProcessingInstructionHandler(p, OnInstruction);
-    XML_SetCdataSectionHandler(p, OnStartCdata, OnEndCdata);
     XML_SetStartDoctypeDeclHandler(p, OnDoctype);
 }
 

@@ -73,12 +73,6 @@ public:
     virtual void StartElement(const char* name, const char** attributes) = 0;
     virtual void EndElement(const char* name) = 0;
     virtual void Text(std::string_view text) = 0;
-    virtual void Declaration(const char* /*version*/, const char* /*encoding*/,
-                             int /*standalone*/) {}
-    virtual void Comment(const char* /*text*/) {}
-    virtual void Instruction(const char* /*target*/, const char* /*data*/) {}
-    virtual void StartCdata() {}
-    virtual void EndCdata() {}
 
 protected:
     void Suspend();

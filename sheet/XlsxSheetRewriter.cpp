@@ -6,6 +6,7 @@
 #include "sheet/CellReference.h"
 #include "sheet/WorkbookFile.h"
 #include "sheet/XlsxArchive.h"
+#include "sheet/XmlMarkupScanner.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
             case '"':
                 out += "&quot;";
                 break;
-            // Parsing normalised these; written plainly they would not read back the same.
+            // A reader normalises these; written plainly they would not read back the same.
             case '\r':
                 out += "&#13;";
                 break;
@@ -61,53 +62,55 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-struct XlsxSheetRewriter::Echo : XmlHandler {
-    Echo(const XlsxArchive& archive, const std::string& part, const Cells& written)
+struct XlsxSheetRewriter::Splice {
+    Splice(const XlsxArchive& archive, const std::string& part, const Cells& written)
         : cells(written),
           nextRow(written.begin()),
-          parser(archive, part, XlsxArchive::kMaxPartBytes, *this) {}
+          scanner(archive, part, XlsxArchive::kMaxPartBytes) {}
 
-    // ---- events ----
-
-    void Declaration(const char* version, const char* /*encoding*/, int standalone) override {
-        out += "<?xml version=\"";
-        out += version ? version : "1.0";
-        out += "\" encoding=\"UTF-8\"";
-        if (standalone >= 0) out += standalone ? " standalone=\"yes\"" : " standalone=\"no\"";
-        out += "?>";
+    // Takes pieces of the part until a chunk of output waits; false at the end of the part.
+    bool Pump() {
+        MarkupPiece piece;
+        while (out.size() - taken <= kOutputChunk) {
+            if (!scanner.Next(piece)) return false;
+            Take(piece);
+        }
+        return true;
     }
 
-    void StartElement(const char* name, const char** attributes) override {
+    void Take(const MarkupPiece& piece) {
         if (skipDepth > 0) {
-            ++skipDepth;
-            return;
+            if (piece.kind == MarkupPiece::kStart && !piece.empty) ++skipDepth;
+            if (piece.kind == MarkupPiece::kEnd) --skipDepth;
+        } else if (piece.kind == MarkupPiece::kStart) {
+            Start(piece);
+        } else if (piece.kind == MarkupPiece::kEnd) {
+            End(piece);
+        } else {
+            out += piece.raw;
         }
-        const std::string_view local = Local(name);
+    }
+
+    void Start(const MarkupPiece& tag) {
+        const std::string_view local = Local(tag.name);
         if (local == "sheetData" && !inData) {
-            inData = true;
-            prefix = PrefixOf(name);
-            Open(name, attributes);
+            StartData(tag);
         } else if (local == "dimension" && !inData) {
-            OpenDimension(name, attributes);
+            Dimension(tag);
         } else if (local == "row" && inData && !inRow) {
-            StartRow(name, attributes);
+            StartRow(tag);
         } else if (local == "c" && inRow && !inCell) {
-            StartCell(name, attributes);
+            StartCell(tag);
         } else if (local == "v" && inCell && cellFormula) {
-            skipDepth = 1;  // the stored result of a formula
+            if (!tag.empty) skipDepth = 1;  // the stored result of a formula
         } else {
             if (local == "f" && inCell) cellFormula = true;
-            Open(name, attributes);
+            out += tag.raw;
         }
-        HandOn();
     }
 
-    void EndElement(const char* name) override {
-        if (skipDepth > 0) {
-            --skipDepth;
-            return;
-        }
-        const std::string_view local = Local(name);
+    void End(const MarkupPiece& tag) {
+        const std::string_view local = Local(tag.name);
         if (local == "c" && inCell) {
             inCell = false;
         } else if (local == "row" && inRow) {
@@ -118,64 +121,37 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
             WriteRowsBefore(WorkbookFile::kMaxRows + 1);
             inData = false;
         }
-        Close(name);
-        HandOn();
-    }
-
-    void Text(std::string_view text) override {
-        if (skipDepth > 0) return;
-        FinishOpen();
-        if (cdata) {
-            out += text;
-        } else {
-            AppendEscaped(out, text, false);
-        }
-        HandOn();
-    }
-
-    void Comment(const char* text) override {
-        if (skipDepth > 0) return;
-        FinishOpen();
-        out += "<!--";
-        out += text;
-        out += "-->";
-    }
-
-    void Instruction(const char* target, const char* data) override {
-        if (skipDepth > 0) return;
-        FinishOpen();
-        out += "<?";
-        out += target;
-        if (data && *data) out += std::string(" ") + data;
-        out += "?>";
-    }
-
-    void StartCdata() override {
-        if (skipDepth > 0) return;
-        FinishOpen();
-        out += "<![CDATA[";
-        cdata = true;
-    }
-
-    void EndCdata() override {
-        if (skipDepth > 0) return;
-        out += "]]>";
-        cdata = false;
+        out += tag.raw;
     }
 
     // ---- rows and cells ----
 
-    void StartRow(const char* name, const char** attributes) {
-        const char* r = FindAttribute(attributes, "r");
-        const long number = r ? ParseRowNumber(r) : row + 1;
+    void StartData(const MarkupPiece& tag) {
+        prefix = PrefixOf(tag.name);
+        if (!tag.empty) {
+            inData = true;
+            out += tag.raw;
+        } else if (nextRow == cells.end()) {
+            out += tag.raw;
+        } else {
+            // "<sheetData/>" opens to take the new rows.
+            out += tag.raw.substr(0, tag.raw.size() - 2);
+            out += ">";
+            WriteRowsBefore(WorkbookFile::kMaxRows + 1);
+            CloseTag(tag.name);
+        }
+    }
+
+    void StartRow(const MarkupPiece& tag) {
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
+        const RawAttribute* r = Find(attributes, "r");
+        const long number = r ? ParseRowNumber(scanner.Decoded(r->value).c_str()) : row + 1;
         if (number < 1 || number > WorkbookFile::kMaxRows || number <= row) {
-            Fail(WorkbookError::kDamaged, PartName());
-            return;
+            throw WorkbookError(WorkbookError::kDamaged, scanner.Part());
         }
         WriteRowsBefore(static_cast<int>(number));
         row = static_cast<int>(number);
         column = 0;
-        inRow = true;
         rowCells = nullptr;
         if (nextRow != cells.end() && nextRow->first == row) {
             rowCells = &nextRow->second;
@@ -184,33 +160,46 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
         }
         // The row always says its number: rows put in before it would move one that does not.
         // The span of its cells is only a hint and goes when cells are put in.
-        OpenWith(name, attributes, r ? Attribute() : Attribute{"r", std::to_string(row)},
-                 rowCells ? "spans" : nullptr);
+        if (r && !rowCells) {
+            out += tag.raw;
+        } else {
+            WriteTag(tag, attributes, r ? Attribute() : Attribute{"r", std::to_string(row)},
+                     rowCells ? "spans" : nullptr, rowCells != nullptr);
+        }
+        inRow = !tag.empty;
+        if (tag.empty && rowCells) {
+            WriteCellsBefore(WorkbookFile::kMaxColumns + 1);
+            CloseTag(tag.name);
+            rowCells = nullptr;
+        }
     }
 
-    void StartCell(const char* name, const char** attributes) {
+    void StartCell(const MarkupPiece& tag) {
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
+        const RawAttribute* ref = Find(attributes, "r");
         int r = 0;
         int c = column + 1;
-        const char* ref = FindAttribute(attributes, "r");
-        if (ref) ParseCellReference(ref, r, c);
+        if (ref) ParseCellReference(scanner.Decoded(ref->value), r, c);
         column = c;
         cellFormula = false;
         if (rowCells) WriteCellsBefore(column);
         if (rowCells && nextCell != rowCells->end() && nextCell->first == column) {
-            WriteCell(name, attributes, nextCell->second);
+            WriteCell(std::string(tag.name), &attributes, nextCell->second);
             ++nextCell;
-            skipDepth = 1;  // the old content and the cell's end
+            if (!tag.empty) skipDepth = 1;  // the old content and the cell's end
             return;
         }
-        inCell = true;
-        OpenWith(name, attributes, ref ? Attribute() : Attribute{"r", CellReference(row, column)},
-                 nullptr);
+        inCell = !tag.empty;
+        if (ref) {
+            out += tag.raw;
+        } else {
+            WriteTag(tag, attributes, {"r", CellReference(row, column)}, nullptr, false);
+        }
     }
 
     // New rows of written cells that come before the row.
     void WriteRowsBefore(int before) {
         while (nextRow != cells.end() && nextRow->first < before) {
-            FinishOpen();
             const std::string rowName = prefix + "row";
             out += "<" + rowName + " r=\"" + std::to_string(nextRow->first) + "\">";
             for (const auto& [c, value] : nextRow->second) {
@@ -230,15 +219,15 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
     }
 
     // A written cell: the old cell's attributes (its style) without its type, then the value.
-    void WriteCell(const std::string& name, const char** attributes, const CellValue& value,
-                   int r = 0, int c = 0) {
-        FinishOpen();
+    void WriteCell(const std::string& name, const std::vector<RawAttribute>* attributes,
+                   const CellValue& value, int r = 0, int c = 0) {
         out += "<" + name + " r=\"" + CellReference(r ? r : row, c ? c : column) + "\"";
-        for (const char** a = attributes; a && a[0]; a += 2) {
-            const std::string_view local = Local(a[0]);
+        for (std::size_t i = 0; attributes && i < attributes->size(); ++i) {
+            const RawAttribute& a = (*attributes)[i];
+            const std::string_view local = Local(a.name);
             // Type and the metadata of the old value go with it.
             if (local == "r" || local == "t" || local == "cm" || local == "vm") continue;
-            AppendAttribute(a[0], a[1]);
+            AppendRawAttribute(a);
         }
         if (value.kind == CellValue::kNumber) {
             out += "><" + prefix + "v>" + NumberText(value.number) + "</" + prefix + "v></" + name +
@@ -254,13 +243,14 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
 
     // ---- the used range ----
 
-    void OpenDimension(const char* name, const char** attributes) {
-        const char* ref = FindAttribute(attributes, "ref");
-        const std::string widened = ref ? Widened(ref) : std::string();
+    void Dimension(const MarkupPiece& tag) {
+        const std::vector<RawAttribute>& attributes = *tag.attributes;
+        const RawAttribute* ref = Find(attributes, "ref");
+        const std::string widened = ref ? Widened(scanner.Decoded(ref->value)) : std::string();
         if (widened.empty()) {
-            Open(name, attributes);
+            out += tag.raw;
         } else {
-            OpenWith(name, attributes, {"ref", widened}, nullptr);  // replaces the old range
+            WriteTag(tag, attributes, {"ref", widened}, nullptr, false);  // replaces the old range
         }
     }
 
@@ -284,7 +274,52 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
 
     // ---- writing tags ----
 
-    void AppendAttribute(std::string_view name, std::string_view value) {
+    // An attribute to set in a start tag; no name: none.
+    struct Attribute {
+        std::string_view name;
+        std::string value;
+    };
+
+    static const RawAttribute* Find(const std::vector<RawAttribute>& attributes,
+                                    std::string_view local) {
+        for (const RawAttribute& a : attributes) {
+            if (Local(a.name) == local) return &a;
+        }
+        return nullptr;
+    }
+
+    // An attribute as the part had it, still escaped; quoted so that its quotes stay inside.
+    void AppendRawAttribute(const RawAttribute& a) {
+        const char quote = a.value.find('"') == std::string_view::npos ? '"' : '\'';
+        out += " ";
+        out += a.name;
+        out += "=";
+        out += quote;
+        out += a.value;
+        out += quote;
+    }
+
+    // The start tag again with one attribute set (replaced, or put in when missing) and one left
+    // out; opened: an empty-element tag written as a start tag, for content to follow.
+    void WriteTag(const MarkupPiece& tag, const std::vector<RawAttribute>& attributes,
+                  const Attribute& set, const char* leaveOut, bool opened) {
+        out += "<";
+        out += tag.name;
+        bool placed = set.name.empty();
+        for (const RawAttribute& a : attributes) {
+            if (leaveOut && Local(a.name) == leaveOut) continue;
+            if (!placed && Local(a.name) == set.name) {
+                placed = true;
+                AppendSetAttribute(a.name, set.value);
+            } else {
+                AppendRawAttribute(a);
+            }
+        }
+        if (!placed) AppendSetAttribute(set.name, set.value);
+        out += tag.empty && !opened ? "/>" : ">";
+    }
+
+    void AppendSetAttribute(std::string_view name, std::string_view value) {
         out += " ";
         out += name;
         out += "=\"";
@@ -292,56 +327,10 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
         out += "\"";
     }
 
-    // An attribute to set in a start tag; no name: none.
-    struct Attribute {
-        std::string_view name;
-        std::string value;
-    };
-
-    void Open(const char* name, const char** attributes) {
-        OpenWith(name, attributes, {}, nullptr);
-    }
-
-    // A start tag with one attribute set (replaced, or put in when missing) and one left out.
-    // The tag is closed by what follows: "/>" when the element ends right away.
-    void OpenWith(const char* name, const char** attributes, const Attribute& set,
-                  const char* leaveOut) {
-        FinishOpen();
-        out += "<";
-        out += name;
-        bool placed = set.name.empty();
-        for (const char** a = attributes; a && a[0]; a += 2) {
-            if (leaveOut && Local(a[0]) == leaveOut) continue;
-            if (!placed && Local(a[0]) == set.name) {
-                AppendAttribute(a[0], set.value);
-                placed = true;
-            } else {
-                AppendAttribute(a[0], a[1]);
-            }
-        }
-        if (!placed) AppendAttribute(set.name, set.value);
-        pendingOpen = true;
-    }
-
-    void FinishOpen() {
-        if (!pendingOpen) return;
-        out += ">";
-        pendingOpen = false;
-    }
-
-    void Close(const char* name) {
-        if (pendingOpen) {
-            out += "/>";
-            pendingOpen = false;
-            return;
-        }
+    void CloseTag(std::string_view name) {
         out += "</";
         out += name;
         out += ">";
-    }
-
-    void HandOn() {
-        if (out.size() - taken > kOutputChunk) Suspend();
     }
 
     const Cells& cells;
@@ -355,36 +344,34 @@ struct XlsxSheetRewriter::Echo : XmlHandler {
     bool inRow = false;
     bool inCell = false;
     bool cellFormula = false;
-    bool pendingOpen = false;
-    bool cdata = false;
     int skipDepth = 0;
 
     std::string out;
     std::size_t taken = 0;  // bytes of out already handed on
     bool ended = false;
-    XmlPartParser parser;
+    XmlMarkupScanner scanner;
 };
 
 XlsxSheetRewriter::XlsxSheetRewriter(const XlsxArchive& archive, const std::string& part,
                                      const Cells& cells)
-    : echo_(std::make_unique<Echo>(archive, part, cells)) {}
+    : splice_(std::make_unique<Splice>(archive, part, cells)) {}
 
 XlsxSheetRewriter::~XlsxSheetRewriter() = default;
 
 std::size_t XlsxSheetRewriter::Read(char* buffer, std::size_t size) {
-    Echo& echo = *echo_;
-    while (echo.out.size() - echo.taken < size && !echo.ended) {
-        echo.out.erase(0, echo.taken);
-        echo.taken = 0;
-        echo.ended = !echo.parser.Parse();
-        if (echo.ended && echo.nextRow != echo.cells.end()) {
+    Splice& splice = *splice_;
+    while (splice.out.size() - splice.taken < size && !splice.ended) {
+        splice.out.erase(0, splice.taken);
+        splice.taken = 0;
+        splice.ended = !splice.Pump();
+        if (splice.ended && splice.nextRow != splice.cells.end()) {
             // No sheet data took the written cells.
-            throw WorkbookError(WorkbookError::kDamaged, "sheetData");
+            throw WorkbookError(WorkbookError::kDamaged, splice.scanner.Part());
         }
     }
-    const std::size_t count = std::min(size, echo.out.size() - echo.taken);
-    std::copy_n(echo.out.data() + echo.taken, count, buffer);
-    echo.taken += count;
+    const std::size_t count = std::min(size, splice.out.size() - splice.taken);
+    std::copy_n(splice.out.data() + splice.taken, count, buffer);
+    splice.taken += count;
     return count;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// A sheet part of an .xlsx book written anew as a stream: the original part is parsed in
-// chunks and written out again as it goes, with the written cells put in (a cell that was there
-// keeps its style and other attributes; new rows and cells go in their order), the used-range
-// note widened, and the stored result of every formula dropped, so that no office program shows
-// a value from before the change. The output is pulled in pieces, so a large part never lies in
-// memory whole.
+// A sheet part of an .xlsx book written anew as a stream: the original part is scanned in
+// chunks and copied byte for byte as it goes, except where the written cells go in (a cell that
+// was there keeps its style and other attributes; new rows and cells go in their order), the
+// used-range note, which is widened, and the stored result of every formula, which is dropped so
+// that no office program shows a value from before the change. The output is pulled in pieces,
+// so a large part never lies in memory whole.
 
 #include <map>
 #include <memory>
@@ -27,10 +27,10 @@ public:
     // part is broken or past a limit, or has no place for the written cells.
     std::size_t Read(char* buffer, std::size_t size);
 
-    struct Echo;
+    struct Splice;
 
 private:
-    std::unique_ptr<Echo> echo_;
+    std::unique_ptr<Splice> splice_;
 };
 
 // True when the part holds a formula element (a quick scan of the bytes, no parse). Throws

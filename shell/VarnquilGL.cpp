@@ -13,20 +13,13 @@
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
+#include "project/KvModelToZmap.h"
 #include "project/KvProjectCalc.h"
-#include "project/KvStlConversion.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
-
-// Converting the model of a project's STL block into the work is not built yet: a project that
-// asks for it is told so instead of being opened with the wrong work.
-class UnavailableStlConversion : public KvStlConverter {
-public:
-    KvStlResult ConvertStl(const KvStlRequest&) override { return KvStlResult::kUnavailable; }
-};
 
 std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
     if (!env.settingsFile) return std::make_unique<KvParam>();
@@ -69,6 +62,26 @@ private:
     VarnquilGL& main_;
 };
 
+// The main program's side of turning a model into the work: the project's path, error report
+// and work file, and the open-file dispatch that shows the new map.
+class VarnquilGL::ModelHost : public KvModelToZmapHost {
+public:
+    explicit ModelHost(VarnquilGL& main) : main_(main) {}
+
+    std::string ProjectFile() const override { return main_.project_->GetPath(); }
+    bool OpenWorkMap(const std::string& path) override { return main_.LoadZmapWork(path) == 1; }
+    void SetWorkMapFile(const std::string& path) override { main_.project_->workPath = path; }
+    void ReportError(const std::string& text) override {
+        KvProject& project = *main_.project_;
+        project.GetErrorFile(false);
+        project.ReportError(text, vq::MbOk);
+        project.CloseErrorFile();
+    }
+
+private:
+    VarnquilGL& main_;
+};
+
 VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     : context_(context), env_(std::move(env)), batch_(batch) {
     const std::string base = GetBaseFolder();
@@ -105,7 +118,9 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunProjectServices>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
-    context_.ProvideOwned<KvStlConverter>(std::make_unique<UnavailableStlConversion>());
+    modelHost_ = std::make_unique<ModelHost>(*this);
+    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
+    context_.Provide<KvStlConverter>(modelToZmap_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
@@ -138,6 +153,7 @@ VarnquilGL::~VarnquilGL() {
         context_.Provide<KvCalcRunShellServices>(nullptr);
     }
     context_.Provide<KvSubProShellServices>(nullptr);
+    context_.Provide<KvStlConverter>(nullptr);
     ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
     context_.Provide<KvCalcRunProjectServices>(nullptr);

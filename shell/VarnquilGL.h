@@ -28,6 +28,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCViewData.h"
 #include "nc/KvSubProDlg.h"
+#include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
 #include "project/KvProjectServices.h"
@@ -238,4 +239,7 @@ private:
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;
+    class ModelHost;
+    std::unique_ptr<KvModelToZmapHost> modelHost_;
+    std::unique_ptr<KvModelToZmap> modelToZmap_;
 };

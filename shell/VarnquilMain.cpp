@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "foundation/KvVersionInfo.h"
+#include "geometry/KvToolAssembly.h"
 #include "platform/AppContext.h"
 #include "platform/Dialog.h"
+#include "platform/LargeAllocator.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvAboutDlg.h"
@@ -203,6 +206,7 @@ void ReadScreenSize(vq::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vq::MapLargeBuffersApart();
     vq::AppContext context;
     vq::ScopedContext installed(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
@@ -212,6 +216,13 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", version.GetString("ProductName").c_str(),
                     version.GetString("FileVersion").c_str());
         return 0;
+    }
+
+    // Every move calculated in full, for comparing against the shortcuts that skip work which
+    // cannot change a result.
+    if (const char* full = std::getenv("VARNQUIL_FULL_MOVES");
+        full && std::strcmp(full, "1") == 0) {
+        KvToolAssembly::SetShortcuts(false);
     }
 
     const std::vector<std::string> args(argv, argv + argc);

@@ -237,12 +237,13 @@ TEST(KvPolyTool, FacesOfConvexCuttersFaceOutwards) {
             SCOPED_TRACE(testing::Message() << "type " << shape.type << " ref " << ref);
             shape.referenceFlag = ref;
             KvToolAssembly assembly(shape);
-            // A measuring move sweeps the tool and the clearance solid: their normals are
-            // then all in use.
+            // A measuring move through the stock sweeps the tool and the clearance solid: their
+            // normals are then all in use.
             KvZmap2 map;
             map.Header().nx = map.Header().ny = 4;
             map.Header().pitchX = map.Header().pitchY = 1;
-            map.Allocate(1, ZmapCode::kStock, 0);
+            map.Header().maxZ = 5;
+            map.Allocate(1, ZmapCode::kStock, 5);
             assembly.CutMove(map, KvToolAssembly::MoveRequest{}, {0, 0, 1}, {1, 0, 1});
             for (const KvPolyTool* solid : {std::as_const(assembly).Tool(), assembly.Clearance()}) {
                 ExpectFacingOutFrom(*solid, {0, 0, 8});

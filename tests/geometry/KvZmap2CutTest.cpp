@@ -441,3 +441,29 @@ TEST(CutTriangles, AnEmptyTableOrAMapWithoutGridOnlyResetsTheOutputs) {
 }
 
 }  // namespace
+
+// The tile maxima the simulation asks before it presses a holder in: an upper bound of the
+// cells in the box at every moment, and the true maximum again after cuts lowered the cells,
+// whatever wrote them.
+TEST(KvZmap2Tiles, HighestInBoxFollowsCutsAndWrites) {
+    KvZmap2 map;
+    MakeStock(map, 100, 80, 0.5f);  // 50 x 40 mm, four tiles by three
+    EXPECT_EQ(map.HighestInBox(10, 10, 12, 12, -1000), kTop);
+    EXPECT_EQ(map.HighestInBox(-30, -30, -20, -20, -1000), -1000000.0f) << "beside the grid";
+
+    // A cut lowers a band to 4 mm: a tile still at the top stands as it was until it is in the
+    // way; asked below it, the tile is read again.
+    KvPolFile table;
+    AddRectangle(table, 0, 0, 0, 49.9f, 20.0f, 4.0f, 4.0f);
+    ASSERT_GT(Cut(map, table), 0.0f);
+    EXPECT_GE(map.HighestInBox(5, 5, 6, 6, kTop), 4.0f) << "an upper bound";
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, 3.0f), 4.0f);
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 30, 3.0f), kTop) << "the box reaches the uncut part";
+
+    // A cell raised through Heights(), then one merged in: both seen at once.
+    map.Heights()[map.Index(10, 10)] = 25.0f;
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, 3.0f), 25.0f);
+    map.MergeCell(12, 12, 30.0f, ZmapCode::kStock);
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, 3.0f), 30.0f);
+    EXPECT_EQ(map.HighestInBox(40, 5, 45, 6, 3.0f), 4.0f) << "another tile, lowered";
+}

@@ -163,7 +163,9 @@ TEST(KvZmapPolygonTest, ComparisonCodesByHeightDifference) {
             for (int k = 0; k < n; ++k) {
                 if (item.cell[k] == 0 && item.lower[k] == 0) {
                     usesA = true;
-                    if (c.expected != 0 && item.quad) EXPECT_EQ(item.code, c.expected);
+                    if (c.expected != 0 && item.quad) {
+                        EXPECT_EQ(item.code, c.expected);
+                    }
                 }
             }
         }

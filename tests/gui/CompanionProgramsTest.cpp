@@ -14,8 +14,8 @@
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/meshrelay/FakeConverter.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
+#include "tests/support/FakeConverter.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "meshrelay/MeshrelayConverter.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
-#include "tests/meshrelay/FakeConverter.h"
+#include "tests/support/FakeConverter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

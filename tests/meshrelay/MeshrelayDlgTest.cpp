@@ -12,8 +12,8 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogDriver.h"
 #include "platform/Timer.h"
-#include "tests/meshrelay/FakeConverter.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
+#include "tests/support/FakeConverter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "meshrelay/MeshrelayServer.h"
 #include "platform/FileIo.h"
-#include "tests/meshrelay/FakeConverter.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
+#include "tests/support/FakeConverter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -73,6 +74,19 @@ TEST_F(Server, RequestIsConvertedAtTheCheckAfterItSettled) {
     EXPECT_EQ(done.endTime, (KvRequestTime{12, 13, 9, 5}));
     EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kConverted});
     EXPECT_TRUE(server->Queue().Empty());
+}
+
+// Without a converter in the settings, the suite's own converter beside the program runs.
+TEST_F(Server, SettingsWithoutAConverterUseMeshconvBesideTheProgram) {
+    WriteClientFile(program.File("Meshrelay.ini"), "CHECK-FOLDER = " + share.Path() + "\n");
+    const std::string fake = vqtest::MakeFakeConverter(tools.Path(), FakeBehaviour::kWritesStl);
+    ASSERT_EQ(::symlink(fake.c_str(), program.File("Meshconv").c_str()), 0);
+    Request("job1.req", share.File("part.stp"));
+    auto server = Open();
+    ASSERT_TRUE(server->Start());
+    server->Check();
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kConverted});
+    EXPECT_EQ(vq::ReadWholeFile(share.File("part.stl")), "solid fake");
 }
 
 TEST_F(Server, FailedConversionsEndAsErrorsAndTheirRequestsAsEnded) {

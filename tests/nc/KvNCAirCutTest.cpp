@@ -50,7 +50,7 @@ protected:
         for (int i = 0; i < program.blockCount; ++i) {
             const KvNCBlock& b = program.blocks[static_cast<std::size_t>(i)];
             for (int k = 0; k < b.PieceCount(); ++k) {
-                for (const KvNCAnnotation& n : b.GetSegment(k).Notes()) {
+                for (const KvNCAnnotation& n : b.Notes(k)) {
                     if (n.key != key) continue;
                     const double h =
                         key == kNoteClearance ? n.a / 1000.0 : std::bit_cast<float>(n.b);

@@ -24,7 +24,7 @@ void ExpectOnCircle(const KvNCBlock& block, std::array<int, 3> axes, double c1, 
                     double third) {
     for (int k = 0; k < block.PieceCount(); ++k) {
         const KvSubSegment& p = block.GetSegment(k < block.SegCount() ? k : -1);
-        const std::array<double, 3> xyz = {p.x.mm, p.y.mm, p.z.mm};
+        const std::array<double, 3> xyz = {p.x.mm(), p.y.mm(), p.z.mm()};
         EXPECT_NEAR(std::hypot(xyz[axes[0]] - c1, xyz[axes[1]] - c2), r, 0.001) << "piece " << k;
         EXPECT_DOUBLE_EQ(xyz[axes[2]], third) << "piece " << k;
     }
@@ -34,7 +34,7 @@ double Highest(const KvNCBlock& block, int axis) {
     double highest = -1e9;
     for (int k = -1; k < block.SegCount(); ++k) {
         const KvSubSegment& p = block.GetSegment(k);
-        highest = std::max(highest, axis == 0 ? p.x.mm : axis == 1 ? p.y.mm : p.z.mm);
+        highest = std::max(highest, axis == 0 ? p.x.mm() : axis == 1 ? p.y.mm() : p.z.mm());
     }
     return highest;
 }
@@ -93,7 +93,7 @@ TEST_F(KvNCArcTest, FullCircleAndHelix) {
     const KvNCBlock& helix = p.blocks[1];
     const int n = helix.PieceCount();
     for (int k = 0; k < n - 1; ++k)
-        EXPECT_NEAR(helix.GetSegment(k).z.mm, -3.0 * (k + 1) / n, 0.0006);
+        EXPECT_NEAR(helix.GetSegment(k).z.mm(), -3.0 * (k + 1) / n, 0.0006);
     EXPECT_EQ(nctest::Point(helix), "0 0 -3");
     EXPECT_NEAR(helix.GetLength(), std::hypot(2 * std::numbers::pi * 5, 3), 0.001);
 }

@@ -7,9 +7,10 @@
 
 namespace {
 
-std::vector<std::int32_t> KeysOf(const KvSubSegment& piece) {
+// The keys of piece i's notes (as GetSegment takes it).
+std::vector<std::int32_t> KeysOf(const KvNCBlock& block, int i = -1) {
     std::vector<std::int32_t> keys;
-    for (const KvNCAnnotation& note : piece.Notes()) keys.push_back(note.key);
+    for (const KvNCAnnotation& note : block.Notes(i)) keys.push_back(note.key);
     return keys;
 }
 
@@ -31,14 +32,14 @@ TEST(KvNCBlock, ConstructedAsNotInterpreted) {
     EXPECT_EQ(block.valid, 0);
     EXPECT_EQ(block.motionCode, 255);
     EXPECT_EQ(block.moveClass, 255);
-    EXPECT_EQ(block.plane, 17);
+    EXPECT_EQ(block.Plane(), 17);
     EXPECT_EQ(block.distanceMode, 0);
     EXPECT_EQ(block.axisMask, 0);
     EXPECT_EQ(block.topHeight, -1.0e10f);
     EXPECT_EQ(block.text, nullptr);
     EXPECT_EQ(block.SegCount(), 0);
     EXPECT_TRUE(block.Notes().empty());
-    EXPECT_EQ(block.x.mm, 0.0);
+    EXPECT_EQ(block.x.mm(), 0.0);
 }
 
 TEST(KvNCBlock, PieceIndexing) {
@@ -82,35 +83,36 @@ TEST(KvNCBlock, PieceCountsPastSixteenBits) {
     EXPECT_EQ(grown.SegCount(), 70001);
     EXPECT_EQ(grown.GetSegment(70000).z.Units(), 3000);
     grown.SetSegment(-1, kMotionLinear, QuantizePoint({9, 9, 9}), 1.0, 500);  // ignored
-    EXPECT_EQ(grown.x.mm, 0.0);
+    EXPECT_EQ(grown.x.mm(), 0.0);
 }
 
 TEST(KvNCBlock, ReservedPiecesAreFresh) {
     KvNCBlock block = SplitMove({1.0, 1.0, 1.0});
     block.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
-    block.GetSegment(0).layers.SetAmount(0, 0.5f);
+    block.WritableLayers(0).SetAmount(0, 0.5f);
     block.ReserveSegments(2);  // reuses the storage
     EXPECT_EQ(block.SegCount(), 0);
     block.SetSegCount(2);
-    EXPECT_TRUE(block.GetSegment(0).Notes().empty());
-    EXPECT_FALSE(block.GetSegment(0).layers.IsAllocated());
+    EXPECT_TRUE(block.Notes(0).empty());
+    EXPECT_FALSE(block.Layers(0).IsAllocated());
     EXPECT_EQ(block.GetSegment(0).motion, kMotionNone);
     EXPECT_EQ(block.GetSegment(0).valid, 0);
 }
 
 TEST(KvNCBlock, SetMoveQuantisesAndResetsTheCutButKeepsNotes) {
-    KvSubSegment piece;
+    KvNCBlock piece;
     piece.volume = 3.0f;
     piece.cutState = 2;
     piece.simFlag = 1;
     piece.layerCount = 4;
+    piece.WritableLayers().SetAmount(0, 0.5f);
     piece.AddNote(kNoteClearance, 5000, 1, 0);
     KvCoordPoint end = QuantizePoint({0, 0, 0});
     end[0].mm = 1.00049;
     end[0].exact = 0;
     piece.SetMove(kMotionArcCw, end, 2.5, 1200);
     EXPECT_EQ(piece.x.Units(), 1000);
-    EXPECT_EQ(piece.x.mm, 1.0);
+    EXPECT_EQ(piece.x.mm(), 1.0);
     EXPECT_EQ(piece.motion, kMotionArcCw);
     EXPECT_EQ(piece.feed, 1200);
     EXPECT_EQ(piece.optFeed, 1200);
@@ -120,6 +122,7 @@ TEST(KvNCBlock, SetMoveQuantisesAndResetsTheCutButKeepsNotes) {
     EXPECT_EQ(piece.cutState, 1);
     EXPECT_EQ(piece.simFlag, 0);
     EXPECT_EQ(piece.layerCount, 0);
+    EXPECT_FALSE(piece.Layers().IsAllocated());
     EXPECT_EQ(KeysOf(piece), (std::vector<std::int32_t>{kNoteClearance}));
 }
 
@@ -162,7 +165,7 @@ TEST(KvNCBlock, ClearingRemovesEveryNoteOfItsKinds) {
 }
 
 TEST(KvNCBlock, SearchesLookAtTheFirstHundredNotes) {
-    KvSubSegment piece;
+    KvNCBlock piece;
     for (int i = 0; i < 100; ++i) piece.AddNote(kNoteWorkOffset, i, 0, 0);
     piece.AddNote(kNoteClearance, 1, 0, 0);
     EXPECT_EQ(piece.FindNote(kNoteClearance), nullptr);
@@ -179,8 +182,8 @@ TEST(KvNCBlock, SegmentNotesAreClearedOnEveryPiece) {
     block.AddSegmentNote(1, kNoteWorkOffset, 54, 90, 0);
     block.ClearSegmentNotes();
     EXPECT_EQ(KeysOf(block), (std::vector<std::int32_t>{kNoteSubCall}));
-    EXPECT_TRUE(block.GetSegment(0).Notes().empty());
-    EXPECT_EQ(KeysOf(block.GetSegment(1)), (std::vector<std::int32_t>{kNoteWorkOffset}));
+    EXPECT_TRUE(block.Notes(0).empty());
+    EXPECT_EQ(KeysOf(block, 1), (std::vector<std::int32_t>{kNoteWorkOffset}));
 }
 
 TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
@@ -193,8 +196,11 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.seqNo = 30;
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
-    source.GetSegment(0).layers.SetAmount(2, 0.25f);
-    source.y.mm = 0.0126;  // off the grid
+    source.WritableLayers(0).SetAmount(2, 0.25f);
+    KvCoordValue offGrid;
+    offGrid.mm = 0.0126;
+    offGrid.given = 1;
+    source.y = offGrid;
 
     KvNCBlock copy;
     copy.CopyFrom(source);
@@ -205,21 +211,49 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.seqNo, 30);
     EXPECT_EQ(copy.SegCount(), 1);
     EXPECT_EQ(copy.y.Units(), 13);
-    EXPECT_EQ(copy.y.mm, 0.013);
-    EXPECT_EQ(copy.GetSegment(0).layers.Amount(2), 0.25f);
+    EXPECT_EQ(copy.y.mm(), 0.013);
+    EXPECT_EQ(copy.Layers(0).Amount(2), 0.25f);
     EXPECT_DOUBLE_EQ(copy.GetLength(), 3.0);
 
     // Nothing is shared.
     copy.FindNote(kNoteSubCall)->a = 99;
-    copy.GetSegment(0).ClearNotes(true);
-    copy.GetSegment(0).layers.SetAmount(2, 1.0f);
+    copy.ClearNotes(true, 0);
+    copy.WritableLayers(0).SetAmount(2, 1.0f);
     EXPECT_EQ(source.FindNote(kNoteSubCall)->a, 12);
-    EXPECT_EQ(source.GetSegment(0).Notes().size(), 1u);
-    EXPECT_EQ(source.GetSegment(0).layers.Amount(2), 0.25f);
+    EXPECT_EQ(source.Notes(0).size(), 1u);
+    EXPECT_EQ(source.Layers(0).Amount(2), 0.25f);
 
     const KvNCBlock viaCopyConstructor(source);
     EXPECT_EQ(viaCopyConstructor.y.Units(), 13);
-    EXPECT_EQ(viaCopyConstructor.GetSegment(0).Notes().size(), 1u);
+    EXPECT_EQ(viaCopyConstructor.Notes(0).size(), 1u);
+}
+
+// The line's small states share bytes: each keeps its largest value beside the others', and a
+// copy keeps them all.
+TEST(KvNCBlock, PackedLineFieldsKeepTheirLargestValues) {
+    KvNCBlock block;
+    block.SetPlane(19);
+    block.SetPlane(20);  // not a plane: ignored
+    block.distanceMode = 92;
+    block.endFlags = kEndProgram | kEndToolChange | kEndInchUnits;
+    block.compMode = 4;
+    block.axisMask = 7;
+    block.forceCut = 1;
+    block.warnings = kWarnDataSetting | kWarnArcRadius;
+    block.motionCode = 89;
+
+    KvNCBlock copy;
+    copy.CopyFrom(block);
+    for (const KvNCBlock* b : {&block, &copy}) {
+        EXPECT_EQ(b->Plane(), 19);
+        EXPECT_EQ(b->distanceMode, 92);
+        EXPECT_EQ(b->endFlags, kEndProgram | kEndToolChange | kEndInchUnits);
+        EXPECT_EQ(b->compMode, 4);
+        EXPECT_EQ(b->axisMask, 7);
+        EXPECT_EQ(b->forceCut, 1);
+        EXPECT_EQ(b->warnings, kWarnDataSetting | kWarnArcRadius);
+        EXPECT_EQ(b->motionCode, 89);
+    }
 }
 
 TEST(KvNCBlock, ResetDropsTheMove) {
@@ -251,33 +285,33 @@ TEST(KvNCBlock, DepthLayersAreStoredOnlyWhereFilled) {
     source[4] = 0.2f;   // after the first empty layer: not copied
     source[51] = 2.0f;  // the largest depth
 
-    KvSubSegment piece;
-    EXPECT_EQ(piece.StoreLayers(false, 0.5f, 0.25f, source), 2.0);
-    EXPECT_FALSE(piece.layers.IsAllocated());
-    EXPECT_EQ(piece.StoreLayers(true, 2.0f, 0.25f, source), 2.0);  // not deeper than ADD-MAX
-    EXPECT_FALSE(piece.layers.IsAllocated());
+    KvNCBlock piece;
+    EXPECT_EQ(piece.StoreLayers(-1, false, 0.5f, 0.25f, source), 2.0);
+    EXPECT_FALSE(piece.Layers().IsAllocated());
+    EXPECT_EQ(piece.StoreLayers(-1, true, 2.0f, 0.25f, source), 2.0);  // not deeper than ADD-MAX
+    EXPECT_FALSE(piece.Layers().IsAllocated());
 
-    EXPECT_DOUBLE_EQ(piece.StoreLayers(true, 0.5f, 0.25f, source), 2.0 - 2 * 0.25);
+    EXPECT_DOUBLE_EQ(piece.StoreLayers(-1, true, 0.5f, 0.25f, source), 2.0 - 2 * 0.25);
     EXPECT_EQ(piece.layerCount, 2);
-    EXPECT_EQ(piece.layers.Amount(0), 0.5f);
-    EXPECT_EQ(piece.layers.Amount(2), 0.3f);
-    EXPECT_EQ(piece.layers.Amount(4), 0.0f);
-    piece.layers.SetFeed(1, 900);
-    EXPECT_EQ(piece.layers.Feed(1), 900);
-    EXPECT_EQ(piece.layers.Feed(51), 0);  // out of range reads 0
+    EXPECT_EQ(piece.Layers().Amount(0), 0.5f);
+    EXPECT_EQ(piece.Layers().Amount(2), 0.3f);
+    EXPECT_EQ(piece.Layers().Amount(4), 0.0f);
+    piece.WritableLayers().SetFeed(1, 900);
+    EXPECT_EQ(piece.Layers().Feed(1), 900);
+    EXPECT_EQ(piece.Layers().Feed(51), 0);  // out of range reads 0
 
     // An empty first layer copies nothing.
     source[0] = 1e-7f;
-    EXPECT_EQ(piece.StoreLayers(true, 0.5f, 0.25f, source), 2.0);
+    EXPECT_EQ(piece.StoreLayers(-1, true, 0.5f, 0.25f, source), 2.0);
     EXPECT_EQ(piece.layerCount, 0);
-    EXPECT_EQ(piece.layers.Amount(1), 0.0f);
+    EXPECT_EQ(piece.Layers().Amount(1), 0.0f);
 
-    piece.layers.SetAmount(3, 1.0f);
+    piece.WritableLayers().SetAmount(3, 1.0f);
     piece.layerCount = 3;
     piece.ClearLayers();
     EXPECT_EQ(piece.layerCount, 0);
-    EXPECT_EQ(piece.layers.Amount(3), 0.0f);
-    EXPECT_EQ(piece.layers.Feed(1), 0);
+    EXPECT_EQ(piece.Layers().Amount(3), 0.0f);
+    EXPECT_EQ(piece.Layers().Feed(1), 0);
 }
 
 TEST(KvNCBlock, ApproachFeedsStopAtTheFirstCut) {

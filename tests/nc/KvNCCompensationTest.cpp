@@ -82,7 +82,7 @@ TEST_F(KvNCCompensationTest, ArcsRunOnTheOffsetCircle) {
     const KvNCBlock& arc = p.blocks[2];
     for (int k = -1; k < arc.SegCount(); ++k) {
         const KvSubSegment& piece = arc.GetSegment(k);
-        EXPECT_NEAR(std::hypot(piece.x.mm - 10, piece.y.mm - 20), 11, 0.001) << k;
+        EXPECT_NEAR(std::hypot(piece.x.mm() - 10, piece.y.mm() - 20), 11, 0.001) << k;
     }
     EXPECT_EQ(nctest::Point(arc), "10 31 0");
     EXPECT_EQ(nctest::Point(p.blocks[3]), "20 31 0");

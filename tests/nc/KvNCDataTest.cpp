@@ -54,8 +54,8 @@ TEST_F(KvNCDataTest, AProgramLoadsWithWhatItIsHanded) {
     KvNCData program(0, settings.calcDefaults);
     EXPECT_EQ(state.workOffset, QuantizePoint({10, 20, 30}));
     ASSERT_EQ(program.LoadFile(env, path, 0, -1, 10, 0), 1);
-    EXPECT_EQ(program.blocks[0].x.mm, 10.0);
-    EXPECT_EQ(program.blocks[0].y.mm, 25.0);
+    EXPECT_EQ(program.blocks[0].x.mm(), 10.0);
+    EXPECT_EQ(program.blocks[0].y.mm(), 25.0);
     EXPECT_EQ(program.calc.optFeedMax, 4321);
     EXPECT_EQ(state.subProgramMode, 1);  // slot 0 called a sub-program
 

@@ -93,7 +93,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     EXPECT_EQ(p.SubdivideMoves(10), p.blockCount);
     // 3.0005 divide lengths make 3 pieces.
     EXPECT_EQ(p.blocks[1].SegCount(), 2);
-    EXPECT_NEAR(p.blocks[1].GetSegment(0).x.mm, 10.002, 0.0005);
+    EXPECT_NEAR(p.blocks[1].GetSegment(0).x.mm(), 10.002, 0.0005);
     EXPECT_NEAR(p.blocks[1].length, 30.005 / 3, 1e-9);
     EXPECT_EQ(p.blocks[1].GetSegment(0).feed, 100);
 

@@ -307,7 +307,7 @@ TEST_F(KvNCInterpreterTest, ConversationalProgram) {
     EXPECT_EQ(nctest::Point(cw), "30 10 0");
     // Clockwise round (20, 10) from (10, 10): over the top.
     double highest = -1e9;
-    for (int k = 0; k < cw.SegCount(); ++k) highest = std::max(highest, cw.GetSegment(k).y.mm);
+    for (int k = 0; k < cw.SegCount(); ++k) highest = std::max(highest, cw.GetSegment(k).y.mm());
     EXPECT_NEAR(highest, 20, 0.01);
     EXPECT_EQ(cw.feed, 200);
     EXPECT_EQ(Dump(p).substr(0, 34), "1: G0 10 0 0 /2\n2: G1 10 10 0 /12\n");

@@ -39,6 +39,28 @@ TEST_F(KvNCLoaderTest, LineEndsOfBothKinds) {
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1.", "G00 X2.", "G00 X3."}));
 }
 
+// A NUL byte ends its line's text and nothing more: the lines after it keep their own blocks,
+// in plain and in Shift-JIS files, joined or not.
+TEST_F(KvNCLoaderTest, ANulByteEndsItsLineOnly) {
+    const std::string nul(1, '\0');
+    const std::string sjisComment = vq::Utf8ToCp932Lenient("(工具)");
+    const struct Case {
+        std::string bytes;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"G00 X1." + nul + "Y9.\r\n" + nul + "\r\nG00 X2.\r\n", {"G00 X1.", "", "G00 X2."}},
+        {"G01 X1" + nul + " ~\r\nY2\r\nG00 X3.\r\n", {"G01 X1", "G00 X3."}},
+        {sjisComment + nul + "G00 X9.\r\nG00 X4.\r\n", {"(工具)", "G00 X4."}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.File("nul.nc");
+        ASSERT_TRUE(vq::WriteFileAtomically(path, c.bytes));
+        KvNCData& p = NewProgram(0);
+        p.LoadFile(env, path, 0, -1, 10, 0);
+        EXPECT_EQ(Texts(p), c.texts);
+    }
+}
+
 TEST_F(KvNCLoaderTest, AFileThatCannotBeReadChangesNothing) {
     KvNCData& p = Load({"G00 X1."});
     EXPECT_EQ(p.LoadFile(env, folder.File("missing.nc"), 0, -1, 10, 0), -2);

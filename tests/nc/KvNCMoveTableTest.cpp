@@ -85,14 +85,14 @@ void CheckArc(const KvNCData& program, const ArcCheck& arc) {
     const KvNCBlock& block = program.blocks[static_cast<std::size_t>(arc.block)];
     const KvSubSegment& before =
         arc.block > 0 ? program.blocks[static_cast<std::size_t>(arc.block - 1)] : block;
-    double angle = arc.block > 0 ? std::atan2(before.y.mm - arc.cy, before.x.mm - arc.cx)
+    double angle = arc.block > 0 ? std::atan2(before.y.mm() - arc.cy, before.x.mm() - arc.cx)
                                  : std::atan2(program.startPoint[1].mm - arc.cy,
                                               program.startPoint[0].mm - arc.cx);
     double turned = 0;
     for (int k = 0; k < block.PieceCount(); ++k) {
         const KvSubSegment& piece = block.GetSegment(k < block.SegCount() ? k : -1);
-        const double dx = piece.x.mm - arc.cx;
-        const double dy = piece.y.mm - arc.cy;
+        const double dx = piece.x.mm() - arc.cx;
+        const double dy = piece.y.mm() - arc.cy;
         EXPECT_NEAR(std::hypot(dx, dy), arc.radius, 0.002)
             << "block " << arc.block << " piece " << k;
         const double next = std::atan2(dy, dx);

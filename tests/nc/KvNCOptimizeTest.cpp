@@ -226,18 +226,18 @@ TEST_F(FeedTest, ThinLayersMergeIntoTheOneBelowButTheLowestStays) {
     p.toolDiameter = 10;
     KvNCBlock& block = Add(p, 10, 1);  // threshold 0.01 x 10 x 10 = 1
     for (const auto& [a, b, c] : {std::tuple{5.0f, 0.5f, 3.0f}, std::tuple{0.5f, 3.0f, 0.0f}}) {
-        block.layers.SetAmount(0, a);
-        block.layers.SetAmount(1, b);
-        block.layers.SetAmount(2, c);
+        block.WritableLayers().SetAmount(0, a);
+        block.WritableLayers().SetAmount(1, b);
+        block.WritableLayers().SetAmount(2, c);
         block.layerCount = c > 0 ? 2 : 1;
         const int count = block.layerCount;
         p.MergeSmallLayers(0.01);
         if (b < 1) {
-            EXPECT_FLOAT_EQ(block.layers.Amount(0), a + b);
-            EXPECT_EQ(block.layers.Amount(1), 0.0f);
+            EXPECT_FLOAT_EQ(block.Layers().Amount(0), a + b);
+            EXPECT_EQ(block.Layers().Amount(1), 0.0f);
             EXPECT_EQ(block.layerCount, count - 1);
         } else {
-            EXPECT_FLOAT_EQ(block.layers.Amount(0), a);
+            EXPECT_FLOAT_EQ(block.Layers().Amount(0), a);
             EXPECT_EQ(block.layerCount, count);
         }
     }

@@ -51,7 +51,7 @@ std::string Record(const KvNCData& program, bool results) {
         out += std::to_string(b.errorFlags) + " " + std::to_string(b.motion) + " [";
         for (int k = 0; k < b.PieceCount(); ++k) {
             const KvSubSegment& s = b.GetSegment(k);
-            out += std::to_string(s.Notes().size());
+            out += std::to_string(b.Notes(k).size());
             if (results) out += "/" + nctest::Num(s.volume) + "/" + std::to_string(s.cutState);
             out += " ";
         }
@@ -221,7 +221,7 @@ TEST_F(KvNCSimServicesTest, TouchedBlocksHoldAHundredAndAnswerByTheSumOfOffsets)
     for (int i : {1, 3}) {
         KvNCBlock& b = program.blocks[static_cast<std::size_t>(i)];
         b.ReserveSegments(1);
-        b.SetSegment(0, kMotionRapid, QuantizePoint({b.x.mm, b.y.mm, 5.0 + i}), 1, 0);
+        b.SetSegment(0, kMotionRapid, QuantizePoint({b.x.mm(), b.y.mm(), 5.0 + i}), 1, 0);
     }
     program.ClearTouchedBlocks();
     EXPECT_TRUE(program.AddTouchedBlock(1));

@@ -147,7 +147,7 @@ TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
             EXPECT_EQ(plunge.optFeed, program.calc.g00AppFeed2.value);
             EXPECT_EQ(plunge.GetSegment(0).motion, kMotionRapid);
             EXPECT_EQ(plunge.GetSegment(0).optFeed, -1);
-            EXPECT_NEAR(plunge.GetSegment(0).z.mm, 3.0 + 7.0 + program.calc.g00Space.value, 1e-3);
+            EXPECT_NEAR(plunge.GetSegment(0).z.mm(), 3.0 + 7.0 + program.calc.g00Space.value, 1e-3);
             EXPECT_EQ(program.sim.touchedBlocks, std::vector<std::int32_t>{1});
         } else {
             EXPECT_EQ(plunge.SegCount(), 0);

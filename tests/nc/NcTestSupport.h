@@ -34,7 +34,7 @@ inline std::string Num(double v) {
 }
 
 inline std::string Point(const KvSubSegment& p) {
-    return Num(p.x.mm) + " " + Num(p.y.mm) + " " + Num(p.z.mm);
+    return Num(p.x.mm()) + " " + Num(p.y.mm()) + " " + Num(p.z.mm());
 }
 
 // One line per piece of every block that moves: "<block>: G<motion> x y z" for the block's own

@@ -232,10 +232,11 @@ TEST_F(KvProjectCalcTest, CancelAfterTheFirstStepKeepsItsOutputsWhole) {
 
 // A later optimisation of one step (the load graph's recalculation) with a new target volume:
 // the program and its load report are written again, and the run's report keeps what the run
-// wrote, with the step's section after it.
+// wrote, with the step's section after it. Only the window recalculates a step: a batch run
+// gives its programs back once they are written.
 TEST_F(KvProjectCalcTest, OneStepOptimisedAgainAppendsToTheRunsReport) {
     Open();
-    ASSERT_EQ(Run().status, KvCalcRunStatus::kFinished);
+    ASSERT_EQ(Run(false).status, KvCalcRunStatus::kFinished);
     ASSERT_EQ(project->ErrorFile(), nullptr);
     const std::string runReport = ReportText();
     const std::string written = vqtest::CalcFixture::Optimized(fixture.NcPath("pocket.nc"));

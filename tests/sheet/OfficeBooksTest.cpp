@@ -42,6 +42,7 @@ struct BookCase {
 constexpr const char* kDefaultLayout = "HEAD1 = 1\nNAME1 = A\nTOOL1 = B\n";
 constexpr const char* kWrittenTotals = "1, 8, O1001.nc, , , , , NONE, 0:05:30, 10, 0:04:10, 9\n";
 constexpr const char* kTotalsLayout = "HEAD1 = 9\nNAME1 = W\n";
+constexpr const char* kWrittenLayout = "HEAD1 = 7\nNAME1 = A\nTOOL1 = W\n";
 constexpr const char* kFormulaLayout = "HEAD1 = 1\nNAME1 = C\nTOOL1 = D\n";
 constexpr const char* kHeader = "PROJECT,\nWORK,\nHOME,,,\n";
 
@@ -50,6 +51,8 @@ const BookCase kCases[] = {
     // 1. Totals over written cells are recalculated, in the sheet and on another sheet.
     {"totals after write-back", "totals.xlsx", kWrittenTotals, Run::kReader, kTotalsLayout,
      Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,12.5,\n,25,\n"},
+    {"office-made totals after write-back", "totals-office.xlsx", kWrittenTotals, Run::kReader,
+     kTotalsLayout, Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,12.5,\n,25,\n"},
     {"no stale total without an office", "totals.xlsx", kWrittenTotals, Run::kReader,
      kTotalsLayout, Office::kWithout, 1, "指示書1!W10", nullptr},
     // 2. Formulas without stored results.
@@ -68,11 +71,24 @@ const BookCase kCases[] = {
      Office::kAny, 1, "大きすぎます：xl/worksheets/sheet1.xml", nullptr},
     {"sheet relation outside the book", "outside.xlsx", nullptr, Run::kReader, kDefaultLayout,
      Office::kAny, 1, "壊れています：xl/_rels/workbook.xml.rels", nullptr},
+    {"broken sheet part", "brokensheet.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
+    {"broken sheet part written", "brokensheet.xlsx", nullptr, Run::kWriterBack, kWrittenTotals,
+     Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
+    {"reference to nothing written", "badreference.xlsx", nullptr, Run::kWriterBack,
+     kWrittenTotals, Office::kAny, 1, "壊れています：xl/worksheets/sheet1.xml", nullptr},
+    // 4. The write-back streams sheet parts, copying what it leaves alone byte for byte.
+    {"unusual sheet part written back", "unusual.xlsx", kWrittenTotals, Run::kReader,
+     kWrittenLayout, Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc & A,10\n,<O1002>,\n"},
+    {"empty sheet written back", "emptysheet.xlsx", kWrittenTotals, Run::kReader,
+     "HEAD1 = 7\nNAME1 = W\nTOOL1 = Y\n", Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,10,9\n"},
     // 5. and 6. Durations keep their days; Japanese formats show Japanese day names.
     {"formats of .xlsx", "dates.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 0, "",
      "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
     {"formats of .xls", "dates.xls", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 0, "",
      "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
+    {"formats of an office-made .xls", "dates-office.xls", nullptr, Run::kReader, kDefaultLayout,
+     Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
     // 7. Every refused book says why.
     {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "Excel のブックではありません", nullptr},

@@ -1,8 +1,8 @@
 // What a user reaches through a project run in batch mode, run by the real program on small
 // projects the tests write, with every service the program's own: work scripts, runs without a
 // work on the material tables, sub-program mode, errors reported once, arcs whose load report
-// shows the feed written and STL blocks the program cannot convert. (RUZ grids reach the program
-// through the open-file dispatch of its window: VarnquilOpenFileTest, KvGLMenuTest.)
+// shows the feed written and the models of STL blocks stamped into the work. (RUZ grids reach the
+// program through the open-file dispatch of its window: VarnquilOpenFileTest, KvGLMenuTest.)
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -276,17 +277,38 @@ TEST_F(BatchCapabilities, ArcPiecesCarryTheFeedTheArcIsWrittenWith) {
     EXPECT_EQ(std::stoi(written[1]), *feeds[3].begin()) << optimized;
 }
 
-TEST_F(BatchCapabilities, StlBlockTheProgramCannotConvertEndsTheRunWithOne) {
+// The model of an STL block is stamped into a map beside the project, which becomes the work the
+// run cuts.
+TEST_F(BatchCapabilities, StlBlockModelBecomesTheWorkTheRunCuts) {
+    job_.processes = {{"slot.nc", "D10-FLAT", Slot(20), {}}};
+    job_.extraLines = {"SEGMENT STL", "STL-FILE = .\\model.stl", "STL-PITCH = 0.5", "SEGMENT END"};
+    job_.withWork = false;
+    Write();
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(job_.File("model.stl"), {0, 0, 0},
+                                          {100, 40, BatchProject::kTop}));
+    const BatchRun run = Run({"ZMP-FOLDER = " + job_.folder});
+    ASSERT_EQ(run.exitCode, 0) << run.errors << Report();
+    EXPECT_EQ(ErrorLines(Report()), std::vector<std::string>{}) << Report();
+
+    KvZmap2 model;
+    ASSERT_EQ(model.Load(job_.File("model.zmp")), 1);
+    EXPECT_FLOAT_EQ(model.Header().pitchX, 0.5f);
+    EXPECT_FLOAT_EQ(model.Header().originX, 0.0f);
+    EXPECT_FLOAT_EQ(model.Header().baseZ, 0.0f);
+    EXPECT_FLOAT_EQ(HeightAt(job_.File("model.zmp"), 50, 20), BatchProject::kTop);
+    EXPECT_FLOAT_EQ(HeightAt(MakeNumberedPath(job_.File("model.zmp"), 1), 50, 20), 8);
+}
+
+TEST_F(BatchCapabilities, StlBlockWithoutTrianglesEndsTheRunWithOne) {
     job_.processes = {{"slot.nc", "D10-FLAT", Slot(20), {}}};
     job_.extraLines = {"SEGMENT STL", "STL-FILE = .\\model.stl", "STL-PITCH = 0.5", "SEGMENT END"};
     Write();
     ASSERT_TRUE(vq::WriteFileAtomically(job_.File("model.stl"), "solid m\nendsolid m\n"));
-    const BatchRun run = Run();
+    const BatchRun run = Run({"ZMP-FOLDER = " + job_.folder});
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(Report().find("ERROR : STL 変換 ... この機能はまだ使えません。 [ " +
-                            job_.File("model.stl") + " ]"),
-              std::string::npos)
+    EXPECT_NE(Report().find("STL ファイルではありません。"), std::string::npos)
         << Report() << run.errors;
+    EXPECT_FALSE(vq::FileExists(job_.File("model.zmp")));
     EXPECT_FALSE(vq::FileExists(job_.Optimized("slot.nc")));
 }
 

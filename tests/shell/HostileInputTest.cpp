@@ -145,7 +145,7 @@ const HostileRow kRows[] = {
          p.Append("SEGMENT STL\r\nSTL-FILE = .\\\\huge.stl\r\nSEGMENT END\r\n");
          return ProjectOnly(p);
      },
-     1, "ERROR : STL 変換 ... この機能はまだ使えません。", kRunOutputs},
+     1, "ERROR : STL 変換 ... ファイルエラー", kRunOutputs},
     {"a disk that fills while the outputs are written",
      VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {

@@ -76,12 +76,12 @@ const Row kRows[] = {
      .nc = {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
      .calc = kOptimise},
     // Rapid moves through the stock, which the original run reported: the optimised program
-    // runs them again and its check does not count them as its own fault. (Feeds only: a rapid
-    // removes nothing, and air-cut deletion would take these moves for air.)
+    // keeps them (a rapid removes nothing, yet it is no air to delete) and its check does not
+    // count them as its own fault.
     {.name = "RapidsTheOriginalReportedPassTheCheck",
      .nc = {"G90 G00 X-10. Y20. Z30. S8000", "Z5.", "X110.", "Y40.", "X-10.", "G00 Z30.",
             "X50. Y50.", "G01 Z8. F400", "X60. F800", "G00 Z30.", "M30"},
-     .calc = kOptimiseFeeds,
+     .calc = kOptimise,
      .has = {"^X110\\.\r$", "^X-10\\.\r$"}},
     // Inches: coordinates and feeds come back in inches, the feeds within the limits.
     {.name = "InchProgramStaysInInches",

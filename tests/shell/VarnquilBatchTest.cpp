@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "shell/KvAgreement.h"
 #include "tests/support/BatchRun.h"
@@ -94,6 +95,32 @@ TEST_F(VarnquilBatch, UnusableOrMissingProjectEndsWithOneAndItsReason) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.errors.find("ファイルが見つかりません。"), std::string::npos)
         << missing.errors;
+}
+
+// A batch run gives a program's blocks back once its outputs are written, before its optimised
+// program is loaded to be checked: the error report and the project report still tell its
+// warnings, errors and lines.
+TEST_F(VarnquilBatch, ProgramsGivenBackAreStillReportedWhole) {
+    AcceptAgreement();
+    const std::string project = folder_.File("calc");
+    fixture_.pocketFaults = true;
+    fixture_.Write(project);
+    const BatchRun run = Run(fixture_.ProjectPath());
+    const std::string report =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(project + "/job.htm").value_or(""));
+    const std::size_t warning = report.find("6 行目 [G10 L2 P1 X0. Y0. Z0.]");
+    const std::size_t error = report.find("7 行目 [G00 X52.]");
+    EXPECT_NE(warning, std::string::npos) << report;
+    EXPECT_NE(error, std::string::npos) << report;
+    EXPECT_LT(warning, error);
+    EXPECT_TRUE(
+        vq::FileExists(vqtest::CalcFixture::Optimized(fixture_.NcPath("pocket.nc"), ".csv")))
+        << run.errors;
+
+    const std::string rows =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(project + "/job-OPT.csv").value_or(""));
+    EXPECT_NE(rows.find("\nBLOCK,15,"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\nERROR-BLOCK,1,"), std::string::npos) << rows;
 }
 
 TEST_F(VarnquilBatch, AgreementNeverAcceptedEndsWithOne) {

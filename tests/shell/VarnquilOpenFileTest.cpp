@@ -72,18 +72,16 @@ TEST(VarnquilOpenFile, RuzGridBecomesTheProjectsWork) {
     EXPECT_DOUBLE_EQ(main.Project().Process(0).calc.toolxTol, 0.015);
 }
 
-// A project whose STL block asks for a model conversion this program cannot do: the window says
-// so and the project opens with its programs; the program goes on.
-TEST(VarnquilOpenFile, AnStlBlockThatCannotBeConvertedIsToldAndTheProjectOpens) {
+// A project whose STL block names a model without triangles: the window says so and the project
+// opens with its programs; the program goes on.
+TEST(VarnquilOpenFile, AnStlBlockWithoutTrianglesIsToldAndTheProjectOpens) {
     ShellFixture f;
     vqtest::BatchProject job;
     job.processes = {{"slot.nc", "D10-FLAT", {"G00X20.Y20.Z30.", "G01Z8.F400", "X80.", "M30"}, {}}};
     job.extraLines = {"SEGMENT STL", "STL-FILE = .\\model.stl", "SEGMENT END"};
     job.Write(f.folder.File("job"));
     ASSERT_TRUE(vq::WriteFileAtomically(job.File("model.stl"), "solid m\nendsolid m\n"));
-    f.ctx.Messages().Expect(
-        "ERROR : STL 変換 ... この機能はまだ使えません。 [ " + job.File("model.stl") + " ]",
-        vq::IdOk);
+    f.ctx.Messages().Expect("STL ファイルではありません。", vq::IdOk);
     EXPECT_EQ(f.Main().OpenFile(job.ProjectPath(), false, VarnquilGL::kReportCheck, false), 1);
     EXPECT_TRUE(f.Main().Project().Process(0).IsValid());
     EXPECT_TRUE(f.exitCodes.empty());

@@ -40,6 +40,9 @@ struct CalcFixture {
     double startZ = 50.0;      // TOOL-INIT-Z of every process
     double taperAngle = -1.0;  // >= 0: the D6 gets a taper shank with this angle
     bool d6WithoutHolder = false;
+    // The pocket gets a data-setting line (a warning, line 6) and a rapid move inside the stock
+    // (an error, line 7) after its first cut: 15 lines in all.
+    bool pocketFaults = false;
     int subProgramMode = 0;  // SUB-PRO
 
     static constexpr float kTop = 10.0f;
@@ -67,9 +70,12 @@ struct CalcFixture {
         ASSERT_EQ(work.CreateBox(1, 100, 60, kTop, 0.5f, 0, 0, 0, 0), 1);
         ASSERT_EQ(work.Save(WorkPath()), 1);
         WriteLibraries();
-        WriteNc("pocket.nc",
-                {"%", "O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X50. F800", "Y40.",
-                 "X20.", "Y20.", "M98 P1000", "G00 Z30.", "M30", "%"});
+        std::vector<std::string> pocket{"%", "O0001", "G90 G00 X20. Y20. Z30. S8000",
+                                        "G01 Z8. F400", "X50. F800"};
+        if (pocketFaults)
+            pocket.insert(pocket.end(), {"G10 L2 P1 X0. Y0. Z0.", "G00 X52.", "G01 X50."});
+        pocket.insert(pocket.end(), {"Y40.", "X20.", "Y20.", "M98 P1000", "G00 Z30.", "M30", "%"});
+        WriteNc("pocket.nc", pocket);
         WriteNc("sub.nc", {"%", "O1000", "G90 G01 Z7. F400", "X50. F800", "G00 Z30.", "M99", "%"});
         std::vector<std::string> finish{"%"};
         for (int k = 0; k < 3; ++k) {

@@ -129,7 +129,7 @@ private:
         Program out;
         out.loaded = program.LoadFile(env, path, 0, -1, tool.diameter, 0) >= 1;
         for (const KvNCBlock& block : program.UsedBlocks()) {
-            if (block.valid) out.ends.push_back({block.x.mm, block.y.mm, block.z.mm});
+            if (block.valid) out.ends.push_back({block.x.mm(), block.y.mm(), block.z.mm()});
             KvNCWords words;
             if (block.Tokenize(words, kDialectIso) <= 0) continue;
             for (int i = 0; i < words.Count(); ++i) {

@@ -8,7 +8,8 @@
     books.py entries <book.xlsx> <out>          one line per zip entry: "<name> <sha256>"
     books.py toxls <book.xlsx> <book.xls>       a converter stand-in: values copied into .xls
     books.py office <folder> <name>             one book as offices and scripts make them, or a
-                                                broken one (see OFFICE_BOOKS)
+                                                broken one (see OFFICE_BOOKS); "-office" books
+                                                are saved by LibreOffice
     books.py calc <book.xlsx> <out>             "fullCalcOnLoad=<value>", "cached=<count of
                                                 formula cells with a stored result>" and
                                                 "calcChain=<mentions of the calculation chain>"
@@ -19,9 +20,13 @@ Every book is made here from nothing; none is copied from anywhere.
 
 import datetime
 import hashlib
+import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 import openpyxl
@@ -352,6 +357,48 @@ def make_bomb(path):
             part.write(b"</sheetData></worksheet>")
 
 
+def make_brokensheet(path):
+    """A sheet part whose end tag does not match its start tag."""
+    make_xlsx(path, [("指示書1", [("A8", "O1001.nc", None), ("W8", 1.5, None)])])
+    rewrite_parts(path, lambda name, data: data.replace(b"</sheetData>", b"</sheetdata>")
+                  if name == "xl/worksheets/sheet1.xml" else data)
+
+
+def replace_sheet(path, xml):
+    make_xlsx(path, [("指示書1", [("A1", 1, None)])])
+    rewrite_parts(path, lambda name, data: xml.encode("utf-8")
+                  if name == "xl/worksheets/sheet1.xml" else data)
+
+
+# A sheet part as other writers make them: prefixed names, single quotes, a comment, references
+# in text, CDATA, and a row and a cell that do not say where they stand.
+UNUSUAL_SHEET = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    "<!-- made by hand --><x:dimension ref='A8:W9'/><x:sheetData>"
+    "<x:row r='8' spans='1:23'><x:c r='A8' t='inlineStr'><x:is><x:t>O1001.nc &amp; &#x41;</x:t>"
+    '</x:is></x:c><x:c r="W8"><x:v>1.5</x:v></x:c></x:row>'
+    '<x:row><x:c t="inlineStr"><x:is><x:t><![CDATA[<O1002>]]></x:t></x:is></x:c></x:row>'
+    "</x:sheetData></x:worksheet>")
+
+EMPTY_SHEET = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+               "<sheetData/></worksheet>")
+
+
+def by_office(path, make):
+    """The book make() writes, saved again by LibreOffice in the format of the path's
+    extension, as an office hands its books on."""
+    with tempfile.TemporaryDirectory() as folder:
+        stem, extension = os.path.splitext(os.path.basename(path))
+        source = os.path.join(folder, stem + ".xlsx")
+        make(source)
+        subprocess.run([shutil.which("soffice"), "-env:UserInstallation=file://" + folder +
+                        "/profile", "--headless", "--convert-to", extension[1:], "--outdir",
+                        folder + "/out", source], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        shutil.move(os.path.join(folder, "out", stem + extension), path)
+
+
 def write_bytes(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -359,12 +406,18 @@ def write_bytes(path, data):
 
 OFFICE_BOOKS = {
     "totals.xlsx": make_totals,
+    "totals-office.xlsx": lambda path: by_office(path, make_totals),
+    "dates-office.xls": lambda path: by_office(path, lambda source: make_xlsx(source, DATES_BOOK)),
     "noresult.xlsx": make_noresult,
     "dates.xlsx": lambda path: make_xlsx(path, DATES_BOOK),
     "dates.xls": lambda path: make_xls(path, DATES_BOOK),
     "brokenstrings.xlsx": make_brokenstrings,
     "outside.xlsx": make_outside,
     "bomb.xlsx": make_bomb,
+    "brokensheet.xlsx": make_brokensheet,
+    "badreference.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET.replace("&amp;", "&nbsp;")),
+    "unusual.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET),
+    "emptysheet.xlsx": lambda path: replace_sheet(path, EMPTY_SHEET),
     "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
     "text.xlsx": lambda path: write_bytes(path, b"PROJECT,a\r\n"),
     "broken.xlsx": lambda path: write_bytes(path, b"PK\x03\x04" + b"\x00" * 60),

@@ -1,8 +1,8 @@
 #pragma once
 
-// Fake converters for the Meshrelay tests: shell scripts that take the converter's command line,
-// note their arguments and process ids, write their log, and then write an STL, write nothing,
-// write an empty one, fail, or sleep past any time-out with a helper of their own.
+// Fake converters for the tests of the converter runs: shell scripts that take the converter's
+// command line, note their arguments and process ids, write their log, and then write an STL, write
+// nothing, write an empty one, fail, or sleep past any time-out with a helper of their own.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

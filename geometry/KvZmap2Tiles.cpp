@@ -1,0 +1,94 @@
+// The per-tile maxima of the map's heights: the simulation asks them whether a holder or shank
+// over a move can reach the material at all before it sweeps the solid and presses it in.
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+constexpr float kNoHeight = -1000000.0f;
+
+// The cell index of a coordinate in cells, clamped to 0 .. count - 1 after widening by a cell
+// (down for the first cell, up for the last).
+int ClampCell(double cells, int count) {
+    if (!(cells > 0)) return 0;
+    return cells < count - 1 ? static_cast<int>(cells) : count - 1;
+}
+
+}  // namespace
+
+void KvZmap2::EnsureTiles() {
+    if (tilesValid_ && tilesForNx_ == header_.nx && tilesForNy_ == header_.ny) return;
+    tileNx_ = (header_.nx + kTileSize - 1) >> kTileShift;
+    tileNy_ = (header_.ny + kTileSize - 1) >> kTileShift;
+    const auto tiles = static_cast<std::size_t>(tileNx_) * static_cast<std::size_t>(tileNy_);
+    tileMax_.assign(tiles, kNoHeight);
+    tileLowered_.assign(tiles, 0);
+    const float* heights = heights_.data();
+    for (int iy = 0; iy < header_.ny; ++iy) {
+        float* row = tileMax_.data() + static_cast<std::ptrdiff_t>(iy >> kTileShift) * tileNx_;
+        const float* cells = heights + Index(0, iy);
+        for (int ix = 0; ix < header_.nx; ++ix) {
+            float& top = row[ix >> kTileShift];
+            top = std::max(top, cells[ix]);
+        }
+    }
+    tilesForNx_ = header_.nx;
+    tilesForNy_ = header_.ny;
+    tilesValid_ = true;
+}
+
+float KvZmap2::ReadTile(int tx, int ty) const {
+    const int x0 = tx << kTileShift, y0 = ty << kTileShift;
+    const int x1 = std::min(x0 + kTileSize, header_.nx), y1 = std::min(y0 + kTileSize, header_.ny);
+    float top = kNoHeight;
+    for (int iy = y0; iy < y1; ++iy) {
+        const float* cells = heights_.data() + Index(0, iy);
+        for (int ix = x0; ix < x1; ++ix) top = std::max(top, cells[ix]);
+    }
+    return top;
+}
+
+float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough) {
+    if (!HasGrid()) return kNoHeight;
+    const KvZmapHeader& h = header_;
+    const double u0 = (std::min(x0, x1) - h.originX) / h.pitchX - 1.0;
+    const double u1 = (std::max(x0, x1) - h.originX) / h.pitchX + 2.0;
+    const double v0 = (std::min(y0, y1) - h.originY) / h.pitchY - 1.0;
+    const double v1 = (std::max(y0, y1) - h.originY) / h.pitchY + 2.0;
+    EnsureTiles();
+    return HighestInCells(u0, v0, u1, v1, enough);
+}
+
+float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
+    const KvZmapHeader& h = header_;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoHeight;
+    const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
+    const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
+    float top = kNoHeight;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (tileMax_[t] > enough && tileLowered_[t]) {
+                tileMax_[t] = ReadTile(tx, ty);
+                tileLowered_[t] = 0;
+            }
+            top = std::max(top, tileMax_[t]);
+        }
+    }
+    return top;
+}
+
+void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {
+    if (!tilesValid_ || !HasGrid()) return;
+    const int tx0 = ClampCell(u0 - 1.0, header_.nx) >> kTileShift;
+    const int tx1 = ClampCell(u1 + 1.0, header_.nx) >> kTileShift;
+    const int ty0 = ClampCell(v0 - 1.0, header_.ny) >> kTileShift;
+    const int ty1 = ClampCell(v1 + 1.0, header_.ny) >> kTileShift;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        std::fill_n(tileLowered_.begin() + static_cast<std::ptrdiff_t>(ty) * tileNx_ + tx0,
+                    tx1 - tx0 + 1, std::uint8_t{1});
+    }
+}

@@ -1,0 +1,184 @@
+#include "meshconv/MeshconvConverter.h"
+
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Reader.hxx>
+#include <Poly_Triangulation.hxx>
+#include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#include <string_view>
+
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+
+const char* const kMeshconvRefusedText =
+    "Parasolid と ACIS のモデルは変換できません。IGES (.igs .iges) か STEP (.stp .step) "
+    "で保存したモデルを指定してください。";
+
+namespace {
+
+struct ExtensionFormat {
+    std::string_view ext;
+    MeshconvFormat format;
+};
+
+constexpr std::array<ExtensionFormat, 13> kExtensions = {{
+    {".igs", MeshconvFormat::kIges},
+    {".iges", MeshconvFormat::kIges},
+    {".stp", MeshconvFormat::kStep},
+    {".step", MeshconvFormat::kStep},
+    {".x_t", MeshconvFormat::kRefused},
+    {".xmt_txt", MeshconvFormat::kRefused},
+    {".x_b", MeshconvFormat::kRefused},
+    {".xmt_bin", MeshconvFormat::kRefused},
+    {".sat", MeshconvFormat::kRefused},
+    {".sab", MeshconvFormat::kRefused},
+    {".asat", MeshconvFormat::kRefused},
+    {".asab", MeshconvFormat::kRefused},
+    {".saa", MeshconvFormat::kRefused},
+}};
+
+MeshconvFormat FormatByContent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string first;
+    if (!file || !std::getline(file, first)) return MeshconvFormat::kUnknown;
+    if (first.rfind("ISO-10303-21", 0) == 0) return MeshconvFormat::kStep;
+    constexpr std::size_t kSectionColumn = 72;
+    if (first.size() > kSectionColumn &&
+        (first[kSectionColumn] == 'S' || first[kSectionColumn] == 'G')) {
+        return MeshconvFormat::kIges;
+    }
+    return MeshconvFormat::kUnknown;
+}
+
+// The model as one shape; a null shape when the file could not be read or held nothing.
+template <class Reader>
+TopoDS_Shape ReadShape(const std::string& path) {
+    Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return {};
+    reader.TransferRoots();
+    return reader.OneShape();
+}
+
+// Binary STL: an 80-byte header, the facet count, then per facet the normal and three vertices
+// as little-endian float32 and a zero attribute word.
+class BinaryStl {
+public:
+    BinaryStl() : bytes_(84, '\0') {
+        constexpr std::string_view kHeader = "Meshconv binary STL";
+        bytes_.replace(0, kHeader.size(), kHeader);
+    }
+
+    void Add(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
+        gp_Vec normal = gp_Vec(a, b).Crossed(gp_Vec(a, c));
+        if (normal.Magnitude() <= 0) return;  // a facet without area adds nothing to a map
+        normal.Normalize();
+        PutFloats(normal.X(), normal.Y(), normal.Z());
+        for (const gp_Pnt* p : {&a, &b, &c}) PutFloats(p->X(), p->Y(), p->Z());
+        bytes_.append(2, '\0');
+        ++count_;
+    }
+
+    long long Count() const { return count_; }
+
+    // The bytes with the facet count filled in.
+    const std::string& Finish() {
+        const auto count = static_cast<std::uint32_t>(count_);
+        for (int i = 0; i < 4; ++i) bytes_[80 + i] = static_cast<char>((count >> (8 * i)) & 0xff);
+        return bytes_;
+    }
+
+private:
+    void PutFloats(double x, double y, double z) {
+        for (double value : {x, y, z}) {
+            const auto f = static_cast<float>(value);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+        }
+    }
+
+    std::string bytes_;
+    long long count_ = 0;
+};
+
+// The triangles of one meshed face, placed and turned outwards.
+void AddFace(const TopoDS_Face& face, BinaryStl& stl) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull()) return;
+    const gp_Trsf placement = location.Transformation();
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    for (int i = 1; i <= mesh->NbTriangles(); ++i) {
+        int n1 = 0, n2 = 0, n3 = 0;
+        mesh->Triangle(i).Get(n1, n2, n3);
+        if (reversed) std::swap(n2, n3);
+        stl.Add(mesh->Node(n1).Transformed(placement), mesh->Node(n2).Transformed(placement),
+                mesh->Node(n3).Transformed(placement));
+    }
+}
+
+// The STL of the whole shape: every face, whether it bounds a solid or stands alone.
+BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options) {
+    BRepMesh_IncrementalMesh mesher(shape, options.chord, false, options.angle, false);
+    BinaryStl stl;
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+        AddFace(TopoDS::Face(faces.Current()), stl);
+    }
+    return stl;
+}
+
+MeshconvOutcome Failed(int code, std::string message) {
+    return {code, std::move(message), 0};
+}
+
+}  // namespace
+
+MeshconvFormat DetectMeshconvFormat(const std::string& path) {
+    const std::string ext = vq::SplitPath(path).ext;
+    for (const ExtensionFormat& known : kExtensions) {
+        if (vq::EqualsNoCase(ext, known.ext)) return known.format;
+    }
+    return FormatByContent(path);
+}
+
+MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
+    const MeshconvFormat format = DetectMeshconvFormat(options.input);
+    if (format == MeshconvFormat::kRefused)
+        return Failed(kMeshconvRefusedFormat, kMeshconvRefusedText);
+    if (format == MeshconvFormat::kUnknown) {
+        return Failed(kMeshconvUnreadable, "IGES でも STEP でもないファイルです: " + options.input);
+    }
+    try {
+        const TopoDS_Shape shape = format == MeshconvFormat::kIges
+                                       ? ReadShape<IGESControl_Reader>(options.input)
+                                       : ReadShape<STEPControl_Reader>(options.input);
+        if (shape.IsNull()) {
+            return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input);
+        }
+        BinaryStl stl = MeshShape(shape, options);
+        if (stl.Count() == 0) {
+            return Failed(kMeshconvNothingToMesh, "モデルに面がありません: " + options.input);
+        }
+        if (!vq::WriteFileAtomically(options.output, stl.Finish())) {
+            return Failed(kMeshconvCannotWrite, "STL ファイルが書けません: " + options.output);
+        }
+        return {kMeshconvDone, "STL ファイルを作成しました: " + options.output, stl.Count()};
+    } catch (const Standard_Failure& failure) {
+        return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input + " (" +
+                                               failure.GetMessageString() + ")");
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Reads an IGES or STEP model with Open CASCADE, meshes every face of it (the faces of its
+// solids and any loose surfaces) within the chord and angle tolerances of the options, and
+// writes the triangles as a binary STL, whole or not at all.
+
+#include <string>
+
+#include "meshconv/MeshconvOptions.h"
+
+enum class MeshconvFormat {
+    kIges,
+    kStep,
+    kRefused,  // Parasolid and ACIS: formats this converter does not read
+    kUnknown,
+};
+
+// By the extension (any case); a file with another extension is looked at: a STEP file starts
+// with "ISO-10303-21", an IGES file has the section letter S or G in column 73 of its first line.
+MeshconvFormat DetectMeshconvFormat(const std::string& path);
+
+// Exit codes of the program.
+inline constexpr int kMeshconvDone = 0;
+inline constexpr int kMeshconvBadArguments = 1;
+inline constexpr int kMeshconvRefusedFormat = 2;
+inline constexpr int kMeshconvUnreadable = 3;
+inline constexpr int kMeshconvNothingToMesh = 4;
+inline constexpr int kMeshconvCannotWrite = 5;
+
+// What a Parasolid or ACIS model is told.
+extern const char* const kMeshconvRefusedText;
+
+struct MeshconvOutcome {
+    int exitCode = kMeshconvDone;
+    std::string message;  // what happened, one line for the log and the terminal
+    long long triangles = 0;
+};
+
+// Converts the model. The STL is replaced only when the whole mesh was written.
+MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options);

@@ -1,0 +1,51 @@
+// Meshconv: the suite's own CAD-to-STL converter, the program the main program and Meshrelay
+// start for IGES and STEP models. It reads the model, meshes it and writes a binary STL, writes
+// what it did into the log when one is named, and ends with 0 when the STL was written.
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "meshconv/MeshconvConverter.h"
+#include "meshconv/MeshconvOptions.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+void WriteLog(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
+    if (options.log.empty()) return;
+    const std::string text =
+        "Meshconv\r\ninput = " + options.input + "\r\noutput = " + options.output +
+        "\r\nsrf_fineness = " + vq::FormatFixed(options.chord, 4) +
+        "\r\ncrv_fineness = " + vq::FormatFixed(options.angle, 4) +
+        "\r\ntriangles = " + std::to_string(outcome.triangles) +
+        "\r\nresult = " + std::to_string(outcome.exitCode) + " " + outcome.message + "\r\n";
+    // A log that cannot be written does not undo the conversion; the terminal has the result.
+    if (!vq::WriteFileAtomically(options.log, vq::Utf8ToCp932Lenient(text))) {
+        std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", options.log.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Open CASCADE's own chatter (entity counts, transfer statistics) would bury the one line
+    // that tells the caller what happened.
+    Message::DefaultMessenger()->ChangePrinters().Clear();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<MeshconvOptions> options = ParseMeshconvArguments(args, error);
+    if (!options) {
+        std::fprintf(stderr, "Meshconv: %s\nusage: %s\n", error.c_str(), kMeshconvUsage);
+        return kMeshconvBadArguments;
+    }
+    const MeshconvOutcome outcome = ConvertModelToStl(*options);
+    WriteLog(*options, outcome);
+    std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
+                 outcome.message.c_str());
+    return outcome.exitCode;
+}
