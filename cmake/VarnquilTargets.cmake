@@ -129,16 +129,34 @@ function(varnquil_test_suite folder)
     PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${target} varnquil_test_helpers)
-  # Test bodies are mostly assertion macros: optimising them costs about two thirds of their
-  # compile time and buys nothing, as the code under test comes optimised from its libraries.
-  # The test framework's header is parsed once per program instead of once per file.
+  varnquil_test_compile_options(${target})
+  varnquil_test_headers()
+  target_precompile_headers(${target} REUSE_FROM varnquil_test_headers)
+endfunction()
+
+# Test bodies are mostly assertion macros: optimising them costs about two thirds of their compile
+# time and buys nothing, as the code under test comes optimised from its libraries. Undefined
+# behaviour is looked for in the code under test, which comes instrumented from its libraries;
+# instrumenting every assertion macro as well doubles the tests' compile time.
+function(varnquil_test_compile_options target)
   target_compile_options(${target} PRIVATE -O0)
-  # Undefined behaviour is looked for in the code under test, which comes instrumented from its
-  # libraries; instrumenting every assertion macro as well doubles the tests' compile time.
   if(VARNQUIL_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   endif()
-  target_precompile_headers(${target} PRIVATE
+endfunction()
+
+# The test framework's header and the standard headers most tests use, precompiled once for all
+# test programs (they are compiled with the same options) instead of once per program.
+function(varnquil_test_headers)
+  if(TARGET varnquil_test_headers)
+    return()
+  endif()
+  set(unit ${CMAKE_BINARY_DIR}/varnquil_test_headers/TestHeaders.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// The precompiled test headers' own unit.\n")
+  add_library(varnquil_test_headers OBJECT ${unit})
+  target_link_libraries(varnquil_test_headers PRIVATE GTest::gtest)
+  varnquil_test_compile_options(varnquil_test_headers)
+  target_precompile_headers(varnquil_test_headers PRIVATE
     <gtest/gtest.h> <algorithm> <cmath> <filesystem> <functional> <memory> <string> <vector>)
 endfunction()
 
