@@ -69,7 +69,7 @@ std::vector<std::string> With(std::vector<std::string> lines,
 }
 
 // A slot along X at the height of y, 2 mm into the work's top.
-std::vector<std::string> Slot(int y) {
+std::vector<std::string> SlotAt(int y) {
     const std::string at = "Y" + std::to_string(y) + ".";
     return {"G90 G00 X20. " + at + " Z30. S8000", "G01 Z8. F400", "X80. F800", "G00 Z30.", "M30"};
 }
@@ -106,25 +106,25 @@ BatchProject Processes(std::vector<BatchProject::Process> processes) {
 }
 
 void WorkScriptLoadsAWork(CaseRun& run) {
-    Job(run, Processes({{"first.nc", "D10-FLAT", Slot(20), {}},
+    Job(run, Processes({{"first.nc", "D10-FLAT", SlotAt(20), {}},
                         {"fresh.scr", "", {"# the stock again", "WORK LOAD fresh"}, {}},
-                        {"second.nc", "D10-FLAT", Slot(40), {}}}));
+                        {"second.nc", "D10-FLAT", SlotAt(40), {}}}));
     BatchProject::WriteBox(run.File("fresh.zmp"), BatchProject::kTop);
 }
 
 void WorkScriptChecksTheProduct(CaseRun& run) {
-    Job(run, Processes(
-                 {{"slot.nc", "D10-FLAT", Slot(20), {}}, {"check.scr", "", {"WORK CHECK A"}, {}}}));
+    Job(run, Processes({{"slot.nc", "D10-FLAT", SlotAt(20), {}},
+                        {"check.scr", "", {"WORK CHECK A"}, {}}}));
     BatchProject::WriteBox(run.File("work-A.zmp"), BatchProject::kTop - 2);
 }
 
 void WorkScriptErrors(CaseRun& run) {
-    Job(run, Processes({{"slot.nc", "D10-FLAT", Slot(20), {}},
+    Job(run, Processes({{"slot.nc", "D10-FLAT", SlotAt(20), {}},
                         {"bad.scr", "", {"WORK LOAD missing", "WORK MIRROR up"}, {}}}));
 }
 
 void NoWorkThroughBothMaterialTables(CaseRun& run) {
-    BatchProject job = Processes({{"slot.nc", "D10-FLAT", Slot(20), kFeedOptimisation}});
+    BatchProject job = Processes({{"slot.nc", "D10-FLAT", SlotAt(20), kFeedOptimisation}});
     job.withWork = false;
     job.material = "SHEET-S50C";
     Job(run, job, {"CSV-TYPE = 4", "TOOL-FOLDER = " + run.File("tools")});
@@ -196,7 +196,7 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-const Case kCases[] = {
+const Case kGoldenProjects[] = {
     {"sample", [](CaseRun& run) { Sample(run, false); }},
     {"sample-subpro", [](CaseRun& run) { Sample(run, true); }},
     {"batch-job",
@@ -271,7 +271,7 @@ TEST_P(RunOutputsUnchanged, OutputsAreTheGoldenOnes) {
     ADD_FAILURE() << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Projects, RunOutputsUnchanged, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Projects, RunOutputsUnchanged, testing::ValuesIn(kGoldenProjects),
                          [](const testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
