@@ -75,8 +75,8 @@ public:
 class KvGLMenuTest : public testing::Test {
 protected:
     KvGLMenuTest() {
-        f.ctx.Context().Provide<KvDocumentOpener>(&opener);
         KvGLMenuEnv env;
+        env.documents = &opener;
         env.focusMainWindow = [this] { ++focused; };
         env.menuChanged = [this] { ++menuRebuilt; };
         env.view = &view;
@@ -86,7 +86,6 @@ protected:
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
     }
-    ~KvGLMenuTest() override { f.ctx.Context().Provide<KvDocumentOpener>(nullptr); }
 
     FakePanel& Install(KvPanel slot, const std::string& name) {
         auto panel = std::make_unique<FakePanel>(name, log);
