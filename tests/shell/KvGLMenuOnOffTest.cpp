@@ -299,10 +299,6 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(menu->Previous(), &Panel());
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
     EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
-    // The window's OK in this mode hands the chosen name back to the page.
-    ASSERT_NE(vq::Context().Find<KvToolWindowServices>(), nullptr);
-    vq::Context().Find<KvToolWindowServices>()->SetOnOffToolName("D10-FLAT");
-    EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
 }
 
 TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {

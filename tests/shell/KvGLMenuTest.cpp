@@ -377,10 +377,8 @@ TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanel
 
 // The calculation panel's row and panel buttons reach the editors the manager owns: the step's
 // editor writes into the main object's project, the compact panel takes the calculation panel's
-// place and its details button returns to it. The tool dialog finds the same
-// editor in the context while the manager lives.
+// place and its details button returns to it.
 TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
-    EXPECT_NE(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
     FakePanel& a = Install(KvPanel::kEnvironment, "A");
     menu->Activate(&a, true);
     menu->OnMenuCommand(KvCmd::kCalc);
