@@ -201,13 +201,15 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
         {"colour chooser",
          [] { return std::make_unique<vq::ColorChooserDialog>(vq::ColorChooserRequest{}); }},
         {"message box",
-         [] {
-             return std::make_unique<vq::MessageBoxDialog>(vq::MessageBoxRequest{
-                 "加工機ファイルが見つかりません。\n[ /home/user/Documents/Varnquil/machines/"
-                 "five-axis/DMU-65-monoBLOCK-with-a-long-name/default.mcn ]",
-                 "",
-                 vq::MbYesNoCancel | vq::MbIconWarning,
-                 {"", "フォルダ選択"}});
+         [&] {
+             return std::make_unique<vq::MessageBoxDialog>(
+                 vq::MessageBoxRequest{
+                     "加工機ファイルが見つかりません。\n[ /home/user/Documents/Varnquil/machines/"
+                     "five-axis/DMU-65-monoBLOCK-with-a-long-name/default.mcn ]",
+                     "",
+                     vq::MbYesNoCancel | vq::MbIconWarning,
+                     {"", "フォルダ選択"}},
+                 host);
          }},
     };
     for (const auto& d : dialogs) {

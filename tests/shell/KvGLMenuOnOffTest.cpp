@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -274,6 +275,10 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     ball.diam = 6;
     ball.rad = 3;
     ASSERT_TRUE(f.Main().Tools().AppendTool(ball));
+    KvToolRecord flat;
+    flat.name = "D10-FLAT";
+    flat.diam = 10;
+    ASSERT_TRUE(f.Main().Tools().AppendTool(flat));
 
     // The tool window is made when the page first shows a tool, on the main object's library.
     vq::DialogDriver ui = Open();
@@ -299,6 +304,18 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(menu->Previous(), &Panel());
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
     EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
+
+    // The window's OK in this mode hands the chosen tool's name back to the page.
+    vq::DialogDriver tools(dialog.ToolPage());
+    const std::vector<std::string> rows = tools.Items(KvToolSetDlg::kList);
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const std::string& text) {
+        return text.find("D10-FLAT") != std::string::npos;
+    });
+    ASSERT_NE(row, rows.end());
+    tools.SelectRows(KvToolSetDlg::kList, {static_cast<int>(row - rows.begin())});
+    vq::DialogDriver(dialog).Click(vq::IdOk);
+    EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
+    EXPECT_EQ(menu->Active(), &Panel());
 }
 
 TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {

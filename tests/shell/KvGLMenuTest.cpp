@@ -24,6 +24,7 @@
 #include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/RuzGrid.h"
+#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
@@ -377,7 +378,8 @@ TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanel
 
 // The calculation panel's row and panel buttons reach the editors the manager owns: the step's
 // editor writes into the main object's project, the compact panel takes the calculation panel's
-// place and its details button returns to it.
+// place and its details button returns to it. The tool window's tool page edits a tool's
+// calculation block with the same editor.
 TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     FakePanel& a = Install(KvPanel::kEnvironment, "A");
     menu->Activate(&a, true);
@@ -413,6 +415,16 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     calc->SetReportButtonColor(0xFFFFFF, 0x000000);
     EXPECT_EQ(mini->ReportButton().textColor, 0xFFFFFFu);
     EXPECT_EQ(mini->ReportButton().faceColor, 0x000000u);
+
+    menu->OnMenuCommand(KvCmd::kTools);
+    auto* tools = dynamic_cast<KvToolDlg*>(menu->Panel(KvPanel::kTools));
+    ASSERT_NE(tools, nullptr);
+    f.ctx.Dialogs().ExpectModal(KvCalcSetDlg::kTemplateId, [&](vq::DialogDriver& editor) {
+        EXPECT_NE(tools->ToolPage().GetModalChild(), 0);
+        editor.Click(vq::IdCancel);
+    });
+    vq::DialogDriver(tools->ToolPage()).Click(KvToolSetDlg::kCalcParams);
+    EXPECT_EQ(tools->ToolPage().GetModalChild(), 0);
 
     menu.reset();
     EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
