@@ -373,10 +373,13 @@ void KvToolDlg::OnOK() {
         if (index < 0) return;
         SelectTab(kToolTab);
         ShowToolHolder(0);
-        if (services) services->SetOnOffToolName(tool.name);
     }
+    const bool forOnOffPanel = slot_ == kOnOffDialog;
     EndDialog(vq::IdOk);
     env_.shell.ActivatePrevious();
+    // Only once the panel is back: becoming active reloads its page from the program, which
+    // would replace the chosen name.
+    if (forOnOffPanel && services) services->SetOnOffToolName(tool.name);
 }
 
 void KvToolDlg::OnCancel() {

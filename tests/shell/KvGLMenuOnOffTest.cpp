@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -307,12 +306,13 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
 
     // The window's OK in this mode hands the chosen tool's name back to the page.
     vq::DialogDriver tools(dialog.ToolPage());
-    const std::vector<std::string> rows = tools.Items(KvToolSetDlg::kList);
-    const auto row = std::find_if(rows.begin(), rows.end(), [](const std::string& text) {
-        return text.find("D10-FLAT") != std::string::npos;
-    });
-    ASSERT_NE(row, rows.end());
-    tools.SelectRows(KvToolSetDlg::kList, {static_cast<int>(row - rows.begin())});
+    int row = 0;
+    while (row < tools.RowCount(KvToolSetDlg::kList) &&
+           tools.Cell(KvToolSetDlg::kList, row, KvToolSetDlg::kColName) != "D10-FLAT") {
+        ++row;
+    }
+    ASSERT_LT(row, tools.RowCount(KvToolSetDlg::kList));
+    tools.SelectRows(KvToolSetDlg::kList, {row});
     vq::DialogDriver(dialog).Click(vq::IdOk);
     EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
     EXPECT_EQ(menu->Active(), &Panel());
