@@ -15,6 +15,7 @@
 #include "bench/SimulationJob.h"
 #include "foundation/KvMachineGeneral.h"
 #include "nc/KvNCOptimize.h"
+#include "nc/KvNCWrite.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ struct Optimizer {
 
     int Run() {
         Job& job = TheJob();
-        int result = job.rough.Optimize(nullptr, 0, job.rough.startPoint, env, nullptr, false);
-        result += job.finish.Optimize(nullptr, 1, job.finish.startPoint, env, nullptr, false);
+        int result =
+            OptimizeProgram(job.rough, nullptr, 0, job.rough.startPoint, env, nullptr, false);
+        result +=
+            OptimizeProgram(job.finish, nullptr, 1, job.finish.startPoint, env, nullptr, false);
         return result;
     }
 

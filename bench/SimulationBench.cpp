@@ -13,6 +13,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulationJob.h"
+#include "nc/KvNCSimulation.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ void Simulation(benchmark::State& state) {
         state.ResumeTiming();
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        int flags = job.rough.SimulateCutting(nullptr, env, position, job.flat, job.work, 0, check);
-        flags |= job.finish.SimulateCutting(nullptr, env, position, job.ball, job.work, 1, check);
+        int flags =
+            SimulateCutting(job.rough, nullptr, env, position, job.flat, job.work, 0, check);
+        flags |= SimulateCutting(job.finish, nullptr, env, position, job.ball, job.work, 1, check);
         benchmark::DoNotOptimize(flags);
         benchmark::ClobberMemory();
     }

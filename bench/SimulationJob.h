@@ -137,8 +137,8 @@ struct Job {
         RestoreStock();
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        int flags = rough.SimulateCutting(nullptr, env, position, flat, work, 0, check);
-        flags |= finish.SimulateCutting(nullptr, env, position, ball, work, 1, check);
+        int flags = SimulateCutting(rough, nullptr, env, position, flat, work, 0, check);
+        flags |= SimulateCutting(finish, nullptr, env, position, ball, work, 1, check);
         return flags;
     }
 

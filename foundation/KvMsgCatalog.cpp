@@ -18,7 +18,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // Line feeds and blanks come off the end; a blank right after "=" stays (it ends the key line's
 // "KEY = " with an empty value) and TABs stay for the value's own comment rule.
-std::string_view TrimLineEnd(std::string_view line) {
+std::string_view TrimCatalogLineEnd(std::string_view line) {
     std::size_t n = line.size();
     while (n > 0) {
         char c = line[n - 1];
@@ -83,7 +83,7 @@ void KvMsgCatalog::ReadLine(std::string_view line, int& group) {
         AppendText(line.substr(2));
         return;
     }
-    group = ParseLine(TrimLineEnd(line), group);
+    group = ParseLine(TrimCatalogLineEnd(line), group);
 }
 
 int KvMsgCatalog::ParseLine(std::string_view line, int group) {

@@ -5,7 +5,9 @@
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvCalcRunServices.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCWrite.h"
 
 namespace {
 
@@ -29,23 +31,23 @@ bool CalledByAny(KvCalcRunPrograms& programs, int number) {
 KvCalcFeedOptimizer::KvCalcFeedOptimizer(KvCalcFeedEnv env) : env_(std::move(env)) {}
 
 void KvCalcFeedOptimizer::SetupTool(KvNCData& program, const KvToolRecord& tool, int calcMode) {
-    program.SetupTool(tool, calcMode, env_.settings.spinSet);
+    ::SetupTool(program, tool, calcMode, env_.settings.spinSet);
 }
 
 void KvCalcFeedOptimizer::SetFeedFactors(KvNCData& program, std::array<float, 6>& factors) {
-    program.SetFeedFactors(std::span<float, 6>(factors));
+    ::SetFeedFactors(program, std::span<float, 6>(factors));
 }
 
 void KvCalcFeedOptimizer::SetFeedFactorsD(KvNCData& program, std::array<double, 6>& factors) {
-    program.SetFeedFactorsD(std::span<double, 6>(factors));
+    ::SetFeedFactorsD(program, std::span<double, 6>(factors));
 }
 
 int KvCalcFeedOptimizer::SetupFeedLimits(KvNCData& program) {
-    return program.SetupFeedLimits();
+    return ::SetupFeedLimits(program);
 }
 
 void KvCalcFeedOptimizer::ApplyConstantFeed(KvNCData& program, double factor) {
-    program.ApplyConstantFeed(factor);
+    ::ApplyConstantFeed(program, factor);
 }
 
 KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int step) {
@@ -81,7 +83,7 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
     o.gl = env_.gl;
     o.overLoad = s.overLoad;
     o.loadOptimized = [this, step](const std::string& path) -> const KvNCData* {
-        if (!env_.project.LoadOptimizedNC(step, path)) return nullptr;
+        if (!env_.programs.LoadOptimizedNC(step, path)) return nullptr;
         const KvNCData& loaded = env_.programs.Optimized(step);
         return loaded.IsValid() ? &loaded : nullptr;
     };
@@ -94,5 +96,5 @@ int KvCalcFeedOptimizer::Optimize(KvNCData& program, int step, KvErrorFile* erro
                                   const KvCoordPoint& start, std::vector<KvNCRoute>* routes,
                                   bool keepFeeds) {
     const KvOptimizeEnv o = MakeOptimizeEnv(program, step);
-    return program.Optimize(errorFile, step, start, o, routes, keepFeeds);
+    return OptimizeProgram(program, errorFile, step, start, o, routes, keepFeeds);
 }

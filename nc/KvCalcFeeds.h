@@ -21,10 +21,9 @@ struct KvCalcFeedEnv {
     const KvParam& settings;
     // The current machine: output digits, rapid feed and feed rise; defaults when absent.
     const KvMachineSettings* machine = nullptr;
-    // The programs before the step (cycle rewrite) and the step's optimised slot.
+    // The programs before the step (cycle rewrite) and the step's optimised slot, into which
+    // the written program is loaded.
     KvCalcRunPrograms& programs;
-    // Loads the written program into the optimised slot.
-    KvCalcRunProjectServices& project;
     // The work the run cuts: its X pitch is added to the stick-out of tools with a body.
     const KvZmap2& work;
     KvOutputNaming naming;

@@ -16,8 +16,10 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
+#include "nc/KvNCWrite.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "tooling/KvHolderLibrary.h"
@@ -75,7 +77,7 @@ std::span<const KvHolderSection> KvCalcRun::HolderRows(int step) const {
 }
 
 int KvCalcRun::Refuse(const std::string& text) {
-    env_.project.ReportError(text, vq::MbOk);
+    refusal_ = text;
     return 0;
 }
 
@@ -98,6 +100,7 @@ KvCalcRunResult KvCalcRun::Run() {
     if (env_.dialog) env_.dialog->ReadPageSelections();
     if (!Start() || !CheckSteps()) {
         result.status = KvCalcRunStatus::kRefused;
+        result.refusal = std::move(refusal_);
         return result;
     }
     Prepare();
@@ -107,6 +110,7 @@ KvCalcRunResult KvCalcRun::Run() {
     result.status = cancelled_ ? KvCalcRunStatus::kCancelled : KvCalcRunStatus::kFinished;
     result.level = level_;
     result.unwritten = std::move(unwritten_);
+    result.saveProject = !cancelled_ && !env_.batchMode;
     return result;
 }
 
@@ -116,19 +120,19 @@ bool KvCalcRun::Start() {
     report_ = env_.programs.OpenErrorFile();
     if (!report_) return Refuse(kCannotOpenReport);
     noWork_ = false;
-    if (!env_.project.HasWork()) {
+    if (env_.project.workPath.empty()) {
         if (env_.settings.GetCsvType() != 4) {
             return Refuse(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTW"),
                                   "プロジェクトのワークが指定されていません。"));
         }
         noWork_ = true;
     }
-    subMode_ = env_.project.GetSubProgramMode() == 1;
+    subMode_ = env_.project.subProgramMode;
     if (env_.toolPicker) env_.toolPicker->ReloadData();
     if (!noWork_) {
-        if (!env_.work.Load(env_.project.GetWorkPath())) {
+        if (!env_.work.Load(env_.project.workPath)) {
             return Refuse(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
-                                     {0, env_.project.GetWorkPath()}));
+                                     {0, env_.project.workPath}));
         }
         ResetCodes();
         tolerance_ = CalcAssemblyTolerance(env_.work.Header().pitchX, env_.settings.toolCalTol);
@@ -164,13 +168,13 @@ bool KvCalcRun::CheckSteps() {
     if (selected == 0 && !subMode_) {
         return Refuse(MsgText(MsgOf("CALC-MSG", "NO-OPT-PROC")));
     }
-    if (env_.settings.calcCsv && !env_.project.WriteReport(1)) return false;
+    if (env_.settings.calcCsv && !env_.messages.WriteReport(1)) return false;
     return true;
 }
 
 bool KvCalcRun::CheckStep(int step, KvNCData& program) {
     const int no = step + 1;
-    if (program.PrepareSimulation() == -1) {
+    if (PrepareSimulation(program) == -1) {
         return Refuse(FormatText(
             "インクリ・径補正・固定サイクルの NC は、パス追加できません。 [NO:%d]", {no}));
     }
@@ -286,7 +290,7 @@ bool KvCalcRun::CheckFeeds(int step, KvNCData& program) {
     const int no = step + 1;
     if (env_.settings.GetCsvType() == 4) {
         const std::string material =
-            program.materialName.empty() ? env_.project.GetMaterialName() : program.materialName;
+            program.materialName.empty() ? env_.project.materialName : program.materialName;
         const std::optional<std::string> registered = env_.materials.ConvertMaterial(material);
         std::optional<std::array<double, 6>> ratios;
         if (registered) ratios = env_.materials.FindRatios(*registered);
@@ -345,7 +349,7 @@ bool KvCalcRun::CheckStartPosition(int step, KvNCData& program) {
     if (!noWork_ && start[2].mm < env_.work.GetMaxZ()) {
         const std::string text = FormatText("工具初期位置がワークより低い位置です。 [NO:%d]", {no});
         if (env_.settings.GetCsvType() != 2) return Refuse(text);
-        const int answer = env_.project.ReportError(
+        const int answer = env_.messages.ReportError(
             text + "\n中断しますか。\n[はい]　：　中断\n[いいえ]：　最適化 OFF で続行",
             vq::MbYesNo);
         if (answer == vq::IdYes) return false;
@@ -397,18 +401,18 @@ void KvCalcRun::Prepare() {
 std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& program) {
     const StepData& data = steps_[static_cast<std::size_t>(step)];
     KvToolAssemblyEnv assemblyEnv{
-        .settings = env_.settings, .machine = env_.machine, .project = &env_.project};
+        .settings = env_.settings, .machine = env_.machine, .messages = &env_.messages};
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
     KvBuiltToolAssembly built = BuildToolAssembly(
         assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue, tolerance_,
-        env_.work.Header().pitchX, program.calc, env_.project.GetRadiusCentre(), 0.0, report_);
+        env_.work.Header().pitchX, program.calc, env_.project.radiusCentre, 0.0, report_);
     program.errorMask = built.partMask;
     if (built.assembly) built.assembly->SetEdgeCheck(tool.CheckShankMargin());
     return std::move(built.assembly);
 }
 
 void KvCalcRun::RunSteps() {
-    const int count = env_.project.GetProgramCount();
+    const int count = env_.project.programCount;
     KvCoordPoint position{};
     bool positioned = false;
     bool previousSkipped = false;
@@ -439,7 +443,7 @@ void KvCalcRun::RunSteps() {
         }
         previousSkipped = true;
         if (noWork_) continue;
-        const std::string path = MakeNumberedPath(env_.project.GetWorkPath(), i + 1);
+        const std::string path = MakeNumberedPath(env_.project.workPath, i + 1);
         if (!std::filesystem::exists(path)) {
             Progress(StepText(i, count, "ワーク保存中 ..."), kSavingPosition);
             SaveWorkAs(path, program);
@@ -448,7 +452,7 @@ void KvCalcRun::RunSteps() {
 }
 
 bool KvCalcRun::ReloadWork(int step) {
-    const std::string path = MakeNumberedPath(env_.project.GetWorkPath(), step);
+    const std::string path = MakeNumberedPath(env_.project.workPath, step);
     if (!env_.work.Load(path)) {
         RaiseLevel(1);
         report_->AddText(
@@ -476,10 +480,9 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
     program.SetVisible(1);
     if (env_.shell) env_.shell->SetNcMode(2);
     if (env_.options.saveEveryStep && !noWork_) {
-        Progress(StepText(step, env_.project.GetProgramCount(), "ワーク保存中 ..."),
-                 kSavingPosition);
-        workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.GetWorkPath(), step + 1), program);
-        if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.GetWorkPath(), step + 1);
+        Progress(StepText(step, env_.project.programCount, "ワーク保存中 ..."), kSavingPosition);
+        workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.workPath, step + 1), program);
+        if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.workPath, step + 1);
         if (!env_.options.keepMarks) env_.work.ClearCutMarks();
         report_->WriteTiming("Save", step + 1, true);
     }
@@ -489,7 +492,7 @@ void KvCalcRun::RunScriptStep(int step, KvNCData& program) {
     // The script's own section of the report takes what its lines have to say.
     report_->BeginNcSection(step + 1, program.GetFileName(), {});
     report_->StartTimer();
-    if (!noWork_) program.RunScript(env_.scripts, step);
+    if (!noWork_) RunScript(program, env_.scripts, step);
     program.flags.simulated = 1;
     report_->WriteTiming("Sim", step + 1, true);
     anyRun_ = true;
@@ -497,7 +500,7 @@ void KvCalcRun::RunScriptStep(int step, KvNCData& program) {
 }
 
 bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position) {
-    const int count = env_.project.GetProgramCount();
+    const int count = env_.project.programCount;
     std::unique_ptr<KvToolAssembly> assembly = BuildAssembly(step, program);
     if (!assembly) {
         // The checks refused tools whose assembly cannot be built; a step that still has none
@@ -507,16 +510,16 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
         return false;
     }
     report_->StartTimer();
-    program.SetProgressRange(env_.settings.optCheck != 0);
-    program.MarkSmallAreas();
+    SetProgressRange(program, env_.settings.optCheck != 0);
+    MarkSmallAreas(program);
     int result = 0;
     if (noWork_) {
         env_.feeds.ApplyConstantFeed(program, program.feedFactors[0]);
         program.flags.active = 0;
     } else {
         std::array<double, 6> check{};
-        result =
-            program.SimulateCutting(report_, env_.sim, position, *assembly, env_.work, step, check);
+        result = SimulateCutting(program, report_, env_.sim, position, *assembly, env_.work, step,
+                                 check);
     }
     program.flags.simulated = 1;
     program.sim.returnHeight =
@@ -575,13 +578,13 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
                                                                                     : 1;
     // What the original run reported already is no fault of the optimised program: only a move
     // that meets material the original did not is.
-    optimized.SetCheckMode(mode, program.sim.reportedRapids);
+    SetCheckMode(optimized, mode, program.sim.reportedRapids);
     if (optimized.flags.simulated) return;
     KvCoordPoint position = QuantizePoint(
         {program.startPoint[0].mm, program.startPoint[1].mm, program.startPoint[2].mm});
     std::array<double, 6> check{};
     const int result =
-        optimized.SimulateCutting(report_, env_.sim, position, assembly, env_.work, step, check);
+        SimulateCutting(optimized, report_, env_.sim, position, assembly, env_.work, step, check);
     optimized.flags.simulated = 1;
     const KvCoordPoint from = QuantizePoint({check[0], check[1], check[2]});
     const KvCoordPoint to = QuantizePoint({check[3], check[4], check[5]});
@@ -606,7 +609,7 @@ void KvCalcRun::SystemError(const std::string& text, const KvCoordPoint& a, cons
 }
 
 void KvCalcRun::RunSubProgramEnd() {
-    const int count = env_.project.GetProgramCount();
+    const int count = env_.project.programCount;
     for (int i = 0; i < kSteps; ++i) {
         KvNCData& program = env_.programs.Process(i);
         // A work script has no moves to optimise.
@@ -651,9 +654,9 @@ void KvCalcRun::CheckTraverses(int step, KvNCData& program, std::span<const KvNC
 // ---- End
 
 void KvCalcRun::SaveLastWork() {
-    const int count = env_.project.GetProgramCount();
+    const int count = env_.project.programCount;
     const int step = lastValid_;
-    const std::string path = MakeNumberedPath(env_.project.GetWorkPath(), step + 1);
+    const std::string path = MakeNumberedPath(env_.project.workPath, step + 1);
     Progress(StepText(step, count, "ワーク保存中 ..."), kSavingPosition);
     env_.work.ClearSteepMarks();
     Progress(StepText(step, count, "ワーク保存中 ...."), -1);
@@ -673,7 +676,7 @@ void KvCalcRun::Finish() {
             env_.work.TurnOver();
             env_.work.ClearSteepMarks();
             env_.work.UpdateMinMax();
-            const std::string turned = MakeNumberedPath(env_.project.GetWorkPath(), 0);
+            const std::string turned = MakeNumberedPath(env_.project.workPath, 0);
             if (env_.work.Save(turned) == 0) {
                 report_->AddText(
                     2, MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + turned + " ]");
@@ -686,12 +689,12 @@ void KvCalcRun::Finish() {
             if (env_.shell) env_.shell->OpenWorkFile(workSavedPath_);
             Progress("ワーク読み込み終了", -1);
         } else {
-            env_.project.ReportError(MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")), vq::MbOk);
+            env_.messages.ReportError(MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")), vq::MbOk);
         }
     }
     if (env_.settings.calcCsv && !cancelled_) {
         Progress(MsgText(MsgOf("REPORT-MSG", "WRITE-REPORT")), -1);
-        if (!env_.project.WriteReport(0)) RaiseLevel(2);
+        if (!env_.messages.WriteReport(0)) RaiseLevel(2);
     }
     if (env_.progress) {
         env_.progress->SetPos(100);
@@ -717,12 +720,7 @@ void KvCalcRun::Finish() {
     }
     unwritten_ = report_->Unwritten();
     if (!report_->Finish()) unwritten_.push_back(report_->Path());
-    env_.project.CloseErrorFile();
     report_ = nullptr;
-    if (!cancelled_ && !env_.batchMode) {
-        env_.project.SaveProject();
-        env_.project.ExportProjectTools();
-    }
 }
 
 void KvCalcRun::SetButtonColours() {
@@ -752,7 +750,7 @@ void KvCalcRun::JoinSplitFiles() {
             parts.push_back(&part);
             complete = complete && produced_[static_cast<std::size_t>(i)] != 0;
         }
-        const std::string path = head.MakeOutputName(kOutputSplitOptimized, env_.naming, report_);
+        const std::string path = MakeOutputName(head, kOutputSplitOptimized, env_.naming, report_);
         if (path.empty()) continue;
         if (!complete) {
             report_->AddText(
@@ -764,7 +762,7 @@ void KvCalcRun::JoinSplitFiles() {
         KvTextFile out(path, KvTextFile::kCreate);
         bool written = out.IsOpen();
         for (const KvNCData* part : parts) {
-            written = written && part->AppendOutput(out, env_.naming) == 1;
+            written = written && AppendOutput(*part, out, env_.naming) == 1;
         }
         written = written && out.Close();
         if (!written) {

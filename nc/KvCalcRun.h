@@ -93,17 +93,6 @@ public:
     virtual std::optional<std::array<double, 6>> FindRatios(const std::string& name) const = 0;
 };
 
-// The project's programs and the settings of the run that belong to the project.
-class KvCalcRunPrograms {
-public:
-    virtual ~KvCalcRunPrograms() = default;
-    virtual KvNCData& Process(int step) = 0;
-    virtual KvNCData& Optimized(int step) = 0;
-    virtual void GetStartPosition(int step, KvCoordPoint& out) const = 0;
-    // The run's error report (recreated); null when it cannot be opened.
-    virtual KvErrorFile* OpenErrorFile() = 0;
-};
-
 // Options of the project that the run follows.
 struct KvCalcRunOptions {
     int codeReset = 0;      // the work's cell codes are reset to stock before the run
@@ -116,7 +105,9 @@ struct KvCalcRunEnv {
     const KvMachineSettings* machine = nullptr;
     KvToolLibrary& tools;
     KvHolderLibrary& holders;
-    KvCalcRunProjectServices& project;
+    // The project as the run reads it, and what the run asks of it while it runs.
+    KvCalcRunProject project;
+    KvCalcRunMessages& messages;
     KvCalcRunPrograms& programs;
     KvCalcFeedSteps& feeds;
     // The work Z-map the steps cut (the main object's first map).
@@ -141,22 +132,6 @@ struct KvCalcRunEnv {
     KvCalcToolPicker* toolPicker = nullptr;
     KvCalcRunProgress* progress = nullptr;
     bool batchMode = false;
-};
-
-enum class KvCalcRunStatus {
-    kFinished,   // every selected step was calculated
-    kCancelled,  // the user stopped the run; the steps done so far were saved
-    kRefused,    // a check or the start stopped the run before anything was simulated
-    kBusy,       // a run was under way
-};
-
-struct KvCalcRunResult {
-    KvCalcRunStatus status = KvCalcRunStatus::kRefused;
-    int level = 0;  // 0 none, 1 warnings, 2 errors, 3 system errors
-    // The outputs the run could not write (a full disk, a folder without write rights): the
-    // optimised programs, load reports and joined programs the writers reported, and the error
-    // report itself when it could not be completed.
-    std::vector<std::string> unwritten;
 };
 
 class KvCalcRun {
@@ -232,6 +207,7 @@ private:
     int lastRun_ = -1;
     int level_ = 0;
     std::string workSavedPath_;
+    std::string refusal_;
     std::vector<std::string> unwritten_;
     // Steps whose optimisation gave output in this run: only they may be joined.
     std::vector<std::uint8_t> produced_;

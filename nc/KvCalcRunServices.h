@@ -1,30 +1,34 @@
 #pragma once
 
 // What the calculation run needs of the current project and of the application shell, declared
-// here and implemented by the project and shell layers, which hand their implementations to the
-// application context. The errors the run finds go to the NC error list (KvNCErrorList).
+// here and implemented by the project and shell layers, which hand them to the run when they
+// start it. The errors the run finds go to the NC error list (KvNCErrorList).
 
 #include <string>
+#include <vector>
 
-// The current project, as far as the calculation run reads or changes it.
-class KvCalcRunProjectServices {
-public:
-    virtual ~KvCalcRunProjectServices() = default;
+#include "geometry/KvCoordValue.h"
 
-    // True when the project names a work Z-map file.
-    virtual bool HasWork() const = 0;
-    // The project's work Z-map path.
-    virtual std::string GetWorkPath() const = 0;
-    // The machine file name of the project (such as "abc.mcn").
-    virtual std::string GetMachineFileName() const = 0;
-    // Non-zero: NC coordinates refer to the centre of the tool's corner radius.
-    virtual int GetRadiusCentre() const = 0;
+class KvErrorFile;
+class KvNCData;
+
+// What the run reads of the current project; taken once when the run is set up.
+struct KvCalcRunProject {
+    // The project's work Z-map path; empty when the project names no work.
+    std::string workPath;
     // Number of NC programs of the project.
-    virtual int GetProgramCount() const = 0;
-    // 1: sub-program mode.
-    virtual int GetSubProgramMode() const = 0;
+    int programCount = 0;
+    bool subProgramMode = false;
+    // Non-zero: NC coordinates refer to the centre of the tool's corner radius.
+    int radiusCentre = 0;
     // The default material name.
-    virtual std::string GetMaterialName() const = 0;
+    std::string materialName;
+};
+
+// What the run must ask of the project while it runs.
+class KvCalcRunMessages {
+public:
+    virtual ~KvCalcRunMessages() = default;
 
     // Shows the message (a box of the given type) and returns its answer; in batch mode the
     // text goes into the run's error report, which is closed, and the program ends with exit
@@ -32,15 +36,43 @@ public:
     virtual int ReportError(const std::string& text, unsigned type) = 0;
     // Writes the project report CSV (mode 1 before the run, 0 after it); 0 on failure.
     virtual int WriteReport(int mode) = 0;
-    // Destroys the run's error report, which writes its last summary.
-    virtual void CloseErrorFile() = 0;
+};
+
+// The project's programs and the run's error report.
+class KvCalcRunPrograms {
+public:
+    virtual ~KvCalcRunPrograms() = default;
+    virtual KvNCData& Process(int step) = 0;
+    virtual KvNCData& Optimized(int step) = 0;
+    virtual void GetStartPosition(int step, KvCoordPoint& out) const = 0;
+    // The run's error report (recreated); null when it cannot be opened.
+    virtual KvErrorFile* OpenErrorFile() = 0;
     // Loads a written optimised program into the step's optimised slot; 0 when the file has no
     // lines or cannot be loaded (the slot is left empty), 1 otherwise.
     virtual int LoadOptimizedNC(int step, const std::string& path) = 0;
-    // Saves the current project file.
-    virtual void SaveProject() = 0;
-    // Writes the tools and holders the project uses beside the project file; 0 on failure.
-    virtual int ExportProjectTools() = 0;
+};
+
+enum class KvCalcRunStatus {
+    kFinished,   // every selected step was calculated
+    kCancelled,  // the user stopped the run; the steps done so far were saved
+    kRefused,    // a check or the start stopped the run before anything was simulated
+    kBusy,       // a run was under way
+};
+
+// What a run hands back to the project that started it. The project tells the refusal, closes
+// the run's error report once the run went to its end and saves itself when asked to.
+struct KvCalcRunResult {
+    KvCalcRunStatus status = KvCalcRunStatus::kRefused;
+    int level = 0;  // 0 none, 1 warnings, 2 errors, 3 system errors
+    // The outputs the run could not write (a full disk, a folder without write rights): the
+    // optimised programs, load reports and joined programs the writers reported, and the error
+    // report itself when it could not be completed.
+    std::vector<std::string> unwritten;
+    // Why the run was refused; empty when it was not, or when the user chose to stop.
+    std::string refusal;
+    // The project file and the tools it uses are to be saved (a run that went to its end,
+    // not cancelled, outside batch mode).
+    bool saveProject = false;
 };
 
 // The shell's main object, view and panels, as far as the calculation run calls them.

@@ -91,8 +91,8 @@ KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord
     // The profile first: a taper that cannot be stacked leaves no assembly to build.
     std::vector<KvHolderSection> rows;
     if (!BuildShankProfile(tool, cuttingLength, rows)) {
-        if (env.project) {
-            env.project->ReportError(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")), vq::MbOk);
+        if (env.messages) {
+            env.messages->ReportError(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")), vq::MbOk);
         }
         return {};
     }

@@ -12,7 +12,7 @@
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvToolAssembly.h"
 
-class KvCalcRunProjectServices;
+class KvCalcRunMessages;
 class KvCalcSetData;
 class KvErrorFile;
 class KvMachineSettings;
@@ -25,7 +25,7 @@ struct KvToolAssemblyEnv {
     // Null: the head value is the turn angle itself.
     const KvMachineSettings* machine = nullptr;
     // Shows the assembly's messages (a line of the error report in batch mode); null: none.
-    KvCalcRunProjectServices* project = nullptr;
+    KvCalcRunMessages* messages = nullptr;
 };
 
 // The assembly and the part bits its contacts may set (the step's error mask).
@@ -40,7 +40,7 @@ struct KvBuiltToolAssembly {
 double CalcAssemblyTolerance(double pitch, double toolCalTol);
 
 // Builds the step's assembly. A radius tool without a radius is stored as a flat one in the
-// record. No assembly (after "テーパ角度が間違っています。" through the project) when the
+// record. No assembly (after "テーパ角度が間違っています。" is told) when the
 // shank's taper angle is too small to stack the taper.
 KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord& tool,
                                       std::span<const KvHolderSection> holderRows, double tiltAngle,

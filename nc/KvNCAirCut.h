@@ -2,7 +2,7 @@
 
 // Air cuts: runs of pieces that remove no material. While the simulation walks a program it
 // keeps the run that is open (KvAirCutTracker); when a cut ends the run, the evaluation
-// (KvNCData::EvaluateAirCut, KvNCAirCut.cpp) decides whether its middle may be replaced by a
+// (KvNCAirCut.cpp) decides whether its middle may be replaced by a
 // retract, a traverse at a safe height and a plunge, and marks the pieces and notes the writer of
 // the optimised program reads. Raised clearances are noted on the retract, the traverse and the
 // plunge around a traverse whose safe height the simulation computed.
@@ -36,7 +36,16 @@ struct KvPiecePos {
 // piece, all -1 when nothing was marked.
 using KvAirCutMarks = std::array<int, 4>;
 
-// Places the clearance notes through the program's own RaiseClearance.
+// Notes the raised height on the retract before the traverse, the traverse and the plunge after
+// it: 1, or 0 (no note) when one of them or the move before the retract is missing.
+int RaiseClearance(KvNCData& program, int blockIndex, double height);
+// The length from the first position to the second (both included; an end piece at or past its
+// block's SegCount() means the block's own piece) and the end points of its first and last
+// piece; 0 when either piece is not met.
+double SumLengthBetween(const KvNCData& program, int startBlock, int startPiece, int endBlock,
+                        int endPiece, KvCoordPoint& startPoint, KvCoordPoint& endPoint);
+
+// Places the clearance notes through RaiseClearance.
 class KvNCClearanceNotes : public KvSimClearance {
 public:
     int RaiseClearance(KvNCData& program, int blockIndex, double height) override;

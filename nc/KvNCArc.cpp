@@ -135,7 +135,7 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
         p[axes.third] = third;
         return p;
     };
-    block.ReserveSegments(pieces - 1, pieceArena);
+    block.MakeSegments(pieces - 1, pieceArena);
     for (int k = 1; k < pieces; ++k) {
         const KvCoordOffset p = pointAt(a0 + k * sweep / pieces, start[2] + k * rise);
         block.SetSegment(k - 1, kMotionLinear, QuantizePoint(p), pieceLength, feed);

@@ -109,22 +109,15 @@ void KvSubSegment::SetMove(int motionValue, const KvCoordPoint& end, double piec
     simFlag = 0;
 }
 
-KvSubSegment* KvPieceRun::Pieces() {
-    return reinterpret_cast<KvSubSegment*>(this + 1);
-}
-
-const KvSubSegment* KvPieceRun::Pieces() const {
-    return reinterpret_cast<const KvSubSegment*>(this + 1);
-}
-
 std::size_t KvPieceRun::BytesFor(int n) {
     return sizeof(KvPieceRun) + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
 }
 
 KvPieceRun* KvPieceRun::Make(void* memory, int n) {
     auto* run = new (memory) KvPieceRun;
+    run->pieces = reinterpret_cast<KvSubSegment*>(run + 1);
     run->capacity = n;
-    std::uninitialized_value_construct_n(run->Pieces(), n);
+    std::uninitialized_value_construct_n(run->pieces, n);
     return run;
 }
 
@@ -135,31 +128,38 @@ KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
 
 KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept : KvSubSegment(other), ownsRun_(0) {
     TakeLineFields(other);
-    run_ = std::exchange(other.run_, nullptr);
-    ownsRun_ = other.ownsRun_;
-    other.ownsRun_ = 0;
+    TakeRun(other);
 }
 
 KvNCBlock& KvNCBlock::operator=(KvNCBlock&& other) noexcept {
     if (this == &other) return *this;
-    DropRun();
+    ReleaseRun();
     KvSubSegment::operator=(other);
     TakeLineFields(other);
-    run_ = std::exchange(other.run_, nullptr);
-    ownsRun_ = other.ownsRun_;
-    other.ownsRun_ = 0;
+    TakeRun(other);
     return *this;
 }
 
+void KvNCBlock::TakeRun(KvNCBlock& other) {
+    if (other.ownsRun_) {
+        run_ = other.run_;
+    } else {
+        arenaPieces_ = other.arenaPieces_;
+    }
+    ownsRun_ = other.ownsRun_;
+    segCount_ = std::exchange(other.segCount_, 0);
+    other.arenaPieces_ = nullptr;
+    other.ownsRun_ = 0;
+}
+
 KvNCBlock::~KvNCBlock() {
-    DropRun();
+    ReleaseRun();
 }
 
 void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
     moveClass = source.moveClass;
     text = source.text;
     errorFlags = source.errorFlags;
-    rapidCutDepth = source.rapidCutDepth;
     topHeight = source.topHeight;
     seqNo = source.seqNo;
     outLength = source.outLength;
@@ -175,12 +175,12 @@ void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
 
 void KvNCBlock::Reset() {
     FreeSegments();
+    SetRapidCutDepth(0.0f);
     valid = 0;
     topHeight = kNoTopHeight;
     moveClass = kClass3D;
     errorFlags = 0;
     warnings = 0;
-    rapidCutDepth = 0.0f;
     axisMask = 0;
 }
 
@@ -188,94 +188,118 @@ void KvNCBlock::CopyFrom(const KvNCBlock& source) {
     if (this == &source) return;
     const int count = source.SegCount();
     ReserveSegments(count);
-    if (count > 0) std::copy_n(source.run_->Pieces(), count, run_->Pieces());
-    if (run_) run_->count = count;
+    if (count > 0) std::copy_n(source.Pieces(), count, Pieces());
+    segCount_ = count;
     KvSubSegment::operator=(source);
     TakeLineFields(source);
-    if (run_) delete std::exchange(run_->extras, nullptr);
-    if (source.run_ && source.run_->extras) {
-        Heap(0);
-        run_->extras = new std::vector<KvPieceExtras>(*source.run_->extras);
+    if (ownsRun_) {
+        run_->extras.clear();
+        run_->rapidCutDepth = 0.0f;
+    }
+    if (source.KeepsExtras()) {
+        Own();
+        run_->extras = source.run_->extras;
+        run_->rapidCutDepth = source.run_->rapidCutDepth;
     }
 }
 
 void KvNCBlock::SetSegCount(int count) {
-    if (!run_) return;
-    run_->count = std::clamp(count, 0, run_->capacity);
-    DropExtrasFrom(run_->count);
+    segCount_ = std::clamp(count, 0, SegCapacity());
+    DropExtrasFrom(segCount_);
 }
 
 void KvNCBlock::ReserveSegments(int n) {
-    ReserveSegments(n, nullptr);
-}
-
-void KvNCBlock::ReserveSegments(int n, KvPieceArena& arena) {
-    ReserveSegments(n, &arena);
-}
-
-void KvNCBlock::ReserveSegments(int n, KvPieceArena* arena) {
-    if (run_) {
-        run_->count = 0;
-        DropExtrasFrom(0);
-    }
+    const int capacity = ownsRun_ ? run_->capacity : 0;
+    segCount_ = 0;
+    DropExtrasFrom(0);
+    if (!ownsRun_) arenaPieces_ = nullptr;  // left to the arena
     if (n <= 0) return;
-    if (SegCapacity() >= n) {
+    if (capacity >= n) {
         // Pieces kept from an earlier move would bring their states along.
-        std::fill_n(run_->Pieces(), n, KvSubSegment{});
+        std::fill_n(run_->pieces, n, KvSubSegment{});
         return;
     }
-    if (arena) {
-        Adopt(arena->Allocate(n), false);
+    Heap(n);
+}
+
+void KvNCBlock::MakeSegments(int n, KvPieceArena& arena) {
+    const int capacity = SegCapacity();
+    KvSubSegment* const kept = Pieces();
+    ReserveSegments(0);
+    if (n <= 0) return;
+    if (capacity >= n) {
+        // The pieces of an earlier division take the new ones: dividing again costs no room.
+        if (!ownsRun_) arenaPieces_ = kept;
+        std::fill_n(kept, n, KvSubSegment{});
     } else {
-        Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(n)), n), true);
+        KvSubSegment* pieces = arena.Allocate(n);
+        if (ownsRun_) {
+            run_->pieces = pieces;
+            run_->capacity = n;
+        } else {
+            arenaPieces_ = pieces;
+        }
     }
+    segCount_ = n;
 }
 
-void KvNCBlock::Adopt(KvPieceRun* run, bool owned) {
-    if (run_) {
-        run->count = std::min(run_->count, run->capacity);
-        if (run->count > 0) std::copy_n(run_->Pieces(), run->count, run->Pieces());
-        run->extras = std::exchange(run_->extras, nullptr);
-        ReleaseRun();
-    }
+void KvNCBlock::Own() {
+    if (ownsRun_) return;
+    KvPieceRun* run = KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(0)), 0);
+    run->pieces = arenaPieces_;
+    run->capacity = segCount_;
     run_ = run;
-    ownsRun_ = owned ? 1 : 0;
-}
-
-void KvNCBlock::ReleaseRun() {
-    if (ownsRun_) ::operator delete(run_);
-    run_ = nullptr;
-    ownsRun_ = 0;
-}
-
-void KvNCBlock::DropRun() {
-    if (!run_) return;
-    delete run_->extras;
-    ReleaseRun();
+    ownsRun_ = 1;
 }
 
 void KvNCBlock::Heap(int n) {
     n = std::max(n, SegCount());
-    if (run_ && ownsRun_ && run_->capacity >= n) return;
-    Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(n)), n), true);
+    if (ownsRun_ && run_->capacity >= n) return;
+    Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(n)), n));
+}
+
+void KvNCBlock::Adopt(KvPieceRun* run) {
+    segCount_ = std::min(segCount_, run->capacity);
+    if (segCount_ > 0) std::copy_n(Pieces(), segCount_, run->pieces);
+    if (ownsRun_) {
+        run->extras = std::move(run_->extras);
+        run->rapidCutDepth = run_->rapidCutDepth;
+    }
+    ReleaseRun();
+    run_ = run;
+    ownsRun_ = 1;
+}
+
+void KvNCBlock::ReleaseRun() {
+    if (ownsRun_) {
+        run_->~KvPieceRun();
+        ::operator delete(run_);
+    }
+    arenaPieces_ = nullptr;
+    ownsRun_ = 0;
+}
+
+bool KvNCBlock::KeepsExtras() const {
+    if (!ownsRun_) return false;
+    return run_->rapidCutDepth != 0.0f ||
+           std::any_of(run_->extras.begin(), run_->extras.end(),
+                       [](const KvPieceExtras& e) { return !e.Empty(); });
 }
 
 void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* to) {
-    const auto* at = reinterpret_cast<const std::byte*>(run_);
-    if (ownsRun_ || at < from || at >= end) return;
-    run_ = reinterpret_cast<KvPieceRun*>(to + (at - from));
+    KvSubSegment*& pieces = ownsRun_ ? run_->pieces : arenaPieces_;
+    const auto* at = reinterpret_cast<const std::byte*>(pieces);
+    if (at < from || at >= end) return;
+    pieces = reinterpret_cast<KvSubSegment*>(to + (at - from));
 }
 
 void KvNCBlock::FreeSegments() {
-    if (!run_) return;
-    std::vector<KvPieceExtras>* extras = std::exchange(run_->extras, nullptr);
-    if (extras) extras->resize(1);
-    ReleaseRun();
-    if (extras && !extras->front().Empty()) {
-        Heap(0);
-        run_->extras = extras;
-    } else {
-        delete extras;
+    segCount_ = 0;
+    DropExtrasFrom(0);
+    if (!KeepsExtras()) {
+        ReleaseRun();
+    } else if (run_->capacity > 0) {
+        Adopt(KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(0)), 0));
     }
 }
 
@@ -283,8 +307,8 @@ void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, doub
                            int feedValue) {
     if (i < 0) return;
     if (i >= SegCapacity()) Heap(std::max(i + 1, 2 * SegCapacity()));
-    run_->count = std::max(run_->count, i + 1);
-    run_->Pieces()[i].SetMove(motionValue, end, pieceLength, feedValue);
+    segCount_ = std::max(segCount_, i + 1);
+    Pieces()[i].SetMove(motionValue, end, pieceLength, feedValue);
     ClearLayers(i);
 }
 
@@ -296,7 +320,7 @@ void KvNCBlock::SetMove(int motionValue, const KvCoordPoint& end, double pieceLe
 
 void KvNCBlock::CopyOwnPieceTo(int i) {
     if (i < 0 || i >= SegCount()) return;
-    run_->Pieces()[i] = *this;
+    Pieces()[i] = *this;
     // Copied first: making room for piece i's extras may move the own piece's.
     KvPieceExtras copy;
     if (const KvPieceExtras* own = Extras(-1)) copy = *own;
@@ -304,33 +328,40 @@ void KvNCBlock::CopyOwnPieceTo(int i) {
 }
 
 int KvNCBlock::IndexOf(const KvSubSegment& piece) const {
-    if (!run_ || &piece < run_->Pieces() || &piece >= run_->Pieces() + run_->count) return -1;
-    return static_cast<int>(&piece - run_->Pieces());
+    const KvSubSegment* pieces = Pieces();
+    if (segCount_ == 0 || &piece < pieces || &piece >= pieces + segCount_) return -1;
+    return static_cast<int>(&piece - pieces);
+}
+
+void KvNCBlock::SetRapidCutDepth(float depth) {
+    if (depth == 0.0f && !ownsRun_) return;
+    Own();
+    run_->rapidCutDepth = depth;
 }
 
 double KvNCBlock::GetLength() const {
     double sum = 0.0;
-    for (int i = 0; i < SegCount(); ++i) sum += run_->Pieces()[i].length;
+    const KvSubSegment* pieces = Pieces();
+    for (int i = 0; i < segCount_; ++i) sum += pieces[i].length;
     return sum + length;
 }
 
 const KvPieceExtras* KvNCBlock::Extras(int i) const {
-    if (!run_ || !run_->extras) return nullptr;
+    if (!ownsRun_) return nullptr;
     const std::size_t slot = static_cast<std::size_t>(Slot(i));
-    return slot < run_->extras->size() ? &(*run_->extras)[slot] : nullptr;
+    return slot < run_->extras.size() ? &run_->extras[slot] : nullptr;
 }
 
 KvPieceExtras& KvNCBlock::WritableExtras(int i) {
     const std::size_t slot = static_cast<std::size_t>(Slot(i));
-    if (!run_) Heap(0);
-    if (!run_->extras) run_->extras = new std::vector<KvPieceExtras>;
-    if (run_->extras->size() <= slot) run_->extras->resize(slot + 1);
-    return (*run_->extras)[slot];
+    Own();
+    if (run_->extras.size() <= slot) run_->extras.resize(slot + 1);
+    return run_->extras[slot];
 }
 
 void KvNCBlock::DropExtrasFrom(int i) {
-    if (!run_ || !run_->extras) return;
-    std::vector<KvPieceExtras>& extras = *run_->extras;
+    if (!ownsRun_) return;
+    std::vector<KvPieceExtras>& extras = run_->extras;
     if (extras.size() > static_cast<std::size_t>(i) + 1)
         extras.resize(static_cast<std::size_t>(i) + 1);
 }

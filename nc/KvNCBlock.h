@@ -187,22 +187,21 @@ struct KvSubSegment {
     void SetMove(int motion, const KvCoordPoint& end, double length, int feed);
 };
 
-// The sub-segments of one block: this header, then `capacity` pieces in the same memory (from
-// the heap, or from the program's arena). It also holds the notes and layers of all the block's
-// pieces, so that a block without them pays nothing but one pointer.
+// What a block keeps of its own beside its line (KvNCBlock): the sub-segments' place and
+// capacity, the notes and layers of all its pieces and the depth a rapid move cut. Made only
+// for a block that has notes, layers or a rapid cut, or sub-segments from the heap: the
+// sub-segments from the program's arena of every other block take nothing but their 40 bytes.
+// The pieces stay where they are when the run is made, so that a piece in hand stays valid.
 struct KvPieceRun {
-    std::int32_t count = 0;     // sub-segments in use
-    std::int32_t capacity = 0;  // sub-segments that follow the header
+    KvSubSegment* pieces = nullptr;  // the arena's, or those behind this header
+    std::int32_t capacity = 0;       // pieces at `pieces`
+    float rapidCutDepth = 0.0f;
     // [0] the block's own piece, [i + 1] sub-segment i; as long as the last piece that has any.
-    // Owned by the block, which frees it whichever memory the header lies in.
-    std::vector<KvPieceExtras>* extras = nullptr;
+    std::vector<KvPieceExtras> extras;
 
-    KvSubSegment* Pieces();
-    const KvSubSegment* Pieces() const;
-    // The bytes of a run of n pieces, the header included.
-    static std::size_t BytesFor(int n);
-    // A run of n fresh pieces made in the memory (BytesFor(n) bytes, aligned as a run).
+    // The run with n fresh pieces behind the header, made in the memory (BytesFor(n) bytes).
     static KvPieceRun* Make(void* memory, int n);
+    static std::size_t BytesFor(int n);
 };
 
 // One NC line: the head (its own, last piece) and the line's modal state. The line's own
@@ -232,25 +231,26 @@ public:
     ~KvNCBlock();
 
     // Frees the pieces (the own piece's notes stay); valid 0, topHeight -1e10, moveClass 255,
-    // errorFlags 0, warnings 0, rapidCutDepth 0, axisMask 0.
+    // errorFlags 0, warnings 0, rapid cut depth 0, axisMask 0.
     void Reset();
     // Copies every field: text pointer, modal bytes, flags, the sub-segments in use and the head,
     // notes and layers deep.
     void CopyFrom(const KvNCBlock& source);
 
     // Pieces.
-    int SegCount() const { return run_ ? run_->count : 0; }
-    int SegCapacity() const { return run_ ? run_->capacity : 0; }
+    int SegCount() const { return segCount_; }
+    int SegCapacity() const { return ownsRun_ ? run_->capacity : segCount_; }
     // Clamped to 0..SegCapacity().
     void SetSegCount(int count);
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes or layers)
-    // available. Storage that has to be made comes from the heap, or from the program's arena
-    // when one is given; the block owns the former and only points into the latter, which must
-    // outlive it or see it freed first (KvNCData::ReleasePieces).
+    // available, from the heap when they have to be made.
     void ReserveSegments(int n);
-    void ReserveSegments(int n, KvPieceArena& arena);
-    // The run of sub-segments, when it lay in [from, end) of an arena's memory that moved to
-    // `to` (KvPieceArena::TrimLast), points there.
+    // n fresh sub-segments in use, from the program's arena (the caller sets each one): the
+    // block only points into the arena, which must outlive it or see it freed first
+    // (KvNCData::ReleasePieces). KvPieceArena::PastAllowance when the arena refuses them.
+    void MakeSegments(int n, KvPieceArena& arena);
+    // The sub-segments, when they lay in [from, end) of an arena's memory that moved to `to`
+    // (KvPieceArena::TrimLast), point there.
     void MoveRun(const std::byte* from, const std::byte* end, std::byte* to);
     // No sub-segment, and their storage given back (or left to the arena). The own piece keeps
     // its notes and layers.
@@ -265,16 +265,20 @@ public:
     void CopyOwnPieceTo(int i);
     // Piece i: a sub-segment for 0 <= i < SegCount(), else the block itself.
     KvSubSegment& GetSegment(int i) {
-        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        if (i >= 0 && i < segCount_) return Pieces()[i];
         return *this;
     }
     const KvSubSegment& GetSegment(int i) const {
-        if (run_ && i >= 0 && i < run_->count) return run_->Pieces()[i];
+        if (i >= 0 && i < segCount_) return Pieces()[i];
         return *this;
     }
     int PieceCount() const { return SegCount() + 1; }
     // The index GetSegment takes for one of the block's pieces: -1 for the block itself.
     int IndexOf(const KvSubSegment& piece) const;
+
+    // The depth a rapid move cut into the material (0 when it cut none).
+    float RapidCutDepth() const { return ownsRun_ ? run_->rapidCutDepth : 0.0f; }
+    void SetRapidCutDepth(float depth);
     // Sum of the lengths of all pieces.
     double GetLength() const;
 
@@ -338,11 +342,19 @@ public:
     const char* text = nullptr;         // the line inside the program's text buffer (not owned)
 
 private:
-    KvPieceRun* run_ = nullptr;  // sub-segments, notes and layers; none when it has none
+    // The arena's sub-segments (or none) unless the block has a run of its own (ownsRun_).
+    union {
+        KvSubSegment* arenaPieces_ = nullptr;
+        KvPieceRun* run_;
+    };
 
 public:
     std::uint32_t errorFlags = 0;
-    float rapidCutDepth = 0.0f;
+
+private:
+    std::int32_t segCount_ = 0;  // sub-segments in use
+
+public:
     float topHeight = kNoTopHeight;
     std::int32_t seqNo = 0;
     // Length of the own piece as last written, or the height of a clearance raise.
@@ -355,7 +367,7 @@ public:
 private:
     // The plane as G17, G18, G19 less 17, so that it takes two bits (Plane, SetPlane).
     std::uint8_t planeOffset_ : 2 = 0;
-    std::uint8_t ownsRun_ : 1;  // the run is the block's own (heap), not an arena's
+    std::uint8_t ownsRun_ : 1;  // run_ rather than arenaPieces_
 
 public:
     std::uint8_t axisMask : 3 = 0;  // bit 0 X, 1 Y, 2 Z
@@ -363,23 +375,28 @@ public:
     std::uint8_t warnings : 3 = 0;  // KvBlockWarning bits the interpreter found
 
 private:
+    KvSubSegment* Pieces() const { return ownsRun_ ? run_->pieces : arenaPieces_; }
     // The slot of piece i in the run's extras.
-    int Slot(int i) const { return run_ && i >= 0 && i < run_->count ? i + 1 : 0; }
+    int Slot(int i) const { return i >= 0 && i < segCount_ ? i + 1 : 0; }
     const KvPieceExtras* Extras(int i) const;
     KvPieceExtras& WritableExtras(int i);
     // Drops the extras of the sub-segments from index i on (the own piece's stay).
     void DropExtrasFrom(int i);
-    void ReserveSegments(int n, KvPieceArena* arena);
-    // A run of the heap for at least n sub-segments unless the block owns one; those in use
-    // and the extras move into it.
+    // A run of its own, the pieces where they are.
+    void Own();
+    // A run of the heap for at least n sub-segments unless the block's own run holds that many;
+    // those in use and the extras move into it.
     void Heap(int n);
-    // Takes the run: the sub-segments in use (as many as it holds) and the extras move into it,
-    // the old run's storage is given back.
-    void Adopt(KvPieceRun* run, bool owned);
-    // Gives the run's storage back (the extras are the caller's).
+    // Takes the run: the sub-segments in use (as many as it holds), the extras and the rapid
+    // cut depth move into it, the old run is given back.
+    void Adopt(KvPieceRun* run);
+    // Gives the block's own run back, the sub-segments in it and the extras with it; the count
+    // in use is the caller's.
     void ReleaseRun();
-    // The run and the extras given back.
-    void DropRun();
+    // Whether the block's own run holds anything besides sub-segments.
+    bool KeepsExtras() const;
+    // The other block's sub-segments and run, which is left with none.
+    void TakeRun(KvNCBlock& other);
     // The block's own fields (not the head's) from another block.
     void TakeLineFields(const KvNCBlock& source);
 };

@@ -6,7 +6,7 @@
 
 void MakeCannedCycle(KvNCBlock& block, const KvCannedCycle& c, KvPieceArena& arena) {
     const double top = c.from[2];
-    block.ReserveSegments(3, arena);
+    block.MakeSegments(3, arena);
     block.SetSegment(0, kMotionRapid, QuantizePoint({c.x, c.y, top}),
                      std::hypot(c.x - c.from[0], c.y - c.from[1]), c.feed);
     block.SetSegment(1, kMotionRapid, QuantizePoint({c.x, c.y, c.rLevel}), std::abs(top - c.rLevel),

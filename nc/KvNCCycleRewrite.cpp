@@ -11,7 +11,9 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
+#include "nc/KvNCWrite.h"
 
 namespace {
 
@@ -39,13 +41,13 @@ bool Put(KvNCWords& words, std::string_view word) {
 
 }  // namespace
 
-int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSettings& settings,
-                                std::span<const KvNCData* const> earlier,
-                                KvErrorFile* report) const {
+int WriteCycleRewrite(const KvNCData& program, const std::string& fileName,
+                      const KvNCWriteSettings& settings, std::span<const KvNCData* const> earlier,
+                      KvErrorFile* report) {
     const KvNCData* reference = nullptr;
-    if (calc.cycleRefz == 1) {
+    if (program.calc.cycleRefz == 1) {
         for (const KvNCData* step : earlier) {
-            if (step && step->flags.cycleUsed && step->lastCycleCode == calc.cycleRefg) {
+            if (step && step->flags.cycleUsed && step->lastCycleCode == program.calc.cycleRefg) {
                 reference = step;
                 break;
             }
@@ -56,8 +58,9 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
         }
     }
     int firstCycle = -1, lastCycle = -1;
-    for (int i = 0; i < blockCount; ++i) {
-        if (blocks[static_cast<std::size_t>(i)].moveClass != KvNCBlock::kClassCycle) continue;
+    for (int i = 0; i < program.blockCount; ++i) {
+        if (program.blocks[static_cast<std::size_t>(i)].moveClass != KvNCBlock::kClassCycle)
+            continue;
         if (firstCycle < 0) firstCycle = i;
         lastCycle = i;
     }
@@ -66,8 +69,8 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
     if (!out.IsOpen()) return -2;
     bool ok = true;
     auto emit = [&](std::string_view line) { ok = out.WriteVerbatim(line) && out.NewLine() && ok; };
-    for (int i = 0; i < blockCount; ++i) {
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
+    for (int i = 0; i < program.blockCount; ++i) {
+        const KvNCBlock& block = program.blocks[static_cast<std::size_t>(i)];
         if (!block.text) continue;
         const std::string_view text = block.text;
         const bool retract = block.valid && block.moveClass == KvNCBlock::kClassZUpRapid;
@@ -80,13 +83,13 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
             // The cancel has a block of its own: controllers differ on whether axis words
             // beside G80 move the tool. The tool rises before it crosses over to the origin.
             emit("G80");
-            emit("G00Z" + coordinate(displayOrigin[2].mm));
+            emit("G00Z" + coordinate(program.displayOrigin[2].mm));
             emit("X0Y0");
             continue;
         }
         const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
-        if (retract && firstCycle >= 0 && i > firstCycle && calc.autoClearMode == 1 && clearance &&
-            readable) {
+        if (retract && firstCycle >= 0 && i > firstCycle && program.calc.autoClearMode == 1 &&
+            clearance && readable) {
             const std::string z = "Z" + coordinate(clearance->a / 1000.0);
             if (Put(words, z)) {
                 emit(JoinWords(words));
@@ -100,7 +103,7 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
             emit(text);
             continue;
         }
-        double height = reference ? reference->FindReferenceZ(block.x.mm(), block.y.mm()) : -1.0e6;
+        double height = reference ? FindReferenceZ(*reference, block.x.mm(), block.y.mm()) : -1.0e6;
         if (height <= kNoReference) height = block.topHeight;
         if (height <= kNoReference) {
             if (report) {
@@ -112,11 +115,11 @@ int KvNCData::WriteCycleRewrite(const std::string& fileName, const KvNCWriteSett
         }
         bool fits = true;
         double value = 0;
-        if (calc.cycleRChg != 0 && Level(calc.cycleRVal, *this, height, value)) {
+        if (program.calc.cycleRChg != 0 && Level(program.calc.cycleRVal, program, height, value)) {
             fits = Put(words, "R" + coordinate(value));
             if (i != lastCycle) ReplaceWord(words, "G98", "G99");
         }
-        if (calc.cycleZChg != 0 && Level(calc.cycleZVal, *this, height, value)) {
+        if (program.calc.cycleZChg != 0 && Level(program.calc.cycleZVal, program, height, value)) {
             fits = fits && Put(words, "Z" + coordinate(value));
         }
         if (fits) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "nc/KvNCReports.h"
 #include "nc/KvNCTokenizer.h"
 
 namespace {
@@ -78,8 +79,8 @@ void KvNCData::ReleasePieces() {
 }
 
 void KvNCData::ReleaseBlocks() {
-    released_ =
-        ReleasedCounts{.blocks = blockCount, .errorBlocks = CountErrorBlocks(kAllErrorFlags)};
+    released_ = ReleasedCounts{.blocks = blockCount,
+                               .errorBlocks = CountErrorBlocks(*this, kAllErrorFlags)};
     // The blocks first: those with pieces in the arena must not outlive it.
     decltype(blocks)().swap(blocks);
     blockCount = 0;
@@ -88,7 +89,7 @@ void KvNCData::ReleaseBlocks() {
 }
 
 int KvNCData::ReportedErrorBlocks() {
-    return released_ ? released_->errorBlocks : CountErrorBlocks(kAllErrorFlags);
+    return released_ ? released_->errorBlocks : CountErrorBlocks(*this, kAllErrorFlags);
 }
 
 void KvNCData::TrimPieces() {

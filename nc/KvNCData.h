@@ -66,9 +66,6 @@ struct KvFeedSettings;
 struct KvOptimizeEnv;
 class KvZmap2;
 struct KvSimEnv;
-class KvSimScript;
-struct KvNCReportColumns;
-struct KvNCReportStep;
 struct KvMatrix4;
 class KvNCData;
 
@@ -196,61 +193,6 @@ public:
                            std::span<const KvSubprogramEntry> entries, int depth,
                            std::size_t maxBytes) const;
 
-    // Feeds (KvNCFeeds.cpp). Up to n groups of programmed cutting feeds (within 50 of each
-    // other) with their lengths, longest first; sets baseFeed and baseIndex. 1, or 0 when the
-    // program has no cutting feed.
-    int CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex);
-    // Feed optimisation (KvNCFeeds.cpp, KvNCOptimize.cpp). SetupTool takes S (when the tool
-    // sets one and spinSet or the program has none), teeth, target volume, stick-out and the
-    // automatic-target flag from the tool; calcMode 0 switches the optimisations off.
-    void SetupTool(const KvToolRecord& tool, int calcMode, int spinSet);
-    // Factors below 0.001 or above 100 become 1, in the caller's array too.
-    void SetFeedFactors(std::span<float, 6> factors);
-    void SetFeedFactorsD(std::span<double, 6> factors);
-    // The step's feed limits from the base feed; 0 when percentages give none.
-    int SetupFeedLimits();
-    // The feed that removes the target volume per tooth from the piece with the volume, within
-    // the limits and at most riseRatio above previousFeed (when that is above 1). 0 when the
-    // volume or the tool gives no finite feed.
-    int CalcFeed(const KvSubSegment& piece, double volume, double factor, int previousFeed,
-                 double riseRatio) const;
-    // Sets optFeed (and the layer feeds) of every piece of the block; previousFeed carries from
-    // piece to piece (-1: none). False when the program has no teeth or S. keptPieces counts
-    // the pieces that kept their programmed feed because none could be computed.
-    bool AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio,
-                     const KvFeedSettings& settings, int& keptPieces);
-    // optFeed = feed x factor on every piece; S notes take the spindle factor.
-    void ApplyConstantFeed(double factor);
-    // The target volume that runs the average piece at the middle of the feed limits.
-    void AutoTargetVolume();
-    // Merges depth layers thinner than ratio x diameter x length into the layer below, then
-    // evens the layer counts over short gaps and along runs.
-    void MergeSmallLayers(double ratio);
-    // Averages calcVolume over SMOOTH-AREA along the runs of cutting moves.
-    void SmoothVolumes(double area, double maxLength);
-    // Up to list.size() pieces after (block, piece) of consecutive valid blocks of motionCode
-    // 1..3; (block, piece) becomes the last one taken. Returns how many.
-    int GatherFeedPieces(int& block, int& piece, std::span<KvSubSegment*> list, bool skipLeading);
-    static void SmoothPiece(std::span<KvSubSegment* const> ahead,
-                            std::span<KvSubSegment* const> trail, double area, double maxLength);
-    // Layer passes: the end of the run of pieces with layers from the position and its largest
-    // count (false when the run reaches the end of the program); the length of the layer-free
-    // gap from the position (1000000 when a rapid comes first; false when the program ends).
-    bool FindLayerRun(int block, int piece, int& endBlock, int& endPiece, int& largest) const;
-    bool MeasureLayerGap(int block, int piece, int& endBlock, int& endPiece, double& length) const;
-    void SetLayerCount(int firstBlock, int lastBlock, int count);
-    // Recomputes the feeds, writes the optimised program and its load report and reports into
-    // the error file (KvOptimizeResult). keepFeeds leaves the feeds ApplyConstantFeed set.
-    int Optimize(KvErrorFile* errorFile, int stepIndex, const KvCoordPoint& start,
-                 const KvOptimizeEnv& env, std::vector<KvNCRoute>* routes, bool keepFeeds);
-    // The feeds of every block in order (the feed pass of Optimize).
-    void AssignProgramFeeds(double riseRatio, const KvFeedSettings& settings, int& keptPieces);
-    // True when the machine's radius offset for the program's D number no longer matches the
-    // one it was interpreted with.
-    bool CompRadiusChanged(const KvAtcTable& atc) const;
-    // The CSV load report (KvNCLoadReport.cpp): 1 written; -2 when the file cannot be created
-    // or written. Rapid pieces are reported at the machine's rapid feed.
-    int WriteCsvReport(const std::string& path, int rapidFeed) const;
     // The second division of long G01 moves, after compensation has moved their ends. Returns
     // blockCount, or the first block left as it was because dividing it would take the program
     // past limits.maxPieces (the blocks before it are divided).
@@ -284,115 +226,17 @@ public:
     // turned by the rotation, -1 when none is nearer than pick.best.
     int PickSegment(const KvMatrix4& rotation, KvPathPick& pick);
 
-    // Errors (KvNCErrorReport.cpp). Every block whose flags are left after the error mask (on
-    // the holder-part bits) goes into the report; counts them. 1, or -1 when the report could
-    // not be written.
-    int ReportErrors(int stepIndex, KvErrorFile& errorFile);
-    // The same for one block (from: where its move starts), counted when it has an error: 1
-    // reported, 0 nothing to report, -1 the report could not be written. The optimised-NC
-    // writer reports the blocks it writes this way, so a program's errors are reported once.
-    int ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
-                    KvErrorFile& errorFile);
-    // The number of blocks with any flag of the mask, also kept as errorBlockCount.
-    int CountErrorBlocks(std::uint32_t mask);
-
-    // Air cuts (KvNCAirCut.cpp; positions and marks in KvNCAirCut.h). Ranges run from the
-    // first position to the second, both included; an end piece at or past its block's
-    // SegCount() means the block's own piece.
-    // Evaluates the run from the first piece that cut nothing to the piece that ended it (end
-    // piece -1: the run reaches the end of the program, endBlock its last simulated block): 1
-    // when its middle was marked for deletion (marks: the start mark's and the deleted part's
-    // last position), 0 when it stays as it is. Measures with the assembly on the work.
-    int EvaluateAirCut(KvZmap2& work, KvToolAssembly& assembly, int startBlock, int startPiece,
-                       int endBlock, int endPiece, const KvSimSettings& settings,
-                       std::array<int, 4>& marks, KvErrorFile* errorFile);
-    // Notes the raised height on the retract before the traverse, the traverse and the plunge
-    // after it: 1, or 0 (no note) when one of them or the move before the retract is missing.
-    int RaiseClearance(int blockIndex, double height);
-    // Every piece of the range is kept as air (cut state 1, a small negative volume).
-    void MarkIntervalCut(int startBlock, int startPiece, int endBlock, int endPiece);
-    // The range's length; its volumes and cut states become 0 and the marks of an earlier
-    // evaluation (when marks[0] >= 0 and marks[2] > 1) are removed, so that it joins the next.
-    double SumIntervalLength(const std::array<int, 4>& marks, int startBlock, int startPiece,
-                             int endBlock, int endPiece);
-    // The range's length and the end points of its first and last piece; 0 when either piece
-    // is not met.
-    double SumLengthBetween(int startBlock, int startPiece, int endBlock, int endPiece,
-                            KvCoordPoint& startPoint, KvCoordPoint& endPoint) const;
-    // The piece before (after) the position; false, position unchanged, when there is none.
+    // Air cuts (KvNCAirCut.h) walk the pieces. The piece before (after) the position; false,
+    // position unchanged, when there is none.
     bool StepBack(int& block, int& piece) const;
     bool StepForward(int& block, int& piece) const;
-    // Steps of the evaluation.
-    int KeepCompensatedEnds(KvPiecePos& start, KvPiecePos& end);
-    void AdjustEnds(KvPiecePos& start, KvPiecePos& end) const;
-    bool IsLevelRun(KvPiecePos start, KvPiecePos end) const;
-    void ClearCutState(int startBlock, int startPiece, int endBlock, int endPiece);
 
-    // Output files (KvNCOutputName.cpp, KvNCWriter*.cpp).
-    // The name of the step's output file of the type (KvOutputType); empty, with a line in the
-    // report when one is given, when that name is the program's own file or the file it was
-    // split from (which the output would overwrite).
-    std::string MakeOutputName(int type, const KvOutputNaming& naming, KvErrorFile* report) const;
-    std::string GetCsvName(const KvOutputNaming& naming, KvErrorFile* report) const;
     // The name and extension of the file the program was split from, else the program's file.
     std::string GetDisplayName() const;
-    // Writes the optimised program (CP932, CRLF) to the file, replacing it only when every
-    // line and the close succeeded: 1; -2 when the file cannot be created or written; -3 when an
-    // added pass meets a return height above 100000 (nothing is written). Routes, when given,
-    // receive the air-cut routes and raised traverses.
-    int WriteOptimized(const std::string& fileName, const KvNCWriteSettings& settings,
-                       KvErrorFile* report, const KvCoordPoint& start,
-                       std::vector<KvNCRoute>* routes);
-    // Copies the step's optimised program (or, when the step changed nothing, its own file)
-    // line by line to the open file: 1; 0 when the source cannot be read; -1 when a write
-    // failed.
-    int AppendOutput(KvTextFile& out, const KvOutputNaming& naming) const;
-    // Writes the program with the R and Z levels of its canned cycles set from the work
-    // (CYCLE-MODE): 1; 0 when CYCLE-REFZ asks for a reference step and none of the earlier
-    // programs is one (reported); -2 when the file cannot be created or written. Earlier holds
-    // the programs of the slots before this one.
-    int WriteCycleRewrite(const std::string& fileName, const KvNCWriteSettings& settings,
-                          std::span<const KvNCData* const> earlier, KvErrorFile* report) const;
 
-    // Cutting simulation (KvNCSimulation*.cpp): cuts every move into the work with the step's
-    // assembly, recording volumes, cut states and flags on the pieces; position is the tool's
-    // on entry and after the last move. The OR of the blocks' flags, with SimFlag::kCancelled
-    // when the user cancelled, or kSimCheckFailed when a check mode found too much material
-    // (checkPositions then holds the offending move's start and end).
-    int SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
-                        KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
-                        std::array<double, 6>& checkPositions);
-
-    // Simulation services (KvNCSimServices.cpp). Before a run: PrepareSimulation clears the
-    // results and notes of the last run and switches off what the program cannot take (1, or -1
-    // when it cannot be calculated with added paths: G91 feeds, compensation, G60 or cycles);
-    // SetProgressRange; MarkSmallAreas undoes the last run's rapid splits and marks the plunge
-    // groups that fit SMALL-AREA-XY as cut (1). SetCheckMode switches the program to checking
-    // its optimised version (1 check, 2 with the reduced tool); the rapid moves the source's run
-    // reported (its sim.reportedRapids) are not counted against it again.
-    int PrepareSimulation();
-    void SetProgressRange(bool forOptimisation);
-    int MarkSmallAreas();
-    void SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource = {});
-    // A work script's lines, each handed to the script runner in place of a simulation: the
-    // number of lines run.
-    int RunScript(KvSimScript& script, int stepIndex);
-    // The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks
-    // are listed; false when the list is full).
-    void ClearTouchedBlocks();
-    bool AddTouchedBlock(int index);
-    // The highest rapid part of a listed split within |dx| + |dy| < 0.5 of (x, y), when above z;
-    // else z.
-    double GetHighestTouchedZ(double x, double y, double z) const;
-    // The top height the simulation left on the first block within |dx| + |dy| < 0.02 of (x, y)
-    // in a program with G60 or canned cycles; -1e6 when none.
-    float FindReferenceZ(double x, double y) const;
     // The last programmed position (a program that is not a part of a split file, whose last
     // real move carries X, Y and Z): 1, else 0.
     int GetLastPosition(KvCoordPoint& point) const;
-    // The program's row of the project report (KvNCReportRow.cpp): index below 1000 a main row,
-    // 1000 + n sub-program row n. 1, or 0 when the index lies outside the report's rows.
-    int FillReportRow(int index, KvNCReportColumns& report, const KvNCReportStep& step);
 
     int BlockCapacity() const { return static_cast<int>(blocks.size()); }
     // The blocks in use (0 .. blockCount - 1).

@@ -5,6 +5,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCReports.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ std::array<float, 3> ToFloats(const KvCoordPoint& p) {
 
 }  // namespace
 
-int KvNCData::ReportBlock(int stepIndex, int index, const std::array<float, 3>& from,
-                          KvErrorFile& errorFile) {
-    const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+int ReportBlock(KvNCData& program, int stepIndex, int index, const std::array<float, 3>& from,
+                KvErrorFile& errorFile) {
+    const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
     const char* text = block.text ? block.text : "";
     int result = 0;
     const std::uint32_t flags =
-        (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & errorMask);
+        (block.errorFlags & ~kPartBits) | (block.errorFlags & kPartBits & program.errorMask);
     if (flags != 0) {
-        ++errorBlockCount;
+        ++program.errorBlockCount;
         result =
             errorFile.AddError(stepIndex, index + 1, flags, text, from, ToFloats(block.Point())) < 0
                 ? -1
@@ -51,21 +52,21 @@ int KvNCData::ReportBlock(int stepIndex, int index, const std::array<float, 3>& 
     return result;
 }
 
-int KvNCData::ReportErrors(int stepIndex, KvErrorFile& errorFile) {
-    errorBlockCount = 0;
+int ReportErrors(KvNCData& program, int stepIndex, KvErrorFile& errorFile) {
+    program.errorBlockCount = 0;
     int result = 1;
     std::array<float, 3> previous{0, 0, 0};
-    for (int i = 0; i < blockCount; ++i) {
-        if (ReportBlock(stepIndex, i, previous, errorFile) < 0) result = -1;
-        previous = ToFloats(blocks[static_cast<std::size_t>(i)].Point());
+    for (int i = 0; i < program.blockCount; ++i) {
+        if (ReportBlock(program, stepIndex, i, previous, errorFile) < 0) result = -1;
+        previous = ToFloats(program.blocks[static_cast<std::size_t>(i)].Point());
     }
     return result;
 }
 
-int KvNCData::CountErrorBlocks(std::uint32_t mask) {
-    errorBlockCount = 0;
-    for (const KvNCBlock& block : UsedBlocks()) {
-        if (block.errorFlags & mask) ++errorBlockCount;
+int CountErrorBlocks(KvNCData& program, std::uint32_t mask) {
+    program.errorBlockCount = 0;
+    for (const KvNCBlock& block : program.UsedBlocks()) {
+        if (block.errorFlags & mask) ++program.errorBlockCount;
     }
-    return errorBlockCount;
+    return program.errorBlockCount;
 }

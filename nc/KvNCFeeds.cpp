@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOptimize.h"
 #include "tooling/KvToolRecord.h"
@@ -37,15 +38,16 @@ void StoreFactors(std::span<T, 6> factors, std::array<float, 6>& stored) {
 
 }  // namespace
 
-int KvNCData::CollectFeeds(int n, std::span<int> feeds, std::span<double> lengths, int& baseIndex) {
+int CollectFeeds(KvNCData& program, int n, std::span<int> feeds, std::span<double> lengths,
+                 int& baseIndex) {
     n = std::max(0,
                  std::min({n, static_cast<int>(feeds.size()), static_cast<int>(lengths.size())}));
     std::fill_n(feeds.begin(), n, 0);
     std::fill_n(lengths.begin(), n, 0.0);
     baseIndex = 0;
-    const int rapidFeed = calc.rapidFCam;
+    const int rapidFeed = program.calc.rapidFCam;
     int groups = 0;
-    for (const KvNCBlock& block : UsedBlocks()) {
+    for (const KvNCBlock& block : program.UsedBlocks()) {
         if (!block.valid) continue;
         for (int i = 0; i < block.PieceCount(); ++i) {
             const KvSubSegment& piece = i < block.SegCount() ? block.GetSegment(i) : block;
@@ -76,54 +78,55 @@ int KvNCData::CollectFeeds(int n, std::span<int> feeds, std::span<double> length
     // A feed a little above the longest one that still cuts more than half as long is the
     // feed the program means to cut at; the roughing feed below it is not.
     const int longestFeed = feeds[0];
-    baseFeed = longestFeed;
+    program.baseFeed = longestFeed;
     for (int g = 1; g < groups; ++g) {
         if (lengths[g] > lengths[0] / 2 && feeds[g] > longestFeed && feeds[g] < 2 * longestFeed) {
-            baseFeed = feeds[g];
+            program.baseFeed = feeds[g];
             baseIndex = g;
         }
     }
     return 1;
 }
 
-void KvNCData::SetupTool(const KvToolRecord& tool, int calcMode, int spinSet) {
-    if (tool.volSpin != 0 && (spinSet == 1 || spindle == 0)) spindle = tool.volSpin;
-    teeth = tool.flute;
-    targetVolume = tool.cutVolume;
-    toolLength = tool.realLen;
-    autoTarget = tool.autoCv != 0 ? 1 : 0;
+void SetupTool(KvNCData& program, const KvToolRecord& tool, int calcMode, int spinSet) {
+    if (tool.volSpin != 0 && (spinSet == 1 || program.spindle == 0)) program.spindle = tool.volSpin;
+    program.teeth = tool.flute;
+    program.targetVolume = tool.cutVolume;
+    program.toolLength = tool.realLen;
+    program.autoTarget = tool.autoCv != 0 ? 1 : 0;
     // The programmed feed itself becomes the limit.
-    if (calc.optFeedOrig == 1) calc.optFeedMax = -1;
-    if (calc.optFeedOrigmin == 1) calc.optFeedMin = -1;
+    if (program.calc.optFeedOrig == 1) program.calc.optFeedMax = -1;
+    if (program.calc.optFeedOrigmin == 1) program.calc.optFeedMin = -1;
     if (calcMode == 0) {
-        calc.aircutMode = 0;
-        calc.autoClearMode = 0;
-        calc.optFeedMode = 0;
-    } else if (targetVolume < 1e-12) {
-        autoTarget = 1;
+        program.calc.aircutMode = 0;
+        program.calc.autoClearMode = 0;
+        program.calc.optFeedMode = 0;
+    } else if (program.targetVolume < 1e-12) {
+        program.autoTarget = 1;
     }
 }
 
-void KvNCData::SetFeedFactors(std::span<float, 6> factors) {
-    StoreFactors(factors, feedFactors);
+void SetFeedFactors(KvNCData& program, std::span<float, 6> factors) {
+    StoreFactors(factors, program.feedFactors);
 }
 
-void KvNCData::SetFeedFactorsD(std::span<double, 6> factors) {
-    StoreFactors(factors, feedFactors);
+void SetFeedFactorsD(KvNCData& program, std::span<double, 6> factors) {
+    StoreFactors(factors, program.feedFactors);
 }
 
-int KvNCData::SetupFeedLimits() {
-    if (calc.optFeedMode == 0) return 1;
-    if (baseFeed == 0) baseFeed = calc.optFeedOrigcut;
-    const int limitBase =
-        calc.optFeedUse == 1 && calc.optFeedBase > 0 ? calc.optFeedBase : baseFeed;
-    const int result = calc.SetFeedLimits(limitBase);
-    if (result == 1) calc.SetColorFeeds(limitBase);
+int SetupFeedLimits(KvNCData& program) {
+    if (program.calc.optFeedMode == 0) return 1;
+    if (program.baseFeed == 0) program.baseFeed = program.calc.optFeedOrigcut;
+    const int limitBase = program.calc.optFeedUse == 1 && program.calc.optFeedBase > 0
+                              ? program.calc.optFeedBase
+                              : program.baseFeed;
+    const int result = program.calc.SetFeedLimits(limitBase);
+    if (result == 1) program.calc.SetColorFeeds(limitBase);
     return result;
 }
 
-int KvNCData::CalcFeed(const KvSubSegment& piece, double volume, double factor, int previousFeed,
-                       double riseRatio) const {
+int CalcFeed(const KvNCData& program, const KvSubSegment& piece, double volume, double factor,
+             int previousFeed, double riseRatio) {
     const double v = std::fabs(volume);
     if (std::isnan(v) || !std::isfinite(piece.length)) return 0;
     const bool capped = previousFeed > 1 && std::isfinite(riseRatio);
@@ -132,25 +135,27 @@ int KvNCData::CalcFeed(const KvSubSegment& piece, double volume, double factor, 
     if (v < kNoVolume) {
         f = static_cast<int>(kNoVolumeFeed);
     } else {
-        double ratio = static_cast<double>(teeth) * spindle * targetVolume * piece.length / v;
-        if (calc.optFeedWork == 0) ratio *= factor;
+        double ratio = static_cast<double>(program.teeth) * program.spindle * program.targetVolume *
+                       piece.length / v;
+        if (program.calc.optFeedWork == 0) ratio *= factor;
         if (!std::isfinite(ratio)) return 0;
         f = RoundFeed(std::min(ratio, kNoVolumeFeed));
     }
     if (capped && cap < f) f = cap;
-    if (calc.optFeedMax < 1) {
+    if (program.calc.optFeedMax < 1) {
         f = std::min(f, piece.feed);
     } else {
-        const double hard = feedFactors[4];
+        const double hard = program.feedFactors[4];
         if (piece.simFlag != 0 && hard > kLowestFactor && hard < 1) {
-            const float limit = static_cast<float>(calc.optFeedMax * hard);
+            const float limit = static_cast<float>(program.calc.optFeedMax * hard);
             if (limit < static_cast<float>(f)) f = static_cast<int>(limit + 0.5f);
         } else {
-            f = std::min(f, calc.optFeedMax);
+            f = std::min(f, program.calc.optFeedMax);
         }
     }
-    f = calc.optFeedMin < 1 ? std::max(f, piece.feed) : std::max(f, calc.optFeedMin);
-    if (calc.optFeedWork != 0) {
+    f = program.calc.optFeedMin < 1 ? std::max(f, piece.feed)
+                                    : std::max(f, program.calc.optFeedMin);
+    if (program.calc.optFeedWork != 0) {
         if (!std::isfinite(factor)) return 0;
         f = RoundFeed(f * factor);
         if (capped && cap < f) f = cap;
@@ -158,10 +163,12 @@ int KvNCData::CalcFeed(const KvSubSegment& piece, double volume, double factor, 
     return f;
 }
 
-bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio,
-                           const KvFeedSettings& settings, int& keptPieces) {
-    const bool scaled = settings.appRatio == 1 && calc.optFeedWork == 1;
-    auto copied = [&](int feed) { return scaled ? RoundFeed(feed * feedFactors[0]) : feed; };
+bool AssignFeeds(KvNCData& program, KvNCBlock& block, int& previousFeed, double riseRatio,
+                 const KvFeedSettings& settings, int& keptPieces) {
+    const bool scaled = settings.appRatio == 1 && program.calc.optFeedWork == 1;
+    auto copied = [&](int feed) {
+        return scaled ? RoundFeed(feed * program.feedFactors[0]) : feed;
+    };
     const bool vertical = block.moveClass == KvNCBlock::kClassZUpFeed ||
                           block.moveClass == KvNCBlock::kClassZDownFeed;
     bool result = true;
@@ -170,19 +177,19 @@ bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio
         bool computed = false;
         bool fixed = false;
         bool noTool = false;
-        if (teeth < 1 || spindle < 1) {
+        if (program.teeth < 1 || program.spindle < 1) {
             piece.optFeed = copied(piece.feed);
             result = false;
             noTool = true;
         } else {
             if (vertical && settings.vertG01 == 0) {
                 piece.optFeed = copied(piece.feed);
-            } else if (calc.rapidFCam > 0 && piece.feed >= calc.rapidFCam) {
+            } else if (program.calc.rapidFCam > 0 && piece.feed >= program.calc.rapidFCam) {
                 piece.optFeed = piece.feed;
-            } else if (calc.appFCam > 0 && piece.feed <= calc.appFCam) {
+            } else if (program.calc.appFCam > 0 && piece.feed <= program.calc.appFCam) {
                 piece.optFeed = copied(piece.feed);
-            } else if (piece.calcVolume < 1e-6f && calc.optFeedZero.value > 0) {
-                piece.optFeed = calc.optFeedZero.value;
+            } else if (piece.calcVolume < 1e-6f && program.calc.optFeedZero.value > 0) {
+                piece.optFeed = program.calc.optFeedZero.value;
                 fixed = true;
             } else {
                 computed = true;
@@ -194,11 +201,11 @@ bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio
             // Contact kinds 2, 3 and 4 have the factors 1, 2 and 3.
             double contact = 1.0;
             if (piece.contactKind >= 2 && piece.contactKind <= 4) {
-                contact = feedFactors[static_cast<std::size_t>(piece.contactKind - 1)];
+                contact = program.feedFactors[static_cast<std::size_t>(piece.contactKind - 1)];
             }
-            const double factor = static_cast<double>(feedFactors[0]) * contact;
-            const int f =
-                CalcFeed(piece, std::fabs(piece.calcVolume), factor, previousFeed, riseRatio);
+            const double factor = static_cast<double>(program.feedFactors[0]) * contact;
+            const int f = CalcFeed(program, piece, std::fabs(piece.calcVolume), factor,
+                                   previousFeed, riseRatio);
             if (f > 0) {
                 piece.optFeed = f;
             } else {
@@ -208,45 +215,47 @@ bool KvNCData::AssignFeeds(KvNCBlock& block, int& previousFeed, double riseRatio
                 ++keptPieces;
             }
             for (int j = 0; j < piece.layerCount; ++j) {
-                const int lf = CalcFeed(piece, block.Layers(k).Amount(j), factor, previousFeed,
-                                        2 * riseRatio - 1);
+                const int lf = CalcFeed(program, piece, block.Layers(k).Amount(j), factor,
+                                        previousFeed, 2 * riseRatio - 1);
                 block.WritableLayers(k).SetFeed(j, lf > 0 ? lf : piece.feed);
             }
         }
         previousFeed = fixed || !result ? -1 : piece.optFeed;
-        if ((computed || fixed || noTool) && piece.contactKind == 5 && calc.optFeedEdgeMode != 0 &&
-            piece.optFeed > calc.optFeedEdgeFeed) {
-            piece.optFeed = calc.optFeedEdgeFeed;
+        if ((computed || fixed || noTool) && piece.contactKind == 5 &&
+            program.calc.optFeedEdgeMode != 0 && piece.optFeed > program.calc.optFeedEdgeFeed) {
+            piece.optFeed = program.calc.optFeedEdgeFeed;
         }
     }
     return result;
 }
 
-void KvNCData::ApplyConstantFeed(double factor) {
-    for (KvNCBlock& block : UsedBlocks()) {
+void ApplyConstantFeed(KvNCData& program, double factor) {
+    for (KvNCBlock& block : program.UsedBlocks()) {
         for (int k = 0; k < block.PieceCount(); ++k) {
             KvSubSegment& piece = block.GetSegment(k);
             piece.optFeed = RoundFeed(piece.feed * factor);
         }
         std::span<KvNCAnnotation> notes = block.Notes();
         if (!notes.empty() && notes[0].key == kNoteToolWord && notes[0].a == -1) {
-            notes[0].c = RoundFeed(spindle * static_cast<double>(feedFactors[5]));
+            notes[0].c = RoundFeed(program.spindle * static_cast<double>(program.feedFactors[5]));
         }
     }
 }
 
-void KvNCData::AutoTargetVolume() {
-    if (teeth == 0 || spindle == 0) return;
-    int upper = calc.optFeedMax;
-    if (calc.optFeedOrig != 0) {
-        upper = calc.optFeedUse == 1 && calc.optFeedBase > 0 ? calc.optFeedBase : baseFeed;
+void AutoTargetVolume(KvNCData& program) {
+    if (program.teeth == 0 || program.spindle == 0) return;
+    int upper = program.calc.optFeedMax;
+    if (program.calc.optFeedOrig != 0) {
+        upper = program.calc.optFeedUse == 1 && program.calc.optFeedBase > 0
+                    ? program.calc.optFeedBase
+                    : program.baseFeed;
     }
-    const int lower = calc.optFeedOrigmin != 0 ? baseFeed : calc.optFeedMin;
+    const int lower = program.calc.optFeedOrigmin != 0 ? program.baseFeed : program.calc.optFeedMin;
     const double sum = static_cast<double>(upper) + lower;
-    if (sum < 10 || blockCount == 0) return;
+    if (sum < 10 || program.blockCount == 0) return;
     double volume = 0.0;
     double length = 0.0;
-    for (const KvNCBlock& block : UsedBlocks()) {
+    for (const KvNCBlock& block : program.UsedBlocks()) {
         for (int k = 0; k < block.PieceCount(); ++k) {
             const KvSubSegment& piece = block.GetSegment(k);
             if (piece.volume > 1e-6f && piece.length > 1e-6) {
@@ -255,5 +264,6 @@ void KvNCData::AutoTargetVolume() {
             }
         }
     }
-    if (length > 1e-6) targetVolume = sum * 0.5 * volume / teeth / spindle / length;
+    if (length > 1e-6)
+        program.targetVolume = sum * 0.5 * volume / program.teeth / program.spindle / length;
 }

@@ -12,6 +12,7 @@
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
@@ -608,7 +609,7 @@ bool KvNCInterpreter::Finish() {
     std::array<int, kFeedGroups> feeds{};
     std::array<double, kFeedGroups> lengths{};
     int baseIndex = 0;
-    p.CollectFeeds(kFeedGroups, feeds, lengths, baseIndex);
+    CollectFeeds(p, kFeedGroups, feeds, lengths, baseIndex);
     return true;
 }
 

@@ -141,7 +141,7 @@ void KvNCInterpreter::MakeStraight(int index) {
             pieces = DividedPieces(length, program_.divideLength, program_.limits.maxMovePieces);
         }
         if (pieces > 1 || line.corner) {
-            block.ReserveSegments(pieces - 1 + (line.corner ? 1 : 0), program_.pieceArena);
+            block.MakeSegments(pieces - 1 + (line.corner ? 1 : 0), program_.pieceArena);
             int next = 0;
             if (line.corner) {
                 block.SetSegment(next++, motion_, QuantizePoint(line.cornerPoint),

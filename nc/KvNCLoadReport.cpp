@@ -9,6 +9,7 @@
 
 #include "foundation/KvTextFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCReports.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -31,18 +32,18 @@ std::string EndPoint(const KvSubSegment& piece) {
 
 }  // namespace
 
-int KvNCData::WriteCsvReport(const std::string& path, int rapidFeed) const {
+int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFeed) {
     KvTextFile out(path, KvTextFile::kCreate);
     if (!out.IsOpen()) return -2;
     out.SetFormat(KvTextFile::kCsv);
     out.WriteVerbatim(kHeader);
     out.NewLine();
-    const int s = spindle < 1 ? kDefaultSpindle : spindle;
-    const int z = teeth < 1 ? kDefaultTeeth : teeth;
+    const int s = program.spindle < 1 ? kDefaultSpindle : program.spindle;
+    const int z = program.teeth < 1 ? kDefaultTeeth : program.teeth;
     double time = 0.0;
     double distance = 0.0;
-    for (int index = 0; index < blockCount; ++index) {
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+    for (int index = 0; index < program.blockCount; ++index) {
+        const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         if (!block.valid) continue;
         for (int k = 0; k < block.PieceCount(); ++k) {
             const KvSubSegment& piece = block.GetSegment(k);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the feed optimisation of one program reads besides the program: the settings and machine
-// values of its feed passes, and what Optimize needs to write the optimised program and its load
-// report and to hand the written program to the project.
+// values of its feed passes, and what OptimizeProgram needs to write the optimised program and its
+// load report and to hand the written program to the project.
 
 #include <functional>
 #include <span>
@@ -24,7 +24,7 @@ struct KvFeedSettings {
     double feedAcc = 0.0;     // the machine's FEED-ACC: rise of the feed per piece, percent
 };
 
-// Where Optimize writes and whom it tells.
+// Where OptimizeProgram writes and whom it tells.
 struct KvOptimizeEnv {
     KvFeedSettings feeds;
     KvOutputNaming naming;
@@ -56,7 +56,7 @@ struct KvOptimizeEnv {
     bool releaseWritten = false;
 };
 
-// Optimize's results.
+// OptimizeProgram's results.
 enum KvOptimizeResult : int {
     kOptimizeUnchanged = 1,  // nothing to rewrite; the program was reported as it is
     kOptimizeWritten = 0,

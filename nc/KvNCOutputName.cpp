@@ -13,6 +13,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
@@ -40,11 +41,12 @@ std::string Join(const std::string& folder, const std::string& file) {
 
 }  // namespace
 
-std::string KvNCData::MakeOutputName(int type, const KvOutputNaming& naming,
-                                     KvErrorFile* report) const {
-    const std::string& programFile = FilePath();
+std::string MakeOutputName(const KvNCData& program, int type, const KvOutputNaming& naming,
+                           KvErrorFile* report) {
+    const std::string& programFile = program.FilePath();
     const bool fromSource = type >= kOutputSplitOptimized && type <= kOutputErrorIges;
-    const std::string basePath = fromSource && !sourceFile.empty() ? sourceFile : programFile;
+    const std::string basePath =
+        fromSource && !program.sourceFile.empty() ? program.sourceFile : programFile;
     const vq::PathParts parts = vq::SplitPath(basePath);
     std::string out;
 
@@ -77,7 +79,7 @@ std::string KvNCData::MakeOutputName(int type, const KvOutputNaming& naming,
 
     // An output named like the program it comes from would overwrite it.
     const std::string target = ComparablePath(out);
-    for (const std::string* input : {&programFile, &sourceFile}) {
+    for (const std::string* input : {&programFile, &program.sourceFile}) {
         if (input->empty() || ComparablePath(*input) != target) continue;
         if (report) report->AddText(2, FormatText(kOutputIsInputText, {out}));
         return {};
@@ -85,8 +87,8 @@ std::string KvNCData::MakeOutputName(int type, const KvOutputNaming& naming,
     return out;
 }
 
-std::string KvNCData::GetCsvName(const KvOutputNaming& naming, KvErrorFile* report) const {
-    return MakeOutputName(kOutputCsv, naming, report);
+std::string GetCsvName(const KvNCData& program, const KvOutputNaming& naming, KvErrorFile* report) {
+    return MakeOutputName(program, kOutputCsv, naming, report);
 }
 
 std::string KvNCData::GetDisplayName() const {
@@ -95,11 +97,12 @@ std::string KvNCData::GetDisplayName() const {
     return parts.name + parts.ext;
 }
 
-int KvNCData::AppendOutput(KvTextFile& out, const KvOutputNaming& naming) const {
-    const bool changed = calc.aircutMode != 0 || calc.autoClearMode != 0 || calc.optFeedMode != 0;
-    const std::string source = changed && flags.allAir == 0
-                                   ? MakeOutputName(kOutputOptimized, naming, nullptr)
-                                   : FilePath();
+int AppendOutput(const KvNCData& program, KvTextFile& out, const KvOutputNaming& naming) {
+    const bool changed = program.calc.aircutMode != 0 || program.calc.autoClearMode != 0 ||
+                         program.calc.optFeedMode != 0;
+    const std::string source = changed && program.flags.allAir == 0
+                                   ? MakeOutputName(program, kOutputOptimized, naming, nullptr)
+                                   : program.FilePath();
     if (source.empty()) return 0;
     const std::optional<std::string> bytes = vq::ReadWholeFile(source);
     if (!bytes) return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCReports.h"
 
 namespace {
 
@@ -13,77 +14,78 @@ constexpr double kStickOutMargin = 0.1;  // mm above the deepest the holder reac
 
 }  // namespace
 
-int KvNCData::FillReportRow(int index, KvNCReportColumns& report, const KvNCReportStep& step) {
+int FillReportRow(KvNCData& program, int index, KvNCReportColumns& report,
+                  const KvNCReportStep& step) {
     if (index >= KvNCReportColumns::kFirstSubIndex) {
         const std::size_t k = static_cast<std::size_t>(index - KvNCReportColumns::kFirstSubIndex);
         if (k >= report.subPrograms.size()) return 0;
         KvNCSubReportRow& row = report.subPrograms[k];
-        row.path = FilePath();
-        row.fileName = GetFileName();
-        row.rapidLength = view.rapidLength;
-        row.rapidTime = view.rapidTime;
-        row.feedLength = view.feedLength;
-        row.feedTime = view.feedTime;
-        row.blockCount = ReportedBlockCount();
+        row.path = program.FilePath();
+        row.fileName = program.GetFileName();
+        row.rapidLength = program.view.rapidLength;
+        row.rapidTime = program.view.rapidTime;
+        row.feedLength = program.view.feedLength;
+        row.feedTime = program.view.feedTime;
+        row.blockCount = program.ReportedBlockCount();
         return 1;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= report.programs.size()) return 0;
 
     KvNCReportRow& row = report.programs[static_cast<std::size_t>(index)];
-    row.path = FilePath();
-    row.fileName = GetFileName();
-    row.toolName = toolName;
-    const int errorBlocks = ReportedErrorBlocks();
-    row.ints = {programNo,
-                toolNo,
-                firstToolNo,
-                firstSlot,
-                ReportedBlockCount(),
-                spindle,
-                teeth,
+    row.path = program.FilePath();
+    row.fileName = program.GetFileName();
+    row.toolName = program.toolName;
+    const int errorBlocks = program.ReportedErrorBlocks();
+    row.ints = {program.programNo,
+                program.toolNo,
+                program.firstToolNo,
+                program.firstSlot,
+                program.ReportedBlockCount(),
+                program.spindle,
+                program.teeth,
                 errorBlocks,
                 0,
                 0,
-                calc.optCalcMode,
-                calc.calcToolLen,
-                calc.rapidFCam,
-                calc.optFeedMode,
-                calc.optFeedOrig,
-                calc.optFeedOrigmin,
-                calc.optFeedMax,
-                calc.optFeedMin,
-                calc.optFeedZero.value,
-                calc.optFeedEdgeMode,
-                calc.optFeedEdgeFeed,
-                calc.autoClearMode,
-                calc.autoClearUp,
-                calc.aircutMode,
-                calc.aircutAppFeed.value,
+                program.calc.optCalcMode,
+                program.calc.calcToolLen,
+                program.calc.rapidFCam,
+                program.calc.optFeedMode,
+                program.calc.optFeedOrig,
+                program.calc.optFeedOrigmin,
+                program.calc.optFeedMax,
+                program.calc.optFeedMin,
+                program.calc.optFeedZero.value,
+                program.calc.optFeedEdgeMode,
+                program.calc.optFeedEdgeFeed,
+                program.calc.autoClearMode,
+                program.calc.autoClearUp,
+                program.calc.aircutMode,
+                program.calc.aircutAppFeed.value,
                 step.toolFlags[0],
                 step.toolFlags[1]};
 
     // The stick-out the tool needs so that its holder clears everything it reached; an extra
     // body on the tool needs one cell more.
-    double stickOut = sim.largestHolderDepth + step.toolRealLength + kStickOutMargin;
-    if (flags.toolBody) stickOut += step.workPitchX;
-    row.doubles = {view.rapidLength,
-                   view.rapidTime,
-                   view.feedLength,
-                   view.feedTime,
-                   startPoint[0].mm,
-                   startPoint[1].mm,
-                   startPoint[2].mm,
+    double stickOut = program.sim.largestHolderDepth + step.toolRealLength + kStickOutMargin;
+    if (program.flags.toolBody) stickOut += step.workPitchX;
+    row.doubles = {program.view.rapidLength,
+                   program.view.rapidTime,
+                   program.view.feedLength,
+                   program.view.feedTime,
+                   program.startPoint[0].mm,
+                   program.startPoint[1].mm,
+                   program.startPoint[2].mm,
                    stickOut,
-                   sim.neckResult + kStickOutMargin,
+                   program.sim.neckResult + kStickOutMargin,
                    0.0,
-                   calc.g01Divide,
-                   calc.toolzTol,
-                   calc.autoClearSpace.value,
-                   calc.aircutRest,
-                   calc.minAircut,
-                   calc.aircutAppLen.value,
-                   calc.aircutG01Clear,
-                   calc.toolxTol,
+                   program.calc.g01Divide,
+                   program.calc.toolzTol,
+                   program.calc.autoClearSpace.value,
+                   program.calc.aircutRest,
+                   program.calc.minAircut,
+                   program.calc.aircutAppLen.value,
+                   program.calc.aircutG01Clear,
+                   program.calc.toolxTol,
                    0.0,
                    0.0,
                    step.toolValues[0],

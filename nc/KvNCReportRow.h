@@ -1,7 +1,7 @@
 #pragma once
 
-// The columns of the project report that each program fills (KvNCData::FillReportRow): one row
-// per main program with its texts, integer and double columns, and a shorter row per
+// The columns of the project report that each program fills (FillReportRow in KvNCReports.h): one
+// row per main program with its texts, integer and double columns, and a shorter row per
 // sub-program. The project's report writer owns the table and writes it out.
 
 #include <array>

@@ -40,20 +40,21 @@ bool WidensSmallArea(const KvNCBlock& b) {
 
 }  // namespace
 
-void KvNCData::ClearTouchedBlocks() {
-    sim.touchedBlocks.clear();
+void ClearTouchedBlocks(KvNCData& program) {
+    program.sim.touchedBlocks.clear();
 }
 
-bool KvNCData::AddTouchedBlock(int index) {
-    if (static_cast<int>(sim.touchedBlocks.size()) >= KvSimRecord::kMaxTouchedBlocks) return false;
-    sim.touchedBlocks.push_back(index);
+bool AddTouchedBlock(KvNCData& program, int index) {
+    if (static_cast<int>(program.sim.touchedBlocks.size()) >= KvSimRecord::kMaxTouchedBlocks)
+        return false;
+    program.sim.touchedBlocks.push_back(index);
     return true;
 }
 
-double KvNCData::GetHighestTouchedZ(double x, double y, double z) const {
-    for (const std::int32_t index : sim.touchedBlocks) {
-        if (index < 0 || index >= blockCount) continue;
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+double GetHighestTouchedZ(const KvNCData& program, double x, double y, double z) {
+    for (const std::int32_t index : program.sim.touchedBlocks) {
+        if (index < 0 || index >= program.blockCount) continue;
+        const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         if (block.SegCount() != 1) continue;
         const KvSubSegment& rapid = block.GetSegment(0);
         if (Manhattan(rapid, x, y) < kTouchedNear && rapid.z.mm() > z) z = rapid.z.mm();
@@ -61,9 +62,9 @@ double KvNCData::GetHighestTouchedZ(double x, double y, double z) const {
     return z;
 }
 
-float KvNCData::FindReferenceZ(double x, double y) const {
-    if (!flags.cycleUsed) return KvSimRecord::kNoHeight;
-    for (const KvNCBlock& block : UsedBlocks()) {
+float FindReferenceZ(const KvNCData& program, double x, double y) {
+    if (!program.flags.cycleUsed) return KvSimRecord::kNoHeight;
+    for (const KvNCBlock& block : program.UsedBlocks()) {
         if (Manhattan(block, x, y) < kReferenceNear && block.topHeight > kLowestReference) {
             return block.topHeight;
         }
@@ -71,56 +72,56 @@ float KvNCData::FindReferenceZ(double x, double y) const {
     return KvSimRecord::kNoHeight;
 }
 
-int KvNCData::PrepareSimulation() {
-    sim.largestHolderDepth = KvSimRecord::kNoHeight;
-    sim.neckResult = KvSimRecord::kNoHeight;
-    sim.simulationCount = 0;
-    sim.excusedRapids.clear();
+int PrepareSimulation(KvNCData& program) {
+    program.sim.largestHolderDepth = KvSimRecord::kNoHeight;
+    program.sim.neckResult = KvSimRecord::kNoHeight;
+    program.sim.simulationCount = 0;
+    program.sim.excusedRapids.clear();
     // Every note an earlier run added goes, on every piece and however many there are, so that
     // this run starts from what the interpreter left.
-    for (KvNCBlock& block : UsedBlocks()) {
+    for (KvNCBlock& block : program.UsedBlocks()) {
         block.errorFlags = 0;
         block.ClearSegmentNotes();
     }
     // Added paths rewrite each move as several passes from its absolute end points.
-    const bool addPath = calc.addPath != 0;
-    if (flags.incrementalFeed && addPath) return -1;
-    if (flags.compensationUsed) {
-        calc.compensationMarker = 1;
+    const bool addPath = program.calc.addPath != 0;
+    if (program.flags.incrementalFeed && addPath) return -1;
+    if (program.flags.compensationUsed) {
+        program.calc.compensationMarker = 1;
         if (addPath) return -1;
-    } else if (flags.rotationUsed) {
-        calc.optFeedMode = 0;
-        calc.autoClearMode = 0;
-        calc.aircutMode = 0;
-    } else if (flags.cycleUsed) {
-        calc.optFeedMode = 0;
-        calc.aircutMode = 0;
-        if (calc.cycleMode == 0) calc.autoClearMode = 0;
+    } else if (program.flags.rotationUsed) {
+        program.calc.optFeedMode = 0;
+        program.calc.autoClearMode = 0;
+        program.calc.aircutMode = 0;
+    } else if (program.flags.cycleUsed) {
+        program.calc.optFeedMode = 0;
+        program.calc.aircutMode = 0;
+        if (program.calc.cycleMode == 0) program.calc.autoClearMode = 0;
         if (addPath) return -1;
     } else {
-        calc.compensationMarker = 0;
+        program.calc.compensationMarker = 0;
     }
-    if (dialect == kDialectScript) {
-        calc.optFeedMode = 0;
-        calc.autoClearMode = 0;
-        calc.aircutMode = 0;
-        calc.calcToolLen = 0;
+    if (program.dialect == kDialectScript) {
+        program.calc.optFeedMode = 0;
+        program.calc.autoClearMode = 0;
+        program.calc.aircutMode = 0;
+        program.calc.calcToolLen = 0;
     }
     return 1;
 }
 
-int KvNCData::RunScript(KvSimScript& script, int stepIndex) {
+int RunScript(KvNCData& program, KvSimScript& script, int stepIndex) {
     int lines = 0;
-    for (const KvNCBlock& block : UsedBlocks()) {
+    for (const KvNCBlock& block : program.UsedBlocks()) {
         if (!block.text) continue;
-        script.RunScriptLine(*this, stepIndex, block.text);
+        script.RunScriptLine(program, stepIndex, block.text);
         ++lines;
     }
     return lines;
 }
 
-int KvNCData::MarkSmallAreas() {
-    for (KvNCBlock& block : UsedBlocks()) {
+int MarkSmallAreas(KvNCData& program) {
+    for (KvNCBlock& block : program.UsedBlocks()) {
         block.forceCut = 0;
         // A rapid that an earlier run split into a rapid and a feed move is whole again.
         if (block.SegCount() == 1 && block.motion == kMotionRetreat) {
@@ -128,15 +129,17 @@ int KvNCData::MarkSmallAreas() {
             block.SetSegCount(0);
         }
     }
-    if (calc.smallAreaUse != 1 || !(calc.smallAreaXy > 1e-6) || calc.aircutMode != 1) return 1;
+    if (program.calc.smallAreaUse != 1 || !(program.calc.smallAreaXy > 1e-6) ||
+        program.calc.aircutMode != 1)
+        return 1;
 
     // A plunge opens a group, the moves that stay down widen its box and the first other move
     // closes it; a group that fits the small area is counted as cut without simulating it.
     // Lines without a move hold no position and neither widen nor close a group.
     KvBox2D box;
     int open = -1;
-    for (int i = 0; i < blockCount; ++i) {
-        const KvNCBlock& block = blocks[static_cast<std::size_t>(i)];
+    for (int i = 0; i < program.blockCount; ++i) {
+        const KvNCBlock& block = program.blocks[static_cast<std::size_t>(i)];
         if (!block.valid) continue;
         if (open < 0) {
             if (IsPlunge(block)) {
@@ -150,31 +153,33 @@ int KvNCData::MarkSmallAreas() {
             box.Add(block.x.mm(), block.y.mm());
             continue;
         }
-        if (box.GetWidth() <= calc.smallAreaXy && box.GetHeight() <= calc.smallAreaXy) {
-            for (int k = open; k <= i; ++k) blocks[static_cast<std::size_t>(k)].forceCut |= 1;
+        if (box.GetWidth() <= program.calc.smallAreaXy &&
+            box.GetHeight() <= program.calc.smallAreaXy) {
+            for (int k = open; k <= i; ++k)
+                program.blocks[static_cast<std::size_t>(k)].forceCut |= 1;
         }
         open = -1;
     }
     return 1;
 }
 
-void KvNCData::SetCheckMode(int mode, std::vector<KvRapidMove> reportedBySource) {
+void SetCheckMode(KvNCData& program, int mode, std::vector<KvRapidMove> reportedBySource) {
     std::sort(reportedBySource.begin(), reportedBySource.end());
-    sim.excusedRapids = std::move(reportedBySource);
-    calc.optCalcMode = 2;
-    sim.calcMode = mode;
-    sim.progressStart = kCheckProgressStart;
-    sim.progressSpan = kCheckProgressSpan;
-    calc.calcToolLen = 0;
-    calc.optFeedMode = 0;
-    calc.optFeedEdgeMode = 0;
-    calc.autoClearMode = 0;
-    calc.aircutMode = 0;
+    program.sim.excusedRapids = std::move(reportedBySource);
+    program.calc.optCalcMode = 2;
+    program.sim.calcMode = mode;
+    program.sim.progressStart = kCheckProgressStart;
+    program.sim.progressSpan = kCheckProgressSpan;
+    program.calc.calcToolLen = 0;
+    program.calc.optFeedMode = 0;
+    program.calc.optFeedEdgeMode = 0;
+    program.calc.autoClearMode = 0;
+    program.calc.aircutMode = 0;
 }
 
-void KvNCData::SetProgressRange(bool forOptimisation) {
-    sim.progressStart = 0;
-    sim.progressSpan = forOptimisation ? kSimulationSpanBeforeOptimisation : 100;
+void SetProgressRange(KvNCData& program, bool forOptimisation) {
+    program.sim.progressStart = 0;
+    program.sim.progressSpan = forOptimisation ? kSimulationSpanBeforeOptimisation : 100;
 }
 
 int KvNCData::GetLastPosition(KvCoordPoint& point) const {

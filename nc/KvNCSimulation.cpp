@@ -132,7 +132,7 @@ float Quantized(double mm) {
 void Simulation::Enter(const KvCoordPoint& position) {
     p_.startPoint = QuantizePoint(ToMillimetres(position));
     checkPositions_.fill(0.0);
-    p_.ClearTouchedBlocks();
+    ClearTouchedBlocks(p_);
     p_.sim.reportedRapids.clear();
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
@@ -201,7 +201,7 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
             if (calc_.optFeedMode != 0 && calc_.optFeedEdgeMode != 0) work_.ClearSteepMarks();
             std::array<double, 6> scratch{};
             const int result =
-                sub->SimulateCutting(errorFile_, env_, position, tool_, work_, callIndex, scratch);
+                SimulateCutting(*sub, errorFile_, env_, position, tool_, work_, callIndex, scratch);
             sub->flags.doneAsSubProgram = 1;
             if (result >= 0 && (result & SimFlag::kCancelled)) {
                 stop = result;
@@ -340,7 +340,7 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     if (reduced) volume = std::max(volume, kReducedToolVolume);
     if (piece.motion == kMotionRapid && std::fabs(to[0] - from[0]) < 1e-4 &&
         std::fabs(to[1] - from[1]) < 1e-4 && cut.depth > 0) {
-        block.rapidCutDepth = cut.depth;
+        block.SetRapidCutDepth(static_cast<float>(cut.depth));
     }
     return flags;
 }
@@ -515,7 +515,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         p_.sim.largestHolderDepth = cut.holderDepth;
     }
     collected |= flags;
-    if ((collected & KvToolAssembly::kFlagRapidTouch) && block.rapidCutDepth > 0.001f &&
+    if ((collected & KvToolAssembly::kFlagRapidTouch) && block.RapidCutDepth() > 0.001f &&
         calc_.g00ToG01 == 1) {
         collected = (collected & ~KvToolAssembly::kFlagRapidTouch) | SimFlag::kRapidSplit;
     }
@@ -528,7 +528,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
 
 void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position) {
     // A full list only stops the listing: the move is split all the same.
-    p_.AddTouchedBlock(index);
+    AddTouchedBlock(p_, index);
     // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
     block.ReserveSegments(1);
     block.SetSegment(0, kMotionRapid, block.Point(), block.length, block.feed);
@@ -536,7 +536,7 @@ void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& pos
     KvSubSegment& rapid = block.GetSegment(0);
     rapid.motion = kMotionRapid;
     rapid.optFeed = -1;
-    rapid.z = KvCoordValue::Quantize(block.rapidCutDepth + block.z.mm() + calc_.g00Space.value);
+    rapid.z = KvCoordValue::Quantize(block.RapidCutDepth() + block.z.mm() + calc_.g00Space.value);
     block.motion = kMotionRetreat;
     block.optFeed = calc_.g00AppFeed2.value;
     // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the
@@ -626,12 +626,12 @@ int Simulation::Run(KvCoordPoint& position) {
 
 }  // namespace
 
-int KvNCData::SimulateCutting(KvErrorFile* errorFile, const KvSimEnv& env, KvCoordPoint& position,
-                              KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
-                              std::array<double, 6>& checkPositions) {
+int SimulateCutting(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& env,
+                    KvCoordPoint& position, KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+                    std::array<double, 6>& checkPositions) {
     // An assembly that could not be built has nothing to cut with: the step fails its check
     // before anything is cut or recorded.
     if (!assembly.HasSolids()) return kSimCheckFailed;
-    Simulation simulation(*this, errorFile, env, assembly, work, stepIndex, checkPositions);
+    Simulation simulation(program, errorFile, env, assembly, work, stepIndex, checkPositions);
     return simulation.Run(position);
 }

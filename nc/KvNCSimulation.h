@@ -13,10 +13,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "geometry/KvCoordValue.h"
+#include "nc/KvSimRecord.h"
 
+class KvErrorFile;
 class KvNCData;
+class KvSimScript;
+class KvToolAssembly;
+class KvZmap2;
 
 namespace SimFlag {
 constexpr std::uint32_t kDepth = 0x200;            // cut deeper than the depth check allows
@@ -94,3 +100,38 @@ struct KvSimEnv {
     };
     static constexpr std::int64_t kCancelPollMs = 50;
 };
+
+// Cuts every move of the program into the work with the step's assembly, recording volumes, cut
+// states and flags on the pieces; position is the tool's on entry and after the last move. The
+// OR of the blocks' flags, with SimFlag::kCancelled when the user cancelled, or kSimCheckFailed
+// when a check mode found too much material (checkPositions then holds the offending move's
+// start and end).
+int SimulateCutting(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& env,
+                    KvCoordPoint& position, KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+                    std::array<double, 6>& checkPositions);
+
+// Before a run: PrepareSimulation clears the results and notes of the last run and switches off
+// what the program cannot take (1, or -1 when it cannot be calculated with added paths: G91
+// feeds, compensation, G60 or cycles); SetProgressRange; MarkSmallAreas undoes the last run's
+// rapid splits and marks the plunge groups that fit SMALL-AREA-XY as cut (1). SetCheckMode
+// switches the program to checking its optimised version (1 check, 2 with the reduced tool);
+// the rapid moves the source's run reported (its sim.reportedRapids) are not counted against it
+// again.
+int PrepareSimulation(KvNCData& program);
+void SetProgressRange(KvNCData& program, bool forOptimisation);
+int MarkSmallAreas(KvNCData& program);
+void SetCheckMode(KvNCData& program, int mode, std::vector<KvRapidMove> reportedBySource = {});
+// A work script's lines, each handed to the script runner in place of a simulation: the number
+// of lines run.
+int RunScript(KvNCData& program, KvSimScript& script, int stepIndex);
+
+// The blocks whose rapid plunge the last run split (at most KvSimRecord::kMaxTouchedBlocks are
+// listed; false when the list is full).
+void ClearTouchedBlocks(KvNCData& program);
+bool AddTouchedBlock(KvNCData& program, int index);
+// The highest rapid part of a listed split within |dx| + |dy| < 0.5 of (x, y), when above z;
+// else z.
+double GetHighestTouchedZ(const KvNCData& program, double x, double y, double z);
+// The top height the simulation left on the first block within |dx| + |dy| < 0.02 of (x, y) in
+// a program with G60 or canned cycles; -1e6 when none.
+float FindReferenceZ(const KvNCData& program, double x, double y);

@@ -19,7 +19,7 @@ double Distance(const KvCoordOffset& a, const KvCoordOffset& b) {
 void Divide(KvNCBlock& block, const KvSubSegment* first, const KvCoordOffset& from,
             const KvCoordOffset& to, double length, int n, KvPieceArena& arena) {
     const KvSubSegment kept = first ? *first : KvSubSegment{};
-    block.ReserveSegments(n - 1 + (first ? 1 : 0), arena);
+    block.MakeSegments(n - 1 + (first ? 1 : 0), arena);
     int next = 0;
     if (first) block.SetSegment(next++, kMotionLinear, kept.Point(), kept.length, block.feed);
     for (int k = 1; k < n; ++k) {

@@ -23,7 +23,10 @@
 #include "nc/KvNCData.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCReports.h"
+#include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
+#include "nc/KvNCWrite.h"
 
 namespace {
 
@@ -333,7 +336,7 @@ void OptimizedWriter::WriteRoute(const KvNCBlock& block, const KvSubSegment& pie
     double approach = z;
     const bool direct = note.c == 1 || (block.moveClass == KvNCBlock::kClassClearTraverse &&
                                         piece.motion == kMotionRapid);
-    if (!direct) approach = p_.GetHighestTouchedZ(x, y, z + calc_.aircutAppLen.value);
+    if (!direct) approach = GetHighestTouchedZ(p_, x, y, z + calc_.aircutAppLen.value);
     if (approach < last_[2]) Move(motion_, {{2, approach}}, RapidLikeFeed(), mode);
     if (approach != z && last_[2] != z) Move(1, {{2, z}}, appFeed, mode);
     if (routes_) routes_->push_back({ToFloats(from), ToFloats(last_)});
@@ -415,7 +418,7 @@ void OptimizedWriter::CountCodes(const KvNCWords& words) {
 }
 
 void OptimizedWriter::ReportBlock(int index, const KvNCBlock& block, bool wrote) {
-    if (p_.ReportBlock(p_.slot, index, ToFloats(previousEnd_), *report_) <= 0) return;
+    if (::ReportBlock(p_, p_.slot, index, ToFloats(previousEnd_), *report_) <= 0) return;
     const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
     if (calc_.autoClearMode == 1 && clearance && clearance->b == 32) {
         report_->AddText(0, kClearanceRaisedText);
@@ -523,12 +526,12 @@ int OptimizedWriter::Run(const KvCoordPoint& start) {
 
 }  // namespace
 
-int KvNCData::WriteOptimized(const std::string& fileName, const KvNCWriteSettings& settings,
-                             KvErrorFile* report, const KvCoordPoint& start,
-                             std::vector<KvNCRoute>* routes) {
+int WriteOptimized(KvNCData& program, const std::string& fileName,
+                   const KvNCWriteSettings& settings, KvErrorFile* report,
+                   const KvCoordPoint& start, std::vector<KvNCRoute>* routes) {
     KvTextFile out(fileName, KvTextFile::kCreate);
     if (!out.IsOpen()) return -2;
-    OptimizedWriter writer(*this, settings, report, routes, out);
+    OptimizedWriter writer(program, settings, report, routes, out);
     const int result = writer.Run(start);
     // Leaving without Close discards the file: an old output stays as it was.
     if (result != 1) return result;

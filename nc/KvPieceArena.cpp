@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -15,11 +16,11 @@ KvPieceArena::~KvPieceArena() {
     Clear();
 }
 
-KvPieceRun* KvPieceArena::Allocate(int n) {
+KvSubSegment* KvPieceArena::Allocate(int n) {
     if (static_cast<std::size_t>(n) > allowance_ - std::min(count_, allowance_)) {
         throw PastAllowance{};
     }
-    const std::size_t bytes = KvPieceRun::BytesFor(n);
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(KvSubSegment);
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
         chunks_.reserve(chunks_.size() + 1);
         Chunk chunk;
@@ -28,10 +29,11 @@ KvPieceRun* KvPieceArena::Allocate(int n) {
         chunks_.push_back(chunk);
     }
     Chunk& chunk = chunks_.back();
-    KvPieceRun* run = KvPieceRun::Make(chunk.memory + chunk.used, n);
+    auto* pieces = reinterpret_cast<KvSubSegment*>(chunk.memory + chunk.used);
+    std::uninitialized_value_construct_n(pieces, n);
     chunk.used += bytes;
     count_ += static_cast<std::size_t>(n);
-    return run;
+    return pieces;
 }
 
 KvPieceArena::Moved KvPieceArena::TrimLast() {

@@ -3,13 +3,13 @@
 // The sub-segments of one program's blocks, handed out in large chunks in the order they are
 // asked for instead of one allocation a block: a program with tens of thousands of arcs costs a
 // few allocations, and the pieces of consecutive blocks lie side by side. Each block's pieces
-// come as one run behind a small header (KvPieceRun). Runs stay where they are until Clear; a
-// chunk's pages are touched only as far as runs are handed out.
+// come as one run of bare pieces (their count is the block's). Runs stay where they are until
+// Clear; a chunk's pages are touched only as far as runs are handed out.
 
 #include <cstddef>
 #include <vector>
 
-struct KvPieceRun;
+struct KvSubSegment;
 
 class KvPieceArena {
 public:
@@ -32,7 +32,7 @@ public:
 
     // A run of n fresh pieces (n > 0). Throws PastAllowance when the pieces handed out would be
     // more than allowed, std::bad_alloc when memory runs out.
-    KvPieceRun* Allocate(int n);
+    KvSubSegment* Allocate(int n);
     // Moves the runs of the last chunk into memory of their size, the rest of the chunk given
     // back; the runs moved lay in [from, end) and now begin at `to` (all null when none moved).
     // The arena's owner re-points its blocks (KvNCBlock::MoveRun).

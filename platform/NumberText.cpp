@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace vq {
@@ -80,14 +79,13 @@ bool ScanInt(std::string_view text, int& out) {
     return ScanIntPrefix(text, out) != 0;
 }
 
-bool ScanDouble(std::string_view text, double& out) {
-    return ScanDoublePrefix(text, out) != 0;
-}
+namespace {
 
-std::size_t ScanDoublePrefix(std::string_view text, double& out) {
-    // strtod is what scanf uses; the C locale keeps "." the decimal point for every user. It
-    // needs a terminated text: the run of characters that may belong to the number is copied,
-    // on the stack for every number a file holds.
+// strtod and strtof are what scanf uses; the C locale keeps "." the decimal point for every
+// user. They need a terminated text: the run of characters that may belong to the number is
+// copied, on the stack for every number a file holds.
+template <class T, class Convert>
+std::size_t ScanRealPrefix(std::string_view text, T& out, Convert convert) {
     const std::size_t start = SpaceLength(text);
     std::size_t end = start;
     while (end < text.size() && MayBelongToNumber(text[end])) ++end;
@@ -96,17 +94,37 @@ std::size_t ScanDoublePrefix(std::string_view text, double& out) {
     std::string large;
     const char* copy = small;
     if (length < sizeof small) {
-        std::memcpy(small, text.data() + start, length);
+        text.copy(small, length, start);
         small[length] = '\0';
     } else {
         large.assign(text.substr(start, length));
         copy = large.c_str();
     }
     char* stop = nullptr;
-    const double value = ::strtod_l(copy, &stop, CLocale());
+    const T value = convert(copy, &stop);
     if (stop == copy) return 0;
     out = value;
     return start + static_cast<std::size_t>(stop - copy);
+}
+
+}  // namespace
+
+bool ScanDouble(std::string_view text, double& out) {
+    return ScanDoublePrefix(text, out) != 0;
+}
+
+std::size_t ScanDoublePrefix(std::string_view text, double& out) {
+    return ScanRealPrefix(
+        text, out, [](const char* s, char** stop) { return ::strtod_l(s, stop, CLocale()); });
+}
+
+bool ScanFloat(std::string_view text, float& out) {
+    return ScanFloatPrefix(text, out) != 0;
+}
+
+std::size_t ScanFloatPrefix(std::string_view text, float& out) {
+    return ScanRealPrefix(
+        text, out, [](const char* s, char** stop) { return ::strtof_l(s, stop, CLocale()); });
 }
 
 bool NumberScanner::Take(std::size_t used) {
@@ -130,6 +148,14 @@ bool NumberScanner::Double(double& out) {
     if (stopped_) return false;
     double value = 0;
     if (!Take(ScanDoublePrefix(rest_, value))) return false;
+    out = value;
+    return true;
+}
+
+bool NumberScanner::Float(float& out) {
+    if (stopped_) return false;
+    float value = 0;
+    if (!Take(ScanFloatPrefix(rest_, value))) return false;
     out = value;
     return true;
 }

@@ -30,6 +30,10 @@ bool ScanDouble(std::string_view text, double& out);
 // so that a caller can go on after it as scanf does ("%lf,%lf"). 0 (out unchanged) when there
 // is no number.
 std::size_t ScanDoublePrefix(std::string_view text, double& out);
+// scanf "%f": as ScanDouble, the number rounded once to a float as scanf rounds it (a double
+// narrowed afterwards can differ in the last bit).
+bool ScanFloat(std::string_view text, float& out);
+std::size_t ScanFloatPrefix(std::string_view text, float& out);
 
 // Reads a line's fields one after another as one scanf format reads them ("%d %d %lf %lf",
 // "%lf,%lf,%s"): every number after optional white space, literal characters where the format
@@ -40,6 +44,7 @@ public:
 
     bool Int(int& out);
     bool Double(double& out);
+    bool Float(float& out);
     // Fills the values in order; how many were read before the first that did not.
     int Ints(std::span<int> out);
     int Doubles(std::span<double> out);

@@ -1,5 +1,7 @@
 #include "project/KvModelToZmap.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "foundation/KvMaterialTable.h"
@@ -11,8 +13,20 @@
 
 namespace {
 
-void SetTransform(const KvStlRequest& request, KvStlMesh& mesh) {
-    if (request.transformValues > 0) mesh.SetTransform(request.matrix);
+constexpr double kUnsetPitch = 1e-6;
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The switches a caller's type sets; the other types make a plain new map.
+void SetTypeSwitches(int type, KvStampFields& fields) {
+    fields.keepSize = false;
+    fields.hard = false;
+    fields.addToWork = type == 1;
+    fields.jig = type == 2;
+    if (type == 5) fields.hard = true;
 }
 
 }  // namespace
@@ -31,49 +45,102 @@ std::string KvModelToZmap::BuildZmpPath(const std::string& name) const {
     return folder.empty() ? file : vq::AppendPath(folder, file);
 }
 
-KvStlResult KvModelToZmap::ConvertStl(const KvStlRequest& request) {
-    KvStlMesh bounds;
-    SetTransform(request, bounds);
-    KvStlBox box{};
-    if (bounds.ReadBounds(request.stlPath, box) != KvStlMesh::kRead) return KvStlResult::kFileError;
-    KvStampFields fields;
-    SetSizeFromBounds(box, fields);
-    fields.pitch = request.pitch >= 1e-6
-                       ? request.pitch
-                       : RoundMilli(settings_.GetWorkPitch(fields.size[0], fields.size[1]));
-    fields.gap = request.offset >= 0 ? request.offset : settings_.stlExpand;
-    fields.material = request.material;
-    if (!request.material.empty()) fields.materialCoefs = materials_.FindRatios(request.material);
-    const std::string output = BuildZmpPath(vq::SplitPath(request.stlPath).name);
-    return Execute(request, fields, output) ? KvStlResult::kConverted : KvStlResult::kReported;
+double KvModelToZmap::ComputedPitch(const KvStampFields& fields) const {
+    return RoundMilli(settings_.GetWorkPitch(fields.size[0], fields.size[1]));
 }
 
-bool KvModelToZmap::Execute(const KvStlRequest& request, const KvStampFields& fields,
-                            const std::string& output) {
+KvStlResult KvModelToZmap::ConvertStl(const KvStlRequest& request) {
+    KvStampJob start;
+    start.fields.gap = settings_.stlExpand;
+    const std::optional<KvStampJob> job = PrepareConversion(request, start, {}, 0);
+    if (!job) return KvStlResult::kFileError;
+    return Execute(*job) == KvStampOutcome::kFailed ? KvStlResult::kReported
+                                                    : KvStlResult::kConverted;
+}
+
+std::optional<KvStampJob> KvModelToZmap::PrepareConversion(const KvStlRequest& request,
+                                                           KvStampJob job,
+                                                           const std::string& output,
+                                                           int type) const {
+    job.transform.reset();
+    if (request.transformValues > 0) job.transform = request.matrix;
+    KvStlMesh bounds;
+    if (job.transform) bounds.SetTransform(*job.transform);
+    KvStlBox box{};
+    if (bounds.ReadBounds(request.stlPath, box) != KvStlMesh::kRead) return std::nullopt;
+    job.stlPath = request.stlPath;
+    KvStampFields& fields = job.fields;
+    SetSizeFromBounds(box, fields);
+    const bool keepName = output.empty() && (type == 1 || type == 2 || type == 5);
+    if (!keepName) job.zmpName = vq::SplitPath(request.stlPath).name;
+    fields.pitch = request.pitch >= kUnsetPitch ? request.pitch : ComputedPitch(fields);
+    if (request.offset >= 0) fields.gap = request.offset;
+    fields.material = request.material;
+    fields.materialCoefs.reset();
+    SetTypeSwitches(type, fields);
+    job.output = output;
+    job.type = type;
+    job.silent = true;
+    return job;
+}
+
+KvStampOutcome KvModelToZmap::Execute(const KvStampJob& job) {
+    if (job.zmpName.empty() && job.output.empty()) {
+        host_.ReportError(MsgText(MsgOf("FILE-MSG", "NO-FILENAME")));
+        return KvStampOutcome::kFailed;
+    }
     KvStlMesh mesh;
-    SetTransform(request, mesh);
-    if (mesh.ReadFile(request.stlPath) != KvStlMesh::kRead) {
-        host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {request.stlPath}));
-        return false;
+    if (job.transform) mesh.SetTransform(*job.transform);
+    if (mesh.ReadFile(job.stlPath) != KvStlMesh::kRead) {
+        host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {job.stlPath}));
+        return KvStampOutcome::kFailed;
     }
     if (mesh.TriangleCount() == 0) {
         host_.ReportError(MsgText(MsgOf("FILE-MSG", "FILE-TYPE")));
-        return false;
+        return KvStampOutcome::kFailed;
+    }
+    KvStampFields fields = job.fields;
+    if (!fields.materialCoefs && !fields.material.empty()) {
+        fields.materialCoefs = materials_.FindRatios(fields.material);
     }
     // Stamped into a map of its own: the work changes only once the new map is saved.
     auto map = std::make_unique<KvZmap2>();
-    if (StampModel(mesh, fields, 0, *map) != KvStampResult::kStamped) {
+    const bool onWork =
+        fields.addToWork || job.type == kStampKeepGrid || job.type == kStampMirrorGrid;
+    if (onWork) {
+        const std::string work = host_.WorkMapFile();
+        if (work.empty()) {
+            host_.ReportError(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTW")));
+            return KvStampOutcome::kFailed;
+        }
+        if (map->Load(work) != 1) {
+            host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {work}));
+            return KvStampOutcome::kFailed;
+        }
+    }
+    if (StampModel(mesh, fields, job.type, *map) != KvStampResult::kStamped) {
         host_.ReportError(MsgText(MsgOf("WORK-MSG", "NARROW-PITCH")));
-        return false;
+        return KvStampOutcome::kFailed;
+    }
+    const std::string output = job.output.empty() ? BuildZmpPath(job.zmpName) : job.output;
+    const bool ask = !job.silent && !host_.IsBatch();
+    if (ask && FileExists(output) && !host_.Confirm(MsgText(MsgOf("FILE-MSG", "OVERWRITE")))) {
+        return KvStampOutcome::kKept;
     }
     if (!map->Save(output)) {
         host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-SAVE"), {output}));
-        return false;
+        return KvStampOutcome::kFailed;
     }
     if (!host_.OpenWorkMap(output)) {
         host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {output}));
-        return false;
+        return KvStampOutcome::kFailed;
     }
-    host_.SetWorkMapFile(output);
-    return true;
+    if (!job.product) {
+        host_.SetWorkMapFile(output);
+    } else if (!host_.LoadProductShape(output)) {
+        host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {output}));
+        return KvStampOutcome::kFailed;
+    }
+    if (ask) host_.Inform(FormatMsg(MsgOf("FILE-MSG", "CREATE-FILE"), {output}));
+    return KvStampOutcome::kSaved;
 }

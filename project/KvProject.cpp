@@ -586,6 +586,18 @@ int KvProject::ReportError(const std::string& text, unsigned type) {
     return vq::DefaultAnswer(type);
 }
 
+void KvProject::TakeRunResult(const KvCalcRunResult& result) {
+    if (!result.refusal.empty()) ReportError(result.refusal, vq::MbOk);
+    if (result.status == KvCalcRunStatus::kFinished ||
+        result.status == KvCalcRunStatus::kCancelled) {
+        CloseErrorFile();
+    }
+    if (result.saveProject) {
+        SaveProject(kSaveSilent);
+        ExportProjectTools();
+    }
+}
+
 int KvProject::SetToolFolder(const std::string& folder) {
     wizard.toolFolder = folder;
     if (!env_.shell) return 1;

@@ -27,7 +27,6 @@
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvCalcComData.h"
 #include "geometry/KvCoordValue.h"
-#include "nc/KvCalcRun.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
@@ -108,7 +107,7 @@ struct KvDisplayRange {
 
 class KvProject : public KvToolProjectServices,
                   public KvNCProjectServices,
-                  public KvCalcRunProjectServices,
+                  public KvCalcRunMessages,
                   public KvCalcRunPrograms {
 public:
     static constexpr int kMaxProcesses = 300;
@@ -143,7 +142,7 @@ public:
     // The work Z-map saved after the last process: the work path numbered with the count of
     // valid programs.
     std::string GetLastWorkPath() const;
-    bool HasWork() const override { return !workPath.empty(); }
+    bool HasWork() const { return !workPath.empty(); }
 
     // Processes.
     // Empties every program (as loaded and optimised) with the settings' default block; no
@@ -242,11 +241,15 @@ public:
     KvErrorFile* AppendErrorFile();
     KvErrorFile* OpenErrorFile() override { return GetErrorFile(true); }
     // Finishes and closes the error report.
-    void CloseErrorFile() override;
+    void CloseErrorFile();
     // Interactively a message box of the type, its answer returned. In batch mode no box ever
     // shows: the text goes into the error report, which is closed (to standard error when
     // there is none), and the program ends with exit code 1.
     int ReportError(const std::string& text, unsigned type) override;
+    // What a calculation run left to the project: its refusal is told (in batch mode that ends
+    // the program, as ReportError does); a run that went to its end has its error report
+    // closed; the project file is saved silently and its tools exported when the run asks so.
+    void TakeRunResult(const KvCalcRunResult& result);
     // Sets (or with an empty path clears) the project's tool folder and reloads tools, holders
     // and the machine from there; 0 when the tool library cannot be reloaded.
     int SetToolFolder(const std::string& folder);
@@ -285,12 +288,9 @@ public:
     int GetOwnToolFile() const override { return toolFolderFlag; }
     std::string GetToolFolder() const override { return wizard.toolFolder; }
     const KvAtcTable& GetAtcTable() const override { return atcTable; }
-    std::string GetWorkPath() const override { return workPath; }
     std::string GetMachineFileName() const override { return machineFile; }
-    int GetRadiusCentre() const override { return radiusCentre; }
-    int GetProgramCount() const override { return processCount; }
-    int GetSubProgramMode() const override { return subProgramMode; }
-    std::string GetMaterialName() const override { return material; }
+    int GetRadiusCentre() const { return radiusCentre; }
+    int GetProgramCount() const { return processCount; }
     // The project report CSV (KvProjectReport.cpp). With check only its temporary is made and
     // dropped, so the run knows before it starts that its report can be written while the
     // report of the last run stays as it is.
@@ -312,8 +312,6 @@ public:
     // missing. 1 written (modified flag cleared); 0 on a missing name, a declined overwrite or
     // a failed write, the failure reported with the path and the old file left as it was.
     int SaveProject(int mode);
-    // The run's save at its end: SaveProject(kSaveSilent).
-    void SaveProject() override;
     // The file path a save builds from the folder and the name: with the settings'
     // PROJECT-FOLDER the project gets a folder of its own name below the folder (unless the
     // folder already ends with the name). Empty when that rule is on and the name is empty.
@@ -321,7 +319,7 @@ public:
     // Writes the tools marked for export beside the project file (".tld") and the holders and
     // holder sets the run used (".hld"), then clears those marks. 0 when the project path is
     // shorter than three characters, or when a file cannot be written (its marks then stay).
-    int ExportProjectTools() override;
+    int ExportProjectTools();
 
     // Starting and creating a project (KvProjectNew.cpp): one path for the project panel, the
     // new-project panel, the menu, the wizard and the open-file dispatch.

@@ -11,6 +11,7 @@
 #include "nc/KvCalcFeeds.h"
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCSimulation.h"
+#include "nc/KvNCWrite.h"
 #include "nc/KvSubCallChain.h"
 #include "project/KvProject.h"
 #include "project/KvProjectScriptHost.h"
@@ -97,7 +98,6 @@ struct ProjectFeeds {
           optimizer({.settings = env.settings,
                      .machine = &machine,
                      .programs = env.project,
-                     .project = env.project,
                      .work = env.work,
                      .naming = naming,
                      .gl = env.gl,
@@ -118,7 +118,7 @@ KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, Kv
     KvStepOptimization done;
     done.result =
         feeds.optimizer.Optimize(program, step, report, program.startPoint, nullptr, false);
-    done.outputName = program.MakeOutputName(kOutputOptimized, feeds.naming, nullptr);
+    done.outputName = MakeOutputName(program, kOutputOptimized, feeds.naming, nullptr);
     return done;
 }
 
@@ -142,7 +142,12 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                      .machine = &machine,
                      .tools = env.tools,
                      .holders = env.holders,
-                     .project = project,
+                     .project = {.workPath = project.workPath,
+                                 .programCount = project.processCount,
+                                 .subProgramMode = project.subProgramMode == 1,
+                                 .radiusCentre = project.radiusCentre,
+                                 .materialName = project.material},
+                     .messages = project,
                      .programs = project,
                      .feeds = feeds,
                      .work = env.work,
@@ -170,5 +175,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     run.sim.subPrograms = &subPrograms;
     run.sim.clearance = &clearance;
     KvCalcRun calculation(run);
-    return calculation.Run();
+    const KvCalcRunResult result = calculation.Run();
+    project.TakeRunResult(result);
+    return result;
 }

@@ -37,6 +37,7 @@ struct KvProjectCalcEnv {
     bool batchMode = false;
 };
 
+// The project takes the result (KvProject::TakeRunResult) before it is returned.
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env);
 
 // Where the project's runs write their programs and reports: beside the project or in the

@@ -11,6 +11,7 @@
 #include "foundation/KvTextFile.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCReportRow.h"
+#include "nc/KvNCReports.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
@@ -149,7 +150,7 @@ void KvProject::WriteReportBody(KvTextFile& out) {
         step.toolFlags = {program.calc.toolAngleUse, program.calc.calcToolUse};
         step.toolValues = {program.calc.toolAngle1, program.calc.toolAngle2, program.calc.calcToolD,
                            program.calc.calcToolR, program.calc.calcToolL};
-        program.FillReportRow(n++, table, step);
+        FillReportRow(program, n++, table, step);
         OptimizedRow& opt = optimizedRows.emplace_back();
         const KvNCData& optimized = Optimized(i);
         if (!optimized.IsValid()) {

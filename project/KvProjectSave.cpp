@@ -76,10 +76,6 @@ int KvProject::SaveProject(int mode) {
     return 1;
 }
 
-void KvProject::SaveProject() {
-    SaveProject(kSaveSilent);
-}
-
 int KvProject::ExportProjectTools() {
     if (path_.size() < 3) return 0;
     const std::string stem = path_.substr(0, path_.size() - 3);

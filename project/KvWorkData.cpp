@@ -279,7 +279,7 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         try {
             CompileSurface(*gl, *map, second, items, load);
         } catch (const std::bad_alloc&) {
-            if (auto* project = vq::Context().Find<KvCalcRunProjectServices>()) {
+            if (auto* project = vq::Context().Find<KvCalcRunMessages>()) {
                 project->ReportError("OpenGL のメモリーエラー：Varnquil を再起動してください。",
                                      vq::MbOk);
             }

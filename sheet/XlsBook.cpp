@@ -2,28 +2,45 @@
 
 #include <freexl.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string_view>
 
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "platform/Path.h"
 #include "sheet/CellDisplay.h"
 #include "sheet/XlsWriteBack.h"
 
 namespace {
 
+// Reads whole numbers separated as `between` says, one character between each two numbers (a
+// space: optional white space); true when every one was read.
+bool ScanFields(std::string_view text, std::string_view between, std::span<int> out) {
+    vq::NumberScanner scan(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i > 0 && between[i - 1] != ' ' && !scan.Literal(between[i - 1])) return false;
+        if (!scan.Int(out[i])) return false;
+    }
+    return true;
+}
+
 // "2026-12-13", "2026-12-13 14:05:00" or "00:05:30" as the sheet shows them by default:
 // "2026/12/13", "2026/12/13 14:05", "0:05:30".
 std::string ShowDateTime(const char* text, int type) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    std::array<int, 3> time{};
+    std::array<int, 6> stamp{};
+    std::array<int, 3> date{};
     char buffer[64];
-    if (type == FREEXL_CELL_TIME && std::sscanf(text, "%d:%d:%d", &h, &mi, &s) == 3) {
-        std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d", h, mi, s);
-    } else if (type == FREEXL_CELL_DATETIME &&
-               std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
-        std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d", y, mo, d, h, mi);
-    } else if (std::sscanf(text, "%d-%d-%d", &y, &mo, &d) == 3) {
-        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", y, mo, d);
+    if (type == FREEXL_CELL_TIME && ScanFields(text, "::", time)) {
+        std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d", time[0], time[1], time[2]);
+    } else if (type == FREEXL_CELL_DATETIME && ScanFields(text, "-- ::", stamp)) {
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d", stamp[0], stamp[1], stamp[2],
+                      stamp[3], stamp[4]);
+    } else if (ScanFields(text, "--", date)) {
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", date[0], date[1], date[2]);
     } else {
         return text;
     }

@@ -10,6 +10,7 @@
 #include "foundation/KvPalette.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMerger.h"
 #include "platform/AppContext.h"
@@ -602,7 +603,7 @@ int KvCalcDlg::RecomputeCompensation() {
     for (int s = 0; s < kSteps; ++s) {
         KvNCData& step = project_->Process(s);
         if (!step.IsValid() || !step.flags.compensationUsed ||
-            !step.CompRadiusChanged(project_->atcTable)) {
+            !CompRadiusChanged(step, project_->atcTable)) {
             continue;
         }
         KvToolRecord tool;

@@ -5,6 +5,7 @@
 
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
@@ -579,7 +580,7 @@ void KvCalcSetDlg::OnOriginalFeeds() {
     std::array<int, 8> feeds{};
     std::array<double, 8> lengths{};
     int baseIndex = -1;
-    step_->CollectFeeds(8, feeds, lengths, baseIndex);
+    CollectFeeds(*step_, 8, feeds, lengths, baseIndex);
     std::string text = MsgText(MsgOf("PROJECT-MSG", "SELECT-MES"), "選択\tF\t全長(mm)");
     for (std::size_t i = 0; i < feeds.size(); ++i) {
         if (feeds[i] <= 0) continue;

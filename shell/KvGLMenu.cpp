@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "platform/TextMeasure.h"
+#include "project/KvModelConverter.h"
 #include "shell/KvAboutDlg.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvCalcEditors.h"
@@ -79,7 +80,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kWorkNew, nullptr, kNoPanel, false, true},
         {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
         {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
-        {KvCmd::kStlConvert, nullptr, kNoPanel, false, true},
+        {KvCmd::kStlConvert, &M::OnStlConvert, KvPanel::kModelConversion, false, true},
         {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
         {KvCmd::kCalc, &M::OnCalc, KvPanel::kCalc, false, true},
@@ -237,6 +238,8 @@ KvGLMenu::KvGLMenu(VarnquilGL& main, KvParam& settings, KvGLMenuEnv env)
 
 KvGLMenu::~KvGLMenu() {
     main_.SetPanels(nullptr);
+    main_.RegisterFileHandler(".STL", nullptr);
+    main_.RegisterFileHandler(".IGS", nullptr);
     main_.SetCalcPanel(nullptr);
     main_.SetParameterEditor(nullptr);
     main_.SetToolWindow(nullptr);
@@ -250,6 +253,7 @@ void KvGLMenu::CreatePanels() {
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();
     CreateProjectNewPanel();
+    CreateModelPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);

@@ -30,6 +30,7 @@ class TextMeasure;
 class KvDocumentOpener;
 class KvOnOffDlg;
 class KvGraphDlg;
+class KvModelConverter;
 class KvNCErrorDlg;
 class KvParam;
 class KvProjDlg;
@@ -37,6 +38,7 @@ class KvProjDlgOwner;
 class KvProjectNewDlg;
 class KvToolDlg;
 class KvView;
+class KvZMapSTLDlg;
 class VarnquilCalcShell;
 class VarnquilGL;
 struct KvToolSelectRequest;
@@ -186,6 +188,13 @@ private:
     void OnProjectNew(int command);
     std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
 
+    // The model-to-Z-map panel (KvGLMenuModels.cpp); OpenModel hands it a model file of the
+    // open-file dispatch (cadModel: IGES or STEP) and makes it active.
+    void CreateModelPanel();
+    KvZMapSTLDlg* ModelPanel() const;
+    void OnStlConvert(int command);
+    int OpenModel(const std::string& path, bool cadModel);
+
     // Environment window (KvGLMenuEnv.cpp).
     void CreateEnvironmentPanel();
     void OnEnvironment(int command);
@@ -222,6 +231,8 @@ private:
     // Load graph and error list: before the panels, which keep references to them.
     std::unique_ptr<GraphServices> graphServices_;
     std::unique_ptr<ErrorServices> errorServices_;
+    // The model panel's converter: before the panels, the panel keeps a reference to it.
+    std::unique_ptr<KvModelConverter> modelConverter_;
     std::array<std::unique_ptr<KvDialogBase>, static_cast<int>(KvPanel::kCount)> panels_;
     KvDialogBase* active_ = nullptr;
     KvDialogBase* previous_ = nullptr;

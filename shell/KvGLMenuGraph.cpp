@@ -5,6 +5,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCWrite.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
@@ -36,8 +37,8 @@ KvNCData* KvGLMenu::GraphServices::Program(int slot) {
 }
 
 std::string KvGLMenu::GraphServices::CsvName(KvNCData& nc) {
-    return nc.GetCsvName(ProjectOutputNaming(Project(), menu_.settings_, menu_.main_.Machine()),
-                         nullptr);
+    return GetCsvName(nc, ProjectOutputNaming(Project(), menu_.settings_, menu_.main_.Machine()),
+                      nullptr);
 }
 
 double KvGLMenu::GraphServices::MachiningMinutes(KvNCData& nc) {

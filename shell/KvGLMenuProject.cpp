@@ -18,6 +18,7 @@
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjDlg.h"
 #include "shell/KvProjectNewDlg.h"
+#include "shell/KvZMapSTLDlg.h"
 #include "shell/VarnquilGL.h"
 #include "tooling/KvToolDlg.h"
 
@@ -90,7 +91,11 @@ public:
                 panel = menu_.Panel(KvPanel::kStockBox);
                 break;
             case KvProjTarget::kModelToZmap:
-                panel = menu_.Panel(KvPanel::kModelConversion);
+                // The model's map is named after the project.
+                if (KvZMapSTLDlg* model = menu_.ModelPanel()) {
+                    model->SetZmpName(menu_.main_.Project().naming.name);
+                    panel = model;
+                }
                 break;
             case KvProjTarget::kEditWork:
                 panel = menu_.Panel(KvPanel::kWorkEdit);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "foundation/KvBase.h"
 #include "foundation/KvMsgText.h"
@@ -107,6 +106,12 @@ std::string InitText() {
 
 std::string ProcessNumberError() {
     return MsgText(MsgOf("PROJECT-MSG", "ERR-PROCNO"), "工程番号が間違っています。");
+}
+
+// The process number a list item starts with ("[3] ...").
+bool ReadListNumber(std::string_view item, int& number) {
+    vq::NumberScanner scan(item);
+    return scan.Literal('[') && scan.Int(number);
 }
 
 }  // namespace
@@ -271,8 +276,8 @@ void KvGraphDlg::OnSelectProcess() {
     const vq::Control& list = Item(kProcessList);
     const int selected = list.Selection();
     int number = 0;
-    if (selected < 0 || std::sscanf(list.Items()[selected].c_str(), "[%d]", &number) != 1 ||
-        number < 1 || number > kProcesses) {
+    if (selected < 0 || !ReadListNumber(list.Items()[selected], number) || number < 1 ||
+        number > kProcesses) {
         vq::ShowMessage(ProcessNumberError());
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 
 void KvSmoothWindow::Reset(float smoothing) {
     count = 0;
@@ -123,15 +123,16 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-// Rows are parsed the way the report was always read: seven numbers, the line number only on
-// a block's first row.
+// Rows are parsed the way the report was always read ("%f,%f,%f,%f,%d,%d,%d"): seven numbers,
+// the line number only on a block's first row; how many were read.
 int ScanRow(std::string_view line, float v[4], int n[3]) {
-    char buffer[1024];
-    const std::size_t size = std::min(line.size(), sizeof(buffer) - 1);
-    if (size > 0) std::memcpy(buffer, line.data(), size);
-    buffer[size] = 0;
-    return std::sscanf(buffer, "%f,%f,%f,%f,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &n[0], &n[1],
-                       &n[2]);
+    vq::NumberScanner scan(line);
+    int fields = 0;
+    for (; fields < 7; ++fields) {
+        if (fields > 0 && !scan.Literal(',')) break;
+        if (!(fields < 4 ? scan.Float(v[fields]) : scan.Int(n[fields - 4]))) break;
+    }
+    return fields;
 }
 
 void Update(std::vector<float>& lo, std::vector<float>& hi, int c, float value) {
@@ -215,11 +216,8 @@ KvLoadGraph::Status KvLoadGraph::Draw(std::string_view csv, const Options& optio
     double totalTime = 0;
     double total = 0;
     {
-        char buffer[1024];
-        const std::size_t size = std::min(last.size(), sizeof(buffer) - 1);
-        if (size > 0) std::memcpy(buffer, last.data(), size);
-        buffer[size] = 0;
-        if (std::sscanf(buffer, "%lf,%lf", &totalTime, &total) < 2) return kCorrupt;
+        vq::NumberScanner scan(last);
+        if (!scan.Double(totalTime) || !scan.Literal(',') || !scan.Double(total)) return kCorrupt;
     }
     // Every column is the distance divided by this total: a report that ends at 0 mm, or whose
     // total is not a number, cannot be placed.

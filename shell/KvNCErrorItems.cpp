@@ -5,6 +5,24 @@
 
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+// An item as the list file writes it: "%d, %d, %d, %f, %f, %f, %f, %f, %f".
+bool ScanItem(std::string_view text, KvNCErrorItem& e) {
+    vq::NumberScanner scan(text);
+    const bool head = scan.Int(e.process) && scan.Literal(',') && scan.Int(e.block) &&
+                      scan.Literal(',') && scan.Int(e.code);
+    if (!head) return false;
+    float* const values[] = {&e.from[0], &e.from[1], &e.from[2], &e.to[0], &e.to[1], &e.to[2]};
+    for (float* value : values) {
+        if (!scan.Literal(',') || !scan.Float(*value)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int KvNCErrorItems::AddError(const KvNCErrorItem& item) {
     items_.push_back(item);
@@ -58,11 +76,7 @@ int KvNCErrorItems::LoadErrorList(const std::string& reportName) {
     while (reader.Next(line, true)) {
         if (line.compare(0, kKey.size(), kKey) != 0) continue;
         KvNCErrorItem e;
-        if (std::sscanf(line.c_str() + kKey.size(), "%d, %d, %d, %f, %f, %f, %f, %f, %f",
-                        &e.process, &e.block, &e.code, &e.from[0], &e.from[1], &e.from[2], &e.to[0],
-                        &e.to[1], &e.to[2]) != 9) {
-            continue;
-        }
+        if (!ScanItem(std::string_view(line).substr(kKey.size()), e)) continue;
         // A file written for an earlier state of the project may name a process the project
         // cannot hold; such an item could only show the wrong slot, or none.
         if (e.process < 0 || e.process >= kProcesses || e.block < 0) continue;

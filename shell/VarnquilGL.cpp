@@ -70,7 +70,16 @@ public:
 
     std::string ProjectFile() const override { return main_.project_->GetPath(); }
     bool OpenWorkMap(const std::string& path) override { return main_.LoadZmapWork(path) == 1; }
+    std::string WorkMapFile() const override { return main_.project_->workPath; }
     void SetWorkMapFile(const std::string& path) override { main_.project_->workPath = path; }
+    bool LoadProductShape(const std::string& path) override {
+        return main_.project_->LoadProductShape(path, 1) == 1;
+    }
+    bool IsBatch() const override { return main_.batch_; }
+    bool Confirm(const std::string& question) override {
+        return vq::ShowMessage(question, vq::MbOkCancel | vq::MbIconQuestion) == vq::IdOk;
+    }
+    void Inform(const std::string& text) override { vq::ShowMessage(text); }
     void ReportError(const std::string& text) override {
         KvProject& project = *main_.project_;
         project.GetErrorFile(false);
@@ -118,7 +127,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
     context_.Provide<KvNCProjectServices>(project_.get());
-    context_.Provide<KvCalcRunProjectServices>(project_.get());
+    context_.Provide<KvCalcRunMessages>(project_.get());
     context_.Provide<KvSubProShellServices>(this);
     modelHost_ = std::make_unique<ModelHost>(*this);
     modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
@@ -149,7 +158,7 @@ VarnquilGL::~VarnquilGL() {
     context_.Provide<KvSubProShellServices>(nullptr);
     context_.Provide<KvStlConverter>(nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
-    context_.Provide<KvCalcRunProjectServices>(nullptr);
+    context_.Provide<KvCalcRunMessages>(nullptr);
     context_.Provide<KvNCProjectServices>(nullptr);
     context_.Provide<KvMachineSettings>(nullptr);
     context_.Provide<KvPanelSettings>(nullptr);

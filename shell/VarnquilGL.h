@@ -182,6 +182,8 @@ public:
     // The run's material table (read from the tool folder at start-up; the environment window
     // edits it).
     KvMaterialTable& Materials() { return materials_; }
+    // Stamps models into the project's Z-maps (the model panel's step).
+    KvModelToZmap& ModelToZmap() { return *modelToZmap_; }
     // The surroundings of a calculation over the project: its tables, the work and the batch
     // flag; the caller adds its window's parts.
     KvProjectCalcEnv CalculationEnv();

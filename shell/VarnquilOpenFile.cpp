@@ -76,6 +76,7 @@ constexpr ActionRow kActions[] = {
     {".SCHD", FileAction::kSchedule}, {".POL", FileAction::kPolygon},
     {".CSD", FileAction::kCsd},       {".ZMP", FileAction::kZmap},
     {".IGS", FileAction::kIges},      {".IGE", FileAction::kIges},
+    {".STP", FileAction::kIges},      {".STE", FileAction::kIges},
     {".HPG", FileAction::kPlot},
 };
 
@@ -162,7 +163,7 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
             break;
         default: {
             auto handler = handlers_.find(HandlerKey(action));
-            if (handler == handlers_.end()) return kOpenCannotShow;
+            if (handler == handlers_.end() || !handler->second) return kOpenCannotShow;
             result = handler->second(path, exitAllowed);
             // Sheets and schedules end their own way (the after-load action).
             if (action == FileAction::kSheetCsv || action == FileAction::kSchedule) return result;

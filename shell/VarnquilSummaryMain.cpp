@@ -20,6 +20,7 @@
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
@@ -39,7 +40,7 @@ std::string LoadReportOf(VarnquilGL& main, const KvNCData& program) {
     std::string fallback;
     for (int mode : {main.Settings().projectFolder, 0}) {
         naming.projectFolderMode = mode;
-        const std::string path = program.MakeOutputName(kOutputCsv, naming, nullptr);
+        const std::string path = MakeOutputName(program, kOutputCsv, naming, nullptr);
         if (vq::FileExists(path)) return path;
         if (fallback.empty()) fallback = path;
     }

@@ -14,6 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
+#include "platform/NumberText.h"
 #include "tooling/KvLibraryFiles.h"
 #include "tooling/KvToolShellServices.h"
 
@@ -671,8 +672,10 @@ void KvHolderInp::OnOK() {
         vq::ShowMessage("部位名が選択されていません。");
         return;
     }
+    // The part's number follows the item's first character; an item without one inserts part 0.
     int part = 0;
-    std::sscanf(parts.ItemText(chosen).c_str() + 1, "%d", &part);
+    const std::string_view item = parts.ItemText(chosen);
+    if (!item.empty()) vq::ScanInt(item.substr(1), part);
     // A cancelled overwrite skips its row only; the rows after it are still added.
     if (tipDiameter > 0.5 && taperHeight > 0.5) {
         page_.InsertRow(part, z, tipDiameter);

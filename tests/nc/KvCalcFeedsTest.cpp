@@ -16,27 +16,12 @@
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
-#include "tests/support/FakeHostServices.h"
 #include "tooling/KvToolRecord.h"
 
 namespace {
 
 class KvCalcFeedsTest : public nctest::NcFixture, public KvCalcRunPrograms {
 protected:
-    // The project loads the written program into the optimised slot as the real one does.
-    class LoadingProject : public vqtest::FakeProjectServices {
-    public:
-        explicit LoadingProject(KvCalcFeedsTest& test) : test_(test) {}
-        int LoadOptimizedNC(int step, const std::string& path) override {
-            FakeProjectServices::LoadOptimizedNC(step, path);
-            KvNCData& slot = test_.Optimized(step);
-            return slot.LoadFile(test_.env, path, step, -1, 10, 0) >= 0 ? 1 : 0;
-        }
-
-    private:
-        KvCalcFeedsTest& test_;
-    };
-
     KvCalcFeedsTest() {
         for (int i = 0; i < 2; ++i)
             slots.push_back(std::make_unique<KvNCData>(i, settings.calcDefaults));
@@ -88,7 +73,7 @@ protected:
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
         KvSimEnv sim;
-        ASSERT_EQ(program.SimulateCutting(report.get(), sim, position, assembly, work, 0, check),
+        ASSERT_EQ(SimulateCutting(program, report.get(), sim, position, assembly, work, 0, check),
                   0);
     }
 
@@ -105,17 +90,21 @@ protected:
         out = QuantizePoint({0, 0, 50});
     }
     KvErrorFile* OpenErrorFile() override { return report.get(); }
+    // Loads the written program into the optimised slot as the project does.
+    int LoadOptimizedNC(int step, const std::string& path) override {
+        loads.push_back(std::to_string(step) + ":" + path);
+        return Optimized(step).LoadFile(env, path, step, -1, 10, 0) >= 0 ? 1 : 0;
+    }
 
     std::deque<std::unique_ptr<KvNCData>> slots;
     std::unique_ptr<KvNCData> optimizedSlot;
     KvZmap2 work;
     KvToolRecord tool;
     std::unique_ptr<KvErrorFile> report;
-    LoadingProject project{*this};
+    std::vector<std::string> loads;  // "<step>:<path>" of every load into the optimised slot
     KvCalcFeedOptimizer feeds{{.settings = settings,
                                .machine = &machine,
                                .programs = *this,
-                               .project = project,
                                .work = work,
                                .naming = Naming(),
                                .gl = nullptr}};
@@ -151,8 +140,7 @@ TEST_F(KvCalcFeedsTest, SimulatedProgramIsWrittenLoadedAndReportedWithItsLoad) {
     EXPECT_NE(text.find("F" + std::to_string(deep)), std::string::npos) << text;
 
     EXPECT_TRUE(optimizedSlot->IsValid());
-    EXPECT_EQ(project.calls,
-              std::vector<std::string>{"LoadOptimizedNC:0:" + folder.File("p1-OPT.nc")});
+    EXPECT_EQ(loads, std::vector<std::string>{"0:" + folder.File("p1-OPT.nc")});
     const std::string csv =
         vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder.File("p1-OPT.csv")).value_or(""));
     EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;

@@ -9,6 +9,7 @@
 #include "nc/KvCalcRun.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
@@ -113,7 +114,8 @@ public:  // the refusal cases change the fixture
                             .machine = &machine,
                             .tools = tools,
                             .holders = holders,
-                            .project = project,
+                            .project = project.RunProject(),
+                            .messages = project,
                             .programs = *this,
                             .feeds = *this,
                             .work = work,
@@ -137,7 +139,7 @@ public:  // the refusal cases change the fixture
         return result;
     }
 
-    // The messages the run showed.
+    // The messages the run showed while it ran.
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
         const std::string prefix = "ReportError:";
@@ -146,11 +148,6 @@ public:  // the refusal cases change the fixture
         }
         return out;
     }
-    int Saves() const {
-        return static_cast<int>(
-            std::count(project.calls.begin(), project.calls.end(), "SaveProject"));
-    }
-
     std::string ReportText() const {
         const std::optional<std::string> bytes = vq::ReadWholeFile(folder.File("run.lst"));
         return bytes ? vq::Cp932ToUtf8Lenient(*bytes) : std::string();
@@ -171,6 +168,8 @@ public:  // the refusal cases change the fixture
         report = KvErrorFile::Open(folder.File("run.lst"), reportSettings, {});
         return report.get();
     }
+    // Only the feed optimisation loads optimised programs, and the fixture's writes none.
+    int LoadOptimizedNC(int, const std::string&) override { return 0; }
 
     // KvCalcFeedSteps
     void SetupTool(KvNCData&, const KvToolRecord&, int) override {}
@@ -242,9 +241,10 @@ TEST_P(KvCalcRunRefusalTest, StopsWithItsMessageAndLeavesEverythingAsItWas) {
     const auto before = vq::ReadWholeFile(project.workPath);
     const KvCalcRunResult result = RunIt();
     EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
-    EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(result.refusal, GetParam().message);
+    EXPECT_TRUE(Messages().empty()) << "the project tells the refusal once the run is over";
     EXPECT_TRUE(optimized.empty());
-    EXPECT_EQ(Saves(), 0);
+    EXPECT_FALSE(result.saveProject);
     EXPECT_FALSE(dialog.busy);
     EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(project.workPath, 1)));
     EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
@@ -308,7 +308,8 @@ TEST_F(KvCalcRunTest, TwoStepsAreSimulatedOptimisedAndTheWorkSaved) {
     EXPECT_FALSE(Process(0).flags.active);
     EXPECT_EQ(dialog.status, "計算を終了しました。");
     EXPECT_NE(ReportText().find("計算を終了しました。"), std::string::npos);
-    EXPECT_EQ(Saves(), 1);
+    EXPECT_TRUE(result.refusal.empty());
+    EXPECT_TRUE(result.saveProject);
     EXPECT_EQ(progress.titles, std::vector<std::string>{"プロジェクト : P"});
     // The last step's work carries the pocket of step 1, 2 mm deep, on its path at (45, 20).
     KvZmap2 saved;
@@ -343,7 +344,7 @@ TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     EXPECT_EQ(optimized, std::vector<int>{0});
     EXPECT_EQ(dialog.status, "計算を中断しました。");
     EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos);
-    EXPECT_EQ(Saves(), 0);
+    EXPECT_FALSE(result.saveProject);
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
 }
 
@@ -412,8 +413,9 @@ TEST_F(KvCalcRunTest, WithoutWorkAnUnknownMaterialStopsTheRun) {
     project.materialName = "XX";
     settings.csvType = 4;
     materials["S50C"] = {1.5, 1, 1, 1, 1, 1};
-    EXPECT_EQ(RunIt().status, KvCalcRunStatus::kRefused);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"材質名が登録されていません。"});
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
+    EXPECT_EQ(result.refusal, "材質名が登録されていません。");
 }
 
 TEST_F(KvCalcRunTest, SubProgramModeOptimisesAfterAllAreSimulatedAndChecksInsertedTraverses) {
@@ -467,7 +469,7 @@ protected:
             part.calc.autoClearMode = 0;
             part.calc.optFeedMode = 0;
         }
-        joined = Process(0).MakeOutputName(kOutputSplitOptimized, naming, nullptr);
+        joined = MakeOutputName(Process(0), kOutputSplitOptimized, naming, nullptr);
         ASSERT_FALSE(joined.empty());
     }
     std::string joined;

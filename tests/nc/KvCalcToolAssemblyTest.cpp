@@ -96,7 +96,7 @@ protected:
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     vqtest::FakeProjectServices project;
-    KvToolAssemblyEnv env{.settings = settings, .machine = nullptr, .project = &project};
+    KvToolAssemblyEnv env{.settings = settings, .machine = nullptr, .messages = &project};
     KvCalcSetData block;
 };
 

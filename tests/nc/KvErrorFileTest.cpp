@@ -8,6 +8,7 @@
 #include "geometry/KvHolderSection.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCReports.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/support/HtmlPage.h"
@@ -361,7 +362,7 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
     p.errorMask = 0x10000 | 0x20000;
     std::unique_ptr<KvErrorFile> report = OpenTextReport();
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(p.ReportErrors(4, *report), 1);
+    EXPECT_EQ(ReportErrors(p, 4, *report), 1);
     EXPECT_EQ(p.errorBlockCount, 2);
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].step, 4);
@@ -371,7 +372,7 @@ TEST_F(KvNCErrorReportTest, BlockFlagsBecomeReportLines) {
     EXPECT_EQ(list.entries[0].end, (Point{4, 2, 3}));
     EXPECT_EQ(list.entries[1].line, 4);
     EXPECT_EQ(list.entries[1].flags, 0x20200u);
-    EXPECT_EQ(p.CountErrorBlocks(0x40000), 2);
+    EXPECT_EQ(CountErrorBlocks(p, 0x40000), 2);
     EXPECT_EQ(p.errorBlockCount, 2);
 }
 
@@ -380,7 +381,7 @@ TEST_F(KvNCErrorReportTest, BlockWarningsAreNamedInTheReportWithoutCountingAsErr
     KvNCData& p = Load({"G52 G90 X1. Y2.", "G01 X3. F100"});
     std::unique_ptr<KvErrorFile> report = OpenTextReport();
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(p.ReportErrors(0, *report), 1);
+    EXPECT_EQ(ReportErrors(p, 0, *report), 1);
     EXPECT_EQ(p.errorBlockCount, 0);
     EXPECT_TRUE(list.entries.empty());
     ASSERT_TRUE(report->Finish());

@@ -9,6 +9,8 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCSimulation.h"
+#include "nc/KvNCWrite.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
 
@@ -41,7 +43,7 @@ protected:
     int Simulate(KvNCData& program, double startZ = 50) {
         KvCoordPoint position = QuantizePoint({0, 0, startZ});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, simEnv, position, tool, work, 0, check);
+        return SimulateCutting(program, nullptr, simEnv, position, tool, work, 0, check);
     }
 
     // The notes of a kind as "block.piece:a,height,c".
@@ -94,9 +96,9 @@ TEST_F(AirCutTest, PositionsStepOverInvalidBlocksAndThroughPieces) {
     EXPECT_EQ(b, 0);
 
     KvCoordPoint first{}, last{};
-    EXPECT_DOUBLE_EQ(program.SumLengthBetween(2, 0, 3, 0, first, last), 20.0);
+    EXPECT_DOUBLE_EQ(SumLengthBetween(program, 2, 0, 3, 0, first, last), 20.0);
     // A range whose last piece is not met measures nothing.
-    EXPECT_DOUBLE_EQ(program.SumLengthBetween(2, 0, 1, 0, first, last), 0.0);
+    EXPECT_DOUBLE_EQ(SumLengthBetween(program, 2, 0, 1, 0, first, last), 0.0);
     EXPECT_EQ(nctest::Num(first[0].mm), "5");
     EXPECT_EQ(nctest::Num(last[0].mm), "20");
 }
@@ -107,20 +109,20 @@ TEST_F(AirCutTest, ClearanceNotesGoOnRetractTraverseAndPlunge) {
     ASSERT_EQ(loadResult, 1);
     const int traverse = 4;
     ASSERT_EQ(program.blocks[traverse].moveClass, KvNCBlock::kClassClearTraverse);
-    EXPECT_EQ(program.RaiseClearance(traverse, 7.5), 1);
+    EXPECT_EQ(RaiseClearance(program, traverse, 7.5), 1);
     EXPECT_EQ(Notes(program, kNoteClearance),
               (std::vector<std::string>{"3.0:7500,7.5,1", "4.0:7500,7.5,32", "5.0:7500,7.5,13"}));
     // A lower height leaves the notes; a higher one replaces them.
-    EXPECT_EQ(program.RaiseClearance(traverse, 6), 1);
+    EXPECT_EQ(RaiseClearance(program, traverse, 6), 1);
     EXPECT_EQ(program.blocks[4].FindNote(kNoteClearance)->a, 7500);
-    EXPECT_EQ(program.RaiseClearance(traverse, 9), 1);
+    EXPECT_EQ(RaiseClearance(program, traverse, 9), 1);
     EXPECT_EQ(program.blocks[5].FindNote(kNoteClearance)->a, 9000);
 
     // Without a retract before it or a plunge after it nothing is noted.
     KvNCData& noRetract = Load({"G90 G00 X0. Y0. Z5.", "X60.", "Z0."});
-    EXPECT_EQ(noRetract.RaiseClearance(1, 7.5), 0);
+    EXPECT_EQ(RaiseClearance(noRetract, 1, 7.5), 0);
     KvNCData& noPlunge = Load({"G90 G00 X0. Y0. Z5.", "G01 Z-1. F500", "G00 Z2.", "X60."});
-    EXPECT_EQ(noPlunge.RaiseClearance(3, 7.5), 0);
+    EXPECT_EQ(RaiseClearance(noPlunge, 3, 7.5), 0);
     EXPECT_TRUE(Notes(noPlunge, kNoteClearance).empty());
 }
 
@@ -146,7 +148,7 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
 
     const std::string path = folder.File("aircut-sim.nc");
     KvNCWriteSettings write;
-    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+    ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-aircut-sim.nc"));
     nctest::ExpectSameEnds(env, program, path, {3, 4});
 
@@ -237,7 +239,7 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
     const std::string path = folder.File("clear-sim.nc");
     KvNCWriteSettings write;
     std::vector<KvNCRoute> routes;
-    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, &routes), 1);
+    ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, &routes), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-clear-sim.nc"));
     EXPECT_EQ(routes.size(), 1u);
     nctest::ExpectSameEnds(env, program, path, {3, 4});
@@ -262,7 +264,7 @@ TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
 
     const std::string path = folder.File("open.nc");
     KvNCWriteSettings write;
-    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+    ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path),
               "G90G00X5.Y30.Z20.\r\nG01Z9.F500\r\nX20.F1000\r\nG00Z50.\r\nX95.Y30.\r\nZ13.\r\n"
               "G01Z12.F300\r\nX95.F1000\r\nM30\r\n");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nc/KvNCBlock.h"
+#include "nc/KvPieceArena.h"
 
 namespace {
 
@@ -256,12 +257,71 @@ TEST(KvNCBlock, PackedLineFieldsKeepTheirLargestValues) {
     }
 }
 
+// Three sub-segments from the arena, at X 1, 2, 3.
+void MakeFromArena(KvNCBlock& block, KvPieceArena& arena) {
+    block.MakeSegments(3, arena);
+    for (int i = 0; i < 3; ++i) {
+        block.SetSegment(i, kMotionLinear, QuantizePoint({i + 1.0, 0, 0}), 1.0, 600);
+    }
+    block.SetMove(kMotionLinear, QuantizePoint({4, 0, 0}), 1.0, 600);
+}
+
+TEST(KvNCBlock, ArenaPiecesStayInPlaceWhenTheBlockTakesNotesLayersOrACut) {
+    KvPieceArena arena;
+    KvNCBlock block;
+    MakeFromArena(block, arena);
+    EXPECT_EQ(block.SegCount(), 3);
+    EXPECT_EQ(arena.Count(), 3u);
+
+    // The simulation holds a piece while it stores the piece's layers, notes and the cut.
+    KvSubSegment& piece = block.GetSegment(1);
+    block.WritableLayers(1).SetAmount(0, 0.25f);
+    block.AddSegmentNote(1, kNoteAirCutStart, 1, 2, 3);
+    block.SetRapidCutDepth(0.5f);
+    EXPECT_EQ(&block.GetSegment(1), &piece);
+    EXPECT_EQ(block.IndexOf(piece), 1);
+    EXPECT_EQ(piece.x.Units(), 2000);
+    EXPECT_EQ(block.Layers(1).Amount(0), 0.25f);
+    EXPECT_EQ(KeysOf(block, 1), std::vector<std::int32_t>{kNoteAirCutStart});
+    EXPECT_EQ(block.RapidCutDepth(), 0.5f);
+
+    // A copy owns its pieces; the original's go with the arena.
+    const KvNCBlock copy = block;
+    block.FreeSegments();
+    arena.Clear();
+    EXPECT_EQ(copy.SegCount(), 3);
+    EXPECT_EQ(copy.GetSegment(2).x.Units(), 3000);
+    EXPECT_EQ(copy.Layers(1).Amount(0), 0.25f);
+    EXPECT_EQ(copy.RapidCutDepth(), 0.5f);
+    EXPECT_EQ(block.SegCount(), 0);
+    EXPECT_EQ(block.RapidCutDepth(), 0.5f);  // the line's, not its pieces'
+}
+
+TEST(KvNCBlock, ArenaPiecesAreRemadeInPlaceAndFollowTheTrimmedChunk) {
+    KvPieceArena arena;
+    std::vector<KvNCBlock> blocks(2);
+    for (KvNCBlock& block : blocks) MakeFromArena(block, arena);
+    blocks[1].AddNote(kNoteToolWord, 5, 90, 5);
+
+    // Dividing again into no more pieces takes no room of the arena.
+    blocks[0].MakeSegments(2, arena);
+    EXPECT_EQ(arena.Count(), 6u);
+    EXPECT_EQ(blocks[0].GetSegment(0).motion, kMotionNone);
+
+    const KvPieceArena::Moved moved = arena.TrimLast();
+    ASSERT_NE(moved.to, nullptr);
+    for (KvNCBlock& block : blocks) block.MoveRun(moved.from, moved.end, moved.to);
+    EXPECT_EQ(blocks[1].GetSegment(2).x.Units(), 3000);
+    EXPECT_EQ(blocks[1].GetSegment(0).x.Units(), 1000);
+    EXPECT_EQ(blocks[1].FindNote(kNoteToolWord)->a, 5);
+}
+
 TEST(KvNCBlock, ResetDropsTheMove) {
     KvNCBlock block = SplitMove({1.0, 2.0});
     block.moveClass = KvNCBlock::kClassZDownFeed;
     block.errorFlags = 0x100;
     block.warnings = kWarnDataSetting;
-    block.rapidCutDepth = 1.5f;
+    block.SetRapidCutDepth(1.5f);
     block.axisMask = 7;
     block.topHeight = 3.0f;
     block.Reset();
@@ -271,7 +331,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     EXPECT_EQ(block.moveClass, 255);
     EXPECT_EQ(block.errorFlags, 0u);
     EXPECT_EQ(block.warnings, 0);
-    EXPECT_EQ(block.rapidCutDepth, 0.0f);
+    EXPECT_EQ(block.RapidCutDepth(), 0.0f);
     EXPECT_EQ(block.axisMask, 0);
     EXPECT_EQ(block.topHeight, KvNCBlock::kNoTopHeight);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
@@ -26,7 +27,7 @@ protected:
     int Collect(KvNCData& p, int n = 8) {
         feeds.fill(-1);
         lengths.fill(-1);
-        return p.CollectFeeds(n, feeds, lengths, baseIndex);
+        return CollectFeeds(p, n, feeds, lengths, baseIndex);
     }
 
     std::array<int, 8> feeds{};

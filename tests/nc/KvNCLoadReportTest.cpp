@@ -3,6 +3,7 @@
 #include <string>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCReports.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
@@ -50,7 +51,7 @@ TEST_F(KvNCLoadReportTest, WritesGoldenReport) {
     Add(p, "(END)", -1, 0, 0, 0, 0, 0);
     Add(p, "G01 X25. F500", kMotionLinear, 25, 5, 500, 600, 0.5f);
     const std::string path = folder.File("load.csv");
-    ASSERT_EQ(p.WriteCsvReport(path, 10000), 1);
+    ASSERT_EQ(WriteCsvReport(p, path, 10000), 1);
 
     const std::string expected =
         "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,最適化速度,行番号,"
@@ -70,7 +71,7 @@ TEST_F(KvNCLoadReportTest, UsesTheProgramsSpindleAndTeeth) {
     p.teeth = 4;
     Add(p, "G01 X2. F1000", kMotionLinear, 2, 2, 1000, 1000, 0.2f);
     const std::string path = folder.File("load.csv");
-    ASSERT_EQ(p.WriteCsvReport(path, 10000), 1);
+    ASSERT_EQ(WriteCsvReport(p, path, 10000), 1);
     // 1000 / 10000 / 4 = 0.025 mm per tooth; 0.1 mm3 per mm.
     EXPECT_NE(ReadBytes(path).find("0.120,2.000,0.002500,0.002500,1000,1000,1,"),
               std::string::npos);
@@ -79,7 +80,7 @@ TEST_F(KvNCLoadReportTest, UsesTheProgramsSpindleAndTeeth) {
 TEST_F(KvNCLoadReportTest, FailsWhenTheFileCannotBeWritten) {
     KvNCData& p = NewProgram(0);
     Add(p, "G01 X2. F1000", kMotionLinear, 2, 2, 1000, 1000, 0.2f);
-    EXPECT_EQ(p.WriteCsvReport(folder.File("missing/load.csv"), 10000), -2);
+    EXPECT_EQ(WriteCsvReport(p, folder.File("missing/load.csv"), 10000), -2);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvErrorFile.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOptimize.h"
 #include "nc/KvNCSimulation.h"
+#include "nc/KvNCWrite.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
 #include "tooling/KvToolRecord.h"
@@ -37,7 +39,7 @@ protected:
         p.calc.rapidFCam = 0;
         p.calc.appFCam = 0;
         std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
-        p.SetFeedFactors(ones);
+        SetFeedFactors(p, ones);
         return p;
     }
 
@@ -87,7 +89,7 @@ TEST_F(FeedTest, ToolSetsSpindleTeethAndTarget) {
         p.calc.optFeedOrig = 1;
         p.calc.optFeedOrigmin = 0;
         tool.cutVolume = c.cutVolume;
-        p.SetupTool(tool, c.calcMode, c.spinSet);
+        SetupTool(p, tool, c.calcMode, c.spinSet);
         EXPECT_EQ(p.spindle, c.spindle);
         EXPECT_EQ(p.teeth, 3);
         EXPECT_EQ(p.toolLength, 40);
@@ -119,7 +121,7 @@ TEST_F(FeedTest, FeedFollowsTheVolumeWithinTheLimitsAndTheRise) {
         KvNCData& p = Tooled();
         p.calc.optFeedMax = c.max;
         p.calc.optFeedMin = c.min;
-        EXPECT_EQ(p.CalcFeed(Piece(1, c.volume, c.feed), c.volume, 1.0, c.previous, c.rise),
+        EXPECT_EQ(CalcFeed(p, Piece(1, c.volume, c.feed), c.volume, 1.0, c.previous, c.rise),
                   c.expected)
             << c.volume << " max " << c.max << " min " << c.min << " previous " << c.previous;
     }
@@ -132,18 +134,18 @@ TEST_F(FeedTest, HardMaterialLowersTheUpperLimitOnlyByARatioBelowOne) {
         p.feedFactors[4] = ratio;
         KvSubSegment s = Piece(1, 0.001f);
         s.simFlag = 1;
-        EXPECT_EQ(p.CalcFeed(s, 0.001, 1.0, -1, 1.0), expected) << ratio;
+        EXPECT_EQ(CalcFeed(p, s, 0.001, 1.0, -1, 1.0), expected) << ratio;
     }
 }
 
 TEST_F(FeedTest, FactorsOutsideTheirRangeBecomeOne) {
     KvNCData& p = Tooled();
     std::array<float, 6> f{0.0005f, 150.0f, 0.001f, 100.0f, 2.0f, 1.0f};
-    p.SetFeedFactors(f);
+    SetFeedFactors(p, f);
     EXPECT_EQ(f, (std::array<float, 6>{1, 1, 0.001f, 100, 2, 1}));
     EXPECT_EQ(p.feedFactors, f);
     std::array<double, 6> d{0.0005, 150, 0.5, 1, 1, 1};
-    p.SetFeedFactorsD(d);
+    SetFeedFactorsD(p, d);
     EXPECT_EQ(d, (std::array<double, 6>{1, 1, 0.5, 1, 1, 1}));
 }
 
@@ -156,7 +158,7 @@ TEST_F(FeedTest, ConstantEngagementGivesConstantFeed) {
     }
     int previous = -1;
     int kept = 0;
-    EXPECT_TRUE(p.AssignFeeds(block, previous, 1.2, feedSettings, kept));
+    EXPECT_TRUE(AssignFeeds(p, block, previous, 1.2, feedSettings, kept));
     for (int k = 0; k < block.PieceCount(); ++k) EXPECT_EQ(block.GetSegment(k).optFeed, 2000);
     EXPECT_EQ(previous, 2000);
     EXPECT_EQ(kept, 0);
@@ -172,13 +174,13 @@ TEST_F(FeedTest, ContactKindsTakeTheirOwnFactor) {
     for (const Case& c : cases) {
         KvNCData& p = Tooled();
         std::array<float, 6> factors{0.9f, 0.5f, 0.75f, 1.25f, 1, 1};
-        p.SetFeedFactors(factors);
+        SetFeedFactors(p, factors);
         p.calc.optFeedEdgeMode = 0;
         KvNCBlock& block = Add(p, 1, 0.01f);
         block.contactKind = c.contactKind;
         int previous = -1;
         int kept = 0;
-        EXPECT_TRUE(p.AssignFeeds(block, previous, 1.2, feedSettings, kept));
+        EXPECT_TRUE(AssignFeeds(p, block, previous, 1.2, feedSettings, kept));
         EXPECT_EQ(block.optFeed, c.expected) << "contact kind " << int{c.contactKind};
     }
 }
@@ -189,7 +191,7 @@ TEST_F(FeedTest, PiecesWithoutAComputableFeedKeepTheProgrammedOne) {
     KvNCBlock& block = Add(p, 1, std::numeric_limits<float>::quiet_NaN(), 1234);
     int previous = 900;
     int kept = 0;
-    EXPECT_TRUE(p.AssignFeeds(block, previous, 1.2, feedSettings, kept));
+    EXPECT_TRUE(AssignFeeds(p, block, previous, 1.2, feedSettings, kept));
     EXPECT_EQ(block.optFeed, 1234);
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(previous, -1);
@@ -198,7 +200,7 @@ TEST_F(FeedTest, PiecesWithoutAComputableFeedKeepTheProgrammedOne) {
     q.teeth = 0;
     KvNCBlock& other = Add(q, 1, 0.01f, 1234);
     previous = 900;
-    EXPECT_FALSE(q.AssignFeeds(other, previous, 1.2, feedSettings, kept));
+    EXPECT_FALSE(AssignFeeds(q, other, previous, 1.2, feedSettings, kept));
     EXPECT_EQ(other.optFeed, 1234);
     EXPECT_EQ(previous, -1);
 }
@@ -210,14 +212,14 @@ TEST_F(FeedTest, AutomaticTargetAimsBetweenTheLimits) {
     p.calc.optFeedMin = 850;
     Add(p, 1, 0.01f);
     Add(p, 3, 0.03f);
-    p.AutoTargetVolume();
-    EXPECT_EQ(p.CalcFeed(Piece(2, 0.02f), 0.02, 1.0, -1, 1.0), 1075);
+    AutoTargetVolume(p);
+    EXPECT_EQ(CalcFeed(p, Piece(2, 0.02f), 0.02, 1.0, -1, 1.0), 1075);
 
     KvNCData& q = Tooled();
     q.calc.optFeedMax = 5;
     q.calc.optFeedMin = 4;
     Add(q, 1, 0.01f);
-    q.AutoTargetVolume();
+    AutoTargetVolume(q);
     EXPECT_EQ(q.targetVolume, 0.001);
 }
 
@@ -231,7 +233,7 @@ TEST_F(FeedTest, ThinLayersMergeIntoTheOneBelowButTheLowestStays) {
         block.WritableLayers().SetAmount(2, c);
         block.layerCount = c > 0 ? 2 : 1;
         const int count = block.layerCount;
-        p.MergeSmallLayers(0.01);
+        MergeSmallLayers(p, 0.01);
         if (b < 1) {
             EXPECT_FLOAT_EQ(block.Layers().Amount(0), a + b);
             EXPECT_EQ(block.Layers().Amount(1), 0.0f);
@@ -258,7 +260,7 @@ TEST_F(FeedTest, ShortGapsBetweenLayeredPiecesTakeTheirLayers) {
         Add(p, c.gapLength, 0, 1000, c.gapMotion);
         Add(p, 1, 1).layerCount = 3;
         Add(p, 5, 0);
-        p.MergeSmallLayers(0.01);
+        MergeSmallLayers(p, 0.01);
         EXPECT_EQ(p.blocks[1].layerCount, c.gap) << c.gapMotion << " " << c.gapLength;
         EXPECT_EQ(p.blocks[0].layerCount, c.before) << c.gapMotion << " " << c.gapLength;
         EXPECT_EQ(p.blocks[2].layerCount, 3);
@@ -268,7 +270,7 @@ TEST_F(FeedTest, ShortGapsBetweenLayeredPiecesTakeTheirLayers) {
 TEST_F(FeedTest, SmoothingAveragesOverTheAreaEachWay) {
     KvNCData& p = Tooled();
     for (float v : {0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f}) Add(p, 1, v);
-    p.SmoothVolumes(2, 5);
+    SmoothVolumes(p, 2, 5);
     const float expected[] = {0, 0, 0.75f, 0.75f, 0.75f, 0.75f, 0};
     for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(p.blocks[i].calcVolume, expected[i]) << i;
 }
@@ -284,7 +286,7 @@ TEST_F(FeedTest, SmoothingKeepsLongPiecesAndStopsAtTheEndOfARun) {
     Add(p, 1, 0, 1000, kMotionRapid);
     Add(p, 1, 0);
     Add(p, 1, 0);
-    p.SmoothVolumes(2, 5);
+    SmoothVolumes(p, 2, 5);
     EXPECT_FLOAT_EQ(p.blocks[1].calcVolume, 3);
     EXPECT_FLOAT_EQ(p.blocks[0].calcVolume, 3.0f / 7);
     // Ahead only itself; behind the one before and the long one.
@@ -311,7 +313,7 @@ TEST_F(FeedTest, CompensationRadiusIsCheckedAgainstTheMachinesOffset) {
         p.dNumber = c.dNumber;
         p.toolNo = c.toolNo;
         p.compRadius = c.radius;
-        EXPECT_EQ(p.CompRadiusChanged(atc), c.changed) << c.dNumber << " " << c.toolNo;
+        EXPECT_EQ(CompRadiusChanged(p, atc), c.changed) << c.dNumber << " " << c.toolNo;
     }
 }
 
@@ -350,7 +352,7 @@ protected:
         KvToolAssembly tool(nctest::FlatD10());
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, senv, position, tool, map, 0, check);
+        return SimulateCutting(program, nullptr, senv, position, tool, map, 0, check);
     }
 
     KvMachineGeneral general;
@@ -377,7 +379,7 @@ TEST_F(OptimizeTest, DeeperSlotRunsSlowerAndTheWrittenProgramCutsTheSame) {
     program.calc.autoClearMode = 0;
     program.calc.addApproach = 0;
     std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
-    program.SetFeedFactors(ones);
+    SetFeedFactors(program, ones);
     oenv.feeds.feedAcc = 100;  // the feed may double from one piece to the next
     oenv.createCsv = 1;
     KvZmap2 work;
@@ -391,7 +393,7 @@ TEST_F(OptimizeTest, DeeperSlotRunsSlowerAndTheWrittenProgramCutsTheSame) {
         loadedPath = path;
         return nullptr;
     };
-    EXPECT_EQ(program.Optimize(report.get(), 0, program.startPoint, oenv, nullptr, false),
+    EXPECT_EQ(OptimizeProgram(program, report.get(), 0, program.startPoint, oenv, nullptr, false),
               kOptimizeWritten);
     EXPECT_EQ(loadedPath, written);
     EXPECT_TRUE(vq::FileExists(folder.File("p1-OPT.csv")));
@@ -438,12 +440,13 @@ TEST_F(OptimizeTest, ProgramThatCutsNothingIsWrittenOnlyWhenAskedFor) {
         program.calc.optFeedMode = 1;
         program.calc.autoClearMode = c.autoClear;
         oenv.aircutNc = c.aircutNc;
-        const std::string path = program.MakeOutputName(kOutputOptimized, oenv.naming, nullptr);
+        const std::string path = MakeOutputName(program, kOutputOptimized, oenv.naming, nullptr);
         ASSERT_TRUE(vq::WriteFileAtomically(path, "old"));
         bool cleared = false;
         oenv.clearOptimized = [&] { cleared = true; };
-        EXPECT_EQ(program.Optimize(report.get(), 0, program.startPoint, oenv, nullptr, false),
-                  c.result);
+        EXPECT_EQ(
+            OptimizeProgram(program, report.get(), 0, program.startPoint, oenv, nullptr, false),
+            c.result);
         EXPECT_EQ(vq::FileExists(path), c.written);
         EXPECT_EQ(cleared, !c.written);
     }
@@ -460,9 +463,10 @@ TEST_F(OptimizeTest, NothingToRewriteCopiesTheProgramWhenAllAreWanted) {
         program.calc.autoClearMode = 0;
         program.calc.aircutMode = 0;
         oenv.optNcAll = all;
-        EXPECT_EQ(program.Optimize(report.get(), 0, program.startPoint, oenv, nullptr, false),
-                  kOptimizeUnchanged);
-        const std::string copy = program.MakeOutputName(kOutputOptimized, oenv.naming, nullptr);
+        EXPECT_EQ(
+            OptimizeProgram(program, report.get(), 0, program.startPoint, oenv, nullptr, false),
+            kOptimizeUnchanged);
+        const std::string copy = MakeOutputName(program, kOutputOptimized, oenv.naming, nullptr);
         EXPECT_EQ(vq::ReadWholeFile(copy),
                   all ? vq::ReadWholeFile(program.FilePath()) : std::optional<std::string>{});
     }

@@ -5,6 +5,7 @@
 #include "foundation/KvMachineGeneral.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/Encoding.h"
 #include "tests/nc/NcTestSupport.h"
 
@@ -22,7 +23,7 @@ protected:
 
     // The name with the temporary folder shown as "T".
     std::string Name(int type) {
-        std::string name = program.MakeOutputName(type, naming, nullptr);
+        std::string name = MakeOutputName(program, type, naming, nullptr);
         const std::string root = folder.Path();
         if (name.starts_with(root)) name = "T" + name.substr(root.size());
         return name;
@@ -101,13 +102,13 @@ TEST_F(OutputNameTest, RefusesAnOutputThatWouldOverwriteTheProgram) {
         const std::string reportPath = folder.File("report.txt");
         std::unique_ptr<KvErrorFile> report = KvErrorFile::Open(reportPath, settings, {});
         ASSERT_TRUE(report);
-        EXPECT_EQ(program.MakeOutputName(kOutputOptimized, naming, report.get()), "");
+        EXPECT_EQ(MakeOutputName(program, kOutputOptimized, naming, report.get()), "");
         ASSERT_TRUE(report->Finish());
         const std::string text = vq::Cp932ToUtf8Lenient(*vq::ReadWholeFile(reportPath));
         EXPECT_NE(text.find("出力ファイルが入力 NC プログラムと同じになるため"), std::string::npos);
         // Another name is fine.
         general.saveNcFolder = folder.File("elsewhere");
-        EXPECT_NE(program.MakeOutputName(kOutputOptimized, naming, nullptr), "");
+        EXPECT_NE(MakeOutputName(program, kOutputOptimized, naming, nullptr), "");
     }
 }
 

@@ -15,10 +15,12 @@
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvFeedStage.h"
 #include "nc/KvNCAirCut.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOptimize.h"
 #include "nc/KvNCSimulation.h"
+#include "nc/KvNCWrite.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {
@@ -232,14 +234,14 @@ protected:
         program.spindle = 10000;
         program.targetVolume = 0.05;
         std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
-        program.SetFeedFactors(ones);
+        SetFeedFactors(program, ones);
         return program;
     }
 
     int Simulate(KvNCData& program, KvToolAssembly& tool, KvZmap2& map) {
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, senv, position, tool, map, 0, check);
+        return SimulateCutting(program, nullptr, senv, position, tool, map, 0, check);
     }
 
     KvMachineGeneral general;
@@ -275,10 +277,10 @@ TEST_F(KvNCRandomProgramTest, ProgramsRemoveWhatTheyReportOnceAndKeepTheirEndsWh
         EXPECT_EQ(PieceVolumes(again), 0.0);
 
         if (program.flags.allAir != 0) continue;
-        ASSERT_EQ(program.Optimize(nullptr, 0, program.startPoint, oenv, nullptr, false),
+        ASSERT_EQ(OptimizeProgram(program, nullptr, 0, program.startPoint, oenv, nullptr, false),
                   kOptimizeWritten);
         nctest::ExpectSameEnds(env, program,
-                               program.MakeOutputName(kOutputOptimized, oenv.naming, nullptr),
+                               MakeOutputName(program, kOutputOptimized, oenv.naming, nullptr),
                                Rewritten(program));
         if (HasFailure()) break;
     }

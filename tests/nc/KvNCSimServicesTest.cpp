@@ -8,6 +8,7 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCReportRow.h"
+#include "nc/KvNCReports.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCTokenizer.h"
 #include "tests/nc/NcTestSupport.h"
@@ -37,7 +38,7 @@ protected:
         KvToolAssembly tool(FlatD10());
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, env, position, tool, map, 0, check);
+        return SimulateCutting(program, nullptr, env, position, tool, map, 0, check);
     }
 
     KvSimEnv env;
@@ -65,9 +66,9 @@ TEST_F(KvNCSimServicesTest, ASecondRunAfterPreparingStartsFromWhatTheInterpreter
     KvNCData& program = Load({"G90 G54 G00 X50. Y30. Z20.", "Z7.", "G01 X60. F500", "G00 Z20."});
     program.calc.g00ToG01 = 1;
     auto prepare = [&program] {
-        EXPECT_EQ(program.PrepareSimulation(), 1);
-        program.SetProgressRange(false);
-        EXPECT_EQ(program.MarkSmallAreas(), 1);
+        EXPECT_EQ(PrepareSimulation(program), 1);
+        SetProgressRange(program, false);
+        EXPECT_EQ(MarkSmallAreas(program), 1);
     };
     prepare();
     const std::string interpreted = Record(program, false);
@@ -142,7 +143,7 @@ TEST_F(KvNCSimServicesTest, PreparationSwitchesOffWhatTheProgramCannotTake) {
         program.calc.optFeedMode = program.calc.autoClearMode = program.calc.aircutMode = 1;
         program.calc.calcToolLen = 1;
         program.calc.cycleMode = 0;
-        EXPECT_EQ(program.PrepareSimulation(), c.result);
+        EXPECT_EQ(PrepareSimulation(program), c.result);
         EXPECT_EQ(program.calc.compensationMarker, c.marker);
         EXPECT_EQ(program.calc.optFeedMode, c.optFeedMode);
         EXPECT_EQ(program.calc.autoClearMode, c.autoClearMode);
@@ -154,7 +155,7 @@ TEST_F(KvNCSimServicesTest, PreparationSwitchesOffWhatTheProgramCannotTake) {
     program.flags = cycle;
     program.calc.autoClearMode = 1;
     program.calc.cycleMode = 1;
-    program.PrepareSimulation();
+    PrepareSimulation(program);
     EXPECT_EQ(program.calc.autoClearMode, 1);
 }
 
@@ -176,7 +177,7 @@ TEST_F(KvNCSimServicesTest, SmallAreasAreMarkedFromThePlungeToTheClosingMove) {
     program.calc.smallAreaUse = 1;
     program.calc.smallAreaXy = 3;
     program.calc.aircutMode = 1;
-    EXPECT_EQ(program.MarkSmallAreas(), 1);
+    EXPECT_EQ(MarkSmallAreas(program), 1);
     std::string marks;
     for (const KvNCBlock& b : program.UsedBlocks()) marks += (b.forceCut & 1) ? '1' : '0';
     EXPECT_EQ(marks, "0111110000000");
@@ -193,7 +194,7 @@ TEST_F(KvNCSimServicesTest, SmallAreasAreMarkedFromThePlungeToTheClosingMove) {
 
     // Marks and splits go with the next preparation; off, nothing is marked.
     program.calc.smallAreaUse = 0;
-    program.MarkSmallAreas();
+    MarkSmallAreas(program);
     for (const KvNCBlock& b : program.UsedBlocks()) EXPECT_EQ(b.forceCut, 0);
 }
 
@@ -201,12 +202,12 @@ TEST_F(KvNCSimServicesTest, CheckModeAndProgressRange) {
     KvNCData& program = NewProgram(0);
     program.calc.calcToolLen = program.calc.optFeedMode = program.calc.optFeedEdgeMode = 1;
     program.calc.autoClearMode = program.calc.aircutMode = 1;
-    program.SetProgressRange(true);
+    SetProgressRange(program, true);
     EXPECT_EQ(program.sim.progressStart, 0);
     EXPECT_EQ(program.sim.progressSpan, 70);
-    program.SetProgressRange(false);
+    SetProgressRange(program, false);
     EXPECT_EQ(program.sim.progressSpan, 100);
-    program.SetCheckMode(2);
+    SetCheckMode(program, 2);
     EXPECT_EQ(program.sim.calcMode, 2);
     EXPECT_EQ(program.calc.optCalcMode, 2);
     EXPECT_EQ(program.sim.progressStart, 70);
@@ -223,19 +224,19 @@ TEST_F(KvNCSimServicesTest, TouchedBlocksHoldAHundredAndAnswerByTheSumOfOffsets)
         b.ReserveSegments(1);
         b.SetSegment(0, kMotionRapid, QuantizePoint({b.x.mm(), b.y.mm(), 5.0 + i}), 1, 0);
     }
-    program.ClearTouchedBlocks();
-    EXPECT_TRUE(program.AddTouchedBlock(1));
-    EXPECT_TRUE(program.AddTouchedBlock(3));
-    EXPECT_TRUE(program.AddTouchedBlock(2));     // no split: never answers
-    EXPECT_TRUE(program.AddTouchedBlock(4000));  // outside the program: never answers
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10, 10, 0), 6.0);
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10.2, 9.8, 0), 6.0);   // 0.4 in all
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(10.3, 10.3, 0), 0.0);  // 0.6 in all
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(20, 10, 7.5), 8.0);
-    EXPECT_DOUBLE_EQ(program.GetHighestTouchedZ(20, 10, 9), 9.0);
+    ClearTouchedBlocks(program);
+    EXPECT_TRUE(AddTouchedBlock(program, 1));
+    EXPECT_TRUE(AddTouchedBlock(program, 3));
+    EXPECT_TRUE(AddTouchedBlock(program, 2));     // no split: never answers
+    EXPECT_TRUE(AddTouchedBlock(program, 4000));  // outside the program: never answers
+    EXPECT_DOUBLE_EQ(GetHighestTouchedZ(program, 10, 10, 0), 6.0);
+    EXPECT_DOUBLE_EQ(GetHighestTouchedZ(program, 10.2, 9.8, 0), 6.0);   // 0.4 in all
+    EXPECT_DOUBLE_EQ(GetHighestTouchedZ(program, 10.3, 10.3, 0), 0.0);  // 0.6 in all
+    EXPECT_DOUBLE_EQ(GetHighestTouchedZ(program, 20, 10, 7.5), 8.0);
+    EXPECT_DOUBLE_EQ(GetHighestTouchedZ(program, 20, 10, 9), 9.0);
     for (int i = 4; i < KvSimRecord::kMaxTouchedBlocks; ++i)
-        EXPECT_TRUE(program.AddTouchedBlock(1));
-    EXPECT_FALSE(program.AddTouchedBlock(1));
+        EXPECT_TRUE(AddTouchedBlock(program, 1));
+    EXPECT_FALSE(AddTouchedBlock(program, 1));
     EXPECT_EQ(program.sim.touchedBlocks.size(), 100u);
 }
 
@@ -243,11 +244,11 @@ TEST_F(KvNCSimServicesTest, ReferenceZOnlyInProgramsWithCycles) {
     KvNCData& program = Load({"G90 G00 X10. Y10. Z20.", "G01 Z1. F100", "X20."});
     program.blocks[1].topHeight = 4.5f;
     program.blocks[2].topHeight = -2000.0f;
-    EXPECT_EQ(program.FindReferenceZ(10, 10), -1e6f);
+    EXPECT_EQ(FindReferenceZ(program, 10, 10), -1e6f);
     program.flags.cycleUsed = 1;
-    EXPECT_EQ(program.FindReferenceZ(10.01, 10.005), 4.5f);
-    EXPECT_EQ(program.FindReferenceZ(10.012, 10.012), -1e6f);
-    EXPECT_EQ(program.FindReferenceZ(20, 10), -1e6f);  // its height is below -1000
+    EXPECT_EQ(FindReferenceZ(program, 10.01, 10.005), 4.5f);
+    EXPECT_EQ(FindReferenceZ(program, 10.012, 10.012), -1e6f);
+    EXPECT_EQ(FindReferenceZ(program, 20, 10), -1e6f);  // its height is below -1000
 }
 
 TEST_F(KvNCSimServicesTest, LastPositionIsTheLastMoveWithAllThreeAxes) {
@@ -291,7 +292,7 @@ TEST_F(KvNCSimServicesTest, ReportRowsOfAMainAndASubProgram) {
 
     KvNCReportColumns report;
     report.subPrograms.resize(2);
-    ASSERT_EQ(program.FillReportRow(7, report, step), 1);
+    ASSERT_EQ(FillReportRow(program, 7, report, step), 1);
     const KvNCReportRow& row = report.programs[7];
     EXPECT_EQ(row.path, program.FilePath());
     EXPECT_EQ(row.fileName, "p1.nc");
@@ -312,12 +313,13 @@ TEST_F(KvNCSimServicesTest, ReportRowsOfAMainAndASubProgram) {
     EXPECT_DOUBLE_EQ(row.doubles[17], 0.02);
     EXPECT_DOUBLE_EQ(row.doubles[24], 9);
 
-    ASSERT_EQ(program.FillReportRow(1001, report, step), 1);
+    ASSERT_EQ(FillReportRow(program, 1001, report, step), 1);
     EXPECT_EQ(report.subPrograms[1].fileName, "p1.nc");
     EXPECT_EQ(report.subPrograms[1].blockCount, 4);
     EXPECT_DOUBLE_EQ(report.subPrograms[1].rapidLength, 12);
     // Rows the report does not have are not written.
-    for (int index : {-1, 300, 999, 1002}) EXPECT_EQ(program.FillReportRow(index, report, step), 0);
+    for (int index : {-1, 300, 999, 1002})
+        EXPECT_EQ(FillReportRow(program, index, report, step), 0);
 }
 
 }  // namespace

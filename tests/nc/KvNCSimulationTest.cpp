@@ -85,7 +85,7 @@ protected:
     int Simulate(KvNCData& program, KvToolAssembly& tool, KvZmap2& map, int step = 0) {
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
-        return program.SimulateCutting(nullptr, env, position, tool, map, step, check);
+        return SimulateCutting(program, nullptr, env, position, tool, map, step, check);
     }
 
     KvSimEnv env;
@@ -139,7 +139,7 @@ TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
         const KvNCBlock& plunge = program.blocks[1];
         EXPECT_EQ(plunge.errorFlags & (KvToolAssembly::kFlagRapidTouch | SimFlag::kRapidSplit),
                   c.flag);
-        EXPECT_NEAR(plunge.rapidCutDepth, 3.0, 1e-4);
+        EXPECT_NEAR(plunge.RapidCutDepth(), 3.0, 1e-4);
         if (c.g00ToG01 == 1) {
             // A rapid down to G00-SPACE above the material, then the feed move.
             ASSERT_EQ(plunge.SegCount(), 1);
@@ -398,18 +398,18 @@ TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
         SCOPED_TRACE(mode);
         // The optimised program runs the same path: on the work its source left, nothing is left.
         KvNCData& checked = Slot(2);
-        checked.SetCheckMode(mode);
+        SetCheckMode(checked, mode);
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> where{};
-        EXPECT_EQ(checked.SimulateCutting(nullptr, env, position, tool, work, 0, where), 0);
+        EXPECT_EQ(SimulateCutting(checked, nullptr, env, position, tool, work, 0, where), 0);
 
         // On stock it has not cut, the check stops at the first move that finds material.
         KvZmap2 stock;
         MakeStock(stock);
         KvNCData& unchecked = Slot(2);
-        unchecked.SetCheckMode(mode);
+        SetCheckMode(unchecked, mode);
         position = QuantizePoint({0, 0, 50});
-        EXPECT_EQ(unchecked.SimulateCutting(nullptr, env, position, tool, stock, 0, where),
+        EXPECT_EQ(SimulateCutting(unchecked, nullptr, env, position, tool, stock, 0, where),
                   kSimCheckFailed);
         // The offending piece lies on the slot's path.
         for (int end : {0, 3}) {
@@ -449,7 +449,7 @@ TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
         for (const Case& c : {Case{"30.", false}, Case{"45.", true}}) {
             SCOPED_TRACE(std::to_string(mode) + " at Y" + c.y);
             KvNCData& checked = rapidsAt(c.y);
-            checked.SetCheckMode(mode, source.sim.reportedRapids);
+            SetCheckMode(checked, mode, source.sim.reportedRapids);
             const int result = Simulate(checked, tool, work);
             // Mode 0 simulates the program once more and flags what it meets.
             EXPECT_EQ(mode == 0 ? result != 0 : result == kSimCheckFailed, c.fault) << result;

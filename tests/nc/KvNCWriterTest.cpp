@@ -10,6 +10,7 @@
 #include "foundation/KvTextFile.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {
@@ -49,7 +50,7 @@ protected:
     // Writes the program and compares the file with the golden one byte for byte.
     void ExpectGolden(KvNCData& program, const std::string& golden) {
         const std::string path = folder.File(golden);
-        ASSERT_EQ(program.WriteOptimized(path, write, report.get(), program.startPoint, &routes),
+        ASSERT_EQ(WriteOptimized(program, path, write, report.get(), program.startPoint, &routes),
                   1);
         EXPECT_EQ(vq::ReadWholeFile(path).value_or("<missing>"),
                   vq::ReadWholeFile(kDataDir + "/" + golden).value_or("<no golden>"));
@@ -130,7 +131,7 @@ TEST_F(WriterTest, ARouteRepeatsItsFeedAfterItsRapids) {
         Block(program, "G01 X20. F1000").AddNote(kNoteAirCutStart, 0, HeightBits(2.0f), 0);
         Block(program, "G01 X60.").AddNote(kNoteAirCutEnd, 0, HeightBits(2.0f), 0);
         const std::string path = folder.File("route.nc");
-        ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+        ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), 1);
         EXPECT_NE(vq::ReadWholeFile(path).value_or("").find(std::string("X20.F1000\r\n") + c.route),
                   std::string::npos)
             << vq::ReadWholeFile(path).value_or("");
@@ -144,7 +145,7 @@ TEST_F(WriterTest, AirCutNotesNeedTheMode) {
     Block(program, "G01 X20. F1000").AddNote(kNoteAirCutStart, 0, HeightBits(2.0f), 0);
     Block(program, "G01 X60.").AddNote(kNoteAirCutEnd, 0, HeightBits(2.0f), 0);
     ASSERT_EQ(
-        program.WriteOptimized(folder.File("out.nc"), write, nullptr, program.startPoint, nullptr),
+        WriteOptimized(program, folder.File("out.nc"), write, nullptr, program.startPoint, nullptr),
         1);
     nctest::ExpectSameEnds(env, program, folder.File("out.nc"));
     EXPECT_EQ(vq::ReadWholeFile(folder.File("out.nc")).value_or("").find("Z2."), std::string::npos);
@@ -189,7 +190,7 @@ TEST_F(WriterTest, DeepCutGetsAddedPasses) {
     write.returnHeight = 200000;
     const std::string path = folder.File("refused.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(path, "OLD\r\n"));
-    EXPECT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), -3);
+    EXPECT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), -3);
     EXPECT_EQ(vq::ReadWholeFile(path), "OLD\r\n");
 }
 
@@ -202,15 +203,15 @@ TEST_F(WriterTest, FullWordTableKeepsTheLine) {
     ASSERT_EQ(loadResult, 1);
     Block(program, crowded.c_str()).optFeed = 800;
     const std::string path = folder.File("full.nc");
-    ASSERT_EQ(program.WriteOptimized(path, write, report.get(), program.startPoint, nullptr), 1);
+    ASSERT_EQ(WriteOptimized(program, path, write, report.get(), program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), "G90G00X0.Y0.Z0.\r\n" + crowded + "\r\nG00Z5.\r\n");
     EXPECT_NE(Report().find("ワード数が上限を超えるため"), std::string::npos);
 }
 
 TEST_F(WriterTest, OutputThatCannotBeCreatedIsRefused) {
     KvNCData& program = Load({"G90 G00 X0. Y0. Z5.", "G01 X10. F100"});
-    EXPECT_EQ(program.WriteOptimized(folder.File("no/such/folder/out.nc"), write, nullptr,
-                                     program.startPoint, nullptr),
+    EXPECT_EQ(WriteOptimized(program, folder.File("no/such/folder/out.nc"), write, nullptr,
+                             program.startPoint, nullptr),
               -2);
 }
 
@@ -229,7 +230,7 @@ TEST_F(WriterTest, SplitRapidAndSpindleSpeed) {
     write.spinSet = 1;
     write.spinData = 1;
     const std::string path = folder.File("split.nc");
-    ASSERT_EQ(program.WriteOptimized(path, write, nullptr, program.startPoint, nullptr), 1);
+    ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), 1);
     EXPECT_EQ(vq::ReadWholeFile(path),
               "G90G00X0.Y0.Z5.\r\nS1500M03\r\nG00Z1.\r\nG01Z-2.F300\r\nG01X10.F500\r\n");
     nctest::ExpectSameEnds(env, program, path);
@@ -251,14 +252,14 @@ TEST_F(WriterTest, CycleLevelsAreRewritten) {
         if (b.moveClass == KvNCBlock::kClassCycle) b.topHeight = 0;
     }
     const std::string path = folder.File("writer-cycle.nc");
-    ASSERT_EQ(program.WriteCycleRewrite(path, write, {}, report.get()), 1);
+    ASSERT_EQ(WriteCycleRewrite(program, path, write, {}, report.get()), 1);
     EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-cycle.nc"));
     // The cycles' return levels changed with G99 and R; their positions did not.
     nctest::ExpectSameEnds(env, program, path, {1, 2});
 
     program.calc.cycleRefz = 1;
     program.calc.cycleRefg = 81;
-    EXPECT_EQ(program.WriteCycleRewrite(folder.File("none.nc"), write, {}, report.get()), 0);
+    EXPECT_EQ(WriteCycleRewrite(program, folder.File("none.nc"), write, {}, report.get()), 0);
     EXPECT_NE(Report().find("参照できる固定サイクルの工程がありません。"), std::string::npos);
 }
 
@@ -270,13 +271,13 @@ TEST_F(WriterTest, AppendOutputCopiesTheOptimisedOrTheOwnProgram) {
     general.saveNcName = "-OPT";
     KvOutputNaming naming;
     naming.machine = &general;
-    const std::string optimised = program.MakeOutputName(kOutputOptimized, naming, nullptr);
+    const std::string optimised = MakeOutputName(program, kOutputOptimized, naming, nullptr);
     ASSERT_TRUE(vq::WriteFileAtomically(optimised, "OPT\r\n"));
     for (int mode : {0, 1}) {
         program.calc.optFeedMode = mode;
         const std::string joined = folder.File("joined" + std::to_string(mode) + ".nc");
         KvTextFile out(joined, KvTextFile::kCreate);
-        EXPECT_EQ(program.AppendOutput(out, naming), 1);
+        EXPECT_EQ(AppendOutput(program, out, naming), 1);
         ASSERT_TRUE(out.Close());
         EXPECT_EQ(vq::ReadWholeFile(joined),
                   mode ? "OPT\r\n" : "G90 G00 X0. Y0. Z5.\r\nG01 X10. F100 (100%)\r\n");

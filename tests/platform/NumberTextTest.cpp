@@ -3,6 +3,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/NumberText.h"
@@ -95,6 +96,32 @@ TEST(NumberText, APrefixScanTellsWhereTheNumberEnded) {
     const std::string line = "12345";
     EXPECT_EQ(ScanDoublePrefix(std::string_view(line).substr(0, 2), value), 2u);
     EXPECT_DOUBLE_EQ(value, 12);
+}
+
+TEST(NumberText, FloatsRoundOnceAsScanfReadsThem) {
+    // Just above the midpoint between 1 and the next float: through a double it would round
+    // twice and land on 1.
+    const char* const texts[] = {"1.000000059604644775390625001", "0.1", " -3.4028235e38", "1e-46",
+                                 "7,5"};
+    for (const char* text : texts) {
+        float expected = 9;
+        ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
+        float value = 9;
+        EXPECT_TRUE(ScanFloat(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    float value = 9;
+    ASSERT_TRUE(ScanFloat(texts[0], value));
+    EXPECT_NE(value, static_cast<float>(1.000000059604644775390625001));
+    value = 9;
+    EXPECT_FALSE(ScanFloat("x1", value));
+    EXPECT_EQ(value, 9);
+    // "%f,%d": the scanner takes floats among the other fields.
+    NumberScanner scan("0.5,3");
+    int n = 0;
+    EXPECT_TRUE(scan.Float(value) && scan.Literal(',') && scan.Int(n));
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_EQ(n, 3);
 }
 
 TEST(NumberText, AScannerReadsALineAsOneScanfFormat) {

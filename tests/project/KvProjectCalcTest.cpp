@@ -112,10 +112,14 @@ protected:
 
 TEST_F(KvProjectCalcTest, FixtureProjectIsOptimisedCheckedReportedAndJoined) {
     Open();
+    const std::optional<std::string> projectBefore = vq::ReadWholeFile(fixture.ProjectPath());
     const KvCalcRunResult result = Run();
     EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
     EXPECT_LT(result.level, 3) << ReportText();
     EXPECT_TRUE(exitCodes.empty());
+    // The report is closed once the run is over; a batch run leaves the project file alone.
+    EXPECT_EQ(project->ErrorFile(), nullptr);
+    EXPECT_EQ(vq::ReadWholeFile(fixture.ProjectPath()), projectBefore);
 
     // Every output is there; the sub-program ran inside the pocket and has none of its own.
     for (const std::string& path : Outputs()) EXPECT_TRUE(vq::FileExists(path)) << path;

@@ -212,7 +212,8 @@ protected:
                          .machine = &machine,
                          .tools = tools,
                          .holders = holders,
-                         .project = ctx.project,
+                         .project = ctx.project.RunProject(),
+                         .messages = ctx.project,
                          .programs = *this,
                          .feeds = *this,
                          .work = work,
@@ -246,6 +247,9 @@ protected:
         reportSettings.html = 0;
         report = KvErrorFile::Open(folder.File("run.lst"), reportSettings, {});
         return report.get();
+    }
+    int LoadOptimizedNC(int step, const std::string& path) override {
+        return project->LoadOptimizedNC(step, path);
     }
     // KvCalcFeedSteps
     void SetupTool(KvNCData&, const KvToolRecord&, int) override {}

@@ -15,6 +15,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCOutput.h"
+#include "nc/KvNCWrite.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
@@ -76,8 +77,8 @@ protected:
         ball.cutVolume = 0.5;
         main.Tools().AppendTool(ball);
         ASSERT_EQ(main.Project().WriteFile(f.folder.File("P.prj")), 1);
-        csv = nc.GetCsvName(ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()),
-                            nullptr);
+        csv = GetCsvName(nc, ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()),
+                         nullptr);
         ASSERT_TRUE(
             vq::WriteFileAtomically(csv,
                                     "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"
@@ -153,8 +154,8 @@ TEST_F(KvGLMenuGraphTest, RecalculatingAppendsToTheRunsReport) {
     const std::string reportPath = main.Project().GetErrorFilePath();
     const std::string runReport = "RUN REPORT\r\n";
     ASSERT_TRUE(vq::WriteFileAtomically(reportPath, runReport));
-    const std::string output = nc.MakeOutputName(
-        kOutputOptimized, ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()),
+    const std::string output = MakeOutputName(
+        nc, kOutputOptimized, ProjectOutputNaming(main.Project(), main.Settings(), main.Machine()),
         nullptr);
 
     menu->OnMenuCommand(KvCmd::kGraph);

@@ -13,6 +13,7 @@
 
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCWrite.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvProjectCalc.h"
@@ -80,8 +81,8 @@ protected:
     // A load report of three moves for the first process, so that the graph draws it.
     void WriteLoadReport() {
         KvNCData& nc = Project().Process(0);
-        const std::string csv = nc.GetCsvName(
-            ProjectOutputNaming(Project(), f.Main().Settings(), f.Main().Machine()), nullptr);
+        const std::string csv = GetCsvName(
+            nc, ProjectOutputNaming(Project(), f.Main().Settings(), f.Main().Machine()), nullptr);
         ASSERT_TRUE(
             vq::WriteFileAtomically(csv,
                                     "time,distance,volume,optimised,feed,optimised feed,line,NC\r\n"

@@ -281,6 +281,9 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
                  "加工機ファイル default.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
          },
          [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kProject)); }},
+        {KvCmd::kStlConvert,
+         {},
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kModelConversion)); }},
         {KvCmd::kProjectSave,
          [this] { f.ctx.Messages().Expect("プロジェクト名が入力されていません。", vq::IdOk); },
          {}},

@@ -83,8 +83,11 @@ TEST_F(KvMenu32Test, ButtonsOfCommandsWithoutHandlersAreDisabled) {
         EXPECT_EQ(ui.IsEnabled(button.control), enabled) << button.control;
     }
     EXPECT_TRUE(ui.IsEnabled(1416));
-    EXPECT_FALSE(ui.IsEnabled(1418)) << "the model conversion panel is not built";
-    EXPECT_THROW(ui.Click(1418), vq::DriverError);
+    EXPECT_FALSE(ui.IsEnabled(1417)) << "the work editing panel is not built";
+    EXPECT_THROW(ui.Click(1417), vq::DriverError);
+    // The model button opens the model panel.
+    ui.Click(1418);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kModelConversion));
     // The calculation button opens the calculation panel.
     ASSERT_TRUE(ui.IsEnabled(1421));
     ui.Click(1421);

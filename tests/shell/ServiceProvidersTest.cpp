@@ -47,7 +47,7 @@ const Service kMainServices[] = {
     {"KvMachineSettings", &Provided<KvMachineSettings>},
     {"KvNCState", &Provided<KvNCState>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
-    {"KvCalcRunProjectServices", &Provided<KvCalcRunProjectServices>},
+    {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
     {"KvSubProShellServices", &Provided<KvSubProShellServices>},
     {"KvStlConverter", &Provided<KvStlConverter>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},

@@ -21,27 +21,29 @@ namespace vqtest {
 
 class FakeProjectServices : public KvToolProjectServices,
                             public KvNCProjectServices,
-                            public KvCalcRunProjectServices {
+                            public KvCalcRunMessages {
 public:
     std::string path, workPath, machineFileName, toolFolder, materialName;
     int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
     int reportErrorAnswer = 1;
     KvAtcTable atcTable;
-    std::vector<std::string> calls;  // "ReportError:<text>", "WriteReport:<mode>", ...
+    std::vector<std::string> calls;  // "ReportError:<text>", "WriteReport:<mode>"
 
     std::string GetPath() const override { return path; }
     std::string GetName() const override;
     std::string GetFolder() const override;
-    bool HasWork() const override { return !workPath.empty(); }
-    std::string GetWorkPath() const override { return workPath; }
     std::string GetMachineFileName() const override { return machineFileName; }
     int GetOwnToolFile() const override { return ownToolFile; }
     std::string GetToolFolder() const override { return toolFolder; }
-    int GetRadiusCentre() const override { return radiusCentre; }
-    int GetProgramCount() const override { return programCount; }
-    int GetSubProgramMode() const override { return subProgramMode; }
-    std::string GetMaterialName() const override { return materialName; }
     const KvAtcTable& GetAtcTable() const override { return atcTable; }
+    // The project as a calculation run reads it.
+    KvCalcRunProject RunProject() const {
+        return {.workPath = workPath,
+                .programCount = programCount,
+                .subProgramMode = subProgramMode == 1,
+                .radiusCentre = radiusCentre,
+                .materialName = materialName};
+    }
 
     int ReportError(const std::string& text, unsigned) override {
         calls.push_back("ReportError:" + text);
@@ -49,16 +51,6 @@ public:
     }
     int WriteReport(int mode) override {
         calls.push_back("WriteReport:" + std::to_string(mode));
-        return 1;
-    }
-    void CloseErrorFile() override { calls.push_back("CloseErrorFile"); }
-    int LoadOptimizedNC(int step, const std::string& p) override {
-        calls.push_back("LoadOptimizedNC:" + std::to_string(step) + ":" + p);
-        return 1;
-    }
-    void SaveProject() override { calls.push_back("SaveProject"); }
-    int ExportProjectTools() override {
-        calls.push_back("ExportProjectTools");
         return 1;
     }
 };

@@ -26,7 +26,7 @@ public:
         context_.Provide<vq::ChooserService>(&choosers_);
         context_.programVersion = {1, 2, 3, 4};
         context_.Provide<KvNCProjectServices>(&project);
-        context_.Provide<KvCalcRunProjectServices>(&project);
+        context_.Provide<KvCalcRunMessages>(&project);
         context_.Provide<KvSubProShellServices>(&shell);
         context_.Provide<KvNCErrorList>(&shell);
     }

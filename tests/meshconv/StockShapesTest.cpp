@@ -1,0 +1,150 @@
+// An IGES shape set beside an instruction sheet, written by Open CASCADE and converted by the
+// real Meshconv through the model panel, united into the project's work maps.
+
+#include <gtest/gtest.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/KvMaterialConvTable.h"
+#include "foundation/KvMaterialTable.h"
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "project/KvProject.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvStockShapes.h"
+#include "shell/KvZMapSTLDlg.h"
+#include "shell/VarnquilGL.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+bool WriteIgesBox(const std::string& path, const gp_Pnt& lo, const gp_Pnt& hi) {
+    IGESControl_Controller::Init();
+    IGESControl_Writer iges("MM", 0);
+    return iges.AddShape(BRepPrimAPI_MakeBox(lo, hi).Shape()) && iges.Write(path.c_str());
+}
+
+struct Extent {
+    double minX = 1e9, maxX = -1e9, top = -1e9;
+    int jig = 0;
+};
+
+Extent MaterialExtent(const std::string& path) {
+    KvZmap2 map;
+    EXPECT_EQ(map.Load(path), 1) << path;
+    Extent e;
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const std::size_t i = static_cast<std::size_t>(iy) * h.nx + ix;
+            if (map.Codes()[i] == ZmapCode::kEmpty) continue;
+            const double x = h.originX + ix * h.pitchX;
+            e.minX = std::min(e.minX, x);
+            e.maxX = std::max(e.maxX, x);
+            e.top = std::max(e.top, static_cast<double>(map.Heights()[i]));
+            e.jig += map.Codes()[i] == ZmapCode::kJig;
+        }
+    }
+    return e;
+}
+
+class StockShapes : public testing::Test {
+protected:
+    StockShapes() {
+        Message::DefaultMessenger()->ChangePrinters().Clear();
+        KvParam& settings = f.Main().Settings();
+        settings.transUse = 1;
+        settings.transExe = VARNQUIL_MESHCONV_PROGRAM;
+        settings.transSrf = 0.05;
+        settings.projectFolder = 0;
+        settings.stlExpand = 0;
+        f.Main().Materials().ChangeOrAdd({"S50C", {0.8, 1, 1, 1, 1, 1}});
+        f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+        menu = std::make_unique<KvGLMenu>(f.Main(), settings, KvGLMenuEnv{});
+        std::filesystem::create_directory(f.folder.File("set"));
+        EXPECT_TRUE(vq::WriteFileAtomically(f.folder.File("Varnquil.mtb"),
+                                            vq::Utf8ToCp932Lenient("鋼材=S50C\r\n")));
+    }
+    ~StockShapes() override { EXPECT_TRUE(f.ctx.Messages().AllAnswered()); }
+
+    std::string Set(const std::string& name) { return f.folder.File("set/" + name); }
+
+    int Convert(const std::string& material, const std::vector<std::string>& processNames) {
+        KvMaterialConvTable conversion(f.folder.File("Varnquil.mtb"));
+        KvStockShapesEnv env;
+        env.panel = dynamic_cast<KvZMapSTLDlg*>(menu->Panel(KvPanel::kModelConversion));
+        env.project = &f.Main().Project();
+        env.materials = &f.Main().Materials();
+        env.conversion = &conversion;
+        env.openFile = [this](const std::string& path) {
+            f.Main().OpenFile(path, false, VarnquilGL::kNoCheck, false);
+        };
+        env.report = [this](const std::string& text) { reports.push_back(text); };
+        return ConvertStockShapes(env, Set(""), material, processNames);
+    }
+
+    vqtest::ShellFixture f;
+    std::unique_ptr<KvGLMenu> menu;
+    std::vector<std::string> reports;
+};
+
+// Two surfaces, one grown by the 2 its name carries, and a stock model no process names: united
+// into the four maps at one pitch; the grown surface reaches 2 further and 2 higher.
+TEST_F(StockShapes, ThreeIgesFilesAreUnitedIntoTheWorkMaps) {
+    ASSERT_TRUE(WriteIgesBox(Set("SURF1.igs"), {0, 0, 0}, {20, 20, 10}));
+    ASSERT_TRUE(WriteIgesBox(Set("SURF2_FC_2.igs"), {30, 0, 0}, {40, 20, 5}));
+    ASSERT_TRUE(WriteIgesBox(Set("STOCK1.igs"), {-5, -5, 0}, {45, 25, 12}));
+    ASSERT_TRUE(vq::WriteFileAtomically(Set("WorkStockR.zmp"), "left from before"));
+
+    ASSERT_EQ(Convert("鋼材", {"PART"}), 1);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    const std::string all = Set("WorkAll.zmp");
+    EXPECT_EQ(f.Main().Project().workPath, all);
+    KvZmap2 united;
+    ASSERT_EQ(united.Load(all), 1);
+    for (const char* name : {"SURF1.zmp", "SURF2_FC_2.zmp", "STOCK1.zmp", "WorkSurf.zmp",
+                             "WorkStock.zmp", "WorkStockR.zmp"}) {
+        SCOPED_TRACE(name);
+        KvZmap2 map;
+        ASSERT_EQ(map.Load(Set(name)), 1);
+        EXPECT_FLOAT_EQ(map.Header().pitchX, united.Header().pitchX);
+        EXPECT_FLOAT_EQ(map.Header().baseZ, united.Header().baseZ);
+    }
+    const Extent grown = MaterialExtent(Set("SURF2_FC_2.zmp"));
+    EXPECT_NEAR(grown.minX, 28, 1.5);
+    EXPECT_NEAR(grown.maxX, 42, 1.5);
+    EXPECT_NEAR(grown.top, 7, 0.1);
+    const Extent surfaces = MaterialExtent(Set("WorkSurf.zmp"));
+    EXPECT_NEAR(surfaces.minX, 0, 1.5);
+    EXPECT_NEAR(surfaces.maxX, 42, 1.5);
+    const Extent stock = MaterialExtent(Set("WorkStockR.zmp"));
+    EXPECT_NEAR(stock.minX, -5, 1.5);
+    EXPECT_NEAR(stock.top, 12, 0.1);
+}
+
+// A negative offset gives no map: the surface is reported and stays out of the united maps; a
+// stock that a process names does not count as remaining, and an old remaining map goes.
+TEST_F(StockShapes, ANegativeOffsetIsReportedAndANamedStockIsNotRemaining) {
+    ASSERT_TRUE(WriteIgesBox(Set("SURF1.igs"), {0, 0, 0}, {20, 20, 10}));
+    ASSERT_TRUE(WriteIgesBox(Set("SURF3_-1.igs"), {30, 0, 0}, {40, 20, 5}));
+    ASSERT_TRUE(WriteIgesBox(Set("STOCK1.igs"), {0, 0, 0}, {20, 20, 12}));
+    ASSERT_TRUE(vq::WriteFileAtomically(Set("WorkStockR.zmp"), "left from before"));
+
+    ASSERT_EQ(Convert("鋼材", {"stock1"}), 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("オフセット -1"), std::string::npos) << reports[0];
+    EXPECT_NEAR(MaterialExtent(Set("WorkSurf.zmp")).maxX, 20, 1.5);
+    EXPECT_FALSE(vq::FileExists(Set("WorkStockR.zmp")));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The model-to-Z-map panel on the dialog manager: its menu command, the models the open-file
+// dispatch hands it (STL, IGES, STEP through a converter script), and "実行" stamping the model
+// into a new work map or onto the work.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "foundation/KvParam.h"
+#include "geometry/KvZmap2.h"
+#include "platform/DialogDriver.h"
+#include "platform/FileIo.h"
+#include "project/KvProject.h"
+#include "shell/KvGLMenu.h"
+#include "shell/KvMenuCommands.h"
+#include "shell/KvZMapSTLDlg.h"
+#include "shell/VarnquilGL.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/StlBoxFiles.h"
+
+namespace {
+
+using D = KvZMapSTLDlg;
+
+constexpr char kCreated[] = " を作成しました。";
+constexpr char kOverwrite[] = "上書きしますか？";
+
+// Cells of a map with material, and the volume they hold above the map's base.
+struct Filled {
+    int stock = 0;
+    int jig = 0;
+    double volume = 0;
+};
+
+Filled Measure(const std::string& path) {
+    KvZmap2 map;
+    EXPECT_EQ(map.Load(path), 1) << path;
+    Filled filled;
+    const KvZmapHeader& h = map.Header();
+    for (std::size_t i = 0; i < map.Codes().size(); ++i) {
+        const std::uint16_t code = map.Codes()[i];
+        if (code == ZmapCode::kEmpty) continue;
+        filled.stock += code == ZmapCode::kStock;
+        filled.jig += code == ZmapCode::kJig;
+        filled.volume += (map.Heights()[i] - h.baseZ) * h.pitchX * h.pitchY;
+    }
+    return filled;
+}
+
+class KvZMapSTLDlgTest : public testing::Test {
+protected:
+    KvZMapSTLDlgTest() {
+        KvParam& settings = f.Main().Settings();
+        std::filesystem::create_directory(f.folder.File("work"));
+        settings.zmpFolder = f.folder.File("work");
+        settings.projectFolder = 0;
+        settings.stlExpand = 0;
+        settings.transUse = 1;
+        settings.transExe = WriteConverter();
+        // The machine panel looks for the settings' machine, which these tests do without.
+        f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+        menu = std::make_unique<KvGLMenu>(f.Main(), settings, KvGLMenuEnv{});
+    }
+    ~KvZMapSTLDlgTest() override { EXPECT_TRUE(f.ctx.Messages().AllAnswered()); }
+
+    // A converter that writes the box in "cad.stl" as the model's STL, or fails when there is
+    // none.
+    std::string WriteConverter() {
+        const std::string path = f.folder.File("convert.sh");
+        const std::string box = f.folder.File("cad.stl");
+        EXPECT_TRUE(vq::WriteFileAtomically(
+            path,
+            "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+            "cp '" +
+                box + "' \"$out\"\n"));
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    D& Panel() { return dynamic_cast<D&>(*menu->Panel(KvPanel::kModelConversion)); }
+    KvProject& Project() { return f.Main().Project(); }
+    std::string WorkFile(const std::string& name) { return f.folder.File("work/" + name); }
+
+    // The panel on show with the model of the file in it, pitch 1.
+    vq::DialogDriver Open(const std::string& path) {
+        menu->OnMenuCommand(KvCmd::kStlConvert);
+        EXPECT_EQ(menu->Active(), &Panel());
+        EXPECT_EQ(Panel().OpenModelFile(path, true), 1);
+        vq::DialogDriver ui(Panel());
+        ui.SetText(D::kPitch, "1");
+        return ui;
+    }
+
+    vqtest::ShellFixture f;
+    std::unique_ptr<KvGLMenu> menu;
+};
+
+// Both forms of STL: the panel measures the box, "実行" stamps it into a new map named after the
+// model, which becomes the project's work and holds the box's volume.
+TEST_F(KvZMapSTLDlgTest, AnStlBoxBecomesTheWorkMapWithItsVolume) {
+    ASSERT_TRUE(menu->IsCommandEnabled(KvCmd::kStlConvert));
+    const vqtest::StlPoint lo{-2.5, 3, 1}, hi{27.5, 23, 11};
+    ASSERT_TRUE(vqtest::WriteAsciiStlBox(f.folder.File("ascii.stl"), lo, hi));
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("binary.stl"), lo, hi));
+    for (const char* name : {"ascii", "binary"}) {
+        SCOPED_TRACE(name);
+        vq::DialogDriver ui = Open(f.folder.File(std::string(name) + ".stl"));
+        EXPECT_EQ(ui.Text(D::kSizeX), "30");
+        EXPECT_EQ(ui.Text(D::kSizeY), "20");
+        EXPECT_EQ(ui.Text(D::kSizeZ), "10");
+        EXPECT_EQ(ui.Text(D::kOriginX), "-2.5");
+        EXPECT_EQ(ui.Text(D::kOriginZ), "1");
+        EXPECT_EQ(ui.Text(D::kZmpFile), name);
+        const std::string output = WorkFile(std::string(name) + ".zmp");
+        f.ctx.Messages().Expect(output + kCreated, vq::IdOk);
+        ui.Click(vq::IdOk);
+        EXPECT_FALSE(Panel().IsVisible());
+        EXPECT_EQ(Project().workPath, output);
+
+        KvZmap2 map;
+        ASSERT_EQ(map.Load(output), 1);
+        EXPECT_FLOAT_EQ(map.Header().originX, -3);
+        EXPECT_FLOAT_EQ(map.Header().baseZ, 1);
+        EXPECT_GE(map.Header().nx, 31);
+        const Filled filled = Measure(output);
+        EXPECT_EQ(filled.jig, 0);
+        // A cell is in when its centre is: the box's area within a row of cells either way.
+        EXPECT_NEAR(filled.volume, 30 * 20 * 10, (30 + 20) * 2 * 10);
+    }
+}
+
+// Added to the work as a jig, a second box marks only its own cells as jig; the work's stock
+// stays stock and the work keeps its file name.
+TEST_F(KvZMapSTLDlgTest, AJigAddedToTheWorkCodesOnlyItsOwnCells) {
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("stock.stl"), {0, 0, 0}, {20, 20, 10}));
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("clamp.stl"), {25, 0, 0}, {30, 20, 5}));
+    vq::DialogDriver ui = Open(f.folder.File("stock.stl"));
+    f.ctx.Messages().Expect(WorkFile("stock.zmp") + kCreated, vq::IdOk);
+    ui.Click(vq::IdOk);
+    const Filled stock = Measure(WorkFile("stock.zmp"));
+
+    Open(f.folder.File("clamp.stl"));
+    ui.Click(D::kAddToWork);
+    EXPECT_FALSE(ui.IsEnabled(D::kPitch));
+    EXPECT_TRUE(ui.IsEnabled(D::kKeepSize));
+    ui.SetText(D::kZmpFile, "stock").Click(D::kJig);
+    f.ctx.Messages().Expect(kOverwrite, vq::IdOk);
+    f.ctx.Messages().Expect(WorkFile("stock.zmp") + kCreated, vq::IdOk);
+    ui.Click(vq::IdOk);
+    const Filled both = Measure(WorkFile("stock.zmp"));
+    EXPECT_EQ(both.stock, stock.stock);
+    EXPECT_GT(both.jig, 0);
+    EXPECT_NEAR(both.volume - stock.volume, 5 * 20 * 5, (5 + 20) * 2 * 5);
+    EXPECT_EQ(Project().workPath, WorkFile("stock.zmp"));
+}
+
+// Cancel at the overwrite question keeps the file as it was; an empty name and adding to a
+// project without work are refused with their messages, nothing written.
+TEST_F(KvZMapSTLDlgTest, RefusedStampingsLeaveTheFilesAsTheyWere) {
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {0, 0, 0}, {10, 10, 10}));
+    ASSERT_TRUE(vq::WriteFileAtomically(WorkFile("part.zmp"), "old"));
+    vq::DialogDriver ui = Open(f.folder.File("part.stl"));
+    f.ctx.Messages().Expect(kOverwrite, vq::IdCancel);
+    ui.Click(vq::IdOk);
+    EXPECT_EQ(vq::ReadWholeFile(WorkFile("part.zmp")).value_or(""), "old");
+    EXPECT_TRUE(Project().workPath.empty());
+
+    f.ctx.Messages().Expect("ファイル名が入力されていません。", vq::IdOk);
+    ui.SetText(D::kZmpFile, "").Click(vq::IdOk);
+    f.ctx.Messages().Expect("プロジェクトのワークが作成されていません。", vq::IdOk);
+    ui.SetText(D::kZmpFile, "other").Click(D::kAddToWork).Click(vq::IdOk);
+    EXPECT_FALSE(vq::FileExists(WorkFile("other.zmp")));
+    EXPECT_TRUE(Panel().IsVisible());
+}
+
+// "ジグ" and "高硬度材" exclude each other, as do the two turns; a turn moves the origin.
+TEST_F(KvZMapSTLDlgTest, ExclusiveBoxesAndTurnsOfTheModel) {
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {1, 2, 3}, {11, 22, 33}));
+    vq::DialogDriver ui = Open(f.folder.File("part.stl"));
+    ui.Click(D::kJig).Click(D::kHard);
+    EXPECT_EQ(ui.Checked(D::kJig), 0);
+    EXPECT_EQ(ui.Checked(D::kHard), 1);
+    ui.Click(D::kJig);
+    EXPECT_EQ(ui.Checked(D::kHard), 0);
+
+    struct Turn {
+        int box;
+        const char* x;
+        const char* y;
+        const char* z;
+    };
+    const Turn turns[] = {{D::kFlipX, "1", "-22", "-33"}, {D::kFlipY, "-11", "2", "-33"}};
+    for (const Turn& turn : turns) {
+        ui.Click(turn.box);
+        EXPECT_EQ(ui.Checked(turn.box == D::kFlipX ? D::kFlipY : D::kFlipX), 0);
+        EXPECT_EQ(ui.Text(D::kOriginX), turn.x);
+        EXPECT_EQ(ui.Text(D::kOriginY), turn.y);
+        EXPECT_EQ(ui.Text(D::kOriginZ), turn.z);
+    }
+}
+
+// IGES and STEP models reach the panel through the open-file dispatch and the converter; on a
+// project with a work they are offered as a jig added to it. A converter that makes no STL is
+// reported and the panel keeps its model.
+TEST_F(KvZMapSTLDlgTest, CadModelsFromTheDispatchGoThroughTheConverter) {
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("cad.stl"), {0, 0, 0}, {40, 30, 20}));
+    for (const char* name : {"model.igs", "model.STEP"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File(name), "model"));
+        EXPECT_EQ(f.Main().OpenFile(f.folder.File(name), false, VarnquilGL::kReportCheck, false),
+                  VarnquilGL::kOpenNotDone);
+        ASSERT_EQ(menu->Active(), &Panel());
+        vq::DialogDriver ui(Panel());
+        EXPECT_EQ(ui.Text(D::kModelFile), f.folder.File("model.stl"));
+        EXPECT_EQ(ui.Text(D::kSizeX), "40");
+        EXPECT_EQ(ui.Text(D::kZmpFile), "model");
+    }
+    Project().workPath = WorkFile("stock.zmp");
+    ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("jig.igs"), "jig"));
+    f.Main().OpenFile(f.folder.File("jig.igs"), false, VarnquilGL::kReportCheck, false);
+    vq::DialogDriver ui(Panel());
+    EXPECT_EQ(ui.Checked(D::kAddToWork), 1);
+    EXPECT_EQ(ui.Checked(D::kJig), 1);
+
+    std::filesystem::remove(f.folder.File("cad.stl"));
+    ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("broken.igs"), "broken"));
+    f.ctx.Messages().Expect("STL ファイルが作成されませんでした (変換プログラムの終了コード 1)",
+                            vq::IdOk);
+    f.Main().OpenFile(f.folder.File("broken.igs"), false, VarnquilGL::kReportCheck, false);
+    EXPECT_EQ(ui.Text(D::kModelFile), f.folder.File("jig.stl"));
+}
+
+}  // namespace
