@@ -34,6 +34,8 @@ int TypeRadio(int type) {
     return D::kTypeFirst + type;
 }
 
+// The calculation window's parameter editor, scripted: it changes one key of the block it gets
+// and answers OK or Cancel.
 class FakeCalcParamEditor : public KvToolCalcParamEditor {
 public:
     bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) override {
@@ -447,8 +449,6 @@ TEST_F(KvToolSetDlgTest, RenumberingNumbersEveryToolInListOrderAndKeepsTheSelect
     EXPECT_EQ(dlg.Library().Tools()[0].no, 10);
 }
 
-// The calculation window's parameter editor, scripted: it changes one key of the block it gets
-// and answers OK or Cancel.
 TEST_F(KvToolSetDlgTest, CalculationParametersEditTheToolsBlockAndSwitchItOnAfterOk) {
     Open({Tool("A", 1, 0, 1)});
     ui.Click(D::kEdit);
