@@ -44,6 +44,9 @@ protected:
         // The machine panel is built from MACHINE-FILE, which the test folder lacks.
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
+        // The tool window saves the libraries into the test's folder, not into the working
+        // folder every test program shares.
+        f.Main().Settings().toolFolder = f.folder.Path();
         display.SetToolMode(KvDisplayState::kWork | KvDisplayState::kNcPaths, true);
     }
 
