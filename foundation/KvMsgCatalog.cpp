@@ -171,13 +171,13 @@ std::string KvMsgCatalog::GetText(int group, int member) const {
 }
 
 bool IsMsgLoaded() {
-    const KvMsgCatalog* catalog = vq::Context().Find<KvMsgCatalog>();
-    return catalog && catalog->IsComplete();
+    const KvMsgSource* catalog = vq::Context().Find<KvMsgSource>();
+    return catalog && catalog->IsLoaded();
 }
 
 std::string GetMsgText(int group, int member) {
-    const KvMsgCatalog* catalog = vq::Context().Find<KvMsgCatalog>();
-    return catalog ? catalog->GetText(group, member) : "Msg Data Error";
+    const KvMsgSource* catalog = vq::Context().Find<KvMsgSource>();
+    return catalog ? catalog->Text(group, member) : "Msg Data Error";
 }
 
 std::string CopyMsgText(int group, int member, std::size_t bufferSize) {

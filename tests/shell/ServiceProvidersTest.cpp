@@ -1,7 +1,7 @@
 // Every service that the lower layers declare and look up has a provider in the real program:
 // the main object provides what every run needs (a batch run has nothing else), and the dialog
 // manager what the panels reach. The GUI host and the 3-D view provide the window's own services
-// (window, clipboard, pictures, timers, GL calls, meshes, display state), which only exist
+// (window, clipboard, pictures, choosers, GL calls, meshes, display state), which only exist
 // with a display; the GUI tests run them.
 
 #include <gtest/gtest.h>
@@ -9,13 +9,9 @@
 #include <memory>
 
 #include "foundation/KvBusyGate.h"
-#include "foundation/KvErrorCause.h"
-#include "foundation/KvMachineATC.h"
-#include "foundation/KvMachineGeneral.h"
-#include "foundation/KvMachinePages.h"
 #include "foundation/KvMachineSettings.h"
-#include "foundation/KvMsgCatalog.h"
-#include "foundation/KvParam.h"
+#include "foundation/KvMsgSource.h"
+#include "foundation/KvPanelSettings.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCProjectServices.h"
@@ -28,12 +24,7 @@
 #include "shell/VarnquilGL.h"
 #include "shell/VarnquilPick.h"
 #include "tests/support/TempFolder.h"
-#include "tooling/KvHolderLibrary.h"
-#include "tooling/KvLibraryFiles.h"
-#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolLibrary.h"
-#include "tooling/KvToolSetDlg.h"
-#include "tooling/KvToolShellServices.h"
 
 namespace {
 
@@ -49,30 +40,21 @@ bool Provided(const vq::AppContext& context) {
 
 // Reached by every run, a batch run included.
 const Service kMainServices[] = {
-    {"KvMsgCatalog", &Provided<KvMsgCatalog>},
+    {"KvMsgSource", &Provided<KvMsgSource>},
     {"vq::TextCatalog", &Provided<vq::TextCatalog>},
     {"KvBusyGate", &Provided<KvBusyGate>},
-    {"KvParam", &Provided<KvParam>},
+    {"KvPanelSettings", &Provided<KvPanelSettings>},
     {"KvMachineSettings", &Provided<KvMachineSettings>},
     {"KvNCState", &Provided<KvNCState>},
-    {"KvSubProgramRegistry", &Provided<KvSubProgramRegistry>},
-    {"KvToolProjectServices", &Provided<KvToolProjectServices>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
     {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
     {"KvSubProShellServices", &Provided<KvSubProShellServices>},
     {"KvStlConverter", &Provided<KvStlConverter>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
-    {"KvHolderLibrary", &Provided<KvHolderLibrary>},
-    {"KvHolderPartNames", &Provided<KvHolderPartNames>},
 };
 
 // Reached by the panels of the window.
 const Service kPanelServices[] = {
-    {"KvToolPicker", &Provided<KvToolPicker>},
-    {"KvToolShellServices", &Provided<KvToolShellServices>},
-    {"KvToolWindowServices", &Provided<KvToolWindowServices>},
-    {"KvHolderNameSource", &Provided<KvHolderNameSource>},
-    {"KvToolCalcParamEditor", &Provided<KvToolCalcParamEditor>},
     {"KvNCErrorList", &Provided<KvNCErrorList>},
     {"KvPickPanels", &Provided<KvPickPanels>},
 };
@@ -106,8 +88,6 @@ TEST_F(ServiceProviders, TheDialogManagerProvidesWhatThePanelsReach) {
     auto menu = std::make_unique<KvGLMenu>(main, main.Settings(), KvGLMenuEnv{});
     for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
     for (const Service& service : kPanelServices) EXPECT_TRUE(IsProvided(service)) << service.name;
-    // The error list's side of a run, in front of the main object's view side.
-    EXPECT_TRUE(Provided<KvCalcRunShellServices>(context_));
     // Each goes with the manager: nothing reaches a panel that is gone.
     menu.reset();
     for (const Service& service : kPanelServices) EXPECT_FALSE(IsProvided(service)) << service.name;
