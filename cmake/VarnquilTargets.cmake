@@ -1,14 +1,17 @@
 # Helpers that keep every folder's CMakeLists.txt a few lines long.
 #
 # A library is every *.cpp of its folder except the programs' entry files,
-# which are named *Main.cpp; adding a class file needs no CMake change.
+# which are named *Main.cpp; adding a class file needs no CMake change. OWN_UNITS names the files
+# that the unity build compiles on their own (see varnquil_unity_build).
 
 function(varnquil_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;OWN_UNITS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "Main\\.cpp$")
   if(sources)
     add_library(varnquil_${name} STATIC ${sources})
+    list(TRANSFORM ARG_OWN_UNITS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    varnquil_unity_build(varnquil_${name} ${ARG_OWN_UNITS})
     target_include_directories(varnquil_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(varnquil_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   else()
@@ -16,6 +19,50 @@ function(varnquil_library name)
     target_include_directories(varnquil_${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(varnquil_${name} INTERFACE ${ARG_DEPENDS})
   endif()
+endfunction()
+
+# With VARNQUIL_UNITY_BUILD, compiles the target's own *.cpp files in batches of
+# VARNQUIL_UNITY_BATCH, each batch one translation unit that includes its files: the headers they
+# share are read, and their inline code compiled, once per batch instead of once per file. The
+# batch files name their sources relative to the source root, so ccache shares the batches'
+# objects between checkouts as it does single files'. The files given after the target are
+# compiled on their own: those whose file-local names (an anonymous namespace's constants, helpers
+# and aliases) are also declared by another file of the target, and those that include the X11
+# headers, whose macros break the files after them.
+function(varnquil_unity_build target)
+  if(NOT VARNQUIL_UNITY_BUILD)
+    return()
+  endif()
+  set(own_units ${ARGN})
+  get_target_property(all_sources ${target} SOURCES)
+  set(sources)
+  foreach(source IN LISTS all_sources)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${source} NORMALIZE in_sources)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${source} NORMALIZE in_build)
+    list(FIND own_units ${source} own)
+    if(source MATCHES "\\.cpp$" AND in_sources AND NOT in_build AND own EQUAL -1)
+      list(APPEND sources ${source})
+    endif()
+  endforeach()
+  list(LENGTH sources count)
+  set(batch 0)
+  set(index 0)
+  while(index LESS count)
+    set(content "")
+    foreach(offset RANGE 1 ${VARNQUIL_UNITY_BATCH})
+      if(index LESS count)
+        list(GET sources ${index} source)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR index "${index} + 1")
+      endif()
+    endforeach()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/Batch${batch}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+    target_sources(${target} PRIVATE ${unit})
+    math(EXPR batch "${batch} + 1")
+  endwhile()
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
 # A program of the suite: its entry file <Program>Main.cpp in the calling folder. A program
@@ -53,15 +100,18 @@ function(varnquil_version_note target version)
 endfunction()
 
 # One test program per tests/<folder>: every *Test.cpp in it. LAUNCHER runs the program (for
-# listing its tests too); tests sharing a RESOURCE_LOCK never run at the same time.
+# listing its tests too); tests sharing a RESOURCE_LOCK never run at the same time. OWN_UNITS as
+# for a library.
 function(varnquil_test_suite folder)
-  cmake_parse_arguments(ARG "" "LAUNCHER;RESOURCE_LOCK" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAUNCHER;RESOURCE_LOCK" "DEPENDS;LABELS;OWN_UNITS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
   if(NOT sources)
     return()
   endif()
   set(target varnquil_${folder}_tests)
   add_executable(${target} ${sources})
+  list(TRANSFORM ARG_OWN_UNITS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+  varnquil_unity_build(${target} ${ARG_OWN_UNITS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     VARNQUIL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
@@ -79,16 +129,34 @@ function(varnquil_test_suite folder)
     PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${target} varnquil_test_helpers)
-  # Test bodies are mostly assertion macros: optimising them costs about two thirds of their
-  # compile time and buys nothing, as the code under test comes optimised from its libraries.
-  # The test framework's header is parsed once per program instead of once per file.
+  varnquil_test_compile_options(${target})
+  varnquil_test_headers()
+  target_precompile_headers(${target} REUSE_FROM varnquil_test_headers)
+endfunction()
+
+# Test bodies are mostly assertion macros: optimising them costs about two thirds of their compile
+# time and buys nothing, as the code under test comes optimised from its libraries. Undefined
+# behaviour is looked for in the code under test, which comes instrumented from its libraries;
+# instrumenting every assertion macro as well doubles the tests' compile time.
+function(varnquil_test_compile_options target)
   target_compile_options(${target} PRIVATE -O0)
-  # Undefined behaviour is looked for in the code under test, which comes instrumented from its
-  # libraries; instrumenting every assertion macro as well doubles the tests' compile time.
   if(VARNQUIL_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   endif()
-  target_precompile_headers(${target} PRIVATE
+endfunction()
+
+# The test framework's header and the standard headers most tests use, precompiled once for all
+# test programs (they are compiled with the same options) instead of once per program.
+function(varnquil_test_headers)
+  if(TARGET varnquil_test_headers)
+    return()
+  endif()
+  set(unit ${CMAKE_BINARY_DIR}/varnquil_test_headers/TestHeaders.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// The precompiled test headers' own unit.\n")
+  add_library(varnquil_test_headers OBJECT ${unit})
+  target_link_libraries(varnquil_test_headers PRIVATE GTest::gtest)
+  varnquil_test_compile_options(varnquil_test_headers)
+  target_precompile_headers(varnquil_test_headers PRIVATE
     <gtest/gtest.h> <algorithm> <cmath> <filesystem> <functional> <memory> <string> <vector>)
 endfunction()
 

@@ -1,13 +1,13 @@
 #include "foundation/KvColorButton.h"
 
-#include "foundation/KvParam.h"
+#include "foundation/KvPanelSettings.h"
 #include "platform/AppContext.h"
 
 namespace {
 
 vq::ColorRef DefaultFace() {
-    const KvParam* settings = vq::Context().Find<KvParam>();
-    return settings ? static_cast<vq::ColorRef>(settings->btnColor) : 0xF0F0F0;
+    const KvPanelSettings* settings = vq::Context().Find<KvPanelSettings>();
+    return settings ? static_cast<vq::ColorRef>(settings->ButtonFace()) : 0xF0F0F0;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/AppContext.h"
-
 namespace {
 
 struct CauseWord {
@@ -23,10 +21,6 @@ constexpr std::uint32_t kDepthError = 0x200;
 constexpr std::uint32_t kFirstPartBits = 0x2000;
 
 }  // namespace
-
-std::string GetErrorCauseText(std::uint32_t flags) {
-    return GetErrorCauseText(flags, vq::Context().Find<KvHolderPartNames>());
-}
 
 std::string GetErrorCauseText(std::uint32_t flags, const KvHolderPartNames* partNames) {
     std::string text;

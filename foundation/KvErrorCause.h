@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Names of the holder parts, kept by the holder library of the tool window; provided through
-// the application context (vq::Context().Provide<KvHolderPartNames>(...)).
+// Names of the holder parts, kept by the holder library of the tool window and handed to those
+// that write the causes (the error report, the error list).
 class KvHolderPartNames {
 public:
     virtual ~KvHolderPartNames() = default;
@@ -22,8 +22,6 @@ inline constexpr std::uint32_t kHolderPartFirstBit = 0x20000;
 
 // The text of a move's error flags: the parts that interfered ("シャンク ホルダ が干渉しました。"),
 // the notes for a rapid move turned into a cutting one and for a depth error, or
-// "エラーコード [%X]" when no bit is known. Without holder part names in the context the part
-// bits add nothing.
-std::string GetErrorCauseText(std::uint32_t flags);
-// The same with the holder part names handed in (none: the part bits add nothing).
+// "エラーコード [%X]" when no bit is known. Without holder part names (null) the part bits add
+// nothing.
 std::string GetErrorCauseText(std::uint32_t flags, const KvHolderPartNames* partNames);

@@ -38,8 +38,8 @@ std::string TabLabel(int page, int count) {
 
 }  // namespace
 
-KvMachineATC::KvMachineATC(KvAtcTable& table, int count, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), table_(table) {
+KvMachineATC::KvMachineATC(KvAtcTable& table, int count, KvToolPicker* picker, vq::Window* parent)
+    : vq::Dialog(MakeTemplate(), parent), table_(table), picker_(picker) {
     table_.SetCount(count);
     On(vq::Notify::TabChange, kTabs, [this] { OnTabChange(); });
     On(vq::Notify::Click, kOffsetRadius, [this] { OnOffsetRadius(); });
@@ -123,11 +123,10 @@ void KvMachineATC::StoreDValues() {
 
 void KvMachineATC::SelectTool(int row) {
     if (row < 0 || row >= kRows || rows_[row].number == 0) return;
-    KvToolPicker* picker = vq::Context().Find<KvToolPicker>();
-    if (!picker) return;
+    if (!picker_) return;
     // What was typed on the page must survive the refresh below.
     if (IsCreated()) ReadControls();
-    const std::optional<std::string> name = picker->PickTool();
+    const std::optional<std::string> name = picker_->PickTool();
     if (!name) return;
     rows_[row].name = *name;
     if (KvAtcEntry* entry = table_.GetEntry(rows_[row].number - 1)) entry->toolName = *name;

@@ -16,7 +16,7 @@ class KvTextFile;
 
 // The tool picker as the ATC page runs it: refreshes its copies of the libraries when they may
 // have changed, runs modally and gives the chosen tool's name, or none when cancelled. The tool
-// side implements it and hands it to the application context.
+// side implements it; the page's owner hands it to the page.
 class KvToolPicker {
 public:
     virtual ~KvToolPicker() = default;
@@ -36,8 +36,9 @@ public:
         kFirstName = 1510,
     };
 
-    // The page over the table, whose pocket count becomes `count`.
-    KvMachineATC(KvAtcTable& table, int count, vq::Window* parent = nullptr);
+    // The page over the table, whose pocket count becomes `count`; the picker names the pockets'
+    // tools (none: the rows' tool buttons do nothing).
+    KvMachineATC(KvAtcTable& table, int count, KvToolPicker* picker, vq::Window* parent = nullptr);
 
     KvAtcTable& Table() { return table_; }
     const KvAtcTable& Table() const { return table_; }
@@ -52,6 +53,8 @@ public:
     void StoreDValues();
     // Runs the tool picker for the row; on OK the tool goes into the row's pocket.
     void SelectTool(int row);
+    // The picker of a page made before its picker was (the machine panel's).
+    void SetToolPicker(KvToolPicker* picker) { picker_ = picker; }
     // Sets the pocket count; 1 when it is already that, 0 refused (n <= 0 or beyond the
     // table's limit). With rebuild the tabs are made anew and the shown page stays.
     int SetToolCount(int n, bool rebuildTabs);
@@ -84,6 +87,7 @@ private:
     int PageCount() const;
 
     KvAtcTable& table_;
+    KvToolPicker* picker_;
     int shownPage_ = 0;
     std::array<Row, kRows> rows_{};
 };

@@ -31,13 +31,13 @@ constexpr int kPageY = 80;
 
 }  // namespace
 
-KvMachineDlg::KvMachineDlg(KvParam& settings, vq::Window* parent)
+KvMachineDlg::KvMachineDlg(KvParam& settings, KvMachineDlgEnv env, vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       settings_(settings),
-      machine_(settings.toolFolder, settings.machineFile),
+      machine_(settings.toolFolder, settings.machineFile, env.subPrograms),
       generalPage_(machine_.general),
-      atcPage_(machine_.atc, machine_.atc.GetCount()),
-      workPage_(machine_.work) {
+      atcPage_(machine_.atc, machine_.atc.GetCount(), nullptr),
+      workPage_(machine_.work, env.heads) {
     On(vq::Notify::Click, kSelectMachine, [this] { OnSelectMachine(); });
     On(vq::Notify::TabChange, kTabs, [this] { OnTabChange(); });
     On(vq::Notify::Click, vq::IdOk, [this] { OnUpdate(); });

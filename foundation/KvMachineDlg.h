@@ -18,6 +18,15 @@
 
 class KvParam;
 
+// What the machine panel is handed besides the settings; each may be none (a panel without
+// head names, a machine whose SUBPRO-LIST waits).
+struct KvMachineDlgEnv {
+    // The head names the work page offers.
+    const KvHolderNameSource* heads = nullptr;
+    // Where SUBPRO-LIST goes each time the machine is read or saved.
+    KvSubProgramRegistry* subPrograms = nullptr;
+};
+
 class KvMachineDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 157;
@@ -28,7 +37,10 @@ public:
 
     // Loads the machine named by the settings' MACHINE-FILE from TOOL-FOLDER; a missing file is
     // reported and the defaults stay.
-    explicit KvMachineDlg(KvParam& settings, vq::Window* parent = nullptr);
+    KvMachineDlg(KvParam& settings, KvMachineDlgEnv env, vq::Window* parent = nullptr);
+    // The tool picker names the ATC page's tools; attached once the calculation panel, which
+    // owns it and is made after this panel, exists.
+    void SetToolPicker(KvToolPicker* picker) { atcPage_.SetToolPicker(picker); }
 
     KvMachineSettings& Machine() { return machine_; }
     const KvMachineSettings& Machine() const { return machine_; }

@@ -163,9 +163,8 @@ std::span<const KvCodeRange> KvMachineGeneral::GetRanges(int list) const {
 }
 
 int KvMachineGeneral::ApplySubprogramList() const {
-    KvSubProgramRegistry* registry = vq::Context().Find<KvSubProgramRegistry>();
-    if (!registry) return 0;
-    registry->SetBuiltinList(subproList);
+    if (!subPrograms_) return 0;
+    subPrograms_->SetBuiltinList(subproList);
     return 1;
 }
 

@@ -21,9 +21,9 @@ class KvTextFile;
 class KvTextReader;
 class KvMachineGeneral;
 
-// What the machine settings need of the NC layer's sub-program registry, which provides itself
-// through the application context: the program numbers of the controller's built-in
-// sub-programs, as a range list.
+// What the machine settings need of the NC layer's sub-program registry, which the owner of the
+// settings hands them: the program numbers of the controller's built-in sub-programs, as a range
+// list.
 class KvSubProgramRegistry {
 public:
     virtual ~KvSubProgramRegistry() = default;
@@ -86,6 +86,9 @@ public:
 
     // Hands SUBPRO-LIST to the sub-program registry; 0 when there is none yet.
     int ApplySubprogramList() const;
+    // The registry that reading and saving the settings hand SUBPRO-LIST to from now on; none:
+    // the list waits.
+    void SetSubProgramRegistry(KvSubProgramRegistry* registry) { subPrograms_ = registry; }
 
     // The name patterns of NC-EXTENSION: "nc,ncd" gives "*.nc;*.ncd"; blanks and dots are
     // dropped, an empty text (or one of only blanks and dots) gives "*.*".
@@ -133,4 +136,5 @@ public:
 
 private:
     std::array<std::vector<KvCodeRange>, 2> ranges_;
+    KvSubProgramRegistry* subPrograms_ = nullptr;
 };

@@ -211,8 +211,9 @@ void KvMachineGeneralPage::OnBrowseFolder() {
     Item(kFolder).SetText(*folder);
 }
 
-KvMachineWorkPage::KvMachineWorkPage(KvMachineWork& work, vq::Window* parent)
-    : vq::Dialog(MakeWorkTemplate(), parent), work_(work) {
+KvMachineWorkPage::KvMachineWorkPage(KvMachineWork& work, const KvHolderNameSource* holders,
+                                     vq::Window* parent)
+    : vq::Dialog(MakeWorkTemplate(), parent), work_(work), holders_(holders) {
     On(vq::Notify::SelChange, kHeadName, [this] { OnHeadChange(); });
 }
 
@@ -257,10 +258,9 @@ void KvMachineWorkPage::OnInitDialog() {
 void KvMachineWorkPage::FillHeadNames() {
     vq::Control& list = Item(kHeadName);
     list.ClearItems();
-    const KvHolderNameSource* holders = vq::Context().Find<KvHolderNameSource>();
-    if (!holders) return;
+    if (!holders_) return;
     list.AddItem(MsgText(MsgOf("HEADNAME-DLG", "APPLY"), "ヘッド名消去"));
-    for (std::string& name : holders->HolderNames()) list.AddItem(std::move(name));
+    for (std::string& name : holders_->HolderNames()) list.AddItem(std::move(name));
     if (!work_.headSetName.empty()) list.SetSelection(list.FindPrefix(work_.headSetName, 0));
 }
 

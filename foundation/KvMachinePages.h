@@ -11,8 +11,8 @@
 #include "foundation/KvMachineWork.h"
 #include "platform/Dialog.h"
 
-// The holder names the work page offers as head names. The tool window provides it through the
-// application context while it exists.
+// The holder names the work page offers as head names: the holders of the tool window's
+// library, handed to the machine panel by the dialog manager.
 class KvHolderNameSource {
 public:
     virtual ~KvHolderNameSource() = default;
@@ -82,10 +82,12 @@ public:
         kHeadName = 2250,
     };
 
-    explicit KvMachineWorkPage(KvMachineWork& work, vq::Window* parent = nullptr);
+    // The head names come from the holders (none: the list stays empty).
+    KvMachineWorkPage(KvMachineWork& work, const KvHolderNameSource* holders,
+                      vq::Window* parent = nullptr);
 
     // The head names: an item that clears the choice, then every holder; the one that
-    // HEAD-SET-NAME begins selected. Empty while the tool window does not exist.
+    // HEAD-SET-NAME begins selected. Empty without holder names.
     void FillHeadNames();
 
 protected:
@@ -97,4 +99,5 @@ private:
     void OnHeadChange();
 
     KvMachineWork& work_;
+    const KvHolderNameSource* holders_;
 };

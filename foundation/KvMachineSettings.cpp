@@ -10,8 +10,10 @@ KvMachineSettings::KvMachineSettings() {
     atc.SetCount(kDefaultPockets);
 }
 
-KvMachineSettings::KvMachineSettings(const std::string& toolFolder, std::string_view machineFile)
+KvMachineSettings::KvMachineSettings(const std::string& toolFolder, std::string_view machineFile,
+                                     KvSubProgramRegistry* subPrograms)
     : KvMachineSettings() {
+    general.SetSubProgramRegistry(subPrograms);
     const std::string path = MakeFilePath(toolFolder, machineFile);
     if (!LoadFile(path)) vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "NO-MCN-FILE"), {path}));
     SetMachineName(machineFile);

@@ -28,8 +28,10 @@ public:
     KvMachineSettings();
     // The settings of the machine named by the path (MACHINE-FILE at start-up): its file in the
     // tool folder is read, and when it cannot be, a message says so and the defaults stay. The
-    // base name of the path becomes the machine name either way.
-    KvMachineSettings(const std::string& toolFolder, std::string_view machineFile);
+    // base name of the path becomes the machine name either way. The sub-program registry (none:
+    // the list waits) takes SUBPRO-LIST of this and every later read and save.
+    KvMachineSettings(const std::string& toolFolder, std::string_view machineFile,
+                      KvSubProgramRegistry* subPrograms);
 
     // The machine file of a path or machine name: its base name in the tool folder, ".mcn".
     static std::string MakeFilePath(const std::string& toolFolder, std::string_view pathOrName);

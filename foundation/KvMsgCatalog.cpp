@@ -18,7 +18,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // Line feeds and blanks come off the end; a blank right after "=" stays (it ends the key line's
 // "KEY = " with an empty value) and TABs stay for the value's own comment rule.
-std::string_view TrimLineEnd(std::string_view line) {
+std::string_view TrimCatalogLineEnd(std::string_view line) {
     std::size_t n = line.size();
     while (n > 0) {
         char c = line[n - 1];
@@ -83,7 +83,7 @@ void KvMsgCatalog::ReadLine(std::string_view line, int& group) {
         AppendText(line.substr(2));
         return;
     }
-    group = ParseLine(TrimLineEnd(line), group);
+    group = ParseLine(TrimCatalogLineEnd(line), group);
 }
 
 int KvMsgCatalog::ParseLine(std::string_view line, int group) {
@@ -171,13 +171,13 @@ std::string KvMsgCatalog::GetText(int group, int member) const {
 }
 
 bool IsMsgLoaded() {
-    const KvMsgCatalog* catalog = vq::Context().Find<KvMsgCatalog>();
-    return catalog && catalog->IsComplete();
+    const KvMsgSource* catalog = vq::Context().Find<KvMsgSource>();
+    return catalog && catalog->IsLoaded();
 }
 
 std::string GetMsgText(int group, int member) {
-    const KvMsgCatalog* catalog = vq::Context().Find<KvMsgCatalog>();
-    return catalog ? catalog->GetText(group, member) : "Msg Data Error";
+    const KvMsgSource* catalog = vq::Context().Find<KvMsgSource>();
+    return catalog ? catalog->Text(group, member) : "Msg Data Error";
 }
 
 std::string CopyMsgText(int group, int member, std::size_t bufferSize) {

@@ -18,9 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/KvMsgSource.h"
 #include "foundation/KvMsgTables.h"
 
-class KvMsgCatalog {
+class KvMsgCatalog : public KvMsgSource {
 public:
     static constexpr const char* kFileName = "Varnquil.mes";
 
@@ -49,6 +50,8 @@ public:
 
     // At least 10 known groups and 100 texts: the file counts as a catalogue.
     bool IsComplete() const { return segmentCount_ >= 10 && textCount_ >= 100; }
+    bool IsLoaded() const override { return IsComplete(); }
+    std::string Text(int group, int member) const override { return GetText(group, member); }
     int SegmentCount() const { return segmentCount_; }
     int TextCount() const { return textCount_; }
     // The path tried last by LoadFile.
@@ -69,7 +72,7 @@ private:
 // The catalogue of the application context is there and complete; sites use its texts only
 // then and their built-in texts otherwise.
 bool IsMsgLoaded();
-// KvMsgCatalog::GetText of the context's catalogue; "Msg Data Error" when there is none.
+// The text of the context's catalogue; "Msg Data Error" when there is none.
 std::string GetMsgText(int group, int member);
 inline std::string GetMsgText(MsgId id) {
     return GetMsgText(id.group, id.member);

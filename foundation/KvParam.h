@@ -35,6 +35,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvColumnKeys.h"
 #include "foundation/KvKeyTable.h"
+#include "foundation/KvPanelSettings.h"
 #include "foundation/KvToolRangeTable.h"
 #include "foundation/KvToolTable.h"
 
@@ -56,7 +57,7 @@ enum KvParamKeyFlag : unsigned {
     kParamSheetKey = 8,
 };
 
-class KvParam {
+class KvParam : public KvPanelSettings {
 public:
     static constexpr const char* kTitle = "Parameter File";
     static constexpr const char* kOverrideExtension = ".in2";
@@ -77,9 +78,13 @@ public:
     // Every default and nothing read (path empty).
     struct DefaultsOnly {};
     explicit KvParam(DefaultsOnly);
-    ~KvParam();
+    ~KvParam() override;
     KvParam(const KvParam&) = delete;
     KvParam& operator=(const KvParam&) = delete;
+
+    int ButtonFace() const override { return btnColor; }
+    int RunInFront() const override { return runFront; }
+    void SetRunInFront(int front) override { runFront = front; }
 
     // The plain keys in the order in which the file is written (the recent projects, written
     // last, are not among them).

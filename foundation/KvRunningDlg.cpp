@@ -2,7 +2,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgText.h"
-#include "foundation/KvParam.h"
+#include "foundation/KvPanelSettings.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 
@@ -25,7 +25,9 @@ const vq::DialogTemplate kTemplate{
 }  // namespace
 
 KvRunningDlg::KvRunningDlg(vq::Window* parent) : vq::Dialog(kTemplate, parent) {
-    if (const KvParam* settings = vq::Context().Find<KvParam>()) keepInFront_ = settings->runFront;
+    if (const auto* settings = vq::Context().Find<KvPanelSettings>()) {
+        keepInFront_ = settings->RunInFront();
+    }
     On(vq::Notify::Click, vq::IdCancel, [this] { OnBnClickedCancel(); });
     On(vq::Notify::Click, kKeepInFront, [this] { OnTopmost(); });
 }
@@ -91,7 +93,8 @@ void KvRunningDlg::OnBnClickedCancel() {
 
 void KvRunningDlg::OnTopmost() {
     ReadControls();
-    if (KvParam* settings = vq::Context().Find<KvParam>()) settings->runFront = keepInFront_;
+    if (auto* settings = vq::Context().Find<KvPanelSettings>())
+        settings->SetRunInFront(keepInFront_);
     ApplyTopmost();
 }
 

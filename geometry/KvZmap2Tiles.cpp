@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kNoHeight = -1000000.0f;
+constexpr float kNoTileHeight = -1000000.0f;
 
 // The cell index of a coordinate in cells, clamped to 0 .. count - 1 after widening by a cell
 // (down for the first cell, up for the last).
@@ -24,7 +24,7 @@ void KvZmap2::EnsureTiles() {
     tileNx_ = (header_.nx + kTileSize - 1) >> kTileShift;
     tileNy_ = (header_.ny + kTileSize - 1) >> kTileShift;
     const auto tiles = static_cast<std::size_t>(tileNx_) * static_cast<std::size_t>(tileNy_);
-    tileMax_.assign(tiles, kNoHeight);
+    tileMax_.assign(tiles, kNoTileHeight);
     tileLowered_.assign(tiles, 0);
     const float* heights = heights_.data();
     for (int iy = 0; iy < header_.ny; ++iy) {
@@ -43,7 +43,7 @@ void KvZmap2::EnsureTiles() {
 float KvZmap2::ReadTile(int tx, int ty) const {
     const int x0 = tx << kTileShift, y0 = ty << kTileShift;
     const int x1 = std::min(x0 + kTileSize, header_.nx), y1 = std::min(y0 + kTileSize, header_.ny);
-    float top = kNoHeight;
+    float top = kNoTileHeight;
     for (int iy = y0; iy < y1; ++iy) {
         const float* cells = heights_.data() + Index(0, iy);
         for (int ix = x0; ix < x1; ++ix) top = std::max(top, cells[ix]);
@@ -52,7 +52,7 @@ float KvZmap2::ReadTile(int tx, int ty) const {
 }
 
 float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough) {
-    if (!HasGrid()) return kNoHeight;
+    if (!HasGrid()) return kNoTileHeight;
     const KvZmapHeader& h = header_;
     const double u0 = (std::min(x0, x1) - h.originX) / h.pitchX - 1.0;
     const double u1 = (std::max(x0, x1) - h.originX) / h.pitchX + 2.0;
@@ -64,10 +64,10 @@ float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough
 
 float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
     const KvZmapHeader& h = header_;
-    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoHeight;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoTileHeight;
     const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
     const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
-    float top = kNoHeight;
+    float top = kNoTileHeight;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
             const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;

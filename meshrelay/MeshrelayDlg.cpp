@@ -65,9 +65,12 @@ std::string DeleteHistoryText(int n) {
     return "NO.1～" + std::to_string(n) + " の履歴を消去しますか？";
 }
 
-MeshrelayDlg::MeshrelayDlg(MeshrelayServer& server, std::function<void()> minimize,
-                           vq::Window* owner)
-    : vq::Dialog(kTemplate, owner), server_(server), minimize_(std::move(minimize)) {
+MeshrelayDlg::MeshrelayDlg(MeshrelayServer& server, vq::TimerService& timers,
+                           std::function<void()> minimize, vq::Window* owner)
+    : vq::Dialog(kTemplate, owner),
+      server_(server),
+      minimize_(std::move(minimize)),
+      timers_(timers) {
     On(vq::Notify::Click, kWaitingView, [this] { OnViewChange(); });
     On(vq::Notify::Click, kHistoryView, [this] { OnViewChange(); });
     On(vq::Notify::Click, kDeleteHistory, [this] { OnDeleteHistory(); });
@@ -79,11 +82,7 @@ void MeshrelayDlg::OnInitDialog() {
     FillList(true, kWaiting);
     server_.SetChangeHandler([this] { FillList(false, kKeepView); });
     if (!server_.Start()) return;
-    timers_ = vq::Context().Find<vq::TimerService>();
-    if (timers_) {
-        timerId_ =
-            timers_->SetTimer(server_.Settings().interval * 1000, [this] { server_.Check(); });
-    }
+    timerId_ = timers_.SetTimer(server_.Settings().interval * 1000, [this] { server_.Check(); });
     if (minimize_) minimize_();
 }
 
@@ -127,7 +126,7 @@ void MeshrelayDlg::OnOK() {
 }
 
 void MeshrelayDlg::OnCancel() {
-    if (timers_ && timerId_) timers_->KillTimer(timerId_);
+    if (timerId_) timers_.KillTimer(timerId_);
     timerId_ = 0;
     server_.SetChangeHandler({});
     server_.Stop();

@@ -34,10 +34,10 @@ public:
     // The lists the list shows.
     enum View { kKeepView = 0, kWaiting = 1, kHistory = 2 };
 
-    // minimize: called once the server runs on its timer (the GUI host's window goes to its
-    // icon); none in tests.
-    explicit MeshrelayDlg(MeshrelayServer& server, std::function<void()> minimize = {},
-                          vq::Window* owner = nullptr);
+    // timers: the host's, which run the server's checks. minimize: called once the server runs
+    // on its timer (the GUI host's window goes to its icon); none in tests.
+    MeshrelayDlg(MeshrelayServer& server, vq::TimerService& timers,
+                 std::function<void()> minimize = {}, vq::Window* owner = nullptr);
 
     int CurrentView() const { return view_; }
 
@@ -56,7 +56,7 @@ private:
 
     MeshrelayServer& server_;
     std::function<void()> minimize_;
-    vq::TimerService* timers_ = nullptr;
+    vq::TimerService& timers_;
     int timerId_ = 0;
     int view_ = kWaiting;
 };

@@ -43,7 +43,7 @@ int main(int, char** argv) {
     MeshrelayServer server(vq::RunningProgramPath());
     vq::GuiHost& window = *host;
     // The window stays modeless, so that the menu with the about box works beside it.
-    MeshrelayDlg dialog(server, [&window] { window.Minimize(); });
+    MeshrelayDlg dialog(server, window.Timers(), [&window] { window.Minimize(); });
     const vq::Rect area = host->WorkArea();
     dialog.MoveTo(area.x, area.y);
     host->SetCloseHandler([&dialog] { dialog.UserCommand(vq::IdCancel); });

@@ -23,6 +23,5 @@ KvCoordPoint KvNCState::OffsetByWorkOffset(const KvSubSegment& piece) const {
 
 KvNCState& InstallNCState(vq::AppContext& context) {
     KvNCState& state = context.ProvideOwned<KvNCState>(std::make_unique<KvNCState>());
-    context.Provide<KvSubProgramRegistry>(&state.subPrograms);
     return state;
 }

@@ -3,8 +3,8 @@
 // The state the NC core keeps for the whole run rather than per program: the current work
 // offset that positions are shown and simulated with, the sub-program mode flag, the one
 // sub-program registry and the chain of nested sub-program calls being followed. The main
-// object installs one into the application context at start-up, which also makes the registry
-// the machine settings' sub-program list; the NC code gets it handed in (KvNCRunEnv,
+// object installs one into the application context at start-up and hands the registry to the
+// machine settings for their sub-program list; the NC code gets it handed in (KvNCRunEnv,
 // KvNCViewEnv):
 //
 //     KvNCState& nc = InstallNCState(context);
@@ -39,6 +39,6 @@ struct KvNCState {
     KvCoordPoint OffsetByWorkOffset(const KvSubSegment& piece) const;
 };
 
-// Creates the state, hands it to the context (which keeps it) and provides its registry as the
-// machine settings' KvSubProgramRegistry.
+// Creates the state and hands it to the context, which keeps it. Its registry is the machine
+// settings' KvSubProgramRegistry, handed to them by the owner of both.
 KvNCState& InstallNCState(vq::AppContext& context);

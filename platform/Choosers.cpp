@@ -1,36 +1,31 @@
 #include "platform/Choosers.h"
 
 #include "platform/AppContext.h"
-#include "platform/ColorChooserDialog.h"
-#include "platform/FileChooserDialog.h"
-#include "platform/FolderChooserDialog.h"
 
 namespace vq {
+
+// Without a chooser service there is no window to choose in (batch mode): the choice is
+// cancelled, as the user would have.
 
 std::vector<std::string> ChooseFiles(const FileChooserRequest& request) {
     if (ChooserService* service = Context().Find<ChooserService>()) {
         return service->ChooseFiles(request);
     }
-    FileChooserDialog dialog(request);
-    return dialog.DoModal() == IdOk ? dialog.Chosen() : std::vector<std::string>();
+    return {};
 }
 
 std::optional<std::string> ChooseFolder(const FolderChooserRequest& request) {
     if (ChooserService* service = Context().Find<ChooserService>()) {
         return service->ChooseFolder(request);
     }
-    FolderChooserDialog dialog(request);
-    if (dialog.DoModal() != IdOk) return std::nullopt;
-    return dialog.Chosen();
+    return std::nullopt;
 }
 
 std::optional<ColorRef> ChooseColor(const ColorChooserRequest& request) {
     if (ChooserService* service = Context().Find<ChooserService>()) {
         return service->ChooseColor(request);
     }
-    ColorChooserDialog dialog(request);
-    if (dialog.DoModal() != IdOk) return std::nullopt;
-    return dialog.Chosen();
+    return std::nullopt;
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Choosing files and folders. Callers ask through ChooseFiles and ChooseFolder; the application
-// context may hold a chooser service (tests hold the scripted one), and without one the
-// framework's own chooser dialogs run modally (in batch mode they end at once as cancelled).
+// Choosing files and folders. Callers ask through ChooseFiles and ChooseFolder, which the
+// application context's chooser service answers: the GUI host's framework dialogs
+// (FrameworkChoosers), the scripted one in tests. Without one (batch mode, no window) every choice
+// ends as cancelled.
 
 #include <deque>
 #include <functional>

@@ -54,8 +54,7 @@ std::vector<std::string> ButtonLabels(const MessageBoxRequest& request,
 }
 
 // The box takes the size its text, its buttons and its caption need in the font in use.
-DialogTemplate MakeTemplate(const MessageBoxRequest& request) {
-    TextMeasure& measure = CurrentTextMeasure();
+DialogTemplate MakeTemplate(const MessageBoxRequest& request, TextMeasure& measure) {
     const std::string text = WrapLines(ExpandTabs(request.text), WrapWidth(), measure);
     const TextExtent extent = measure.MeasureText(text, 0);
     // One pixel more than the widest line, so that no line wraps again where it is drawn.
@@ -140,8 +139,8 @@ std::string ExpandTabs(std::string_view text, int width) {
     return out;
 }
 
-MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request)
-    : Dialog(MakeTemplate(request)), type_(request.type) {
+MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, TextMeasure& measure)
+    : Dialog(MakeTemplate(request, measure)), type_(request.type) {
     for (int answer : ButtonAnswers(type_)) {
         On(Notify::Click, answer, [this, answer] { EndDialog(answer); });
     }
@@ -162,7 +161,7 @@ void MessageBoxDialog::OnCancel() {
 int DialogMessageService::Show(const MessageBoxRequest& request) {
     MessageBoxRequest shown = request;
     if (shown.caption.empty()) shown.caption = defaultCaption_;
-    MessageBoxDialog box(shown);
+    MessageBoxDialog box(shown, measure_);
     const int answer = box.DoModal();
     // A box that could not be shown takes its default answer, as in batch mode.
     const std::vector<int> answers = ButtonAnswers(request.type);

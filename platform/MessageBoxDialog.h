@@ -13,6 +13,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/MessageService.h"
+#include "platform/TextMeasure.h"
 
 namespace vq {
 
@@ -26,7 +27,8 @@ public:
     // Buttons carry the answer they give as their id (IdOk, IdYes, ...).
     enum ControlId { kIcon = 1001, kText = 1002 };
 
-    explicit MessageBoxDialog(const MessageBoxRequest& request);
+    // The box is sized to its text with the measure.
+    MessageBoxDialog(const MessageBoxRequest& request, TextMeasure& measure);
 
 protected:
     void OnInitDialog() override;
@@ -41,10 +43,13 @@ private:
 // caption of its own shows the default caption (the main window's title).
 class DialogMessageService : public MessageService {
 public:
+    // The boxes are sized with the measure (the host's font).
+    explicit DialogMessageService(TextMeasure& measure) : measure_(measure) {}
     int Show(const MessageBoxRequest& request) override;
     void SetDefaultCaption(std::string caption) { defaultCaption_ = std::move(caption); }
 
 private:
+    TextMeasure& measure_;
     std::string defaultCaption_;
 };
 

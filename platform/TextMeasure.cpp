@@ -112,8 +112,7 @@ std::string WrapLines(std::string_view text, int width, TextMeasure& measure) {
     return out;
 }
 
-TextMeasure& CurrentTextMeasure() {
-    if (TextMeasure* measure = Context().Find<TextMeasure>()) return *measure;
+TextMeasure& Cp932TextMeasure() {
     static ByteCountMeasure bytes;
     return bytes;
 }

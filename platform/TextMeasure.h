@@ -1,9 +1,10 @@
 #pragma once
 
 // How large texts come out in the dialog font: what a dialog that sizes itself to its text (a
-// message box) asks before it builds its template. The GUI host provides the measure of the font
-// it draws with; without a host (batch runs, tests of dialogs) a character is taken as wide as its
-// CP932 bytes times the half-width character, and lines are not wrapped.
+// message box) asks before it builds its template. The GUI host is the measure of the font it
+// draws with and hands itself to those that make such templates; without a host (batch runs,
+// tests of dialogs) a character is taken as wide as its CP932 bytes times the half-width
+// character (Cp932TextMeasure).
 
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ public:
     virtual int TitleWidth(std::string_view caption) = 0;
 };
 
-// The host's measure when one is installed in the context, else the CP932 byte count.
-TextMeasure& CurrentTextMeasure();
+// The measure without a host: the CP932 byte count.
+TextMeasure& Cp932TextMeasure();
 
 // The text with line feeds put in so that no line is wider than the width (pixels, measured
 // with the measure): after the last blank or path separator that lets the line fit, else

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 256u << 10;
+constexpr std::size_t kScanChunkBytes = 256u << 10;
 // Enough bytes to tell a comment, a CDATA section and an instruction apart ("<![CDATA[").
 constexpr std::size_t kLongestOpening = 9;
 // Far deeper than any sheet part nests.
@@ -58,8 +58,8 @@ bool XmlMarkupScanner::Fill() {
     buffer_.erase(0, pos_);
     pos_ = 0;
     const std::size_t had = buffer_.size();
-    buffer_.resize(had + kChunkBytes);
-    const std::size_t got = reader_.Read(buffer_.data() + had, kChunkBytes);
+    buffer_.resize(had + kScanChunkBytes);
+    const std::size_t got = reader_.Read(buffer_.data() + had, kScanChunkBytes);
     buffer_.resize(had + got);
     atEnd_ = got == 0;
     return !atEnd_;

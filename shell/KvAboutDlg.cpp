@@ -33,8 +33,9 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvAboutDlg::KvAboutDlg(const std::string& programPath, vq::Window* parent)
-    : KvDialogBase(kTemplate, parent) {
+KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
+                       vq::Window* parent)
+    : KvDialogBase(kTemplate, parent), documents_(documents) {
     KvVersionInfo info;
     int numbers[4] = {0, 0, 0, 0};
     if (info.Load(programPath)) {
@@ -68,6 +69,6 @@ void KvAboutDlg::OnSupportPage() {
 }
 
 void KvAboutDlg::OnAgreement() {
-    KvConfirmDlg agreement(true, this);
+    KvConfirmDlg agreement(true, documents_, this);
     RunModalChild(agreement);
 }

@@ -8,6 +8,8 @@
 
 #include "foundation/KvDialogBase.h"
 
+class KvDocumentOpener;
+
 class KvAboutDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 100;
@@ -25,7 +27,9 @@ public:
 
     // programPath: the program as it was started; its version block gives the numbers (0, 0,
     // 0, 0 and no copyright when it has none).
-    explicit KvAboutDlg(const std::string& programPath, vq::Window* parent = nullptr);
+    // The opener shows the text the agreement dialog saves.
+    KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
+               vq::Window* parent = nullptr);
 
     const std::string& VersionText() const { return version_; }
     const std::string& CopyrightText() const { return copyright_; }
@@ -38,6 +42,7 @@ private:
     void OnSupportPage();
     void OnAgreement();
 
+    KvDocumentOpener& documents_;
     std::string version_;
     std::string copyright_;
     std::string folder_;

@@ -33,8 +33,8 @@ void AcceptAgreement() {
     if (registry.Open(false)) registry.WriteInt(kValueName, kAgreementAccepted);
 }
 
-AgreementAnswer AskAgreement() {
-    KvConfirmDlg dialog(false);
+AgreementAnswer AskAgreement(KvDocumentOpener& documents) {
+    KvConfirmDlg dialog(false, documents);
     switch (dialog.DoModal()) {
         case vq::IdOk:
             return AgreementAnswer::kAccepted;

@@ -13,6 +13,9 @@ void AcceptAgreement();
 // The agreement as shown (built in).
 const char* AgreementText();
 
+class KvDocumentOpener;
+
 enum class AgreementAnswer { kAccepted, kLater, kDeclined };
-// Shows the agreement dialog and asks; "あとで確認" (later) stores nothing.
-AgreementAnswer AskAgreement();
+// Shows the agreement dialog and asks; "あとで確認" (later) stores nothing. The opener shows the
+// text the dialog saves.
+AgreementAnswer AskAgreement(KvDocumentOpener& documents);

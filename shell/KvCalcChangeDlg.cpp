@@ -52,21 +52,20 @@ constexpr int kListWidth = 100;
 
 // An edit or a list takes a fixed width; a captioned control as much as its caption needs in
 // the font in use.
-int WidthOf(const vq::ControlTemplate& c) {
+int WidthOf(const vq::ControlTemplate& c, vq::TextMeasure& measure) {
     if (c.kind == ControlKind::Edit) return kEditWidth;
     if (c.kind == ControlKind::DropList) return kListWidth;
     const int height = vq::DialogUnitsToPixels({0, 0, 0, kRowHeight}).height;
-    return vq::PixelsToDialogUnitsX(
-        vq::CurrentTextMeasure().ControlWidth(c.kind, c.caption, height));
+    return vq::PixelsToDialogUnitsX(measure.ControlWidth(c.kind, c.caption, height));
 }
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate MakeTemplate(vq::TextMeasure& measure) {
     vq::DialogTemplate t{C::kTemplateId, "計算パラメータ一括変更", 280, 504, {}};
     int y = 7;
     auto row = [&](std::vector<vq::ControlTemplate> cells) {
         int x = 7;
         for (vq::ControlTemplate& c : cells) {
-            const int w = WidthOf(c);
+            const int w = WidthOf(c, measure);
             const int h = c.kind == ControlKind::DropList ? 80 : kRowHeight;
             c.rect = {x, y, w, h};
             x += w + kGap;
@@ -157,8 +156,9 @@ void KvCalcChangeBtn::Toggle() {
     SetFlag(1 - flag);
 }
 
-KvCalcChangeDlg::KvCalcChangeDlg(int selectionMode, KvProject* project, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), selectionMode_(selectionMode), project_(project) {
+KvCalcChangeDlg::KvCalcChangeDlg(int selectionMode, KvProject* project, vq::TextMeasure& measure,
+                                 vq::Window* parent)
+    : vq::Dialog(MakeTemplate(measure), parent), selectionMode_(selectionMode), project_(project) {
     for (std::size_t k = 0; k < buttons_.size(); ++k) {
         buttons_[k] = std::make_unique<KvCalcChangeBtn>();
         On(vq::Notify::Click, CalcChangeButtons()[k].id, [this, k] {

@@ -17,6 +17,9 @@
 #include "shell/KvCalcSetDlg.h"
 
 class KvProject;
+namespace vq {
+class TextMeasure;
+}
 
 // A change button: its face is yellow while its flag is set.
 class KvCalcChangeBtn : public KvColorButton {
@@ -48,7 +51,9 @@ public:
     };
 
     // project: the steps "一括変更" writes into (null in selection mode).
-    KvCalcChangeDlg(int selectionMode, KvProject* project, vq::Window* parent = nullptr);
+    // The measure sizes the captioned controls to their captions in the font in use.
+    KvCalcChangeDlg(int selectionMode, KvProject* project, vq::TextMeasure& measure,
+                    vq::Window* parent = nullptr);
 
     void LoadData(const KvCalcSetData& block);
     void SetChangeFlags(const KvCalcChangeFlags& flags);

@@ -139,34 +139,25 @@ bool CanRead(const std::string& path) {
 
 }  // namespace
 
-// The main object's services with the report buttons coloured by the panel.
+// The error list's and the view's services with the report buttons coloured by the panel.
 class KvCalcDlg::RunShell : public KvCalcRunShellServices {
 public:
-    explicit RunShell(KvCalcDlg& dialog)
-        : dialog_(dialog), inner_(vq::Context().Find<KvCalcRunShellServices>()) {}
+    RunShell(KvCalcDlg& dialog, KvCalcRunShellServices& inner) : dialog_(dialog), inner_(inner) {}
 
-    void OpenWorkFile(const std::string& path) override {
-        if (inner_) inner_->OpenWorkFile(path);
-    }
+    void OpenWorkFile(const std::string& path) override { inner_.OpenWorkFile(path); }
     void SetReportButtonColor(unsigned text, unsigned face) override {
         dialog_.SetReportButtonColor(text, face);
     }
-    void SetToolMode(int bit, int on) override {
-        if (inner_) inner_->SetToolMode(bit, on);
-    }
-    void SetNcMode(int mode) override {
-        if (inner_) inner_->SetNcMode(mode);
-    }
-    void ClearErrors() override {
-        if (inner_) inner_->ClearErrors();
-    }
+    void SetToolMode(int bit, int on) override { inner_.SetToolMode(bit, on); }
+    void SetNcMode(int mode) override { inner_.SetNcMode(mode); }
+    void ClearErrors() override { inner_.ClearErrors(); }
     void SaveErrorList(const std::string& projectPath) override {
-        if (inner_) inner_->SaveErrorList(projectPath);
+        inner_.SaveErrorList(projectPath);
     }
 
 private:
     KvCalcDlg& dialog_;
-    KvCalcRunShellServices* inner_;
+    KvCalcRunShellServices& inner_;
 };
 
 // The panel's progress window as the run drives it.
@@ -207,9 +198,9 @@ KvCalcDlg::KvCalcDlg(KvCalcDlgEnv env, vq::Window* parent)
     : KvDialogBase(CalcTemplate(), parent),
       env_(env),
       progress_(this),
-      toolPicker_(env.settings, KvLibraryPlace{vq::Context().Find<KvToolProjectServices>(),
-                                               env.settings.toolFolder}),
-      calcTool_(env.machine, this) {
+      toolPicker_(env.settings, env.toolWindow,
+                  KvLibraryPlace{&env.project, env.settings.toolFolder}),
+      calcTool_(env.machine, env.project, &toolPicker_, this) {
     calcFlags_.fill(1);
     Command(vq::IdOk, &KvCalcDlg::OnStart);
     Command(kReport, &KvCalcDlg::OnReport);
@@ -728,7 +719,7 @@ void KvCalcDlg::OnStart() {
 
 KvCalcRunResult KvCalcDlg::RunCalculation() {
     KvBusyGate::Hold hold(env_.gate);
-    RunShell shell(*this);
+    RunShell shell(*this, env_.viewRun);
     RunProgress progress(progress_);
     RunToolPicker picker(toolPicker_);
     return env_.starter->StartRun(

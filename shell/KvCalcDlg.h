@@ -44,6 +44,13 @@ struct KvCalcDlgEnv {
     // The machine panel, where the tool-changer review registers its table.
     KvMachineDlg& machine;
     KvBusyGate& gate;
+    // The project whose tool and machine files the tool picker and the tool-changer review use.
+    const KvToolProjectServices& project;
+    // What the tool picker's pages reach of the shell.
+    KvToolWindowEnv toolWindow;
+    // The error list and the view as a run reaches them; the panel colours its own report
+    // buttons.
+    KvCalcRunShellServices& viewRun;
     // The tool library the compensation recompute looks tools up in.
     KvToolLibrary* tools = nullptr;
     KvCalcDlgPanels* panels = nullptr;
@@ -146,6 +153,8 @@ public:
     KvRunningDlg& ProgressDialog() { return progress_; }
     KvCalcTool& ToolChangerDialog() { return calcTool_; }
     KvToolDlg2& ToolPicker() { return toolPicker_; }
+    // The error list and the view as the panel's runs reach them.
+    KvCalcRunShellServices& RunServices() const { return env_.viewRun; }
     // Set by the wizard around its call of OnStart.
     int wizardRun = 0;
 

@@ -6,8 +6,12 @@
 #include "shell/KvCalcChangeDlg.h"
 #include "shell/KvHeadDlg.h"
 
-KvCalcEditors::KvCalcEditors(KvParam& settings, std::function<void(KvNCData&)> redisplay)
-    : redisplay_(std::move(redisplay)), editor_(settings, this), common_(settings) {}
+KvCalcEditors::KvCalcEditors(KvParam& settings, std::function<void(KvNCData&)> redisplay,
+                             vq::TextMeasure& measure)
+    : redisplay_(std::move(redisplay)),
+      measure_(measure),
+      editor_(settings, this),
+      common_(settings) {}
 
 void KvCalcEditors::EditStepParameters(KvProject& project, int step, KvDialogBase& owner) {
     if (step < 0 || step >= KvProject::kMaxProcesses) return;
@@ -47,7 +51,7 @@ void KvCalcEditors::RedisplayStep(KvNCData& step) {
 }
 
 void KvCalcEditors::BulkChange(const KvCalcSetData& block) {
-    KvCalcChangeDlg dlg(0, project_);
+    KvCalcChangeDlg dlg(0, project_, measure_);
     dlg.LoadData(block);
     dlg.DoModal();
 }

@@ -15,13 +15,18 @@
 #include "tooling/KvToolSetDlg.h"
 
 class KvParam;
+namespace vq {
+class TextMeasure;
+}
 class KvProject;
 class KvDialogBase;
 
 class KvCalcEditors : public KvToolCalcParamEditor, private KvCalcSetServices {
 public:
-    // redisplay: rebuilds and redraws a step's display after "再表示" (may be empty).
-    KvCalcEditors(KvParam& settings, std::function<void(KvNCData&)> redisplay);
+    // redisplay: rebuilds and redraws a step's display after "再表示" (may be empty); measure:
+    // the font in use, which the bulk change sizes its controls with.
+    KvCalcEditors(KvParam& settings, std::function<void(KvNCData&)> redisplay,
+                  vq::TextMeasure& measure);
 
     KvCalcSetDlg& Editor() { return editor_; }
     // The library the editor's "工具に登録" stores into.
@@ -43,6 +48,7 @@ private:
     void BulkChange(const KvCalcSetData& block) override;
 
     std::function<void(KvNCData&)> redisplay_;
+    vq::TextMeasure& measure_;
     KvProject* project_ = nullptr;
     KvCalcSetDlg editor_;
     KvCalcCommonDlg common_;

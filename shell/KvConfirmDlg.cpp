@@ -41,8 +41,11 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvConfirmDlg::KvConfirmDlg(bool viewOnly, vq::Window* parent)
-    : vq::Dialog(kTemplate, parent), viewOnly_(viewOnly), text_(AgreementText()) {
+KvConfirmDlg::KvConfirmDlg(bool viewOnly, KvDocumentOpener& documents, vq::Window* parent)
+    : vq::Dialog(kTemplate, parent),
+      viewOnly_(viewOnly),
+      documents_(documents),
+      text_(AgreementText()) {
     On(vq::Notify::Click, vq::IdOk, [this] { EndDialog(vq::IdOk); });
     On(vq::Notify::Click, kDecline, [this] { EndDialog(kDecline); });
     On(vq::Notify::Click, kClose, [this] { EndDialog(vq::IdOk); });
@@ -73,7 +76,7 @@ void KvConfirmDlg::OnSaveText() {
     const int answer =
         vq::ShowMessage(FormatMsgWith(MsgOf("FILE-MSG", "CREATE-FILE-OPEN"), kCreatedText, {path}),
                         vq::MbOkCancel | vq::MbIconQuestion);
-    if (answer == vq::IdOk && !OpenDocument(path)) {
+    if (answer == vq::IdOk && !documents_.Open(path)) {
         vq::ShowMessage(FormatText(kCannotOpenText, {path}));
     }
 }

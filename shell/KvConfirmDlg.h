@@ -7,12 +7,15 @@
 
 #include "platform/Dialog.h"
 
+class KvDocumentOpener;
+
 class KvConfirmDlg : public vq::Dialog {
 public:
     static constexpr int kTemplateId = 242;
     enum ControlId { kText = 2059, kDecline = 2035, kClose = 1162, kSaveText = 1904 };
 
-    explicit KvConfirmDlg(bool viewOnly, vq::Window* parent = nullptr);
+    // The opener shows the saved text.
+    KvConfirmDlg(bool viewOnly, KvDocumentOpener& documents, vq::Window* parent = nullptr);
 
     // The agreement on show: the built-in text.
     const std::string& Text() const { return text_; }
@@ -26,5 +29,6 @@ private:
     void OnSaveText();
 
     bool viewOnly_;
+    KvDocumentOpener& documents_;
     std::string text_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // Opening a document for the user (the manual, a saved text) in the program the desktop has for
-// it: the desktop's opener is started from an argument vector and left running, never through a
-// shell, so no file name can change what is run. Tests provide their own opener in the context.
+// it. The main object owns the desktop's opener and hands it to the dialogs that open documents;
+// tests hand them a recorder.
 
 #include <string>
 
@@ -13,6 +13,10 @@ public:
     virtual bool Open(const std::string& path) = 0;
 };
 
-// The context's opener when one is provided, else the desktop's (xdg-open). False when neither
-// could take the document.
-bool OpenDocument(const std::string& path);
+// The desktop's opener (xdg-open), started from an argument vector and left running, never
+// through a shell, so no file name can change what is run. False when there is none or it
+// could not be started.
+class KvDesktopOpener final : public KvDocumentOpener {
+public:
+    bool Open(const std::string& path) override;
+};

@@ -8,10 +8,12 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "platform/TextMeasure.h"
 #include "project/KvModelConverter.h"
 #include "shell/KvAboutDlg.h"
 #include "shell/KvCalcDlg.h"
@@ -240,39 +242,39 @@ KvGLMenu::~KvGLMenu() {
     main_.RegisterFileHandler(".IGS", nullptr);
     main_.SetCalcPanel(nullptr);
     main_.SetParameterEditor(nullptr);
-    vq::AppContext& context = vq::Context();
-    if (context.Find<KvToolCalcParamEditor>() == calcEditors_.get()) {
-        context.Provide<KvToolCalcParamEditor>(nullptr);
-    }
-    KvCalcDlg* calc = CalcPanel();
-    if (calc && context.Find<KvToolPicker>() == &calc->ToolPicker()) {
-        context.Provide<KvToolPicker>(nullptr);
-    }
+    main_.SetToolWindow(nullptr);
 }
 
 void KvGLMenu::CreatePanels() {
-    auto machine = std::make_unique<KvMachineDlg>(settings_);
+    auto machine = std::make_unique<KvMachineDlg>(
+        settings_,
+        KvMachineDlgEnv{.heads = headNames_.get(), .subPrograms = &main_.NCState().subPrograms});
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();
     CreateProjectNewPanel();
     CreateModelPanel();
-    InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath));
+    InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);
+    // Before the calculation panel, whose runs add their errors to the list.
+    errorServices_ = std::make_unique<ErrorServices>(*this, main_.ViewRun());
     calcPanels_ = std::make_unique<CalcPanels>(*this);
     calcEditors_ = std::make_unique<KvCalcEditors>(
-        settings_, [this](KvNCData& step) { main_.RedisplayStep(step); });
+        settings_, [this](KvNCData& step) { main_.RedisplayStep(step); },
+        env_.textMeasure ? *env_.textMeasure : vq::Cp932TextMeasure());
     calcEditors_->SetToolLibrary(&main_.Tools());
-    // The tool dialog edits a tool's calculation block with the same editor, and NC programs
-    // loaded with defaults take its working copy.
-    vq::Context().Provide<KvToolCalcParamEditor>(calcEditors_.get());
+    // The tool dialog edits a tool's calculation block with the same editor (ToolWindowEnv), and
+    // NC programs loaded with defaults take its working copy.
     main_.SetParameterEditor(&calcEditors_->Editor());
     compactOwner_ = std::make_unique<CompactOwner>(*this);
     InstallPanel(KvPanel::kCalc, std::make_unique<KvCalcDlg>(KvCalcDlgEnv{
                                      .settings = settings_,
                                      .machine = machineDlg,
                                      .gate = main_.BusyGate(),
+                                     .project = main_.Project(),
+                                     .toolWindow = ToolWindowEnv(),
+                                     .viewRun = *errorServices_,
                                      .tools = &main_.Tools(),
                                      .panels = calcPanels_.get(),
                                      .shell = calcShell_.get(),
@@ -280,12 +282,16 @@ void KvGLMenu::CreatePanels() {
                                  }));
     // The tool-changer pages of the machine panel and of the calculation panel name their
     // pockets' tools with the calculation panel's picker.
-    vq::Context().Provide<KvToolPicker>(&CalcPanel()->ToolPicker());
+    machineDlg.SetToolPicker(&CalcPanel()->ToolPicker());
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
     CreateOnOffPanel();
     CreateEnvironmentPanel();
     CreateGraphPanels();
+}
+
+KvDocumentOpener& KvGLMenu::Documents() const {
+    return env_.documents ? *env_.documents : main_.DocumentOpener();
 }
 
 KvCalcDlg* KvGLMenu::CalcPanel() const {
@@ -558,7 +564,7 @@ int KvGLMenu::ShowHelp() {
         vq::ShowMessage(MsgText(MsgOf("FILE-MSG", "NO-HELP"), kNoHelpText));
         return 0;
     }
-    if (OpenDocument(path)) return 1;
+    if (Documents().Open(path)) return 1;
     vq::ShowMessage(FormatText(kCannotOpenText, {path}));
     return 0;
 }

@@ -24,6 +24,10 @@ class KvCalcDlg;
 class KvCalcEditors;
 class KvCalcMiniDlg;
 class KvDisplayState;
+namespace vq {
+class TextMeasure;
+}
+class KvDocumentOpener;
 class KvOnOffDlg;
 class KvGraphDlg;
 class KvModelConverter;
@@ -39,6 +43,7 @@ class KvZMapSTLDlg;
 class VarnquilCalcShell;
 class VarnquilGL;
 struct KvToolSelectRequest;
+struct KvToolWindowEnv;
 
 enum class KvPanel {
     kEnvironment,
@@ -80,6 +85,11 @@ struct KvGLMenuEnv {
     std::function<bool(int slot, int index)> markProgramLine;
     std::function<void(const std::array<double, 3>& from, const std::array<double, 3>& to)>
         markSegment;
+    // Opens the manual and the agreement's saved text; none: the main object's (the desktop's).
+    KvDocumentOpener* documents = nullptr;
+    // The font the panels are drawn with, which dialogs sized to their captions measure with
+    // (the GUI host); none: the CP932 byte widths of a run without a window.
+    vq::TextMeasure* textMeasure = nullptr;
 };
 
 class KvGLMenu {
@@ -153,6 +163,7 @@ private:
     bool Available(const CommandRow& row) const;
     void ActivateSlot(KvPanel slot);
     void FocusMainWindow();
+    KvDocumentOpener& Documents() const;
     void CreatePanels();
     // Load graph and error list (KvGLMenuGraph.cpp): what the panels reach of the main object.
     class GraphServices;
@@ -196,7 +207,14 @@ private:
     KvParam& settings_;
     KvGLMenuEnv env_;
     std::function<bool()> busy_;
-    // Before the panels: the calculation panel keeps references to them to its end.
+    // Before the panels: the panels keep references to them to their end.
+    // What the tool pages (the tool window's and the picker's) ask of the shell.
+    class ToolServices;
+    std::unique_ptr<ToolServices> toolServices_;
+    // The head names the machine panel and the head dialog offer: the holders of the library the
+    // tool window edits.
+    class HeadNames;
+    std::unique_ptr<HeadNames> headNames_;
     std::unique_ptr<VarnquilCalcShell> calcShell_;
     std::unique_ptr<CalcPanels> calcPanels_;
     // The parameter dialogs of the calculation panel; also the tool dialog's block editor.
@@ -229,17 +247,12 @@ private:
     int placeX_ = 0;
     vq::Rect placeArea_;
 
-    // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use, and what the
-    // tool pages (its own and the picker's) ask of the shell, from the start.
-    class ToolServices;
+    // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use.
+    // What the tool window and the calculation panel's tool picker are handed of the shell.
+    KvToolWindowEnv ToolWindowEnv() const;
     KvToolDlg& ToolWindow();
     void OnTools(int command);
     void SelectToolForStep(const KvToolSelectRequest& request);
-    std::unique_ptr<ToolServices> toolServices_;
-    // The head names the machine panel and the head dialog offer: the holders of the library the
-    // tool window edits. Offered from the start, since the window is always at hand.
-    class HeadNames;
-    std::unique_ptr<HeadNames> headNames_;
     std::vector<std::string> HolderNames() const;
     // Where the tool preview stands when the window is made: the opened project's start.
     std::array<double, 3> toolStart_{};

@@ -90,20 +90,14 @@ std::string KvGLMenu::GraphServices::OptimizeProcess(int process, KvNCData&) {
 
 // The error list's services.
 
-KvGLMenu::ErrorServices::ErrorServices(KvGLMenu& menu)
-    : menu_(menu),
-      inner_(vq::Context().Find<KvCalcRunShellServices>()),
-      previousList_(vq::Context().Find<KvNCErrorList>()) {
+KvGLMenu::ErrorServices::ErrorServices(KvGLMenu& menu, KvCalcRunShellServices& viewRun)
+    : menu_(menu), inner_(viewRun), previousList_(vq::Context().Find<KvNCErrorList>()) {
     vq::Context().Provide<KvNCErrorList>(this);
-    vq::Context().Provide<KvCalcRunShellServices>(this);
 }
 
 KvGLMenu::ErrorServices::~ErrorServices() {
     if (vq::Context().Find<KvNCErrorList>() == this) {
         vq::Context().Provide<KvNCErrorList>(previousList_);
-    }
-    if (vq::Context().Find<KvCalcRunShellServices>() == this) {
-        vq::Context().Provide<KvCalcRunShellServices>(inner_);
     }
 }
 
@@ -170,30 +164,30 @@ void KvGLMenu::ErrorServices::SaveErrorList(const std::string&) {
 }
 
 void KvGLMenu::ErrorServices::OpenWorkFile(const std::string& path) {
-    if (inner_) inner_->OpenWorkFile(path);
+    inner_.OpenWorkFile(path);
 }
 
 void KvGLMenu::ErrorServices::SetReportButtonColor(unsigned color1, unsigned color2) {
-    if (inner_) inner_->SetReportButtonColor(color1, color2);
+    inner_.SetReportButtonColor(color1, color2);
 }
 
 void KvGLMenu::ErrorServices::SetToolMode(int bit, int on) {
-    if (inner_) inner_->SetToolMode(bit, on);
+    inner_.SetToolMode(bit, on);
 }
 
 void KvGLMenu::ErrorServices::SetNcMode(int mode) {
-    if (inner_) inner_->SetNcMode(mode);
+    inner_.SetNcMode(mode);
 }
 
 // The dialog manager's side.
 
 void KvGLMenu::CreateGraphPanels() {
     graphServices_ = std::make_unique<GraphServices>(*this);
-    errorServices_ = std::make_unique<ErrorServices>(*this);
     InstallPanel(KvPanel::kGraph,
                  std::make_unique<KvGraphDlg>(*graphServices_, settings_.graphSmooth,
                                               static_cast<vq::ColorRef>(settings_.btnColor)));
-    InstallPanel(KvPanel::kNCError, std::make_unique<KvNCErrorDlg>(*errorServices_));
+    InstallPanel(KvPanel::kNCError,
+                 std::make_unique<KvNCErrorDlg>(*errorServices_, &main_.Holders().PartNames()));
 }
 
 KvGraphDlg* KvGLMenu::GraphPanel() const {

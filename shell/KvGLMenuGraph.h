@@ -45,13 +45,13 @@ private:
 
 // The error list's view of the project and the 3-D window; and the list as the calculation run
 // sees it: every error of the run's report is added, the run empties it first and saves it
-// beside its report at the end. What else the run asks of the shell goes to the service that
-// was in the context before. Both services are provided in the context while this lives.
+// beside its report at the end. What else the run asks of the shell goes on to the main object's
+// view side. The list is provided in the context while this lives.
 class KvGLMenu::ErrorServices : public KvNCErrorDlgServices,
                                 public KvNCErrorList,
                                 public KvCalcRunShellServices {
 public:
-    explicit ErrorServices(KvGLMenu& menu);
+    ErrorServices(KvGLMenu& menu, KvCalcRunShellServices& viewRun);
     ~ErrorServices() override;
     ErrorServices(const ErrorServices&) = delete;
     ErrorServices& operator=(const ErrorServices&) = delete;
@@ -78,6 +78,6 @@ private:
     void ShowErrorTool(const KvNCErrorItem& item);
 
     KvGLMenu& menu_;
-    KvCalcRunShellServices* inner_;
+    KvCalcRunShellServices& inner_;
     KvNCErrorList* previousList_;
 };

@@ -8,20 +8,13 @@
 #include "project/KvProject.h"
 #include "shell/KvCalcDlg.h"
 #include "shell/KvCalcDlgServices.h"
+#include "shell/KvCalcEditors.h"
 #include "shell/KvDisplayState.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvOnOffDlg.h"
 #include "shell/VarnquilGL.h"
 
-KvGLMenu::HeadNames::HeadNames(KvGLMenu& menu) : menu_(menu) {
-    vq::Context().Provide<KvHolderNameSource>(this);
-}
-
-KvGLMenu::HeadNames::~HeadNames() {
-    if (vq::Context().Find<KvHolderNameSource>() == this) {
-        vq::Context().Provide<KvHolderNameSource>(nullptr);
-    }
-}
+KvGLMenu::HeadNames::HeadNames(KvGLMenu& menu) : menu_(menu) {}
 
 std::vector<std::string> KvGLMenu::HeadNames::HolderNames() const {
     return menu_.HolderNames();
@@ -38,8 +31,8 @@ KvToolDlg& KvGLMenu::ToolWindow() {
     // The window edits the main object's libraries, loaded from the same place, so the
     // calculation sees every change at once.
     auto window = std::make_unique<KvToolDlg>(
-        settings_, KvLibraryPlace{&main_.Project(), settings_.toolFolder}, main_.Tools(),
-        main_.Holders());
+        settings_, ToolWindowEnv(), KvLibraryPlace{&main_.Project(), settings_.toolFolder},
+        main_.Tools(), main_.Holders());
     KvToolDlg& made = *window;
     made.SetToolPosition(toolStart_[0], toolStart_[1], toolStart_[2], 0);
     InstallPanel(KvPanel::kTools, std::move(window));
@@ -72,19 +65,11 @@ void KvGLMenu::SelectToolForStep(const KvToolSelectRequest& request) {
     Activate(&window, true);
 }
 
-KvGLMenu::ToolServices::ToolServices(KvGLMenu& menu) : menu_(menu) {
-    vq::Context().Provide<KvToolWindowServices>(this);
-    vq::Context().Provide<KvToolShellServices>(this);
+KvToolWindowEnv KvGLMenu::ToolWindowEnv() const {
+    return {.shell = *toolServices_, .window = toolServices_.get(), .editor = calcEditors_.get()};
 }
 
-KvGLMenu::ToolServices::~ToolServices() {
-    vq::AppContext& context = vq::Context();
-    if (context.Find<KvToolWindowServices>() == this) {
-        context.Provide<KvToolWindowServices>(nullptr);
-    }
-    if (context.Find<KvToolShellServices>() == this) context.Provide<KvToolShellServices>(nullptr);
-    menu_.main_.SetToolWindow(nullptr);
-}
+KvGLMenu::ToolServices::ToolServices(KvGLMenu& menu) : menu_(menu) {}
 
 KvCalcSetData* KvGLMenu::ToolServices::GetProgramBlock(int slot) {
     if (slot < 0 || slot >= KvProject::kMaxProcesses) return nullptr;

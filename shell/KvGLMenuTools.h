@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tool window and its pages ask of the shell, answered by the dialog manager from the
-// main object's project, the view's display state and the panels. The object offers itself
-// through the application context while it lives.
+// main object's project, the view's display state and the panels. The manager hands it to the
+// tool window and to the calculation panel's tool picker when it makes them.
 
 #include <string>
 
@@ -14,7 +14,6 @@
 class KvGLMenu::ToolServices : public KvToolWindowServices, public KvToolShellServices {
 public:
     explicit ToolServices(KvGLMenu& menu);
-    ~ToolServices() override;
     ToolServices(const ToolServices&) = delete;
     ToolServices& operator=(const ToolServices&) = delete;
 
@@ -40,7 +39,6 @@ private:
 class KvGLMenu::HeadNames : public KvHolderNameSource {
 public:
     explicit HeadNames(KvGLMenu& menu);
-    ~HeadNames() override;
     HeadNames(const HeadNames&) = delete;
     HeadNames& operator=(const HeadNames&) = delete;
 

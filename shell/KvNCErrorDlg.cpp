@@ -40,8 +40,9 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvNCErrorDlg::KvNCErrorDlg(KvNCErrorDlgServices& services, vq::Window* parent)
-    : KvDialogBase(kTemplate, parent), services_(services) {
+KvNCErrorDlg::KvNCErrorDlg(KvNCErrorDlgServices& services, const KvHolderPartNames* partNames,
+                           vq::Window* parent)
+    : KvDialogBase(kTemplate, parent), services_(services), partNames_(partNames) {
     On(vq::Notify::Click, kPrevious, [this] {
         ReadControls();
         ShowError(number_ - 1);
@@ -97,7 +98,7 @@ int KvNCErrorDlg::ShowError(int n) {
     block_ = item.block + 1;
     const std::string file = services_.ProgramFileName(item.process);
     if (!file.empty()) file_ = file;
-    cause_ = GetErrorCauseText(static_cast<std::uint32_t>(item.code));
+    cause_ = GetErrorCauseText(static_cast<std::uint32_t>(item.code), partNames_);
     Refresh();
     services_.ShowErrorMove(item);
     return 1;

@@ -8,6 +8,8 @@
 #include "foundation/KvDialogBase.h"
 #include "shell/KvNCErrorItems.h"
 
+class KvHolderPartNames;
+
 // What the panel reaches outside itself; the shell implements it, tests hand in fakes.
 class KvNCErrorDlgServices {
 public:
@@ -35,7 +37,10 @@ public:
         kNext = 2368,
     };
 
-    explicit KvNCErrorDlg(KvNCErrorDlgServices& services, vq::Window* parent = nullptr);
+    // The holder part names word the interference of the parts (none: the part bits add
+    // nothing).
+    KvNCErrorDlg(KvNCErrorDlgServices& services, const KvHolderPartNames* partNames,
+                 vq::Window* parent = nullptr);
 
     KvNCErrorItems& Errors() { return errors_; }
 
@@ -55,6 +60,7 @@ private:
     void Refresh();
 
     KvNCErrorDlgServices& services_;
+    const KvHolderPartNames* partNames_;
     KvNCErrorItems errors_;
     int number_ = 1;
     int count_ = 0;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMaxShapes = 100;
 constexpr double kMinOffset = 0.001;
-constexpr char kProgressTitle[] = "CSV : 形状読み込み";
+constexpr char kShapeSetProgressTitle[] = "CSV : 形状読み込み";
 constexpr char kInterferenceText[] = "干渉面・変換";
 constexpr char kSavingText[] = "ファイル保存";
 constexpr char kNoOffsetMapText[] = "オフセット %s の形状が作成できません。\n[ %s ]";
@@ -122,7 +122,7 @@ int ShapeSet::Run() {
     const std::vector<std::string> stocks = FindFiles(folder_ + kStocks.pattern, kMaxShapes);
     KvRunningDlg& progress = panel_.Progress();
     if (!progress.IsCreated()) progress.Create();
-    progress.Show(0, kProgressTitle);
+    progress.Show(0, kShapeSetProgressTitle);
     progress.SetPos(0);
     // Without a registered material nothing is converted; the processes are still set.
     const bool done = registered_.empty() || (ConvertAll(kSurfaces, surfaces) && [this] {

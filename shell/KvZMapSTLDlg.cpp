@@ -19,7 +19,7 @@ using vq::ControlKind;
 using D = KvZMapSTLDlg;
 
 constexpr char kCaption[] = "STL ファイル変換";
-constexpr char kProgressTitle[] = "STL 変換";
+constexpr char kStlProgressTitle[] = "STL 変換";
 constexpr char kMeasuringText[] = "STL サイズ計算";
 constexpr char kMeasuredText[] = "STL サイズ計算 .... 終了";
 constexpr double kMaxGap = 1000;
@@ -192,7 +192,7 @@ int KvZMapSTLDlg::RunConverter(const std::string& model, std::string& stl, int s
 int KvZMapSTLDlg::OpenModelFile(const std::string& path, bool takeName) {
     const KvModelType type = DetectModelType(path);
     if (!progress_.IsCreated()) progress_.Create();
-    progress_.Show(1, MsgText(MsgOf("PROJECT-INFO-DLG", "TRANS-WORK"), kProgressTitle).c_str());
+    progress_.Show(1, MsgText(MsgOf("PROJECT-INFO-DLG", "TRANS-WORK"), kStlProgressTitle).c_str());
     std::string stl = path;
     if (type != kModelStl) {
         progress_.SetText(ConversionText(type));

@@ -100,16 +100,19 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     if (batch_) context_.batchMode = true;
 
     catalog_.LoadFile(base);
-    context_.Provide<KvMsgCatalog>(&catalog_);
+    context_.Provide<KvMsgSource>(&catalog_);
     // Dialogs relabel their controls from the catalogue when they open.
     context_.ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
-    context_.Provide<KvParam>(settings_.get());
+    context_.Provide<KvPanelSettings>(settings_.get());
     machine_.LoadFile(
         KvMachineSettings::MakeFilePath(settings_->toolFolder, settings_->machineFile));
     context_.Provide<KvMachineSettings>(&machine_);
     ncState_ = &InstallNCState(context_);
+    // From here on the machine's SUBPRO-LIST reaches the programs' registry (the start-up read
+    // above left it waiting).
+    machine_.general.SetSubProgramRegistry(&ncState_->subPrograms);
 
     maps_ = KvWorkMaps{&work_, &product_, &reference_, &variant_};
     // The conversion reaches the project only when a model is converted.
@@ -125,14 +128,11 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
-    context_.Provide<KvToolProjectServices>(project_.get());
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunMessages>(project_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
-    // The error list and the messages name the interfering holder parts with its names.
-    ProvideHolderLibrary(context_, &holders_);
 
     settings_->LoadToolTable();
     materials_.LoadDefaultFile(settings_->toolFolder);
@@ -149,24 +149,16 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
 
     // Hidden until NC loading has sub-program calls to map.
     subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms, *this);
-    if (!batch_) {
-        runShell_ = std::make_unique<ViewRunShell>(*this);
-        context_.Provide<KvCalcRunShellServices>(runShell_.get());
-    }
+    runShell_ = std::make_unique<ViewRunShell>(*this);
 }
 
 VarnquilGL::~VarnquilGL() {
-    if (runShell_ && context_.Find<KvCalcRunShellServices>() == runShell_.get()) {
-        context_.Provide<KvCalcRunShellServices>(nullptr);
-    }
-    ProvideHolderLibrary(context_, nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
     context_.Provide<KvCalcRunMessages>(nullptr);
     context_.Provide<KvNCProjectServices>(nullptr);
-    context_.Provide<KvToolProjectServices>(nullptr);
     context_.Provide<KvMachineSettings>(nullptr);
-    context_.Provide<KvParam>(nullptr);
-    context_.Provide<KvMsgCatalog>(nullptr);
+    context_.Provide<KvPanelSettings>(nullptr);
+    context_.Provide<KvMsgSource>(nullptr);
     context_.Provide<KvBusyGate>(nullptr);
 }
 

@@ -33,6 +33,7 @@
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
 #include "project/KvProjectServices.h"
+#include "shell/KvDocumentOpener.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 
@@ -199,6 +200,11 @@ public:
     // flag; the caller adds its window's parts.
     KvProjectCalcEnv CalculationEnv();
     KvNCState& NCState() { return *ncState_; }
+    // Opens documents in the program the desktop has for them.
+    KvDocumentOpener& DocumentOpener() { return documentOpener_; }
+    // The view's side of a calculation run (the optimised programs shown as each step ends, the
+    // work the run saved opened for display), which the panels pass the run's calls on to.
+    KvCalcRunShellServices& ViewRun() { return *runShell_; }
     KvSubProDlg& SubProgramDialog() { return *subProDlg_; }
     KvZmap2& WorkMap() { return work_; }
     // Held while a long operation pumps messages; the menu and the panels refuse their commands
@@ -250,6 +256,7 @@ private:
     VarnquilView* view_ = nullptr;
     std::map<std::string, FileHandler> handlers_;
     KvBusyGate busyGate_;
+    KvDesktopOpener documentOpener_;
     KvCalcDlg* calcPanel_ = nullptr;
     KvToolDlg* toolWindow_ = nullptr;
     VarnquilPanels* panels_ = nullptr;

@@ -25,7 +25,7 @@ bool CheckAgreement(VarnquilGL& main) {
         main.ExitProgram(1);
         return false;
     }
-    switch (AskAgreement()) {
+    switch (AskAgreement(main.DocumentOpener())) {
         case AgreementAnswer::kAccepted:
             AcceptAgreement();
             return true;

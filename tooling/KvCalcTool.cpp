@@ -41,8 +41,12 @@ std::string MachineFileName(const std::string& machineName) {
 
 }  // namespace
 
-KvCalcTool::KvCalcTool(KvMachineDlg& machine, vq::Window* parent)
-    : vq::Dialog(kTemplate, parent), machine_(machine), atcPage_(table_, kPockets) {
+KvCalcTool::KvCalcTool(KvMachineDlg& machine, const KvToolProjectServices& project,
+                       KvToolPicker* picker, vq::Window* parent)
+    : vq::Dialog(kTemplate, parent),
+      machine_(machine),
+      project_(project),
+      atcPage_(table_, kPockets, picker) {
     On(vq::Notify::Click, kRegisterMachine, [this] { OnRegisterMachine(); });
 }
 
@@ -70,9 +74,8 @@ void KvCalcTool::OnCancel() {
 }
 
 void KvCalcTool::OnRegisterMachine() {
-    const KvToolProjectServices* project = vq::Context().Find<KvToolProjectServices>();
     // The whole name: a cut one would name another machine.
-    const std::string fileName = project ? project->GetMachineFileName() : std::string();
+    const std::string fileName = project_.GetMachineFileName();
     if (fileName.size() < kExtensionLength) {
         vq::ShowMessage(kNoMachineText);
         return;

@@ -11,6 +11,7 @@
 #include "platform/Dialog.h"
 
 class KvMachineDlg;
+class KvToolProjectServices;
 
 class KvCalcTool : public vq::Dialog {
 public:
@@ -19,7 +20,10 @@ public:
     static constexpr int kPockets = 100;
     enum ControlId { kRegisterMachine = 2431 };
 
-    explicit KvCalcTool(KvMachineDlg& machine, vq::Window* parent = nullptr);
+    // The project names the machine the table is registered in; the picker names the pockets'
+    // tools.
+    KvCalcTool(KvMachineDlg& machine, const KvToolProjectServices& project, KvToolPicker* picker,
+               vq::Window* parent = nullptr);
 
     KvMachineATC& AtcPage() { return atcPage_; }
 
@@ -34,6 +38,7 @@ protected:
 
 private:
     KvMachineDlg& machine_;
+    const KvToolProjectServices& project_;
     KvAtcTable table_;
     KvMachineATC atcPage_;
 };

@@ -278,8 +278,3 @@ int KvHolderLibrary::CountUsed(int which) const {
     return static_cast<int>(std::count_if(sets_.begin(), sets_.end(),
                                           [](const KvHolderGroup& s) { return s.used != 0; }));
 }
-
-void ProvideHolderLibrary(vq::AppContext& context, KvHolderLibrary* library) {
-    context.Provide<KvHolderLibrary>(library);
-    context.Provide<KvHolderPartNames>(library ? &library->PartNames() : nullptr);
-}

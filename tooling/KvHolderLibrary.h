@@ -1,8 +1,7 @@
 #pragma once
 
 // All holders, holder sets and the ten part names of one holder file (.hld). The main object
-// owns the library of the run, which the tool window's holder page edits in place; it is
-// provided, with its part names, through the application context (ProvideHolderLibrary); the
+// owns the library of the run, which the tool window's holder page edits in place; the
 // calculation run asks it for the section rows of each step's holder or holder set, and the
 // error texts name the parts through it.
 //
@@ -34,9 +33,6 @@
 #include "tooling/KvHolderGroup.h"
 #include "tooling/KvPartNames.h"
 
-namespace vq {
-class AppContext;
-}
 struct KvLibraryPlace;
 class KvMeshSlicer;
 class KvSectionRows;
@@ -140,7 +136,3 @@ private:
     KvPartNames partNames_;
     std::string filePath_;
 };
-
-// Makes the library, and its part names for the error texts, the context's holder library;
-// null withdraws both.
-void ProvideHolderLibrary(vq::AppContext& context, KvHolderLibrary* library);

@@ -111,20 +111,21 @@ void AddSection(KvPolyTool& solid, const KvHolderSegment& row, double z, double 
 
 }  // namespace
 
-KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, bool readOnly,
-                               vq::Window* parent)
-    : KvHolderSetDlg(settings, nullptr, readOnly, parent) {
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env,
+                               const KvLibraryPlace& place, bool readOnly, vq::Window* parent)
+    : KvHolderSetDlg(settings, env, nullptr, readOnly, parent) {
     ReadHolderFile(place);
 }
 
-KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, KvHolderLibrary& library, bool readOnly,
-                               vq::Window* parent)
-    : KvHolderSetDlg(settings, &library, readOnly, parent) {}
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env,
+                               KvHolderLibrary& library, bool readOnly, vq::Window* parent)
+    : KvHolderSetDlg(settings, env, &library, readOnly, parent) {}
 
-KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, KvHolderLibrary* library, bool readOnly,
-                               vq::Window* parent)
+KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env,
+                               KvHolderLibrary* library, bool readOnly, vq::Window* parent)
     : KvDialogBase(MakeTemplate(), parent),
       settings_(settings),
+      env_(env),
       readOnly_(readOnly),
       library_(library ? *library : ownLibrary_) {
     On(vq::Notify::SelChange, kHolderList, [this] { OnHolderSelected(); });
@@ -370,7 +371,7 @@ void KvHolderSetDlg::AfterHolderStored() {
         list.EnsureVisible(selectedHolder_);
         SetFocusItem(kHolderList);
     }
-    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(1);
+    env_.shell.RefreshCalcDialogs(1);
     WriteControls();
 }
 
@@ -390,7 +391,7 @@ void KvHolderSetDlg::OnDelete() {
     }
     FillHolderList(false);
     sortState_ = 0;
-    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(1);
+    env_.shell.RefreshCalcDialogs(1);
     WriteControls();
 }
 

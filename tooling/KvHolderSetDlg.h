@@ -17,6 +17,7 @@
 #include "foundation/KvDialogBase.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolPreview.h"
+#include "tooling/KvToolShellServices.h"
 
 class KvParam;
 struct KvLibraryPlace;
@@ -60,11 +61,11 @@ public:
     enum RowEditMode { kRowView = 0, kRowEdit = 1, kRowAdd = 2 };
 
     // Reads the holder file of the place into the library.
-    KvHolderSetDlg(KvParam& settings, const KvLibraryPlace& place, bool readOnly,
-                   vq::Window* parent = nullptr);
+    KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env, const KvLibraryPlace& place,
+                   bool readOnly, vq::Window* parent = nullptr);
     // On a library that others read too (the program's one holder library), as it stands.
-    KvHolderSetDlg(KvParam& settings, KvHolderLibrary& library, bool readOnly,
-                   vq::Window* parent = nullptr);
+    KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvHolderLibrary& library,
+                   bool readOnly, vq::Window* parent = nullptr);
 
     KvHolderLibrary& Library() { return library_; }
     const KvHolderLibrary& Library() const { return library_; }
@@ -105,7 +106,8 @@ protected:
     void OnInitDialog() override;
 
 private:
-    KvHolderSetDlg(KvParam& settings, KvHolderLibrary* library, bool readOnly, vq::Window* parent);
+    KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvHolderLibrary* library,
+                   bool readOnly, vq::Window* parent);
 
     void OnHolderSelected();
     void OnRowSelected();
@@ -125,6 +127,7 @@ private:
     double Tolerance() const;
 
     KvParam& settings_;
+    KvToolWindowEnv env_;
     bool readOnly_;
     KvHolderLibrary ownLibrary_;
     KvHolderLibrary& library_;

@@ -37,10 +37,6 @@ const vq::DialogTemplate kTemplate{
         {T::kClose, ControlKind::PushButton, "閉じる", {383, 370, 60, 14}},
     }};
 
-KvToolWindowServices* Services() {
-    return vq::Context().Find<KvToolWindowServices>();
-}
-
 // In batch mode nobody can answer the holder-link questions: the batch service takes the
 // default answer without blocking, and this adds the answer to the log after each question.
 class AnswerLog : public vq::MessageService {
@@ -75,17 +71,17 @@ private:
 
 }  // namespace
 
-KvToolDlg::KvToolDlg(KvParam& settings, KvLibraryPlace place, KvToolLibrary& tools,
-                     KvHolderLibrary& holders, vq::Window* parent)
+KvToolDlg::KvToolDlg(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
+                     KvToolLibrary& tools, KvHolderLibrary& holders, vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       settings_(settings),
+      env_(env),
       place_(std::move(place)),
-      holderPage_(settings, holders, false, this),
+      holderPage_(settings, env, holders, false, this),
       setPage_(settings, this),
-      toolPage_(settings, tools, &holders, false, this) {
+      toolPage_(settings, env, tools, &holders, false, this) {
     setPage_.Attach(&holderPage_.Library(), &holderPage_.Preview());
-    auto headAngle = [](double angle) {
-        const KvToolWindowServices* services = Services();
+    auto headAngle = [services = env.window](double angle) {
         return services ? services->GetHeadAngle(angle) : angle;
     };
     holderPage_.SetHeadAngle(headAngle);
@@ -280,7 +276,7 @@ void KvToolDlg::SetPageAngles() {
 
 void KvToolDlg::OnRedisplay() {
     if (IsCreated() && !UpdateData(true)) return;
-    KvToolWindowServices* services = Services();
+    KvToolWindowServices* services = env_.window;
     int choice = currentTab_;
     if ((currentTab_ == kToolTab || holderPage_.EditedHolder().rows.empty()) &&
         slot_ != kOnOffDialog) {
@@ -357,7 +353,7 @@ void KvToolDlg::OnOK() {
     const int index = toolPage_.SelectedRowTool();
     KvToolRecord tool;
     if (index >= 0) tool.CopyFrom(toolPage_.Library().Tools()[index]);
-    KvToolWindowServices* services = Services();
+    KvToolWindowServices* services = env_.window;
     if (slot_ >= 0) {
         if (index < 0) {
             vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "NO-TOOL-SELECT")));
@@ -377,10 +373,13 @@ void KvToolDlg::OnOK() {
         if (index < 0) return;
         SelectTab(kToolTab);
         ShowToolHolder(0);
-        if (services) services->SetOnOffToolName(tool.name);
     }
+    const bool forOnOffPanel = slot_ == kOnOffDialog;
     EndDialog(vq::IdOk);
-    vq::Context().Get<KvToolShellServices>().ActivatePrevious();
+    env_.shell.ActivatePrevious();
+    // Only once the panel is back: becoming active reloads its page from the program, which
+    // would replace the chosen name.
+    if (forOnOffPanel && services) services->SetOnOffToolName(tool.name);
 }
 
 void KvToolDlg::OnCancel() {
@@ -389,13 +388,13 @@ void KvToolDlg::OnCancel() {
 
 void KvToolDlg::OnClose() {
     if (!CanLeavePanel()) return;
-    if (KvToolWindowServices* services = Services()) {
+    if (KvToolWindowServices* services = env_.window) {
         services->SetDisplayFlags(1, 0, 1, 0);
         services->Redraw();
     }
     SaveLibraries();
     EndDialog(vq::IdCancel);
-    vq::Context().Get<KvToolShellServices>().ActivatePrevious();
+    env_.shell.ActivatePrevious();
 }
 
 void KvToolDlg::SaveLibraries() {
@@ -407,7 +406,7 @@ void KvToolDlg::SaveLibraries() {
 int KvToolDlg::ShowPanel() {
     toolPage_.ClearMarkMode();
     status_[1].clear();
-    KvToolWindowServices* services = Services();
+    KvToolWindowServices* services = env_.window;
     if (slot_ >= 0 && services) {
         for (int k = 0; k < kPrograms; ++k) {
             savedVisibility_[k] = services->GetProgramVisible(k);
@@ -421,7 +420,7 @@ int KvToolDlg::ShowPanel() {
 }
 
 int KvToolDlg::HidePanel() {
-    KvToolWindowServices* services = Services();
+    KvToolWindowServices* services = env_.window;
     if (slot_ >= 0 && services) {
         for (int k = 0; k < kPrograms; ++k) services->SetProgramVisible(k, savedVisibility_[k]);
     }

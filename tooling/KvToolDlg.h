@@ -22,12 +22,13 @@
 #include "tooling/KvHolderSetDlg.h"
 #include "tooling/KvLibraryFiles.h"
 #include "tooling/KvToolSetDlg.h"
+#include "tooling/KvToolShellServices.h"
 
 class KvCalcSetData;
 class KvParam;
 
 // The project, the view and the shell as the tool window reaches them. The shell implements it
-// and provides it through the application context.
+// and hands it to the window in its KvToolWindowEnv.
 class KvToolWindowServices {
 public:
     virtual ~KvToolWindowServices() = default;
@@ -74,8 +75,8 @@ public:
 
     // Edits the libraries as they stand (loaded from the place) and checks the tools' holder
     // links.
-    KvToolDlg(KvParam& settings, KvLibraryPlace place, KvToolLibrary& tools,
-              KvHolderLibrary& holders, vq::Window* parent = nullptr);
+    KvToolDlg(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
+              KvToolLibrary& tools, KvHolderLibrary& holders, vq::Window* parent = nullptr);
 
     KvToolSetDlg& ToolPage() { return toolPage_; }
     KvHolderGrpDlg& SetPage() { return setPage_; }
@@ -138,6 +139,7 @@ private:
     void SetPageAngles();
 
     KvParam& settings_;
+    KvToolWindowEnv env_;
     KvLibraryPlace place_;
     KvHolderSetDlg holderPage_;
     KvHolderGrpDlg setPage_;

@@ -25,11 +25,12 @@ constexpr int kPageY = 35;
 
 }  // namespace
 
-KvToolDlg2::KvToolDlg2(KvParam& settings, KvLibraryPlace place, vq::Window* parent)
+KvToolDlg2::KvToolDlg2(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
+                       vq::Window* parent)
     : vq::Dialog(kTemplate, parent),
       place_(std::move(place)),
-      holderPage_(settings, place_, true, this),
-      toolPage_(settings, &holderPage_.Library(), true, this) {
+      holderPage_(settings, env, place_, true, this),
+      toolPage_(settings, env, &holderPage_.Library(), true, this) {
     toolPage_.Library().LoadToolFile(place_);
     On(vq::Notify::TabChange, kTabs, [this] { OnTabChange(); });
 }

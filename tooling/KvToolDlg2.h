@@ -26,7 +26,8 @@ public:
 
     // Reads the tool and holder files of the place (the current project, the settings'
     // TOOL-FOLDER).
-    KvToolDlg2(KvParam& settings, KvLibraryPlace place, vq::Window* parent = nullptr);
+    KvToolDlg2(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
+               vq::Window* parent = nullptr);
 
     // Reads both files again; with onlyIfChanged 1 only when the libraries were marked changed
     // since the last reload. Returns 1.

@@ -156,7 +156,7 @@ int KvToolDlg::MergeToolFile(const std::string& path, bool interactive) {
         if (dropped > 0) vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "LIMIT-TOOLNUM")));
         vq::ShowMessage(FormatMsg(MsgOf("TOOL-MSG", "ADD-TOOL"), {tools, holders, sets}));
     }
-    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(0);
+    env_.shell.RefreshCalcDialogs(0);
     return tools + holders + sets;
 }
 
@@ -306,7 +306,7 @@ int KvToolDlg::ImportToolCsv(const std::string& path) {
         if (toolPage_.IsCreated()) toolPage_.RefreshList();
         if (holderPage_.IsCreated()) holderPage_.RefreshLists();
         if (setPage_.IsCreated()) setPage_.RefreshLists();
-        vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(0);
+        env_.shell.RefreshCalcDialogs(0);
     }
     return imported;
 }

@@ -246,18 +246,19 @@ const std::array<const char*, 9>& KvToolSetDlg::TypeNames() {
     return kTypeNames;
 }
 
-KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bool readOnly,
-                           vq::Window* parent)
-    : KvToolSetDlg(settings, nullptr, holders, readOnly, parent) {}
-
-KvToolSetDlg::KvToolSetDlg(KvParam& settings, KvToolLibrary& library,
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env,
                            const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
-    : KvToolSetDlg(settings, &library, holders, readOnly, parent) {}
+    : KvToolSetDlg(settings, env, nullptr, holders, readOnly, parent) {}
 
-KvToolSetDlg::KvToolSetDlg(KvParam& settings, KvToolLibrary* library,
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary& library,
+                           const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
+    : KvToolSetDlg(settings, env, &library, holders, readOnly, parent) {}
+
+KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary* library,
                            const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
     : KvDialogBase(MakeTemplate(), parent),
       settings_(settings),
+      env_(env),
       holders_(holders),
       readOnly_(readOnly),
       library_(library ? *library : ownLibrary_),
@@ -501,7 +502,7 @@ bool KvToolSetDlg::SelectTool(const std::string& name) {
 }
 
 void KvToolSetDlg::RefreshCalcDialogs() {
-    vq::Context().Get<KvToolShellServices>().RefreshCalcDialogs(0);
+    env_.shell.RefreshCalcDialogs(0);
 }
 
 void KvToolSetDlg::OnItemChanged() {
@@ -663,7 +664,7 @@ void KvToolSetDlg::OnRenumber() {
 
 void KvToolSetDlg::OnCalcParams() {
     if (readOnly_) return;
-    auto* editor = vq::Context().Find<KvToolCalcParamEditor>();
+    KvToolCalcParamEditor* editor = env_.editor;
     if (editor == nullptr) return;
     const ModalChildScope modal(*this);
     if (!editor->EditToolBlock(edited_.calc, *this)) return;

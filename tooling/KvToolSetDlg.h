@@ -22,6 +22,7 @@
 #include "tooling/KvCutVolumeDlg.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolPreview.h"
+#include "tooling/KvToolShellServices.h"
 
 class KvHolderLibrary;
 class KvParam;
@@ -103,12 +104,12 @@ public:
     enum MarkMode { kMarkNone = 0, kMarkOn = 1, kMarkOff = 2 };
 
     // `holders` gives the names of the holder choice and may be null (no choice offered).
-    KvToolSetDlg(KvParam& settings, const KvHolderLibrary* holders, bool readOnly,
-                 vq::Window* parent = nullptr);
+    KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, const KvHolderLibrary* holders,
+                 bool readOnly, vq::Window* parent = nullptr);
     // The same on a library that others read too (the program's one tool library): what the
     // page stores there they see at once.
-    KvToolSetDlg(KvParam& settings, KvToolLibrary& library, const KvHolderLibrary* holders,
-                 bool readOnly, vq::Window* parent = nullptr);
+    KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary& library,
+                 const KvHolderLibrary* holders, bool readOnly, vq::Window* parent = nullptr);
 
     // The built-in names of the tool types 0 .. 8, as the type buttons and the list show them.
     static const std::array<const char*, 9>& TypeNames();
@@ -170,8 +171,8 @@ protected:
     void OnInitDialog() override;
 
 private:
-    KvToolSetDlg(KvParam& settings, KvToolLibrary* library, const KvHolderLibrary* holders,
-                 bool readOnly, vq::Window* parent);
+    KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary* library,
+                 const KvHolderLibrary* holders, bool readOnly, vq::Window* parent);
 
     void OnKillFocusSize();
     void OnItemChanged();
@@ -197,6 +198,7 @@ private:
     void ShowButtons();
 
     KvParam& settings_;
+    KvToolWindowEnv env_;
     const KvHolderLibrary* holders_;
     bool readOnly_;
     KvToolLibrary ownLibrary_;

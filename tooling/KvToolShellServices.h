@@ -1,7 +1,10 @@
 #pragma once
 
-// The shell's dialog manager and panels, as far as the pages of the tool window call them. The
-// shell implements it and hands it to the application context.
+// The shell's dialog manager and panels, as far as the pages of the tool window call them, and
+// what the tool window and the tool picker are handed of the shell when they are made.
+
+class KvToolWindowServices;
+class KvToolCalcParamEditor;
 
 class KvToolShellServices {
 public:
@@ -12,4 +15,15 @@ public:
     // Refreshes the rows of the calculation dialog and marks the tool picker changed; flag 1
     // also refills the holder choice of the tool list page.
     virtual void RefreshCalcDialogs(int flag) = 0;
+};
+
+// The shell as the tool window, the tool picker and their pages reach it.
+struct KvToolWindowEnv {
+    KvToolShellServices& shell;
+    // The project, the view and the panels as the tool window reaches them; none for the
+    // picker, which only names a tool.
+    KvToolWindowServices* window = nullptr;
+    // The calculation panel's parameter editor, which edits a tool's calculation block; none:
+    // the tool page offers no editing of it.
+    KvToolCalcParamEditor* editor = nullptr;
 };

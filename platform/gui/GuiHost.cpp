@@ -102,11 +102,11 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousHost_(context.Find<WindowHost>()),
       previousClipboard_(context.Find<ClipboardService>()),
       previousImages_(context.Find<PictureImageService>()),
-      previousMeasure_(context.Find<TextMeasure>()),
-      previousTimers_(context.Find<TimerService>()),
+      previousChoosers_(context.Find<ChooserService>()),
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
       previousDpi_(context.screenDpi),
+      messages_(*this),
       title_(options.title) {
     std::pair<int, std::string> snapshot{-1, {}};
     if (const char* request = std::getenv("VARNQUIL_GUI_SNAPSHOT")) {
@@ -129,8 +129,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.Provide<WindowHost>(this);
     context_.Provide<ClipboardService>(this);
     context_.Provide<PictureImageService>(this);
-    context_.Provide<TextMeasure>(this);
-    context_.Provide<TimerService>(&timers_);
+    context_.Provide<ChooserService>(&choosers_);
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
     context_.screenDpi = dpi_;
@@ -143,8 +142,7 @@ GuiHost::~GuiHost() {
     context_.Provide<WindowHost>(previousHost_);
     context_.Provide<ClipboardService>(previousClipboard_);
     context_.Provide<PictureImageService>(previousImages_);
-    context_.Provide<TextMeasure>(previousMeasure_);
-    context_.Provide<TimerService>(previousTimers_);
+    context_.Provide<ChooserService>(previousChoosers_);
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
     context_.screenDpi = previousDpi_;

@@ -24,10 +24,10 @@
 //     return host.Run();
 //
 // Constructing it installs the host in the context as the window host, the interactive message
-// service, the pump, the timers (ticking between frames that are not busy) and the screen's size
-// and resolution; the destructor puts back what was
-// there. The file and folder choosers need nothing: without a chooser service in the context the
-// framework's own dialogs run here.
+// service, the pump, the chooser service (the framework's chooser dialogs) and the screen's size
+// and resolution; the destructor puts back what was there. Its timers (ticking between frames
+// that are not busy) and its text measure are handed to those that need them (Timers(), the host
+// itself).
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/Clipboard.h"
+#include "platform/FrameworkChoosers.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/PictureImages.h"
 #include "platform/TextMeasure.h"
@@ -97,6 +98,8 @@ public:
     std::string PaneText(int pane) const;
     // Pixels at the right of the window kept free of the 3-D area, for the panels.
     void SetPanelColumn(int width);
+    // The host's timers, run by its loop.
+    TimerService& Timers() { return timers_; }
     // The main window's client area in pixels.
     Rect WindowArea() const;
     // Between the menu bar and the status bar, in window pixels.
@@ -230,12 +233,12 @@ private:
     WindowHost* previousHost_;
     ClipboardService* previousClipboard_;
     PictureImageService* previousImages_;
-    TextMeasure* previousMeasure_;
-    TimerService* previousTimers_;
+    ChooserService* previousChoosers_;
     int previousWidth_, previousHeight_, previousDpi_;
 
     DialogMessageService messages_;
     TimerQueue timers_;
+    FrameworkChoosers choosers_;
     std::unique_ptr<GlutWindow> glut_;
     std::unique_ptr<GuiFonts> fonts_;
     std::unique_ptr<GuiImages> images_;

@@ -114,6 +114,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     env.programPath = vq::RunningProgramPath();
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
     env.display = &view_->State();
+    env.textMeasure = host_.get();
     env.markProgramLine = [this](int slot, int index) {
         return view_->Pick().MarkProgramLine(slot, index);
     };

@@ -41,7 +41,7 @@ TEST(KvColorButton, FaceColourComesFromTheSettingsWhenThereAreAny) {
     EXPECT_EQ(KvColorButton().faceColor, 0xF0F0F0u);
     KvParam settings{KvParam::DefaultsOnly{}};
     settings.btnColor = 0x00C8D0D4;
-    ctx.Context().Provide<KvParam>(&settings);
+    ctx.Context().Provide<KvPanelSettings>(&settings);
     KvColorButton button;
     EXPECT_EQ(button.faceColor, 0x00C8D0D4u);
     EXPECT_EQ(button.textColor, 0u);

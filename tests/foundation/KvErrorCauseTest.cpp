@@ -25,9 +25,7 @@ public:
 };
 
 TEST(KvErrorCause, TextOfTheFlags) {
-    vqtest::TestContext ctx;
     FakePartNames parts;
-    ctx.Context().Provide<KvHolderPartNames>(&parts);
     struct Case {
         std::uint32_t flags;
         std::string text;
@@ -53,13 +51,12 @@ TEST(KvErrorCause, TextOfTheFlags) {
         {0x4000, "エラーコード [4000]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetErrorCauseText(c.flags), c.text) << std::hex << c.flags;
+        EXPECT_EQ(GetErrorCauseText(c.flags, &parts), c.text) << std::hex << c.flags;
 }
 
 TEST(KvErrorCause, WithoutHolderPartNames) {
-    vqtest::TestContext ctx;
-    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x10000), "シャンク が干渉しました。");
-    EXPECT_EQ(GetErrorCauseText(0x20000), "エラーコード [20000]");
+    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x10000, nullptr), "シャンク が干渉しました。");
+    EXPECT_EQ(GetErrorCauseText(0x20000, nullptr), "エラーコード [20000]");
 }
 
 TEST(ScaleDpi, ScalesByTheScreenDpi) {

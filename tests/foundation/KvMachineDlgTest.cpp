@@ -44,7 +44,6 @@ protected:
     KvMachineDlgTest() {
         param.toolFolder = tools.Path();
         param.machineFile = "abc.mcn";
-        ctx.Context().Provide<KvToolPicker>(&picker);
     }
 
     // Writes abc.mcn into the tool folder with the pocket count and named pockets.
@@ -66,8 +65,9 @@ protected:
         return machine;
     }
 
-    KvMachineDlg& Open() {
-        dlg.emplace(param);
+    KvMachineDlg& Open(KvMachineDlgEnv env = {}) {
+        dlg.emplace(param, env);
+        dlg->SetToolPicker(&picker);
         dlg->Create();
         dlg->ShowPanel();
         return *dlg;
@@ -314,8 +314,7 @@ TEST_F(KvMachineDlgTest, HeadNamesComeFromTheHolderLibraryAndTheFirstItemClears)
     }
     FakeHolders holders;
     holders.names = {"HEAD-A", "HEAD-B"};
-    ctx.Context().Provide<KvHolderNameSource>(&holders);
-    Open();
+    Open({.heads = &holders});
     vq::DialogDriver work(dlg->WorkPage());
     EXPECT_EQ(work.Items(W::kHeadName),
               (std::vector<std::string>{"ヘッド名消去", "HEAD-A", "HEAD-B"}));

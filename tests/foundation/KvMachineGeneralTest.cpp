@@ -142,8 +142,8 @@ TEST(KvMachineGeneral, ValidateRefusesAmbiguousOutputNames) {
 TEST(KvMachineGeneral, ReadingKeepsMissingKeysButNotTheHeadAndTailCodes) {
     vqtest::TestContext ctx;
     RecordingRegistry registry;
-    ctx.Context().Provide<KvSubProgramRegistry>(&registry);
     KvMachineGeneral general;
+    general.SetSubProgramRegistry(&registry);
     general.ncHeadCode = "O1";
     general.ncTailCode = "M30";
     general.g00Feed = 9000;
@@ -188,11 +188,10 @@ TEST(KvMachineGeneral, APocketCountOutOfRangeIsRefused) {
 }
 
 TEST(KvMachineGeneral, WithoutARegistryTheSubprogramListWaits) {
-    vqtest::TestContext ctx;
     KvMachineGeneral general;
     EXPECT_EQ(general.ApplySubprogramList(), 0);
     RecordingRegistry registry;
-    ctx.Context().Provide<KvSubProgramRegistry>(&registry);
+    general.SetSubProgramRegistry(&registry);
     EXPECT_EQ(general.ApplySubprogramList(), 1);
     EXPECT_EQ(registry.lists, std::vector<std::string>{"9000-9999"});
 }

@@ -125,13 +125,16 @@ TEST_F(KvMachineSettingsTest, AMissingFileChangesNothing) {
 TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFolder) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("立形.mcn"), Read(kFullFile)));
     // MACHINE-FILE may name a file elsewhere: only its base name counts.
-    const KvMachineSettings machine(tools_.Path(), "C:\\machines\\立形.mcn");
+    RecordingRegistry registry;
+    const KvMachineSettings machine(tools_.Path(), "C:\\machines\\立形.mcn", &registry);
     EXPECT_EQ(machine.GetMachineName(), "立形");
     EXPECT_EQ(machine.atc.GetCount(), 25);
+    // The registry handed in takes the sub-program list of the start-up read.
+    EXPECT_EQ(registry.lists, std::vector<std::string>{"8000-8999,9500"});
 
     ctx_.Messages().Expect("加工機ファイルが見つかりません。\n[ " + tools_.File("無い.mcn") + " ]",
                            vq::IdOk);
-    const KvMachineSettings missing(tools_.Path(), "/else/無い.mcn");
+    const KvMachineSettings missing(tools_.Path(), "/else/無い.mcn", nullptr);
     EXPECT_EQ(missing.GetMachineName(), "無い");
     EXPECT_EQ(missing.atc.GetCount(), KvMachineSettings::kDefaultPockets);
 }
@@ -146,7 +149,7 @@ TEST_F(KvMachineSettingsTest, FilePathsAreMadeInTheToolFolder) {
 
 TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("m1.mcn"), Read(kFullFile)));
-    KvMachineSettings machine(tools_.Path(), "m1");
+    KvMachineSettings machine(tools_.Path(), "m1", nullptr);
     machine.general.g00Feed = 1;
     machine.atc.GetEntry(3)->toolName = "picked";  // an empty pocket in the file
     EXPECT_EQ(machine.ReloadFile(tools_.Path()), 1);
@@ -161,8 +164,8 @@ TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {
 
 TEST_F(KvMachineSettingsTest, SavingSizesTheTableAndHandsOnTheSubprogramList) {
     RecordingRegistry registry;
-    ctx_.Context().Provide<KvSubProgramRegistry>(&registry);
     KvMachineSettings machine;
+    machine.general.SetSubProgramRegistry(&registry);
     machine.general.atcNum = 12;
     machine.general.subproList = "8000-8999";
     ASSERT_EQ(machine.SaveFile(tools_.File("m.mcn")), 1);

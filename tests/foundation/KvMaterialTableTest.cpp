@@ -78,7 +78,7 @@ TEST_F(KvMaterialTableTest, TheDefaultFileLiesInTheToolFolder) {
 // The table reads only the folder it is handed: it works in a program that has installed no
 // application context and provides no settings.
 TEST(KvMaterialTableWithoutContext, TheDefaultFileIsReadAndSavedInTheFolderHandedIn) {
-    ASSERT_EQ(vq::Context().Find<KvParam>(), nullptr);
+    ASSERT_EQ(vq::Context().Find<KvPanelSettings>(), nullptr);
     vqtest::TempFolder dir;
     ASSERT_TRUE(vq::WriteFileAtomically(dir.File("Varnquil.mtr"),
                                         vq::ReadWholeFile(kMaterialFile).value()));

@@ -38,7 +38,7 @@ TEST(KvMsgCatalog, FixtureLoadsAndAnswersLookups) {
     EXPECT_EQ(catalog.SegmentCount(), 10);
     EXPECT_EQ(catalog.TextCount(), 111);
     EXPECT_FALSE(IsMsgLoaded());
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     EXPECT_TRUE(IsMsgLoaded());
 
     struct Case {
@@ -98,7 +98,7 @@ TEST(KvMsgCatalog, MissingCatalogueLeavesBuiltinTexts) {
     EXPECT_EQ(catalog.Path(), folder.File("Varnquil.mes"));
     EXPECT_EQ(catalog.TextCount(), 0);
     EXPECT_EQ(GetMsgText(0, 0), "Msg Data Error");
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     EXPECT_FALSE(IsMsgLoaded());
     EXPECT_EQ(LookupCatalogText(MsgOf("COMMON", "CANCEL")), std::nullopt);
 }
@@ -110,7 +110,7 @@ TEST(KvMsgCatalog, TooFewGroupsIsNotACatalogue) {
     ASSERT_NE(menu, std::string::npos);
     text.erase(menu, text.find('\n', menu) + 1 - menu);
     KvMsgCatalog catalog = FromText(text);
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     EXPECT_EQ(catalog.SegmentCount(), 9);
     EXPECT_GE(catalog.TextCount(), 100);
     EXPECT_FALSE(IsMsgLoaded());
@@ -194,7 +194,7 @@ TEST(KvMsgCatalog, ErrorTexts) {
     EXPECT_EQ(catalog.GetText(0, -2), "Msg Member Error -2");
     EXPECT_EQ(catalog.GetText(0, 1), "No Msg Data 0:1");
     EXPECT_EQ(catalog.GetText(40, 0), "No Msg Data 40:0");
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     EXPECT_EQ(GetMsgText(0, 0), "フォルダ");
     // A buffer of 5 bytes held two double-byte characters; characters are never split.
     EXPECT_EQ(CopyMsgText(0, 0, 5), "フォ");

@@ -32,7 +32,7 @@ TEST(KvMsgText, CatalogueTextsFillOnlyMatchingPlaceholders) {
     vqtest::TestContext ctx;
     KvMsgCatalog catalog(kDataDir);
     ASSERT_TRUE(catalog.IsComplete());
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
 
     struct Case {
         const char* what;

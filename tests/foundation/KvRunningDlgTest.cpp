@@ -92,7 +92,7 @@ TEST(RunningDialogSettings, KeepInFrontComesFromAndGoesToTheSettings) {
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     settings.runFront = 1;
-    ctx.Context().Provide<KvParam>(&settings);
+    ctx.Context().Provide<KvPanelSettings>(&settings);
     KvRunningDlg dlg;
     dlg.Create();
     DialogDriver ui(dlg);
@@ -112,7 +112,7 @@ TEST(RunningDialogSettings, TheCatalogueRelabelsTheDialogAndWordsTheQuestion) {
 
     KvMsgCatalog catalog(VARNQUIL_TEST_DATA_DIR);
     ASSERT_TRUE(catalog.IsComplete());
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     ctx.Context().ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     KvRunningDlg relabelled;
     relabelled.Create();

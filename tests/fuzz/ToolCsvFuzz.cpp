@@ -21,14 +21,14 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vqfuzz::QuietContext quiet;
     NoShell shell;
-    vq::Context().Provide<KvToolShellServices>(&shell);
     KvParam settings{KvParam::DefaultsOnly{}};
     // A small capacity reaches the limit paths with small inputs too; existing tools reach the
     // overwrite paths.
     settings.koralToolOw = size % 2;
     KvToolLibrary tools(8);
     KvHolderLibrary holders;
-    KvToolDlg window(settings, {nullptr, vqfuzz::ScratchFile("")}, tools, holders);
+    KvToolDlg window(settings, {.shell = shell}, {nullptr, vqfuzz::ScratchFile("")}, tools,
+                     holders);
     const std::string path = vqfuzz::WriteInput(data, size, "in.csv");
     window.ImportToolCsv(path);
     window.ImportToolCsv(path);

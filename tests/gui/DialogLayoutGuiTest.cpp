@@ -47,6 +47,7 @@
 #include "shell/VarnquilGL.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainProgramParts.h"
+#include "tests/support/FakeHostServices.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvCalcTool.h"
 #include "tooling/KvCutVolumeDlg.h"
@@ -154,7 +155,9 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
     KvToolRecord record;
     tools.AppendTool(record);
     tools.AppendTool(record);
-    KvHolderSetDlg holders(settings, place, false);
+    vqtest::FakeShellServices shell;
+    const KvToolWindowEnv toolEnv{.shell = shell};
+    KvHolderSetDlg holders(settings, toolEnv, place, false);
     const std::vector<std::string> folders{"A", "B"};
     NoRecalculation recalculation;
     auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
@@ -164,13 +167,15 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
         const char* name;
         std::function<std::unique_ptr<vq::Dialog>()> make;
     } dialogs[] = {
-        {"usage agreement", [] { return std::make_unique<KvConfirmDlg>(false); }},
-        {"usage agreement to read", [] { return std::make_unique<KvConfirmDlg>(true); }},
+        {"usage agreement",
+         [&] { return std::make_unique<KvConfirmDlg>(false, main.DocumentOpener()); }},
+        {"usage agreement to read",
+         [&] { return std::make_unique<KvConfirmDlg>(true, main.DocumentOpener()); }},
         {"calculation parameters",
          [&] { return std::make_unique<KvCalcSetDlg>(settings, nullptr); }},
         {"calculation tool", [&] { return std::make_unique<KvCalcSetToolDlg>(block); }},
         {"calculation options", [&] { return std::make_unique<KvCalcOptionDlg>(block); }},
-        {"bulk change", [] { return std::make_unique<KvCalcChangeDlg>(0, nullptr); }},
+        {"bulk change", [&] { return std::make_unique<KvCalcChangeDlg>(0, nullptr, host); }},
         {"common parameters", [&] { return std::make_unique<KvCalcCommonDlg>(settings); }},
         {"process tilt", [&] { return std::make_unique<KvCalcBtToolDlg>(block); }},
         {"heads", [&] { return std::make_unique<KvHeadDlg>(main.Project(), std::nullopt, [] {}); }},
@@ -183,8 +188,9 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
                                                         &holders.Library());
          }},
         {"holder input aid", [&] { return std::make_unique<KvHolderInp>(holders); }},
-        {"tool picker", [&] { return std::make_unique<KvToolDlg2>(settings, place); }},
-        {"machine tools", [&] { return std::make_unique<KvCalcTool>(*machine); }},
+        {"tool picker", [&] { return std::make_unique<KvToolDlg2>(settings, toolEnv, place); }},
+        {"machine tools",
+         [&] { return std::make_unique<KvCalcTool>(*machine, main.Project(), nullptr); }},
         {"mouse assignment",
          [] { return std::make_unique<KvOptionMouseDlg>(KvOptionMouseDlg::Values{}); }},
         {"progress", [] { return std::make_unique<KvRunningDlg>(); }},
@@ -196,13 +202,15 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
         {"colour chooser",
          [] { return std::make_unique<vq::ColorChooserDialog>(vq::ColorChooserRequest{}); }},
         {"message box",
-         [] {
-             return std::make_unique<vq::MessageBoxDialog>(vq::MessageBoxRequest{
-                 "加工機ファイルが見つかりません。\n[ /home/user/Documents/Varnquil/machines/"
-                 "five-axis/DMU-65-monoBLOCK-with-a-long-name/default.mcn ]",
-                 "",
-                 vq::MbYesNoCancel | vq::MbIconWarning,
-                 {"", "フォルダ選択"}});
+         [&] {
+             return std::make_unique<vq::MessageBoxDialog>(
+                 vq::MessageBoxRequest{
+                     "加工機ファイルが見つかりません。\n[ /home/user/Documents/Varnquil/machines/"
+                     "five-axis/DMU-65-monoBLOCK-with-a-long-name/default.mcn ]",
+                     "",
+                     vq::MbYesNoCancel | vq::MbIconWarning,
+                     {"", "フォルダ選択"}},
+                 host);
          }},
     };
     for (const auto& d : dialogs) {
@@ -258,7 +266,7 @@ TEST_P(DialogLayoutGui, EveryCompanionProgramDialogShowsEveryTextWholeInsideTheW
         std::function<std::unique_ptr<vq::Dialog>()> make;
     } dialogs[] = {
         {"Blankmaker", [&] { return std::make_unique<BlankmakerDlg>(blank); }},
-        {"Meshrelay", [&] { return std::make_unique<MeshrelayDlg>(server); }},
+        {"Meshrelay", [&] { return std::make_unique<MeshrelayDlg>(server, host.Timers()); }},
         {"Meshrelay settings", [&] { return std::make_unique<RQEnvDlg>(server.Settings()); }},
         {"Sheetreader", [] { return std::make_unique<SheetreaderDlg>("", "book.xlsx"); }},
         {"setup", [&] { return std::make_unique<CZVKInstDlg>(setup); }},

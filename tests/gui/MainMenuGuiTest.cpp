@@ -10,11 +10,13 @@
 #include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/Clipboard.h"
+#include "platform/FileChooserDialog.h"
 #include "platform/MessageService.h"
 #include "platform/Timer.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvAgreement.h"
 #include "shell/KvConfirmDlg.h"
+#include "shell/KvDocumentOpener.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMainMenu.h"
 #include "shell/KvMenu32.h"
@@ -174,6 +176,23 @@ TEST_F(MainMenuGui, TheClipboardGivesOtherProgramsTheTextAsUtf8) {
     EXPECT_EQ(vqtest::ReadClipboard(host, "text/plain;charset=utf-8"), "second");
 }
 
+// The window's file choices run the framework's chooser dialog, the host's chooser service: the
+// open command waits in it until it is cancelled and then opens nothing.
+TEST_F(MainMenuGui, TheOpenCommandChoosesInTheFrameworksFileChooser) {
+    int shown = 0;
+    const int timer = host.Timers().SetTimer(100, [&] {
+        for (vq::Window* window : host.Windows()) {
+            auto* chooser = dynamic_cast<vq::FileChooserDialog*>(window);
+            if (!chooser || !chooser->IsVisible() || chooser->HasEnded()) continue;
+            ++shown;
+            chooser->UserCommand(vq::IdCancel);
+        }
+    });
+    EXPECT_EQ(menu->OpenNCFiles(), 0);
+    host.Timers().KillTimer(timer);
+    EXPECT_EQ(shown, 1);
+}
+
 // The start-up's question with real clicks on its buttons: each button gives its answer.
 TEST(AgreementGui, EachButtonOfTheAgreementGivesItsAnswer) {
     vqtest::TempFolder folder;
@@ -181,6 +200,7 @@ TEST(AgreementGui, EachButtonOfTheAgreementGivesItsAnswer) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     vq::GuiHost host(context, {"agreement", 1024, 720});
+    KvDesktopOpener documents;
     const struct {
         int button;
         AgreementAnswer answer;
@@ -190,7 +210,7 @@ TEST(AgreementGui, EachButtonOfTheAgreementGivesItsAnswer) {
     for (const auto& c : cases) {
         vqtest::XInput x(host);
         // Once the dialog is on show (inside its modal loop), click the button.
-        const int timer = context.Get<vq::TimerService>().SetTimer(100, [&] {
+        const int timer = host.Timers().SetTimer(100, [&] {
             if (x.Started()) return;
             for (vq::Window* window : host.Windows()) {
                 auto* dialog = dynamic_cast<KvConfirmDlg*>(window);
@@ -201,8 +221,8 @@ TEST(AgreementGui, EachButtonOfTheAgreementGivesItsAnswer) {
                          std::to_string(r.y + r.height / 2), "click", "1"});
             }
         });
-        EXPECT_EQ(AskAgreement(), c.answer) << c.button;
-        context.Get<vq::TimerService>().KillTimer(timer);
+        EXPECT_EQ(AskAgreement(documents), c.answer) << c.button;
+        host.Timers().KillTimer(timer);
         EXPECT_TRUE(x.Started());
         EXPECT_TRUE(x.Finish());
     }

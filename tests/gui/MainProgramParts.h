@@ -33,6 +33,7 @@ public:
         KvGLMenuEnv env;
         env.focusMainWindow = [this] { host.FocusView(); };
         env.view = &view;
+        env.textMeasure = &host;
         menu = std::make_unique<KvGLMenu>(main, main.Settings(), env);
         context.SetMessages(&shown);
         host.SetMenu(BuildMainMenu(main.Settings(), [](int) { return true; }),

@@ -131,7 +131,7 @@ TEST(MessageBoxGui, ALongPathWrapsAndEveryLineIsShown) {
     vq::Rect textRect, boxRect, okButton;
     std::string shownText;
     bool shown = false;
-    const int timer = context.Get<vq::TimerService>().SetTimer(100, [&] {
+    const int timer = host.Timers().SetTimer(100, [&] {
         for (vq::Window* w : host.Windows()) {
             auto* box = dynamic_cast<vq::MessageBoxDialog*>(w);
             if (shown || !box || !box->IsVisible()) continue;
@@ -146,7 +146,7 @@ TEST(MessageBoxGui, ALongPathWrapsAndEveryLineIsShown) {
     });
     host.Post([&] { vq::ShowMessage(text, vq::MbOk | vq::MbIconWarning); });
     host.Run();
-    context.Get<vq::TimerService>().KillTimer(timer);
+    host.Timers().KillTimer(timer);
     ASSERT_TRUE(shown);
     for (const vq::LayoutFault& fault : faults) {
         ADD_FAILURE() << fault.control << " \"" << fault.text << "\": " << fault.problem;

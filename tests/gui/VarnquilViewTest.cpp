@@ -17,6 +17,7 @@
 #include "shell/VarnquilGL.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/FakeHostServices.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvToolDlg.h"
 
@@ -262,8 +263,10 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     tool.edge = 10;
     tool.realLen = 30;
     ASSERT_TRUE(main->Tools().AppendTool(tool));
-    KvToolDlg window(main->Settings(), {&main->Project(), main->Settings().toolFolder},
-                     main->Tools(), main->Holders());
+    vqtest::FakeShellServices shell;
+    KvToolDlg window(main->Settings(), {.shell = shell},
+                     {&main->Project(), main->Settings().toolFolder}, main->Tools(),
+                     main->Holders());
     window.Create();
     window.Show(false);  // the dialog itself stays out of the picture
     main->SetToolWindow(&window);

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "foundation/KvGLCalls.h"
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgCatalog.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvSubProShellServices.h"
 #include "platform/AppContext.h"
+#include "platform/Choosers.h"
 #include "platform/Clipboard.h"
+#include "platform/FileIo.h"
 #include "platform/PictureImages.h"
 #include "platform/TextCatalog.h"
 #include "platform/TextMeasure.h"
@@ -46,13 +49,14 @@ const Service kHostServices[] = {
     {"vq::WindowHost", &Provided<vq::WindowHost>},
     {"vq::ClipboardService", &Provided<vq::ClipboardService>},
     {"vq::PictureImageService", &Provided<vq::PictureImageService>},
-    {"vq::TextMeasure", &Provided<vq::TextMeasure>},
-    {"vq::TimerService", &Provided<vq::TimerService>},
+    {"vq::ChooserService", &Provided<vq::ChooserService>},
     {"vq::TextCatalog", &Provided<vq::TextCatalog>},
 };
 
 // Handed to their users when they are built: none of them may be looked up.
 const Service kPassedServices[] = {
+    {"vq::TextMeasure", &Provided<vq::TextMeasure>},
+    {"vq::TimerService", &Provided<vq::TimerService>},
     {"KvGLCalls", &Provided<KvGLCalls>},
     {"KvWorkMeshBuilder", &Provided<KvWorkMeshBuilder>},
     {"KvDisplayState", &Provided<KvDisplayState>},
@@ -64,7 +68,13 @@ const Service kPassedServices[] = {
 
 class WindowServiceProviders : public ::testing::Test {
 protected:
+    // The machine file in the tool folder, so that no message of the machine panel covers the
+    // window.
     VarnquilEnv Env() {
+        EXPECT_EQ(KvMachineSettings().SaveFile(folder.File("default.mcn")), 1);
+        EXPECT_TRUE(vq::WriteFileAtomically(
+            folder.File("Varnquil.ini"),
+            "#\r\n# Parameter File\r\n#\r\nTOOL-FOLDER = " + folder.Path() + "\r\n"));
         VarnquilEnv env;
         env.exitProgram = [](int code) { ADD_FAILURE() << "exit " << code; };
         env.settingsFile = folder.File("Varnquil.ini");

@@ -48,7 +48,6 @@ private:
 class MeshrelayWindow : public ::testing::Test {
 protected:
     MeshrelayWindow() {
-        ctx.Context().Provide<vq::TimerService>(&timers);
         EXPECT_TRUE(vq::WriteFileAtomically(share.File("part.stp"), "ISO-10303-21;"));
         WriteClientFile(
             program.File("Meshrelay.ini"),
@@ -60,7 +59,7 @@ protected:
     // Opens the window on the server of the settings file; its driver.
     vq::DialogDriver& Open() {
         server = std::make_unique<MeshrelayServer>(program.File("Meshrelay"));
-        dialog = std::make_unique<MeshrelayDlg>(*server, [this] { ++minimized; });
+        dialog = std::make_unique<MeshrelayDlg>(*server, timers, [this] { ++minimized; });
         dialog->Create();
         dialog->Show(true);
         ui = std::make_unique<vq::DialogDriver>(*dialog);

@@ -151,13 +151,14 @@ TEST(KvSubProRegistry, MappingTextShowsTheFirst999Calls) {
     EXPECT_EQ(text.find("P1000"), std::string::npos);
 }
 
-TEST(KvNCState, MachineFilesReachTheRegistryThroughTheContext) {
+TEST(KvNCState, MachineFilesReachTheRegistryTheyAreHanded) {
     vqtest::TestContext ctx;
     KvNCState& state = InstallNCState(ctx.Context());
     EXPECT_EQ(ctx.Context().Find<KvNCState>(), &state);
 
     KvMachineGeneral general;
     general.subproList = "9000-9999";
+    general.SetSubProgramRegistry(&state.subPrograms);
     EXPECT_EQ(general.ApplySubprogramList(), 1);
     EXPECT_EQ(state.subPrograms.IsNotBuiltin(9001), 0);
     EXPECT_EQ(state.subPrograms.IsNotBuiltin(100), 1);

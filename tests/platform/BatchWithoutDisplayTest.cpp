@@ -37,7 +37,7 @@ TEST(BatchWithoutDisplay, DialogsEndAtOnceAndNoXOrGlLibraryIsLoaded) {
 
     EXPECT_EQ(vq::ShowMessage("続行しますか？", vq::MbYesNo | vq::MbDefButton2), vq::IdNo);
     EXPECT_EQ(written, "続行しますか？");
-    vq::DialogMessageService interactive;
+    vq::DialogMessageService interactive(vq::Cp932TextMeasure());
     EXPECT_EQ(interactive.Show({"保存しますか？", "", vq::MbOkCancel, {}}), vq::IdCancel);
     EXPECT_TRUE(vq::ChooseFiles({vq::FileChooserMode::Open}).empty());
     EXPECT_FALSE(vq::ChooseFolder({"フォルダ"}).has_value());

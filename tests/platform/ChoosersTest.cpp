@@ -5,6 +5,7 @@
 #include "platform/FileChooserDialog.h"
 #include "platform/FileIo.h"
 #include "platform/FolderChooserDialog.h"
+#include "platform/FrameworkChoosers.h"
 #include "platform/Path.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
@@ -17,11 +18,11 @@ using vq::FileChooserMode;
 using vq::FolderChooserDialog;
 
 // A folder with NC programs of both cases, a text file, a hidden file and a sub-folder; the
-// framework's own choosers run (the context's scripted chooser service is taken away).
+// framework's own choosers run in place of the context's scripted chooser service.
 class ChooserDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx.Context().Provide<vq::ChooserService>(nullptr);
+        ctx.Context().Provide<vq::ChooserService>(&framework);
         for (const char* name : {"b.nc", "A.NC", "c.txt", ".hidden.nc", "sub/d.nc"}) {
             ASSERT_TRUE(vq::CreateFolders(vq::FolderOf(folder.File(name))));
             ASSERT_TRUE(vq::WriteFileAtomically(folder.File(name), "%\n"));
@@ -35,6 +36,7 @@ protected:
     }
 
     vqtest::TestContext ctx;
+    vq::FrameworkChoosers framework;
     vqtest::TempFolder folder;
     const std::string ncFilter = "NC File (*.nc)|*.nc|All Files (*.*)|*.*|";
 };

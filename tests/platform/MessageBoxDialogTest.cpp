@@ -9,7 +9,7 @@ using vq::DialogDriver;
 using vq::MessageBoxDialog;
 
 int Show(vq::MessageBoxRequest request) {
-    vq::DialogMessageService service;
+    vq::DialogMessageService service(vq::Cp932TextMeasure());
     return service.Show(request);
 }
 

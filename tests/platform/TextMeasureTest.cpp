@@ -22,7 +22,7 @@ TEST(TextMeasure, WrapLinesBreaksAfterBlanksAndSeparatorsElseBetweenCharacters) 
         {"no wrapping", 0, "no wrapping"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vq::WrapLines(c.text, c.width, vq::CurrentTextMeasure()), c.wrapped) << c.text;
+        EXPECT_EQ(vq::WrapLines(c.text, c.width, vq::Cp932TextMeasure()), c.wrapped) << c.text;
     }
 }
 

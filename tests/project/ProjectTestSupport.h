@@ -53,7 +53,7 @@ public:
 class ProjectFixture {
 public:
     ProjectFixture() {
-        ctx.Context().Provide<KvParam>(&settings);
+        ctx.Context().Provide<KvPanelSettings>(&settings);
         ctx.Context().Provide<KvMachineSettings>(&machine);
         settings.machineFile = "mill.mcn";
         maps.work = &work;

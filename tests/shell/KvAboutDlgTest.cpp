@@ -31,9 +31,6 @@ public:
 };
 
 struct AgreementFixture {
-    AgreementFixture() { ctx.Context().Provide<KvDocumentOpener>(&opener); }
-    ~AgreementFixture() { ctx.Context().Provide<KvDocumentOpener>(nullptr); }
-
     vqtest::TempFolder folder;
     vqtest::ScopedEnv registry{"VARNQUIL_REGISTRY_DIR", folder.File("registry")};
     vqtest::TestContext ctx;
@@ -43,7 +40,7 @@ struct AgreementFixture {
 TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     AgreementFixture f;
     const std::string program = VARNQUIL_MAIN_PROGRAM;
-    KvAboutDlg about(program);
+    KvAboutDlg about(program, f.opener);
     about.Create();
     const KvVersionBlock* block = kVarnquilVersionBlocks;
     while (block->programName && std::strcmp(block->programName, "Varnquil") != 0) ++block;
@@ -58,14 +55,14 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     EXPECT_EQ(ui.Text(KvAboutDlg::kFolder), "( " + vq::FolderOf(program) + " )");
 
     // A file that is none of the suite's programs has no version block.
-    KvAboutDlg unknown(f.folder.File("other"));
+    KvAboutDlg unknown(f.folder.File("other"), f.opener);
     EXPECT_EQ(unknown.VersionText(), "Varnquil (x64) Version 0, 0, 0, 0");
     EXPECT_EQ(unknown.CopyrightText(), "");
 }
 
 TEST(KvAboutDlg, TheAgreementIsShownForReadingAndTheSupportPageAsText) {
     AgreementFixture f;
-    KvAboutDlg about(f.folder.File("Varnquil"));
+    KvAboutDlg about(f.folder.File("Varnquil"), f.opener);
     about.Create();
     about.ShowPanel();
     vq::DialogDriver ui(about);
@@ -106,7 +103,7 @@ TEST(KvConfirmDlg, SavingTheTextWritesItIntoTheDataFolderAndOffersToOpenIt) {
     const std::string path = f.folder.File("Varnquil_Confirm.txt");
     EXPECT_EQ(KvConfirmDlg::TextFilePath(), path);
     ASSERT_TRUE(vq::WriteFileAtomically(path, "an older, longer text that must go entirely"));
-    KvConfirmDlg dialog(false);
+    KvConfirmDlg dialog(false, f.opener);
     dialog.Create();
     vq::DialogDriver ui(dialog);
     const std::string question = "ファイルを作成しました。\n[" + path + "]\nファイルを開きますか。";
@@ -131,8 +128,8 @@ TEST(KvConfirmDlg, SavingIntoAReadOnlyDataFolderReportsTheFailure) {
     // The child that gives up its rights must still read the registry that names the folder.
     ASSERT_EQ(::chmod(f.folder.Path().c_str(), 0755), 0);
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(data,
-                                              [] {
-                                                  KvConfirmDlg dialog(false);
+                                              [&f] {
+                                                  KvConfirmDlg dialog(false, f.opener);
                                                   dialog.Create();
                                                   return dialog.UserClick(KvConfirmDlg::kSaveText)
                                                              ? 1

@@ -6,6 +6,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/TextMeasure.h"
 #include "shell/KvCalcChangeDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -34,7 +35,7 @@ protected:
         project->processCount = std::max(project->processCount, slot + 1);
     }
     void Open(int selection = 0) {
-        dlg.emplace(selection, &*project);
+        dlg.emplace(selection, &*project, vq::Cp932TextMeasure());
         KvCalcSetData block;
         block.depthCk.SetText("$D*2");
         dlg->LoadData(block);

@@ -138,7 +138,7 @@ protected:
         settings.calcCsv = 0;
         settings.optCheck = 0;
         settings.spinSet = 0;
-        machineDlg.emplace(settings);
+        machineDlg.emplace(settings, KvMachineDlgEnv{});
         project.emplace(Env());
         project->Reset();
         project->atcTable.SetCount(20);
@@ -157,6 +157,9 @@ protected:
         dlg.emplace(KvCalcDlgEnv{.settings = settings,
                                  .machine = *machineDlg,
                                  .gate = gate,
+                                 .project = ctx.project,
+                                 .toolWindow = {.shell = ctx.shell},
+                                 .viewRun = ctx.shell,
                                  .tools = &tools,
                                  .panels = &panels,
                                  .shell = &shellFake,

@@ -7,6 +7,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/TextMeasure.h"
 #include "shell/KvCalcChangeDlg.h"
 #include "shell/KvCalcEditors.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -36,7 +37,8 @@ protected:
     KvDialogBase owner{vq::DialogTemplate{999, "owner", 100, 100, {}}};
     std::vector<std::string> redisplayed;
     KvCalcEditors editors{settings,
-                          [this](KvNCData& step) { redisplayed.push_back(step.GetFileName()); }};
+                          [this](KvNCData& step) { redisplayed.push_back(step.GetFileName()); },
+                          vq::Cp932TextMeasure()};
 };
 
 TEST_F(KvCalcEditorsTest, StepEditorRunsAsTheOwnersModalChild) {

@@ -187,12 +187,12 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     KvNCErrorDlg* panel = menu->ErrorPanel();
     ASSERT_NE(panel, nullptr);
     SaveProjectWithReport();
-    // The run's report hands its errors to the list in the context, and empties and saves the
-    // list through the shell services there.
+    // The run's report hands its errors to the list in the context, and the calculation panel's
+    // runs empty and save the list through the shell services it was made with.
     KvNCErrorList* list = f.ctx.Context().Find<KvNCErrorList>();
-    KvCalcRunShellServices* shell = f.ctx.Context().Find<KvCalcRunShellServices>();
     ASSERT_NE(list, nullptr);
-    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(menu->CalcPanel(), nullptr);
+    KvCalcRunShellServices* shell = &menu->CalcPanel()->RunServices();
     list->AddError(7, 9, 3, {1, 2, 3}, {4, 5, 6});
     shell->ClearErrors();
     EXPECT_EQ(panel->Errors().Count(), 0);

@@ -44,6 +44,9 @@ protected:
         // The machine panel is built from MACHINE-FILE, which the test folder lacks.
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
+        // The tool window saves the libraries into the test's folder, not into the working
+        // folder every test program shares.
+        f.Main().Settings().toolFolder = f.folder.Path();
         display.SetToolMode(KvDisplayState::kWork | KvDisplayState::kNcPaths, true);
     }
 
@@ -273,6 +276,10 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     ball.diam = 6;
     ball.rad = 3;
     ASSERT_TRUE(f.Main().Tools().AppendTool(ball));
+    KvToolRecord flat;
+    flat.name = "D10-FLAT";
+    flat.diam = 10;
+    ASSERT_TRUE(f.Main().Tools().AppendTool(flat));
 
     // The tool window is made when the page first shows a tool, on the main object's library.
     vq::DialogDriver ui = Open();
@@ -299,10 +306,19 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
     // The panel's leave took the page's preview away; the tool window shows its own.
     EXPECT_TRUE(display.flags & KvDisplayState::kToolPreview);
-    // The window's OK in this mode hands the chosen name back to the page.
-    ASSERT_NE(vq::Context().Find<KvToolWindowServices>(), nullptr);
-    vq::Context().Find<KvToolWindowServices>()->SetOnOffToolName("D10-FLAT");
+
+    // The window's OK in this mode hands the chosen tool's name back to the page.
+    vq::DialogDriver tools(dialog.ToolPage());
+    int row = 0;
+    while (row < tools.RowCount(KvToolSetDlg::kList) &&
+           tools.Cell(KvToolSetDlg::kList, row, KvToolSetDlg::kColName) != "D10-FLAT") {
+        ++row;
+    }
+    ASSERT_LT(row, tools.RowCount(KvToolSetDlg::kList));
+    tools.SelectRows(KvToolSetDlg::kList, {row});
+    vq::DialogDriver(dialog).Click(vq::IdOk);
     EXPECT_EQ(page.Text(T::kToolName), "D10-FLAT");
+    EXPECT_EQ(menu->Active(), &Panel());
 }
 
 TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {

@@ -24,6 +24,7 @@
 #include "shell/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/RuzGrid.h"
+#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
@@ -75,8 +76,8 @@ public:
 class KvGLMenuTest : public testing::Test {
 protected:
     KvGLMenuTest() {
-        f.ctx.Context().Provide<KvDocumentOpener>(&opener);
         KvGLMenuEnv env;
+        env.documents = &opener;
         env.focusMainWindow = [this] { ++focused; };
         env.menuChanged = [this] { ++menuRebuilt; };
         env.view = &view;
@@ -86,7 +87,6 @@ protected:
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
     }
-    ~KvGLMenuTest() override { f.ctx.Context().Provide<KvDocumentOpener>(nullptr); }
 
     FakePanel& Install(KvPanel slot, const std::string& name) {
         auto panel = std::make_unique<FakePanel>(name, log);
@@ -381,10 +381,9 @@ TEST_F(KvGLMenuTest, TheMainObjectsBusyGateRefusesCommandsAndTheCalculationPanel
 
 // The calculation panel's row and panel buttons reach the editors the manager owns: the step's
 // editor writes into the main object's project, the compact panel takes the calculation panel's
-// place and its details button returns to it. The tool dialog finds the same
-// editor in the context while the manager lives.
+// place and its details button returns to it. The tool window's tool page edits a tool's
+// calculation block with the same editor.
 TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
-    EXPECT_NE(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);
     FakePanel& a = Install(KvPanel::kEnvironment, "A");
     menu->Activate(&a, true);
     menu->OnMenuCommand(KvCmd::kCalc);
@@ -419,6 +418,16 @@ TEST_F(KvGLMenuTest, CalculationPanelButtonsOpenTheEditorsAndTheCompactPanel) {
     calc->SetReportButtonColor(0xFFFFFF, 0x000000);
     EXPECT_EQ(mini->ReportButton().textColor, 0xFFFFFFu);
     EXPECT_EQ(mini->ReportButton().faceColor, 0x000000u);
+
+    menu->OnMenuCommand(KvCmd::kTools);
+    auto* tools = dynamic_cast<KvToolDlg*>(menu->Panel(KvPanel::kTools));
+    ASSERT_NE(tools, nullptr);
+    f.ctx.Dialogs().ExpectModal(KvCalcSetDlg::kTemplateId, [&](vq::DialogDriver& editor) {
+        EXPECT_NE(tools->ToolPage().GetModalChild(), 0);
+        editor.Click(vq::IdCancel);
+    });
+    vq::DialogDriver(tools->ToolPage()).Click(KvToolSetDlg::kCalcParams);
+    EXPECT_EQ(tools->ToolPage().GetModalChild(), 0);
 
     menu.reset();
     EXPECT_EQ(f.ctx.Context().Find<KvToolCalcParamEditor>(), nullptr);

@@ -94,7 +94,7 @@ TEST(KvMainMenu, ALoadedCatalogueRelabelsHeadingsCommandsAndTheRecentSubmenu) {
     KvMsgCatalog catalog;
     catalog.LoadBytes(vqtest::MenuCatalogueBytes());
     ASSERT_TRUE(catalog.IsComplete());
-    ctx.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx.Context().Provide<KvMsgSource>(&catalog);
     KvParam settings{KvParam::DefaultsOnly{}};
     settings.AddRecentProject("/p/a.prj");
     const auto menu = BuildMainMenu(settings, [](int) { return true; });
@@ -108,7 +108,7 @@ TEST(KvMainMenu, ALoadedCatalogueRelabelsHeadingsCommandsAndTheRecentSubmenu) {
     EXPECT_EQ(recent->text, "M39");
     EXPECT_EQ(recent->items[0].text, "/p/a.prj");
     EXPECT_EQ(recent->items.back().text, "M40");
-    ctx.Context().Provide<KvMsgCatalog>(nullptr);
+    ctx.Context().Provide<KvMsgSource>(nullptr);
 }
 
 class RecordingClipboard : public vq::ClipboardService {

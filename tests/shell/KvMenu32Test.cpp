@@ -121,7 +121,7 @@ TEST(KvMenu32Hints, BuiltInHintsOrTheCataloguesMenuTexts) {
         f.Main();  // the main object installs its own (empty) catalogue
         if (loaded) {
             catalog.LoadBytes(vqtest::MenuCatalogueBytes());
-            f.ctx.Context().Provide<KvMsgCatalog>(&catalog);
+            f.ctx.Context().Provide<KvMsgSource>(&catalog);
         }
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         KvGLMenu menu(f.Main(), f.Main().Settings(), {});
@@ -131,7 +131,7 @@ TEST(KvMenu32Hints, BuiltInHintsOrTheCataloguesMenuTexts) {
         EXPECT_EQ(bar.HintOf(1420), loaded ? "M42" : "メニューを最大化します");
         EXPECT_EQ(bar.HintOf(1433), loaded ? "M35" : "加工機");
         EXPECT_EQ(bar.HintOf(1435), loaded ? "M19" : "２点間距離(ビュー)");
-        f.ctx.Context().Provide<KvMsgCatalog>(nullptr);
+        f.ctx.Context().Provide<KvMsgSource>(nullptr);
     }
 }
 

@@ -31,7 +31,7 @@ protected:
 
     vqtest::TestContext ctx;
     FakeErrorServices services;
-    KvNCErrorDlg dlg{services};
+    KvNCErrorDlg dlg{services, nullptr};
     vq::DialogDriver ui{dlg};
 };
 
@@ -45,7 +45,7 @@ TEST_F(KvNCErrorDlgTest, ArrowsStepWithinTheList) {
     EXPECT_EQ(ui.Text(D::kProcess), "2");
     EXPECT_EQ(ui.Text(D::kBlock), "10");
     EXPECT_EQ(ui.Text(D::kFile), "P2.nc");
-    EXPECT_EQ(ui.Text(D::kCause), GetErrorCauseText(0x20));
+    EXPECT_EQ(ui.Text(D::kCause), GetErrorCauseText(0x20, nullptr));
     ASSERT_EQ(services.shown.size(), 2u);
     EXPECT_EQ(services.shown.back().to[2], 6.0f);
 

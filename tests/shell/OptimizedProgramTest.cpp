@@ -25,7 +25,7 @@ using vqtest::BatchProject;
 
 // Feed optimisation and air-cut deletion with short rests, so that small programs have air to
 // delete.
-const std::vector<std::string> kOptimise = {
+const std::vector<std::string> kOptimiseWithAirCuts = {
     "OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1", "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100",
     "AIRCUT-MODE = 1",   "AIRCUT-REST = 2",   "MIN-AIRCUT = 5"};
 
@@ -49,44 +49,44 @@ struct Row {
     bool inchFeeds = false;
 };
 
-const Row kRows[] = {
+const Row kItems[] = {
     // The spindle and the coolant start on moves through the air before the first cut: the
     // moves go, their words stay, in order.
     {.name = "SpindleStartInDeletedAir",
      .nc = {"G90 G00 X-40. Y20. Z8.", "G01 X-35. F800 S8000 M03", "X-30. M08", "X-25.", "X-20.",
             "X-15.", "X50.", "G00 Z30.", "M30"},
-     .calc = kOptimise,
+     .calc = kOptimiseWithAirCuts,
      .has = {"^S8000M03\r$", "^M08\r$"},
      .lacks = {"X-30\\."}},
     // A tool change inside air: no route carries the first tool's moves over to the second.
     {.name = "ToolChangeEndsTheAir",
      .nc = {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z20.", "X20. Y40.", "M06",
             "G01 X10. Y50.", "G01 Z8.", "X80.", "G00 Z30.", "M30"},
-     .calc = kOptimise,
+     .calc = kOptimiseWithAirCuts,
      .has = {"^M06\r$", "X20\\.Y40\\."}},
     // A long return through the air at the end: the program still ends where it ended.
     {.name = "ProgramEndsWhereItEnded",
      .nc = {"G90 G00 X20. Y20. Z30.", "G01 Z8. F400", "X80. F800", "G01 Z12.", "X0. Y0.", "Z40.",
             "M30"},
-     .calc = kOptimise,
+     .calc = kOptimiseWithAirCuts,
      .has = {"X0\\.Y0\\."}},
     // Equal feeds merge into one line longer than 100 mm: its check reaches no further than
     // a short line's.
     {.name = "MergedLongLinePassesItsCheck",
      .nc = {"G90 G00 X5. Y5. Z30.", "G01 Z5. F400", "X95. Y55. F800", "G00 Z30.", "M30"},
-     .calc = kOptimise},
+     .calc = kOptimiseWithAirCuts},
     // Rapid moves through the stock, which the original run reported: the optimised program
     // keeps them (a rapid removes nothing, yet it is no air to delete) and its check does not
     // count them as its own fault.
     {.name = "RapidsTheOriginalReportedPassTheCheck",
      .nc = {"G90 G00 X-10. Y20. Z30. S8000", "Z5.", "X110.", "Y40.", "X-10.", "G00 Z30.",
             "X50. Y50.", "G01 Z8. F400", "X60. F800", "G00 Z30.", "M30"},
-     .calc = kOptimise,
+     .calc = kOptimiseWithAirCuts,
      .has = {"^X110\\.\r$", "^X-10\\.\r$"}},
     // Inches: coordinates and feeds come back in inches, the feeds within the limits.
     {.name = "InchProgramStaysInInches",
      .nc = {"G20", "G90 G00 X0.8 Y0.8 Z1.2", "G01 Z0.32 F16.", "X3.2 F32.", "G00 Z1.2", "M30"},
-     .calc = kOptimise,
+     .calc = kOptimiseWithAirCuts,
      .has = {"^G20\r$", "X3\\.2"},
      .inchFeeds = true},
     // The cycle rewrite cancels the cycle on a block of its own, then rises and returns over
@@ -118,7 +118,7 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::string ReadText(const std::string& path) {
+std::string ReadOutputText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
 }
 
@@ -159,14 +159,14 @@ protected:
 TEST_P(OptimizedProgram, IsOneAMachineCanRun) {
     const Row& row = GetParam();
     const vqtest::BatchRun run = Run(row);
-    const std::string report = ReadText(job_.ReportPath());
+    const std::string report = ReadOutputText(job_.ReportPath());
     const bool faulty = row.state == "faulty";
     EXPECT_EQ(run.exitCode, faulty ? 1 : 0) << run.errors << report;
     EXPECT_EQ(report.find("システム・エラー") != std::string::npos, faulty) << report;
     EXPECT_EQ(run.errors.find("failed its check") != std::string::npos, faulty) << run.errors;
 
     const std::string optimized = job_.Optimized("step.nc");
-    const std::string text = ReadText(optimized);
+    const std::string text = ReadOutputText(optimized);
     for (const std::string& pattern : row.has) {
         EXPECT_TRUE(std::regex_search(text, std::regex(pattern, std::regex::multiline)))
             << pattern << " not in\n"
@@ -207,7 +207,7 @@ TEST_P(OptimizedProgram, IsOneAMachineCanRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, OptimizedProgram, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Items, OptimizedProgram, testing::ValuesIn(kItems),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace

@@ -59,8 +59,8 @@ const std::vector<std::string> kPlainReports = {"PROJECT-FOLDER = 0", "HTML-ERRO
                                                 "ERROR-ADD = 0"};
 
 // The optimisation switched on with feed limits the tool can take.
-const std::vector<std::string> kOptimise = {"OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1",
-                                            "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100"};
+const std::vector<std::string> kFeedOptimisation = {"OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1",
+                                                    "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100"};
 
 std::vector<std::string> With(std::vector<std::string> lines,
                               const std::vector<std::string>& more) {
@@ -69,7 +69,7 @@ std::vector<std::string> With(std::vector<std::string> lines,
 }
 
 // A slot along X at the height of y, 2 mm into the work's top.
-std::vector<std::string> Slot(int y) {
+std::vector<std::string> SlotAt(int y) {
     const std::string at = "Y" + std::to_string(y) + ".";
     return {"G90 G00 X20. " + at + " Z30. S8000", "G01 Z8. F400", "X80. F800", "G00 Z30.", "M30"};
 }
@@ -106,25 +106,25 @@ BatchProject Processes(std::vector<BatchProject::Process> processes) {
 }
 
 void WorkScriptLoadsAWork(CaseRun& run) {
-    Job(run, Processes({{"first.nc", "D10-FLAT", Slot(20), {}},
+    Job(run, Processes({{"first.nc", "D10-FLAT", SlotAt(20), {}},
                         {"fresh.scr", "", {"# the stock again", "WORK LOAD fresh"}, {}},
-                        {"second.nc", "D10-FLAT", Slot(40), {}}}));
+                        {"second.nc", "D10-FLAT", SlotAt(40), {}}}));
     BatchProject::WriteBox(run.File("fresh.zmp"), BatchProject::kTop);
 }
 
 void WorkScriptChecksTheProduct(CaseRun& run) {
-    Job(run, Processes(
-                 {{"slot.nc", "D10-FLAT", Slot(20), {}}, {"check.scr", "", {"WORK CHECK A"}, {}}}));
+    Job(run, Processes({{"slot.nc", "D10-FLAT", SlotAt(20), {}},
+                        {"check.scr", "", {"WORK CHECK A"}, {}}}));
     BatchProject::WriteBox(run.File("work-A.zmp"), BatchProject::kTop - 2);
 }
 
 void WorkScriptErrors(CaseRun& run) {
-    Job(run, Processes({{"slot.nc", "D10-FLAT", Slot(20), {}},
+    Job(run, Processes({{"slot.nc", "D10-FLAT", SlotAt(20), {}},
                         {"bad.scr", "", {"WORK LOAD missing", "WORK MIRROR up"}, {}}}));
 }
 
 void NoWorkThroughBothMaterialTables(CaseRun& run) {
-    BatchProject job = Processes({{"slot.nc", "D10-FLAT", Slot(20), kOptimise}});
+    BatchProject job = Processes({{"slot.nc", "D10-FLAT", SlotAt(20), kFeedOptimisation}});
     job.withWork = false;
     job.material = "SHEET-S50C";
     Job(run, job, {"CSV-TYPE = 4", "TOOL-FOLDER = " + run.File("tools")});
@@ -142,11 +142,11 @@ void SubPrograms(CaseRun& run, int mode) {
                     "D10-FLAT",
                     {"O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400", "X50. F800",
                      "M98 P1000", "G00 Z30.", "M30"},
-                    kOptimise},
+                    kFeedOptimisation},
                    {"sub.nc",
                     "D10-FLAT",
                     {"O1000", "G90 G01 X50. Y40. Z8. F800", "X20.", "G00 Z30.", "M99"},
-                    kOptimise}});
+                    kFeedOptimisation}});
     job.subProgramMode = mode;
     Job(run, job);
 }
@@ -158,7 +158,7 @@ void ErrorsReportedOnce(CaseRun& run) {
                     {"G90 G00 X-10. Y10. Z30. S8000", "Z5.", "X110.", "Y20.", "X-10.", "Y30.",
                      "X110.", "Y40.", "X-10.", "G00 Z30.", "X50. Y50.", "G01 Z8. F400", "X60. F800",
                      "G00 Z30.", "M30"},
-                    kOptimise}}),
+                    kFeedOptimisation}}),
         {"ERROR-MAX = 5", "ERROR-OUT = 1", "ERROR-TYPE = 0"});
 }
 
@@ -167,7 +167,7 @@ void Arcs(CaseRun& run) {
                          "D10-FLAT",
                          {"G90 G00 X30. Y55. Z30. S8000", "G01 Z8. F400",
                           "G02 X70. Y55. I20. J0. F800", "G00 Z30.", "M30"},
-                         kOptimise}}));
+                         kFeedOptimisation}}));
 }
 
 // Air-cut deletion with its rest length, a raised clearance, drilling cycles rewritten under a
@@ -177,9 +177,9 @@ void Optimiser(CaseRun& run) {
                          "D10-FLAT",
                          {"G90 G00 X-20. Y20. Z30. S8000", "G01 Z8. F400", "X-5. F800", "X80.",
                           "X140.", "G00 Z30.", "M30"},
-                         With(kOptimise, {"AIRCUT-MODE = 1", "AIRCUT-REST = 3.5", "MIN-AIRCUT = 5",
-                                          "AUTO-CLEAR-MODE = 1", "AUTO-CLEAR-UP = 1",
-                                          "AUTO-CLEAR-SPACE = 5.25"})},
+                         With(kFeedOptimisation, {"AIRCUT-MODE = 1", "AIRCUT-REST = 3.5",
+                                                  "MIN-AIRCUT = 5", "AUTO-CLEAR-MODE = 1",
+                                                  "AUTO-CLEAR-UP = 1", "AUTO-CLEAR-SPACE = 5.25"})},
                         {"drill.nc",
                          "D6-BALL",
                          {"G90 G55 G00 X30. Y30. Z30. S6000", "G99 G81 X30. Y30. Z5. R12. F300",
@@ -189,14 +189,14 @@ void Optimiser(CaseRun& run) {
                          "D10-FLAT",
                          {"G90 G00 X10. Y10. Z30. S8000", "G41 D1 G01 X20. Y20. F600", "Z8. F400",
                           "X80. F800", "Y45.", "X20.", "Y20.", "G40 G00 Z30.", "M30"},
-                         kOptimise}}));
+                         kFeedOptimisation}}));
 }
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-const Case kCases[] = {
+const Case kGoldenProjects[] = {
     {"sample", [](CaseRun& run) { Sample(run, false); }},
     {"sample-subpro", [](CaseRun& run) { Sample(run, true); }},
     {"batch-job",
@@ -271,7 +271,7 @@ TEST_P(RunOutputsUnchanged, OutputsAreTheGoldenOnes) {
     ADD_FAILURE() << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Projects, RunOutputsUnchanged, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Projects, RunOutputsUnchanged, testing::ValuesIn(kGoldenProjects),
                          [](const testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -9,13 +9,9 @@
 #include <memory>
 
 #include "foundation/KvBusyGate.h"
-#include "foundation/KvErrorCause.h"
-#include "foundation/KvMachineATC.h"
-#include "foundation/KvMachineGeneral.h"
-#include "foundation/KvMachinePages.h"
 #include "foundation/KvMachineSettings.h"
-#include "foundation/KvMsgCatalog.h"
-#include "foundation/KvParam.h"
+#include "foundation/KvMsgSource.h"
+#include "foundation/KvPanelSettings.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCProjectServices.h"
@@ -27,12 +23,7 @@
 #include "shell/KvGLMenu.h"
 #include "shell/VarnquilGL.h"
 #include "tests/support/TempFolder.h"
-#include "tooling/KvHolderLibrary.h"
-#include "tooling/KvLibraryFiles.h"
-#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolLibrary.h"
-#include "tooling/KvToolSetDlg.h"
-#include "tooling/KvToolShellServices.h"
 
 namespace {
 
@@ -48,28 +39,19 @@ bool Provided(const vq::AppContext& context) {
 
 // Reached by every run, a batch run included.
 const Service kMainServices[] = {
-    {"KvMsgCatalog", &Provided<KvMsgCatalog>},
+    {"KvMsgSource", &Provided<KvMsgSource>},
     {"vq::TextCatalog", &Provided<vq::TextCatalog>},
     {"KvBusyGate", &Provided<KvBusyGate>},
-    {"KvParam", &Provided<KvParam>},
+    {"KvPanelSettings", &Provided<KvPanelSettings>},
     {"KvMachineSettings", &Provided<KvMachineSettings>},
     {"KvNCState", &Provided<KvNCState>},
-    {"KvSubProgramRegistry", &Provided<KvSubProgramRegistry>},
-    {"KvToolProjectServices", &Provided<KvToolProjectServices>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
     {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
-    {"KvHolderLibrary", &Provided<KvHolderLibrary>},
-    {"KvHolderPartNames", &Provided<KvHolderPartNames>},
 };
 
 // Reached by the panels of the window.
 const Service kPanelServices[] = {
-    {"KvToolPicker", &Provided<KvToolPicker>},
-    {"KvToolShellServices", &Provided<KvToolShellServices>},
-    {"KvToolWindowServices", &Provided<KvToolWindowServices>},
-    {"KvHolderNameSource", &Provided<KvHolderNameSource>},
-    {"KvToolCalcParamEditor", &Provided<KvToolCalcParamEditor>},
     {"KvNCErrorList", &Provided<KvNCErrorList>},
 };
 
@@ -102,8 +84,6 @@ TEST_F(ServiceProviders, TheDialogManagerProvidesWhatThePanelsReach) {
     auto menu = std::make_unique<KvGLMenu>(main, main.Settings(), KvGLMenuEnv{});
     for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
     for (const Service& service : kPanelServices) EXPECT_TRUE(IsProvided(service)) << service.name;
-    // The error list's side of a run, in front of the main object's view side.
-    EXPECT_TRUE(Provided<KvCalcRunShellServices>(context_));
     // Each goes with the manager: nothing reaches a panel that is gone.
     menu.reset();
     for (const Service& service : kPanelServices) EXPECT_FALSE(IsProvided(service)) << service.name;

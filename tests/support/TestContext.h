@@ -25,11 +25,8 @@ public:
         context_.Provide<vq::WindowHost>(&dialogs_);
         context_.Provide<vq::ChooserService>(&choosers_);
         context_.programVersion = {1, 2, 3, 4};
-        context_.Provide<KvToolProjectServices>(&project);
         context_.Provide<KvNCProjectServices>(&project);
         context_.Provide<KvCalcRunMessages>(&project);
-        context_.Provide<KvCalcRunShellServices>(&shell);
-        context_.Provide<KvToolShellServices>(&shell);
         context_.Provide<KvNCErrorList>(&shell);
     }
 

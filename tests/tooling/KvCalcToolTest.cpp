@@ -29,9 +29,9 @@ protected:
         ctx_.project.machineFileName = "abc.mcn";
         ctx_.project.atcTable.SetCount(30);
         ctx_.project.atcTable.GetEntry(0)->toolName = "D10-FLAT";
-        machineDlg.emplace(param_);
+        machineDlg.emplace(param_, KvMachineDlgEnv{});
         machineDlg->Create();
-        panel.emplace(*machineDlg);
+        panel.emplace(*machineDlg, ctx_.project, nullptr);
         panel->AtcPage().CopyFrom(ctx_.project.atcTable);
     }
 

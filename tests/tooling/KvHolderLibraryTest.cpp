@@ -332,12 +332,9 @@ TEST_F(KvHolderLibraryTest, PartNamesNameTheBitsOfAnError) {
     EXPECT_EQ(library.PartNames().MaskToText(0x20000 | 0x80000, 0x20000, text), 2);
     EXPECT_EQ(text, "x チャック ホルダ本体 ");
 
-    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x400), "ホルダ が干渉しました。");
-    ProvideHolderLibrary(ctx_.Context(), &library);
-    EXPECT_EQ(GetErrorCauseText(0x40000 | 0x400), "ナット ホルダ が干渉しました。");
-    EXPECT_EQ(ctx_.Context().Find<KvHolderLibrary>(), &library);
-    ProvideHolderLibrary(ctx_.Context(), nullptr);
-    EXPECT_EQ(ctx_.Context().Find<KvHolderPartNames>(), nullptr);
+    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x400, nullptr), "ホルダ が干渉しました。");
+    EXPECT_EQ(GetErrorCauseText(0x40000 | 0x400, &library.PartNames()),
+              "ナット ホルダ が干渉しました。");
 }
 
 // An ASCII STL of the side faces of a square prism of half-width `half` from z0 to z1.

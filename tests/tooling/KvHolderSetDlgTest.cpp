@@ -72,7 +72,7 @@ protected:
         ui.Click(H::kInputAid);
     }
 
-    H page{param_, Place(), false};
+    H page{param_, ToolEnv(), Place(), false};
     vq::DialogDriver ui{page};
 };
 
@@ -325,7 +325,7 @@ TEST_F(KvHolderSetDlgTest, PartNamesAreEditedInTheirList) {
 }
 
 TEST_F(KvHolderSetDlgTest, AReadOnlyPageStillOffersTheInputAidAndRowEditing) {
-    H viewer{param_, Place(), true};
+    H viewer{param_, ToolEnv(), Place(), true};
     viewer.Create();
     vq::DialogDriver view{viewer};
     for (int id : {H::kAddUpdate, H::kDelete, H::kDeleteRows, H::kAddRow, H::kPartNameUpdate}) {

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(KvToolDlg2Test, ReloadsOnlyAfterTheLibrariesWereMarkedChanged) {
-    KvToolDlg2 picker(param_, Place());
+    KvToolDlg2 picker(param_, ToolEnv(), Place());
     EXPECT_EQ(ListedTools(picker), (std::vector<std::string>{"D10-FLAT", "BALL-6.0"}));
 
     WriteTools({"D10-FLAT", "BALL-6.0", "DRILL-3.0"});
@@ -56,7 +56,7 @@ TEST_F(KvToolDlg2Test, ReloadsOnlyAfterTheLibrariesWereMarkedChanged) {
 }
 
 TEST_F(KvToolDlg2Test, PicksTheToolOfTheRowSelectedLastOnReadOnlyPages) {
-    KvToolDlg2 picker(param_, Place());
+    KvToolDlg2 picker(param_, ToolEnv(), Place());
     picker.MarkChanged();
     WriteTools({"D10-FLAT", "BALL-6.0", "DRILL-3.0"});
     ctx_.Dialogs().ExpectModal(T::kTemplateId, [&](vq::DialogDriver& ui) {

@@ -52,9 +52,6 @@ public:
 
 class KvToolDlgTest : public vqtest::ToolFolderFixture {
 protected:
-    KvToolDlgTest() { ctx_.Context().Provide<KvToolWindowServices>(&services); }
-    ~KvToolDlgTest() override { ctx_.Context().Provide<KvToolWindowServices>(nullptr); }
-
     // Writes the shared tool and holder files with these tools and holders.
     void WriteLibraries(const std::vector<KvToolRecord>& tools,
                         const std::vector<KvHolder>& holders, const std::string& base = {}) {
@@ -82,7 +79,9 @@ protected:
     W& Open() {
         window.reset();
         LoadLibraries();
-        window = std::make_unique<W>(param_, Place(), library, holderLibrary);
+        window =
+            std::make_unique<W>(param_, KvToolWindowEnv{.shell = ctx_.shell, .window = &services},
+                                Place(), library, holderLibrary);
         window->Create();
         ui = std::make_unique<vq::DialogDriver>(*window);
         tools = std::make_unique<vq::DialogDriver>(window->ToolPage());
@@ -336,7 +335,7 @@ TEST_F(KvToolDlgTest, InBatchModeTheHolderLinkQuestionIsAnsweredAndLogged) {
     ctx_.Context().SetMessages(&batch);
     ctx_.Context().batchMode = true;
     LoadLibraries();
-    W batchWindow(param_, Place(), library, holderLibrary);
+    W batchWindow(param_, ToolEnv(), Place(), library, holderLibrary);
     ctx_.Context().batchMode = false;
     ctx_.Context().SetMessages(&ctx_.Messages());
     ASSERT_EQ(log.size(), 2u);

@@ -298,7 +298,7 @@ TEST_F(KvToolLibraryTest, AFailedSaveIsReportedAndLeavesTheFiles) {
 // The library reads and writes only where the place handed in says: it works in a program that
 // has installed no application context and provides no settings or project.
 TEST(KvToolLibraryWithoutContext, LoadsAndSavesWhereThePlaceHandedInSays) {
-    ASSERT_EQ(vq::Context().Find<KvParam>(), nullptr);
+    ASSERT_EQ(vq::Context().Find<KvPanelSettings>(), nullptr);
     vqtest::TempFolder dir;
     const std::string shared = dir.File("Varnquil.tld");
     ASSERT_TRUE(vq::WriteFileAtomically(shared, vq::ReadWholeFile(kToolFile).value()));

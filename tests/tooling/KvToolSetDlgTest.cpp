@@ -34,6 +34,19 @@ int TypeRadio(int type) {
     return D::kTypeFirst + type;
 }
 
+// The calculation window's parameter editor, scripted: it changes one key of the block it gets
+// and answers OK or Cancel.
+class FakeCalcParamEditor : public KvToolCalcParamEditor {
+public:
+    bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) override {
+        modalChild = owner.GetModalChild();
+        block.toolAngleUse = 1;
+        return answerOk;
+    }
+    bool answerOk = true;
+    int modalChild = 0;
+};
+
 class KvToolSetDlgTest : public vqtest::ToolFolderFixture {
 protected:
     // Opens the page on the tools, listed in their order.
@@ -61,7 +74,8 @@ protected:
         return names;
     }
 
-    D dlg{param_, nullptr, false};
+    FakeCalcParamEditor editor;
+    D dlg{param_, {.shell = ctx_.shell, .editor = &editor}, nullptr, false};
     vq::DialogDriver ui{dlg};
 };
 
@@ -300,7 +314,7 @@ TEST_F(KvToolSetDlgTest, AFailedSaveIsReportedAndTheOldFileStaysWhole) {
 }
 
 TEST_F(KvToolSetDlgTest, AReadOnlyPageOffersNoEditing) {
-    D viewer{param_, nullptr, true};
+    D viewer{param_, ToolEnv(), nullptr, true};
     viewer.Create();
     vq::DialogDriver view{viewer};
     for (int id : {D::kEdit, D::kDelete, D::kAddUpdate, D::kCancelEdit}) {
@@ -371,7 +385,7 @@ TEST_F(KvToolSetDlgTest, AToolDescriptionAddsANewToolOrUpdatesTheLastOfItsName) 
 TEST_F(KvToolSetDlgTest, TheCatalogueRelabelsHeadersButtonsAndMessages) {
     KvMsgCatalog catalog(std::string(VARNQUIL_TEST_DATA_DIR) + "/../../foundation/data");
     ASSERT_TRUE(catalog.IsComplete());
-    ctx_.Context().Provide<KvMsgCatalog>(&catalog);
+    ctx_.Context().Provide<KvMsgSource>(&catalog);
     ctx_.Context().ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
     std::vector<KvToolRecord> tools;
     for (int k = 0; k < KvToolLibrary::kDefaultCapacity; ++k) {
@@ -394,12 +408,12 @@ TEST_F(KvToolSetDlgTest, TheHolderChoiceListsSetsFirstAndHoldersWhenTheSettingsS
     if (HasFatalFailure()) return;
 
     param_.holderList = 0;
-    D setsOnly{param_, &holders, false};
+    D setsOnly{param_, ToolEnv(), &holders, false};
     setsOnly.Create();
     EXPECT_EQ(setsOnly.Item(D::kHolder).Items(), Names{"SET1"});
 
     param_.holderList = 1;
-    D page{param_, &holders, false};
+    D page{param_, ToolEnv(), &holders, false};
     KvToolRecord tool = Tool("A", 1, 0, 1);
     page.Library().AppendTool(tool);
     page.Create();
@@ -435,22 +449,7 @@ TEST_F(KvToolSetDlgTest, RenumberingNumbersEveryToolInListOrderAndKeepsTheSelect
     EXPECT_EQ(dlg.Library().Tools()[0].no, 10);
 }
 
-// The calculation window's parameter editor, scripted: it changes one key of the block it gets
-// and answers OK or Cancel.
-class FakeCalcParamEditor : public KvToolCalcParamEditor {
-public:
-    bool EditToolBlock(KvCalcSetData& block, KvDialogBase& owner) override {
-        modalChild = owner.GetModalChild();
-        block.toolAngleUse = 1;
-        return answerOk;
-    }
-    bool answerOk = true;
-    int modalChild = 0;
-};
-
 TEST_F(KvToolSetDlgTest, CalculationParametersEditTheToolsBlockAndSwitchItOnAfterOk) {
-    FakeCalcParamEditor editor;
-    ctx_.Context().Provide<KvToolCalcParamEditor>(&editor);
     Open({Tool("A", 1, 0, 1)});
     ui.Click(D::kEdit);
 
@@ -468,7 +467,6 @@ TEST_F(KvToolSetDlgTest, CalculationParametersEditTheToolsBlockAndSwitchItOnAfte
     EXPECT_EQ(tool.calcData, 1);
     EXPECT_EQ(tool.calc.toolAngleUse, 1);
     EXPECT_EQ(tool.flute, 4);  // the fields typed before the editor ran are kept
-    ctx_.Context().Provide<KvToolCalcParamEditor>(nullptr);
 }
 
 }  // namespace

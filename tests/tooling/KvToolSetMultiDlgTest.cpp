@@ -88,7 +88,7 @@ protected:
         page.ShowPanel();
     }
 
-    D page{param_, nullptr, false};
+    D page{param_, ToolEnv(), nullptr, false};
     vq::DialogDriver ui{page};
 };
 

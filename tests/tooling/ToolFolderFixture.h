@@ -20,6 +20,7 @@
 #include "tests/support/TestContext.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolShellServices.h"
 
 namespace vqtest {
 
@@ -28,7 +29,7 @@ protected:
     ToolFolderFixture() {
         param_.toolFolder = dir_.File("tools");
         vq::CreateFolders(param_.toolFolder);
-        ctx_.Context().Provide<KvParam>(&param_);
+        ctx_.Context().Provide<KvPanelSettings>(&param_);
     }
 
     // A holder library with one holder set "SET1" and one holder "HOLDER1", for the holder
@@ -53,6 +54,8 @@ protected:
     // Where the libraries load and save: the test context's project and the settings' tool
     // folder.
     KvLibraryPlace Place() const { return {&ctx_.project, param_.toolFolder}; }
+    // The shell as the tool pages reach it: the test context's recording fake.
+    KvToolWindowEnv ToolEnv() { return {.shell = ctx_.shell}; }
 
     static std::string Read(const std::string& path) {
         return vq::ReadWholeFile(path).value_or("<missing>");
