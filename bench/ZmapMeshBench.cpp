@@ -15,7 +15,7 @@
 #include "bench/BenchMaps.h"
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
-#include "foundation/KvGLCalls.h"
+#include "foundation/KvGLHandle.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
@@ -104,9 +104,8 @@ void WorkDisplayList(benchmark::State& state) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     CountingGL gl;
+    const KvGLContext glContext(gl);
     KvZmapMeshBuilder builder;
-    context.Provide<KvGLCalls>(&gl);
-    context.Provide<KvWorkMeshBuilder>(&builder);
     KvParam settings{KvParam::DefaultsOnly{}};
     settings.divPolygon = static_cast<int>(state.range(0));
     KvZmap2 work;
@@ -114,6 +113,7 @@ void WorkDisplayList(benchmark::State& state) {
     KvWorkMaps maps{&work, nullptr, nullptr, nullptr};
     {
         KvWorkData display(settings, &maps, nullptr);
+        display.AttachDrawing(glContext.MakeHandle(), &builder, nullptr);
         KvWorkData::ZmapLoad load;
         load.read = false;
         load.message = false;
@@ -123,8 +123,6 @@ void WorkDisplayList(benchmark::State& state) {
         state.counters["vertices"] =
             static_cast<double>(gl.vertices) / static_cast<double>(state.iterations());
     }
-    context.Provide<KvWorkMeshBuilder>(nullptr);
-    context.Provide<KvGLCalls>(nullptr);
 }
 
 // The rapid and cutting lists of a long finishing program, as every load builds them.
@@ -140,11 +138,12 @@ void ProgramDisplayList(benchmark::State& state) {
         return;
     }
     CountingGL gl;
+    const KvGLContext glContext(gl);
     KvNCData* const programs[] = {&program};
     KvNCViewEnv view{ncState};
     view.machine = &machine;
     view.programs = programs;
-    view.gl = &gl;
+    view.gl = glContext.MakeHandle();
     for (auto _ : state) {
         KvCoordPoint start = QuantizePoint({0, 0, 100});
         benchmark::DoNotOptimize(program.CalcViewData(start, view));

@@ -2,19 +2,7 @@
 
 #include <cstdio>
 
-#include "foundation/KvGLCalls.h"
-#include "platform/AppContext.h"
 #include "platform/Path.h"
-
-namespace {
-
-// The GL calls of the current context, or null when there is none. Looked up on every call: a
-// context appears only after the window exists and objects live longer than any one drawing.
-KvGLCalls* GL() {
-    return vq::Context().Find<KvGLCalls>();
-}
-
-}  // namespace
 
 KvBase::KvBase() {
     ResetBox();
@@ -37,11 +25,9 @@ int KvBase::ToggleVisible() {
     return visible_;
 }
 
-unsigned KvBase::NewDisplayList() {
-    return RenewDisplayList(GL());
-}
-
-unsigned KvBase::RenewDisplayList(KvGLCalls* gl) {
+unsigned KvBase::NewDisplayList(const KvGLHandle& handle) {
+    gl_ = handle;
+    KvGLCalls* gl = GL();
     if (!gl) return 0;
     if (displayList_ != 0) {
         // An id that was never compiled (or was deleted behind our back) is used again.

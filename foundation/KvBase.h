@@ -6,18 +6,18 @@
 // visible and valid flags, and thin wrappers around immediate-mode primitives that remember
 // enough to change colour in the middle of a line strip.
 //
-// OpenGL is reached through KvGLCalls in the application context; without it (no GL context)
+// OpenGL is reached through the handle the object was last compiled with; without a context
 // no display list is made and no primitive is issued, and the rest works the same.
 //
 // A fresh object is neither visible nor valid. A derived class builds its data, extends the box,
-// compiles into NewDisplayList() and then sets valid and visible; Clear() returns the object to
+// compiles into NewDisplayList(gl) and then sets valid and visible; Clear() returns the object to
 // "no data" (visible, invalid, no list, empty box, no name).
 
 #include <array>
 #include <string>
 #include <string_view>
 
-class KvGLCalls;
+#include "foundation/KvGLHandle.h"
 
 class KvBase {
 public:
@@ -38,13 +38,11 @@ public:
     virtual void SetValid(int valid);
     // Flips the visible flag; returns the new value.
     virtual int ToggleVisible();
-    // A display-list id ready to be compiled into (KvGLCalls::NewList): the current id again
+    // A display-list id ready to be compiled into (KvGLLists::NewList): the current id again
     // when it is not (or no longer) a list, else a new one after deleting the old list; 0 when
-    // there is no GL context.
-    virtual unsigned NewDisplayList();
-    // The same with the GL calls handed in (null: no context), for builders that fetch them
-    // once per compile.
-    unsigned RenewDisplayList(KvGLCalls* gl);
+    // there is no GL context. The object keeps the handle to call, draw and delete the list,
+    // and for its primitives.
+    unsigned NewDisplayList(const KvGLHandle& gl);
     // Calls the display list when valid and visible.
     virtual void Draw();
     // Empties the name, makes the object visible and invalid, deletes its display list (an id
@@ -68,6 +66,8 @@ public:
     // True when the stored name equals the text exactly (case-sensitive).
     bool IsFileName(std::string_view name) const { return fileName_ == name; }
 
+    // The GL calls of the last compile; null when there is no context.
+    KvGLCalls* GL() const { return gl_.Get(); }
     int IsVisible() const { return visible_; }
     int IsValid() const { return valid_; }
     unsigned DisplayList() const { return displayList_; }
@@ -103,6 +103,7 @@ protected:
     int valid_ = 0;
 
 private:
+    KvGLHandle gl_;
     int primitiveOpen_ = 0;
     int primitiveMode_ = 0;
     int hasLastVertex_ = 0;

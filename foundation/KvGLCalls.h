@@ -1,20 +1,16 @@
 #pragma once
 
 // The OpenGL calls that drawable objects make, declared here so that the foundation links no GL.
-// The GUI host provides an implementation through the application context while a GL context
-// exists:
-//
-//     vq::Context().Provide<KvGLCalls>(&glCalls);   // after the window and its context exist
-//
-// Without one (batch mode, tests without a window) drawable objects build no display lists and
-// issue no primitives; everything else about them (boxes, names, flags) works the same.
-// Modes, capabilities and parameter names are the OpenGL enumeration values.
+// The 3-D view implements them on its context and hands them out as a KvGLHandle
+// (foundation/KvGLHandle.h); without one (batch mode, tests without a window) drawable objects
+// build no display lists and issue no primitives; everything else about them (boxes, names,
+// flags) works the same. Modes, capabilities and parameter names are the OpenGL enumeration
+// values. Each part is named by the code that uses only it.
 
-class KvGLCalls {
+// Display lists.
+class KvGLLists {
 public:
-    virtual ~KvGLCalls() = default;
-
-    // Display lists.
+    virtual ~KvGLLists() = default;
     virtual bool IsList(unsigned id) = 0;
     virtual unsigned GenList() = 0;
     virtual void DeleteList(unsigned id) = 0;
@@ -22,17 +18,30 @@ public:
     virtual void NewList(unsigned id) = 0;
     virtual void EndList() = 0;
     virtual void CallList(unsigned id) = 0;
+};
 
-    // Immediate mode.
+// Immediate-mode lines and their state.
+class KvGLLines {
+public:
+    virtual ~KvGLLines() = default;
     virtual void Begin(int mode) = 0;
     virtual void End() = 0;
     virtual void Vertex3d(double x, double y, double z) = 0;
-    virtual void Vertex3fv(const float* xyz) = 0;
-    virtual void Normal3fv(const float* xyz) = 0;
     virtual void Color3fv(const float* rgb) = 0;
-    virtual void Materialfv(int face, int pname, const float* params) = 0;
     virtual void Enable(int cap) = 0;
     virtual void Disable(int cap) = 0;
     virtual void LineStipple(int factor, unsigned short pattern) = 0;
     virtual void LineWidth(float width) = 0;
 };
+
+// Lit faces.
+class KvGLFaces {
+public:
+    virtual ~KvGLFaces() = default;
+    virtual void Vertex3fv(const float* xyz) = 0;
+    virtual void Normal3fv(const float* xyz) = 0;
+    virtual void Materialfv(int face, int pname, const float* params) = 0;
+};
+
+// All of them, as a context implements them.
+class KvGLCalls : public KvGLLists, public KvGLLines, public KvGLFaces {};

@@ -11,11 +11,10 @@
 
 #include <array>
 
+#include "foundation/KvGLHandle.h"
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvCalcRun.h"
 #include "nc/KvNCOptimize.h"
-
-class KvGLCalls;
 
 struct KvCalcFeedEnv {
     const KvParam& settings;
@@ -28,7 +27,7 @@ struct KvCalcFeedEnv {
     const KvZmap2& work;
     KvOutputNaming naming;
     // The error marks of the 3-D view; none in batch runs and tests.
-    KvGLCalls* gl = nullptr;
+    KvGLHandle gl{};
     // A batch run: nothing shows a program after its step; those no other program calls are
     // given back once written (KvOptimizeEnv::releaseWritten).
     bool batchRun = false;

@@ -51,7 +51,6 @@ struct KvNCProgramFlags {
 };
 
 class KvErrorFile;
-class KvGLCalls;
 struct KvNCRunEnv;
 class KvTextFile;
 struct KvNCRoute;
@@ -199,11 +198,10 @@ public:
     int SubdivideMoves(double toolDiameterArg);
 
     // Display (KvNCViewData.cpp): the rapid and error lists follow the program's flags and
-    // lists. NewDisplayList renews all three ids and returns the program's own.
+    // lists.
     void SetVisible(int v) override;
     void SetValid(int v) override;
     int ToggleVisible() override;
-    unsigned NewDisplayList() override;
     void Clear() override;
     // Compiles the rapid list and the program's own (cutting) list from the position, measures
     // the lengths and times into `view` and follows sub-program calls. The position is the start
@@ -215,7 +213,7 @@ public:
     // Compiles the error list: the moves of blocks with error flags and, with OVER-LOAD (percent)
     // of 1 or more, the pieces whose programmed feed overloads the tool (KvNCErrorMarks.cpp).
     // The list is valid when it holds a mark. Returns 1.
-    int DrawError(KvGLCalls* gl, double overLoad);
+    int DrawError(const KvGLHandle& gl, double overLoad);
     // Picking (KvNCViewPick.cpp). Widens the box {min x, min y, min z, max x, max y, max z} by the
     // path box: 0 when the program is not valid or its path box is empty on an axis (the axes
     // before it are merged).

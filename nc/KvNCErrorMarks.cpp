@@ -21,7 +21,7 @@ constexpr double kTiny = 1e-6;
 // Lines into the list being compiled, counted; without GL calls only counted.
 class MarkLines {
 public:
-    explicit MarkLines(KvGLCalls* gl) : gl_(gl) {}
+    explicit MarkLines(KvGLLines* gl) : gl_(gl) {}
 
     void Begin(const float* colour) {
         if (!gl_) return;
@@ -41,16 +41,16 @@ public:
     int Count() const { return count_; }
 
 private:
-    KvGLCalls* gl_;
+    KvGLLines* gl_;
     int count_ = 0;
 };
 
 }  // namespace
 
-int KvNCData::DrawError(KvGLCalls* gl, double overLoad) {
+int KvNCData::DrawError(const KvGLHandle& gl, double overLoad) {
     errorList.ResetPrimitive();
-    const unsigned list = errorList.RenewDisplayList(gl);
-    KvGLCalls* compile = list != 0 ? gl : nullptr;
+    const unsigned list = errorList.NewDisplayList(gl);
+    KvGLCalls* compile = list != 0 ? gl.Get() : nullptr;
     if (compile) {
         compile->NewList(list);
         compile->LineWidth(kMarkWidth);

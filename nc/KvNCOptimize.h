@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/KvGLHandle.h"
 #include "nc/KvNCOutput.h"
 
-class KvGLCalls;
 class KvNCData;
 
 // The settings and machine values the feed passes read.
@@ -42,7 +42,7 @@ struct KvOptimizeEnv {
     // The step's tool setting asks for no extra body.
     bool noToolBody = false;
     // The error marks, rebuilt after the optimisation.
-    KvGLCalls* gl = nullptr;
+    KvGLHandle gl{};
     double overLoad = 0.0;
     // Loads the written program into the step's optimised slot: the loaded program, or null
     // when it could not be loaded. Empty: nothing is loaded.

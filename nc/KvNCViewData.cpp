@@ -147,7 +147,7 @@ public:
     }
 
     void Compile(unsigned list) const {
-        if (env_.gl && list != 0) recording_.Compile(*env_.gl, list);
+        if (KvGLCalls* gl = env_.gl.Get(); gl && list != 0) recording_.Compile(*gl, list);
     }
 
 private:
@@ -278,7 +278,7 @@ private:
         std::size_t count = 0;
         AddVertex(target, targetMotion, points, count);
         AddVertex(position, positionMotion, points, count);
-        if (env_.gl) recording_.Strip(std::span(points).first(count));
+        if (env_.gl.Get()) recording_.Strip(std::span(points).first(count));
     }
 
     // Every vertex widens the program's box; those of moves other than rapid ones widen the
@@ -374,12 +374,6 @@ int KvNCData::ToggleVisible() {
     return visible;
 }
 
-unsigned KvNCData::NewDisplayList() {
-    rapidList.NewDisplayList();
-    errorList.NewDisplayList();
-    return KvBase::NewDisplayList();
-}
-
 void KvNCData::Clear() {
     rapidList.Clear();
     errorList.Clear();
@@ -388,8 +382,8 @@ void KvNCData::Clear() {
 
 int KvNCData::CalcViewData(KvCoordPoint& position, const KvNCViewEnv& env) {
     // The error list keeps its marks: only the feed optimisation and clearing change them.
-    rapidList.RenewDisplayList(env.gl);
-    RenewDisplayList(env.gl);
+    rapidList.NewDisplayList(env.gl);
+    NewDisplayList(env.gl);
     const KvCoordPoint start = QuantizePoint(ToMillimetres(position));
     // Both passes start with the offset in force at entry, so that the cutting moves of a
     // program that changes it lie where its rapid moves do.

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <span>
 
+#include "foundation/KvGLHandle.h"
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvCoordValue.h"
 
 class KvCalcSetData;
-class KvGLCalls;
 class KvMachineSettings;
 class KvNCBlock;
 class KvNCData;
@@ -55,8 +55,8 @@ struct KvNCViewEnv {
     std::span<KvNCData* const> programs = {};
     // The machine's rapid feed (KvMachineGeneral::GetRapidFeed), mm/min.
     int rapidFeed = KvMachineGeneral::kDefaultRapidFeed;
-    // Null when there is no GL context: the walk measures and compiles nothing.
-    KvGLCalls* gl = nullptr;
+    // Without a GL context the walk measures and compiles nothing.
+    KvGLHandle gl{};
 };
 
 // The colour scale of cutting feeds: blue at the low feed and below, cyan halfway to the middle

@@ -26,8 +26,9 @@ const char kClearPrograms[] = "NC ファイルをクリアしますか？";
 
 }  // namespace
 
-KvSubProDlg::KvSubProDlg(KvSubProRegistry& registry, vq::Window* parent)
-    : KvDialogBase(kTemplate, parent), registry_(registry) {}
+KvSubProDlg::KvSubProDlg(KvSubProRegistry& registry, KvSubProShellServices& shell,
+                         vq::Window* parent)
+    : KvDialogBase(kTemplate, parent), registry_(registry), shell_(shell) {}
 
 void KvSubProDlg::OnInitDialog() {
     KvDialogBase::OnInitDialog();
@@ -44,19 +45,18 @@ void KvSubProDlg::OnOK() {
         vq::ShowMessage(kMissingSubPrograms, vq::MbYesNo) != vq::IdYes) {
         return;
     }
-    vq::Context().Get<KvSubProShellServices>().RecalcStartPositions();
+    shell_.RecalcStartPositions();
     Finish(vq::IdOk);
 }
 
 void KvSubProDlg::OnCancel() {
     if (vq::ShowMessage(kClearPrograms, vq::MbYesNo) != vq::IdYes) return;
-    vq::Context().Get<KvSubProShellServices>().CloseAllNC();
+    shell_.CloseAllNC();
     Finish(vq::IdCancel);
 }
 
 void KvSubProDlg::Finish(int code) {
-    KvSubProShellServices& shell = vq::Context().Get<KvSubProShellServices>();
-    shell.FitView();
-    shell.RedrawView();
+    shell_.FitView();
+    shell_.RedrawView();
     EndDialog(code);
 }

@@ -10,29 +10,16 @@
 
 #include "foundation/KvDialogBase.h"
 #include "nc/KvSubProRegistry.h"
-
-// The shell's main object and view, as far as the window calls them. The shell implements it and
-// hands it to the application context.
-class KvSubProShellServices {
-public:
-    virtual ~KvSubProShellServices() = default;
-
-    // Recomputes the start positions and display data of all loaded programs.
-    virtual void RecalcStartPositions() = 0;
-    // Resets all program slots and empties the sub-program registry.
-    virtual void CloseAllNC() = 0;
-    // Fits the 3-D view to the displayed objects.
-    virtual void FitView() = 0;
-    // Asks the 3-D view to be drawn again.
-    virtual void RedrawView() = 0;
-};
+#include "nc/KvSubProShellServices.h"
 
 class KvSubProDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 155;
     enum ControlId { kMappingText = 1035 };
 
-    explicit KvSubProDlg(KvSubProRegistry& registry, vq::Window* parent = nullptr);
+    // The shell recomputes, clears, fits and redraws when the window ends.
+    KvSubProDlg(KvSubProRegistry& registry, KvSubProShellServices& shell,
+                vq::Window* parent = nullptr);
 
     KvSubProRegistry& Registry() { return registry_; }
     // Rebuilds the mapping text from the waiting calls and shows it.
@@ -55,5 +42,6 @@ private:
     void Finish(int code);
 
     KvSubProRegistry& registry_;
+    KvSubProShellServices& shell_;
     std::string mappingText_;
 };

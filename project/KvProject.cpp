@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/KvGLCalls.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvMsgText.h"
@@ -62,6 +61,7 @@ KvProject::KvProject(KvProjectEnv env) : env_(std::move(env)) {
     if (!env_.settings) throw std::logic_error("a project needs the settings");
     workDisplay_ = std::make_unique<KvWorkData>(*env_.settings, env_.maps, env_.shell);
     productDisplay_ = std::make_unique<KvWorkData>(*env_.settings, env_.maps, env_.shell);
+    AttachDisplays();
     for (int i = 0; i < kSlotCount; ++i) {
         slots_[static_cast<std::size_t>(i)] =
             std::make_unique<KvNCData>(i % kMaxProcesses, env_.settings->calcDefaults);
@@ -306,20 +306,25 @@ bool KvProject::LoadProgram(int i) {
 }
 
 KvNCRunEnv KvProject::NCRunEnv() {
-    KvNCState* state = vq::Context().Find<KvNCState>();
-    if (!state) {
-        if (!ownState_) ownState_ = std::make_unique<KvNCState>();
-        state = ownState_.get();
-    }
     return KvNCRunEnv{
-        .state = *state, .machine = env_.machine, .settings = env_.settings, .project = this};
+        .state = env_.ncState, .machine = env_.machine, .settings = env_.settings, .project = this};
+}
+
+void KvProject::AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes) {
+    gl_ = std::move(gl);
+    meshes_ = meshes;
+    AttachDisplays();
+}
+
+void KvProject::AttachDisplays() {
+    auto report = [this](const std::string& text) { ReportError(text, vq::MbOk); };
+    workDisplay_->AttachDrawing(gl_, meshes_, report);
+    productDisplay_->AttachDrawing(gl_, meshes_, report);
 }
 
 void KvProject::BuildDisplay(KvNCData& program, KvCoordPoint start) {
-    KvNCState* state = vq::Context().Find<KvNCState>();
-    if (!state) return;
-    KvNCViewEnv env{*state};
-    env.gl = vq::Context().Find<KvGLCalls>();
+    KvNCViewEnv env{env_.ncState};
+    env.gl = gl_;
     if (env_.machine) env.rapidFeed = env_.machine->general.GetRapidFeed();
     program.CalcViewData(start, env);
 }
@@ -611,7 +616,7 @@ void KvProject::ClearWizardState() {
     wizard = KvWizardState{};
 }
 
-KvWorkData::ZmapLoad KvProject::DisplayRangeLoad(int mode) {
+KvWorkData::ZmapLoad KvProject::DisplayLoad(int mode) const {
     KvWorkData::ZmapLoad load;
     load.range.enabled = displayRange.enabled;
     load.range.xMin = displayRange.xLower;
@@ -624,11 +629,11 @@ KvWorkData::ZmapLoad KvProject::DisplayRangeLoad(int mode) {
 }
 
 int KvProject::LoadWorkShape(const std::string& zmapPath) {
-    return workDisplay_->LoadZMapData(zmapPath, DisplayRangeLoad(KvWorkData::kWork));
+    return workDisplay_->LoadZMapData(zmapPath, DisplayLoad(KvWorkData::kWork));
 }
 
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
-    KvWorkData::ZmapLoad load = DisplayRangeLoad(side);
+    KvWorkData::ZmapLoad load = DisplayLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);
     load.lastWorkPath = GetLastWorkPath();
     return productDisplay_->LoadZMapData(zmapPath, load);

@@ -43,11 +43,17 @@ class KvProjectShellServices;
 class KvTextFile;
 class KvToolLibrary;
 class KvToolRecord;
+class KvStlConverter;
 struct KvStlRequest;
 
-// What the project is built with: the settings (required), the current machine, the shell's
-// panels and the main object's Z-maps (each may be absent), and how the program ends.
+// What the project is built with: the NC run state, the model conversion and the settings
+// (required), the current machine, the shell's panels and the main object's Z-maps (each may be
+// absent), and how the program ends.
 struct KvProjectEnv {
+    // The work offset, sub-program mode and call chain its programs are read and drawn with.
+    KvNCState& ncState;
+    // Turns the model of a project file's STL block into the work.
+    KvStlConverter& stlConverter;
     KvParam* settings = nullptr;
     const KvMachineSettings* machine = nullptr;
     KvProjectShellServices* shell = nullptr;
@@ -59,7 +65,7 @@ struct KvProjectEnv {
     KvHolderLibrary* holders = nullptr;
     // Ends the program with the exit code (an error in batch mode); std::exit when empty.
     // Tests inject one that records the code and returns.
-    std::function<void(int code)> exitProgram;
+    std::function<void(int code)> exitProgram{};
 };
 
 // The wizard's state (project keys WIZ-...).
@@ -216,6 +222,10 @@ public:
     // program gives a position (reported).
     bool StartFromReturnPositions(KvCoordOffset& start) const;
 
+    // What the programs and shapes are drawn with: the 3-D view's GL context and Z-map mesh
+    // builder (an empty handle and null: nothing is drawn, as in batch mode).
+    void AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes);
+
     // Shapes (the display objects of the work and the product).
     KvWorkData& WorkDisplay() { return *workDisplay_; }
     KvWorkData& ProductDisplay() { return *productDisplay_; }
@@ -225,6 +235,9 @@ public:
     // Loads the work display from a Z-map file with the project's display range and alteration
     // settings; 0 when it cannot be read.
     int LoadWorkShape(const std::string& zmapPath);
+    // How a Z-map of the project is loaded in the mode (KvWorkData::Mode): within the display
+    // range, with the alteration settings.
+    KvWorkData::ZmapLoad DisplayLoad(int mode) const;
     // The product as it stands before process n: its "A" or "B" variant around the alteration
     // process, or the plain product (loaded again with reload). 0 when the product display has
     // no file.
@@ -380,10 +393,10 @@ private:
     void KeepSubProgramMode(KvNCState& state) const;
     // A problem found while opening: a box interactively, a line of the error report in batch.
     void ReportOpenProblem(const std::string& text);
-    // How a Z-map of the project is loaded: within the display range, with the stock settings.
-    KvWorkData::ZmapLoad DisplayRangeLoad(int mode);
-    // The lists of the program built from its start (when the NC state exists).
+    // The lists of the program built from its start.
     void BuildDisplay(KvNCData& program, KvCoordPoint start);
+    // The display objects it holds draw with its drawing and report through it.
+    void AttachDisplays();
     // Takes the other project's data, display objects and programs; the error report, the
     // radius-centre setting and the environment stay.
     void TakeFrom(KvProject& other);
@@ -402,5 +415,6 @@ private:
     std::unique_ptr<KvWorkData> productDisplay_;
     std::array<std::unique_ptr<KvNCData>, kSlotCount> slots_;
     std::unique_ptr<KvErrorFile> errorFile_;
-    std::unique_ptr<KvNCState> ownState_;
+    KvGLHandle gl_;
+    KvWorkMeshBuilder* meshes_ = nullptr;
 };

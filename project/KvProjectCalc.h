@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "foundation/KvGLHandle.h"
 #include "nc/KvCalcRun.h"
 
-class KvGLCalls;
 class KvHolderLibrary;
 class KvMaterialTable;
 class KvProject;
@@ -33,7 +33,7 @@ struct KvProjectCalcEnv {
     KvCalcRunDialog* dialog = nullptr;
     KvCalcToolPicker* toolPicker = nullptr;
     KvCalcRunProgress* progress = nullptr;
-    KvGLCalls* gl = nullptr;
+    KvGLHandle gl{};
     bool batchMode = false;
 };
 

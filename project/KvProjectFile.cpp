@@ -418,9 +418,7 @@ int KvProject::ReadFile(const std::string& file) {
     naming.openedPath = full;
     naming.folder = parts.drive + parts.folder;
     if (reader.SubProgramRead()) {
-        if (KvNCState* state = vq::Context().Find<KvNCState>()) {
-            state->subProgramMode = subProgramMode;
-        }
+        env_.ncState.subProgramMode = subProgramMode;
     }
     const std::string& product = reader.ProductShape();
     if (!product.empty() && vq::FileExists(product) && !KvZmap2().LoadHeader(product)) {
@@ -452,6 +450,7 @@ void KvProject::TakeFrom(KvProject& other) {
     std::swap(workPath, other.workPath);
     std::swap(workDisplay_, other.workDisplay_);
     std::swap(productDisplay_, other.productDisplay_);
+    AttachDisplays();
     std::swap(importedSource, other.importedSource);
     std::swap(importedKind, other.importedKind);
     std::swap(material, other.material);
@@ -477,7 +476,7 @@ void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatr
     };
     if (incompleteMatrix) report("ERROR : STL 変換 ... STL-MATRIX エラー");
     try {
-        switch (vq::Context().Get<KvStlConverter>().ConvertStl(request)) {
+        switch (env_.stlConverter.ConvertStl(request)) {
             case KvStlResult::kConverted:
             case KvStlResult::kReported:
                 break;

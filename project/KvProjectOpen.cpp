@@ -19,7 +19,7 @@ int KvProject::OpenProject(const std::string& file) {
     if (!workPath.empty() && !vq::FileExists(workPath)) {
         ReportOpenProblem(kNoWork);
     } else if (!workPath.empty()) {
-        const KvWorkData::ZmapLoad load = DisplayRangeLoad(KvWorkData::kWork);
+        const KvWorkData::ZmapLoad load = DisplayLoad(KvWorkData::kWork);
         if (workDisplay_->LoadZMapData(workPath, load) == 0) ReportOpenProblem(kNoWork);
     }
     NCRunEnv().state.subPrograms.Clear();

@@ -5,13 +5,13 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvPalette.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvCalcRunServices.h"
 #include "platform/AppContext.h"
 #include "project/KvProjectServices.h"
 #include "project/KvWorkEdges.h"
@@ -134,6 +134,12 @@ KvWorkData::KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShell
 
 KvWorkData::~KvWorkData() = default;
 
+void KvWorkData::AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes, ReportError reportError) {
+    gl_ = std::move(gl);
+    meshes_ = meshes;
+    reportError_ = std::move(reportError);
+}
+
 void KvWorkData::ClearAll() {
     KvBase::Clear();
     outline.Clear();
@@ -168,8 +174,8 @@ int KvWorkData::AddQuad(const std::array<std::array<float, 3>, 4>& p) {
 
 void KvWorkData::CreateZMapLine(const KvZmap2& map) {
     const KvZmapHeader& h = map.Header();
-    outline.RenewDisplayList(vq::Context().Find<KvGLCalls>());
-    KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
+    outline.NewDisplayList(gl_);
+    KvGLCalls* gl = gl_.Get();
     if (gl && outline.DisplayList() != 0) gl->NewList(outline.DisplayList());
     outline.ResetBox();
     outline.ResetPrimitive();
@@ -262,11 +268,11 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
     map->Header().displayOption = settings_.sideCol;
 
     polygonCount = 0;
-    if (KvGLCalls* gl = vq::Context().Find<KvGLCalls>()) {
+    if (KvGLCalls* gl = gl_.Get(); gl && meshes_) {
         KvZmap2* second = LoadComparison(path, load, *map);
         KvMeshWindow window = load.range;
         window.step = settings_.divPolygon;
-        auto& builder = vq::Context().Get<KvWorkMeshBuilder>();
+        KvWorkMeshBuilder& builder = *meshes_;
         std::span<const KvWorkItem> items;
         if (second) {
             map->ClearCutMarks();
@@ -279,10 +285,8 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         try {
             CompileSurface(*gl, *map, second, items, load);
         } catch (const std::bad_alloc&) {
-            if (auto* project = vq::Context().Find<KvCalcRunMessages>()) {
-                project->ReportError("OpenGL のメモリーエラー：Varnquil を再起動してください。",
-                                     vq::MbOk);
-            }
+            if (reportError_)
+                reportError_("OpenGL のメモリーエラー：Varnquil を再起動してください。");
         }
         polygonCount = static_cast<int>(items.size());
     }
@@ -298,14 +302,14 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
 // Triangles in one primitive, then quads in another; a material is sent only when the colour
 // code changes, except that the first items and every thousandth (or, with per-polygon colours,
 // every item) send it again so that a driver's lost state heals quickly.
-void KvWorkData::CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
+void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
                                 std::span<const KvWorkItem> items, const ZmapLoad& load) {
     bool hasTriangles = false, hasQuads = false;
     for (const KvWorkItem& item : items) {
         (item.quad ? hasQuads : hasTriangles) = true;
         if (hasTriangles && hasQuads) break;
     }
-    const unsigned list = RenewDisplayList(&gl);
+    const unsigned list = NewDisplayList(gl_);
     if (list != 0) gl.NewList(list);
     ResetPrimitive();
 

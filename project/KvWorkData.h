@@ -8,17 +8,18 @@
 // vertex is sent divided by 1000; the box stays in the map's units.
 //
 // Without a GL context (batch mode, tests) no list is compiled and no mesh is built: the map is
-// read, the outline's box and the flags, kind and name are set the same.
+// read, the outline's box and the flags, kind and name are set the same. The 3-D view attaches
+// its context and mesh builder while it exists.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "foundation/KvBase.h"
 
 class KvAlterSettings;
-class KvGLCalls;
 class KvParam;
 class KvProjectShellServices;
 class KvZmap2;
@@ -47,8 +48,8 @@ struct KvMeshWindow {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
 };
 
-// Builds the display mesh of a Z-map (the geometry's display mesh, provided through the
-// application context where a GL context exists). The items stay valid until the next build of
+// Builds the display mesh of a Z-map (the geometry's display mesh, which the 3-D view attaches
+// with its GL context). The items stay valid until the next build of
 // the same map.
 class KvWorkMeshBuilder {
 public:
@@ -90,9 +91,16 @@ public:
     static constexpr std::uint16_t kBurrCode = 115;
     static constexpr int kLoadTries = 5;
 
+    // Tells the user of a failure to draw (a message box; in batch mode the run ends).
+    using ReportError = std::function<void(const std::string& text)>;
+
     // The maps and settings the loads use; the shell's status bar may be absent.
     KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShellServices* shell);
     ~KvWorkData() override;
+
+    // What the surface is drawn with: the view's GL context and mesh builder (an empty handle
+    // and null: nothing is drawn), and who is told when drawing fails. The owner attaches them.
+    void AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes, ReportError reportError);
 
     // The surface and the outline emptied.
     void ClearAll();
@@ -130,7 +138,7 @@ private:
     bool ReadWithRetries(KvZmap2& map, const std::string& path);
     // Whether the reverse-side comparison is shown, loading the comparison map when it is.
     KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
-    void CompileSurface(KvGLCalls& gl, KvZmap2& map, KvZmap2* second,
+    void CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
                         std::span<const KvWorkItem> items, const ZmapLoad& load);
     // The edges over the faces (pairs of points), unlit, in the surface's list.
     void DrawEdges(std::span<const std::array<float, 3>> points);
@@ -139,6 +147,9 @@ private:
     const KvParam& settings_;
     KvWorkMaps* maps_;
     KvProjectShellServices* shell_;
+    ReportError reportError_;
+    KvGLHandle gl_;
+    KvWorkMeshBuilder* meshes_ = nullptr;
 };
 
 // The unit normal of (q - p) x (r - p).

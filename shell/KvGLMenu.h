@@ -33,6 +33,7 @@ class KvGraphDlg;
 class KvModelConverter;
 class KvNCErrorDlg;
 class KvParam;
+class KvPickPanels;
 class KvProjDlg;
 class KvProjDlgOwner;
 class KvProjectNewDlg;
@@ -102,6 +103,9 @@ public:
     // Puts a panel into its slot and creates its window, hidden; the manager owns it.
     void InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel);
     KvDialogBase* Panel(KvPanel slot) const { return panels_[static_cast<int>(slot)].get(); }
+    // The panels that follow the view's picks (the display on/off panel and the tool dialog);
+    // the view is given them once the manager exists.
+    KvPickPanels& PickPanels();
     KvCalcDlg* CalcPanel() const;
     KvCalcMiniDlg* CompactPanel() const;
 

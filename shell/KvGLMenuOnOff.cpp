@@ -2,7 +2,6 @@
 // 3-D view and the tool dialog, the menu command, and the picks the tool page follows.
 
 #include "foundation/KvParam.h"
-#include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "shell/KvDisplayState.h"
 #include "shell/KvGLMenu.h"
@@ -11,13 +10,13 @@
 #include "shell/VarnquilPick.h"
 #include "tooling/KvToolDlg.h"
 
-class KvGLMenu::OnOffParts : public KvOnOffServices, public KvPickPanels {
+class KvGLMenu::OnOffParts : public KvOnOffPrograms,
+                             public KvOnOffView,
+                             public KvOnOffWork,
+                             public KvOnOffToolServices,
+                             public KvPickPanels {
 public:
     explicit OnOffParts(KvGLMenu& menu) : menu_(menu) {}
-    ~OnOffParts() override {
-        if (vq::Context().Find<KvPickPanels>() == this)
-            vq::Context().Provide<KvPickPanels>(nullptr);
-    }
 
     // ---- the programs ----
     int ProcessCount() const override { return KvProject::kMaxProcesses; }
@@ -159,8 +158,13 @@ void KvGLMenu::DeleteOnOffParts(OnOffParts* parts) {
 
 void KvGLMenu::CreateOnOffPanel() {
     onOffParts_.reset(new OnOffParts(*this));
-    vq::Context().Provide<KvPickPanels>(onOffParts_.get());
-    InstallPanel(KvPanel::kOnOff, std::make_unique<KvOnOffDlg>(settings_, *onOffParts_));
+    OnOffParts& parts = *onOffParts_;
+    InstallPanel(KvPanel::kOnOff,
+                 std::make_unique<KvOnOffDlg>(settings_, KvOnOffEnv{parts, parts, parts, parts}));
+}
+
+KvPickPanels& KvGLMenu::PickPanels() {
+    return *onOffParts_;
 }
 
 KvOnOffDlg* KvGLMenu::OnOffPanel() const {

@@ -112,7 +112,7 @@ void KvGLMenu::ToolServices::SetOnOffToolName(const std::string& name) {
 
 void KvGLMenu::ToolServices::SetDisplayFlags(int work, int product, int nc, int toolPreview) {
     // The view's display state; none without a window (batch mode).
-    KvDisplayState* state = vq::Context().Find<KvDisplayState>();
+    KvDisplayState* state = menu_.env_.display;
     if (!state) return;
     int on = 0;
     int off = 0;

@@ -99,11 +99,15 @@ const vq::DialogTemplate kToolTemplate{
 
 // ---- the tool page ----
 
-KvOnOffTool::KvOnOffTool(KvOnOffDlg& panel, KvOnOffServices& services, vq::Window* parent)
-    : KvDialogBase(kToolTemplate, parent), panel_(panel), services_(services) {
+KvOnOffTool::KvOnOffTool(KvOnOffDlg& panel, const KvOnOffEnv& env, vq::Window* parent)
+    : KvDialogBase(kToolTemplate, parent),
+      panel_(panel),
+      programs_(env.programs),
+      view_(env.view),
+      tools_(env.tools) {
     On(vq::Notify::SelChange, kProcessList, [this] { OnListChange(); });
     On(vq::Notify::SelChange, kHolderList, [this] { OnHolderChange(); });
-    On(vq::Notify::Click, kChooseTool, [this] { services_.ChooseTool(); });
+    On(vq::Notify::Click, kChooseTool, [this] { tools_.ChooseTool(); });
     for (int id : {kStickOut, kAngle1, kAngle2}) {
         On(vq::Notify::KillFocus, id, [this] { OnLeaveValue(); });
     }
@@ -153,7 +157,7 @@ void KvOnOffTool::OnInitDialog() {
 }
 
 void KvOnOffTool::FillHolderList() {
-    std::vector<std::string> names = services_.HolderNames();
+    std::vector<std::string> names = tools_.HolderNames();
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     if (!IsCreated()) return;
@@ -165,7 +169,7 @@ void KvOnOffTool::FillHolderList() {
 
 void KvOnOffTool::FillProcessList() {
     const int remembered = process_;
-    entries_.Fill(services_);
+    entries_.Fill(programs_);
     entry_ = -1;
     if (IsCreated()) {
         vq::Control& list = Item(kProcessList);
@@ -183,7 +187,7 @@ void KvOnOffTool::FillProcessList() {
 }
 
 void KvOnOffTool::SelectProcess(int process) {
-    if (process < 0 || !services_.IsLoaded(process)) {
+    if (process < 0 || !programs_.IsLoaded(process)) {
         tilt_ = 0;
         calcTool_ = 0;
         holderChange_ = 0;
@@ -192,7 +196,7 @@ void KvOnOffTool::SelectProcess(int process) {
     }
     process_ = process;
     entry_ = entries_.EntryOf(process);
-    const KvOnOffToolChoices c = services_.ToolChoices(process);
+    const KvOnOffToolChoices c = tools_.ToolChoices(process);
     toolName_ = c.toolName;
     tilt_ = c.tilt ? 1 : 0;
     angle1_ = c.tilt ? c.tiltAngle : 0.0;
@@ -220,28 +224,28 @@ KvOnOffToolChoices KvOnOffTool::Choices() const {
 
 int KvOnOffTool::Apply(bool showTool) {
     const int process = process_;
-    const bool loaded = process >= 0 && services_.IsLoaded(process);
+    const bool loaded = process >= 0 && programs_.IsLoaded(process);
     if (loaded) {
         if (panel_.OneProcessMode()) {
-            KvShowOnlyProcess(services_, process);
+            KvShowOnlyProcess(programs_, process);
         } else {
-            services_.SetShown(process, true);
+            programs_.SetShown(process, true);
         }
     }
     if (IsCreated()) ReadControls();
     if (showTool) {
-        if (KvDisplayState* display = services_.Display()) {
+        if (KvDisplayState* display = view_.Display()) {
             display->SetToolMode(KvDisplayState::kToolPreview, true);
         }
         KvOnOffToolPreview preview;
         preview.choices = Choices();
-        preview.headName = loaded ? services_.HeadName(process) : std::string();
+        preview.headName = loaded ? tools_.HeadName(process) : std::string();
         preview.position = position_;
-        services_.ShowTool(preview);
+        tools_.ShowTool(preview);
     }
     // The choices go into the process the entry stands for, whatever its list position.
     if (applyCalc_ && loaded)
-        entries_.WriteChoices(services_, entries_.EntryOf(process), Choices());
+        entries_.WriteChoices(programs_, entries_.EntryOf(process), Choices());
     return process;
 }
 
@@ -280,11 +284,13 @@ void KvOnOffTool::OnLeaveValue() {
 
 // ---- the panel ----
 
-KvOnOffDlg::KvOnOffDlg(KvParam& settings, KvOnOffServices& services, vq::Window* parent)
+KvOnOffDlg::KvOnOffDlg(KvParam& settings, const KvOnOffEnv& env, vq::Window* parent)
     : KvDialogBase(PanelTemplate(), parent),
       settings_(settings),
-      services_(services),
-      tool_(*this, services),
+      programs_(env.programs),
+      view_(env.view),
+      work_(env.work),
+      tool_(*this, env),
       processTabs_(std::max(1, settings.maxProc / 100)) {
     On(vq::Notify::TabChange, kTabs, [this] { OnTabChange(); });
     OnRange(vq::Notify::Click, kFirstBox, kLastBox,
@@ -401,15 +407,15 @@ void KvOnOffDlg::RefreshPage() {
     if (ToolTabShown()) return;
     for (int i = 0; i < kBoxes; ++i) {
         const int process = page_ * 100 + i;
-        const bool loaded = process < services_.ProcessCount() && services_.IsLoaded(process);
+        const bool loaded = process < programs_.ProcessCount() && programs_.IsLoaded(process);
         const auto k = static_cast<std::size_t>(i);
-        boxes_[k] = loaded && services_.IsShown(process) ? 1 : 0;
+        boxes_[k] = loaded && programs_.IsShown(process) ? 1 : 0;
         if (IsCreated()) {
             Item(kFirstBox + i).Enable(loaded);
-            hints_[k].SetHint(loaded ? services_.FileName(process) : std::string(), this);
+            hints_[k].SetHint(loaded ? programs_.FileName(process) : std::string(), this);
         }
     }
-    if (const KvDisplayState* display = services_.Display()) {
+    if (const KvDisplayState* display = view_.Display()) {
         showWork_ = (display->flags & KvDisplayState::kWork) ? 1 : 0;
         product_ = (display->flags & KvDisplayState::kProduct) ? 1 : 0;
         programChoice_ = std::clamp(display->Programs() - 1, 0, 2);
@@ -433,7 +439,7 @@ void KvOnOffDlg::RefreshPage() {
 void KvOnOffDlg::ApplyDisplay() {
     const double offsetBefore = zOffset_;
     if (IsCreated()) ReadControls();
-    KvDisplayState* display = services_.Display();
+    KvDisplayState* display = view_.Display();
     if (display) display->SetNcMode(NcMode());
 
     int reference = -1;
@@ -447,29 +453,29 @@ void KvOnOffDlg::ApplyDisplay() {
         int lastLoaded = -1;
         for (int i = 0; i < kBoxes; ++i) {
             const int process = page_ * 100 + i;
-            if (process >= services_.ProcessCount() || !services_.IsLoaded(process)) continue;
+            if (process >= programs_.ProcessCount() || !programs_.IsLoaded(process)) continue;
             const bool shown = boxes_[static_cast<std::size_t>(i)] != 0;
-            services_.SetShown(process, shown);
+            programs_.SetShown(process, shown);
             if (shown) reference = process;
             lastLoaded = process;
         }
         if (lastWork_) reference = lastLoaded;
     }
 
-    const std::string workFile = services_.ProjectWorkFile();
+    const std::string workFile = work_.ProjectWorkFile();
     if (showWork_ && oneProcess_ && withNc_ && reference >= 0 && !workFile.empty()) {
         const std::string state = KvWorkStateFile(workFile, reference, afterCut_ != 0);
-        if (state != services_.ShownWorkFile()) services_.OpenWork(state);
+        if (state != work_.ShownWorkFile()) work_.OpenWork(state);
     }
     if (product_ && settings_.cadWork) {
-        services_.LoadProductShape(reference, std::fabs(zOffset_ - offsetBefore) > kOffsetTolerance,
-                                   zOffset_);
+        work_.LoadProductShape(reference, std::fabs(zOffset_ - offsetBefore) > kOffsetTolerance,
+                               zOffset_);
     }
     if (display) {
         display->SetToolMode(KvDisplayState::kWork, showWork_ != 0);
         display->SetToolMode(KvDisplayState::kProduct, product_ != 0);
     }
-    services_.Redisplay();
+    view_.Redisplay();
 }
 
 void KvOnOffDlg::OnTabChange() {
@@ -486,7 +492,7 @@ void KvOnOffDlg::OnTabChange() {
         if (wasTool) {
             tool_.Show(false);
             ShowProcessControls(true);
-            if (KvDisplayState* display = services_.Display()) {
+            if (KvDisplayState* display = view_.Display()) {
                 display->SetToolMode(KvDisplayState::kToolPreview, false);
             }
         }
@@ -495,9 +501,9 @@ void KvOnOffDlg::OnTabChange() {
     }
     ShowProcessControls(false);
     tool_.Show(true);
-    services_.FollowPicks();
-    for (int p = 0; p < services_.ProcessCount(); ++p) {
-        if (services_.IsLoaded(p) && services_.IsShown(p)) {
+    view_.FollowPicks();
+    for (int p = 0; p < programs_.ProcessCount(); ++p) {
+        if (programs_.IsLoaded(p) && programs_.IsShown(p)) {
             tool_.SelectProcess(p);
             break;
         }
@@ -508,8 +514,8 @@ void KvOnOffDlg::OnBoxClick(int box) {
     if (ToolTabShown()) return;
     ReadControls();
     const int process = page_ * 100 + box;
-    if (process < services_.ProcessCount() && services_.IsLoaded(process)) {
-        info_ = "[" + std::to_string(process + 1) + "] " + services_.FileName(process);
+    if (process < programs_.ProcessCount() && programs_.IsLoaded(process)) {
+        info_ = "[" + std::to_string(process + 1) + "] " + programs_.FileName(process);
     }
     if (!redrawNow_ && !oneProcess_ && !withNc_) {
         WriteControls();
@@ -517,7 +523,7 @@ void KvOnOffDlg::OnBoxClick(int box) {
     }
     if ((oneProcess_ || withNc_) && boxes_[static_cast<std::size_t>(box)]) {
         for (int i = 0; i < kBoxes; ++i) boxes_[static_cast<std::size_t>(i)] = i == box ? 1 : 0;
-        KvShowOnlyProcess(services_, process);
+        KvShowOnlyProcess(programs_, process);
     }
     WriteControls();
     if (redrawNow_) ApplyDisplay();
@@ -525,17 +531,17 @@ void KvOnOffDlg::OnBoxClick(int box) {
 
 void KvOnOffDlg::OnAll(bool shown) {
     ReadControls();
-    for (int p = 0; p < services_.ProcessCount(); ++p) {
-        if (services_.IsLoaded(p)) services_.SetOriginalShown(p, shown);
+    for (int p = 0; p < programs_.ProcessCount(); ++p) {
+        if (programs_.IsLoaded(p)) programs_.SetOriginalShown(p, shown);
     }
-    if (KvDisplayState* display = services_.Display()) display->SetNcMode(NcMode());
+    if (KvDisplayState* display = view_.Display()) display->SetNcMode(NcMode());
     RefreshPage();
     ApplyDisplay();
 }
 
 void KvOnOffDlg::OnRecreate() {
     if (vq::ShowMessage(kRecreateText, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
-    services_.RecalcDisplayData();
+    view_.RecalcDisplayData();
 }
 
 void KvOnOffDlg::OnClose() {
@@ -543,7 +549,7 @@ void KvOnOffDlg::OnClose() {
     info_.clear();
     settings_.cadOffset = zOffset_;
     WriteControls();
-    services_.ClosePanel();
+    view_.ClosePanel();
 }
 
 void KvOnOffDlg::OnWithNc() {
@@ -567,7 +573,7 @@ void KvOnOffDlg::OnMoves(bool rapidClicked) {
 
 void KvOnOffDlg::OnErrors() {
     ReadControls();
-    if (KvDisplayState* display = services_.Display()) {
+    if (KvDisplayState* display = view_.Display()) {
         display->errors = errors_;
         display->SetNcMode(-1);
     }
@@ -575,14 +581,14 @@ void KvOnOffDlg::OnErrors() {
 
 void KvOnOffDlg::OnProgramChoice() {
     ReadControls();
-    if (KvDisplayState* display = services_.Display()) display->SetNcMode(NcMode());
-    services_.Redisplay();
+    if (KvDisplayState* display = view_.Display()) display->SetNcMode(NcMode());
+    view_.Redisplay();
 }
 
 int KvOnOffDlg::ActivatePanel() {
     tool_.FillProcessList();
     if (ToolTabShown()) {
-        services_.FollowPicks();
+        view_.FollowPicks();
         tool_.Apply(true);
     }
     return 1;
@@ -590,9 +596,9 @@ int KvOnOffDlg::ActivatePanel() {
 
 int KvOnOffDlg::CanLeavePanel() {
     if (ToolTabShown()) tool_.Apply(false);
-    if (KvDisplayState* display = services_.Display()) {
+    if (KvDisplayState* display = view_.Display()) {
         display->SetToolMode(KvDisplayState::kToolPreview, false);
     }
-    services_.Redisplay();
+    view_.Redisplay();
     return 1;
 }

@@ -29,40 +29,53 @@ struct KvOnOffToolPreview {
     std::array<double, 3> position{};
 };
 
-// What the panel reaches outside itself; the dialog manager implements it over the project, the
-// 3-D view and the tool dialog, tests hand in fakes.
-class KvOnOffServices : public KvOnOffPrograms {
+// What the panel asks of the 3-D view and of the dialog manager.
+class KvOnOffView {
 public:
-    // The shown flag of the process's original program.
-    virtual bool IsShown(int process) const = 0;
-    // Only the original program's shown flag ("全・表示", "全・非表示").
-    virtual void SetOriginalShown(int process, bool shown) = 0;
-    // The choices the process's program carries, and its head name.
-    virtual KvOnOffToolChoices ToolChoices(int process) const = 0;
-    virtual std::string HeadName(int process) const = 0;
-
+    virtual ~KvOnOffView() = default;
     // The 3-D view's display state; none without a view (nothing is drawn then).
     virtual KvDisplayState* Display() = 0;
     virtual void Redisplay() = 0;
+    // "再作成": the programs' start positions and display data built again, the view fitted.
+    virtual void RecalcDisplayData() = 0;
+    // The tool page is on show: a click in the view is to pick the tool's place, not to
+    // measure.
+    virtual void FollowPicks() = 0;
+    // "閉じる": the panel stops being the active one.
+    virtual void ClosePanel() = 0;
+};
 
+// The work and product shapes the panel shows.
+class KvOnOffWork {
+public:
+    virtual ~KvOnOffWork() = default;
     // The project's work file (empty: none) and the file of the work on show.
     virtual std::string ProjectWorkFile() const = 0;
     virtual std::string ShownWorkFile() const = 0;
     virtual void OpenWork(const std::string& path) = 0;
     // The product shape as it stands for the process, offset by zOffset.
     virtual void LoadProductShape(int process, bool reload, double zOffset) = 0;
-    // "再作成": the programs' start positions and display data built again, the view fitted.
-    virtual void RecalcDisplayData() = 0;
+};
 
-    // The tool dialog: the holder names of its library, the tool preview, and "工具変更".
+// What the tool page reaches of the programs' tools and of the tool dialog: the choices a
+// program carries, the holder names of the library, the tool preview and "工具変更".
+class KvOnOffToolServices {
+public:
+    virtual ~KvOnOffToolServices() = default;
+    virtual KvOnOffToolChoices ToolChoices(int process) const = 0;
+    virtual std::string HeadName(int process) const = 0;
     virtual std::vector<std::string> HolderNames() const = 0;
     virtual void ShowTool(const KvOnOffToolPreview& preview) = 0;
     virtual void ChooseTool() = 0;
-    // The tool page is on show: a click in the view is to pick the tool's place, not to
-    // measure.
-    virtual void FollowPicks() = 0;
-    // "閉じる": the panel stops being the active one.
-    virtual void ClosePanel() = 0;
+};
+
+// What the panel reaches outside itself; the dialog manager implements each part over the
+// project, the 3-D view and the tool dialog, tests hand in fakes.
+struct KvOnOffEnv {
+    KvOnOffPrograms& programs;
+    KvOnOffView& view;
+    KvOnOffWork& work;
+    KvOnOffToolServices& tools;
 };
 
 class KvOnOffTool : public KvDialogBase {
@@ -88,7 +101,7 @@ public:
         kPositionZ = 1193,
     };
 
-    KvOnOffTool(KvOnOffDlg& panel, KvOnOffServices& services, vq::Window* parent = nullptr);
+    KvOnOffTool(KvOnOffDlg& panel, const KvOnOffEnv& env, vq::Window* parent = nullptr);
 
     // The list of processes that hold a program; the process selected before stays selected
     // while it is listed.
@@ -118,7 +131,9 @@ private:
     KvOnOffToolChoices Choices() const;
 
     KvOnOffDlg& panel_;
-    KvOnOffServices& services_;
+    KvOnOffPrograms& programs_;
+    KvOnOffView& view_;
+    KvOnOffToolServices& tools_;
     KvOnOffToolEntries entries_;
     int process_ = -1;
     int entry_ = -1;
@@ -171,7 +186,7 @@ public:
     };
 
     // The number of process tabs is MAX-PROC / 100 as the settings hold it now.
-    KvOnOffDlg(KvParam& settings, KvOnOffServices& services, vq::Window* parent = nullptr);
+    KvOnOffDlg(KvParam& settings, const KvOnOffEnv& env, vq::Window* parent = nullptr);
 
     KvOnOffTool& ToolPage() { return tool_; }
     int ProcessTabs() const { return processTabs_; }
@@ -209,7 +224,9 @@ private:
     int NcMode() const;
 
     KvParam& settings_;
-    KvOnOffServices& services_;
+    KvOnOffPrograms& programs_;
+    KvOnOffView& view_;
+    KvOnOffWork& work_;
     KvOnOffTool tool_;
     std::array<KvHintBtn, kBoxes> hints_;
     int processTabs_;

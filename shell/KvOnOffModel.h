@@ -34,6 +34,10 @@ public:
     // The shown flag of the original program and, when loaded, of the optimised one.
     virtual void SetShown(int process, bool shown) = 0;
     virtual void WriteToolChoices(int process, const KvOnOffToolChoices& choices) = 0;
+    // The shown flag of the process's original program.
+    virtual bool IsShown(int process) const = 0;
+    // Only the original program's shown flag ("全・表示", "全・非表示").
+    virtual void SetOriginalShown(int process, bool shown) = 0;
 };
 
 // One-process mode: of all processes only this one stays drawn (others of every tab cleared).

@@ -7,7 +7,6 @@
 #include "foundation/KvGLCalls.h"
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCViewData.h"
-#include "platform/AppContext.h"
 
 namespace {
 
@@ -39,9 +38,8 @@ std::array<float, 3> ColorOf(int color) {
 void KvSelect::Compile(int mode, std::span<const Vec3d> points, const Vec3d& dot) {
     ResetBox();
     for (const Vec3d& p : points) ExtendBox(p[0], p[1], p[2]);
-    KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
-    const unsigned list = RenewDisplayList(gl);
-    if (gl && list != 0) {
+    const unsigned list = NewDisplayList(gl_);
+    if (KvGLCalls* gl = GL(); gl && list != 0) {
         gl->NewList(list);
         ResetPrimitive();
         const auto red = ColorOf(0x0000FF);
@@ -183,9 +181,8 @@ void KvTempGeom::SetLine(const Vec3d& p, const Vec3d& q, int color) {
     ResetBox();
     ExtendBox(p[0], p[1], p[2]);
     ExtendBox(q[0], q[1], q[2]);
-    KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
-    const unsigned list = RenewDisplayList(gl);
-    if (gl && list != 0) {
+    const unsigned list = NewDisplayList(gl_);
+    if (KvGLCalls* gl = GL(); gl && list != 0) {
         gl->NewList(list);
         ResetPrimitive();
         const auto rgb = ColorOf(color);

@@ -10,6 +10,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "foundation/KvBase.h"
 #include "geometry/Vec3.h"
@@ -20,7 +21,8 @@ class KvSelect : public KvBase {
 public:
     enum Kind { kNone = -1, kMove = 0, kSurface = 1 };
 
-    KvSelect() = default;
+    // Draws into the view's GL context.
+    explicit KvSelect(KvGLHandle gl) : gl_(std::move(gl)) {}
 
     void SetSegmentPick(const Vec3d& p, const Vec3d& q);
     void SetSurfacePick(const Vec3d& a, const Vec3d& b, const Vec3d& c);
@@ -51,6 +53,7 @@ public:
 private:
     void Compile(int mode, std::span<const Vec3d> points, const Vec3d& dot);
 
+    KvGLHandle gl_;
     int kind_ = kNone;
     Vec3d point_{0, 0, 0};
     std::array<Vec3d, 3> geometry_{};
@@ -60,6 +63,9 @@ private:
 
 class KvTempGeom : public KvBase {
 public:
+    // Draws into the view's GL context.
+    explicit KvTempGeom(KvGLHandle gl) : gl_(std::move(gl)) {}
+
     // The line from p to q in the colour (red in the low byte), labelled with its length at q.
     void SetLine(const Vec3d& p, const Vec3d& q, int color);
     void SetLabel(const Vec3d& at, const std::string& text, int color);
@@ -72,6 +78,7 @@ public:
     const std::array<Vec3d, 2>& Line() const { return line_; }
 
 private:
+    KvGLHandle gl_;
     Vec3d labelAt_{0, 0, 0};
     std::string label_;
     int labelColor_ = 0;

@@ -60,8 +60,13 @@ constexpr KeyRow kKeys[] = {
 
 }  // namespace
 
-KvViewInput::KvViewInput(KvView& view, KvParam& settings, KvViewActions& actions)
-    : view_(view), settings_(settings), actions_(actions) {}
+KvViewInput::KvViewInput(KvView& view, KvParam& settings, const KvViewInputEnv& env)
+    : view_(view),
+      settings_(settings),
+      surface_(env.surface),
+      shapes_(env.shapes),
+      picks_(env.picks),
+      keys_(env.keys) {}
 
 int KvViewInput::MapMouseButton(int& button, int& modifiers) const {
     if (button < kLeft || button > kRight) return 2;
@@ -78,7 +83,7 @@ int KvViewInput::MapMouseButton(int& button, int& modifiers) const {
 }
 
 void KvViewInput::Mouse(int button, int state, int x, int y) {
-    int modifiers = actions_.Modifiers();
+    int modifiers = surface_.Modifiers();
     switch (settings_.mouseMode) {
         case 1:
             SecondLayout(button == kLeft ? kRight : button, state, x, y);
@@ -95,17 +100,17 @@ void KvViewInput::Mouse(int button, int state, int x, int y) {
 void KvViewInput::Begin(int x, int y) {
     view_.drag.startX = x;
     view_.drag.startY = y;
-    savedWork_ = actions_.WorkVisible();
-    savedOutline_ = actions_.OutlineVisible();
+    savedWork_ = shapes_.WorkVisible();
+    savedOutline_ = shapes_.OutlineVisible();
 }
 
 // During a drag only the light outline is drawn.
 void KvViewInput::HideShapes() {
-    actions_.SetShapeVisibility(0, 1);
+    shapes_.SetShapeVisibility(0, 1);
 }
 
 void KvViewInput::RestoreShapes() {
-    actions_.SetShapeVisibility(savedWork_, savedOutline_);
+    shapes_.SetShapeVisibility(savedWork_, savedOutline_);
 }
 
 void KvViewInput::StartDrag(int kind) {
@@ -128,7 +133,7 @@ void KvViewInput::StartDrag(int kind) {
             break;
     }
     d.kind = kind;
-    actions_.TrackMotion(true);
+    surface_.TrackMotion(true);
 }
 
 void KvViewInput::Standard(int button, int state, int modifiers, int x, int y) {
@@ -140,7 +145,7 @@ void KvViewInput::Standard(int button, int state, int modifiers, int x, int y) {
             HideShapes();
             StartDrag(KvDragState::kRotate);
         } else if (modifiers & kCtrl) {
-            if (settings_.mouse2pZoom) actions_.DrawNow();
+            if (settings_.mouse2pZoom) surface_.DrawNow();
             HideShapes();
             StartDrag(KvDragState::kZoom);
         } else if (modifiers & kShift) {
@@ -154,13 +159,13 @@ void KvViewInput::Standard(int button, int state, int modifiers, int x, int y) {
         if (view_.drag.kind == KvDragState::kZoom && settings_.mouse2pZoom == 1) BoxZoom(x, y);
         if (held_ & kHeldLeft) RestoreShapes();
         held_ &= ~kHeldLeft;
-        actions_.TrackMotion(false);
+        surface_.TrackMotion(false);
         if (view_.drag.kind == KvDragState::kZoom || view_.drag.kind == KvDragState::kMeasure) {
-            actions_.RefreshZMapEditRange();
-            actions_.HideMeasureLine();
-            actions_.SetPaneText(0, "");
+            shapes_.RefreshZMapEditRange();
+            picks_.HideMeasureLine();
+            surface_.SetPaneText(0, "");
         }
-        actions_.Redisplay();
+        surface_.Redisplay();
         view_.drag.kind = KvDragState::kNone;
         return;
     }
@@ -170,17 +175,17 @@ void KvViewInput::Standard(int button, int state, int modifiers, int x, int y) {
         return;
     }
     if (button == kRight && state == kDown) {
-        const int mode = actions_.PickMode();
+        const int mode = picks_.PickMode();
         if (mode >= 1 && mode <= 3) {
-            actions_.DrawNow();
+            surface_.DrawNow();
             view_.drag.startX = x;
             view_.drag.startY = y;
             StartDrag(KvDragState::kMeasure);
             return;
         }
-        if (mode == 4) actions_.StoreFirstPick();
-        const bool found = actions_.PickPoint(x, y, 3);
-        if (mode == 4 && found && actions_.HasFirstPick()) actions_.MeasureBetweenPicks();
+        if (mode == 4) picks_.StoreFirstPick();
+        const bool found = picks_.PickPoint(x, y, 3);
+        if (mode == 4 && found && picks_.HasFirstPick()) picks_.MeasureBetweenPicks();
     }
 }
 
@@ -214,9 +219,9 @@ void KvViewInput::SecondLayout(int button, int state, int x, int y) {
     }
     if (held_ & kHeldMiddle) RestoreShapes();
     held_ &= ~kHeldMiddle;
-    actions_.TrackMotion(false);
-    actions_.RefreshZMapEditRange();
-    actions_.Redisplay();
+    surface_.TrackMotion(false);
+    shapes_.RefreshZMapEditRange();
+    surface_.Redisplay();
 }
 
 // The box becomes the window: drawn to the right it zooms in, drawn to the left it zooms out
@@ -226,7 +231,7 @@ void KvViewInput::BoxZoom(int x, int y) {
     const int cx = (d.startX + x) / 2;
     const int cy = (d.startY + y) / 2;
     const bool toTheLeft = d.startX > x;
-    if (settings_.autoZoom == 1 && !toTheLeft) actions_.PickPoint(cx, cy, 2);
+    if (settings_.autoZoom == 1 && !toTheLeft) picks_.PickPoint(cx, cy, 2);
     d.kind = KvDragState::kMeasure;
     const int dx = std::max(1, std::abs(d.startX - x));
     const int dy = std::max(1, std::abs(d.startY - y));
@@ -247,7 +252,7 @@ void KvViewInput::Motion(int x, int y) {
     switch (d.kind) {
         case KvDragState::kZoom:
             if (settings_.mouse2pZoom) {
-                actions_.DrawRubberBand(d.startX, d.startY, x, y);
+                surface_.DrawRubberBand(d.startX, d.startY, x, y);
                 return;
             }
             view_.zoom = KvView::ClampZoom(static_cast<float>(d.startY) * d.zoomStart /
@@ -262,17 +267,17 @@ void KvViewInput::Motion(int x, int y) {
             view_.panY = d.panStartY + (d.startY - y);
             break;
         case KvDragState::kMeasure: {
-            const int rule = actions_.PickMode();
+            const int rule = picks_.PickMode();
             const Vec3d from = view_.ScreenToModel(d.startX, d.startY, rule);
             // Mode 3 measures heights: straight up the screen from the start.
             const Vec3d to = view_.ScreenToModel(rule == 3 ? d.startX : x, y, rule);
-            actions_.SetMeasureLine(from, to);
+            picks_.SetMeasureLine(from, to);
             break;
         }
         default:
             return;
     }
-    actions_.Redisplay();
+    surface_.Redisplay();
 }
 
 void KvViewInput::OnMouseMove(int keyState) {
@@ -290,35 +295,35 @@ bool KvViewInput::Keyboard(unsigned char key) {
     if (row == std::end(kKeys)) return false;
     switch (row->action) {
         case KeyAction::kQuit:
-            actions_.ConfirmQuit();
+            keys_.ConfirmQuit();
             break;
         case KeyAction::kHideAll:
-            actions_.SetAllProgramsVisible(false);
+            keys_.SetAllProgramsVisible(false);
             break;
         case KeyAction::kShowAll:
-            actions_.SetAllProgramsVisible(true);
+            keys_.SetAllProgramsVisible(true);
             break;
         case KeyAction::kToggleProgram:
-            actions_.ToggleProgram(key - '1');
+            keys_.ToggleProgram(key - '1');
             break;
         case KeyAction::kErrors:
-            actions_.ToggleErrorDisplay();
+            keys_.ToggleErrorDisplay();
             break;
         case KeyAction::kMoveFilter:
-            actions_.CycleNcDisplay(1);
+            keys_.CycleNcDisplay(1);
             break;
         case KeyAction::kProgramChoice:
-            actions_.CycleNcDisplay(0);
+            keys_.CycleNcDisplay(0);
             break;
         case KeyAction::kWorkDisplay:
-            actions_.CycleWorkDisplay();
+            keys_.CycleWorkDisplay();
             break;
         case KeyAction::kOutline:
-            actions_.ToggleOutline();
+            keys_.ToggleOutline();
             break;
         case KeyAction::kRedraw:
             break;
     }
-    actions_.Redisplay();
+    surface_.Redisplay();
     return true;
 }

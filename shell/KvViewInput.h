@@ -8,7 +8,8 @@
 // translated into the standard layout.
 //
 // Coordinates are pixels of the 3-D area, y down. What the drags do to the view is KvView's
-// arithmetic; what they ask of the rest of the window goes through KvViewActions.
+// arithmetic; what they ask of the rest of the window goes through the
+// four interfaces below, each named by the functions that use it.
 
 #include <cstdint>
 
@@ -17,9 +18,11 @@
 
 class KvParam;
 
-class KvViewActions {
+// What the drags ask of the window's surface: drawing, motion tracking, the modifier keys, the
+// status bar and the box zoom's band.
+class KvViewSurface {
 public:
-    virtual ~KvViewActions() = default;
+    virtual ~KvViewSurface() = default;
     virtual void Redisplay() = 0;
     // Draws the scene at once (before a measure drag or a box zoom's band).
     virtual void DrawNow() = 0;
@@ -27,13 +30,27 @@ public:
     virtual void TrackMotion(bool on) = 0;
     // Shift 1, Ctrl 2, Alt 4.
     virtual int Modifiers() = 0;
+    virtual void SetPaneText(int pane, const char* text) = 0;
+    // The box zoom's band, one pixel wide, over the last frame.
+    virtual void DrawRubberBand(int x0, int y0, int x1, int y1) = 0;
+};
 
+// The shapes a drag hides while it moves the view and shows again when it ends.
+class KvViewShapes {
+public:
+    virtual ~KvViewShapes() = default;
     // The work display's visibility and that of its outline.
     virtual int WorkVisible() = 0;
     virtual int OutlineVisible() = 0;
     // The work and product shapes take the first, the work outline the second.
     virtual void SetShapeVisibility(int shapes, int outline) = 0;
+    virtual void RefreshZMapEditRange() = 0;
+};
 
+// Picking points in the view and the measure line between them.
+class KvViewPicks {
+public:
+    virtual ~KvViewPicks() = default;
     virtual int PickMode() = 0;
     // Picks at a window point (kind 2 the work surface, 3 everything); true when found.
     virtual bool PickPoint(int x, int y, int kind) = 0;
@@ -44,12 +61,12 @@ public:
     virtual void MeasureBetweenPicks() = 0;
     virtual void SetMeasureLine(const Vec3d& from, const Vec3d& to) = 0;
     virtual void HideMeasureLine() = 0;
-    virtual void RefreshZMapEditRange() = 0;
-    virtual void SetPaneText(int pane, const char* text) = 0;
-    // The box zoom's band, one pixel wide, over the last frame.
-    virtual void DrawRubberBand(int x0, int y0, int x1, int y1) = 0;
+};
 
-    // Keys.
+// What the single keys toggle, and quitting.
+class KvViewKeys {
+public:
+    virtual ~KvViewKeys() = default;
     virtual void ConfirmQuit() = 0;
     virtual void SetAllProgramsVisible(bool visible) = 0;
     virtual void ToggleProgram(int index) = 0;  // 0 .. 7
@@ -57,6 +74,13 @@ public:
     virtual void CycleNcDisplay(int kind) = 0;
     virtual void CycleWorkDisplay() = 0;
     virtual void ToggleOutline() = 0;
+};
+
+struct KvViewInputEnv {
+    KvViewSurface& surface;
+    KvViewShapes& shapes;
+    KvViewPicks& picks;
+    KvViewKeys& keys;
 };
 
 class KvViewInput {
@@ -68,7 +92,7 @@ public:
     // Held-button bits.
     enum Held { kHeldLeft = 1, kHeldMiddle = 2, kHeldRight = 4 };
 
-    KvViewInput(KvView& view, KvParam& settings, KvViewActions& actions);
+    KvViewInput(KvView& view, KvParam& settings, const KvViewInputEnv& env);
 
     void Mouse(int button, int state, int x, int y);
     void Motion(int x, int y);
@@ -95,7 +119,10 @@ private:
 
     KvView& view_;
     KvParam& settings_;
-    KvViewActions& actions_;
+    KvViewSurface& surface_;
+    KvViewShapes& shapes_;
+    KvViewPicks& picks_;
+    KvViewKeys& keys_;
     int held_ = 0;
     int savedWork_ = 0;
     int savedOutline_ = 0;

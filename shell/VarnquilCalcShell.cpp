@@ -32,7 +32,7 @@ KvZmap2& VarnquilCalcShell::WorkMap() {
 }
 
 void VarnquilCalcShell::RebuildWorkDisplay() {
-    KvWorkData::ZmapLoad load = main_.WorkDisplayLoad();
+    KvWorkData::ZmapLoad load = main_.Project().DisplayLoad(KvWorkData::kWork);
     load.read = false;
     KvWorkData& display = main_.Project().WorkDisplay();
     display.LoadZMapData(display.FilePath(), load);

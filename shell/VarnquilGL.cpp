@@ -6,17 +6,16 @@
 
 #include "foundation/KvCatalogTexts.h"
 #include "foundation/KvCheckLog.h"
-#include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvRegistry.h"
 #include "nc/KvCalcRunServices.h"
 #include "nc/KvNCState.h"
+#include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProjectCalc.h"
 #include "shell/KvCalcDlg.h"
-#include "shell/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
@@ -43,15 +42,15 @@ public:
     // The calculation panel colours its own buttons.
     void SetReportButtonColor(unsigned, unsigned) override {}
     void SetToolMode(int bit, int on) override {
-        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
-            display->SetToolMode(bit, on != 0);
-            main_.RedrawView();
+        if (VarnquilView* view = main_.view_) {
+            view->SetToolMode(bit, on != 0);
+            view->Redraw();
         }
     }
     void SetNcMode(int mode) override {
-        if (KvDisplayState* display = vq::Context().Find<KvDisplayState>()) {
-            display->SetNcMode(mode);
-            main_.RedrawView();
+        if (VarnquilView* view = main_.view_) {
+            view->SetNcMode(mode);
+            view->Redraw();
         }
     }
     // The error list is the dialog manager's.
@@ -116,7 +115,10 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     machine_.general.SetSubProgramRegistry(&ncState_->subPrograms);
 
     maps_ = KvWorkMaps{&work_, &product_, &reference_, &variant_};
-    KvProjectEnv projectEnv;
+    // The conversion reaches the project only when a model is converted.
+    modelHost_ = std::make_unique<ModelHost>(*this);
+    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
+    KvProjectEnv projectEnv{.ncState = *ncState_, .stlConverter = *modelToZmap_};
     projectEnv.settings = settings_.get();
     projectEnv.machine = &machine_;
     projectEnv.shell = this;
@@ -128,10 +130,6 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     project_->Reset();
     context_.Provide<KvNCProjectServices>(project_.get());
     context_.Provide<KvCalcRunMessages>(project_.get());
-    context_.Provide<KvSubProShellServices>(this);
-    modelHost_ = std::make_unique<ModelHost>(*this);
-    modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
-    context_.Provide<KvStlConverter>(modelToZmap_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
     context_.Provide<KvToolLibrary>(&tools_);
@@ -150,13 +148,11 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     }
 
     // Hidden until NC loading has sub-program calls to map.
-    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms);
+    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms, *this);
     runShell_ = std::make_unique<ViewRunShell>(*this);
 }
 
 VarnquilGL::~VarnquilGL() {
-    context_.Provide<KvSubProShellServices>(nullptr);
-    context_.Provide<KvStlConverter>(nullptr);
     context_.Provide<KvToolLibrary>(nullptr);
     context_.Provide<KvCalcRunMessages>(nullptr);
     context_.Provide<KvNCProjectServices>(nullptr);
@@ -248,8 +244,17 @@ KvProjectCalcEnv VarnquilGL::CalculationEnv() {
             .holders = holders_,
             .work = work_,
             .materials = materials_,
-            .gl = context_.Find<KvGLCalls>(),
+            .gl = GL(),
             .batchMode = batch_};
+}
+
+void VarnquilGL::SetView(VarnquilView* view) {
+    view_ = view;
+    project_->AttachDrawing(GL(), view ? view->Meshes() : nullptr);
+}
+
+KvGLHandle VarnquilGL::GL() const {
+    return view_ ? view_->GL() : KvGLHandle{};
 }
 
 void VarnquilGL::FitView() {

@@ -21,13 +21,14 @@
 #include <string>
 
 #include "foundation/KvBusyGate.h"
+#include "foundation/KvGLHandle.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCViewData.h"
-#include "nc/KvSubProDlg.h"
+#include "nc/KvSubProShellServices.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
@@ -39,6 +40,8 @@
 namespace vq {
 class AppContext;
 }
+class KvSubProDlg;
+class KvWorkMeshBuilder;
 struct KvNCState;
 
 // The calculation run over the project's steps. 1 when it ran to its end (errors found in NC
@@ -57,6 +60,14 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     virtual void Redraw() = 0;
     virtual void FitView() = 0;
+    // What the project's programs and shapes are drawn with: the view's GL context (cleared
+    // when the view goes) and its Z-map mesh builder.
+    virtual KvGLHandle GL() = 0;
+    virtual KvWorkMeshBuilder* Meshes() = 0;
+    // What is shown: the tool display bits and the NC display mode (a calculation run sets
+    // them as its steps end).
+    virtual void SetToolMode(int bit, bool on) = 0;
+    virtual void SetNcMode(int mode) = 0;
 };
 
 // What the open-file dispatch asks of the dialog manager; absent without a window.
@@ -121,7 +132,8 @@ public:
     static std::array<int, 2> ClampWindowSize(int width, int height, int screenWidth,
                                               int screenHeight);
 
-    void SetView(VarnquilView* view) { view_ = view; }
+    // The window's view (null when it goes): the project draws with its GL context from now on.
+    void SetView(VarnquilView* view);
     // Makes the handler decide for files whose extension begins with the prefix.
     void RegisterFileHandler(const std::string& extensionPrefix, FileHandler handler);
 
@@ -199,8 +211,6 @@ public:
     // meanwhile. Also in the context.
     KvBusyGate& BusyGate() { return busyGate_; }
     KvZmap2& ProductMap() { return product_; }
-    // How the work display loads a Z-map: the project's display range and alteration settings.
-    KvWorkData::ZmapLoad WorkDisplayLoad() const;
     KvZmap2& ReferenceMap() { return reference_; }
     // The size the window is opened with (0 x 0 in batch mode).
     std::array<int, 2> WindowSize() const { return windowSize_; }
@@ -221,6 +231,8 @@ private:
     bool LoadOneProgram(LoadPass& pass, int i);
     int FirstFreeSlot() const;
     KvNCViewEnv ViewEnv();
+    // The view's GL context; none without a view.
+    KvGLHandle GL() const;
 
     vq::AppContext& context_;
     VarnquilEnv env_;
@@ -234,6 +246,10 @@ private:
     KvNCState* ncState_ = nullptr;
     KvZmap2 work_, product_, reference_, variant_;
     KvWorkMaps maps_;
+    // The project converts the models of its STL blocks with it: made first, gone last.
+    class ModelHost;
+    std::unique_ptr<KvModelToZmapHost> modelHost_;
+    std::unique_ptr<KvModelToZmap> modelToZmap_;
     std::unique_ptr<KvProject> project_;
     std::unique_ptr<KvSubProDlg> subProDlg_;
     std::array<int, 2> windowSize_{0, 0};
@@ -248,7 +264,4 @@ private:
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;
-    class ModelHost;
-    std::unique_ptr<KvModelToZmapHost> modelHost_;
-    std::unique_ptr<KvModelToZmap> modelToZmap_;
 };

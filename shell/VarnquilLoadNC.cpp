@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "foundation/KvCheckLog.h"
-#include "foundation/KvGLCalls.h"
 #include "foundation/KvMsgFormat.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
+#include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
 #include "shell/KvCalcSetDlg.h"
 #include "shell/VarnquilGL.h"
@@ -49,7 +49,7 @@ int VarnquilGL::FirstFreeSlot() const {
 KvNCViewEnv VarnquilGL::ViewEnv() {
     KvNCViewEnv env{*ncState_};
     env.machine = &machine_;
-    env.gl = context_.Find<KvGLCalls>();
+    env.gl = GL();
     env.rapidFeed = machine_.general.GetRapidFeed();
     return env;
 }

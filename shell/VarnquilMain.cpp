@@ -4,194 +4,22 @@
 
 #include <X11/Xlib.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/KvVersionInfo.h"
 #include "geometry/KvToolAssembly.h"
 #include "platform/AppContext.h"
-#include "platform/Dialog.h"
 #include "platform/LargeAllocator.h"
 #include "platform/Path.h"
-#include "platform/gui/GuiHost.h"
-#include "shell/KvAboutDlg.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvMainMenu.h"
-#include "shell/KvMenu32.h"
 #include "shell/VarnquilCommandLine.h"
 #include "shell/VarnquilStartup.h"
-#include "shell/window/VarnquilGuiView.h"
+#include "shell/window/VarnquilWindowParts.h"
 
 namespace {
-
-constexpr int kIconSize = 32;
-// Pixels between the tool bar and the edges of the 3-D area, and those the panels keep from the
-// window's right edge.
-constexpr int kToolBarMargin = 4;
-constexpr int kPanelMargin = 5;
-constexpr int kStartPictureImage = 153;
-constexpr int kStartPictureWidth = 240;
-constexpr int kStartPictureHeight = 120;
-
-// The start picture: a milled pocket seen from above, in the program's colours.
-std::vector<std::uint32_t> StartPicturePixels() {
-    std::vector<std::uint32_t> pixels(kStartPictureWidth * kStartPictureHeight);
-    for (int y = 0; y < kStartPictureHeight; ++y) {
-        for (int x = 0; x < kStartPictureWidth; ++x) {
-            const bool pocket = x > 40 && x < 200 && y > 25 && y < 95;
-            const bool path = pocket && (y - 25) % 14 == 7;
-            const std::uint32_t r = path ? 230 : pocket ? 90 : 40;
-            const std::uint32_t g = path ? 60 : pocket ? 110 : 70 + y / 4;
-            const std::uint32_t b = path ? 40 : pocket ? 140 : 120 + y / 2;
-            pixels[static_cast<std::size_t>(y * kStartPictureWidth + x)] =
-                r | (g << 8) | (b << 16) | (0xFFu << 24);
-        }
-    }
-    return pixels;
-}
-
-// The program's icon: the start picture's pocket.
-std::vector<std::uint32_t> IconPixels() {
-    const std::vector<std::uint32_t> picture = StartPicturePixels();
-    std::vector<std::uint32_t> icon(kIconSize * kIconSize);
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
-            const int px = 30 + x * 180 / kIconSize;
-            const int py = 15 + y * 90 / kIconSize;
-            icon[static_cast<std::size_t>(y * kIconSize + x)] =
-                picture[static_cast<std::size_t>(py * kStartPictureWidth + px)];
-        }
-    }
-    return icon;
-}
-
-class GuiWindowSide : public VarnquilWindowSide {
-public:
-    explicit GuiWindowSide(vq::AppContext& context) : context_(context) {}
-
-    VarnquilView* OpenWindow(VarnquilGL& main, const std::string& title, int width, int height,
-                             const std::vector<std::string>& glutArguments) override {
-        try {
-            host_ = std::make_unique<vq::GuiHost>(
-                context_, vq::GuiHostOptions{title, width, height, glutArguments});
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Varnquil: %s\n", e.what());
-            return nullptr;
-        }
-        host_->SetStatusPanes({0, 120, 160});
-        host_->SetImage(kStartPictureImage, kStartPictureWidth, kStartPictureHeight,
-                        StartPicturePixels());
-        host_->SetImage(KvAboutDlg::kIconImage, kIconSize, kIconSize, IconPixels());
-        view_ = std::make_unique<VarnquilGuiView>(*host_, main);
-        CreateMenus(main);
-        return view_.get();
-    }
-
-    void ShowStartPicture() override {
-        using vq::ControlKind;
-        const vq::DialogTemplate picture{
-            152,
-            "",
-            170,
-            110,
-            {
-                {kStartPictureImage,
-                 ControlKind::Picture,
-                 "",
-                 {5, 5, 160, 80},
-                 0,
-                 kStartPictureImage},
-                {vq::IdOk, ControlKind::PushButton, "OK", {60, 90, 50, 14}, vq::DefaultButton},
-            }};
-        vq::Dialog dialog(picture);
-        dialog.DoModal();
-    }
-
-    int RunMainLoop(VarnquilGL&) override { return host_->Run(); }
-
-    // The tool bar and the dialog manager reach the main object (its settings, its busy gate,
-    // its calculation panel hook) to their end.
-    void CloseWindow() override {
-        toolBar_.reset();
-        menu_.reset();
-    }
-
-private:
-    // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
-    // window's own events.
-    void CreateMenus(VarnquilGL& main) {
-        KvGLMenuEnv env;
-        env.focusMainWindow = [this] { host_->FocusView(); };
-        env.menuChanged = [this, &main] { UpdateMenu(main); };
-        env.view = &view_->View();
-        env.programPath = vq::RunningProgramPath();
-        env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
-        env.display = &view_->State();
-        env.textMeasure = host_.get();
-        env.markProgramLine = [this](int slot, int index) {
-            return view_->Pick().MarkProgramLine(slot, index);
-        };
-        env.markSegment = [this](const Vec3d& from, const Vec3d& to) {
-            view_->Pick().MarkSegment(from, to);
-        };
-        menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
-        // The panels float over the 3-D area against the window's right edge, where the user
-        // may move them; the area keeps the whole width.
-        menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());
-        UpdateMenu(main);
-        host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
-        host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
-        host_->SetDropHandler(
-            [this](const std::vector<std::string>& paths) { menu_->OnDropFiles(paths); });
-
-        for (const KvMenu32::Button& button : KvMenu32::kButtons) {
-            host_->SetImage(button.control, KvMenu32::kPictureSize, KvMenu32::kPictureSize,
-                            KvMenu32::ButtonPicture(button.control));
-        }
-        host_->SetImage(KvMenu32Close::kUnfold, KvMenu32::kPictureSize, KvMenu32::kPictureSize,
-                        KvMenu32::ButtonPicture(KvMenu32Close::kUnfold));
-        toolBar_ = std::make_unique<KvMenu32>(
-            *menu_, main.Settings(),
-            KvMenu32Env{[this] { return host_->Modifiers(); }, [this] { host_->FocusView(); }});
-        toolBar_->CreateBar();
-        const vq::Rect view = host_->ViewArea();
-        toolBar_->MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
-        toolBar_->RestoreWindow().MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
-        FitToolBar();
-        host_->SetResizeHandler([this](const vq::Rect&) { FitToolBar(); });
-    }
-
-    // The tool bar wraps into the width the project panel, lined up at the right edge, leaves
-    // it, so that neither covers the other.
-    void FitToolBar() {
-        const vq::Rect view = host_->ViewArea();
-        const KvDialogBase* project = menu_->Panel(KvPanel::kProject);
-        const int panel = project ? project->Placement().width + kPanelMargin : 0;
-        toolBar_->FitWidth(view.width - panel - 2 * kToolBarMargin);
-    }
-
-    void UpdateMenu(VarnquilGL& main) {
-        host_->SetMenu(
-            BuildMainMenu(main.Settings(),
-                          [this](int command) { return menu_->IsCommandEnabled(command); }),
-            [this](int command) { menu_->OnMenuCommand(command); });
-    }
-
-    vq::AppContext& context_;
-    std::unique_ptr<vq::GuiHost> host_;
-    std::unique_ptr<VarnquilGuiView> view_;
-    std::unique_ptr<KvGLMenu> menu_;
-    std::unique_ptr<KvMenu32> toolBar_;
-};
 
 // The primary screen's size, read once before the window is made so that it can be clamped to
 // it; 0 x 0 when there is no display.
@@ -229,7 +57,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     VarnquilStartup startup;
     startup.env.programFolder = vq::FolderOf(vq::RunningProgramPath());
-    GuiWindowSide window(context);
+    VarnquilWindowParts window(context);
     if (!ParseVarnquilCommand(args).batchRequested) {
         ReadScreenSize(context);
         startup.window = &window;

@@ -193,21 +193,9 @@ int VarnquilGL::OpenProjectFile(const std::string& path) {
     return 1;
 }
 
-KvWorkData::ZmapLoad VarnquilGL::WorkDisplayLoad() const {
-    KvWorkData::ZmapLoad load;
-    load.range.enabled = project_->displayRange.enabled;
-    load.range.xMin = project_->displayRange.xLower;
-    load.range.xMax = project_->displayRange.xUpper;
-    load.range.yMin = project_->displayRange.yLower;
-    load.range.yMax = project_->displayRange.yUpper;
-    load.alter = &project_->alter;
-    load.mode = KvWorkData::kWork;
-    return load;
-}
-
 int VarnquilGL::LoadZmapWork(const std::string& path) {
     if (project_->workPath.empty()) project_->workPath = path;
-    return project_->WorkDisplay().LoadZMapData(path, WorkDisplayLoad());
+    return project_->LoadWorkShape(path);
 }
 
 int VarnquilGL::LoadRuzWork(const std::string& path) {
@@ -222,7 +210,7 @@ int VarnquilGL::LoadRuzWork(const std::string& path) {
         return kOpenNotDone;
     }
     if (ConvertRuzToZmp(path, target) == KvRuzConversion::kFailed) return kOpenCannotShow;
-    const int loaded = project_->WorkDisplay().LoadZMapData(target, WorkDisplayLoad());
+    const int loaded = project_->LoadWorkShape(target);
     if (loaded == 1) {
         project_->workPath = target;
         if (settings_->workTolSet != 0) {

@@ -10,7 +10,6 @@
 #include "geometry/KvZmapPolygon.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCState.h"
-#include "platform/AppContext.h"
 #include "project/KvProject.h"
 #include "project/KvWorkData.h"
 #include "shell/KvDisplayState.h"
@@ -99,8 +98,7 @@ bool VarnquilPick::PickMove(const Vec3d& point, const KvMatrix4& turn, double ra
     text = Format("データ %d:%d [%s]  ( %.4lf %.4lf %.4lf )->( %.4lf %.4lf %.4lf ) F%d %.3lfmm",
                   slot + 1, index + 1, block.text ? block.text : "", s[0], s[1], s[2], s[3], s[4],
                   s[5], static_cast<int>(block.feed), block.GetLength());
-    auto* panels = vq::Context().Find<KvPickPanels>();
-    if (panels && panels->FollowsPicks()) panels->SetToolPosition({s[3], s[4], s[5]});
+    if (panels_ && panels_->FollowsPicks()) panels_->SetToolPosition({s[3], s[4], s[5]});
     return true;
 }
 
@@ -142,10 +140,9 @@ bool VarnquilPick::PickSurface(const Vec3d& point, const KvMatrix4& turn, double
                       static_cast<int>(h.gridFileWord), picked[0], picked[1], picked[2], meshPitch,
                       static_cast<double>(h.pitchX));
     }
-    auto* panels = vq::Context().Find<KvPickPanels>();
-    if (panels && panels->FollowsPicks()) {
+    if (panels_ && panels_->FollowsPicks()) {
         const std::array<double, 3> n = CalcTriangleNormal(triangle[0], triangle[1], triangle[2]);
-        panels->PlaceToolOnAxis(picked, {n[0], n[1], n[2]});
+        panels_->PlaceToolOnAxis(picked, {n[0], n[1], n[2]});
     }
     return true;
 }
@@ -245,7 +242,7 @@ void VarnquilPick::MeasureBetweenPicks() {
 void VarnquilPick::RefreshZMapEditRange() {
     const KvView& view = env_.view;
     if (env_.settings.autoZoom == 0 || view.zoom < 1e-10f) return;
-    auto* panel = vq::Context().Find<KvZMapEditRange>();
+    KvZMapEditRange* panel = env_.editRange;
     if (!panel) return;
     Vec3d picked{};
     if (!env_.select.GetPickPoint(picked) || view.zoom < kZoomedOutShare * view.drag.zoomStart) {

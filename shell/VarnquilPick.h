@@ -67,6 +67,8 @@ struct VarnquilPickEnv {
     std::function<void(int pane, const std::string& text)> pane;
     std::function<void(const std::string& text)> clipboard;
     std::function<void()> redisplay;
+    // The work-edit panel whose range follows the picks; none while there is no such panel.
+    KvZMapEditRange* editRange = nullptr;
 };
 
 // The box of what is shown (the work display's box for the work or the product, the programs'
@@ -85,6 +87,9 @@ public:
     static constexpr double kRadiusPixels = 10.0;
 
     explicit VarnquilPick(VarnquilPickEnv env);
+
+    // The panels that follow the picks: the dialog manager's, once it exists (null when it goes).
+    void SetPanels(KvPickPanels* panels) { panels_ = panels; }
 
     // -1 hides the measure line (the mode stays), 0 hides the highlight, others set the mode.
     void SetPickMode(int mode);
@@ -117,5 +122,6 @@ private:
                      std::string& text);
 
     VarnquilPickEnv env_;
+    KvPickPanels* panels_ = nullptr;
     int mode_ = kShapeInfo;
 };

@@ -41,9 +41,11 @@ int KvToolPreview::SetFaces(const KvPolFile& table, const MaterialOf& materialOf
 }
 
 void KvToolPreview::Compile() {
-    KvGLCalls* gl = vq::Context().Find<KvGLCalls>();
-    const unsigned list = RenewDisplayList(gl);
-    if (list == 0) return;  // no GL context: the triangles stay data
+    // The view's context, which the tool window's pages do not hold yet.
+    const KvGLHandle* view = vq::Context().Find<KvGLHandle>();
+    const unsigned list = NewDisplayList(view ? *view : KvGLHandle{});
+    KvGLCalls* gl = GL();
+    if (list == 0 || !gl) return;  // no GL context: the triangles stay data
     gl->NewList(list);
     for (const Triangle& t : triangles_) {
         gl->Materialfv(kFrontAndBack, kAmbientAndDiffuse, GetPaletteMaterial(t.material));

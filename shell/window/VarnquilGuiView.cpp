@@ -10,7 +10,9 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
       view_(main.Settings(), [this] { host_.InvalidateView(); }),
       state_(main.Settings(),
              [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); }),
-      input_(view_, main.Settings(), *this),
+      select_(glContext_.MakeHandle()),
+      measure_(glContext_.MakeHandle()),
+      input_(view_, main.Settings(), {*this, *this, *this, *this}),
       scene_(main.Settings(), view_, state_, main.Project(), select_, measure_),
       pick_(VarnquilPickEnv{
           .settings = main.Settings(),
@@ -28,10 +30,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
           .clipboard = [this](const std::string& text) { host_.CopyToClipboard(text); },
           .redisplay = [this] { host_.InvalidateView(); },
       }) {
-    vq::Context().Provide<KvGLCalls>(&gl_);
-    vq::Context().Provide<KvWorkMeshBuilder>(&meshes_);
-    // The tool window sets the display flags while it shows or hides its preview.
-    vq::Context().Provide<KvDisplayState>(&state_);
+    vq::Context().Provide<KvGLHandle>(&previewGL_);
     scene_.CreateAxisList();
     scene_.SetToolPreview([this] {
         if (KvToolDlg* tools = main_.ToolWindow()) tools->DrawPreview();
@@ -69,9 +68,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
 }
 
 VarnquilGuiView::~VarnquilGuiView() {
-    vq::Context().Provide<KvDisplayState>(nullptr);
-    vq::Context().Provide<KvWorkMeshBuilder>(nullptr);
-    vq::Context().Provide<KvGLCalls>(nullptr);
+    vq::Context().Provide<KvGLHandle>(nullptr);
 }
 
 void VarnquilGuiView::Reshape(int width, int height) {

@@ -19,9 +19,14 @@
 #include "shell/VarnquilPick.h"
 #include "shell/VarnquilScene.h"
 
-class VarnquilGuiView : public VarnquilView, public KvViewActions {
+class VarnquilGuiView : public VarnquilView,
+                        public KvViewSurface,
+                        public KvViewShapes,
+                        public KvViewPicks,
+                        public KvViewKeys {
 public:
-    // Provides the GL calls and the mesh builder through the context while it lives.
+    // Its GL context lives as long as it does; the main object's project draws with it once
+    // the view is set there.
     VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main);
     ~VarnquilGuiView() override;
     VarnquilGuiView(const VarnquilGuiView&) = delete;
@@ -31,6 +36,10 @@ public:
     void SetTitle(const std::string& title) override { host_.SetTitle(title); }
     void Redraw() override { host_.InvalidateView(); }
     void FitView() override;
+    KvGLHandle GL() override { return glContext_.MakeHandle(); }
+    KvWorkMeshBuilder* Meshes() override { return &meshes_; }
+    void SetToolMode(int bit, bool on) override { state_.SetToolMode(bit, on); }
+    void SetNcMode(int mode) override { state_.SetNcMode(mode); }
 
     // What the mouse and keys ask.
     void Redisplay() override { host_.InvalidateView(); }
@@ -76,6 +85,9 @@ private:
     vq::GuiHost& host_;
     VarnquilGL& main_;
     KvOpenGLCalls gl_;
+    KvGLContext glContext_{gl_};
+    // The tool window's previews look it up while its pages do not hold it.
+    KvGLHandle previewGL_ = glContext_.MakeHandle();
     KvZmapMeshBuilder meshes_;
     KvView view_;
     KvDisplayState state_;

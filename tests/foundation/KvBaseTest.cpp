@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,10 @@ using Calls = std::vector<std::string>;
 // A drawable that compiles an empty list the way derived classes do.
 class Drawable : public KvBase {
 public:
-    void Build(KvGLCalls& gl) {
-        const unsigned id = NewDisplayList();
-        gl.NewList(id);
-        gl.EndList();
+    void Build(const KvGLHandle& handle) {
+        const unsigned id = NewDisplayList(handle);
+        handle.Get()->NewList(id);
+        handle.Get()->EndList();
         SetValid(1);
         SetVisible(1);
     }
@@ -121,7 +122,7 @@ TEST(KvBox2D, WidthAndHeight) {
 TEST(KvBase, DisplayListsNeedAGLContext) {
     vqtest::TestContext ctx;
     Drawable drawable;
-    EXPECT_EQ(drawable.NewDisplayList(), 0u);
+    EXPECT_EQ(drawable.NewDisplayList(KvGLHandle{}), 0u);
     drawable.SetValid(1);
     drawable.SetVisible(1);
     drawable.Draw();  // nothing to call and no crash
@@ -133,18 +134,19 @@ TEST(KvBase, DisplayListsNeedAGLContext) {
 TEST(KvBase, DisplayListLifecycle) {
     vqtest::TestContext ctx;
     vqtest::RecordingGLCalls gl;
-    ctx.Context().Provide<KvGLCalls>(&gl);
+    const KvGLContext glContext(gl);
+    const KvGLHandle handle = glContext.MakeHandle();
     {
         Drawable drawable;
         // An id that was never compiled is handed out again.
-        const unsigned first = drawable.NewDisplayList();
-        EXPECT_EQ(drawable.NewDisplayList(), first);
+        const unsigned first = drawable.NewDisplayList(handle);
+        EXPECT_EQ(drawable.NewDisplayList(handle), first);
         EXPECT_EQ(gl.calls, (Calls{"GenList 1"}));
 
         drawable.Draw();  // not valid yet
         EXPECT_EQ(gl.calls.size(), 1u);
 
-        drawable.Build(gl);
+        drawable.Build(handle);
         drawable.Draw();
         EXPECT_EQ(gl.calls.back(), "CallList 1");
         drawable.SetVisible(0);
@@ -153,7 +155,7 @@ TEST(KvBase, DisplayListLifecycle) {
         EXPECT_TRUE(gl.calls.empty());
 
         // A compiled list is deleted before a new id is made.
-        EXPECT_EQ(drawable.NewDisplayList(), 2u);
+        EXPECT_EQ(drawable.NewDisplayList(handle), 2u);
         EXPECT_EQ(gl.calls, (Calls{"DeleteList 1", "GenList 2"}));
 
         // Clear keeps an id that is not a list...
@@ -162,12 +164,12 @@ TEST(KvBase, DisplayListLifecycle) {
         EXPECT_EQ(drawable.DisplayList(), 2u);
         EXPECT_TRUE(gl.calls.empty());
         // ...and deletes one that is.
-        drawable.Build(gl);
+        drawable.Build(handle);
         drawable.Clear();
         EXPECT_EQ(drawable.DisplayList(), 0u);
         EXPECT_FALSE(gl.IsList(2));
 
-        drawable.Build(gl);
+        drawable.Build(handle);
         EXPECT_TRUE(gl.IsList(3));
     }
     // The destructor takes the list with it.
@@ -175,11 +177,34 @@ TEST(KvBase, DisplayListLifecycle) {
     EXPECT_EQ(gl.calls.back(), "DeleteList 3");
 }
 
+TEST(KvBase, AnObjectThatOutlivesItsContextCallsItNoMore) {
+    vqtest::TestContext ctx;
+    Drawable drawable;
+    {
+        auto gl = std::make_unique<vqtest::RecordingGLCalls>();
+        const KvGLContext glContext(*gl);
+        drawable.Build(glContext.MakeHandle());
+        ASSERT_NE(drawable.DisplayList(), 0u);
+    }
+    // The calls are freed: drawing, primitives and deleting the list must not reach them (the
+    // address sanitizer reports it if they do), and the list's id stays.
+    drawable.Draw();
+    drawable.Begin(KvBase::kLineStrip);
+    drawable.Vertex(1, 2, 3);
+    drawable.End();
+    drawable.Clear();
+    EXPECT_NE(drawable.DisplayList(), 0u);
+    EXPECT_EQ(drawable.NewDisplayList(KvGLHandle{}), 0u);
+}
+
 TEST(KvBase, PrimitivesOpenOnceAndColourRestartsALineStrip) {
     vqtest::TestContext ctx;
     vqtest::RecordingGLCalls gl;
-    ctx.Context().Provide<KvGLCalls>(&gl);
+    const KvGLContext glContext(gl);
     KvBase base;
+    // The primitives go to the context the object was compiled with.
+    base.NewDisplayList(glContext.MakeHandle());
+    gl.calls.clear();
     const float red[3] = {1, 0, 0};
 
     base.ResetPrimitive();
@@ -222,8 +247,11 @@ TEST(KvBase, PrimitivesOpenOnceAndColourRestartsALineStrip) {
 TEST(KvBase, ThinWrappersPassTheirArguments) {
     vqtest::TestContext ctx;
     vqtest::RecordingGLCalls gl;
-    ctx.Context().Provide<KvGLCalls>(&gl);
+    const KvGLContext glContext(gl);
     KvBase base;
+    // The primitives go to the context the object was compiled with.
+    base.NewDisplayList(glContext.MakeHandle());
+    gl.calls.clear();
     const float v[3] = {1, 2, 3};
     base.VertexF(v);
     base.Normal(v);

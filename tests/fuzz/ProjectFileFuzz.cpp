@@ -3,10 +3,9 @@
 // conversion here: they are reported) and the re-split of split NC files, which may only write
 // inside the project's folder, the scratch folder.
 
-#include <memory>
-
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvNCState.h"
 #include "project/KvProject.h"
 #include "project/KvStlConversion.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -23,11 +22,12 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vqfuzz::QuietContext quiet;
-    vq::Context().ProvideOwned<KvStlConverter>(std::make_unique<NoModelConversion>());
+    NoModelConversion conversion;
+    KvNCState state;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvZmap2 work, product, reference, variant;
     KvWorkMaps maps{&work, &product, &reference, &variant};
-    KvProjectEnv env;
+    KvProjectEnv env{.ncState = state, .stlConverter = conversion};
     env.settings = &settings;
     env.maps = &maps;
     // A batch run would end here; the fuzzing goes on.

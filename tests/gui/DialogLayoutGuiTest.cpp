@@ -20,6 +20,7 @@
 #include "meshrelay/MeshrelayDlg.h"
 #include "meshrelay/MeshrelayServer.h"
 #include "meshrelay/RQEnvDlg.h"
+#include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
 #include "platform/ColorChooserDialog.h"
 #include "platform/FileChooserDialog.h"

@@ -107,7 +107,7 @@ protected:
                                .programs = *this,
                                .work = work,
                                .naming = Naming(),
-                               .gl = nullptr}};
+                               .gl = {}}};
 
     KvOutputNaming Naming() {
         KvOutputNaming naming;

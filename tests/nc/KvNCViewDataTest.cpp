@@ -52,13 +52,17 @@ protected:
         return out;
     }
 
-    KvNCViewEnv Env(KvGLCalls* calls = nullptr) {
-        return {
-            .state = state, .machine = &machine, .programs = slots, .rapidFeed = 6000, .gl = calls};
+    KvNCViewEnv Env(const KvGLHandle& handle = {}) {
+        return {.state = state,
+                .machine = &machine,
+                .programs = slots,
+                .rapidFeed = 6000,
+                .gl = handle};
     }
-    KvCoordPoint Build(KvNCData& program, const KvCoordOffset& start, KvGLCalls* calls = nullptr) {
+    KvCoordPoint Build(KvNCData& program, const KvCoordOffset& start,
+                       const KvGLHandle& handle = {}) {
         KvCoordPoint position = QuantizePoint(start);
-        EXPECT_EQ(program.CalcViewData(position, Env(calls)), 1);
+        EXPECT_EQ(program.CalcViewData(position, Env(handle)), 1);
         return position;
     }
 
@@ -80,6 +84,7 @@ protected:
     }
 
     vqtest::RecordingGLCalls gl;
+    KvGLContext glContext{gl};
     std::vector<KvNCData*> slots;
 };
 
@@ -95,7 +100,7 @@ TEST_F(KvNCViewDataTest, LengthsTimesAndPathBoxOfAProgramWithASubProgram) {
     ASSERT_EQ(main.blocks[3].SegCount(), 3);
     slots = {&main, &sub};
 
-    EXPECT_EQ(Text(Build(main, {0, 0, 50}, &gl)), "10 0 10");
+    EXPECT_EQ(Text(Build(main, {0, 0, 50}, glContext.MakeHandle())), "10 0 10");
 
     const double arc = 5 * std::numbers::pi;
     EXPECT_NEAR(main.view.rapidLength, 40 + 10 + 50, 1e-9);
@@ -132,7 +137,7 @@ TEST_F(KvNCViewDataTest, LengthsTimesAndPathBoxOfAProgramWithASubProgram) {
 TEST_F(KvNCViewDataTest, ListsHoldTheRapidAndCuttingStripsInMetres) {
     settings.calcDefaults.ncColor = 1;
     KvNCData& p = Load({"G00 X10. Y0 Z10.", "G01 Z0 F500", "X20. F1000", "X30."});
-    Build(p, {0, 0, 10}, &gl);
+    Build(p, {0, 0, 10}, glContext.MakeHandle());
     EXPECT_EQ(List(p.rapidList.DisplayList()),
               (Calls{"Color 0.9 0.2 0.2", "Enable 2852", "LineStipple 1 61680", "Begin 3",
                      "Vertex 0.01 0 0.01", "Vertex 0 0 0.01", "End"}));
@@ -158,7 +163,7 @@ TEST_F(KvNCViewDataTest, WithoutGLNothingIsCompiledAndEverythingIsMeasured) {
 
 TEST_F(KvNCViewDataTest, FirstMoveAtFeedStartsAtTheStartPositionInBothPasses) {
     KvNCData& p = Load({"G01 X10. Y0 Z0 F100", "G00 Z5."});
-    Build(p, {0, 0, 5}, &gl);
+    Build(p, {0, 0, 5}, glContext.MakeHandle());
     EXPECT_EQ(Vertices(List(p.DisplayList())),
               (std::vector<std::array<double, 3>>{{10, 0, 0}, {0, 0, 5}}));
     EXPECT_EQ(Vertices(List(p.rapidList.DisplayList())),
@@ -169,7 +174,7 @@ TEST_F(KvNCViewDataTest, FirstMoveAtFeedStartsAtTheStartPositionInBothPasses) {
 TEST_F(KvNCViewDataTest, NotesOfABlockDecideWhatIsDrawnAndWhere) {
     machine.work.offsets[0] = {100, 0, 0};
     KvNCData& p = Load({"G00 X10. Y0 Z0", "T2 G00 X50.", "G01 X60. F100", "G54", "G01 X70."});
-    Build(p, {0, 0, 0}, &gl);
+    Build(p, {0, 0, 0}, glContext.MakeHandle());
     // The cutting pass starts with the offset in force at the start, not with the G54 that the
     // rapid pass met, and the offset applies from its block on.
     EXPECT_EQ(
@@ -199,7 +204,7 @@ TEST_F(KvNCViewDataTest, OneColourDrawsDividedMovesWithFewerLines) {
         gl.calls.clear();
         KvNCData& p = Straight(c.motion, c.pieces, c.spacing);
         p.calc.ncColor = c.colourMode;
-        Build(p, {0, 0, 0}, &gl);
+        Build(p, {0, 0, 0}, glContext.MakeHandle());
         const auto vertices = Vertices(List(p.DisplayList()));
         ASSERT_EQ(vertices.size(), 2u * c.strips);
         // The first line ends at the step-th piece (a straight move drawn whole: at its end);
@@ -341,7 +346,7 @@ TEST_F(KvNCViewDataTest, ErrorMarksOverErrorMovesAndOverloadedPieces) {
     p.targetVolume = 0.01;
     for (int b : {2, 3}) p.blocks[b].calcVolume = 0.01f;
 
-    EXPECT_EQ(p.DrawError(&gl, 100), 1);
+    EXPECT_EQ(p.DrawError(glContext.MakeHandle(), 100), 1);
     EXPECT_EQ(p.errorList.IsValid(), 1);
     EXPECT_EQ(List(p.errorList.DisplayList()),
               (Calls{"LineWidth 5", "Color 0.9 0.2 0.2", "Begin 1", "Vertex 0 0 0",
@@ -350,12 +355,12 @@ TEST_F(KvNCViewDataTest, ErrorMarksOverErrorMovesAndOverloadedPieces) {
 
     // At 160 % the block at F3000 is within what the tool takes (3200).
     gl.calls.clear();
-    p.DrawError(&gl, 160);
+    p.DrawError(glContext.MakeHandle(), 160);
     EXPECT_EQ(Vertices(List(p.errorList.DisplayList())).size(), 2u);
 
     // Without OVER-LOAD only error moves; without them the list ends invalid.
     p.blocks[1].errorFlags = 0;
-    p.DrawError(nullptr, 0);
+    p.DrawError(KvGLHandle{}, 0);
     EXPECT_EQ(p.errorList.IsValid(), 0);
 }
 

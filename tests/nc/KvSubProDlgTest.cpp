@@ -23,7 +23,7 @@ protected:
 
     vqtest::TestContext ctx;
     KvSubProRegistry registry;
-    KvSubProDlg dlg{registry};
+    KvSubProDlg dlg{registry, ctx.shell};
     vq::DialogDriver ui{dlg};
 };
 
@@ -88,7 +88,7 @@ TEST_F(SubProDlgTest, CancelClearsTheProgramsOnlyWhenConfirmed) {
 TEST(KvSubProDlg, TheMainObjectConfirmsBeforeTheWindowExists) {
     vqtest::TestContext ctx;
     KvSubProRegistry registry;
-    KvSubProDlg dlg(registry);
+    KvSubProDlg dlg(registry, ctx.shell);
     dlg.UpdateList();  // no controls yet: only the text is kept
     dlg.OnOK();
     EXPECT_EQ(ctx.shell.calls, (Calls{"RecalcStartPositions", "FitView", "RedrawView"}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,21 +9,13 @@
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/RecordingGLCalls.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvLibraryFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class FakeStlConverter : public KvStlConverter {
-public:
-    KvStlResult ConvertStl(const KvStlRequest& request) override {
-        requests.push_back(request);
-        return KvStlResult::kConverted;
-    }
-    std::vector<KvStlRequest> requests;
-};
 
 class KvProjectFileTest : public vqtest::ProjectFixture, public ::testing::Test {
 protected:
@@ -34,7 +27,6 @@ protected:
         stock.CreateBox(1, 40, 30, 20, 2, 0, 0, 0, 0);
         stock.Save(folder.File("work.zmp"));
         settings.alterSettings.last = 1;
-        ctx.Context().Provide<KvStlConverter>(&converter);
     }
 
     // What the project dialog does after reading: the NC programs named are loaded.
@@ -59,7 +51,6 @@ protected:
     }
 
     vqtest::TempFolder folder;
-    FakeStlConverter converter;
     KvProject project{Env()};
 };
 
@@ -86,6 +77,34 @@ TEST_F(KvProjectFileTest, TheFixtureProjectReadsAndWritesBackToTheSameBytes) {
     }
     EXPECT_EQ(settings.recentProjects[0], folder.File("again.prj"));
     EXPECT_EQ(settings.recentProjects[1], folder.File("copy.prj"));
+}
+
+// Counts the meshes asked for; each is empty.
+class CountingMeshes : public KvWorkMeshBuilder {
+public:
+    std::span<const KvWorkItem> BuildMesh(KvZmap2&, const KvMeshWindow&, bool) override {
+        ++builds;
+        return {};
+    }
+    std::span<const KvWorkItem> BuildCompareMesh(KvZmap2&, KvZmap2&, int, int, float,
+                                                 const KvMeshWindow&) override {
+        ++builds;
+        return {};
+    }
+    int builds = 0;
+};
+
+// Reading a project file replaces the work and product displays: the new ones draw with the
+// view's context the project was given, as the old ones did.
+TEST_F(KvProjectFileTest, AnOpenedProjectsWorkIsDrawnWithTheViewItWasGiven) {
+    vqtest::RecordingGLCalls gl;
+    const KvGLContext glContext(gl);
+    CountingMeshes meshes;
+    project.AttachDrawing(glContext.MakeHandle(), &meshes);
+    ASSERT_EQ(project.OpenProject(folder.File("sample.prj")), 1);
+    EXPECT_EQ(meshes.builds, 1);
+    EXPECT_NE(project.WorkDisplay().DisplayList(), 0u);
+    EXPECT_NE(project.WorkDisplay().outline.DisplayList(), 0u);
 }
 
 TEST_F(KvProjectFileTest, AProjectOpenedFromAnotherFolderFindsItsFilesThere) {

@@ -158,15 +158,9 @@ TEST_F(KvWorkDataTest, ItemColoursFollowTheCodeTheMapAndTheAlterationView) {
 
 class KvWorkDataGLTest : public KvWorkDataTest {
 protected:
-    KvWorkDataGLTest() {
-        ctx.Context().Provide<KvGLCalls>(&gl);
-        ctx.Context().Provide<KvWorkMeshBuilder>(&mesh);
-    }
+    KvWorkDataGLTest() { display.AttachDrawing(glContext.MakeHandle(), &mesh, nullptr); }
     // The lists go while the GL calls that made them still exist.
-    ~KvWorkDataGLTest() override {
-        display.ClearAll();
-        ctx.Context().Provide<KvGLCalls>(nullptr);
-    }
+    ~KvWorkDataGLTest() override { display.ClearAll(); }
     int Count(const std::string& prefix) const {
         return static_cast<int>(
             std::count_if(gl.calls.begin(), gl.calls.end(),
@@ -184,6 +178,7 @@ protected:
         return count;
     }
     vqtest::RecordingGLCalls gl;
+    KvGLContext glContext{gl};
     FakeMeshBuilder mesh;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // A project with everything it is built with: default settings, a machine of 50 pockets, the NC
-// state, the main object's four Z-maps, a fake of the shell's panels and an exit that records
-// the code instead of ending the test program.
+// state, the main object's four Z-maps, fakes of the shell's panels and of the model
+// conversion, and an exit that records the code instead of ending the test program.
 
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 #include "nc/KvNCState.h"
 #include "project/KvProject.h"
 #include "project/KvProjectServices.h"
+#include "project/KvStlConversion.h"
 #include "tests/support/TestContext.h"
 
 namespace vqtest {
@@ -39,6 +40,16 @@ public:
     void SetMainTitle(const std::string& title) override { calls.push_back("Title:" + title); }
 };
 
+// Records the models it is asked to convert; each counts as converted.
+class FakeStlConverter : public KvStlConverter {
+public:
+    KvStlResult ConvertStl(const KvStlRequest& request) override {
+        requests.push_back(request);
+        return KvStlResult::kConverted;
+    }
+    std::vector<KvStlRequest> requests;
+};
+
 class ProjectFixture {
 public:
     ProjectFixture() {
@@ -52,7 +63,7 @@ public:
     }
 
     KvProjectEnv Env() {
-        KvProjectEnv env;
+        KvProjectEnv env{.ncState = state, .stlConverter = converter};
         env.settings = &settings;
         env.machine = &machine;
         env.shell = &shell;
@@ -68,6 +79,7 @@ public:
     KvZmap2 work, product, reference, variant;
     KvWorkMaps maps;
     FakeProjectShell shell;
+    FakeStlConverter converter;
     std::vector<int> exitCodes;
 };
 

@@ -25,6 +25,7 @@
 #include "shell/KvNCErrorDlg.h"
 #include "shell/KvProjDlg.h"
 #include "shell/KvView.h"
+#include "shell/VarnquilGL.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/CalcFixtureProject.h"
 #include "tooling/KvToolDlg.h"
@@ -48,6 +49,23 @@ KvNCErrorItem Error(int process, int block, const Point& from, const Point& to) 
     return item;
 }
 
+// The main object's view as far as a run reaches it: the display state it switches.
+class DisplayView : public VarnquilView {
+public:
+    explicit DisplayView(KvDisplayState& display) : display_(display) {}
+    void SetPaneText(int, const std::string&) override {}
+    void SetTitle(const std::string&) override {}
+    void Redraw() override {}
+    void FitView() override {}
+    KvGLHandle GL() override { return {}; }
+    KvWorkMeshBuilder* Meshes() override { return nullptr; }
+    void SetToolMode(int bit, bool on) override { display_.SetToolMode(bit, on); }
+    void SetNcMode(int mode) override { display_.SetNcMode(mode); }
+
+private:
+    KvDisplayState& display_;
+};
+
 class KvGLMenuLinksTest : public testing::Test {
 protected:
     KvGLMenuLinksTest() {
@@ -58,7 +76,7 @@ protected:
         env.markSegment = [this](const Point& from, const Point& to) {
             segments.push_back({from, to});
         };
-        f.ctx.Context().Provide<KvDisplayState>(&display);
+        f.Main().SetView(&mainView);
         // The machine panel is built from MACHINE-FILE, which the test folder lacks.
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
@@ -66,7 +84,7 @@ protected:
     }
     ~KvGLMenuLinksTest() override {
         menu.reset();
-        f.ctx.Context().Provide<KvDisplayState>(nullptr);
+        f.Main().SetView(nullptr);
     }
 
     KvProject& Project() { return f.Main().Project(); }
@@ -113,6 +131,7 @@ protected:
     vqtest::ShellFixture f;
     KvView view{f.Main().Settings()};
     KvDisplayState display{f.Main().Settings(), [](int, const std::string&) {}};
+    DisplayView mainView{display};
     std::unique_ptr<KvGLMenu> menu;
     vqtest::CalcFixture fixture;
     std::vector<std::array<Point, 2>> segments;

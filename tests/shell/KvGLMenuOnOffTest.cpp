@@ -253,8 +253,7 @@ TEST_F(KvGLMenuOnOffTest, TheToolPageWritesIntoTheProcessOfTheEntryAcrossAGap) {
 TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
     LoadPrograms({"a.nc"});
     vq::DialogDriver ui = Open();
-    auto* picks = vq::Context().Find<KvPickPanels>();
-    ASSERT_NE(picks, nullptr);
+    KvPickPanels* picks = &menu->PickPanels();
     EXPECT_FALSE(picks->FollowsPicks());
     ui.Select(D::kTabs, Panel().ProcessTabs());
     EXPECT_TRUE(picks->FollowsPicks());
@@ -291,7 +290,7 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     KvToolDlg& dialog = *made;
     vq::DialogDriver page(Panel().ToolPage());
     EXPECT_EQ(page.Text(T::kToolName), "BALL-6.0");
-    auto* picks = vq::Context().Find<KvPickPanels>();
+    KvPickPanels* picks = &menu->PickPanels();
     picks->SetToolPosition({5.0, 6.0, 7.0});
     EXPECT_EQ(dialog.Position(), (std::array<double, 3>{5.0, 6.0, 7.0}));
     ui.Click(vq::IdOk);
@@ -305,7 +304,8 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     EXPECT_EQ(menu->Active(), &dialog);
     EXPECT_EQ(menu->Previous(), &Panel());
     EXPECT_EQ(dialog.CurrentTab(), KvToolDlg::kToolTab);
-    EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview) << "left with the panel";
+    // The panel's leave took the page's preview away; the tool window shows its own.
+    EXPECT_TRUE(display.flags & KvDisplayState::kToolPreview);
 
     // The window's OK in this mode hands the chosen tool's name back to the page.
     vq::DialogDriver tools(dialog.ToolPage());

@@ -40,16 +40,15 @@ constexpr auto Holder = vqtest::WindowHolder;
 class KvGLMenuToolsTest : public testing::Test {
 protected:
     KvGLMenuToolsTest() {
-        f.ctx.Context().Provide<KvDisplayState>(&display);
         KvGLMenuEnv env;
         env.view = &view;
+        env.display = &display;
         env.programPath = f.folder.File("Varnquil");
         f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
         menu = std::make_unique<KvGLMenu>(f.Main(), f.Main().Settings(), env);
         f.Main().Settings().toolFolder = f.folder.File("tools");
         vq::CreateFolders(f.Main().Settings().toolFolder);
     }
-    ~KvGLMenuToolsTest() override { f.ctx.Context().Provide<KvDisplayState>(nullptr); }
 
     // Writes the tool and holder files "<stem>.tld" and "<stem>.hld".
     static void WriteLibraries(const std::string& stem, const std::vector<KvToolRecord>& tools,

@@ -23,6 +23,8 @@ public:
             shown.erase(p);
     }
     void WriteToolChoices(int p, const KvOnOffToolChoices& c) override { written[p] = c; }
+    bool IsShown(int p) const override { return shown.count(p) > 0; }
+    void SetOriginalShown(int p, bool on) override { SetShown(p, on); }
 
     std::vector<std::string> files;
     std::set<int> shown;

@@ -14,6 +14,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
+#include "project/KvStlConversion.h"
 #include "shell/KvGLMenu.h"
 #include "shell/KvMenuCommands.h"
 #include "shell/KvProjectNewDlg.h"
@@ -111,7 +112,10 @@ TEST_F(KvProjectNewDlgTest, ANewProjectIsCreatedInTheChosenFolderWithItsMachine)
     EXPECT_FALSE(Panel().IsVisible());
 
     // The file names its machine: the project read back has it.
-    KvProjectEnv env;
+    struct : KvStlConverter {
+        KvStlResult ConvertStl(const KvStlRequest&) override { return KvStlResult::kUnavailable; }
+    } noConversion;
+    KvProjectEnv env{.ncState = f.Main().NCState(), .stlConverter = noConversion};
     env.settings = &f.Main().Settings();
     KvProject reread(env);
     ASSERT_EQ(reread.ReadFile(prj), 1);

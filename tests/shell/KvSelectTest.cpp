@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/AppContext.h"
 #include "shell/KvSelect.h"
 #include "tests/support/RecordingGLCalls.h"
 
@@ -50,7 +49,7 @@ TEST(KvSelectTest, MinDistanceBetweenTwoPicks) {
     };
     for (const DistanceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        KvSelect select;
+        KvSelect select{KvGLHandle{}};
         Apply(select, c.first);
         ASSERT_TRUE(select.StoreFirstPick());
         Apply(select, c.second);
@@ -69,7 +68,7 @@ TEST(KvSelectTest, MinDistanceBetweenTwoPicks) {
 }
 
 TEST(KvSelectTest, MissingPicksAndTheirReset) {
-    KvSelect select;
+    KvSelect select{KvGLHandle{}};
     std::array<Vec3d, 2> pair{};
     double distance = 0;
     Vec3d point{1, 1, 1};
@@ -101,12 +100,10 @@ TEST(KvSelectTest, PointToSegment) {
 }
 
 TEST(KvSelectTest, MeasureLineInMetresWithALengthLabel) {
-    vq::AppContext context;
-    vq::ScopedContext scope(context);
     vqtest::RecordingGLCalls gl;
-    context.Provide<KvGLCalls>(&gl);
+    const KvGLContext glContext(gl);
     {
-        KvTempGeom line;
+        KvTempGeom line(glContext.MakeHandle());
         line.SetLine({0, 0, 0}, {3, 4, 12}, 0x0080FF);
         EXPECT_EQ(line.LabelText(), "13.000");
         EXPECT_EQ(line.LabelPosition(), (Vec3d{3, 4, 12}));
@@ -118,7 +115,6 @@ TEST(KvSelectTest, MeasureLineInMetresWithALengthLabel) {
                   gl.calls.end());
         line.Clear();
     }
-    context.Provide<KvGLCalls>(nullptr);
 }
 
 }  // namespace

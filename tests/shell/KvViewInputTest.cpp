@@ -11,7 +11,10 @@
 
 namespace {
 
-class RecordingActions : public KvViewActions {
+class RecordingActions : public KvViewSurface,
+                         public KvViewShapes,
+                         public KvViewPicks,
+                         public KvViewKeys {
 public:
     void Redisplay() override { ++redisplays; }
     void DrawNow() override { calls.push_back("DrawNow"); }
@@ -72,7 +75,7 @@ protected:
     KvParam settings{KvParam::DefaultsOnly{}};
     KvView view{settings};
     RecordingActions actions;
-    KvViewInput input{view, settings, actions};
+    KvViewInput input{view, settings, {actions, actions, actions, actions}};
 };
 
 TEST_F(KvViewInputTest, RotateDragWrapsOncePerMotion) {

@@ -1,8 +1,8 @@
 // Every service that the lower layers declare and look up has a provider in the real program:
 // the main object provides what every run needs (a batch run has nothing else), and the dialog
-// manager what the panels reach. The GUI host and the 3-D view provide the window's own services
-// (window, clipboard, pictures, choosers, GL calls, meshes, display state), which only exist
-// with a display; the GUI tests run them.
+// manager what the panels reach. The GUI host provides the window's own services (window,
+// clipboard, pictures, timers), which only exist with a display; the GUI tests run them
+// (WindowServiceProvidersTest).
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 #include "project/KvStlConversion.h"
 #include "shell/KvGLMenu.h"
 #include "shell/VarnquilGL.h"
-#include "shell/VarnquilPick.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvToolLibrary.h"
 
@@ -48,15 +47,12 @@ const Service kMainServices[] = {
     {"KvNCState", &Provided<KvNCState>},
     {"KvNCProjectServices", &Provided<KvNCProjectServices>},
     {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
-    {"KvSubProShellServices", &Provided<KvSubProShellServices>},
-    {"KvStlConverter", &Provided<KvStlConverter>},
     {"KvToolLibrary", &Provided<KvToolLibrary>},
 };
 
 // Reached by the panels of the window.
 const Service kPanelServices[] = {
     {"KvNCErrorList", &Provided<KvNCErrorList>},
-    {"KvPickPanels", &Provided<KvPickPanels>},
 };
 
 // The program's own context, as its main function makes it: the services in it are the ones the

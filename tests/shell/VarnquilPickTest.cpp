@@ -73,9 +73,9 @@ protected:
               .pane = [this](int pane, const std::string& t) { panes[pane] = t; },
               .clipboard = [this](const std::string& t) { clipboard.push_back(t); },
               .redisplay = [this] { ++redisplays; },
+              .editRange = &panels,
           }) {
-        fixture.ctx.Context().Provide<KvPickPanels>(&panels);
-        fixture.ctx.Context().Provide<KvZMapEditRange>(&panels);
+        pick.SetPanels(&panels);
         state.SetToolMode(KvDisplayState::kWork | KvDisplayState::kNcPaths, true);
         state.SetNcMode(13);
         view.Reshape(400, 400);
@@ -84,11 +84,6 @@ protected:
         view.zoom = view.defaultZoom = 40.0f;  // 50 mm across the window: 8 pixels a millimetre
         Frame();
     }
-    ~VarnquilPickTest() override {
-        fixture.ctx.Context().Provide<KvZMapEditRange>(nullptr);
-        fixture.ctx.Context().Provide<KvPickPanels>(nullptr);
-    }
-
     void Frame() {
         view.SetProjection();
         view.SetModelView();
@@ -121,8 +116,8 @@ protected:
     VarnquilGL& main;
     KvView view;
     KvDisplayState state;
-    KvSelect select;
-    KvTempGeom measure;
+    KvSelect select{KvGLHandle{}};
+    KvTempGeom measure{KvGLHandle{}};
     KvZmapMeshBuilder meshes;
     RecordingPanels panels;
     std::map<int, std::string> panes;

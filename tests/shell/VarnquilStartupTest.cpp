@@ -23,6 +23,10 @@ public:
     void SetTitle(const std::string&) override {}
     void Redraw() override {}
     void FitView() override {}
+    KvGLHandle GL() override { return {}; }
+    KvWorkMeshBuilder* Meshes() override { return nullptr; }
+    void SetToolMode(int, bool) override {}
+    void SetNcMode(int) override {}
 };
 
 class FakeWindowSide : public VarnquilWindowSide {

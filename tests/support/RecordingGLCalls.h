@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KvGLCalls.h"
+#include "foundation/KvGLHandle.h"
 
 namespace vqtest {
 

@@ -27,7 +27,6 @@ public:
         context_.programVersion = {1, 2, 3, 4};
         context_.Provide<KvNCProjectServices>(&project);
         context_.Provide<KvCalcRunMessages>(&project);
-        context_.Provide<KvSubProShellServices>(&shell);
         context_.Provide<KvNCErrorList>(&shell);
     }
 
