@@ -1,8 +1,8 @@
 #pragma once
 
-// The feeds of a program: its programmed base feed, the tool and factors a step's feed
-// optimisation works with, and the feed pass that gives every piece the feed that removes the
-// target volume per tooth. Each takes the program whose pieces it reads and sets.
+// The feeds of a step's optimisation: the tool and factors it works with, and the feed pass that
+// gives every piece the feed that removes the target volume per tooth. Each takes the program
+// whose pieces it reads and sets.
 
 #include <span>
 
@@ -12,12 +12,6 @@ class KvNCData;
 class KvToolRecord;
 struct KvFeedSettings;
 struct KvSubSegment;
-
-// Up to n groups of programmed cutting feeds (within 50 of each other) with their lengths,
-// longest first; sets the program's baseFeed and baseIndex. 1, or 0 when the program has no
-// cutting feed.
-int CollectFeeds(KvNCData& program, int n, std::span<int> feeds, std::span<double> lengths,
-                 int& baseIndex);
 
 // Takes S (when the tool sets one and spinSet or the program has none), teeth, target volume,
 // stick-out and the automatic-target flag from the tool; calcMode 0 switches the optimisations

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "nc/KvNCReports.h"
 #include "nc/KvNCTokenizer.h"
 
 namespace {
@@ -109,4 +108,12 @@ void KvNCData::SetStartPosition(double x, double y, double z, bool store) {
         calc.toolInitSy = y;
         calc.toolInitSz = z;
     }
+}
+
+int CountErrorBlocks(KvNCData& program, std::uint32_t mask) {
+    program.errorBlockCount = 0;
+    for (const KvNCBlock& block : program.UsedBlocks()) {
+        if (block.errorFlags & mask) ++program.errorBlockCount;
+    }
+    return program.errorBlockCount;
 }

@@ -316,3 +316,6 @@ private:
     // Reports that memory ran out while the file was read; returns -1.
     static int RefuseForMemory(const std::string& fileName);
 };
+
+// The number of blocks with any flag of the mask, also kept as the program's errorBlockCount.
+int CountErrorBlocks(KvNCData& program, std::uint32_t mask);

@@ -63,10 +63,3 @@ int ReportErrors(KvNCData& program, int stepIndex, KvErrorFile& errorFile) {
     return result;
 }
 
-int CountErrorBlocks(KvNCData& program, std::uint32_t mask) {
-    program.errorBlockCount = 0;
-    for (const KvNCBlock& block : program.UsedBlocks()) {
-        if (block.errorFlags & mask) ++program.errorBlockCount;
-    }
-    return program.errorBlockCount;
-}

@@ -12,7 +12,7 @@
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
-#include "nc/KvFeedStage.h"
+#include "nc/KvNCFeedGroups.h"
 #include "nc/KvNCData.h"
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"

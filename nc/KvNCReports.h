@@ -22,8 +22,6 @@ int ReportErrors(KvNCData& program, int stepIndex, KvErrorFile& errorFile);
 // reports the blocks it writes this way, so a program's errors are reported once.
 int ReportBlock(KvNCData& program, int stepIndex, int index, const std::array<float, 3>& from,
                 KvErrorFile& errorFile);
-// The number of blocks with any flag of the mask, also kept as the program's errorBlockCount.
-int CountErrorBlocks(KvNCData& program, std::uint32_t mask);
 
 // The CSV load report: 1 written; -2 when the file cannot be created or written. Rapid pieces
 // are reported at the machine's rapid feed.

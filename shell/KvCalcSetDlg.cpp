@@ -5,7 +5,7 @@
 
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
-#include "nc/KvFeedStage.h"
+#include "nc/KvNCFeedGroups.h"
 #include "nc/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"

@@ -217,6 +217,15 @@ public:
         return panel ? panel->CreateProject() : 0;
     }
     void RefreshActive() override { menu_.RefreshActive(); }
+    void ShowProcessTool(int step) override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) calc->ShowProcessTool(step);
+    }
+    void RefreshCalcRows() override {
+        if (KvCalcDlg* calc = menu_.CalcPanel()) calc->RefreshRows();
+    }
+    void CopyCalcDefaults(KvCalcSetData& block) const override {
+        menu_.calcEditors_->Editor().CopyCurrentTo(block);
+    }
 
 private:
     KvGLMenu& menu_;
@@ -240,8 +249,6 @@ KvGLMenu::~KvGLMenu() {
     main_.SetPanels(nullptr);
     main_.RegisterFileHandler(".STL", nullptr);
     main_.RegisterFileHandler(".IGS", nullptr);
-    main_.SetCalcPanel(nullptr);
-    main_.SetParameterEditor(nullptr);
     main_.SetToolWindow(nullptr);
 }
 
@@ -265,8 +272,7 @@ void KvGLMenu::CreatePanels() {
         env_.textMeasure ? *env_.textMeasure : vq::Cp932TextMeasure());
     calcEditors_->SetToolLibrary(&main_.Tools());
     // The tool dialog edits a tool's calculation block with the same editor (ToolWindowEnv), and
-    // NC programs loaded with defaults take its working copy.
-    main_.SetParameterEditor(&calcEditors_->Editor());
+    // NC programs loaded with defaults take its working copy (MainPanels).
     compactOwner_ = std::make_unique<CompactOwner>(*this);
     InstallPanel(KvPanel::kCalc, std::make_unique<KvCalcDlg>(KvCalcDlgEnv{
                                      .settings = settings_,
@@ -309,8 +315,6 @@ void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
     if (older_ == place.get()) older_ = nullptr;
     place = std::move(panel);
     if (place && !place->IsCreated()) place->Create();
-    // The main object's step and tool updates reach the calculation panel.
-    if (slot == KvPanel::kCalc) main_.SetCalcPanel(CalcPanel());
 }
 
 void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {

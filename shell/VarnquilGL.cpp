@@ -15,7 +15,6 @@
 #include "platform/MessageService.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProjectCalc.h"
-#include "shell/KvCalcDlg.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
@@ -252,11 +251,11 @@ void VarnquilGL::FitView() {
 }
 
 void VarnquilGL::ShowProcessTool(int step) {
-    if (calcPanel_) calcPanel_->ShowProcessTool(step);
+    if (panels_) panels_->ShowProcessTool(step);
 }
 
 void VarnquilGL::RefreshCalcDialog() {
-    if (calcPanel_) calcPanel_->RefreshRows();
+    if (panels_) panels_->RefreshCalcRows();
 }
 
 void VarnquilGL::RedrawView() {

@@ -41,6 +41,7 @@
 namespace vq {
 class AppContext;
 }
+class KvCalcSetData;
 class KvSubProDlg;
 class KvWorkMeshBuilder;
 struct KvNCState;
@@ -79,6 +80,12 @@ public:
     virtual int CreateProject() = 0;
     // The active panel shows its data again.
     virtual void RefreshActive() = 0;
+    // The calculation panel shows the step's tool; shows the steps again.
+    virtual void ShowProcessTool(int step) = 0;
+    virtual void RefreshCalcRows() = 0;
+    // The block the calculation parameter editor shows now, which NC programs loaded with
+    // defaults take.
+    virtual void CopyCalcDefaults(KvCalcSetData& block) const = 0;
 };
 
 // What the main object is built with besides the command line.
@@ -93,9 +100,7 @@ struct VarnquilEnv {
     std::optional<std::string> settingsFile;
 };
 
-class KvCalcDlg;
 class KvCalcRunShellServices;
-class KvCalcSetDlg;
 class KvToolDlg;
 
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
@@ -170,17 +175,13 @@ public:
     // The calculation panel follows the step's tool and the steps; nothing without one.
     void ShowProcessTool(int step) override;
     void RefreshCalcDialog() override;
-    // The dialog manager attaches its calculation panel (nullptr when it goes).
-    void SetCalcPanel(KvCalcDlg* panel) { calcPanel_ = panel; }
     // The dialog manager attaches the tool window once it exists (nullptr when it goes): it
     // edits the libraries below, follows their reloads and draws its preview in the view.
     void SetToolWindow(KvToolDlg* window) { toolWindow_ = window; }
     KvToolDlg* ToolWindow() const { return toolWindow_; }
-    // The dialog manager attaches itself once its panels exist (nullptr when it goes).
+    // The dialog manager attaches itself once its panels exist (nullptr when it goes). Without
+    // it NC programs loaded with defaults take the settings' default block.
     void SetPanels(VarnquilPanels* panels) { panels_ = panels; }
-    // The calculation parameter editor, whose working copy NC programs loaded with defaults
-    // take; without one they take the settings' default block.
-    void SetParameterEditor(const KvCalcSetDlg* editor) { parameterEditor_ = editor; }
     void StartCalculation() override { RunCalculation(); }
     int ReloadToolLibrary() override;
     void RefreshToolsAndMachine() override;
@@ -258,10 +259,8 @@ private:
     std::map<std::string, FileHandler> handlers_;
     KvBusyGate busyGate_;
     KvDesktopOpener documentOpener_;
-    KvCalcDlg* calcPanel_ = nullptr;
     KvToolDlg* toolWindow_ = nullptr;
     VarnquilPanels* panels_ = nullptr;
-    const KvCalcSetDlg* parameterEditor_ = nullptr;
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;

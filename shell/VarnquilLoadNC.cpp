@@ -10,7 +10,6 @@
 #include "nc/KvNCState.h"
 #include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
-#include "shell/KvCalcSetDlg.h"
 #include "shell/VarnquilGL.h"
 #include "tooling/KvToolRecord.h"
 
@@ -134,8 +133,8 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
     const int j = FirstFreeSlot();
     KvNCData& program = project_->Process(j);
     if (pass.takeDefaults) {
-        if (parameterEditor_) {
-            parameterEditor_->CopyCurrentTo(program.calc);
+        if (panels_) {
+            panels_->CopyCalcDefaults(program.calc);
         } else {
             program.calc = settings_->calcDefaults;
         }

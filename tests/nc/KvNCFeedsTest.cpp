@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nc/KvFeedStage.h"
+#include "nc/KvNCFeedGroups.h"
 #include "nc/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
