@@ -1,9 +1,9 @@
 #pragma once
 
-// One interpretation of a loaded NC program: every block gets its end
-// point, motion, feed, modal bytes and notes; long straight feed moves are split, arcs become
-// chords, cutter compensation offsets the path and canned cycles become moves. It reads ISO
-// G-code and the conversational dialect; work scripts produce no moves.
+// One interpretation of a loaded NC program: every block gets its end point, motion, feed,
+// modal bytes and notes; long straight feed moves are split, arcs become chords, cutter
+// compensation offsets the path and canned cycles become moves. It reads ISO G-code and the
+// conversational dialect; work scripts produce no moves.
 //
 // The interpreter's state lives here for one run; what outlives it (the work offset, the
 // sub-program mode flag and registry) is in KvNCState. The machine settings, the settings and

@@ -226,8 +226,9 @@ bool AdoptLines(KvNCData& program, std::string& buffer, std::size_t lineCount) {
         line += std::strlen(line) + 1;
     }
     // Blocks past the count must not point into the buffer that was given back.
-    for (std::size_t i = lineCount; i < program.blocks.size(); ++i)
+    for (std::size_t i = lineCount; i < program.blocks.size(); ++i) {
         program.blocks[i].text = nullptr;
+    }
     return true;
 }
 
