@@ -15,6 +15,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvCalcRun.h"
 #include "nc/KvErrorFile.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCOutput.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
@@ -183,7 +184,7 @@ protected:
     }
     KvNCData& LoadStep(int step, const std::string& path, const std::string& tool) {
         KvNCData& program = project->Process(step);
-        EXPECT_GE(program.LoadFile(project->NCRunEnv(), path, step, -1, 10, 0), 1) << path;
+        EXPECT_GE(LoadProgram(program, project->NCRunEnv(), path, step, -1, 10, 0), 1) << path;
         program.toolName = tool;
         program.startPoint = QuantizePoint({0, 0, 50});
         project->processCount = std::max(project->processCount, step + 1);
