@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "foundation/KvMachineSettings.h"
@@ -12,6 +17,7 @@
 #include "platform/Process.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/RuzGrid.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -117,6 +123,69 @@ TEST(VarnquilWindow, ARuzGridOnTheCommandLineBecomesTheWorkOfANewProject) {
     EXPECT_EQ(work.Header().nx, 4);
     EXPECT_EQ(work.Header().ny, 2);
     EXPECT_TRUE(vq::FileExists(folder.File("work/NewProject/NewProject.prj")));
+}
+
+// A model or a picture given on the command line with no project: shown as the work shape, fitted
+// into the view. The STL box's faces are white, lit a grey of their own each; the picture's relief
+// takes its pixels' colour. With VARNQUIL_KEEP_PICTURE=FILE the STL's picture is kept there.
+TEST(VarnquilWindow, AnStlOrAPictureOnTheCommandLineIsShownAsTheWorkShape) {
+    vqtest::TempFolder folder;
+    vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
+    const std::string program = PrepareProgram(folder);
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        folder.File("Varnquil.ini"),
+        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
+        "BG-COLOR = 4206624\r\nTOOL-FOLDER = " +
+            folder.Path() + "\r\n"));
+    const std::string stl = folder.File("box.stl");
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(stl, {0, 0, 0}, {60, 40, 30}));
+    // An 8 x 8 picture, all red.
+    std::string bmp(54 + 8 * 24, '\0');
+    const std::uint32_t header[] = {static_cast<std::uint32_t>(bmp.size()), 0, 54, 40, 8, 8};
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    std::memcpy(bmp.data() + 2, header, sizeof header);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (std::size_t i = 54 + 2; i < bmp.size(); i += 3) bmp[i] = static_cast<char>(0xe0);
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("red.bmp"), bmp));
+
+    struct Case {
+        std::string file;
+        std::function<bool(const vqtest::Rgb&)> shape;
+    };
+    const Case cases[] = {
+        {stl, [](const vqtest::Rgb& c) { return c.r == c.g && c.g == c.b && c.r > 60; }},
+        {folder.File("red.bmp"),
+         [](const vqtest::Rgb& c) { return c.r > 60 && c.g < 20 && c.b < 20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string png = c.file + ".png";
+        vqtest::ScopedEnv hook("VARNQUIL_GUI_SNAPSHOT", "8:" + png);
+        EXPECT_EQ(vq::RunProgram({program, c.file}, 60000), 0);
+        const vqtest::Picture picture(png);
+        ASSERT_TRUE(picture.Loaded());
+        // Below the menu and the floating tool bar, above the status bar, left of the panels.
+        int shape = 0, shades = 0;
+        std::set<int> greys;
+        for (int y = 200; y < picture.Height() - 40; ++y) {
+            for (int x = 0; x < picture.Width() - 250; ++x) {
+                const vqtest::Rgb colour = picture.At(x, y);
+                if (!c.shape(colour)) continue;
+                ++shape;
+                if (greys.insert(colour.r).second) ++shades;
+            }
+        }
+        EXPECT_GT(shape, 5000) << "the shape fills much of the view";
+        if (c.file == stl) {
+            EXPECT_GE(shades, 2) << "its faces lit each their own way";
+            if (const char* keep = std::getenv("VARNQUIL_KEEP_PICTURE")) {
+                std::filesystem::copy_file(png, keep,
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+    }
 }
 
 }  // namespace
