@@ -16,26 +16,10 @@
 #include "platform/AppContext.h"
 #include "project/KvBitmapFile.h"
 #include "project/KvWorkData.h"
+#include "project/KvWorkDrawing.h"
 
 namespace {
 
-// OpenGL enumeration values.
-constexpr int kPointsPrimitive = 0x0000;
-constexpr int kLinesPrimitive = 0x0001;
-constexpr int kLineLoopPrimitive = 0x0002;
-constexpr int kLineStripPrimitive = 0x0003;
-constexpr int kTrianglesPrimitive = 0x0004;
-constexpr int kBothFaces = 0x0408;
-constexpr int kFaceColour = 0x1602;
-constexpr int kLightingCap = 0x0B50;
-
-using Colour4 = std::array<float, 4>;
-constexpr Colour4 kFileWhite{1, 1, 1, 1};
-constexpr Colour4 kFileYellow{1, 1, 0, 1};
-constexpr Colour4 kFileCyan{0, 1, 1, 1};
-constexpr Colour4 kFileGreen{0, 1, 0, 1};
-
-constexpr double kPerMillimetre = 1.0 / 1000.0;
 // A triangle whose normal lies closer to the XY plane keeps the facing of the one before it.
 constexpr double kFacingNormalZ = 0.1;
 // The picture's frame floats above the relief's lowest heights.
@@ -57,8 +41,8 @@ void ReportUnreadable(const std::string& path) {
 }
 
 std::array<float, 3> ToDrawing(double x, double y, double z) {
-    return {static_cast<float>(x * kPerMillimetre), static_cast<float>(y * kPerMillimetre),
-            static_cast<float>(z * kPerMillimetre)};
+    return {static_cast<float>(x * workgl::kToGl), static_cast<float>(y * workgl::kToGl),
+            static_cast<float>(z * workgl::kToGl)};
 }
 
 std::array<float, 3> ToDrawing(const Vec3d& p) {
@@ -119,13 +103,13 @@ void KvWorkData::CreateBoxLine() {
     outline.ResetBox();
     const double x[4] = {boxMin_[0], boxMax_[0], boxMax_[0], boxMin_[0]};
     const double y[4] = {boxMin_[1], boxMin_[1], boxMax_[1], boxMax_[1]};
-    outline.SetColor(kFileWhite.data());
+    outline.SetColor(workgl::kWhite.data());
     for (double z : {boxMin_[2], boxMax_[2]}) {
-        outline.Begin(kLineLoopPrimitive);
+        outline.Begin(workgl::kLineLoop);
         for (int i = 0; i < 4; ++i) AddVertex(x[i], y[i], z);
         outline.End();
     }
-    outline.Begin(kLinesPrimitive);
+    outline.Begin(workgl::kLines);
     for (int i = 0; i < 4; ++i) {
         AddVertex(x[i], y[i], boxMin_[2]);
         AddVertex(x[i], y[i], boxMax_[2]);
@@ -145,8 +129,8 @@ int KvWorkData::LoadStl(const std::string& path) {
     }
     ResetBox();
     const bool open = OpenList(*this, gl_);
-    Material(kBothFaces, kFaceColour, kFileWhite.data());
-    Begin(kTrianglesPrimitive);
+    Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, workgl::kWhite.data());
+    Begin(workgl::kTriangles);
     const int count = mesh.TriangleCount();
     const int step = std::max(1, (count + kMaxDrawnTriangles - 1) / kMaxDrawnTriangles);
     bool flipped = false;
@@ -184,24 +168,25 @@ bool KvWorkData::LoadPolFile(const std::string& path) {
     ExtendBox(box[0], box[1], box[2]);
     ExtendBox(box[3], box[4], box[5]);
     const bool open = OpenList(*this, gl_);
-    Begin(kTrianglesPrimitive);
+    Begin(workgl::kTriangles);
     for (std::int32_t i = 0; i < polygons.Count(); ++i) {
         const KvPolTriangle& t = polygons.Record(i);
-        Material(kBothFaces, kFaceColour, GetPaletteMaterial(t.attribute));
+        Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse,
+                 GetPaletteMaterial(t.attribute));
         Normal(t.normal.data());
         for (const Vec3f* p : {&t.p0, &t.p1, &t.p2}) VertexF(ToDrawing(*p).data());
     }
     End();
     // The normals and the box's upright edges as plain lines, so that they keep their colour.
-    Disable(kLightingCap);
-    SetColor(kFileGreen.data());
-    Begin(kLinesPrimitive);
+    Disable(workgl::kLighting);
+    SetColor(workgl::kGreen.data());
+    Begin(workgl::kLines);
     for (std::int32_t i = 0; i < polygons.Count(); ++i) {
         const KvPolTriangle& t = polygons.Record(i);
         std::array<double, 3> c{};
         for (int k = 0; k < 3; ++k) {
             const auto axis = static_cast<std::size_t>(k);
-            c[axis] = (t.p0[axis] + t.p1[axis] + t.p2[axis]) / 3 * kPerMillimetre;
+            c[axis] = (t.p0[axis] + t.p1[axis] + t.p2[axis]) / 3 * workgl::kToGl;
         }
         Vertex(c[0], c[1], c[2]);
         Vertex(c[0] + t.normal[0] * kNormalLength, c[1] + t.normal[1] * kNormalLength,
@@ -209,12 +194,12 @@ bool KvWorkData::LoadPolFile(const std::string& path) {
     }
     for (double x : {box[0], box[3]}) {
         for (double y : {box[1], box[4]}) {
-            Vertex(x * kPerMillimetre, y * kPerMillimetre, box[2] * kPerMillimetre);
-            Vertex(x * kPerMillimetre, y * kPerMillimetre, box[5] * kPerMillimetre);
+            Vertex(x * workgl::kToGl, y * workgl::kToGl, box[2] * workgl::kToGl);
+            Vertex(x * workgl::kToGl, y * workgl::kToGl, box[5] * workgl::kToGl);
         }
     }
     End();
-    Enable(kLightingCap);
+    Enable(workgl::kLighting);
     CloseList(gl_, open);
     CreateBoxLine();
     ShowLoaded(path, kMesh);
@@ -236,18 +221,18 @@ int KvWorkData::LoadBitmap(const std::string& path) {
 
     // The frame, in drawing units like the whole picture.
     const bool outlineOpen = OpenList(outline, gl_);
-    outline.Material(kBothFaces, kFaceColour, kFileWhite.data());
-    outline.SetColor(kFileWhite.data());
-    outline.Begin(kLineStripPrimitive);
+    outline.Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, workgl::kWhite.data());
+    outline.SetColor(workgl::kWhite.data());
+    outline.Begin(workgl::kLineStrip);
     const double right = (w - 1) * s, top = (h - 1) * s;
-    const std::array<std::array<double, 2>, 5> frame{{{0, 0}, {right, 0}, {right, top}, {0, top},
-                                                      {0, 0}}};
+    const std::array<std::array<double, 2>, 5> frame{
+        {{0, 0}, {right, 0}, {right, top}, {0, top}, {0, 0}}};
     for (const auto& [x, y] : frame) outline.Vertex(x, y, kFrameZ);
     outline.End();
     CloseList(gl_, outlineOpen);
 
     const bool open = OpenList(*this, gl_);
-    Begin(kTrianglesPrimitive);
+    Begin(workgl::kTriangles);
     int triangles = 0;
     auto corner = [&](int column, int row) {
         const double x = column * s, y = row * s;
@@ -257,8 +242,8 @@ int KvWorkData::LoadBitmap(const std::string& path) {
     for (int i = 0; i + 1 < h; ++i) {
         for (int j = 0; j + 1 < w; ++j) {
             const auto rgb = picture.Rgb(i, j);
-            const Colour4 color{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1};
-            Material(kBothFaces, kFaceColour, color.data());
+            const workgl::Rgba color{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1};
+            Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, color.data());
             SetColor(color.data());
             const auto c1 = corner(j, i), c2 = corner(j + 1, i), c3 = corner(j + 1, i + 1),
                        c4 = corner(j, i + 1);
@@ -299,33 +284,34 @@ int KvWorkData::LoadGridText(const std::string& path) {
 void KvWorkData::DrawPointGrids(const KvGridSurface& first, const KvGridSurface& second) {
     const bool open = OpenList(outline, gl_);
     outline.ResetBox();
-    outline.Begin(kPointsPrimitive);
-    const Colour4* last = nullptr;
-    auto points = [&](const KvGridSurface& grid, const Colour4& measured, const Colour4& other) {
+    outline.Begin(workgl::kPoints);
+    const workgl::Rgba* last = nullptr;
+    auto points = [&](const KvGridSurface& grid, const workgl::Rgba& measured,
+                      const workgl::Rgba& other) {
         for (const KvGridPoint& p : grid.Points()) {
-            const Colour4* color = p.state == KvGridPoint::kMeasured ? &measured : &other;
+            const workgl::Rgba* color = p.state == KvGridPoint::kMeasured ? &measured : &other;
             if (color != last) {
-                outline.Material(kBothFaces, kFaceColour, color->data());
+                outline.Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, color->data());
                 outline.SetColor(color->data());
                 last = color;
             }
             AddVertex(p.x, p.y, p.z);
         }
     };
-    points(first, kFileWhite, kFileCyan);
-    points(second, kFileYellow, kFileGreen);
+    points(first, workgl::kWhite, workgl::kCyan);
+    points(second, workgl::kYellow, workgl::kGreen);
     outline.End();
     CloseList(gl_, open);
 }
 
 void KvWorkData::DrawGridSurfaces(const KvGridSurface& first, const KvGridSurface& second) {
     const bool open = OpenList(*this, gl_);
-    Begin(kTrianglesPrimitive);
+    Begin(workgl::kTriangles);
     int triangles = 0;
     // The second grid's cells are wound the other way: it is measured from the other side.
-    auto cells = [&](const KvGridSurface& grid, const Colour4& color, bool reversed) {
+    auto cells = [&](const KvGridSurface& grid, const workgl::Rgba& color, bool reversed) {
         if (grid.Rows() < 2 || grid.Cols() < 2) return;
-        Material(kBothFaces, kFaceColour, color.data());
+        Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, color.data());
         for (int i = 1; i < grid.Rows(); ++i) {
             for (int j = 1; j < grid.Cols(); ++j) {
                 const auto a = ToDrawing(grid.At(i, j)), b = ToDrawing(grid.At(i, j + 1)),
@@ -335,8 +321,8 @@ void KvWorkData::DrawGridSurfaces(const KvGridSurface& first, const KvGridSurfac
             }
         }
     };
-    cells(first, kFileGreen, false);
-    cells(second, kFileYellow, true);
+    cells(first, workgl::kGreen, false);
+    cells(second, workgl::kYellow, true);
     End();
     CloseList(gl_, open);
     polygonCount = triangles;

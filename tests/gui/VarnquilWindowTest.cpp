@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -16,6 +15,7 @@
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/BitmapFiles.h"
 #include "tests/support/RuzGrid.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
@@ -33,6 +33,15 @@ std::string PrepareProgram(vqtest::TempFolder& folder) {
     const std::string program = folder.File("Varnquil");
     std::filesystem::copy_file(VARNQUIL_MAIN_PROGRAM, program);
     return program;
+}
+
+// An 800 x 600 window with a dark blue-grey background: red 0x20, green 0x30, blue 0x40.
+bool WriteViewSettings(vqtest::TempFolder& folder) {
+    return vq::WriteFileAtomically(
+        folder.File("Varnquil.ini"),
+        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
+        "BG-COLOR = 4206624\r\nTOOL-FOLDER = " +
+            folder.Path() + "\r\n");
 }
 
 TEST(VarnquilWindow, StartsWithItsMenuBarAndStatusBar) {
@@ -68,12 +77,7 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
     vqtest::TempFolder folder;
     vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
     const std::string program = PrepareProgram(folder);
-    // A dark blue-grey background: red 0x20, green 0x30, blue 0x40.
-    ASSERT_TRUE(vq::WriteFileAtomically(
-        folder.File("Varnquil.ini"),
-        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
-        "BG-COLOR = 4206624\r\nTOOL-FOLDER = " +
-            folder.Path() + "\r\n"));
+    ASSERT_TRUE(WriteViewSettings(folder));
     const std::string nc = folder.File("part.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(
         nc, "G00X0.Y0.Z10.\r\nG01Z-1.F100\r\nG01X10.\r\nG01Y10.\r\nG01X0.\r\nG01Y0.\r\nM30\r\n"));
@@ -132,23 +136,14 @@ TEST(VarnquilWindow, AnStlOrAPictureOnTheCommandLineIsShownAsTheWorkShape) {
     vqtest::TempFolder folder;
     vqtest::ScopedEnv registry("VARNQUIL_REGISTRY_DIR", folder.File("registry"));
     const std::string program = PrepareProgram(folder);
-    ASSERT_TRUE(vq::WriteFileAtomically(
-        folder.File("Varnquil.ini"),
-        "#\r\n# Parameter File\r\n#\r\nWINDOW-WIDTH = 800\r\nWINDOW-HEIGHT = 600\r\n"
-        "BG-COLOR = 4206624\r\nTOOL-FOLDER = " +
-            folder.Path() + "\r\n"));
+    ASSERT_TRUE(WriteViewSettings(folder));
     const std::string stl = folder.File("box.stl");
     ASSERT_TRUE(vqtest::WriteBinaryStlBox(stl, {0, 0, 0}, {60, 40, 30}));
     // An 8 x 8 picture, all red.
-    std::string bmp(54 + 8 * 24, '\0');
-    const std::uint32_t header[] = {static_cast<std::uint32_t>(bmp.size()), 0, 54, 40, 8, 8};
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    std::memcpy(bmp.data() + 2, header, sizeof header);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (std::size_t i = 54 + 2; i < bmp.size(); i += 3) bmp[i] = static_cast<char>(0xe0);
-    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("red.bmp"), bmp));
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(folder.File("red.bmp"), vqtest::Bitmap24(8, 8, [](int, int) {
+                                    return std::array<std::uint8_t, 3>{0xe0, 0, 0};
+                                })));
 
     struct Case {
         std::string file;

@@ -12,46 +12,23 @@
 #include "foundation/KvPalette.h"
 #include "geometry/KvPolFile.h"
 #include "platform/FileIo.h"
+#include "project/KvWorkDrawing.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/BitmapFiles.h"
 #include "tests/support/RecordingGLCalls.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-constexpr int kTrianglesMode = 4;
-constexpr int kLinesMode = 1;
-constexpr int kLineLoopMode = 2;
-constexpr int kLineStripMode = 3;
-constexpr int kPointsMode = 0;
+using vqtest::PutLe32;
 
-void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
-}
-
-// A 24-bit picture whose pixel (row, column) has red 40 x row, green 40 x column and blue 7;
-// the bottom row first, rows padded to four bytes.
+// A 24-bit picture whose pixel (row, column) has red 40 x row, green 40 x column and blue 7.
 std::string ReliefPicture(int width, int height) {
-    const std::size_t row = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
-    std::string bytes(54 + row * height, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutLe32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
-    PutLe32(bytes, 10, 54);
-    PutLe32(bytes, 14, 40);
-    PutLe32(bytes, 18, static_cast<std::uint32_t>(width));
-    PutLe32(bytes, 22, static_cast<std::uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
-            const std::size_t at = 54 + row * r + 3 * c;
-            bytes[at] = 7;
-            bytes[at + 1] = static_cast<char>(40 * c);
-            bytes[at + 2] = static_cast<char>(40 * r);
-        }
-    }
-    return bytes;
+    return vqtest::Bitmap24(width, height, [](int row, int column) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(40 * row),
+                                           static_cast<std::uint8_t>(40 * column), 7};
+    });
 }
 
 // A polygon file of the records: the 256-byte header (format, header length, count), then the
@@ -125,8 +102,8 @@ protected:
 };
 
 TEST_F(WorkFilesTest, AnStlBoxOfEitherFormIsDrawnWhiteFacingUpWithItsWireFrame) {
-    using Writer = std::function<bool(const std::string&, const vqtest::StlPoint&,
-                                      const vqtest::StlPoint&)>;
+    using Writer =
+        std::function<bool(const std::string&, const vqtest::StlPoint&, const vqtest::StlPoint&)>;
     const std::pair<const char*, Writer> forms[] = {{"ascii.stl", vqtest::WriteAsciiStlBox},
                                                     {"binary.STL", vqtest::WriteBinaryStlBox}};
     for (const auto& [name, write] : forms) {
@@ -140,7 +117,7 @@ TEST_F(WorkFilesTest, AnStlBoxOfEitherFormIsDrawnWhiteFacingUpWithItsWireFrame) 
         ExpectBox(display, {10, 20, 0}, {40, 60, 30});
         ExpectBox(display.outline, {10, 20, 0}, {40, 60, 30});
         EXPECT_EQ(display.polygonCount, 77);  // a mesh load leaves it
-        EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 36);
+        EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 36);
         EXPECT_TRUE(Sent("Material 1032 5634 1 1 1"));
         // The bottom's facets face down: drawn turned over, upwards, vertices 1, 3, 2. The sides
         // (normals across) keep the top's facing, as stored.
@@ -153,8 +130,8 @@ TEST_F(WorkFilesTest, AnStlBoxOfEitherFormIsDrawnWhiteFacingUpWithItsWireFrame) 
         EXPECT_EQ(gl.Count("Normal 0 0 -1") + gl.Count("Normal -0 -0 -1"), 0);
         EXPECT_EQ(gl.Count("Normal 0 -1 0"), 2);
         // The frame: two loops of four corners and four upright edges.
-        EXPECT_EQ(gl.VerticesIn(kLineLoopMode), 8);
-        EXPECT_EQ(gl.VerticesIn(kLinesMode), 8);
+        EXPECT_EQ(gl.VerticesIn(workgl::kLineLoop), 8);
+        EXPECT_EQ(gl.VerticesIn(workgl::kLines), 8);
         EXPECT_TRUE(Sent("Vertex 0.04 0.06 0.03"));
     }
 }
@@ -216,7 +193,7 @@ TEST_F(WorkFilesTest, APolygonFileIsDrawnInItsPaletteColoursWithItsNormals) {
     ASSERT_TRUE(display.LoadPolFile(path));
     ExpectShown(path, KvWorkData::kMesh);
     ExpectBox(display, {0, 0, 0}, {100, 50, 20});
-    EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 6);
+    EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 6);
     auto material = [](int entry) {
         const float* m = GetPaletteMaterial(entry);
         char text[96];
@@ -237,7 +214,7 @@ TEST_F(WorkFilesTest, APolygonFileIsDrawnInItsPaletteColoursWithItsNormals) {
     EXPECT_EQ(normals[1], "Vertex 0.0333333 0.0166667 0.001");
     EXPECT_TRUE(Sent("Vertex 0.1 0.05 0.02"));
     // The lines in the surface's list and the frame in the outline's.
-    EXPECT_EQ(gl.VerticesIn(kLinesMode), 2 * 2 + 8 + 8);
+    EXPECT_EQ(gl.VerticesIn(workgl::kLines), 2 * 2 + 8 + 8);
 }
 
 TEST_F(WorkFilesTest, APictureBecomesAColouredReliefOnTheUnitSquare) {
@@ -247,7 +224,7 @@ TEST_F(WorkFilesTest, APictureBecomesAColouredReliefOnTheUnitSquare) {
     ExpectBox(display, {0, 0, 0}, {1000, 1000, 1000});
     // The last row and column of pixels are not drawn: 3 x 2 cells of two triangles.
     EXPECT_EQ(display.polygonCount, 12);
-    EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 36);
+    EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 36);
     // Pixel (row 1, column 2) colours the cell from (0.5, 0.25); its corner's height is that of
     // the first relief pattern there.
     EXPECT_TRUE(Sent("Material 1032 5634 0.156863 0.313726 0.027451"));
@@ -267,8 +244,8 @@ TEST_F(WorkFilesTest, APictureBecomesAColouredReliefOnTheUnitSquare) {
     gl.calls.clear();
     ASSERT_EQ(display.LoadBitmap(Write("dot.bmp", ReliefPicture(1, 1))), KvWorkData::kShown);
     EXPECT_EQ(display.polygonCount, 0);
-    EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 0);
-    EXPECT_EQ(gl.VerticesIn(kLineStripMode), 5);
+    EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 0);
+    EXPECT_EQ(gl.VerticesIn(workgl::kLineStrip), 5);
     ExpectBox(display, {0, 0, 0}, {1000, 1000, 1000});
 }
 
@@ -278,10 +255,9 @@ TEST_F(WorkFilesTest, EachPictureLoadTakesTheNextOfFiveReliefPatterns) {
         double x, y, height;
     };
     const Case heights[] = {
-        {0, 0.5, 0.5, 1.0},     {1, 0.5, 0.5, 0.8125},  {2, 0.5, 0.5, 0.625},
-        {3, 0.5, 0.5, 1.0},     {3, 0, 0, 0.5},         {3, 0.25, 0.25, 0.8125},
-        {4, 0.5, 0.5, 0.5},     {5, 0.5, 0.5, 1.0},     {0, 0, 1, 0.5},
-        {1, 0.5, 0, 0.5625},    {2, 0, 0.5, 0.5625},
+        {0, 0.5, 0.5, 1.0}, {1, 0.5, 0.5, 0.8125},   {2, 0.5, 0.5, 0.625}, {3, 0.5, 0.5, 1.0},
+        {3, 0, 0, 0.5},     {3, 0.25, 0.25, 0.8125}, {4, 0.5, 0.5, 0.5},   {5, 0.5, 0.5, 1.0},
+        {0, 0, 1, 0.5},     {1, 0.5, 0, 0.5625},     {2, 0, 0.5, 0.5625},
     };
     for (const Case& c : heights) {
         EXPECT_DOUBLE_EQ(ReliefHeight(c.x, c.y, c.pattern), c.height)
@@ -311,15 +287,16 @@ TEST_F(WorkFilesTest, TwoPointGridsShowTheirPointsByStateAndTheirCellsFacingApar
     ExpectBox(display.outline, {0, 0, -5}, {40, 30, 12});
     // 2 x 3 points give 1 x 2 cells, 3 x 3 give 2 x 2: two triangles each.
     EXPECT_EQ(display.polygonCount, 12);
-    EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 36);
-    EXPECT_EQ(gl.VerticesIn(kPointsMode), 15);
+    EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 36);
+    EXPECT_EQ(gl.VerticesIn(workgl::kPoints), 15);
     // Measured points white (first grid) and yellow (second); filled ones cyan and green. The
     // second grid has more points and is coloured by its own states.
     const std::vector<std::string> points = From("Begin 0");
     auto colourBefore = [&](const std::string& vertex) {
         const auto at = std::find(points.begin(), points.end(), vertex);
-        const auto colour = std::find_if(std::make_reverse_iterator(at), points.rend(),
-                                         [](const std::string& c) { return c.rfind("Color", 0) == 0; });
+        const auto colour =
+            std::find_if(std::make_reverse_iterator(at), points.rend(),
+                         [](const std::string& c) { return c.rfind("Color", 0) == 0; });
         return colour == points.rend() ? std::string() : *colour;
     };
     EXPECT_EQ(colourBefore("Vertex 0 0 0.01"), "Color 1 1 1");
@@ -344,15 +321,16 @@ TEST_F(WorkFilesTest, AGridOfOneRowOrAFileOfOneGridStillShowsItsPoints) {
     const std::string row = Write("row.txt", "1 1 0 0 0\r\n1 2 10 0 0\r\n1 3 20 0 1\r\n");
     ASSERT_EQ(display.LoadGridText(row), KvWorkData::kShown);
     EXPECT_EQ(display.polygonCount, 0);
-    EXPECT_EQ(gl.VerticesIn(kTrianglesMode), 0);
-    EXPECT_EQ(gl.VerticesIn(kPointsMode), 3);
+    EXPECT_EQ(gl.VerticesIn(workgl::kTriangles), 0);
+    EXPECT_EQ(gl.VerticesIn(workgl::kPoints), 3);
     ExpectBox(display, {0, 0, 0}, {20, 0, 1});
 
     gl.calls.clear();
-    const std::string one = Write("one.txt", "1 1 0 0 0\r\n1 2 1 0 0\r\n2 1 0 1 0\r\n2 2 1 1 0\r\n");
+    const std::string one =
+        Write("one.txt", "1 1 0 0 0\r\n1 2 1 0 0\r\n2 1 0 1 0\r\n2 2 1 1 0\r\n");
     ASSERT_EQ(display.LoadGridText(one), KvWorkData::kShown);
     EXPECT_EQ(display.polygonCount, 2);
-    EXPECT_EQ(gl.VerticesIn(kPointsMode), 4);
+    EXPECT_EQ(gl.VerticesIn(workgl::kPoints), 4);
 }
 
 TEST_F(WorkFilesTest, WithoutAWindowTheFilesAreReadAndNothingIsDrawn) {
