@@ -23,6 +23,7 @@
 #include "shell/KvCalcDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/CalcTestTools.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
@@ -639,6 +640,19 @@ TEST_F(KvCalcDlgTest, ColourClearMakesEveryCellStockAndSavesOnlyWhenAsked) {
     project->workPath.clear();
     ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk);
     ui->Click(D::kClearColor);
+}
+
+// A model shown in the work's place is the file the colour clear would write the map over.
+TEST_F(KvCalcDlgTest, ColourClearLeavesAModelShownInTheWorksPlace) {
+    Open();
+    const std::string model = folder.File("model.stl");
+    ASSERT_TRUE(vqtest::WriteAsciiStlBox(model, {0, 0, 0}, {10, 10, 10}));
+    ASSERT_EQ(project->WorkDisplay().LoadStl(model), KvWorkData::kShown);
+    const std::string before = *vq::ReadWholeFile(model);
+    ctx.Messages().Expect("表示中のワークは Z マップではありません。", vq::IdOk);
+    ui->Click(D::kClearColor);
+    EXPECT_TRUE(shellFake.calls.empty());
+    EXPECT_EQ(*vq::ReadWholeFile(model), before);
 }
 
 TEST_F(KvCalcDlgTest, DisplayResetOpensTheWorkAsStoredOnlyWhenAsked) {
