@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ void SetTangents(KvArcGeometry& geometry, int motion, const std::array<double, 3
 
 }  // namespace
 
-int KvNCData::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
-                          const KvCoordOffset& start, const KvCoordOffset& end, double radius,
-                          double offset, KvArcGeometry& geometry, int feed) {
+int KvNCInterpreter::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
+                                 const KvCoordOffset& start, const KvCoordOffset& end,
+                                 double radius, double offset, KvArcGeometry& geometry, int feed) {
     const PlaneAxes axes = AxesOf(plane);
     const auto s = InPlane(start, axes);
     const auto e = InPlane(end, axes);
@@ -82,9 +83,10 @@ int KvNCData::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords
     return ArcToChords(block, motion, s, e, geometry.centre, r, offset, feed, plane);
 }
 
-int KvNCData::ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoordOffset& start,
-                          const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
-                          KvArcGeometry& geometry, int feed) {
+int KvNCInterpreter::ArcByCentre(KvNCBlock& block, int motion, int plane,
+                                 const KvCoordOffset& start, const KvCoordOffset& end,
+                                 const KvCoordOffset& ijk, double offset, KvArcGeometry& geometry,
+                                 int feed) {
     const PlaneAxes axes = AxesOf(plane);
     const auto s = InPlane(start, axes);
     const auto e = InPlane(end, axes);
@@ -101,9 +103,10 @@ int KvNCData::ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoord
     return ArcToChords(block, motion, s, e, geometry.centre, t, offset, feed, plane);
 }
 
-int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
-                          const std::array<double, 3>& end, const std::array<double, 2>& centre,
-                          double radius, double offset, int feed, int plane) {
+int KvNCInterpreter::ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
+                                 const std::array<double, 3>& end,
+                                 const std::array<double, 2>& centre, double radius, double offset,
+                                 int feed, int plane) {
     double a0 = std::atan2(start[1] - centre[1], start[0] - centre[0]);
     double a1 = std::atan2(end[1] - centre[1], end[0] - centre[0]);
     const bool ccw = motion == 3;
@@ -120,9 +123,9 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
     // Bounded before it becomes an integer: a radius so large that the step rounds to 0 asks
     // for infinitely many pieces.
     const double wanted = std::abs(sweep) / step + 0.5;
-    const int most = std::max(limits.maxMovePieces, 2);
+    const int most = std::max(program_.limits.maxMovePieces, 2);
     const int pieces = wanted < most ? std::max(static_cast<int>(wanted), 2) : most;
-    if (std::abs(sweep) > kFullTurn) ++fullCircleCount;
+    if (std::abs(sweep) > kFullTurn) ++program_.fullCircleCount;
 
     const PlaneAxes axes = AxesOf(plane);
     const double rise = (end[2] - start[2]) / pieces;
@@ -135,7 +138,7 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
         p[axes.third] = third;
         return p;
     };
-    block.MakeSegments(pieces - 1, pieceArena);
+    block.MakeSegments(pieces - 1, program_.pieceArena);
     for (int k = 1; k < pieces; ++k) {
         const KvCoordOffset p = pointAt(a0 + k * sweep / pieces, start[2] + k * rise);
         block.SetSegment(k - 1, kMotionLinear, QuantizePoint(p), pieceLength, feed);

@@ -16,7 +16,15 @@
 #include "geometry/KvCoordValue.h"
 
 class KvNCBlock;
-struct KvArcGeometry;
+
+// What an arc hands to the cutter compensation of its neighbours, in the plane's first and
+// second coordinates: the unit tangents at its start and end (in the direction of travel) and
+// its centre.
+struct KvArcGeometry {
+    std::array<double, 2> startTangent{};
+    std::array<double, 2> endTangent{};
+    std::array<double, 2> centre{};
+};
 
 class KvNCCompensation {
 public:

@@ -6,6 +6,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgFormat.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "nc/KvSubProDlg.h"
@@ -159,8 +160,8 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
         diameter = tool.diam;
     }
     const int firstSlot = i == 0 ? -1 : pass.firstSlot;
-    if (program.LoadFile(project_->NCRunEnv(), part.fileName, j, firstSlot, diameter,
-                         pass.toolComments ? 1 : 0) <= 0) {
+    if (LoadProgram(program, project_->NCRunEnv(), part.fileName, j, firstSlot, diameter,
+                    pass.toolComments ? 1 : 0) <= 0) {
         return false;
     }
     pass.previousSlot = j;
@@ -207,7 +208,7 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
 int VarnquilGL::LoadPlotFile(const std::string& path) {
     const int j = std::max(FirstFreeSlot(), 0);
     KvNCData& program = project_->Process(j);
-    program.LoadPlotFile(project_->NCRunEnv(), j, path);
+    LoadPlotProgram(program, project_->NCRunEnv(), path, j);
     KvCoordPoint start = QuantizePoint({0, 0, 0});
     project_->GetStartPosition(j, start);
     KvCoordOffset mm = ToMillimetres(start);
@@ -220,7 +221,7 @@ int VarnquilGL::LoadPlotFile(const std::string& path) {
 int VarnquilGL::LoadCsdFile(const std::string& path) {
     const int j = std::max(FirstFreeSlot(), 0);
     KvNCData& program = project_->Process(j);
-    program.LoadText(path);
+    LoadProgramText(program, path);
     ncState_.ClearWorkOffset();
     KvCoordPoint start = QuantizePoint({0, 0, 0});
     project_->GetStartPosition(j, start);
