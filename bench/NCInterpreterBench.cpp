@@ -15,10 +15,10 @@
 #include "bench/BenchNcSetting.h"
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCInterpreter.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCInterpreter.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCTokenizer.h"
 
 namespace {
 

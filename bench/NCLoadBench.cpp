@@ -24,8 +24,8 @@
 #include "bench/BenchNcSetting.h"
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
 
 // The replacements below pair malloc with free behind operator new and delete, which the
 // compiler cannot see through when it inlines them.

@@ -11,8 +11,8 @@
 
 #include "bench/SimulationJob.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
 
 namespace vqbench {
 

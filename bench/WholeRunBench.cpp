@@ -33,9 +33,9 @@
 #include "bench/SimulationJob.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/Process.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 

@@ -20,14 +20,14 @@
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCInterpreter.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCInterpreter.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"
 #include "project/KvWorkData.h"
-#include "shell/KvZmapMeshBuilder.h"
+#include "shell/view/KvZmapMeshBuilder.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCLimits.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCMerger.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCSplitter.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLimits.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCMerger.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCSplitter.h"
+#include "nc/program/KvNCState.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

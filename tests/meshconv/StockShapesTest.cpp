@@ -22,10 +22,10 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvStockShapes.h"
-#include "shell/KvZMapSTLDlg.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/panels/KvStockShapes.h"
+#include "shell/panels/KvZMapSTLDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <map>
 
 #include "geometry/KvZmap2.h"
-#include "nc/KvCalcRun.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/run/KvCalcRun.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"

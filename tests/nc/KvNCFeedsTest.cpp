@@ -3,9 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "nc/KvFeedStage.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCInterpreter.h"
+#include "nc/optimise/KvFeedStage.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCFeedGroups.h"
+#include "nc/program/KvNCInterpreter.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

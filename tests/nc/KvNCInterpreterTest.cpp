@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "foundation/KvToolTable.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCInterpreter.h"
-#include "nc/KvNCMessages.h"
-#include "nc/KvNCNumber.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCInterpreter.h"
+#include "nc/program/KvNCMessages.h"
+#include "nc/program/KvNCNumber.h"
+#include "nc/program/KvNCTokenizer.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

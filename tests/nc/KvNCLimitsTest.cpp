@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCMerger.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCMerger.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 

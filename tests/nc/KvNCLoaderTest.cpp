@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCTokenizer.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"

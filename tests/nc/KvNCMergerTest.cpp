@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCMerger.h"
-#include "nc/KvSubCallChain.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCMerger.h"
+#include "nc/program/KvSubCallChain.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCSplitter.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCSplitter.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/support/WithoutWriteRights.h"

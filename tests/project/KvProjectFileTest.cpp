@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"

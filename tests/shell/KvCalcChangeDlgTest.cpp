@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/TextMeasure.h"
-#include "shell/KvCalcChangeDlg.h"
+#include "shell/panels/KvCalcChangeDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/TextMeasure.h"
-#include "shell/KvCalcChangeDlg.h"
-#include "shell/KvCalcEditors.h"
+#include "shell/menu/KvCalcEditors.h"
+#include "shell/panels/KvCalcChangeDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 

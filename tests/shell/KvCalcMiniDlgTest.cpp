@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvCalcMiniDlg.h"
+#include "shell/panels/KvCalcMiniDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvCalcParamEdits.h"
+#include "shell/panels/KvCalcParamEdits.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 

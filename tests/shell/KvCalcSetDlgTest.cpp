@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCLoad.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvCalcSetDlg.h"
+#include "shell/panels/KvCalcSetDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvToolLibrary.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCState.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvLibraryFiles.h"

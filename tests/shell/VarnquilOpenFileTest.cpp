@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCState.h"
 #include "platform/FileIo.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"

@@ -27,11 +27,11 @@
 #include "foundation/KvParam.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCLoad.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
+#include "nc/program/KvNCTokenizer.h"
 #include "platform/FileIo.h"
 
 namespace vqtest {
