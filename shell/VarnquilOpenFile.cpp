@@ -161,6 +161,14 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
         case FileAction::kNcProgram:
             result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
             break;
+        case FileAction::kSheetCsv:
+            if (!handlers_.contains(".CSV") || !handlers_[".CSV"]) {
+                result = OpenSheetCsv(path);
+                // A batch run calculates what it opened on its own.
+                if (result == kOpenDone && !batch_) AfterLoadAction(exitAllowed);
+                return result;
+            }
+            [[fallthrough]];
         default: {
             auto handler = handlers_.find(HandlerKey(action));
             if (handler == handlers_.end() || !handler->second) return kOpenCannotShow;

@@ -72,15 +72,13 @@ TEST_F(KvMirrorNCDlgTest, MirroringNeedsThreeLeadingBytes) {
 }
 
 TEST_F(KvMirrorNCDlgTest, WithoutMirroringAnyLeadingTextIsTakenAndCancelEndsWithCancel) {
-    ctx.Dialogs().ExpectModal(M::kTemplateId,
-                              [](vq::DialogDriver& ui) { ui.Click(vq::IdOk); });
+    ctx.Dialogs().ExpectModal(M::kTemplateId, [](vq::DialogDriver& ui) { ui.Click(vq::IdOk); });
     EXPECT_EQ(dialog.DoModal(), vq::IdOk);
     EXPECT_EQ(settings.koralMirrorNc, 0);
 
     KvMirrorNCDlg cancelled("/jobs/A12/K-100.csv", settings);
-    ctx.Dialogs().ExpectModal(M::kTemplateId, [](vq::DialogDriver& ui) {
-        ui.Click(M::kMirror).Click(vq::IdCancel);
-    });
+    ctx.Dialogs().ExpectModal(
+        M::kTemplateId, [](vq::DialogDriver& ui) { ui.Click(M::kMirror).Click(vq::IdCancel); });
     EXPECT_EQ(cancelled.DoModal(), vq::IdCancel);
 }
 

@@ -43,8 +43,7 @@ protected:
 
     int Import(const std::string& name, int variant) {
         names = {name, name, "stale"};
-        return project.ImportSheet(folder.File(name + ".csv"), variant, folder.Path() + "/",
-                                   names);
+        return project.ImportSheet(folder.File(name + ".csv"), variant, folder.Path() + "/", names);
     }
 
     vqtest::TempFolder folder;
@@ -119,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.csvHomezPos = kFixed + 3;
                         s.columns.csvNcExt = "nc";
                     },
-                    {"JOB-7,T10.0004,20,50.5", "1,OP10,FLAT-10", "2,OP20,BALL-6",
-                     "2,OP30,END"},
+                    {"JOB-7,T10.0004,20,50.5", "1,OP10,FLAT-10", "2,OP20,BALL-6", "2,OP30,END"},
                     {{0, {"OP10.nc", "FLAT-10"}}, {1, {"OP20.nc", "BALL-6"}}},
                     2,
                     {10.0, 20.0, 50.5},
@@ -218,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KvProjectSheetTest, TheTurnedWorkGetsItsStockAndViews) {
     settings.csvHeader = 2;
     fs::create_directory(folder.File("NC"));
-    WriteSheet(folder.File("turned.csv"),
-               {"", "NC,,100,,80,,,,,,40,,,,35", "1,OP10", "1,OP20"});
+    WriteSheet(folder.File("turned.csv"), {"", "NC,,100,,80,,,,,,40,,,,35", "1,OP10", "1,OP20"});
     ASSERT_EQ(Import("turned", 3), 1);
     EXPECT_EQ(project.alterProcess, 2);
     EXPECT_EQ(project.alter.view, 1);
@@ -351,33 +348,52 @@ const std::string kOutsideData = Outside("../steps.csv");
 INSTANTIATE_TEST_SUITE_P(
     Refused, KvProjectSheetRefusedTest,
     ::testing::Values(
-        RefusedSheet{"NoNcColumn", [](KvParam& s) { s.csvNcPos = -1; }, {"1,OP10"}, 0,
-                    "NC指定列が間違っています。（環境設定ダイアログ）"},
-        RefusedSheet{"MissingDataCsv", [](KvParam& s) { s.columns.dataCsv = "steps.csv"; },
-                    {"1,OP10"}, 0, "指示書ファイルが読み込めません。\n[ {folder}/steps.csv ]"},
-        RefusedSheet{"DataCsvOutside", [](KvParam& s) { s.columns.dataCsv = "../steps.csv"; },
-                    {"1,OP10"}, 0, kOutsideData.c_str()},
-        RefusedSheet{"StepNumber301", [](KvParam&) {}, {"1,OP10", "301,OP11"}, 0,
-                    "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
-        RefusedSheet{"Steps301InFileOrder", [](KvParam& s) { s.csvNoPos = -1; },
-                    NumberedSteps(301), 0,
-                    "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
-        RefusedSheet{"NcNameClimbsOut", [](KvParam&) {}, {"1,OP10", "2,..\\..\\x"}, 0,
-                    kOutsideUp.c_str()},
+        RefusedSheet{"NoNcColumn",
+                     [](KvParam& s) { s.csvNcPos = -1; },
+                     {"1,OP10"},
+                     0,
+                     "NC指定列が間違っています。（環境設定ダイアログ）"},
+        RefusedSheet{"MissingDataCsv",
+                     [](KvParam& s) { s.columns.dataCsv = "steps.csv"; },
+                     {"1,OP10"},
+                     0,
+                     "指示書ファイルが読み込めません。\n[ {folder}/steps.csv ]"},
+        RefusedSheet{"DataCsvOutside",
+                     [](KvParam& s) { s.columns.dataCsv = "../steps.csv"; },
+                     {"1,OP10"},
+                     0,
+                     kOutsideData.c_str()},
+        RefusedSheet{"StepNumber301",
+                     [](KvParam&) {},
+                     {"1,OP10", "301,OP11"},
+                     0,
+                     "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
+        RefusedSheet{"Steps301InFileOrder", [](KvParam& s) { s.csvNoPos = -1; }, NumberedSteps(301),
+                     0, "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
+        RefusedSheet{
+            "NcNameClimbsOut", [](KvParam&) {}, {"1,OP10", "2,..\\..\\x"}, 0, kOutsideUp.c_str()},
         RefusedSheet{"NcFolderAbsolute",
-                    [](KvParam& s) {
-                        s.csvHeader = 1;
-                        s.columns.csvNcFolder = kFixed;
-                    },
-                    {"/etc", "1,OP10"}, 0, kOutsideRoot.c_str()},
-        RefusedSheet{"NcFolderWithDrive", [](KvParam& s) { s.csvHeader = 2; },
-                    {"", "C:\\NC", "1,OP10"}, 3, kOutsideDrive.c_str()},
+                     [](KvParam& s) {
+                         s.csvHeader = 1;
+                         s.columns.csvNcFolder = kFixed;
+                     },
+                     {"/etc", "1,OP10"},
+                     0,
+                     kOutsideRoot.c_str()},
+        RefusedSheet{"NcFolderWithDrive",
+                     [](KvParam& s) { s.csvHeader = 2; },
+                     {"", "C:\\NC", "1,OP10"},
+                     3,
+                     kOutsideDrive.c_str()},
         RefusedSheet{"SubfolderChoiceCancelled", [](KvParam&) {}, {"1,OP10"}, 5, "", true},
-        RefusedSheet{"NoSubfolder", [](KvParam& s) {
-                        s.csvNcUse = 1;
-                        s.csvNcPath = ".\\RH";
-                    },
-                    {"1,OP10"}, 5, "サブフォルダが見つかりません"}),
+        RefusedSheet{"NoSubfolder",
+                     [](KvParam& s) {
+                         s.csvNcUse = 1;
+                         s.csvNcPath = ".\\RH";
+                     },
+                     {"1,OP10"},
+                     5,
+                     "サブフォルダが見つかりません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -63,16 +63,31 @@ std::vector<double> Works(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, KvWorkScriptWriterCaseTest,
     ::testing::Values(
-        ScriptCase{"TurnHalvesTheStockHeight", KvProject::kTurnScript, {100, 80, 40}, "",
-                   "Turn.scr", "WORK TURN X 0 0 -20.000000\r\n"},
-        ScriptCase{"CheckBelowHalfIsSideA", KvProject::kCheckScript, {0.4}, "", "Check0.scr",
+        ScriptCase{"TurnHalvesTheStockHeight",
+                   KvProject::kTurnScript,
+                   {100, 80, 40},
+                   "",
+                   "Turn.scr",
+                   "WORK TURN X 0 0 -20.000000\r\n"},
+        ScriptCase{"CheckBelowHalfIsSideA",
+                   KvProject::kCheckScript,
+                   {0.4},
+                   "",
+                   "Check0.scr",
                    "WORK CHECK A\r\n"},
-        ScriptCase{"CheckOneIsSideB", KvProject::kCheckScript, {1}, "", "Check1.scr",
-                   "WORK CHECK B\r\n"},
-        ScriptCase{"ChangeLoadsTheNamedWork", KvProject::kWorkChangeScript, {}, "Work-07",
-                   "Work-07.scr", "WORK LOAD Work-07\r\n"},
-        ScriptCase{"StockSumAddsUpToTheNegativeValue", KvProject::kWorkChangeScript,
-                   {3, 5, -1, 7}, "stocks", "stocks.scr",
+        ScriptCase{
+            "CheckOneIsSideB", KvProject::kCheckScript, {1}, "", "Check1.scr", "WORK CHECK B\r\n"},
+        ScriptCase{"ChangeLoadsTheNamedWork",
+                   KvProject::kWorkChangeScript,
+                   {},
+                   "Work-07",
+                   "Work-07.scr",
+                   "WORK LOAD Work-07\r\n"},
+        ScriptCase{"StockSumAddsUpToTheNegativeValue",
+                   KvProject::kWorkChangeScript,
+                   {3, 5, -1, 7},
+                   "stocks",
+                   "stocks.scr",
                    "WORK LOAD Work-03\r\nWORK ADD Work-05\r\nWORK ADD WorkStockR\r\n"},
         ScriptCase{"StockSumTakesTwentyWorks", KvProject::kWorkChangeScript, Works(25), "STOCKS",
                    "STOCKS.scr",
@@ -97,7 +112,7 @@ struct RefusedScript {
     const char* name;
     int type;
     int process;
-    const char* target;  // below the temporary folder for turns and checks
+    const char* target;   // below the temporary folder for turns and checks
     const char* message;  // "{folder}" stands for the temporary folder; "" for none
 };
 
@@ -125,18 +140,18 @@ TEST_P(KvWorkScriptWriterRefusedTest, NothingIsWrittenAndTheProcessKeepsItsPath)
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, KvWorkScriptWriterRefusedTest,
-    ::testing::Values(
-        RefusedScript{"ProcessAbove300", KvProject::kTurnScript, 300, "",
-                    "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
-        RefusedScript{"NegativeProcess", KvProject::kCheckScript, -1, "",
-                    "工程番号 0 は使用できません。工程は 1 から 300 までです。"},
-        RefusedScript{"NameWithAFolder", KvProject::kWorkChangeScript, 2, "..\\..\\x",
-                    "スクリプト名が正しくありません。\n[ ..\\..\\x ]"},
-        RefusedScript{"AbsoluteName", KvProject::kWorkChangeScript, 2, "/tmp/x",
-                    "スクリプト名が正しくありません。\n[ /tmp/x ]"},
-        RefusedScript{"FolderThatCannotBeWritten", KvProject::kTurnScript, 2, "missing",
-                    "スクリプトファイルが作成できません。\n[ {folder}/missing/Turn.scr ]"},
-        RefusedScript{"UnknownKind", 3, 2, "", ""}),
+    ::testing::Values(RefusedScript{"ProcessAbove300", KvProject::kTurnScript, 300, "",
+                                    "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
+                      RefusedScript{"NegativeProcess", KvProject::kCheckScript, -1, "",
+                                    "工程番号 0 は使用できません。工程は 1 から 300 までです。"},
+                      RefusedScript{"NameWithAFolder", KvProject::kWorkChangeScript, 2, "..\\..\\x",
+                                    "スクリプト名が正しくありません。\n[ ..\\..\\x ]"},
+                      RefusedScript{"AbsoluteName", KvProject::kWorkChangeScript, 2, "/tmp/x",
+                                    "スクリプト名が正しくありません。\n[ /tmp/x ]"},
+                      RefusedScript{
+                          "FolderThatCannotBeWritten", KvProject::kTurnScript, 2, "missing",
+                          "スクリプトファイルが作成できません。\n[ {folder}/missing/Turn.scr ]"},
+                      RefusedScript{"UnknownKind", 3, 2, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

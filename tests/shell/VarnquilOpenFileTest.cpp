@@ -24,8 +24,8 @@ const std::vector<std::string> kThreeTools = {"T1M06", "G00X0Y0Z10", "G01Z-1F100
                                               "T3M06", "G00X0Y0Z10", "G01Z-1F100", "G01X30", "M30"};
 
 // What the dispatch does with a file of each kind. Handlers that other parts of the shell
-// register (sheet and schedule imports, model conversion, shape loaders) are not registered
-// here, so their files cannot be shown.
+// register (schedule imports, model conversion, shape loaders) are not registered here, so their
+// files cannot be shown; sheets the main object makes projects of itself (VarnquilSheetBatch).
 struct DispatchCase {
     const char* name;
     int result;
@@ -33,11 +33,10 @@ struct DispatchCase {
 };
 
 const DispatchCase kDispatch[] = {
-    {"part.nc", 1, true},      {"PART", 1, true},         {"part.tap", 1, true},
-    {"sheet.csv", -2, false},  {"sched.schd", -2, false}, {"model.stl", -2, false},
-    {"model.igs", -2, false},  {"model.IGES", -2, false}, {"grid.txt", -2, false},
-    {"relief.bmp", -2, false}, {"shape.pol", -2, false},  {"plot.hpg", 1, true},
-    {"cycle.CSD", 1, true},
+    {"part.nc", 1, true},      {"PART", 1, true},        {"part.tap", 1, true},
+    {"sched.schd", -2, false}, {"model.stl", -2, false}, {"model.igs", -2, false},
+    {"model.IGES", -2, false}, {"grid.txt", -2, false},  {"relief.bmp", -2, false},
+    {"shape.pol", -2, false},  {"plot.hpg", 1, true},    {"cycle.CSD", 1, true},
 };
 
 TEST(VarnquilOpenFile, DispatchesByExtension) {
