@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "foundation/KvParam.h"
-#include "platform/Choosers.h"
 #include "platform/AppContext.h"
+#include "platform/Choosers.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
 #include "platform/MessageService.h"

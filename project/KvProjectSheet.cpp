@@ -196,8 +196,8 @@ bool SheetImport::SetUp() {
     project_.importedSource = csvPath_;
     project_.importedKind = variant_;
     settings_.csvLine = std::clamp(settings_.csvLine, 1, kMaxRecordLines);
-    ncFolder_ = settings_.csvNcUse != 0 ? ResolveRelativePath(csvPath_, settings_.csvNcPath)
-                                        : csvFolder_;
+    ncFolder_ =
+        settings_.csvNcUse != 0 ? ResolveRelativePath(csvPath_, settings_.csvNcPath) : csvFolder_;
     return variant_ != kSubfolderSheet || ChooseSubfolder();
 }
 
@@ -250,7 +250,8 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         names_.work = CellText(header, settings_.csvWorkPos - kFixedCell, kWorkNameBytes);
     }
     if (IsFixedCell(settings_.columns.csvNcFolder) &&
-        !TakeFolderCell(CellText(header, settings_.columns.csvNcFolder - kFixedCell, kFolderBytes))) {
+        !TakeFolderCell(
+            CellText(header, settings_.columns.csvNcFolder - kFixedCell, kFolderBytes))) {
         return false;
     }
     if (variant_ == kTurnedWorkSheet) {
@@ -258,7 +259,8 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         calcToolLen_ = 1;
         GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
-    if (variant_ == kMaterialSheet) names_.material = CellText(header, kMaterialCell, kMaterialBytes);
+    if (variant_ == kMaterialSheet)
+        names_.material = CellText(header, kMaterialCell, kMaterialBytes);
     return true;
 }
 
@@ -454,8 +456,8 @@ std::optional<std::string> KvProject::FindNCInFolder(const std::string& folder) 
     constexpr std::size_t kNumberAndExtension = 7;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
-    for (int seen = 0; !ec && it != std::filesystem::directory_iterator() &&
-                       seen < kMaxListedEntries;
+    for (int seen = 0;
+         !ec && it != std::filesystem::directory_iterator() && seen < kMaxListedEntries;
          it.increment(ec), ++seen) {
         const std::string name = it->path().filename().string();
         if (name.size() < 4) continue;
