@@ -259,8 +259,9 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         calcToolLen_ = 1;
         GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
-    if (variant_ == kMaterialSheet)
+    if (variant_ == kMaterialSheet) {
         names_.material = CellText(header, kMaterialCell, kMaterialBytes);
+    }
     return true;
 }
 
@@ -395,7 +396,7 @@ bool SheetImport::IsEarlierPath(const std::string& path) const {
     return false;
 }
 
-// The tool's name: its cell, or one made from its sizes.
+// The tool's name as its cell gives it.
 void SheetImport::NameTool(KvNCData& process, std::span<const std::string> record) const {
     if (IsStepCell(settings_.csvToolPos)) {
         process.toolName = CellText(record, settings_.csvToolPos, kToolNameBytes);

@@ -146,8 +146,9 @@ public:
     // Builds the project from an instruction sheet of the settings' variant
     // (VarnquilOpenSheet.cpp): the variant's options asked first, the sheet imported, the work
     // beside it taken, the machine and the programs loaded, the project saved beside the sheet.
-    // kOpenDone, or kOpenNotDone when cancelled or refused (the project then as it was) or when the
-    // machine or the project file fails (said why).
+    // kOpenDone; kOpenNotDone when the options are cancelled or the sheet is refused (the
+    // project as it was), or when the machine or the project file fails after the import (said
+    // why).
     int OpenSheetCsv(const std::string& csvPath);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
     // when it was refused or failed, or when an optimised program failed its check, the reason

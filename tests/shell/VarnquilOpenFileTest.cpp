@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "nc/KvNCState.h"
+#include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "project/KvMirrorNCDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"
@@ -48,6 +50,24 @@ TEST(VarnquilOpenFile, DispatchesByExtension) {
         EXPECT_EQ(f.Main().Project().Process(0).IsValid() || f.Main().Project().processCount > 0,
                   c.loadsProgram);
     }
+}
+
+// A mirrored-program sheet whose options are cancelled imports nothing: the open project is
+// saved as it was, to the byte.
+TEST(VarnquilOpenFile, ASheetWhoseOptionsAreCancelledLeavesTheProjectAsItWas) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    ASSERT_EQ(main.LoadNCFile(f.Write("one.nc", kOneProgram), false, true, false, 0), 1);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("before.prj")), 1);
+    main.Settings().csvType = 10;
+    const std::string sheet = f.Write("K-100.csv", {"1,two.nc,T1"});
+    f.ctx.Dialogs().ExpectModal(KvMirrorNCDlg::kTemplateId,
+                                [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
+    EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenNotDone);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("after.prj")), 1);
+    EXPECT_EQ(vq::ReadWholeFile(f.folder.File("after.prj")),
+              vq::ReadWholeFile(f.folder.File("before.prj")));
 }
 
 // A RUZ grid becomes the project's work beside the project file; a project must exist.

@@ -33,12 +33,22 @@ protected:
         job_.Write(folder_.Path());
         // Variant 1: one header line with the home height, steps of number, NC file and tool;
         // the NC files lie in nc/ beside the sheet, the work is the Z-map of the sheet's name.
-        const std::vector<std::string> settings{
-            "#", "# Parameter File", "#", "PROJECT-FOLDER = 0",
-            "TOOL-FOLDER = " + job_.ToolFolder(), "MACHINE-FILE = mill.mcn", "CSV-TYPE = 1",
-            "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1", "CSV-HEADER = 1", "CSV-NO-POS = 0",
-            "CSV-NC-POS = 1", "CSV-TOOL-POS = 2", "CSV-HOMEZ-POS = 1000002", "CSV-NC-USE = 1",
-            "CSV-NC-PATH = .\\nc"};
+        const std::vector<std::string> settings{"#",
+                                                "# Parameter File",
+                                                "#",
+                                                "PROJECT-FOLDER = 0",
+                                                "TOOL-FOLDER = " + job_.ToolFolder(),
+                                                "MACHINE-FILE = mill.mcn",
+                                                "CSV-TYPE = 1",
+                                                "CSV-WINDOW = 0",
+                                                "CSV-AUTO-CALC = 1",
+                                                "CSV-HEADER = 1",
+                                                "CSV-NO-POS = 0",
+                                                "CSV-NC-POS = 1",
+                                                "CSV-TOOL-POS = 2",
+                                                "CSV-HOMEZ-POS = 1000002",
+                                                "CSV-NC-USE = 1",
+                                                "CSV-NC-PATH = .\\nc"};
         vqtest::BatchProject::WriteLines(folder_.File("Varnquil.ini"), settings);
         std::filesystem::rename(job_.WorkPath(), folder_.File("job.zmp"));
     }
