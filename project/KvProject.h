@@ -29,17 +29,18 @@
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvCalcComData.h"
 #include "geometry/KvCoordValue.h"
-#include "nc/KvCalcRunServices.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCProjectServices.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCProjectServices.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/run/KvCalcRunServices.h"
 #include "project/KvWorkData.h"
 #include "tooling/KvLibraryFiles.h"
 
 class KvHolderLibrary;
 class KvMachineSettings;
+class KvNCErrorList;
 class KvParam;
 class KvProjectShellServices;
 class KvTextFile;
@@ -270,6 +271,10 @@ public:
     // What the programs and shapes are drawn with: the 3-D view's GL context and Z-map mesh
     // builder (an empty handle and null: nothing is drawn, as in batch mode).
     void AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes);
+    // The error list panel, which every report opened from here on hands its errors to; null:
+    // the errors go to the report only (batch mode).
+    void SetErrorList(KvNCErrorList* list) { errorList_ = list; }
+    KvNCErrorList* ErrorList() const { return errorList_; }
 
     // Shapes (the display objects of the work and the product).
     KvWorkData& WorkDisplay() { return *workDisplay_; }
@@ -462,4 +467,5 @@ private:
     std::unique_ptr<KvErrorFile> errorFile_;
     KvGLHandle gl_;
     KvWorkMeshBuilder* meshes_ = nullptr;
+    KvNCErrorList* errorList_ = nullptr;
 };

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "platform/gui/GuiHost.h"
-#include "shell/KvDisplayState.h"
-#include "shell/KvSelect.h"
-#include "shell/KvView.h"
-#include "shell/KvViewInput.h"
-#include "shell/KvZmapMeshBuilder.h"
-#include "shell/VarnquilGL.h"
-#include "shell/VarnquilPick.h"
-#include "shell/VarnquilScene.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/view/KvDisplayState.h"
+#include "shell/view/KvSelect.h"
+#include "shell/view/KvView.h"
+#include "shell/view/KvViewInput.h"
+#include "shell/view/KvZmapMeshBuilder.h"
+#include "shell/view/VarnquilPick.h"
+#include "shell/view/VarnquilScene.h"
 
 class VarnquilGuiView : public VarnquilView,
                         public KvViewSurface,
@@ -86,8 +86,6 @@ private:
     VarnquilGL& main_;
     KvOpenGLCalls gl_;
     KvGLContext glContext_{gl_};
-    // The tool window's previews look it up while its pages do not hold it.
-    KvGLHandle previewGL_ = glContext_.MakeHandle();
     KvZmapMeshBuilder meshes_;
     KvView view_;
     KvDisplayState state_;

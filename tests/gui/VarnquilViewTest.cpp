@@ -14,7 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/FakeHostServices.h"
@@ -264,7 +264,7 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     tool.realLen = 30;
     ASSERT_TRUE(main->Tools().AppendTool(tool));
     vqtest::FakeShellServices shell;
-    KvToolDlg window(main->Settings(), {.shell = shell},
+    KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
                      {&main->Project(), main->Settings().toolFolder}, main->Tools(),
                      main->Holders());
     window.Create();

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/KvMachineGeneral.h"
-#include "nc/KvNCState.h"
-#include "nc/KvSubProRegistry.h"
+#include "nc/program/KvNCState.h"
+#include "nc/program/KvSubProRegistry.h"
 #include "tests/support/TestContext.h"
 
 namespace {
@@ -153,8 +153,7 @@ TEST(KvSubProRegistry, MappingTextShowsTheFirst999Calls) {
 
 TEST(KvNCState, MachineFilesReachTheRegistryTheyAreHanded) {
     vqtest::TestContext ctx;
-    KvNCState& state = InstallNCState(ctx.Context());
-    EXPECT_EQ(ctx.Context().Find<KvNCState>(), &state);
+    KvNCState state;
 
     KvMachineGeneral general;
     general.subproList = "9000-9999";

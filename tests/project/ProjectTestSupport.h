@@ -11,7 +11,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCState.h"
 #include "project/KvProject.h"
 #include "project/KvProjectServices.h"
 #include "project/KvStlConversion.h"
@@ -54,7 +54,6 @@ class ProjectFixture {
 public:
     ProjectFixture() {
         ctx.Context().Provide<KvPanelSettings>(&settings);
-        ctx.Context().Provide<KvMachineSettings>(&machine);
         settings.machineFile = "mill.mcn";
         maps.work = &work;
         maps.product = &product;
@@ -75,7 +74,7 @@ public:
     TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
-    KvNCState& state = InstallNCState(ctx.Context());
+    KvNCState state;
     KvZmap2 work, product, reference, variant;
     KvWorkMaps maps;
     FakeProjectShell shell;

@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "foundation/KvParam.h"
-#include "nc/KvCalcRunServices.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/program/KvNCData.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/run/KvCalcRunServices.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvProjectCalc.h"
-#include "shell/KvCalcDlg.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvGraphCalcDlg.h"
-#include "shell/KvGraphDlg.h"
-#include "shell/KvMenuCommands.h"
-#include "shell/KvNCErrorDlg.h"
-#include "shell/KvView.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvCalcDlg.h"
+#include "shell/panels/KvGraphCalcDlg.h"
+#include "shell/panels/KvGraphDlg.h"
+#include "shell/panels/KvNCErrorDlg.h"
+#include "shell/view/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -187,9 +187,10 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     KvNCErrorDlg* panel = menu->ErrorPanel();
     ASSERT_NE(panel, nullptr);
     SaveProjectWithReport();
-    // The run's report hands its errors to the list in the context, and the calculation panel's
-    // runs empty and save the list through the shell services it was made with.
-    KvNCErrorList* list = f.ctx.Context().Find<KvNCErrorList>();
+    // The run's report hands its errors to the list the manager attached to the project, and the
+    // calculation panel's runs empty and save the list through the shell services it was made
+    // with.
+    KvNCErrorList* list = f.Main().Project().ErrorList();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(menu->CalcPanel(), nullptr);
     KvCalcRunShellServices* shell = &menu->CalcPanel()->RunServices();

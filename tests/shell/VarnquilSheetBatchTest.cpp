@@ -10,7 +10,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
