@@ -4,6 +4,7 @@
 #include "foundation/KvParam.h"
 #include "nc/KvCalcToolAssembly.h"
 #include "tests/support/FakeHostServices.h"
+#include "tests/support/ShankTools.h"
 #include "tests/support/TestContext.h"
 #include "tooling/KvToolRecord.h"
 
@@ -28,26 +29,8 @@ TEST(CalcAssemblyToleranceTest, SettingIsHeldWithinItsRangeAndResultAtLeastOneHu
     }
 }
 
-KvToolRecord FlatTool(double diameter, double edge, double realLen) {
-    KvToolRecord tool;
-    tool.name = "FLAT";
-    tool.type = KvToolRecord::kFlat;
-    tool.diam = diameter;
-    tool.edge = edge;
-    tool.realLen = realLen;
-    tool.length = realLen + 40;
-    return tool;
-}
-
-// A D6 cutter on a neck that widens into a 10 mm shank from 20 mm above the tip.
-KvToolRecord TaperTool(double angle) {
-    KvToolRecord tool = FlatTool(6, 8, 60);
-    tool.tType = KvToolRecord::kTaperShank;
-    tool.tStart = 20;
-    tool.tDiam = 10;
-    tool.tAng = angle;
-    return tool;
-}
+using vqtest::FlatTool;
+using vqtest::TaperTool;
 
 class BuildToolAssemblyTest : public ::testing::Test {
 protected:

@@ -1,38 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/KvCalcSetData.h"
 #include "nc/KvCalcToolAssembly.h"
+#include "tests/support/ShankTools.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvCutterShape.h"
 #include "tooling/KvToolSetDlg.h"
 
 namespace {
 
-KvToolRecord FlatTool(double diameter, double edge, double realLen) {
-    KvToolRecord tool;
-    tool.name = "FLAT";
-    tool.type = KvToolRecord::kFlat;
-    tool.diam = diameter;
-    tool.edge = edge;
-    tool.realLen = realLen;
-    tool.length = realLen + 40;
-    tool.flute = 2;
-    return tool;
-}
-
-// A D6 cutter on a neck that widens into a 10 mm shank from 20 mm above the tip.
-KvToolRecord TaperTool(double angle) {
-    KvToolRecord tool = FlatTool(6, 8, 60);
-    tool.tType = KvToolRecord::kTaperShank;
-    tool.tStart = 20;
-    tool.tDiam = 10;
-    tool.tAng = angle;
-    return tool;
-}
+using vqtest::FlatTool;
+using vqtest::TaperTool;
 
 std::vector<std::pair<float, float>> SizesAndHeights(const std::vector<KvHolderSection>& rows) {
     std::vector<std::pair<float, float>> out;
@@ -87,20 +70,27 @@ protected:
         return built.cutter;
     }
 
-    // The outline the tool page's preview builds from the tool shown in its fields.
-    KvCutterOutline PreviewOutline(KvToolRecord tool, int centreFlag) {
-        KvToolSetDlg page(param_, ToolEnv(), nullptr, false);
-        page.Library().AppendTool(tool);
-        page.Create();
-        page.ShowPanel();
-        EXPECT_TRUE(page.SelectTool(tool.name));
+    // Opens the tool page on the tool and previews it as the tool window does; the holder's
+    // distance above the tip.
+    double Preview(KvToolRecord tool, int centreFlag) {
+        page_ = std::make_unique<KvToolSetDlg>(param_, ToolEnv(), nullptr, false);
+        page_->Library().AppendTool(tool);
+        page_->Create();
+        page_->ShowPanel();
+        EXPECT_TRUE(page_->SelectTool(tool.name));
         double corner = 0;
-        EXPECT_GT(page.BuildPreview(0, 0, 0, 0, 0, centreFlag, 0, corner,
-                                    [](double angle) { return angle; }),
-                  0);
-        EXPECT_FALSE(page.Preview().Triangles().empty());
-        return page.PreviewOutline() ? *page.PreviewOutline() : KvCutterOutline{};
+        return page_->BuildPreview(0, 0, 0, 0, 0, centreFlag, 0, corner,
+                                   [](double angle) { return angle; });
     }
+
+    // The outline the tool page's preview builds from the tool shown in its fields.
+    KvCutterOutline PreviewOutline(const KvToolRecord& tool, int centreFlag) {
+        EXPECT_GT(Preview(tool, centreFlag), 0);
+        EXPECT_FALSE(page_->Preview().Triangles().empty());
+        return page_->PreviewOutline() ? *page_->PreviewOutline() : KvCutterOutline{};
+    }
+
+    std::unique_ptr<KvToolSetDlg> page_;
 };
 
 struct ToolCase {
@@ -185,17 +175,10 @@ TEST_F(PreviewShowsTheRunsCutterTest, EveryFieldThatDescribesTheToolAgrees) {
 TEST_F(PreviewShowsTheRunsCutterTest, ThePreviewsShankEndsAtTheStickOutWhereTheHolderSits) {
     KvToolRecord tool = Kind(KvToolRecord::kFlat, 6, 0);
     tool.tDiam = 10;
-    KvToolSetDlg page(param_, ToolEnv(), nullptr, false);
-    page.Library().AppendTool(tool);
-    page.Create();
-    page.ShowPanel();
-    ASSERT_TRUE(page.SelectTool(tool.name));
-    double corner = 0;
-    EXPECT_DOUBLE_EQ(page.BuildPreview(0, 0, 0, 0, 0, 0, 0, corner, [](double a) { return a; }),
-                     30);
-    EXPECT_NEAR(page.Preview().BoxMax()[2], 30, 1e-3);
+    EXPECT_DOUBLE_EQ(Preview(tool, 0), 30);
+    EXPECT_NEAR(page_->Preview().BoxMax()[2], 30, 1e-3);
     // The shank's 10 mm, not the cutter's 6, from the edge up.
-    EXPECT_NEAR(page.Preview().BoxMax()[0], 5, 1e-3);
+    EXPECT_NEAR(page_->Preview().BoxMax()[0], 5, 1e-3);
 }
 
 }  // namespace
