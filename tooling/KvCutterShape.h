@@ -19,10 +19,10 @@ struct KvCutterPlacement {
     double cuttingLength = 0;
     double tiltAngle = 0;
     double turnAngle = 0;
-    double tolerance = 0;  // chord tolerance of the cutter solids
-    double offsetU = 0;    // the inner cutter's offset
-    double offsetV = 0;    // the enlarged cutter's offset
-    double offsetW = 0;    // the reduced cutter's offset
+    double tolerance = 0;   // chord tolerance of the cutter solids
+    double offsetU = 0;     // the inner cutter's offset
+    double offsetV = 0;     // the enlarged cutter's offset
+    double offsetW = 0;     // the reduced cutter's offset
     int referenceFlag = 0;  // 1: the program gives the radius centre
     double baseZ = 0;
     std::uint32_t faceId = 0;
