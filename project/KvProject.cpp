@@ -560,7 +560,7 @@ KvErrorFile* KvProject::OpenErrorReport(const KvErrorReportSettings& settings) {
     const std::string path = GetErrorFilePath();
     if (path.empty()) return nullptr;
     KvErrorFileServices services;
-    services.errorList = vq::Context().Find<KvNCErrorList>();
+    services.errorList = errorList_;
     errorFile_ = KvErrorFile::Open(path, settings, services);
     if (errorFile_) errorFile_->WriteTitle(path_);
     return errorFile_.get();

@@ -177,7 +177,7 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 }
 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
-    ncState_->ClearWorkOffset();
+    ncState_.ClearWorkOffset();
     if (!project_->OpenProject(path)) return 0;
     // The machine names the outputs: a project whose machine cannot be read must not run with
     // the names of another.

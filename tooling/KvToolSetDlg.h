@@ -217,7 +217,7 @@ private:
     std::string statusText_;
     std::vector<int> rowTools_;
     KvCutVolumeDlg cutVolume_;
-    KvToolPreview preview_;
+    KvToolPreview preview_{env_.gl};
     std::unique_ptr<KvCutterOutline> previewOutline_;
     std::vector<std::unique_ptr<KvHintBtn>> hints_;
 };

@@ -113,8 +113,7 @@ protected:
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
-    // Installed as the main object does, so that machine settings reach its registry.
-    KvNCState& state = InstallNCState(ctx.Context());
+    KvNCState state;
     KvNCRunEnv env{
         .state = state, .machine = &machine, .settings = &settings, .project = &ctx.project};
     vqtest::TempFolder folder;
