@@ -5,8 +5,8 @@
 
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
 
 namespace vqbench {
 

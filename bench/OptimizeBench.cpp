@@ -14,8 +14,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/SimulationJob.h"
 #include "foundation/KvMachineGeneral.h"
-#include "nc/KvNCOptimize.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOptimize.h"
+#include "nc/optimise/KvNCWrite.h"
 
 namespace {
 

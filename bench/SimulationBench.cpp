@@ -13,7 +13,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulationJob.h"
-#include "nc/KvNCSimulation.h"
+#include "nc/simulation/KvNCSimulation.h"
 
 namespace {
 

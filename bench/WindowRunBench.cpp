@@ -29,11 +29,11 @@
 #include "platform/DialogDriver.h"
 #include "platform/Process.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/KvAgreement.h"
-#include "shell/KvCalcDlg.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvMenuCommands.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/KvAgreement.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvCalcDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 
 namespace {

@@ -20,12 +20,14 @@
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCRunEnv.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCInterpreter.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"
 #include "project/KvWorkData.h"
-#include "shell/KvZmapMeshBuilder.h"
+#include "shell/view/KvZmapMeshBuilder.h"
 
 namespace {
 
@@ -132,8 +134,8 @@ void ProgramDisplayList(benchmark::State& state) {
     KvNCState ncState;
     const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
     KvNCData program(0, settings.calcDefaults);
-    if (program.LoadFile(env, vqbench::ProgramFile(kProgramLines), 0, -1, 10, 0) != 1 ||
-        program.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0) != 1) {
+    if (LoadProgram(program, env, vqbench::ProgramFile(kProgramLines), 0, -1, 10, 0) != 1 ||
+        KvNCInterpreter::Interpret(program, env, 0, KvNCData::kKeepFirstSlot, 10, 0) != 1) {
         state.SkipWithError("the program did not load");
         return;
     }

@@ -1,12 +1,17 @@
 # Helpers that keep every folder's CMakeLists.txt a few lines long.
 #
-# A library is every *.cpp of its folder except the programs' entry files,
-# which are named *Main.cpp; adding a class file needs no CMake change. OWN_UNITS names the files
-# that the unity build compiles on their own (see varnquil_unity_build).
+# A library is every *.cpp of its folder and of its ROOMS (sub-folders that group its files by
+# what they hold), except the programs' entry files, which are named *Main.cpp; adding a class
+# file needs no CMake change. OWN_UNITS names the files, relative to the folder, that the unity
+# build compiles on their own (see varnquil_unity_build).
 
 function(varnquil_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;OWN_UNITS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;OWN_UNITS;ROOMS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(room IN LISTS ARG_ROOMS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "Main\\.cpp$")
   if(sources)
     add_library(varnquil_${name} STATIC ${sources})

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/KvGLHandle.h"
-#include "nc/KvCalcRun.h"
+#include "nc/run/KvCalcRun.h"
 
 class KvHolderLibrary;
 class KvMaterialTable;

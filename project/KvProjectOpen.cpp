@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "nc/KvErrorFile.h"
+#include "nc/reports/KvErrorFile.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"

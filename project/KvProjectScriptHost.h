@@ -7,7 +7,7 @@
 #include <string>
 
 #include "geometry/KvZmap2.h"
-#include "nc/KvWorkScript.h"
+#include "nc/simulation/KvWorkScript.h"
 
 class KvParam;
 class KvProject;

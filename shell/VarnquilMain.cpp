@@ -15,8 +15,8 @@
 #include "platform/AppContext.h"
 #include "platform/LargeAllocator.h"
 #include "platform/Path.h"
-#include "shell/VarnquilCommandLine.h"
-#include "shell/VarnquilStartup.h"
+#include "shell/app/VarnquilCommandLine.h"
+#include "shell/app/VarnquilStartup.h"
 #include "shell/window/VarnquilWindowParts.h"
 
 namespace {

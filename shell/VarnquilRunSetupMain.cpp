@@ -17,7 +17,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {

@@ -17,16 +17,16 @@
 
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvParam.h"
-#include "nc/KvNCBlock.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/program/KvNCBlock.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "project/KvProject.h"
-#include "shell/VarnquilGL.h"
-#include "shell/VarnquilRunSummary.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/app/VarnquilRunSummary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/window/VarnquilGuiView.h"
 
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCState.h"
 #include "project/KvProject.h"
 #include "tooling/KvToolDlg.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "platform/gui/GuiHost.h"
-#include "shell/KvDisplayState.h"
-#include "shell/KvSelect.h"
-#include "shell/KvView.h"
-#include "shell/KvViewInput.h"
-#include "shell/KvZmapMeshBuilder.h"
-#include "shell/VarnquilGL.h"
-#include "shell/VarnquilPick.h"
-#include "shell/VarnquilScene.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/view/KvDisplayState.h"
+#include "shell/view/KvSelect.h"
+#include "shell/view/KvView.h"
+#include "shell/view/KvViewInput.h"
+#include "shell/view/KvZmapMeshBuilder.h"
+#include "shell/view/VarnquilPick.h"
+#include "shell/view/VarnquilScene.h"
 
 class VarnquilGuiView : public VarnquilView,
                         public KvViewSurface,

@@ -7,10 +7,10 @@
 #include "platform/Dialog.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/KvAboutDlg.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvMainMenu.h"
-#include "shell/KvMenu32.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/menu/KvMainMenu.h"
+#include "shell/menu/KvMenu32.h"
+#include "shell/panels/KvAboutDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 
 namespace {

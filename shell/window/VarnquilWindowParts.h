@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/VarnquilStartup.h"
+#include "shell/app/VarnquilStartup.h"
 
 namespace vq {
 class AppContext;

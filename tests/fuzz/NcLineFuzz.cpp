@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCTokenizer.h"
 #include "platform/Encoding.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCState.h"
 #include "project/KvProject.h"
 #include "project/KvStlConversion.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/KvCalcSetData.h"
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/KvGraphDlg.h"
+#include "shell/panels/KvGraphDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvToolLibrary.h"

@@ -15,8 +15,8 @@
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/KvGLMenu.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/menu/KvGLMenu.h"
 #include "shell/window/VarnquilWindowParts.h"
 #include "tests/support/TempFolder.h"
 

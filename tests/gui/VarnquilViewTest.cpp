@@ -14,7 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/FakeHostServices.h"

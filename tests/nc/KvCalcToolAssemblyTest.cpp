@@ -2,7 +2,7 @@
 
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvParam.h"
-#include "nc/KvCalcToolAssembly.h"
+#include "nc/run/KvCalcToolAssembly.h"
 #include "tests/support/FakeHostServices.h"
 #include "tests/support/ShankTools.h"
 #include "tests/support/TestContext.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "geometry/KvHolderSection.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCReports.h"
+#include "nc/program/KvNCData.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/reports/KvNCReports.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/support/HtmlPage.h"

@@ -7,10 +7,10 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCAirCut.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCSimulation.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/simulation/KvNCAirCut.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
 

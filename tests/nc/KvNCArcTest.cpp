@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "nc/KvNCBlock.h"
-#include "nc/KvPieceArena.h"
+#include "nc/program/KvNCBlock.h"
+#include "nc/program/KvPieceArena.h"
 
 namespace {
 

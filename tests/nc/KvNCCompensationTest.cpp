@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

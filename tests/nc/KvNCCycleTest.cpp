@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

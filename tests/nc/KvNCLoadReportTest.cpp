@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCReports.h"
+#include "nc/program/KvNCData.h"
+#include "nc/reports/KvNCReports.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

@@ -11,12 +11,13 @@
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvFeedStage.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCOptimize.h"
-#include "nc/KvNCSimulation.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvFeedStage.h"
+#include "nc/optimise/KvNCOptimize.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/nc/SimTestSupport.h"
 #include "tooling/KvToolRecord.h"
@@ -416,7 +417,7 @@ TEST_F(OptimizeTest, DeeperSlotRunsSlowerAndTheWrittenProgramCutsTheSame) {
     EXPECT_NEAR(deep.back(), 550, 30);
 
     KvNCData& again = NewProgram(0);
-    ASSERT_EQ(again.LoadFile(env, written, 0, -1, 10, 0), 1);
+    ASSERT_EQ(LoadProgram(again, env, written, 0, -1, 10, 0), 1);
     EXPECT_NE(nctest::Dump(again).find("70 30 8"), std::string::npos);
     KvZmap2 fresh;
     Stock(fresh);

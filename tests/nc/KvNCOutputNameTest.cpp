@@ -3,9 +3,9 @@
 #include <string>
 
 #include "foundation/KvMachineGeneral.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/reports/KvErrorFile.h"
 #include "platform/Encoding.h"
 #include "tests/nc/NcTestSupport.h"
 

@@ -15,12 +15,12 @@
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvFeedStage.h"
-#include "nc/KvNCAirCut.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCOptimize.h"
-#include "nc/KvNCSimulation.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvFeedStage.h"
+#include "nc/optimise/KvNCOptimize.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/program/KvNCData.h"
+#include "nc/simulation/KvNCAirCut.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCReportRow.h"
-#include "nc/KvNCReports.h"
-#include "nc/KvNCSimulation.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCTokenizer.h"
+#include "nc/reports/KvNCReportRow.h"
+#include "nc/reports/KvNCReports.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCSimulation.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

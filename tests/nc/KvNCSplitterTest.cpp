@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
-#include "nc/KvNCSplitter.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCSplitter.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/support/WithoutWriteRights.h"
@@ -48,7 +49,7 @@ TEST_F(KvNCSplitterTest, ThreeToolsBecomeThreeSteps) {
 
     // Each part loads as a program of its own.
     KvNCData& second = NewProgram(1);
-    EXPECT_EQ(second.LoadFile(env, parts[1].fileName, 1, 0, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(second, env, parts[1].fileName, 1, 0, 10, 0), 1);
     EXPECT_EQ(second.toolNo, 2);
     EXPECT_EQ(second.firstSlot, 0);
     EXPECT_EQ(Dump(second), "1: G1 10 0 0 /12\n");

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "nc/KvNCBlock.h"
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCBlock.h"
+#include "nc/program/KvNCTokenizer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geometry/KvMatrix4.h"
-#include "nc/KvNCData.h"
-#include "nc/KvNCViewData.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCViewData.h"
 #include "tests/nc/NcTestSupport.h"
 #include "tests/support/RecordingGLCalls.h"
 

@@ -8,9 +8,9 @@
 
 #include "foundation/KvMachineGeneral.h"
 #include "foundation/KvTextFile.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCOutput.h"
-#include "nc/KvNCWrite.h"
+#include "nc/optimise/KvNCOutput.h"
+#include "nc/optimise/KvNCWrite.h"
+#include "nc/reports/KvErrorFile.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/KvMachineGeneral.h"
-#include "nc/KvNCState.h"
-#include "nc/KvSubProRegistry.h"
+#include "nc/program/KvNCState.h"
+#include "nc/program/KvSubProRegistry.h"
 #include "tests/support/TestContext.h"
 
 namespace {

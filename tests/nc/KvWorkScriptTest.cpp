@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
-#include "nc/KvWorkScript.h"
+#include "nc/simulation/KvWorkScript.h"
 #include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/KvMaterialTable.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCOptimize.h"
+#include "nc/optimise/KvNCOptimize.h"
+#include "nc/reports/KvErrorFile.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"

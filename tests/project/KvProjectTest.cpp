@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "nc/KvNCTokenizer.h"
+#include "nc/program/KvNCTokenizer.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/project/ProjectTestSupport.h"

@@ -11,7 +11,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCState.h"
+#include "nc/program/KvNCState.h"
 #include "project/KvProject.h"
 #include "project/KvProjectServices.h"
 #include "project/KvStlConversion.h"

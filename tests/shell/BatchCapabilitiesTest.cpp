@@ -19,7 +19,7 @@
 #include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/StlBoxFiles.h"

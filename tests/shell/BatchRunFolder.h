@@ -9,7 +9,7 @@
 
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/TempFolder.h"
 
 namespace vqtest {

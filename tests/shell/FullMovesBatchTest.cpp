@@ -23,7 +23,7 @@
 #include "foundation/KvRegistry.h"
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvToolLibrary.h"

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/TextMeasure.h"
-#include "shell/KvCalcChangeDlg.h"
-#include "shell/KvCalcEditors.h"
+#include "shell/menu/KvCalcEditors.h"
+#include "shell/panels/KvCalcChangeDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -25,7 +26,7 @@ protected:
             path, *vq::Utf8ToCp932("G90 G00 X0 Y0 Z20.\r\nG01 Z0 F500\r\nX10.\r\n")));
         for (int slot : {0, 1}) {
             KvNCData& step = project->Process(slot);
-            EXPECT_GE(step.LoadFile(project->NCRunEnv(), path, slot, -1, 10, 0), 1);
+            EXPECT_GE(LoadProgram(step, project->NCRunEnv(), path, slot, -1, 10, 0), 1);
             step.flags.active = 0;
         }
         project->processCount = 2;

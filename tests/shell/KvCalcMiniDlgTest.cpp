@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvCalcMiniDlg.h"
+#include "shell/panels/KvCalcMiniDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,7 +29,7 @@ protected:
     }
     KvNCData& Load(int slot) {
         KvNCData& step = project->Process(slot);
-        EXPECT_GE(step.LoadFile(project->NCRunEnv(), program, slot, -1, 10, 0), 1);
+        EXPECT_GE(LoadProgram(step, project->NCRunEnv(), program, slot, -1, 10, 0), 1);
         step.toolName = "D10";
         step.flags.active = 0;
         step.calc.optFeedMaxp = 120;

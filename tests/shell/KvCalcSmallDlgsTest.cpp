@@ -3,7 +3,7 @@
 #include "foundation/KvCalcSetData.h"
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvCalcSmallDlgs.h"
+#include "shell/panels/KvCalcSmallDlgs.h"
 #include "tests/support/TestContext.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/FileIo.h"
-#include "shell/KvConversionLauncher.h"
+#include "shell/app/KvConversionLauncher.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/FileIo.h"
-#include "shell/KvDataBackup.h"
+#include "shell/app/KvDataBackup.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/KvParam.h"
-#include "shell/KvDisplayState.h"
+#include "shell/view/KvDisplayState.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
-#include "shell/KvEnvSettings.h"
+#include "shell/app/KvEnvSettings.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

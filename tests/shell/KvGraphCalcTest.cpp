@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "foundation/KvCalcSetData.h"
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvGraphCalc.h"
-#include "shell/KvGraphCalcDlg.h"
+#include "shell/panels/KvGraphCalc.h"
+#include "shell/panels/KvGraphCalcDlg.h"
 #include "tests/support/TestContext.h"
 #include "tooling/KvToolLibrary.h"
 

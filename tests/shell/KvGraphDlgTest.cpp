@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "foundation/KvCalcSetData.h"
-#include "nc/KvNCData.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "platform/PictureImages.h"
-#include "shell/KvGraphCalcDlg.h"
-#include "shell/KvGraphDlg.h"
+#include "shell/panels/KvGraphCalcDlg.h"
+#include "shell/panels/KvGraphDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 #include "tooling/KvToolLibrary.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/DialogDriver.h"
-#include "shell/KvHeadDlg.h"
+#include "shell/panels/KvHeadDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace {

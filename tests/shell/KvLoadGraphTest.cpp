@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/KvLoadGraph.h"
+#include "shell/panels/KvLoadGraph.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

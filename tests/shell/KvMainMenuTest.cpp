@@ -7,9 +7,9 @@
 
 #include "foundation/KvParam.h"
 #include "platform/Clipboard.h"
-#include "shell/KvClipboard.h"
-#include "shell/KvMainMenu.h"
-#include "shell/KvMenuCommands.h"
+#include "shell/app/KvClipboard.h"
+#include "shell/menu/KvMainMenu.h"
+#include "shell/menu/KvMenuCommands.h"
 #include "tests/shell/MenuTestSupport.h"
 #include "tests/support/TestContext.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/DialogDriver.h"
-#include "shell/KvMaterialDlg.h"
+#include "shell/panels/KvMaterialDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -6,11 +6,11 @@
 
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvCalcDlg.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvMenu32.h"
-#include "shell/KvMenuCommands.h"
-#include "shell/KvView.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/menu/KvMenu32.h"
+#include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvCalcDlg.h"
+#include "shell/view/KvView.h"
 #include "tests/shell/MenuTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/KvErrorCause.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvNCErrorDlg.h"
+#include "shell/panels/KvNCErrorDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/FileIo.h"
-#include "shell/KvNCErrorItems.h"
+#include "shell/panels/KvNCErrorItems.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

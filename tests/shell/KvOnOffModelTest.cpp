@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/KvOnOffModel.h"
+#include "shell/panels/KvOnOffModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvOptionCalcD.h"
+#include "shell/panels/KvOptionCalcD.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
-#include "shell/KvOptionDlg.h"
+#include "shell/panels/KvOptionDlg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

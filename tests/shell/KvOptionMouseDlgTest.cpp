@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DialogDriver.h"
-#include "shell/KvOptionMouseDlg.h"
+#include "shell/panels/KvOptionMouseDlg.h"
 #include "tests/support/TestContext.h"
 
 namespace {

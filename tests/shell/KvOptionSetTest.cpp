@@ -7,7 +7,7 @@
 
 #include "foundation/KvParam.h"
 #include "platform/DialogDriver.h"
-#include "shell/KvOptionSet.h"
+#include "shell/panels/KvOptionSet.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

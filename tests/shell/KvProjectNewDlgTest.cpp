@@ -15,9 +15,9 @@
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
 #include "project/KvStlConversion.h"
-#include "shell/KvGLMenu.h"
-#include "shell/KvMenuCommands.h"
-#include "shell/KvProjectNewDlg.h"
+#include "shell/menu/KvGLMenu.h"
+#include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvProjectNewDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

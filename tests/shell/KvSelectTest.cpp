@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/KvSelect.h"
+#include "shell/view/KvSelect.h"
 #include "tests/support/RecordingGLCalls.h"
 
 namespace {

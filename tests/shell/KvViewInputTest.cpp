@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/KvParam.h"
-#include "shell/KvViewInput.h"
+#include "shell/view/KvViewInput.h"
 
 namespace {
 

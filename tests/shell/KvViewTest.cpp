@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/KvParam.h"
-#include "shell/KvView.h"
+#include "shell/view/KvView.h"
 
 namespace {
 

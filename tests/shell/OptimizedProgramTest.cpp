@@ -11,8 +11,8 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
-#include "shell/VarnquilRunSummary.h"
+#include "shell/app/KvAgreement.h"
+#include "shell/app/VarnquilRunSummary.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/OptimizedGuard.h"

@@ -12,8 +12,8 @@
 #include "foundation/KvPanelSettings.h"
 #include "platform/AppContext.h"
 #include "platform/TextCatalog.h"
-#include "shell/KvGLMenu.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
+#include "shell/menu/KvGLMenu.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

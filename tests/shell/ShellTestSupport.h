@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FileIo.h"
-#include "shell/VarnquilGL.h"
+#include "shell/app/VarnquilGL.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
 #include "tests/support/TempFolder.h"

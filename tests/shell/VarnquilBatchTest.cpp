@@ -8,7 +8,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "shell/KvAgreement.h"
+#include "shell/app/KvAgreement.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
 #include "tests/support/OptimizedGuard.h"

@@ -8,7 +8,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
-#include "shell/VarnquilCalcShell.h"
+#include "shell/menu/VarnquilCalcShell.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
 

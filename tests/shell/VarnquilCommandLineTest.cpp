@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/VarnquilCommandLine.h"
+#include "shell/app/VarnquilCommandLine.h"
 
 namespace {
 

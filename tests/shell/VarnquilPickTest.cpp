@@ -11,11 +11,11 @@
 
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
-#include "nc/KvNCState.h"
-#include "shell/KvDisplayState.h"
-#include "shell/KvSelect.h"
-#include "shell/KvZmapMeshBuilder.h"
-#include "shell/VarnquilPick.h"
+#include "nc/program/KvNCState.h"
+#include "shell/view/KvDisplayState.h"
+#include "shell/view/KvSelect.h"
+#include "shell/view/KvZmapMeshBuilder.h"
+#include "shell/view/VarnquilPick.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
-#include "shell/VarnquilRunSummary.h"
+#include "shell/app/VarnquilRunSummary.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

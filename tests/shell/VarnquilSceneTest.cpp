@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "shell/VarnquilScene.h"
+#include "shell/view/VarnquilScene.h"
 
 namespace {
 

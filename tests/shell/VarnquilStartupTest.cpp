@@ -8,9 +8,9 @@
 
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvRegistry.h"
-#include "shell/KvAgreement.h"
-#include "shell/KvConfirmDlg.h"
-#include "shell/VarnquilStartup.h"
+#include "shell/app/KvAgreement.h"
+#include "shell/app/KvConfirmDlg.h"
+#include "shell/app/VarnquilStartup.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

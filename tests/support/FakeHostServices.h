@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "foundation/KvAtcTable.h"
-#include "nc/KvCalcRunServices.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCProjectServices.h"
-#include "nc/KvSubProDlg.h"
+#include "nc/program/KvNCProjectServices.h"
+#include "nc/reports/KvErrorFile.h"
+#include "nc/run/KvCalcRunServices.h"
+#include "shell/app/KvSubProDlg.h"
 #include "tooling/KvLibraryFiles.h"
 #include "tooling/KvToolShellServices.h"
 

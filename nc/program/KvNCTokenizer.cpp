@@ -1,0 +1,298 @@
+#include "nc/program/KvNCTokenizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "nc/program/KvNCBlock.h"
+#include "nc/program/KvNCNumber.h"
+#include "platform/NumberText.h"
+
+// Writes into a word table; every write stays inside its entry and inside the table.
+class KvNCWordEditor {
+public:
+    explicit KvNCWordEditor(KvNCWords& words) : w_(words) {}
+
+    int Count() const { return w_.count_; }
+    void SetCount(int count) { w_.count_ = count; }
+    std::string_view Word(int i) const { return w_[i]; }
+
+    void SetEntry(int i, std::string_view word) {
+        if (word.size() > KvNCWords::kMaxWordLength)
+            word = word.substr(0, KvNCWords::kMaxWordLength);
+        word.copy(w_.entries_[i].data(), word.size());
+        w_.entries_[i][word.size()] = '\0';
+        w_.lengths_[i] = static_cast<std::uint8_t>(word.size());
+    }
+    // Appends a character; a full entry keeps its first 127 characters.
+    void Append(int i, char c) {
+        std::uint8_t& length = w_.lengths_[i];
+        if (length >= KvNCWords::kMaxWordLength) return;
+        w_.entries_[i][length++] = c;
+        w_.entries_[i][length] = '\0';
+    }
+    int Length(int i) const { return w_.lengths_[i]; }
+    // Entry i takes entry i - 1 for i from last down to first + 1.
+    void ShiftDown(int first, int last) {
+        for (int i = last; i > first; --i) {
+            w_.entries_[i] = w_.entries_[i - 1];
+            w_.lengths_[i] = w_.lengths_[i - 1];
+        }
+    }
+
+private:
+    KvNCWords& w_;
+};
+
+namespace {
+
+struct DialectKeyword {
+    std::string_view text;
+    bool takesRestOfLine;
+};
+
+// Tried in this order: the first keyword the text begins with wins, so longer keywords come
+// before their prefixes ("CC" and "CR" before "C", "LBL" and "LN" before "L").
+constexpr DialectKeyword kDialectKeywords[] = {
+    {"CALL", true}, {"CYCL", true}, {"FMAX", false}, {"CC", false},  {"CR", false},   {"C", false},
+    {"LBL", true},  {"DR", true},   {"LN", false},   {"L", false},   {"BEGIN", true}, {"END", true},
+    {"FN", true},   {"STOP", true}, {"PLANE", true}, {"TOOL", true},
+};
+
+// Where the comment opened at `open` ends: the ")" that brings the nesting back to the level
+// before it, or npos when the line ends first.
+std::size_t ClosingParenthesis(std::string_view line, std::size_t open) {
+    int depth = 0;
+    for (std::size_t pos = open; pos < line.size(); ++pos) {
+        if (line[pos] == '(') {
+            ++depth;
+        } else if (line[pos] == ')' && --depth == 0) {
+            return pos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The scanning state of one line.
+class LineScanner {
+public:
+    LineScanner(KvNCWords& words, int dialect) : out_(words), dialect_(dialect) {}
+
+    int Run(std::string_view line);
+
+private:
+    // Closes the current entry and opens the next one; an entry without characters is reused,
+    // and past the last entry the last one is written again.
+    void StartEntry() {
+        if (current_ < 0) {
+            current_ = 0;
+        } else if (out_.Length(current_) > 0 && current_ < KvNCWords::kMaxWords - 1) {
+            ++current_;
+        }
+        out_.SetEntry(current_, {});
+    }
+    void Append(char c) {
+        if (current_ >= 0) out_.Append(current_, c);
+    }
+    bool Conversational() const { return dialect_ == kDialectConversational; }
+
+    KvNCWordEditor out_;
+    int dialect_;
+    int current_ = -1;
+};
+
+int LineScanner::Run(std::string_view line) {
+    // A line feed ends the line.
+    line = line.substr(0, line.find('\n'));
+    for (std::size_t pos = 0; pos < line.size();) {
+        const char c = line[pos];
+        if (c == '(') {
+            // A comment ends at the ")" that closes it, as on the machine; one without its ")"
+            // runs to the end of the line.
+            const std::size_t close = ClosingParenthesis(line, pos);
+            if (close == std::string_view::npos) break;
+            pos = close + 1;
+            continue;
+        }
+        // The rest of the line is a comment: after ";" in both dialects (shop programs end their
+        // blocks with it as on paper), after "*" in the conversational one.
+        if (c == ';' || (c == '*' && Conversational())) break;
+        if (c == '/' && pos == 0) {
+            StartEntry();
+            out_.Append(current_, '/');
+            ++pos;
+            continue;
+        }
+        if (Conversational()) {
+            const int match = MatchDialectKeyword(line.substr(pos));
+            if (match != 0) {
+                StartEntry();
+                const std::size_t take =
+                    match > 0 ? static_cast<std::size_t>(match) : line.size() - pos;
+                for (std::size_t k = 0; k < take; ++k) out_.Append(current_, line[pos + k]);
+                pos += take;
+                continue;
+            }
+        }
+        if (c >= 'A' && c <= 'Z') {
+            const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+            if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
+            StartEntry();
+            out_.Append(current_, c);
+        } else if (static_cast<unsigned char>(c) >= '+' && static_cast<unsigned char>(c) <= 0x7F) {
+            // Digits, signs, points, lower-case letters and the like belong to the current word;
+            // before the first word they are dropped. ")" without "(" falls in neither range.
+            Append(c);
+        }
+        ++pos;
+    }
+    if (current_ < 0) return 0;
+    return out_.Length(current_) > 0 ? current_ + 1 : current_;
+}
+
+}  // namespace
+
+int TokenizeLine(KvNCWords& words, int dialect, std::string_view line) {
+    words.Clear();
+    if (dialect == kDialectScript || line.empty()) return 0;
+    const int count = LineScanner(words, dialect).Run(line);
+    KvNCWordEditor(words).SetCount(count < 0 ? 0 : count);
+    return count;
+}
+
+int MatchDialectKeyword(std::string_view text) {
+    for (const DialectKeyword& keyword : kDialectKeywords) {
+        if (text.starts_with(keyword.text)) {
+            const int length = static_cast<int>(keyword.text.size());
+            return keyword.takesRestOfLine ? -length : length;
+        }
+    }
+    return 0;
+}
+
+std::string JoinWords(const KvNCWords& words) {
+    std::string out;
+    for (int i = 0; i < words.Count(); ++i) out += words[i];
+    return out;
+}
+
+int InsertWord(KvNCWords& words, std::string_view word) {
+    KvNCWordEditor edit(words);
+    const int count = edit.Count();
+    for (int i = 0; i < count; ++i) {
+        if (edit.Word(i) == word) return count;
+    }
+    if (words.IsFull()) return count;
+    // The sequence number stays first.
+    const int at = count > 0 && edit.Word(0).starts_with('N') ? 1 : 0;
+    edit.ShiftDown(at, count);
+    edit.SetEntry(at, word);
+    edit.SetCount(count + 1);
+    return count + 1;
+}
+
+int SetWord(KvNCWords& words, std::string_view word) {
+    KvNCWordEditor edit(words);
+    const int count = edit.Count();
+    const char letter = word.empty() ? '\0' : word.front();
+    for (int i = 0; i < count; ++i) {
+        const std::string_view entry = edit.Word(i);
+        if ((entry.empty() ? '\0' : entry.front()) == letter) {
+            edit.SetEntry(i, word);
+            return count;
+        }
+    }
+    if (words.IsFull()) {
+        edit.SetEntry(KvNCWords::kMaxWords - 1, word);
+        return count;
+    }
+    edit.SetEntry(count, word);
+    edit.SetCount(count + 1);
+    return count + 1;
+}
+
+int ReplaceWord(KvNCWords& words, std::string_view oldWord, std::string_view newWord) {
+    KvNCWordEditor edit(words);
+    for (int i = 0; i < edit.Count(); ++i) {
+        if (edit.Word(i) == oldWord) {
+            edit.SetEntry(i, newWord);
+            return edit.Count();
+        }
+    }
+    return -1;
+}
+
+int StripWords(KvNCWords& words) {
+    KvNCWordEditor edit(words);
+    for (int i = 0; i < edit.Count(); ++i) {
+        const std::string_view word = edit.Word(i);
+        if (word.starts_with('N') || word.starts_with("G00")) edit.SetEntry(i, {});
+    }
+    const std::string joined = JoinWords(words);
+    return TokenizeLine(words, kDialectIso, joined);
+}
+
+std::string FormatCoordText(int digits, double value) {
+    const double single = static_cast<float>(value);
+    if (digits <= 0) return vq::FormatFixed(single * (digits == -4 ? 10000.0 : 1000.0), 0);
+    std::string text = vq::FormatFixed(single, digits == 4 ? 4 : 3);
+    while (text.size() > 2 && text.back() == '0') text.pop_back();
+    return text;
+}
+
+std::string FormatCoordTextIn(int digits, double mm, bool inch) {
+    if (!inch) return FormatCoordText(digits, mm);
+    return FormatCoordText(digits > 0 ? 4 : -4, mm / kMmPerInch);
+}
+
+std::string FormatFeedWord(int feed, bool inch) {
+    if (!inch) return "F" + std::to_string(feed);
+    std::string text = vq::FormatFixed(feed / kMmPerInch, 2);
+    while (text.size() > 2 && text.back() == '0') text.pop_back();
+    return "F" + text;
+}
+
+int KvNCBlock::Tokenize(KvNCWords& words, int dialect, const char* lineText) const {
+    const char* line = lineText ? lineText : text;
+    if (!line) {
+        words.Clear();
+        return 0;
+    }
+    return TokenizeLine(words, dialect, line);
+}
+
+namespace {
+
+// Index of the first word with the address letter S, or -1.
+int FindSpindleWord(const KvNCWords& words) {
+    for (int i = 0; i < words.Count(); ++i) {
+        if (words[i].starts_with('S')) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void KvNCBlock::SetSpindleWord(int speed, std::string& output) const {
+    KvNCWords words;
+    Tokenize(words, kDialectIso);
+    SetWord(words, "S" + std::to_string(speed));
+    output = JoinWords(words);
+}
+
+int KvNCBlock::ScaleSpindleWord(double factor, std::string& output) const {
+    KvNCWords words;
+    Tokenize(words, kDialectIso);
+    const int at = FindSpindleWord(words);
+    int speed = 0;
+    if (at < 0 || !vq::ScanInt(words[at].substr(1), speed)) return 0;
+    // A factor from outside could push the speed past the int range: it saturates.
+    double scaled = std::trunc(speed * factor + 0.5);
+    if (std::isnan(scaled)) scaled = 0;
+    scaled = std::clamp(scaled, double{std::numeric_limits<int>::min()},
+                        double{std::numeric_limits<int>::max()});
+    const int result = static_cast<int>(scaled);
+    SetWord(words, "S" + std::to_string(result));
+    output = JoinWords(words);
+    return result;
+}

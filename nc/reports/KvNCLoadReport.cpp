@@ -1,0 +1,80 @@
+// The CSV load report of an optimised program: piece by piece the running machining time and
+// distance, the volume one tooth removes per revolution before and after the optimisation, and
+// the programmed and optimised feeds. The load graph reads it back; it takes the last line's
+// first two numbers as the program's totals and skips lines with fewer than six numbers.
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "foundation/KvTextFile.h"
+#include "nc/program/KvNCData.h"
+#include "nc/reports/KvNCReports.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+// The block's text is written as it stands, commas included: a reader takes the end point from
+// the end of the line.
+constexpr std::string_view kHeader =
+    "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,最適化速度,行番号,NC,"
+    "終点座標(mm)";
+// A program without spindle speed or teeth is reported as cut at these.
+constexpr int kDefaultSpindle = 3000;
+constexpr int kDefaultTeeth = 2;
+// Shorter pieces divide as 1 mm.
+constexpr float kShortestDivisor = 1.0e-6f;
+
+std::string EndPoint(const KvSubSegment& piece) {
+    return "(" + vq::FormatFixed(piece.x.mm(), 4) + " " + vq::FormatFixed(piece.y.mm(), 4) + " " +
+           vq::FormatFixed(piece.z.mm(), 4) + ")";
+}
+
+}  // namespace
+
+int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFeed) {
+    KvTextFile out(path, KvTextFile::kCreate);
+    if (!out.IsOpen()) return -2;
+    out.SetFormat(KvTextFile::kCsv);
+    out.WriteVerbatim(kHeader);
+    out.NewLine();
+    const int s = program.spindle < 1 ? kDefaultSpindle : program.spindle;
+    const int z = program.teeth < 1 ? kDefaultTeeth : program.teeth;
+    double time = 0.0;
+    double distance = 0.0;
+    for (int index = 0; index < program.blockCount; ++index) {
+        const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
+        if (!block.valid) continue;
+        for (int k = 0; k < block.PieceCount(); ++k) {
+            const KvSubSegment& piece = block.GetSegment(k);
+            const float length = static_cast<float>(piece.length);
+            // The guard keeps a zero-length piece from dividing by zero; the sums take the
+            // length the piece really has.
+            const float divisor = length < kShortestDivisor ? 1.0f : length;
+            int f = piece.feed;
+            int fOpt = piece.optFeed;
+            if (piece.motion == kMotionRapid || f == 0 || fOpt == 0) {
+                f = rapidFeed;
+                fOpt = rapidFeed;
+            }
+            if (f != 0) time += length / static_cast<float>(f) * 60.0f;
+            distance += length;
+            const double perTooth =
+                std::fabs(piece.calcVolume) / (divisor / (static_cast<double>(f) / s / z));
+            const double perToothOpt = f > 0 ? perTooth / f * fOpt : perTooth;
+            std::string line = vq::FormatFixed(time, 3) + "," + vq::FormatFixed(distance, 3) + "," +
+                               vq::FormatFixed(perTooth, 6) + "," +
+                               vq::FormatFixed(perToothOpt, 6) + "," + std::to_string(f) + "," +
+                               std::to_string(fOpt);
+            if (k == 0) {
+                line += "," + std::to_string(index + 1) + "," + (block.text ? block.text : "");
+            } else {
+                line += ",,";
+            }
+            line += "," + EndPoint(piece);
+            out.WriteVerbatim(line);
+            out.NewLine();
+        }
+    }
+    return out.Close() ? 1 : -2;
+}

@@ -1,0 +1,637 @@
+// The cutting simulation of one NC program: every piece of every move is cut into the work with
+// the step's tool assembly, in program order, following sub-program calls. Per piece it records
+// the removed volume, the cut state, the contact kind and the flags of collisions and over-deep
+// cuts; it raises clearance moves and splits rapid moves that plunge into material.
+//
+// Runs for millions of pieces: one request value per kind of cut is built at entry, the layer
+// statistics are asked for only when added paths use them, and the cancel button (which pumps
+// the window messages) is asked at most every KvSimEnv::kCancelPollMs.
+
+#include "nc/simulation/KvNCSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCTokenizer.h"
+#include "nc/simulation/KvNCAirCut.h"
+
+namespace {
+
+using Request = KvToolAssembly::MoveRequest;
+using Result = KvToolAssembly::MoveResult;
+
+constexpr double kNoMove = 1e-5;    // mm: a shorter piece removes nothing
+constexpr float kNoVolume = 1e-6f;  // mm3: less counts as no cut
+constexpr float kCompensatedAir = 2e-6f;
+constexpr float kReducedToolVolume = 1.1e-6f;
+constexpr int kMaxNotesWalked = 10;
+constexpr int kLayers = KvLayerTable::kLayers;
+constexpr std::uint32_t kCheckCutCode = 516;  // the step's class with the second-table mark
+
+// The simulation of one program: what stays fixed for the run and what it carries from piece
+// to piece.
+class Simulation {
+public:
+    Simulation(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& env,
+               KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+               std::array<double, 6>& checkPositions)
+        : p_(program),
+          calc_(program.calc),
+          errorFile_(errorFile),
+          env_(env),
+          set_(env.settings),
+          tool_(assembly),
+          work_(work),
+          step_(stepIndex),
+          checkPositions_(checkPositions),
+          airCut_(program, work, assembly, env.settings, errorFile) {}
+
+    int Run(KvCoordPoint& position);
+
+private:
+    void Enter(const KvCoordPoint& position);
+    // M06 or a T word that takes effect.
+    static bool ChangesTool(const KvNCBlock& block);
+    // False when the block carries a call or a tool word and is not simulated itself; a
+    // cancelled call stops everything through the result.
+    bool WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop);
+    // The block's pieces; kSimCheckFailed, or 0.
+    int SimulateBlock(int index, KvNCBlock& block, KvCoordPoint& position,
+                      std::uint32_t& collected);
+    int SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece, KvCoordPoint& position,
+                      std::uint32_t& collected, bool& endOfPieces);
+    KvCoordPoint Target(const KvNCBlock& block, const KvSubSegment& piece);
+    std::uint32_t ClearanceMove(int index, KvNCBlock& block, const Vec3d& from, const Vec3d& to,
+                                float& volume, Result& cut);
+    std::uint32_t NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
+                            const Vec3d& to, float& volume, Result& cut);
+    int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
+    // On a check run: the source's run reported this rapid move as meeting material.
+    bool ReportedBySource(const KvRapidMove& move) const;
+    void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
+    float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
+    void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
+                     std::uint32_t& flags);
+    // Polls the cancel button and moves the bar; true when the user cancelled.
+    bool Progress(int index);
+
+    KvNCData& p_;
+    KvCalcSetData& calc_;
+    KvErrorFile* errorFile_;
+    const KvSimEnv& env_;
+    const KvSimSettings& set_;
+    KvToolAssembly& tool_;
+    KvZmap2& work_;
+    int step_;
+    std::array<double, 6>& checkPositions_;
+
+    int toleranceMode_ = 0;
+    float pointTolerance_ = 0.0f;
+    KvCoordOffset fill_{};
+    KvCoordOffset workOffset_{};
+    int entryHolderMode_ = 0;
+    float addMax_ = 0.0f;
+    float addCut_ = 0.0f;
+    Request cutRequest_;
+    Request measureRequest_;
+    bool compensationCut_ = false;
+    bool resume_ = true;
+    double checkSum_ = 0.0;
+    int lastPos_ = -1;
+    std::int64_t lastPoll_ = 0;
+    KvAirCutTracker airCut_;
+    int lastCutClass_ = 0;  // of the piece simulated last
+    int previousDistanceMode_ = 90;
+    int lastSimulated_ = -1;
+};
+
+Vec3d ToVec(const KvCoordPoint& p) {
+    return {p[0].mm, p[1].mm, p[2].mm};
+}
+
+KvRapidMove RapidMove(const KvCoordPoint& from, const KvCoordPoint& to) {
+    return {from[0].units, from[1].units, from[2].units, to[0].units, to[1].units, to[2].units};
+}
+
+double Distance(const Vec3d& a, const Vec3d& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float Quantized(double mm) {
+    return static_cast<float>(KvCoordValue::Quantize(mm).mm);
+}
+
+void Simulation::Enter(const KvCoordPoint& position) {
+    p_.startPoint = QuantizePoint(ToMillimetres(position));
+    checkPositions_.fill(0.0);
+    ClearTouchedBlocks(p_);
+    p_.sim.reportedRapids.clear();
+    if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
+    if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
+        toleranceMode_ = -1;
+    }
+    pointTolerance_ = static_cast<float>(std::min(-calc_.toolzTol, 0.0));
+    ++p_.sim.simulationCount;
+    fill_ = ToMillimetres(p_.startPoint);
+    work_.UpdateMinMax();
+
+    if (env_.progress) {
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      p_.sim.calcMode == 0 ? "[%d / %d] %s" : "[%d / %d] %s チェック", step_ + 1,
+                      set_.programCount, p_.GetFileName().c_str());
+        env_.progress->SetText(text);
+        env_.progress->SetPos(p_.sim.progressStart);
+        lastPos_ = p_.sim.progressStart;
+    }
+    if (env_.clockMs) lastPoll_ = env_.clockMs();
+
+    addMax_ = static_cast<float>(calc_.addMax.value);
+    addCut_ = static_cast<float>(calc_.addCut.value);
+    p_.flags.toolBody = tool_.Body() != nullptr ? 1 : 0;
+    entryHolderMode_ =
+        calc_.calcToolLen == 1 && set_.optShankError == 1 ? KvToolAssembly::kHolderChecksOff : 0;
+    if (calc_.optFeedMode != 0 && calc_.optFeedEdgeMode != 0) {
+        work_.MarkSteepWalls(set_.edgeAngle, set_.edgeHeight);
+    }
+    p_.flags.allAir = set_.aircutNc == 1 ? 0 : 1;
+
+    cutRequest_.cutCode = static_cast<std::uint32_t>(step_ % 100 + 4);
+    cutRequest_.statsWanted = calc_.addPath != 0;
+    cutRequest_.layerValue0 = addMax_;
+    cutRequest_.layerValue1 = addCut_;
+    measureRequest_.cutCode = 0;
+    measureRequest_.holderMode = entryHolderMode_;
+}
+
+bool Simulation::ChangesTool(const KvNCBlock& block) {
+    if (block.endFlags & kEndToolChange) return true;
+    const KvNCAnnotation* tool = block.FindNote(kNoteToolWord);
+    return tool && tool->a >= 0;
+}
+
+bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) {
+    bool simulated = true;
+    const int n = std::min(static_cast<int>(block.Notes().size()), kMaxNotesWalked);
+    for (int k = 0; k < n; ++k) {
+        KvNCAnnotation& note = block.Notes()[static_cast<std::size_t>(k)];
+        if (note.key != kNoteClearance) airCut_.Forget();
+        if (note.key == kNoteSubCall) {
+            simulated = false;
+            if (!env_.subPrograms) continue;
+            int callIndex = 0;
+            KvNCData* sub = env_.subPrograms->PushSubCall(note.a, callIndex);
+            if (!sub) continue;
+            if (sub->flags.doneAsSubProgram) {
+                // Entered but not simulated again: the call is left at once, or the chain of
+                // calls would fill with calls that never return.
+                env_.subPrograms->PopSubCall();
+                continue;
+            }
+            sub->spindle = p_.spindle;
+            sub->teeth = p_.teeth;
+            if (calc_.optFeedMode != 0 && calc_.optFeedEdgeMode != 0) work_.ClearSteepMarks();
+            std::array<double, 6> scratch{};
+            const int result =
+                SimulateCutting(*sub, errorFile_, env_, position, tool_, work_, callIndex, scratch);
+            sub->flags.doneAsSubProgram = 1;
+            if (result >= 0 && (result & SimFlag::kCancelled)) {
+                stop = result;
+                return false;
+            }
+        } else if (note.key == kNoteToolWord) {
+            simulated = false;
+            if (note.a == -1) {
+                // An S word: the spindle speed the optimised program will carry, on this note
+                // (a T word's note of the same line keeps its own values).
+                const float factor = p_.feedFactors[5] > 0.001f ? p_.feedFactors[5] : 1.0f;
+                note.c = static_cast<std::int32_t>(p_.spindle * factor + 0.5);
+            }
+        } else if (note.key == kNoteWorkOffset) {
+            const int g = std::clamp(note.a - 54, 0, 5);
+            workOffset_ = set_.workOffsets[static_cast<std::size_t>(g)];
+        }
+    }
+    return simulated;
+}
+
+KvCoordPoint Simulation::Target(const KvNCBlock& block, const KvSubSegment& piece) {
+    const KvPieceCoord* axes[3] = {&piece.x, &piece.y, &piece.z};
+    KvCoordOffset mm{};
+    for (int k = 0; k < 3; ++k) {
+        const bool known = (block.axisMask >> k) & 1;
+        mm[k] = (known ? axes[k]->mm() : fill_[k]) + workOffset_[k];
+    }
+    if (block.axisMask & 4) p_.sim.highestZ = std::max(p_.sim.highestZ, piece.z.mm());
+    return QuantizePoint(mm);
+}
+
+float Simulation::Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const {
+    const float ratio = p_.feedFactors[4];
+    if (hardCount <= 0 || !(ratio > 0.001f)) return volume;
+    if (piece) piece->simFlag = 1;
+    return volume / ratio;
+}
+
+std::uint32_t Simulation::ClearanceMove(int index, KvNCBlock& block, const Vec3d& from,
+                                        const Vec3d& to, float& volume, Result& cut) {
+    const KvZmapHeader& h = work_.Header();
+    const double radius = tool_.ToolRadius();
+    const float maxZ = work_.GetMaxZ();
+    KvCoordPoint a = QuantizePoint({from[0], from[1], from[2]});
+    KvCoordPoint b = QuantizePoint({to[0], to[1], to[2]});
+    if (calc_.autoClearWork == 1) {
+        a[2] = b[2] = KvCoordValue::Quantize(h.baseZ);
+    }
+    std::uint32_t flags = 0;
+    double height = 0.0;
+    float found = 0.0f;
+    if (calc_.autoClearWork == 2) {
+        if (work_.GetMaxHeightInRect(calc_.autoClearSpxy.value + radius, a, b, found)) {
+            height = found;
+        } else {
+            height = maxZ;
+            flags = SimFlag::kClearance;
+        }
+    } else if (set_.outerWork == 1 && (work_.IsOutside(a, static_cast<float>(radius), 3) ||
+                                       work_.IsOutside(b, static_cast<float>(radius), 3))) {
+        height = maxZ;
+    } else {
+        const Result m = tool_.CutMoveD(work_, measureRequest_, ToVec(a), ToVec(b));
+        if (calc_.autoClearWork == 1) {
+            height = maxZ;
+        } else {
+            height = std::max(m.depth, m.holderDepth) + h.baseZ;
+            if (m.flags != 0) flags = SimFlag::kClearance;
+        }
+        if (work_.GetMaxHeightInRect(radius, a, b, found) && found > height) height = found;
+    }
+    // Safe heights are given in whole tenths of a millimetre, rounded up.
+    double clearZ =
+        std::floor((tool_.GetTipOffset() + height + calc_.autoClearSpace.value) * 10.0 + 0.99999) *
+        0.1;
+    if (set_.limitClear == 1) clearZ = std::min(clearZ, p_.startPoint[2].mm);
+    if ((calc_.autoClearUp == 0 || from[2] < clearZ) && env_.clearance) {
+        env_.clearance->RaiseClearance(p_, index, clearZ);
+    }
+    if (!(from[2] < height)) return 0;
+    Request request = cutRequest_;
+    request.holderMode = entryHolderMode_;
+    cut = tool_.CutMoveD(work_, request, from, to);
+    volume = Hard(cut.volume, cut.hardCount, &block);
+    if (cut.flags & KvToolAssembly::kFlagRapidTouch) {
+        block.errorFlags |= SimFlag::kClearance;
+        return SimFlag::kClearance;
+    }
+    return flags;
+}
+
+std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
+                                    const Vec3d& to, float& volume, Result& cut) {
+    bool reduced = false;
+    if (toleranceMode_ == -1) {
+        // The reduced tool runs the move lowered by the (negative) tolerance, that is raised
+        // by its size: a move that finds no material for it only skims the work and cuts
+        // nothing.
+        const double raise = -calc_.toolzTol;
+        float v = 0.0f;
+        std::int32_t hard = 0;
+        tool_.MeasureVariant(work_, -1, {from[0], from[1], from[2] + raise},
+                             {to[0], to[1], to[2] + raise}, &v, &hard);
+        v = Hard(v, hard, &piece);
+        if (v < 1e-12f) {
+            volume = v;
+            return 0;
+        }
+        reduced = true;
+    }
+    cut = tool_.CutMoveD(work_, cutRequest_, from, to);
+    std::uint32_t flags = cut.flags;
+    // The depth check reads the layer output, which a straight plunge does not fill: a drill or
+    // a plunging cutter goes to its depth by design, and the shank above it is checked by the
+    // clearance solid.
+    const std::array<float, kLayers + 1>& layers = cut.layers;
+    const float largest = layers[kLayers];
+    if (calc_.depthCkMode == 1) {
+        // Under added paths every layer is one ADD-CUT deep: 51 of them is the deepest a move
+        // may reach.
+        const double limit =
+            calc_.addPath != 0 ? calc_.addCut.value * kLayers + 0.1 : calc_.depthCk.value;
+        if (largest > limit) flags |= SimFlag::kDepth;
+    }
+    if (p_.flags.cycleUsed && to[2] < from[2] && cut.depth > block.topHeight) {
+        block.topHeight = static_cast<float>(cut.depth + to[2]);
+    }
+    volume = Hard(cut.volume, cut.hardCount, &piece);
+    const double pass = block.StoreLayers(block.IndexOf(piece), calc_.addPath != 0, addMax_,
+                                          addCut_, std::span<const float, kLayers + 1>(layers));
+    if (tool_.EdgeCheck() && tool_.CuttingLength() > 0 && pass > tool_.CuttingLength() &&
+        calc_.edgeCkMode != 0) {
+        flags |= SimFlag::kShank;
+    }
+    if (reduced) volume = std::max(volume, kReducedToolVolume);
+    if (piece.motion == kMotionRapid && std::fabs(to[0] - from[0]) < 1e-4 &&
+        std::fabs(to[1] - from[1]) < 1e-4 && cut.depth > 0) {
+        block.SetRapidCutDepth(static_cast<float>(cut.depth));
+    }
+    return flags;
+}
+
+bool Simulation::ReportedBySource(const KvRapidMove& move) const {
+    const std::vector<KvRapidMove>& excused = p_.sim.excusedRapids;
+    return std::binary_search(excused.begin(), excused.end(), move);
+}
+
+int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume) {
+    const double radius = tool_.ToolRadius();
+    const double area = 3.14 * radius * radius;
+    float v = 0.0f;
+    std::int32_t hard = 0;
+    if (p_.sim.calcMode == 1) {
+        // The move lengthened by a cell at each end in XY, so that its own ends do not count
+        // as material left over. Never by more, however long the move: a line the writer
+        // merged from many pieces ends where the last of them ended, and a longer reach would
+        // measure the material beyond the groove that the original never cut.
+        Vec3d a = from, b = to;
+        const double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
+        const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double r = work_.Header().pitchX;
+        if (l >= 2 * r + 0.01) {
+            for (int k = 0; k < 2; ++k) {
+                const double u = (k == 0 ? dx : dy) / l;
+                a[k] = Quantized(a[k] - r * u);
+                b[k] = Quantized(b[k] + r * u);
+            }
+        }
+        a[2] = from[2] + 0.001;
+        b[2] = to[2] + 0.001;
+        tool_.MeasureVariant(work_, 0, a, b, &v, &hard);
+        if (v > 0.001f) {
+            Request request = cutRequest_;
+            request.cutCode = static_cast<std::uint32_t>(step_ % 100) + kCheckCutCode;
+            request.statsWanted = false;
+            const Result w = tool_.CutMoveD(work_, request, a, b);
+            v = request.moveMode == KvToolAssembly::kMoveRapidAxes ? std::max(v, w.volume)
+                                                                   : std::min(v, w.volume);
+        }
+        checkPositions_ = {from[0], from[1], from[2], to[0], to[1], to[2]};
+        if (v > 0.000125f) {
+            if (v > 0.01 * (2 * radius * length + area)) checkSum_ += v;
+            const double limit = radius >= 0.5 ? 0.2 * area : area;
+            if (checkSum_ > limit) return kSimCheckFailed;
+        }
+    } else {
+        // The step's own class, as every cut of the step marks: a larger code would reach the
+        // steep bit and the mark-only bits of the cells.
+        tool_.MeasureVariant(work_, static_cast<int>(cutRequest_.cutCode), from, to, &v, &hard);
+        v = Hard(v, hard, nullptr);
+        if (v > 0.001f) {
+            checkPositions_ = {from[0], from[1], from[2], to[0], to[1], to[2]};
+            if (v > 0.2 * (2 * radius * length + area)) checkSum_ += v;
+            if (checkSum_ > 5 * area) return kSimCheckFailed;
+        }
+    }
+    volume = v;
+    return 0;
+}
+
+void Simulation::RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
+                             std::uint32_t& flags) {
+    if (piece.motion == kMotionRapid) {
+        piece.volume = piece.calcVolume = 0.0f;
+        piece.cutState = 0;
+        return;
+    }
+    piece.volume = piece.calcVolume = volume;
+    if (flags & SimFlag::kSteepWall) {
+        piece.contactKind = 5;
+        flags &= ~SimFlag::kSteepWall;
+    } else {
+        const int side = cutClass & 0x0F;
+        if (side >= 1 && side <= 3) piece.contactKind = static_cast<std::uint8_t>(side + 1);
+    }
+    if (calc_.aircutAppChg == 1 && block.moveClass == KvNCBlock::kClassZDownFeed) {
+        piece.volume = piece.calcVolume = 0.0f;
+        piece.cutState = 0;
+        return;
+    }
+    if (volume < kNoVolume) {
+        piece.cutState = 0;
+    } else if (cutClass & KvToolAssembly::kClassContact) {
+        piece.cutState = 1;
+        p_.flags.allAir = 0;
+    } else if (set_.useTolCut != 0) {
+        piece.cutState = 1;
+        p_.flags.allAir = 0;
+        resume_ = false;
+    } else {
+        piece.cutState = 2;
+    }
+}
+
+int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
+                              KvCoordPoint& position, std::uint32_t& collected, bool& endOfPieces) {
+    block.ClearLayers(block.IndexOf(piece));
+    const KvCoordPoint target = Target(block, piece);
+    const Vec3d from = ToVec(position);
+    const Vec3d to = ToVec(target);
+    const double d = Distance(from, to);
+    if (piece.motion == kMotionEndOfPieces) {
+        endOfPieces = true;
+        return 0;
+    }
+    lastCutClass_ = 0;
+    if (d < kNoMove || piece.motion == kMotionNone || (block.forceCut & 1)) {
+        if (d < kNoMove) piece.length = d;
+        piece.volume = piece.calcVolume = 0.0f;
+        piece.cutState =
+            (block.forceCut & 1) && d >= kNoMove && piece.motion != kMotionNone ? 1 : 0;
+        position = target;
+        return 0;
+    }
+
+    const bool rapid = piece.motion == kMotionRapid;
+    cutRequest_.moveMode = !rapid              ? KvToolAssembly::kMoveCut
+                           : set_.g00Type == 1 ? KvToolAssembly::kMoveRapid
+                                               : KvToolAssembly::kMoveRapidAxes;
+    cutRequest_.holderMode = p_.flags.cycleUsed ? 1 : entryHolderMode_;
+    measureRequest_.moveMode = cutRequest_.moveMode;
+
+    float volume = 0.0f;
+    Result cut;
+    std::uint32_t flags = 0;
+    const KvRapidMove move = RapidMove(position, target);
+    if (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse) {
+        flags = ClearanceMove(index, block, from, to, volume, cut);
+    } else if (rapid && ReportedBySource(move)) {
+        // A rapid move removes nothing: the same move on the work the source left meets the
+        // material the source's run reported, and is that report, not a fault of this program.
+    } else if (p_.sim.calcMode == 0) {
+        flags = NormalCut(block, piece, from, to, volume, cut);
+    } else if (CheckCut(from, to, piece.length, volume) == kSimCheckFailed) {
+        return kSimCheckFailed;
+    }
+
+    if (volume < kNoVolume) {
+        if (block.compMode != 0 && compensationCut_) volume = kCompensatedAir;
+    } else {
+        resume_ = false;
+        if (block.compMode != 0) compensationCut_ = true;
+    }
+    const bool retract = volume < kNoVolume && std::fabs(to[0] - from[0]) < 1e-6 &&
+                         std::fabs(to[1] - from[1]) < 1e-6 && to[2] > from[2] &&
+                         calc_.rapidFCam > 0 && piece.feed >= calc_.rapidFCam;
+    int cutClass = cut.cutClass;
+    if (toleranceMode_ == 1 && !retract) {
+        // The volume is what the enlarged cutter still finds at the end (and the middle) of the
+        // move after the real cut: material left within the tolerance.
+        float v = 0.0f;
+        std::int32_t hard = 0;
+        tool_.CutAtPoint(work_, 0, pointTolerance_, to, &v, &hard);
+        volume = Hard(v, hard, &piece);
+        if (piece.length > 2 * tool_.ToolRadius()) {
+            const Vec3d mid{(from[0] + to[0]) / 2, (from[1] + to[1]) / 2, (from[2] + to[2]) / 2};
+            float m = 0.0f;
+            tool_.CutAtPoint(work_, 0, pointTolerance_, mid, &m, &hard);
+            m = Hard(m, hard, &piece);
+            if (calc_.optFeedWork == 0 && volume < kNoVolume && m >= kNoVolume) cutClass = 0;
+            if (m > kNoVolume && calc_.toolxTol > 1e-5) resume_ = false;
+            volume += m;
+        }
+        if (calc_.aircutAppChg == 1 && block.moveClass == KvNCBlock::kClassZDownFeed) volume = 0;
+    }
+    RecordPiece(block, piece, volume, cutClass, flags);
+    lastCutClass_ = cutClass;
+
+    if (cut.holderDepth > p_.sim.largestHolderDepth && cut.holderDepth < 1e6f) {
+        p_.sim.largestHolderDepth = cut.holderDepth;
+    }
+    collected |= flags;
+    if ((collected & KvToolAssembly::kFlagRapidTouch) && block.RapidCutDepth() > 0.001f &&
+        calc_.g00ToG01 == 1) {
+        collected = (collected & ~KvToolAssembly::kFlagRapidTouch) | SimFlag::kRapidSplit;
+    }
+    if (rapid && (flags & collected & KvToolAssembly::kFlagRapidTouch)) {
+        p_.sim.reportedRapids.push_back(move);
+    }
+    position = target;
+    return 0;
+}
+
+void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position) {
+    // A full list only stops the listing: the move is split all the same.
+    AddTouchedBlock(p_, index);
+    // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
+    block.ReserveSegments(1);
+    block.SetSegment(0, kMotionRapid, block.Point(), block.length, block.feed);
+    block.CopyOwnPieceTo(0);
+    KvSubSegment& rapid = block.GetSegment(0);
+    rapid.motion = kMotionRapid;
+    rapid.optFeed = -1;
+    rapid.z = KvCoordValue::Quantize(block.RapidCutDepth() + block.z.mm() + calc_.g00Space.value);
+    block.motion = kMotionRetreat;
+    block.optFeed = calc_.g00AppFeed2.value;
+    // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the
+    // whole hole the feed part will cut.
+    Request request = cutRequest_;
+    request.moveMode = KvToolAssembly::kMoveRapid;
+    request.statsWanted = false;
+    const Vec3d end = ToVec(position);
+    tool_.CutMoveD(work_, request, end, end);
+}
+
+bool Simulation::Progress(int index) {
+    KvSimProgress* dialog = env_.progress;
+    if (!dialog) return false;
+    if (env_.clockMs) {
+        const std::int64_t now = env_.clockMs();
+        if (now - lastPoll_ >= KvSimEnv::kCancelPollMs) {
+            lastPoll_ = now;
+            if (dialog->TakeCancelRequest()) return true;
+        }
+    }
+    const int pos = p_.sim.progressStart + p_.sim.progressSpan * (index + 1) / p_.blockCount;
+    if (pos != lastPos_) {
+        lastPos_ = pos;
+        dialog->SetPos(pos);
+    }
+    return false;
+}
+
+int Simulation::SimulateBlock(int index, KvNCBlock& block, KvCoordPoint& position,
+                              std::uint32_t& collected) {
+    bool endOfPieces = false;
+    for (int k = 0; k < block.PieceCount() && !endOfPieces; ++k) {
+        KvSubSegment& piece = block.GetSegment(k);
+        const std::size_t rapidsBefore = p_.sim.reportedRapids.size();
+        if (SimulatePiece(index, block, piece, position, collected, endOfPieces) ==
+            kSimCheckFailed) {
+            return kSimCheckFailed;
+        }
+        if (endOfPieces) continue;
+        if (p_.sim.reportedRapids.size() != rapidsBefore) {
+            // A rapid that met material is an error of the program, not air: deleting it would
+            // hide the fault and move the tool elsewhere, so no air run reaches over it.
+            airCut_.Forget();
+            resume_ = false;
+        } else {
+            airCut_.Piece(index, k, piece, lastCutClass_, resume_);
+        }
+    }
+    return 0;
+}
+
+int Simulation::Run(KvCoordPoint& position) {
+    Enter(position);
+    std::uint32_t all = 0;
+    for (int i = 0; i < p_.blockCount; ++i) {
+        KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
+        if (block.compMode == 0) compensationCut_ = false;
+        if (ChangesTool(block)) {
+            // No air run, open or accepted, reaches over a tool change: its route would carry
+            // one tool's moves over to the next.
+            airCut_.Forget();
+            resume_ = false;
+        }
+        int stop = 0;
+        if (!WalkNotes(block, position, stop)) {
+            if (stop != 0) return static_cast<int>(all | static_cast<std::uint32_t>(stop));
+            continue;
+        }
+        // Air runs do not carry over into incremental moves.
+        if (previousDistanceMode_ == 90 && block.distanceMode == 91) airCut_.Forget();
+        previousDistanceMode_ = block.distanceMode;
+        if (!block.valid) continue;
+        lastSimulated_ = i;
+        std::uint32_t collected = 0;
+        if (SimulateBlock(i, block, position, collected) == kSimCheckFailed) return kSimCheckFailed;
+        if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, position);
+        block.errorFlags |= collected;
+        all |= collected;
+        if (Progress(i)) return static_cast<int>(all | SimFlag::kCancelled);
+    }
+    airCut_.Finish(lastSimulated_);
+    p_.flags.simulated = 1;
+    if (env_.subPrograms) env_.subPrograms->PopSubCall();
+    return static_cast<int>(all);
+}
+
+}  // namespace
+
+int SimulateCutting(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& env,
+                    KvCoordPoint& position, KvToolAssembly& assembly, KvZmap2& work, int stepIndex,
+                    std::array<double, 6>& checkPositions) {
+    // An assembly that could not be built has nothing to cut with: the step fails its check
+    // before anything is cut or recorded.
+    if (!assembly.HasSolids()) return kSimCheckFailed;
+    Simulation simulation(program, errorFile, env, assembly, work, stepIndex, checkPositions);
+    return simulation.Run(position);
+}

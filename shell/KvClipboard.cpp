@@ -1,8 +1,0 @@
-#include "shell/KvClipboard.h"
-
-#include "foundation/KvParam.h"
-#include "platform/Clipboard.h"
-
-bool CopyToClipboard(const KvParam& settings, const std::string& text) {
-    return settings.infoClip != 0 && vq::SetClipboardText(text);
-}

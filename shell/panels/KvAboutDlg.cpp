@@ -1,0 +1,74 @@
+#include "shell/panels/KvAboutDlg.h"
+
+#include <cstdio>
+
+#include "foundation/KvVersionInfo.h"
+#include "platform/AppContext.h"
+#include "platform/MessageService.h"
+#include "platform/Path.h"
+#include "shell/app/KvConfirmDlg.h"
+#include "shell/app/VarnquilGL.h"
+
+namespace {
+
+using vq::ControlKind;
+
+// No browser is started from here: the address is shown for the user to open.
+constexpr const char* kSupportPageText = "サポート情報は次のページにあります。\n%s";
+
+const vq::DialogTemplate kTemplate{
+    KvAboutDlg::kTemplateId,
+    "ﾊﾞｰｼﾞｮﾝ情報",
+    230,
+    90,
+    {
+        {KvAboutDlg::kIcon, ControlKind::Picture, "", {8, 8, 24, 24}, 0, KvAboutDlg::kIconImage},
+        {KvAboutDlg::kVersion, ControlKind::Static, "", {40, 8, 182, 10}},
+        {KvAboutDlg::kCopyright, ControlKind::Static, "", {40, 22, 182, 10}},
+        {KvAboutDlg::kFolder, ControlKind::Static, "", {40, 36, 182, 20}},
+        {KvAboutDlg::kSupportPage, ControlKind::PushButton, "サイトを見る", {8, 68, 62, 14}},
+        {KvAboutDlg::kAgreement, ControlKind::PushButton, "使用許諾契約書", {76, 68, 70, 14}},
+        {vq::IdOk, ControlKind::PushButton, "OK", {172, 68, 50, 14}, vq::DefaultButton},
+    }};
+
+}  // namespace
+
+KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
+                       vq::Window* parent)
+    : KvDialogBase(kTemplate, parent), documents_(documents) {
+    KvVersionInfo info;
+    int numbers[4] = {0, 0, 0, 0};
+    if (info.Load(programPath)) {
+        info.GetProductVersion(numbers);
+        copyright_ = info.GetLegalCopyright();
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%s Version %d, %d, %d, %d", VarnquilGL::kDefaultTitle,
+                  numbers[0], numbers[1], numbers[2], numbers[3]);
+    version_ = text;
+    const vq::PathParts parts = vq::SplitPath(programPath);
+    folder_ = "( " + parts.drive + parts.folder + " )";
+
+    On(vq::Notify::Click, vq::IdOk, [this] { HidePanel(); });
+    On(vq::Notify::Click, kSupportPage, [this] { OnSupportPage(); });
+    On(vq::Notify::Click, kAgreement, [this] { OnAgreement(); });
+}
+
+void KvAboutDlg::OnInitDialog() {
+    RelabelFromCatalog(
+        {{vq::kDialogCaption, "VERSION-DLG", "TITLE"}, {kSupportPage, "VERSION-DLG", "OPEN-URL"}});
+    Item(kVersion).SetText(version_);
+    Item(kCopyright).SetText(copyright_);
+    Item(kFolder).SetText(folder_);
+}
+
+void KvAboutDlg::OnSupportPage() {
+    char text[512];
+    std::snprintf(text, sizeof text, kSupportPageText, kSupportAddress);
+    vq::ShowMessage(text, vq::MbOk | vq::MbIconInformation);
+}
+
+void KvAboutDlg::OnAgreement() {
+    KvConfirmDlg agreement(true, documents_, this);
+    RunModalChild(agreement);
+}
