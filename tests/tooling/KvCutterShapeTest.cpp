@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/KvCalcSetData.h"
-#include "nc/KvCalcToolAssembly.h"
+#include "nc/run/KvCalcToolAssembly.h"
 #include "tests/support/ShankTools.h"
 #include "tests/tooling/ToolFolderFixture.h"
 #include "tooling/KvCutterShape.h"
