@@ -21,6 +21,7 @@
 #include "foundation/KvBase.h"
 #include "foundation/KvCalcSetData.h"
 #include "geometry/KvCoordValue.h"
+#include "nc/KvArcChords.h"
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCLimits.h"
 #include "nc/KvNCViewData.h"
@@ -76,13 +77,14 @@ struct KvSubprogramEntry {
     int m99Line = -1;   // index of the "M99" line, -1 when none
 };
 
-// What an arc hands to the cutter compensation of its neighbours, in the plane's first and
-// second coordinates: the unit tangents at its start and end (in the direction of travel) and
-// its centre.
+// What an arc hands on, in the plane's first and second coordinates: to the cutter
+// compensation of its neighbours the unit tangents at its start and end (in the direction of
+// travel) and its centre; to the interpreter the chords it is to be cut into.
 struct KvArcGeometry {
     std::array<double, 2> startTangent{};
     std::array<double, 2> endTangent{};
     std::array<double, 2> centre{};
+    KvArcChords chords;
 };
 
 class KvNCData : public KvBase {
@@ -126,11 +128,10 @@ public:
     // Interpretation (KvNCInterpreter.cpp): turns the loaded lines into moves with their modal
     // state. firstSlotArg replaces firstSlot unless it is kKeepFirstSlot; toolComments enables
     // the " DIA=" comments of instruction-sheet programs. 1 when the program was interpreted,
-    // 0 when it stopped on a macro line, on a refused sub-program call or at the block that took
-    // the program past limits.maxPieces (the blocks before it keep their moves; the last also
-    // sets the refused flag), -1 when memory ran out (no block keeps a move and the program is
-    // not valid). Stops and memory failures
-    // are reported through the message service.
+    // 0 when it stopped on a macro line or on a refused sub-program call (the blocks before it
+    // keep their moves), 0 with the refused flag when its pieces would pass limits.maxPieces
+    // and -1 when memory ran out (in both no block keeps a move and the program is not valid).
+    // Stops, refusals and memory failures are reported through the message service.
     // The machine, settings, project and run state come from env.
     static constexpr int kKeepFirstSlot = -2;
     int Interpret(const KvNCRunEnv& env, int slotArg, int firstSlotArg, double toolDiameter,
@@ -143,7 +144,8 @@ public:
 
     // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
     // offset is the signed cutter compensation of the arc (+ widens the circle). The block
-    // receives the chords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
+    // receives its last chord as its own move; the others are worked out into geometry.chords
+    // for MakeChords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
     // radius). ArcByCentre: the same, the centre being start + (i, j, k).
     int ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
                     const KvCoordOffset& start, const KvCoordOffset& end, double radius,
@@ -153,11 +155,13 @@ public:
                     KvArcGeometry& geometry, int feed);
     // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
     // offset, but no more than limits.maxMovePieces of them; the third axis moves evenly (a
-    // helix). Start, end and centre are in the plane's coordinates (first, second, third).
-    // Returns 1.
+    // helix). Start, end and centre are in the plane's coordinates (first, second, third). The
+    // block's own move is the last chord; the others are worked out into chords. Returns 1.
     int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
                     const std::array<double, 3>& end, const std::array<double, 2>& centre,
-                    double radius, double offset, int feed, int plane);
+                    double radius, double offset, int feed, int plane, KvArcChords& chords);
+    // Makes the block's chords but its last as its sub-segments, from the pieceArena.
+    void MakeChords(KvNCBlock& block, const KvArcChords& chords);
 
     // Loading (KvNCLoader.cpp). LoadFile reads the NC file (a line ending in "~" is joined with
     // the next one, empty lines are dropped) into the text buffer and the blocks, growing the

@@ -15,9 +15,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvCoordValue.h"
+#include "nc/KvArcChords.h"
 #include "nc/KvNCCompensation.h"
 #include "nc/KvNCTokenizer.h"
 
@@ -86,6 +88,9 @@ private:
     // Moves (KvNCInterpreterMoves.cpp).
     void MakeMove(int index, const BlockWords& w);
     void MakeArc(int index, const BlockWords& w);
+    // Makes the arc's chords, or counts them and leaves them to CutLaterArcs when they are many.
+    void CutArc(int index, const KvArcChords& chords);
+    void CutLaterArcs();
     // The radius of the block's arc: R, or the centre's distance from the start in the plane.
     double ArcRadius(const BlockWords& w) const;
     // The centre offsets from the start: I, J, K as given, or less the start in G90.1.
@@ -98,6 +103,7 @@ private:
     void MakeCycle(int index, const BlockWords& w);
     // Epilogue: false when the second division would take the program past its piece limit.
     bool Finish();
+    // The whole program is refused: no block keeps a move and the program is not valid.
     void RefuseTooManyPieces();
     // The blocks from the index on lose what this and earlier runs gave them; their pieces'
     // storage is given back.
@@ -141,7 +147,12 @@ private:
     int traverseBlock_ = -1;  // the block that received class 22
     int headState_ = 1;       // 0 before the head code, 1 inside, 2 after the tail code
     int percentCount_ = 0;
-    std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far
+    std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far, later arcs' included
+    struct LaterArc {
+        int block;
+        KvArcChords chords;
+    };
+    std::vector<LaterArc> laterArcs_;  // counted, not yet cut, in program order
     bool firstMove_ = true;
     bool toolSeen_ = false;
     bool radiusError_ = false;
