@@ -59,6 +59,11 @@ private:
         bool dwell = false;              // G04: X is the dwell time
         bool dataSetting = false;        // G10, G11, G52: the axis words are data, no move
     };
+    // An arc whose chords are counted but not yet made.
+    struct LaterArc {
+        int block;
+        KvArcChords chords;
+    };
 
     // Prologue.
     void ReadSettings();
@@ -148,10 +153,6 @@ private:
     int headState_ = 1;       // 0 before the head code, 1 inside, 2 after the tail code
     int percentCount_ = 0;
     std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far, later arcs' included
-    struct LaterArc {
-        int block;
-        KvArcChords chords;
-    };
     std::vector<LaterArc> laterArcs_;  // counted, not yet cut, in program order
     bool firstMove_ = true;
     bool toolSeen_ = false;

@@ -84,8 +84,8 @@ std::string LongProgram() {
 }
 constexpr std::uint64_t kFullDiskBytes = 160 << 10;
 
-// Full circles of 50 m radius, each cut into 10,000 chords: the program passes its piece limit
-// after a twentieth of them.
+// Full circles of 50 m radius, each cut into nearly 10,000 chords: the program passes its piece
+// limit after about a twentieth of them.
 std::string HugeCircles() {
     std::string text = "%\r\nO0001\r\nG90 G00 X0 Y0 Z30. S8000\r\nG01 Z8. F400\r\n";
     for (int i = 0; i < 20000; ++i) text += "G02 X0 Y0 I50000. J0\r\n";
