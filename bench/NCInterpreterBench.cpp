@@ -16,6 +16,8 @@
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCTokenizer.h"
 
 namespace {
@@ -41,13 +43,13 @@ void Interpret(benchmark::State& state) {
     const int lineCount = static_cast<int>(state.range(0));
     Setting setting;
     KvNCData program(0, setting.CalcDefaults());
-    if (program.LoadFile(setting.Env(), vqbench::ProgramFile(lineCount), 0, -1, 10, 0) != 1) {
+    if (LoadProgram(program, setting.Env(), vqbench::ProgramFile(lineCount), 0, -1, 10, 0) != 1) {
         state.SkipWithError("the program did not load");
         return;
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            program.Interpret(setting.Env(), 0, KvNCData::kKeepFirstSlot, 10, 0));
+            KvNCInterpreter::Interpret(program, setting.Env(), 0, KvNCData::kKeepFirstSlot, 10, 0));
     }
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
@@ -58,7 +60,7 @@ void LoadFile(benchmark::State& state) {
     const std::string path = vqbench::ProgramFile(lineCount);
     for (auto _ : state) {
         KvNCData program(0, setting.CalcDefaults());
-        benchmark::DoNotOptimize(program.LoadFile(setting.Env(), path, 0, -1, 10, 0));
+        benchmark::DoNotOptimize(LoadProgram(program, setting.Env(), path, 0, -1, 10, 0));
     }
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
@@ -70,8 +72,8 @@ void Reload(benchmark::State& state) {
     Setting setting;
     KvNCData program(0, setting.CalcDefaults());
     const std::string path = vqbench::ProgramFile(lineCount);
-    program.LoadFile(setting.Env(), path, 0, -1, 10, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(program.Reload(setting.Env(), 0));
+    LoadProgram(program, setting.Env(), path, 0, -1, 10, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(ReloadProgram(program, setting.Env(), 0));
     vqbench::SetRate(state, kLinesPerSecond, lineCount);
 }
 

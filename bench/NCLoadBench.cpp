@@ -25,6 +25,7 @@
 #include "bench/BenchPrograms.h"
 #include "bench/BenchSupport.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 
 // The replacements below pair malloc with free behind operator new and delete, which the
 // compiler cannot see through when it inlines them.
@@ -147,7 +148,7 @@ void Load(benchmark::State& state, const std::string& path) {
     int lines = 0;
     for (auto _ : state) {
         auto program = std::make_unique<KvNCData>(0, setting.CalcDefaults());
-        if (program->LoadFile(setting.Env(), path, 0, -1, 10, 0) != 1) {
+        if (LoadProgram(*program, setting.Env(), path, 0, -1, 10, 0) != 1) {
             state.SkipWithError("the program did not load");
             return;
         }
@@ -171,7 +172,7 @@ void RefuseFullCircles(benchmark::State& state) {
     vqbench::NcSetting setting;
     for (auto _ : state) {
         auto program = std::make_unique<KvNCData>(0, setting.CalcDefaults());
-        program->LoadFile(setting.Env(), FullCircleFile(), 0, -1, 10, 0);
+        LoadProgram(*program, setting.Env(), FullCircleFile(), 0, -1, 10, 0);
         if (!program->flags.refused) {
             state.SkipWithError("the program was not refused");
             return;
@@ -199,7 +200,7 @@ Held Measure(const std::string& path) {
     const std::int64_t before = liveBytes.load();
     peakBytes.store(before);
     Held held;
-    if (program.LoadFile(setting.Env(), path, 0, -1, 10, 0) != 1) return held;
+    if (LoadProgram(program, setting.Env(), path, 0, -1, 10, 0) != 1) return held;
     held.bytes = liveBytes.load() - before;
     held.peak = peakBytes.load() - before;
     for (const KvNCBlock& block : program.UsedBlocks()) {

@@ -12,6 +12,7 @@
 #include "bench/SimulationJob.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 
 namespace vqbench {
 
@@ -58,7 +59,7 @@ inline std::vector<FootprintPiece> ReliefPieces() {
     KvNCState state;
     const KvNCRunEnv env{.state = state, .machine = &machine, .settings = &settings};
     KvNCData program(0, settings.calcDefaults);
-    program.LoadFile(env, WriteProgram("relief", ReliefProgram()), 0, -1, 6, 0);
+    LoadProgram(program, env, WriteProgram("relief", ReliefProgram()), 0, -1, 6, 0);
     std::vector<FootprintPiece> pieces;
     CollectPieces(program, kBallRadius, true, pieces);
     return pieces;

@@ -19,6 +19,7 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCState.h"
@@ -122,8 +123,8 @@ struct Job {
 
     Job() {
         const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
-        rough.LoadFile(env, WriteProgram("rough", RoughingProgram()), 0, -1, 10, 0);
-        finish.LoadFile(env, WriteProgram("finish", FinishingProgram()), 1, -1, 6, 0);
+        LoadProgram(rough, env, WriteProgram("rough", RoughingProgram()), 0, -1, 10, 0);
+        LoadProgram(finish, env, WriteProgram("finish", FinishingProgram()), 1, -1, 6, 0);
         AddHolder(flat);
         work.CreateBox(ZmapCode::kStock, kExtent, kExtent, kTop, kPitch, 0, 0, 0, 0);
         stockHeights.assign(work.Heights().begin(), work.Heights().end());

@@ -33,6 +33,7 @@
 #include "bench/SimulationJob.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/KvNCLoad.h"
 #include "platform/Process.h"
 #include "shell/KvAgreement.h"
 #include "tooling/KvToolLibrary.h"
@@ -149,7 +150,7 @@ std::int64_t CountPieces(const std::vector<fs::path>& programs) {
     int slot = 0;
     for (const fs::path& path : programs) {
         KvNCData program(slot, settings.calcDefaults);
-        program.LoadFile(env, path.string(), slot++, -1, 10, 0);
+        LoadProgram(program, env, path.string(), slot++, -1, 10, 0);
         for (const KvNCBlock& b : program.UsedBlocks()) {
             if (b.valid) pieces += b.PieceCount();
         }

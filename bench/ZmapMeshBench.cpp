@@ -21,6 +21,8 @@
 #include "geometry/KvZmap2.h"
 #include "geometry/KvZmapPolygon.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
@@ -132,8 +134,8 @@ void ProgramDisplayList(benchmark::State& state) {
     KvNCState ncState;
     const KvNCRunEnv env{.state = ncState, .machine = &machine, .settings = &settings};
     KvNCData program(0, settings.calcDefaults);
-    if (program.LoadFile(env, vqbench::ProgramFile(kProgramLines), 0, -1, 10, 0) != 1 ||
-        program.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0) != 1) {
+    if (LoadProgram(program, env, vqbench::ProgramFile(kProgramLines), 0, -1, 10, 0) != 1 ||
+        KvNCInterpreter::Interpret(program, env, 0, KvNCData::kKeepFirstSlot, 10, 0) != 1) {
         state.SkipWithError("the program did not load");
         return;
     }

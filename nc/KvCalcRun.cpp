@@ -15,6 +15,7 @@
 #include "nc/KvCalcToolAssembly.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCState.h"
@@ -373,7 +374,8 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
     program.firstToolNo = 0;
     // The program-wide sub-program mode stays the project's, whatever the program calls.
     const int mode = env_.nc.state.subProgramMode;
-    program.Interpret(env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter, 0);
+    KvNCInterpreter::Interpret(program, env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter,
+                               0);
     env_.nc.state.subProgramMode = mode;
     program.CalcViewData(viewPosition_, env_.view);
 }

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ KvCoordOffset PointOnArc(const KvArcChords& chords, double angle, double third) 
 
 }  // namespace
 
-int KvNCData::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
-                          const KvCoordOffset& start, const KvCoordOffset& end, double radius,
-                          double offset, KvArcGeometry& geometry, int feed) {
+int KvNCInterpreter::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
+                                 const KvCoordOffset& start, const KvCoordOffset& end,
+                                 double radius, double offset, KvArcGeometry& geometry, int feed) {
     const PlaneAxes axes = AxesOf(plane);
     const auto s = InPlane(start, axes);
     const auto e = InPlane(end, axes);
@@ -94,9 +95,10 @@ int KvNCData::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords
                        geometry.chords);
 }
 
-int KvNCData::ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoordOffset& start,
-                          const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
-                          KvArcGeometry& geometry, int feed) {
+int KvNCInterpreter::ArcByCentre(KvNCBlock& block, int motion, int plane,
+                                 const KvCoordOffset& start, const KvCoordOffset& end,
+                                 const KvCoordOffset& ijk, double offset, KvArcGeometry& geometry,
+                                 int feed) {
     const PlaneAxes axes = AxesOf(plane);
     const auto s = InPlane(start, axes);
     const auto e = InPlane(end, axes);
@@ -114,9 +116,10 @@ int KvNCData::ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoord
                        geometry.chords);
 }
 
-int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
-                          const std::array<double, 3>& end, const std::array<double, 2>& centre,
-                          double radius, double offset, int feed, int plane, KvArcChords& chords) {
+int KvNCInterpreter::ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
+                                 const std::array<double, 3>& end,
+                                 const std::array<double, 2>& centre, double radius, double offset,
+                                 int feed, int plane, KvArcChords& chords) {
     double a0 = std::atan2(start[1] - centre[1], start[0] - centre[0]);
     double a1 = std::atan2(end[1] - centre[1], end[0] - centre[0]);
     const bool ccw = motion == 3;
@@ -133,9 +136,9 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
     // Bounded before it becomes an integer: a radius so large that the step rounds to 0 asks
     // for infinitely many pieces.
     const double wanted = std::abs(sweep) / step + 0.5;
-    const int most = std::max(limits.maxMovePieces, 2);
+    const int most = std::max(program_.limits.maxMovePieces, 2);
     const int pieces = wanted < most ? std::max(static_cast<int>(wanted), 2) : most;
-    if (std::abs(sweep) > kFullTurn) ++fullCircleCount;
+    if (std::abs(sweep) > kFullTurn) ++program_.fullCircleCount;
 
     const double rise = (end[2] - start[2]) / pieces;
     // Each piece as long as its share of the arc, the rise of a helix included.
@@ -163,9 +166,9 @@ int KvNCData::ArcToChords(KvNCBlock& block, int motion, const std::array<double,
     return 1;
 }
 
-void KvNCData::MakeChords(KvNCBlock& block, const KvArcChords& chords) {
+void KvNCInterpreter::MakeChords(KvNCBlock& block, const KvArcChords& chords) {
     const int pieces = chords.pieces;
-    block.MakeSegments(pieces - 1, pieceArena);
+    block.MakeSegments(pieces - 1, program_.pieceArena);
     for (int k = 1; k < pieces; ++k) {
         const KvCoordOffset p = PointOnArc(chords, chords.startAngle + k * chords.sweep / pieces,
                                            chords.startThird + k * chords.rise);

@@ -21,7 +21,6 @@
 #include "foundation/KvBase.h"
 #include "foundation/KvCalcSetData.h"
 #include "geometry/KvCoordValue.h"
-#include "nc/KvArcChords.h"
 #include "nc/KvNCBlock.h"
 #include "nc/KvNCLimits.h"
 #include "nc/KvNCViewData.h"
@@ -51,41 +50,7 @@ struct KvNCProgramFlags {
     std::uint8_t refused = 0;
 };
 
-class KvErrorFile;
-struct KvNCRunEnv;
-class KvTextFile;
-struct KvNCRoute;
-struct KvPiecePos;
-struct KvSimSettings;
-struct KvNCWriteSettings;
-struct KvOutputNaming;
-class KvToolAssembly;
-class KvToolRecord;
-class KvAtcTable;
-struct KvFeedSettings;
-struct KvOptimizeEnv;
-class KvZmap2;
-struct KvSimEnv;
 struct KvMatrix4;
-class KvNCData;
-
-// One sub-program found in a loaded program: its "O" line and the "M99" line that ends it.
-struct KvSubprogramEntry {
-    const KvNCData* program = nullptr;
-    int number = 0;     // the O number
-    int firstLine = 0;  // index of the line after the "O" line
-    int m99Line = -1;   // index of the "M99" line, -1 when none
-};
-
-// What an arc hands on, in the plane's first and second coordinates: to the cutter
-// compensation of its neighbours the unit tangents at its start and end (in the direction of
-// travel) and its centre; to the interpreter the chords it is to be cut into.
-struct KvArcGeometry {
-    std::array<double, 2> startTangent{};
-    std::array<double, 2> endTangent{};
-    std::array<double, 2> centre{};
-    KvArcChords chords;
-};
 
 class KvNCData : public KvBase {
 public:
@@ -125,81 +90,11 @@ public:
     void SetStartCoord(const KvCoordPoint& point, bool store);
     void SetStartPosition(double x, double y, double z, bool store);
 
-    // Interpretation (KvNCInterpreter.cpp): turns the loaded lines into moves with their modal
-    // state. firstSlotArg replaces firstSlot unless it is kKeepFirstSlot; toolComments enables
-    // the " DIA=" comments of instruction-sheet programs. 1 when the program was interpreted,
-    // 0 when it stopped on a macro line or on a refused sub-program call (the blocks before it
-    // keep their moves), 0 with the refused flag when its pieces would pass limits.maxPieces
-    // and -1 when memory ran out (in both no block keeps a move and the program is not valid).
-    // Stops, refusals and memory failures are reported through the message service.
-    // The machine, settings, project and run state come from env.
+    // The first slot to hand to interpretation when the program keeps its own.
     static constexpr int kKeepFirstSlot = -2;
-    int Interpret(const KvNCRunEnv& env, int slotArg, int firstSlotArg, double toolDiameter,
-                  int toolComments);
 
-    // The number after an address letter, by the machine's DECIMAL-TYPE (KvNCNumber.h); 1 when
-    // the text is a number, 0 otherwise (out 0).
-    static int ParseDouble(const KvNCRunEnv& env, std::string_view text, double& out);
-    static int ParseFloat(const KvNCRunEnv& env, std::string_view text, float& out);
-
-    // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
-    // offset is the signed cutter compensation of the arc (+ widens the circle). The block
-    // receives its last chord as its own move; the others are worked out into geometry.chords
-    // for MakeChords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
-    // radius). ArcByCentre: the same, the centre being start + (i, j, k).
-    int ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
-                    const KvCoordOffset& start, const KvCoordOffset& end, double radius,
-                    double offset, KvArcGeometry& geometry, int feed);
-    int ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoordOffset& start,
-                    const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
-                    KvArcGeometry& geometry, int feed);
-    // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
-    // offset, but no more than limits.maxMovePieces of them; the third axis moves evenly (a
-    // helix). Start, end and centre are in the plane's coordinates (first, second, third). The
-    // block's own move is the last chord; the others are worked out into chords. Returns 1.
-    int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
-                    const std::array<double, 3>& end, const std::array<double, 2>& centre,
-                    double radius, double offset, int feed, int plane, KvArcChords& chords);
-    // Makes the block's chords but its last as its sub-segments, from the pieceArena.
-    void MakeChords(KvNCBlock& block, const KvArcChords& chords);
-
-    // Loading (KvNCLoader.cpp). LoadFile reads the NC file (a line ending in "~" is joined with
-    // the next one, empty lines are dropped) into the text buffer and the blocks, growing the
-    // blocks as needed, and interprets it: the interpreter's result, -1 when memory fails
-    // (reported; while reading nothing changed, while interpreting see Interpret), -2 when the
-    // file cannot be read, -3 when it is refused (reported): past limits.maxFileBytes or
-    // limits.maxLines, or without a line that is not blank. Nothing changed on -2, nor on -3
-    // but the refused flag.
-    int LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg, int firstSlotArg,
-                 double toolDiameter, int toolComments);
-    // LoadFile of the stored file name with the stored first slot and tool diameter.
-    int Reload(const KvNCRunEnv& env, int slotArg);
-    // The lines only, without joins, dialect detection or interpretation: 1, -1 (empty file,
-    // memory or past the limits, the latter two reported), -2 (cannot be read).
-    int LoadText(const std::string& fileName);
-    // A 2-D plot command file (MG, MO, DR, CI) as G-code lines, then interpreted with first
-    // slot -1 and a 10 mm tool: as LoadFile, -1 also for an empty file (not reported)
-    // (KvNCPlotFile.cpp).
-    int LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName);
     // True when the name ends in "scr" or "SCR" (a work script).
     static bool IsScriptFile(std::string_view name);
-
-    // Sub-programs (KvNCMerger.cpp). Appends one entry per "O" line of this program (up to
-    // limit entries in all) and returns the new count.
-    int ListSubprograms(int limit, std::vector<KvSubprogramEntry>& entries) const;
-    // Appends the lines firstLine .. endLine - 1 (0: to the end) to out, each followed by "\n",
-    // with "M98P<n>" lines replaced by the listed program n (nested up to depth 10) and
-    // stopping after a line that begins with M02, M30 or M99 (followed by a "%" line). Returns
-    // the number of lines appended, or -1 as soon as out holds more than maxBytes (sub-programs
-    // that call each other several times grow the text exponentially with the depth).
-    int WriteMergedProgram(std::string& out, int firstLine, int endLine,
-                           std::span<const KvSubprogramEntry> entries, int depth,
-                           std::size_t maxBytes) const;
-
-    // The second division of long G01 moves, after compensation has moved their ends. Returns
-    // blockCount, or the first block left as it was because dividing it would take the program
-    // past limits.maxPieces (the blocks before it are divided).
-    int SubdivideMoves(double toolDiameterArg);
 
     // Display (KvNCViewData.cpp): the rapid and error lists follow the program's flags and
     // lists.
@@ -312,11 +207,4 @@ private:
         std::int32_t errorBlocks = 0;
     };
     std::optional<ReleasedCounts> released_;
-
-    // Takes the buffer's lines (each ended by a NUL, one after another from its start; the
-    // count given) as the program's text and blocks, the blocks fresh. False (nothing changed)
-    // when the blocks cannot be had.
-    bool AdoptLines(std::string& buffer, std::size_t lineCount);
-    // Reports that memory ran out while the file was read; returns -1.
-    static int RefuseForMemory(const std::string& fileName);
 };

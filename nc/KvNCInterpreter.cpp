@@ -86,10 +86,9 @@ void Tell(const std::string& text) {
 
 }  // namespace
 
-int KvNCData::Interpret(const KvNCRunEnv& env, int slotArg, int firstSlotArg,
-                        double toolDiameterArg, int toolComments) {
-    return KvNCInterpreter(env, *this, slotArg, toolDiameterArg, toolComments != 0)
-        .Run(firstSlotArg);
+int KvNCInterpreter::Interpret(KvNCData& program, const KvNCRunEnv& env, int slot, int firstSlot,
+                               double toolDiameter, int toolComments) {
+    return KvNCInterpreter(env, program, slot, toolDiameter, toolComments != 0).Run(firstSlot);
 }
 
 KvNCInterpreter::KvNCInterpreter(const KvNCRunEnv& env, KvNCData& program, int slot,
@@ -153,7 +152,7 @@ void KvNCInterpreter::CutLaterArcs() {
     // Counted with their blocks, so they keep the program within its limit.
     program_.pieceArena.SetAllowance(kNoAllowance);
     for (const LaterArc& arc : laterArcs_) {
-        program_.MakeChords(program_.blocks[static_cast<std::size_t>(arc.block)], arc.chords);
+        MakeChords(program_.blocks[static_cast<std::size_t>(arc.block)], arc.chords);
     }
     laterArcs_.clear();
 }
@@ -609,7 +608,7 @@ bool KvNCInterpreter::Finish() {
     }
     if (radiusError_) Tell(FormatNcMessage(NcMessage::kArcRadius, {file}));
     if (compensationError_) Tell(FormatNcMessage(NcMessage::kArcCompensation, {file}));
-    const int divided = p.SubdivideMoves(diameter_);
+    const int divided = SubdivideMoves(p, diameter_);
     if (divided < p.blockCount) {
         RefuseTooManyPieces();
         return false;

@@ -1,15 +1,16 @@
 #pragma once
 
-// One interpretation of a loaded NC program (KvNCData::Interpret): every block gets its end
-// point, motion, feed, modal bytes and notes; long straight feed moves are split, arcs become
-// chords, cutter compensation offsets the path and canned cycles become moves. It reads ISO
-// G-code and the conversational dialect; work scripts produce no moves.
+// One interpretation of a loaded NC program: every block gets its end point, motion, feed,
+// modal bytes and notes; long straight feed moves are split, arcs become chords, cutter
+// compensation offsets the path and canned cycles become moves. It reads ISO G-code and the
+// conversational dialect; work scripts produce no moves.
 //
 // The interpreter's state lives here for one run; what outlives it (the work offset, the
 // sub-program mode flag and registry) is in KvNCState. The machine settings, the settings and
 // the project's tool-changer table come with the run's KvNCRunEnv and are read once at the
 // start.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,14 +36,28 @@ public:
     // Only the first words of a block are interpreted.
     static constexpr int kMaxWordsRead = 16;
 
-    KvNCInterpreter(const KvNCRunEnv& env, KvNCData& program, int slot, double toolDiameter,
-                    bool toolComments);
-    // 1 when the whole program was interpreted, 0 when it stopped, -1 when memory ran out (see
-    // KvNCData::Interpret). firstSlot replaces the program's unless it is
-    // KvNCData::kKeepFirstSlot.
-    int Run(int firstSlot);
+    // Turns the program's loaded lines into moves with their modal state. firstSlot replaces
+    // the program's unless it is KvNCData::kKeepFirstSlot; toolComments enables the " DIA="
+    // comments of instruction-sheet programs. 1 when the program was interpreted, 0 when it
+    // stopped on a macro line or on a refused sub-program call (the blocks before it keep their
+    // moves), 0 with the refused flag when its pieces would pass limits.maxPieces and -1 when
+    // memory ran out (in both no block keeps a move and the program is not valid). Stops,
+    // refusals and memory failures are reported through the message service. The machine,
+    // settings, project and run state come from env.
+    static int Interpret(KvNCData& program, const KvNCRunEnv& env, int slot, int firstSlot,
+                         double toolDiameter, int toolComments);
+
+    // The second division of long G01 moves, after compensation has moved their ends (the last
+    // step of Interpret). Returns blockCount, or the first block left as it was because
+    // dividing it would take the program past limits.maxPieces (the blocks before it are
+    // divided).
+    static int SubdivideMoves(KvNCData& program, double toolDiameter);
 
 private:
+    KvNCInterpreter(const KvNCRunEnv& env, KvNCData& program, int slot, double toolDiameter,
+                    bool toolComments);
+    int Run(int firstSlot);
+
     // What the words of one block said.
     struct BlockWords {
         int count = 0;        // words of the line
@@ -96,6 +111,26 @@ private:
     // Makes the arc's chords, or counts them and leaves them to CutLaterArcs when they are many.
     void CutArc(int index, const KvArcChords& chords);
     void CutLaterArcs();
+    // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
+    // offset is the signed cutter compensation of the arc (+ widens the circle). The block
+    // receives its last chord as its own move; the others are worked out into geometry.chords
+    // for MakeChords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
+    // radius). ArcByCentre: the same, the centre being start + (i, j, k).
+    int ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
+                    const KvCoordOffset& start, const KvCoordOffset& end, double radius,
+                    double offset, KvArcGeometry& geometry, int feed);
+    int ArcByCentre(KvNCBlock& block, int motion, int plane, const KvCoordOffset& start,
+                    const KvCoordOffset& end, const KvCoordOffset& ijk, double offset,
+                    KvArcGeometry& geometry, int feed);
+    // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
+    // offset, but no more than limits.maxMovePieces of them; the third axis moves evenly (a
+    // helix). Start, end and centre are in the plane's coordinates (first, second, third). The
+    // block's own move is the last chord; the others are worked out into chords. Returns 1.
+    int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
+                    const std::array<double, 3>& end, const std::array<double, 2>& centre,
+                    double radius, double offset, int feed, int plane, KvArcChords& chords);
+    // Makes the block's chords but its last as its sub-segments, from the program's pieceArena.
+    void MakeChords(KvNCBlock& block, const KvArcChords& chords);
     // The radius of the block's arc: R, or the centre's distance from the start in the plane.
     double ArcRadius(const BlockWords& w) const;
     // The centre offsets from the start: I, J, K as given, or less the start in G90.1.

@@ -83,11 +83,10 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
     const KvCoordOffset end = ToMillimetres(programmed_);
     const double offset = comp_.ArcOffset(motion_, plane_);
     KvArcGeometry geometry;
-    const int result = w.hasRadius
-                           ? program_.ArcByRadius(block, motion_, plane_, w.axisWords, start, end,
-                                                  w.radius, offset, geometry, feed_)
-                           : program_.ArcByCentre(block, motion_, plane_, start, end,
-                                                  CentreOffsets(w, start), offset, geometry, feed_);
+    const int result = w.hasRadius ? ArcByRadius(block, motion_, plane_, w.axisWords, start, end,
+                                                 w.radius, offset, geometry, feed_)
+                                   : ArcByCentre(block, motion_, plane_, start, end,
+                                                 CentreOffsets(w, start), offset, geometry, feed_);
     if (result == -1) {
         radiusError_ = true;
     } else if (result == -2) {
@@ -102,7 +101,7 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
 
 void KvNCInterpreter::CutArc(int index, const KvArcChords& chords) {
     if (chords.pieces <= kChordsCutAtOnce) {
-        program_.MakeChords(Blocks()[static_cast<std::size_t>(index)], chords);
+        MakeChords(Blocks()[static_cast<std::size_t>(index)], chords);
         return;
     }
     laterArcs_.push_back({index, chords});

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 #include "nc/KvNCLines.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCMessages.h"
+#include "nc/KvNCPlotFile.h"
 #include "nc/KvNCTokenizer.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
@@ -195,76 +198,99 @@ int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins,
     return 1;
 }
 
-}  // namespace
-
-bool KvNCData::IsScriptFile(std::string_view name) {
-    return name.size() >= 4 && (name.ends_with("scr") || name.ends_with("SCR"));
-}
-
-int KvNCData::RefuseForMemory(const std::string& fileName) {
+// Reports that memory ran out while the file was read; returns -1.
+int RefuseForMemory(const std::string& fileName) {
     vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {fileName}),
                     vq::MbOk | vq::MbIconWarning);
     return -1;
 }
 
-int KvNCData::LoadFile(const KvNCRunEnv& env, const std::string& fileName, int slotArg,
-                       int firstSlotArg, double toolDiameterArg, int toolComments) {
-    LoadedText loaded;
-    int read = 0;
-    try {
-        read = ReadLines(limits, fileName, true, loaded);
-    } catch (const std::bad_alloc&) {
-        return RefuseForMemory(fileName);
-    }
-    if (read == 1 && AllBlank(loaded)) read = Refuse(NcMessage::kNoNcData, {fileName});
-    if (read == -3) flags.refused = 1;
-    if (read != 1) return read;
-    if (!AdoptLines(loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
-    SetFileName(fileName);
-    dialect = IsScriptFile(fileName) ? kDialectScript : kDialectIso;
-    flags.read = 1;
-    return Interpret(env, slotArg, firstSlotArg, toolDiameterArg, toolComments);
-}
-
-int KvNCData::Reload(const KvNCRunEnv& env, int slotArg) {
-    const std::string fileName = FilePath();
-    return LoadFile(env, fileName, slotArg, firstSlot, toolDiameter, 0);
-}
-
-int KvNCData::LoadText(const std::string& fileName) {
-    LoadedText loaded;
-    try {
-        const int read = ReadLines(limits, fileName, false, loaded);
-        if (read == -2) return -2;
-        if (read != 1) return -1;
-    } catch (const std::bad_alloc&) {
-        return RefuseForMemory(fileName);
-    }
-    if (loaded.lines == 0) return -1;
-    if (!AdoptLines(loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
-    SetFileName(fileName);
-    flags.read = 1;
-    return 1;
-}
-
-bool KvNCData::AdoptLines(std::string& buffer, std::size_t lineCount) {
-    const std::size_t held = blocks.size();
+// Takes the buffer's lines (each ended by a NUL, one after another from its start; the count
+// given) as the program's text and blocks, the blocks fresh. False (nothing changed) when the
+// blocks cannot be had.
+bool AdoptLines(KvNCData& program, std::string& buffer, std::size_t lineCount) {
+    const std::size_t held = program.blocks.size();
     if (lineCount > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        !ReserveBlocks(static_cast<int>(lineCount))) {
+        !program.ReserveBlocks(static_cast<int>(lineCount))) {
         return false;
     }
-    ReleasePieces();
-    text.swap(buffer);
-    blockCount = static_cast<std::int32_t>(lineCount);
-    const char* line = text.data();
+    program.ReleasePieces();
+    program.text.swap(buffer);
+    program.blockCount = static_cast<std::int32_t>(lineCount);
+    const char* line = program.text.data();
     for (std::size_t i = 0; i < lineCount; ++i) {
-        KvNCBlock& block = blocks[i];
+        KvNCBlock& block = program.blocks[i];
         // Blocks the array just grew by are fresh already.
         if (i < held) block = KvNCBlock{};
         block.text = line;
         line += std::strlen(line) + 1;
     }
     // Blocks past the count must not point into the buffer that was given back.
-    for (std::size_t i = lineCount; i < blocks.size(); ++i) blocks[i].text = nullptr;
+    for (std::size_t i = lineCount; i < program.blocks.size(); ++i) {
+        program.blocks[i].text = nullptr;
+    }
     return true;
+}
+
+}  // namespace
+
+bool KvNCData::IsScriptFile(std::string_view name) {
+    return name.size() >= 4 && (name.ends_with("scr") || name.ends_with("SCR"));
+}
+
+int LoadProgram(KvNCData& program, const KvNCRunEnv& env, const std::string& fileName, int slot,
+                int firstSlot, double toolDiameter, int toolComments) {
+    LoadedText loaded;
+    int read = 0;
+    try {
+        read = ReadLines(program.limits, fileName, true, loaded);
+    } catch (const std::bad_alloc&) {
+        return RefuseForMemory(fileName);
+    }
+    if (read == 1 && AllBlank(loaded)) read = Refuse(NcMessage::kNoNcData, {fileName});
+    if (read == -3) program.flags.refused = 1;
+    if (read != 1) return read;
+    if (!AdoptLines(program, loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
+    program.SetFileName(fileName);
+    program.dialect = KvNCData::IsScriptFile(fileName) ? kDialectScript : kDialectIso;
+    program.flags.read = 1;
+    return KvNCInterpreter::Interpret(program, env, slot, firstSlot, toolDiameter, toolComments);
+}
+
+int ReloadProgram(KvNCData& program, const KvNCRunEnv& env, int slot) {
+    const std::string fileName = program.FilePath();
+    return LoadProgram(program, env, fileName, slot, program.firstSlot, program.toolDiameter, 0);
+}
+
+int LoadProgramText(KvNCData& program, const std::string& fileName) {
+    LoadedText loaded;
+    try {
+        const int read = ReadLines(program.limits, fileName, false, loaded);
+        if (read == -2) return -2;
+        if (read != 1) return -1;
+    } catch (const std::bad_alloc&) {
+        return RefuseForMemory(fileName);
+    }
+    if (loaded.lines == 0) return -1;
+    if (!AdoptLines(program, loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
+    program.SetFileName(fileName);
+    program.flags.read = 1;
+    return 1;
+}
+
+int LoadPlotProgram(KvNCData& program, const KvNCRunEnv& env, const std::string& fileName,
+                    int slot) {
+    std::string buffer;
+    std::size_t lineCount = 0;
+    try {
+        const int converted = ConvertPlotFile(fileName, buffer, lineCount);
+        if (converted != 1) return converted;
+    } catch (const std::bad_alloc&) {
+        return RefuseForMemory(fileName);
+    }
+    if (!AdoptLines(program, buffer, lineCount)) return RefuseForMemory(fileName);
+    program.SetFileName(fileName);
+    program.dialect = kDialectIso;
+    program.flags.read = 1;
+    return KvNCInterpreter::Interpret(program, env, slot, -1, kPlotToolDiameter, 0);
 }

@@ -126,14 +126,14 @@ private:
 
 }  // namespace
 
-int KvNCData::ListSubprograms(int limit, std::vector<KvSubprogramEntry>& entries) const {
+int ListSubprograms(const KvNCData& program, int limit, std::vector<KvSubprogramEntry>& entries) {
     const std::size_t before = entries.size();
-    for (int i = 0; i < blockCount; ++i) {
-        const std::string_view line = LineOf(blocks[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < program.blockCount; ++i) {
+        const std::string_view line = LineOf(program.blocks[static_cast<std::size_t>(i)]);
         int number = 0;
         if (line.starts_with('O') && vq::ScanInt(line.substr(1), number)) {
             if (static_cast<int>(entries.size()) >= limit) break;
-            entries.push_back({this, number, i + 1, -1});
+            entries.push_back({&program, number, i + 1, -1});
         } else if (line.starts_with("M99") && entries.size() > before &&
                    entries.back().m99Line < 0) {
             // The first M99 after the "O" line ends that sub-program.
@@ -143,16 +143,16 @@ int KvNCData::ListSubprograms(int limit, std::vector<KvSubprogramEntry>& entries
     return static_cast<int>(entries.size());
 }
 
-int KvNCData::WriteMergedProgram(std::string& out, int firstLine, int endLine,
-                                 std::span<const KvSubprogramEntry> entries, int depth,
-                                 std::size_t maxBytes) const {
+int WriteMergedProgram(const KvNCData& program, std::string& out, int firstLine, int endLine,
+                       std::span<const KvSubprogramEntry> entries, int depth,
+                       std::size_t maxBytes) {
     if (depth >= kMaxMergeDepth) return 0;
-    const int end = endLine == 0 ? blockCount : std::min(endLine, blockCount);
+    const int end = endLine == 0 ? program.blockCount : std::min(endLine, program.blockCount);
     int written = 0;
     for (int i = std::max(firstLine, 0); i < end; ++i) {
         // Checked once a line: the text passes the limit by one line at most.
         if (out.size() > maxBytes) return -1;
-        const std::string_view line = LineOf(blocks[static_cast<std::size_t>(i)]);
+        const std::string_view line = LineOf(program.blocks[static_cast<std::size_t>(i)]);
         int number = 0;
         switch (Classify(line, number)) {
             case MergeLine::kEnd:
@@ -163,8 +163,9 @@ int KvNCData::WriteMergedProgram(std::string& out, int firstLine, int endLine,
                 out += ProgramMark(number, entry ? "" : "-NO-DATA");
                 ++written;
                 if (!entry) break;
-                const int nested = entry->program->WriteMergedProgram(
-                    out, entry->firstLine, BodyEnd(*entry), entries, depth + 1, maxBytes);
+                const int nested =
+                    WriteMergedProgram(*entry->program, out, entry->firstLine, BodyEnd(*entry),
+                                       entries, depth + 1, maxBytes);
                 if (nested < 0) return -1;
                 written += nested;
                 break;
@@ -187,7 +188,7 @@ namespace {
 std::optional<std::string> MergedBytes(const KvNCData& main,
                                        std::span<const KvSubprogramEntry> entries, int& lines) {
     std::string text;
-    lines = main.WriteMergedProgram(text, 0, 0, entries, 0, main.limits.maxMergedBytes);
+    lines = WriteMergedProgram(main, text, 0, 0, entries, 0, main.limits.maxMergedBytes);
     if (lines < 0) return std::nullopt;
     std::string encoded = vq::Utf8ToCp932Lenient(text);
     std::string().swap(text);
@@ -215,7 +216,7 @@ int MergeSubprograms(const std::string& path, std::span<KvNCData* const> program
         for (const KvNCData* program : programs) {
             if (static_cast<int>(entries.size()) >= kMaxMergedSubprograms) break;
             if (program && program->IsValid()) {
-                program->ListSubprograms(kMaxMergedSubprograms, entries);
+                ListSubprograms(*program, kMaxMergedSubprograms, entries);
             }
         }
         // Measured first, so that a merge past the limits is refused before any of it is

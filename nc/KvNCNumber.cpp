@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/KvMachineSettings.h"
-#include "nc/KvNCData.h"
 #include "nc/KvNCRunEnv.h"
 
 namespace {
@@ -64,13 +63,6 @@ bool ReadNCNumber(std::string_view text, int decimalType, double& out) {
     return true;
 }
 
-int KvNCData::ParseDouble(const KvNCRunEnv& env, std::string_view text, double& out) {
+int ParseNCNumber(const KvNCRunEnv& env, std::string_view text, double& out) {
     return ReadNCNumber(text, MachineDecimalType(env), out) ? 1 : 0;
-}
-
-int KvNCData::ParseFloat(const KvNCRunEnv& env, std::string_view text, float& out) {
-    double value = 0;
-    const int ok = ParseDouble(env, text, value);
-    out = static_cast<float>(value);
-    return ok;
 }

@@ -1,30 +1,19 @@
-// 2-D plot command files turned into G-code, so that a drawing can be shown and checked like
-// an NC program. Each command is a line beginning with two letters, its values separated by
-// blanks:
-//   MG sx sy                     scales (in units of 1/10000)
-//   MO x y                       pen up and move (coordinates in 1/100 mm before scaling)
-//   DR x y                       draw; each draw lies 1 mm above the one before
-//   CI x0 y0 xc yc x1 y1 dir     arc from (x0, y0) round (xc, yc) to (x1, y1), dir 1 clockwise
-// Other lines are ignored.
+#include "nc/KvNCPlotFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "nc/KvNCData.h"
 #include "nc/KvNCLines.h"
-#include "nc/KvNCTokenizer.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 
 namespace {
 
 constexpr double kPenUp = 50;
-constexpr double kPlotToolDiameter = 10;
 
 std::string Fixed(double v) {
     return vq::FormatFixed(v, 2);
@@ -96,25 +85,15 @@ private:
 
 }  // namespace
 
-int KvNCData::LoadPlotFile(const KvNCRunEnv& env, int slotArg, const std::string& fileName) {
-    std::string buffer;
-    std::size_t lineCount = 0;
-    try {
-        const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-        if (!bytes) return -2;
-        const std::vector<std::string_view> input = SplitPhysicalLines(*bytes);
-        if (input.empty()) return -1;
-        PlotConverter converter;
-        for (const std::string_view line : input) converter.Line(line);
-        converter.lines.push_back("%");
-        for (const std::string& line : converter.lines) buffer.append(line).push_back('\0');
-        lineCount = converter.lines.size();
-    } catch (const std::bad_alloc&) {
-        return RefuseForMemory(fileName);
-    }
-    if (!AdoptLines(buffer, lineCount)) return RefuseForMemory(fileName);
-    SetFileName(fileName);
-    dialect = kDialectIso;
-    flags.read = 1;
-    return Interpret(env, slotArg, -1, kPlotToolDiameter, 0);
+int ConvertPlotFile(const std::string& fileName, std::string& buffer, std::size_t& lineCount) {
+    const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
+    if (!bytes) return -2;
+    const std::vector<std::string_view> input = SplitPhysicalLines(*bytes);
+    if (input.empty()) return -1;
+    PlotConverter converter;
+    for (const std::string_view line : input) converter.Line(line);
+    converter.lines.push_back("%");
+    for (const std::string& line : converter.lines) buffer.append(line).push_back('\0');
+    lineCount = converter.lines.size();
+    return 1;
 }

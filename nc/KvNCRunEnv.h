@@ -8,7 +8,7 @@
 //
 //     KvNCRunEnv env{.state = state, .machine = &machine, .settings = &settings,
 //                    .project = &project};
-//     program.LoadFile(env, path, slot, -1, diameter, 0);
+//     LoadProgram(program, env, path, slot, -1, diameter, 0);
 
 class KvMachineSettings;
 class KvNCProjectServices;

@@ -1,10 +1,7 @@
 #include "nc/KvNCState.h"
 
-#include <memory>
-
 #include "foundation/KvMachineSettings.h"
 #include "nc/KvNCBlock.h"
-#include "platform/AppContext.h"
 
 int KvNCState::SetWorkOffset(int gCode, const KvMachineSettings* machine) {
     const KvWorkOffset* offset = machine ? machine->work.GetWorkOffset(gCode) : nullptr;
@@ -19,9 +16,4 @@ int KvNCState::SetWorkOffset(int gCode, const KvMachineSettings* machine) {
 KvCoordPoint KvNCState::OffsetByWorkOffset(const KvSubSegment& piece) const {
     return QuantizePoint({piece.x.mm() + workOffset[0].mm, piece.y.mm() + workOffset[1].mm,
                           piece.z.mm() + workOffset[2].mm});
-}
-
-KvNCState& InstallNCState(vq::AppContext& context) {
-    KvNCState& state = context.ProvideOwned<KvNCState>(std::make_unique<KvNCState>());
-    return state;
 }

@@ -3,21 +3,12 @@
 // The state the NC core keeps for the whole run rather than per program: the current work
 // offset that positions are shown and simulated with, the sub-program mode flag, the one
 // sub-program registry and the chain of nested sub-program calls being followed. The main
-// object installs one into the application context at start-up and hands the registry to the
-// machine settings for their sub-program list; the NC code gets it handed in (KvNCRunEnv,
-// KvNCViewEnv):
-//
-//     KvNCState& nc = InstallNCState(context);
-//     ...
-//     nc.ClearWorkOffset();  // before programs are loaded or shown
+// object owns the one of the run and hands the registry to the machine settings for their
+// sub-program list; the NC code gets it handed in (KvNCRunEnv, KvNCViewEnv).
 
 #include "geometry/KvCoordValue.h"
 #include "nc/KvSubCallChain.h"
 #include "nc/KvSubProRegistry.h"
-
-namespace vq {
-class AppContext;
-}
 
 class KvMachineSettings;
 struct KvSubSegment;
@@ -38,7 +29,3 @@ struct KvNCState {
     // The piece's end point plus the current work offset, quantised.
     KvCoordPoint OffsetByWorkOffset(const KvSubSegment& piece) const;
 };
-
-// Creates the state and hands it to the context, which keeps it. Its registry is the machine
-// settings' KvSubProgramRegistry, handed to them by the owner of both.
-KvNCState& InstallNCState(vq::AppContext& context);

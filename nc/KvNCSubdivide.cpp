@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ std::int64_t PiecesOf(const KvNCBlock& block) {
 
 }  // namespace
 
-int KvNCData::SubdivideMoves(double toolDiameterArg) {
-    const double divide = calc.GetDivideLength(toolDiameterArg);
+int KvNCInterpreter::SubdivideMoves(KvNCData& program, double toolDiameter) {
+    const double divide = program.calc.GetDivideLength(toolDiameter);
     std::int64_t pieces = 0;
-    for (const KvNCBlock& block : UsedBlocks()) pieces += PiecesOf(block);
-    KvCoordOffset previous = ToMillimetres(startPoint);
+    for (const KvNCBlock& block : program.UsedBlocks()) pieces += PiecesOf(block);
+    KvCoordOffset previous = ToMillimetres(program.startPoint);
     int previousMask = 0;
-    for (int index = 0; index < blockCount; ++index) {
-        KvNCBlock& block = blocks[static_cast<std::size_t>(index)];
+    for (int index = 0; index < program.blockCount; ++index) {
+        KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         // Blocks the interpreter did not reach hold no position.
         if (block.axisMask == 0) continue;
         const KvCoordOffset end = ToMillimetres(block.Point());
@@ -63,18 +64,19 @@ int KvNCData::SubdivideMoves(double toolDiameterArg) {
             const double length = Distance(from, end);
             const int n = static_cast<int>(
                 std::clamp(length / divide + 0.999, 0.0,
-                           static_cast<double>(std::max(limits.maxMovePieces, 1))));
+                           static_cast<double>(std::max(program.limits.maxMovePieces, 1))));
             if (n > 1) {
                 // The corner point stays in front of the n pieces.
                 const std::int64_t after = pieces - PiecesOf(block) + n + (cornerFirst ? 1 : 0);
-                if (after > limits.maxPieces) return index;
+                if (after > program.limits.maxPieces) return index;
                 pieces = after;
                 const KvSubSegment first = block.GetSegment(0);
-                Divide(block, cornerFirst ? &first : nullptr, from, end, length, n, pieceArena);
+                Divide(block, cornerFirst ? &first : nullptr, from, end, length, n,
+                       program.pieceArena);
             }
         }
         previous = end;
         previousMask = block.axisMask;
     }
-    return blockCount;
+    return program.blockCount;
 }

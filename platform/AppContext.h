@@ -76,6 +76,9 @@ public:
         if (Interface* impl = Find<Interface>()) return *impl;
         throw std::logic_error(std::string("no service provides ") + typeid(Interface).name());
     }
+    // How many services are provided: lets a composition prove it provides nothing beyond what
+    // its callers look up.
+    std::size_t ProvidedCount() const { return services_.size(); }
 
 private:
     SystemClock systemClock_;

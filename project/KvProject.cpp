@@ -10,6 +10,8 @@
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
+#include "nc/KvNCInterpreter.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
@@ -295,8 +297,8 @@ bool KvProject::LoadProgram(int i) {
         if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
     }
     runEnv.state.ClearWorkOffset();
-    const int loaded =
-        program.LoadFile(runEnv, program.FilePath(), i, KvNCData::kKeepFirstSlot, diameter, 0);
+    const int loaded = ::LoadProgram(program, runEnv, program.FilePath(), i,
+                                     KvNCData::kKeepFirstSlot, diameter, 0);
     KeepSubProgramMode(runEnv.state);
     if (loaded < 0) return false;
     KvCoordPoint start = program.startPoint;
@@ -350,8 +352,8 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
     }
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
-    const bool loaded =
-        optimized.LoadFile(runEnv, path, i, KvNCData::kKeepFirstSlot, process.toolDiameter, 0) >= 0;
+    const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
+                                      process.toolDiameter, 0) >= 0;
     KeepSubProgramMode(runEnv.state);
     if (!loaded) {
         optimized.ClearProgram(true);
@@ -403,7 +405,7 @@ void KvProject::ReloadIfRadiusChanged(int i) {
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
     program.SetStartCoord(start, false);
-    program.Reload(NCRunEnv(), i);
+    ReloadProgram(program, NCRunEnv(), i);
     BuildDisplay(program, start);
 }
 
@@ -470,7 +472,7 @@ void KvProject::ReinterpretProcess(int i, double diameter) {
     KvNCData& program = Process(i);
     program.firstToolNo = 0;
     const KvNCRunEnv runEnv = NCRunEnv();
-    program.Interpret(runEnv, i, KvNCData::kKeepFirstSlot, diameter, 0);
+    KvNCInterpreter::Interpret(program, runEnv, i, KvNCData::kKeepFirstSlot, diameter, 0);
     KeepSubProgramMode(runEnv.state);
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
@@ -560,7 +562,7 @@ KvErrorFile* KvProject::OpenErrorReport(const KvErrorReportSettings& settings) {
     const std::string path = GetErrorFilePath();
     if (path.empty()) return nullptr;
     KvErrorFileServices services;
-    services.errorList = vq::Context().Find<KvNCErrorList>();
+    services.errorList = errorList_;
     errorFile_ = KvErrorFile::Open(path, settings, services);
     if (errorFile_) errorFile_->WriteTitle(path_);
     return errorFile_.get();

@@ -38,6 +38,7 @@
 
 class KvHolderLibrary;
 class KvMachineSettings;
+class KvNCErrorList;
 class KvParam;
 class KvProjectShellServices;
 class KvTextFile;
@@ -225,6 +226,10 @@ public:
     // What the programs and shapes are drawn with: the 3-D view's GL context and Z-map mesh
     // builder (an empty handle and null: nothing is drawn, as in batch mode).
     void AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes);
+    // The error list panel, which every report opened from here on hands its errors to; null:
+    // the errors go to the report only (batch mode).
+    void SetErrorList(KvNCErrorList* list) { errorList_ = list; }
+    KvNCErrorList* ErrorList() const { return errorList_; }
 
     // Shapes (the display objects of the work and the product).
     KvWorkData& WorkDisplay() { return *workDisplay_; }
@@ -417,4 +422,5 @@ private:
     std::unique_ptr<KvErrorFile> errorFile_;
     KvGLHandle gl_;
     KvWorkMeshBuilder* meshes_ = nullptr;
+    KvNCErrorList* errorList_ = nullptr;
 };

@@ -14,34 +14,17 @@
 #include "geometry/KvZmap2.h"
 #include "platform/AppContext.h"
 #include "project/KvProjectServices.h"
+#include "project/KvWorkDrawing.h"
 #include "project/KvWorkEdges.h"
 
 namespace {
 
-// OpenGL enumeration values.
-constexpr int kGlLines = 0x0001;
-constexpr int kGlLineLoop = 0x0002;
-constexpr int kGlTriangles = 0x0004;
-constexpr int kGlQuads = 0x0007;
-constexpr int kGlFrontAndBack = 0x0408;
-constexpr int kGlAmbientAndDiffuse = 0x1602;
-constexpr int kGlLighting = 0x0B50;
-
-using Rgba = std::array<float, 4>;
-constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kCyan{0, 1, 1, 1};
-constexpr Rgba kGreen{0, 1, 0, 1};
-constexpr Rgba kRed{1, 0, 0, 1};
-constexpr Rgba kBlue{0, 0, 1, 1};
-constexpr Rgba kGrey{0.6f, 0.6f, 0.6f, 1};
-constexpr Rgba kOlive{0.6f, 0.6f, 0, 1};
 // The edges over the faces.
-constexpr Rgba kEdgeColor{0, 0, 0, 1};
+constexpr workgl::Rgba kEdgeColor{0, 0, 0, 1};
 
 constexpr int kProfiles = 11;
-constexpr double kToGl = 1.0 / 1000.0;
 
-KvItemColor Solid(const Rgba& rgba) {
+KvItemColor Solid(const workgl::Rgba& rgba) {
     return {KvItemColor::kRgba, rgba};
 }
 
@@ -81,25 +64,25 @@ KvItemColor ItemColor(std::uint16_t rawCode, const KvColorRule& rule) {
         if (rule.burrErase != 0) return {};
         return Palette((code == KvWorkData::kBurrCode ? rule.burrColor : rule.alterColor) - 1);
     }
-    if (cut) return Solid(kRed);
+    if (cut) return Solid(workgl::kRed);
     if (rule.mapKind == 2) {
         if (code >= 1 && code <= KvParam::kCheckColorCount && rule.settings) {
             const auto colors = rule.settings->GetCheckColorsGL();
             return Solid(colors[static_cast<std::size_t>(code - 1)]);
         }
         // Quads of other codes keep the material before them.
-        return rule.quad ? KvItemColor{} : Solid(kGrey);
+        return rule.quad ? KvItemColor{} : Solid(workgl::kGrey);
     }
     switch (code) {
         case ZmapCode::kStock:
-            return Solid(kBlue);
+            return Solid(workgl::kBlue);
         case ZmapCode::kJig:
         case ZmapCode::kGridClass3:
-            return Solid(kGreen);
+            return Solid(workgl::kGreen);
         case ZmapCode::kHard:
-            return Solid(kGrey);
+            return Solid(workgl::kGrey);
         case ZmapCode::kHardCut:
-            return Solid(kOlive);
+            return Solid(workgl::kOlive);
         case ZmapCode::kEmpty:
             return {};
         default:
@@ -155,7 +138,7 @@ void KvWorkData::SetPane(const std::string& text) {
 
 void KvWorkData::AddVertex(double x, double y, double z) {
     outline.ExtendBox(x, y, z);
-    outline.Vertex(x * kToGl, y * kToGl, z * kToGl);
+    outline.Vertex(x * workgl::kToGl, y * workgl::kToGl, z * workgl::kToGl);
 }
 
 int KvWorkData::AddTriangle(const std::array<std::array<float, 3>, 3>& p) {
@@ -200,12 +183,12 @@ void KvWorkData::CreateZMapLine(const KvZmap2& map) {
                 const int iy = pass == 0 ? k : line;
                 AddVertex(x(ix), y(iy), onBase ? h.baseZ : height(ix, iy));
             };
-            outline.Begin(kGlLineLoop);
-            outline.SetColor(kCyan.data());
+            outline.Begin(workgl::kLineLoop);
+            outline.SetColor(workgl::kCyan.data());
             point(across.front(), true);
-            outline.SetColor(kWhite.data());
+            outline.SetColor(workgl::kWhite.data());
             for (int k : across) point(k, false);
-            outline.SetColor(kCyan.data());
+            outline.SetColor(workgl::kCyan.data());
             point(across.back(), true);
             outline.End();
         }
@@ -338,9 +321,9 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
         return std::array<double, 3>{x, y, z};
     };
     auto toGl = [](const std::array<double, 3>& p) {
-        return std::array<float, 3>{static_cast<float>(p[0] * kToGl),
-                                    static_cast<float>(p[1] * kToGl),
-                                    static_cast<float>(p[2] * kToGl)};
+        return std::array<float, 3>{static_cast<float>(p[0] * workgl::kToGl),
+                                    static_cast<float>(p[1] * workgl::kToGl),
+                                    static_cast<float>(p[2] * workgl::kToGl)};
     };
     auto drawn = [&](std::int32_t cell, bool lower) { return toGl(position(cell, lower)); };
     auto vertex = [&](const KvWorkItem& item, int k) {
@@ -354,13 +337,13 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
         const bool quads = pass == 1;
         if (!(quads ? hasQuads : hasTriangles)) continue;
         if (load.mode != kWork) {
-            const Rgba c = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
-            Material(kGlFrontAndBack, kGlAmbientAndDiffuse, c.data());
+            const workgl::Rgba c = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
+            Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, c.data());
         } else if (second && load.alter && load.alter->color > 0) {
-            Material(kGlFrontAndBack, kGlAmbientAndDiffuse,
+            Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse,
                      GetPaletteMaterial(load.alter->color - 1));
         }
-        Begin(quads ? kGlQuads : kGlTriangles);
+        Begin(quads ? workgl::kQuads : workgl::kTriangles);
         rule.quad = quads;
         int lastCode = -1;
         int running = 0;
@@ -371,7 +354,7 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
             if (item.code != lastCode) {
                 const KvItemColor color = ItemColor(item.code, rule);
                 if (color.kind == KvItemColor::kRgba) {
-                    Material(kGlFrontAndBack, kGlAmbientAndDiffuse, color.rgba.data());
+                    Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, color.rgba.data());
                 }
                 lastCode = item.code;
             }
@@ -390,10 +373,10 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
 void KvWorkData::DrawEdges(std::span<const std::array<float, 3>> points) {
     if (points.empty()) return;
     // Unlit, so that they stay dark whichever way the faces beside them turn.
-    Disable(kGlLighting);
+    Disable(workgl::kLighting);
     SetColor(kEdgeColor.data());
-    Begin(kGlLines);
+    Begin(workgl::kLines);
     for (const auto& p : points) VertexF(p.data());
     End();
-    Enable(kGlLighting);
+    Enable(workgl::kLighting);
 }

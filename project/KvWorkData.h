@@ -7,6 +7,11 @@
 // variant), handed in. The project owns two, the work display and the product display. Every
 // vertex is sent divided by 1000; the box stays in the map's units.
 //
+// The work display also shows other files as the work shape, without touching the maps: an STL
+// mesh or a polygon file (with the box's wire frame as the outline), a 24-bit BMP picture as a
+// coloured relief on the unit square (its box 0..1000 on every axis), and a text file with two
+// measured point grids (the points as the outline, their cells as the surface).
+//
 // Without a GL context (batch mode, tests) no list is compiled and no mesh is built: the map is
 // read, the outline's box and the flags, kind and name are set the same. The 3-D view attaches
 // its context and mesh builder while it exists.
@@ -20,6 +25,7 @@
 #include "foundation/KvBase.h"
 
 class KvAlterSettings;
+class KvGridSurface;
 class KvParam;
 class KvProjectShellServices;
 class KvZmap2;
@@ -123,6 +129,25 @@ public:
     int LoadZMapData(const std::string& path, const ZmapLoad& load);
     // The outline: 11 height profiles along Y and 11 along X.
     void CreateZMapLine(const KvZmap2& map);
+    // The outline: the wire frame of the surface's box.
+    void CreateBoxLine();
+
+    // Results of the loaders of other file kinds. A file that cannot be opened is left to the
+    // caller to report; one that holds nothing to show is reported here. Either way the display
+    // stays as it was.
+    static constexpr int kShown = 1;
+    static constexpr int kNotShown = 0;
+    static constexpr int kCannotOpen = -2;
+    // The most STL triangles drawn; larger meshes are thinned to every n-th triangle.
+    static constexpr int kMaxDrawnTriangles = 2'000'000;
+    // An STL mesh, white, each triangle turned to face upwards where its normal says which way.
+    int LoadStl(const std::string& path);
+    // A polygon file in the palette colours of its triangles, with their normals in green.
+    bool LoadPolFile(const std::string& path);
+    // A picture as a relief of its pixels' colours; each load takes the next relief pattern.
+    int LoadBitmap(const std::string& path);
+    // Two point grids of a text file (the second may be absent).
+    int LoadGridText(const std::string& path);
 
     void AddVertex(double x, double y, double z);
     // One normal and the vertices, divided by 1000 already; 1.
@@ -132,6 +157,9 @@ public:
     KvBase outline;
     int kind = kNothing;
     int polygonCount = 0;
+    // The relief pattern of the last picture: every picture load takes the next one, so that
+    // loading the same picture again shows it another way.
+    int reliefPattern = -1;
 
 private:
     // Reads the map, retrying; false after the last try failed.
@@ -143,6 +171,11 @@ private:
     // The edges over the faces (pairs of points), unlit, in the surface's list.
     void DrawEdges(std::span<const std::array<float, 3>> points);
     void SetPane(const std::string& text);
+    // The two grid lists: the points (outline) and the cells (surface).
+    void DrawPointGrids(const KvGridSurface& first, const KvGridSurface& second);
+    void DrawGridSurfaces(const KvGridSurface& first, const KvGridSurface& second);
+    // Both lists valid and visible, the name and the kind of the file shown.
+    void ShowLoaded(const std::string& path, int newKind);
 
     const KvParam& settings_;
     KvWorkMaps* maps_;
@@ -151,6 +184,9 @@ private:
     KvGLHandle gl_;
     KvWorkMeshBuilder* meshes_ = nullptr;
 };
+
+// The height of a picture's relief at (x, y) of the unit square, by pattern modulo 5.
+double ReliefHeight(double x, double y, int pattern);
 
 // The unit normal of (q - p) x (r - p).
 std::array<float, 3> CalcTriangleNormalF(const std::array<float, 3>& p,

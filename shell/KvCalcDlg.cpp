@@ -112,6 +112,7 @@ constexpr const char* kNoBrowserText =
 constexpr const char* kChooseViewerText =
     "環境設定の「プログラム」にレポートを表示するプログラムを指定してください。";
 constexpr const char* kMergeFileName = "Merge.ncd";
+constexpr const char* kShownNotAMapText = "表示中のワークは Z マップではありません。";
 
 std::string NoProjectText() {
     return MsgText(MsgOf("PROJECT-MSG", "NO-PROJECT"));
@@ -617,6 +618,13 @@ int KvCalcDlg::RecomputeCompensation() {
 void KvCalcDlg::OnClearColor() {
     if (!project_ || !project_->HasWork()) {
         vq::ShowMessage(NoProjectText());
+        return;
+    }
+    // The file written over is the one on show: a model or a picture shown in the work's place
+    // must not be overwritten with the map.
+    const int shown = project_->WorkDisplay().kind;
+    if (shown == KvWorkData::kMesh || shown == KvWorkData::kPicture) {
+        vq::ShowMessage(kShownNotAMapText);
         return;
     }
     if (!env_.shell) return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/KvDialogBase.h"
+#include "foundation/KvGLHandle.h"
 #include "platform/DrawSurface.h"
 #include "platform/gui/GuiTypes.h"
 
@@ -90,6 +91,9 @@ struct KvGLMenuEnv {
     // The font the panels are drawn with, which dialogs sized to their captions measure with
     // (the GUI host); none: the CP932 byte widths of a run without a window.
     vq::TextMeasure* textMeasure = nullptr;
+    // The view's GL context, which the tool window's and the picker's previews are compiled in;
+    // empty: they stay data.
+    KvGLHandle gl{};
 };
 
 class KvGLMenu {

@@ -91,14 +91,12 @@ std::string KvGLMenu::GraphServices::OptimizeProcess(int process, KvNCData&) {
 // The error list's services.
 
 KvGLMenu::ErrorServices::ErrorServices(KvGLMenu& menu, KvCalcRunShellServices& viewRun)
-    : menu_(menu), inner_(viewRun), previousList_(vq::Context().Find<KvNCErrorList>()) {
-    vq::Context().Provide<KvNCErrorList>(this);
+    : menu_(menu), inner_(viewRun) {
+    menu_.main_.Project().SetErrorList(this);
 }
 
 KvGLMenu::ErrorServices::~ErrorServices() {
-    if (vq::Context().Find<KvNCErrorList>() == this) {
-        vq::Context().Provide<KvNCErrorList>(previousList_);
-    }
+    if (menu_.main_.Project().ErrorList() == this) menu_.main_.Project().SetErrorList(nullptr);
 }
 
 std::string KvGLMenu::ErrorServices::ProgramFileName(int process) {

@@ -79,5 +79,4 @@ private:
 
     KvGLMenu& menu_;
     KvCalcRunShellServices& inner_;
-    KvNCErrorList* previousList_;
 };

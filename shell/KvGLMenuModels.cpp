@@ -27,11 +27,9 @@ void KvGLMenu::CreateModelPanel() {
     InstallPanel(KvPanel::kModelConversion,
                  std::make_unique<KvZMapSTLDlg>(main_.ModelToZmap(), *modelConverter_, settings_,
                                                 main_.Materials(), std::move(env)));
-    // An STL goes to the panel while the project has a file; without one it is only shown.
-    main_.RegisterFileHandler(".STL", [this](const std::string& path, bool) {
-        if (main_.Project().GetPath().empty()) return static_cast<int>(VarnquilGL::kOpenCannotShow);
-        return OpenModel(path, false);
-    });
+    // The dispatch hands an STL over only while the project has a file; without one it shows it.
+    main_.RegisterFileHandler(
+        ".STL", [this](const std::string& path, bool) { return OpenModel(path, false); });
     main_.RegisterFileHandler(
         ".IGS", [this](const std::string& path, bool) { return OpenModel(path, true); });
 }

@@ -66,7 +66,10 @@ void KvGLMenu::SelectToolForStep(const KvToolSelectRequest& request) {
 }
 
 KvToolWindowEnv KvGLMenu::ToolWindowEnv() const {
-    return {.shell = *toolServices_, .window = toolServices_.get(), .editor = calcEditors_.get()};
+    return {.shell = *toolServices_,
+            .window = toolServices_.get(),
+            .editor = calcEditors_.get(),
+            .gl = env_.gl};
 }
 
 KvGLMenu::ToolServices::ToolServices(KvGLMenu& menu) : menu_(menu) {}

@@ -8,6 +8,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"
@@ -378,7 +379,7 @@ void KvProjDlg::AddFile(const std::string& path) {
         KvNCData& held = project_.Process(i);
         if (!held.IsFileName(path)) continue;
         if (vq::ShowMessage(kReloadQuestion, vq::MbYesNo | vq::MbIconQuestion) == vq::IdYes &&
-            held.Reload(project_.NCRunEnv(), i) > 0 && owner_) {
+            ReloadProgram(held, project_.NCRunEnv(), i) > 0 && owner_) {
             KvCoordPoint start = QuantizePoint({0, 0, 0});
             project_.GetStartPosition(i, start);
             owner_->RedisplayProgram(held, start);

@@ -311,6 +311,10 @@ void ShapeSet::SetProcessSwitches(int stockFiles) {
             feedDefaults();
         }
     }
+    if (result_ != 0 || registered_.empty() || !env_.workMap) return;
+    if (const auto ratios = env_.materials->FindRatios(registered_)) {
+        env_.workMap->SetMaterialCoefs(*ratios);
+    }
 }
 
 // The base z of the united maps goes into every file; a stock also takes the surfaces.

@@ -19,6 +19,7 @@ class KvMaterialConvTable;
 class KvMaterialTable;
 class KvProject;
 class KvZMapSTLDlg;
+class KvZmap2;
 
 struct KvStockShapesEnv {
     KvZMapSTLDlg* panel = nullptr;
@@ -29,6 +30,8 @@ struct KvStockShapesEnv {
     std::function<void(const std::string& path)> openFile;
     // A failure worth the user's notice (a box, or the error report in batch).
     std::function<void(const std::string& text)> report;
+    // The main object's work map: when nothing was converted it is cut as the main material.
+    KvZmap2* workMap = nullptr;
 };
 
 // folder: drive and folder of the shape files, with its separator; material: the sheet's main

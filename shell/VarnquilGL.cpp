@@ -103,22 +103,19 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvMsgSource>(&catalog_);
     // Dialogs relabel their controls from the catalogue when they open.
     context_.ProvideOwned<vq::TextCatalog>(std::make_unique<KvCatalogTexts>());
-    context_.Provide<KvBusyGate>(&busyGate_);
     settings_ = MakeSettings(env_);
     context_.Provide<KvPanelSettings>(settings_.get());
     machine_.LoadFile(
         KvMachineSettings::MakeFilePath(settings_->toolFolder, settings_->machineFile));
-    context_.Provide<KvMachineSettings>(&machine_);
-    ncState_ = &InstallNCState(context_);
     // From here on the machine's SUBPRO-LIST reaches the programs' registry (the start-up read
     // above left it waiting).
-    machine_.general.SetSubProgramRegistry(&ncState_->subPrograms);
+    machine_.general.SetSubProgramRegistry(&ncState_.subPrograms);
 
     maps_ = KvWorkMaps{&work_, &product_, &reference_, &variant_};
     // The conversion reaches the project only when a model is converted.
     modelHost_ = std::make_unique<ModelHost>(*this);
     modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
-    KvProjectEnv projectEnv{.ncState = *ncState_, .stlConverter = *modelToZmap_};
+    KvProjectEnv projectEnv{.ncState = ncState_, .stlConverter = *modelToZmap_};
     projectEnv.settings = settings_.get();
     projectEnv.machine = &machine_;
     projectEnv.shell = this;
@@ -128,11 +125,8 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
-    context_.Provide<KvNCProjectServices>(project_.get());
-    context_.Provide<KvCalcRunMessages>(project_.get());
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
-    context_.Provide<KvToolLibrary>(&tools_);
 
     settings_->LoadToolTable();
     materials_.LoadDefaultFile(settings_->toolFolder);
@@ -148,18 +142,14 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     }
 
     // Hidden until NC loading has sub-program calls to map.
-    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_->subPrograms, *this);
+    subProDlg_ = std::make_unique<KvSubProDlg>(ncState_.subPrograms, *this);
     runShell_ = std::make_unique<ViewRunShell>(*this);
 }
 
 VarnquilGL::~VarnquilGL() {
-    context_.Provide<KvToolLibrary>(nullptr);
-    context_.Provide<KvCalcRunMessages>(nullptr);
-    context_.Provide<KvNCProjectServices>(nullptr);
-    context_.Provide<KvMachineSettings>(nullptr);
     context_.Provide<KvPanelSettings>(nullptr);
     context_.Provide<KvMsgSource>(nullptr);
-    context_.Provide<KvBusyGate>(nullptr);
+    context_.Provide<vq::TextCatalog>(nullptr);
 }
 
 void VarnquilGL::ExitProgram(int code) {

@@ -27,6 +27,7 @@
 #include "foundation/KvMsgCatalog.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvNCState.h"
 #include "nc/KvNCViewData.h"
 #include "nc/KvSubProShellServices.h"
 #include "project/KvModelToZmap.h"
@@ -199,7 +200,7 @@ public:
     // The surroundings of a calculation over the project: its tables, the work and the batch
     // flag; the caller adds its window's parts.
     KvProjectCalcEnv CalculationEnv();
-    KvNCState& NCState() { return *ncState_; }
+    KvNCState& NCState() { return ncState_; }
     // Opens documents in the program the desktop has for them.
     KvDocumentOpener& DocumentOpener() { return documentOpener_; }
     // The view's side of a calculation run (the optimised programs shown as each step ends, the
@@ -243,7 +244,7 @@ private:
     KvToolLibrary tools_;
     KvHolderLibrary holders_;
     KvMaterialTable materials_;
-    KvNCState* ncState_ = nullptr;
+    KvNCState ncState_;
     KvZmap2 work_, product_, reference_, variant_;
     KvWorkMaps maps_;
     // The project converts the models of its STL blocks with it: made first, gone last.

@@ -6,6 +6,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgFormat.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCSplitter.h"
 #include "nc/KvNCState.h"
 #include "nc/KvSubProDlg.h"
@@ -47,7 +48,7 @@ int VarnquilGL::FirstFreeSlot() const {
 }
 
 KvNCViewEnv VarnquilGL::ViewEnv() {
-    KvNCViewEnv env{*ncState_};
+    KvNCViewEnv env{ncState_};
     env.machine = &machine_;
     env.gl = GL();
     env.rapidFeed = machine_.general.GetRapidFeed();
@@ -106,12 +107,12 @@ int VarnquilGL::LoadNCFile(const std::string& path, bool askReload, bool takeDef
 
     const bool nothingLoaded = !project_->Process(0).IsValid();
     if (nothingLoaded && takeDefaults) {
-        ncState_->subProgramMode = pass.split && n >= 2 ? 1 : 0;
-        project_->subProgramMode = ncState_->subProgramMode;
-    } else if (!nothingLoaded && ncState_->subProgramMode == 0 && pass.split && n >= 2) {
+        ncState_.subProgramMode = pass.split && n >= 2 ? 1 : 0;
+        project_->subProgramMode = ncState_.subProgramMode;
+    } else if (!nothingLoaded && ncState_.subProgramMode == 0 && pass.split && n >= 2) {
         vq::ShowMessage(kNoSubProgramsText);
     }
-    pass.modeBefore = ncState_->subProgramMode;
+    pass.modeBefore = ncState_.subProgramMode;
 
     int loaded = 0;
     for (int i = 0; i < n; ++i) {
@@ -120,9 +121,9 @@ int VarnquilGL::LoadNCFile(const std::string& path, bool askReload, bool takeDef
     }
     // The first file of a project decides its mode: a split file, or a main program whose calls
     // switched the interpreter to sub-programs when the file was split.
-    if (nothingLoaded && takeDefaults) project_->subProgramMode = ncState_->subProgramMode;
+    if (nothingLoaded && takeDefaults) project_->subProgramMode = ncState_.subProgramMode;
 
-    if (ncState_->subProgramMode != 0 && ncState_->subPrograms.Calls().empty()) {
+    if (ncState_.subProgramMode != 0 && ncState_.subPrograms.Calls().empty()) {
         subProDlg_->OnOK();
     }
     SetPaneText(0, "");
@@ -159,12 +160,12 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
         diameter = tool.diam;
     }
     const int firstSlot = i == 0 ? -1 : pass.firstSlot;
-    if (program.LoadFile(project_->NCRunEnv(), part.fileName, j, firstSlot, diameter,
-                         pass.toolComments ? 1 : 0) <= 0) {
+    if (LoadProgram(program, project_->NCRunEnv(), part.fileName, j, firstSlot, diameter,
+                    pass.toolComments ? 1 : 0) <= 0) {
         return false;
     }
     pass.previousSlot = j;
-    if (pass.splitMode == 0) ncState_->subProgramMode = pass.modeBefore;
+    if (pass.splitMode == 0) ncState_.subProgramMode = pass.modeBefore;
     if (i == 0) {
         pass.firstSlot = j;
         if (pass.split && pass.parts.size() > 1) {
@@ -181,8 +182,8 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
         }
     }
 
-    if (ncState_->subProgramMode == 0) {
-        ncState_->ClearWorkOffset();
+    if (ncState_.subProgramMode == 0) {
+        ncState_.ClearWorkOffset();
         KvCoordPoint origin = start;
         project_->GetStartPosition(j, origin);
         BuildDisplay(program, origin);
@@ -192,7 +193,7 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
             subProDlg_->UpdateList();
             subProDlg_->ShowPanel();
         } else {
-            ncState_->subPrograms.Clear();
+            ncState_.subPrograms.Clear();
             subProDlg_->UpdateList();
         }
         PumpMessages();
@@ -207,7 +208,7 @@ bool VarnquilGL::LoadOneProgram(LoadPass& pass, int i) {
 int VarnquilGL::LoadPlotFile(const std::string& path) {
     const int j = std::max(FirstFreeSlot(), 0);
     KvNCData& program = project_->Process(j);
-    program.LoadPlotFile(project_->NCRunEnv(), j, path);
+    LoadPlotProgram(program, project_->NCRunEnv(), path, j);
     KvCoordPoint start = QuantizePoint({0, 0, 0});
     project_->GetStartPosition(j, start);
     KvCoordOffset mm = ToMillimetres(start);
@@ -220,8 +221,8 @@ int VarnquilGL::LoadPlotFile(const std::string& path) {
 int VarnquilGL::LoadCsdFile(const std::string& path) {
     const int j = std::max(FirstFreeSlot(), 0);
     KvNCData& program = project_->Process(j);
-    program.LoadText(path);
-    ncState_->ClearWorkOffset();
+    LoadProgramText(program, path);
+    ncState_.ClearWorkOffset();
     KvCoordPoint start = QuantizePoint({0, 0, 0});
     project_->GetStartPosition(j, start);
     BuildDisplay(program, start);
@@ -233,7 +234,7 @@ void VarnquilGL::RedisplayStep(KvNCData& program) {
     for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
         if (&project_->Process(k) != &program) continue;
         if (program.IsValid()) {
-            ncState_->ClearWorkOffset();
+            ncState_.ClearWorkOffset();
             KvCoordPoint start = QuantizePoint({0, 0, 0});
             project_->GetStartPosition(k, start);
             BuildDisplay(program, start);
@@ -245,29 +246,29 @@ void VarnquilGL::RedisplayStep(KvNCData& program) {
 
 void VarnquilGL::RedisplayProgram(KvNCData& program, KvCoordPoint start) {
     if (!program.IsValid()) return;
-    ncState_->ClearWorkOffset();
+    ncState_.ClearWorkOffset();
     BuildDisplay(program, start);
 }
 
 void VarnquilGL::RecalcStartPositions() {
-    if (ncState_->subProgramMode == 0) {
+    if (ncState_.subProgramMode == 0) {
         for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
             KvNCData& program = project_->Process(k);
             if (!program.IsValid()) continue;
-            ncState_->ClearWorkOffset();
+            ncState_.ClearWorkOffset();
             KvCoordPoint start = QuantizePoint({0, 0, 0});
             project_->GetStartPosition(k, start);
             BuildDisplay(program, start);
         }
         return;
     }
-    ncState_->ClearWorkOffset();
+    ncState_.ClearWorkOffset();
     KvCoordPoint running = QuantizePoint({0, 0, 0});
     project_->GetStartPosition(0, running);
     for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
         KvNCData& program = project_->Process(k);
         if (k > 0 && (program.programNo > 0 || settings_->subproMode == 0)) {
-            ncState_->subPrograms.GetProgramStart(program.programNo, running);
+            ncState_.subPrograms.GetProgramStart(program.programNo, running);
         }
         if (!program.IsValid()) continue;
         program.SetStartCoord(running, false);
@@ -279,6 +280,6 @@ void VarnquilGL::RecalcStartPositions() {
 
 void VarnquilGL::CloseAllNC() {
     for (int k = 0; k < KvProject::kMaxProcesses; ++k) project_->Process(k).ClearProgram(true);
-    ncState_->subPrograms.Clear();
+    ncState_.subPrograms.Clear();
     subProDlg_->UpdateList();
 }

@@ -92,16 +92,10 @@ const char* HandlerKey(FileAction action) {
     switch (action) {
         case FileAction::kSheetCsv:
             return ".CSV";
-        case FileAction::kGridText:
-            return ".TXT";
-        case FileAction::kBitmap:
-            return ".BMP";
         case FileAction::kStl:
             return ".STL";
         case FileAction::kSchedule:
             return ".SCHD";
-        case FileAction::kPolygon:
-            return ".POL";
         case FileAction::kIges:
             return ".IGS";
         default:
@@ -158,9 +152,27 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
         case FileAction::kRuz:
             result = LoadRuzWork(path);
             break;
+        case FileAction::kGridText:
+            result = project_->WorkDisplay().LoadGridText(path);
+            break;
+        case FileAction::kBitmap:
+            result = project_->WorkDisplay().LoadBitmap(path);
+            break;
+        case FileAction::kPolygon:
+            result = project_->WorkDisplay().LoadPolFile(path) ? kOpenDone : kOpenNotDone;
+            if (result == kOpenDone) SetMainTitle(path);
+            break;
         case FileAction::kNcProgram:
             result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
             break;
+        case FileAction::kStl:
+            // A project's models are converted into its maps; without a project one is only shown.
+            if (project_->GetPath().empty()) {
+                result = project_->WorkDisplay().LoadStl(path);
+                if (result == kOpenDone) SetMainTitle(path);
+                break;
+            }
+            [[fallthrough]];
         default: {
             auto handler = handlers_.find(HandlerKey(action));
             if (handler == handlers_.end() || !handler->second) return kOpenCannotShow;
@@ -177,7 +189,7 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
 }
 
 int VarnquilGL::OpenProjectFile(const std::string& path) {
-    ncState_->ClearWorkOffset();
+    ncState_.ClearWorkOffset();
     if (!project_->OpenProject(path)) return 0;
     // The machine names the outputs: a project whose machine cannot be read must not run with
     // the names of another.

@@ -131,7 +131,7 @@ private:
     bool readOnly_;
     KvHolderLibrary ownLibrary_;
     KvHolderLibrary& library_;
-    KvToolPreview preview_;
+    KvToolPreview preview_{env_.gl};
     int selectedHolder_ = 0;
     KvHolder edited_;
     KvHolderSegment editedRow_;

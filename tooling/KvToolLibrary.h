@@ -2,13 +2,8 @@
 
 // The tool library: every tool that projects can use, in list order, held for the whole run and
 // stored in a tool file (.tld). The main object owns the one editable library of the run, which
-// the tool window's list page edits in place, and provides it to the rest of the program
-// through the application context; the tool picker and the imports make further copies from
-// other files.
-//
-//   vq::Context().Provide<KvToolLibrary>(&library);                  // the main object
-//   KvToolRecord tool;
-//   vq::Context().Get<KvToolLibrary>().GetToolByName("BALL-6.0", tool, 1);  // the run
+// the tool window's list page edits in place, and hands it to the project and the run; the tool
+// picker and the imports make further copies from other files.
 //
 // Tool file (CP932, CRLF):
 //

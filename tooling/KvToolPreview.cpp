@@ -3,7 +3,6 @@
 #include "foundation/KvGLCalls.h"
 #include "foundation/KvPalette.h"
 #include "geometry/KvPolFile.h"
-#include "platform/AppContext.h"
 
 namespace {
 
@@ -41,9 +40,7 @@ int KvToolPreview::SetFaces(const KvPolFile& table, const MaterialOf& materialOf
 }
 
 void KvToolPreview::Compile() {
-    // The view's context, which the tool window's pages do not hold yet.
-    const KvGLHandle* view = vq::Context().Find<KvGLHandle>();
-    const unsigned list = NewDisplayList(view ? *view : KvGLHandle{});
+    const unsigned list = NewDisplayList(gl_);
     KvGLCalls* gl = GL();
     if (list == 0 || !gl) return;  // no GL context: the triangles stay data
     gl->NewList(list);

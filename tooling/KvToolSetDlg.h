@@ -213,6 +213,6 @@ private:
     std::string statusText_;
     std::vector<int> rowTools_;
     KvCutVolumeDlg cutVolume_;
-    KvToolPreview preview_;
+    KvToolPreview preview_{env_.gl};
     std::vector<std::unique_ptr<KvHintBtn>> hints_;
 };

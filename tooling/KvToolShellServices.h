@@ -3,6 +3,8 @@
 // The shell's dialog manager and panels, as far as the pages of the tool window call them, and
 // what the tool window and the tool picker are handed of the shell when they are made.
 
+#include "foundation/KvGLHandle.h"
+
 class KvToolWindowServices;
 class KvToolCalcParamEditor;
 
@@ -26,4 +28,7 @@ struct KvToolWindowEnv {
     // The calculation panel's parameter editor, which edits a tool's calculation block; none:
     // the tool page offers no editing of it.
     KvToolCalcParamEditor* editor = nullptr;
+    // The view's GL context, in which the pages compile their tool and holder previews; empty:
+    // the previews stay data.
+    KvGLHandle gl{};
 };

@@ -30,7 +30,6 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
           .clipboard = [this](const std::string& text) { host_.CopyToClipboard(text); },
           .redisplay = [this] { host_.InvalidateView(); },
       }) {
-    vq::Context().Provide<KvGLHandle>(&previewGL_);
     scene_.CreateAxisList();
     scene_.SetToolPreview([this] {
         if (KvToolDlg* tools = main_.ToolWindow()) tools->DrawPreview();
@@ -67,9 +66,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
     });
 }
 
-VarnquilGuiView::~VarnquilGuiView() {
-    vq::Context().Provide<KvGLHandle>(nullptr);
-}
+VarnquilGuiView::~VarnquilGuiView() {}
 
 void VarnquilGuiView::Reshape(int width, int height) {
     view_.Reshape(width, height);

@@ -86,8 +86,6 @@ private:
     VarnquilGL& main_;
     KvOpenGLCalls gl_;
     KvGLContext glContext_{gl_};
-    // The tool window's previews look it up while its pages do not hold it.
-    KvGLHandle previewGL_ = glContext_.MakeHandle();
     KvZmapMeshBuilder meshes_;
     KvView view_;
     KvDisplayState state_;

@@ -115,6 +115,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
     env.display = &view_->State();
     env.textMeasure = host_.get();
+    env.gl = view_->GL();
     env.markProgramLine = [this](int slot, int index) {
         return view_->Pick().MarkProgramLine(slot, index);
     };

@@ -12,6 +12,7 @@
 
 #include "nc/KvNCData.h"
 #include "nc/KvNCLimits.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCMerger.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCSplitter.h"
@@ -54,19 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Programs programs;
     programs.Clear();
 
-    programs.program.LoadFile(env, path, 0, -1, 10, 1);
+    LoadProgram(programs.program, env, path, 0, -1, 10, 1);
     state.subProgramMode = 1;
-    programs.sub.LoadFile(env, path, 1, 0, 6, 0);
+    LoadProgram(programs.sub, env, path, 1, 0, 6, 0);
     std::vector<KvSubprogramEntry> entries;
-    programs.sub.ListSubprograms(256, entries);
+    ListSubprograms(programs.sub, 256, entries);
     std::string merged;
-    programs.program.WriteMergedProgram(merged, 0, 0, entries, 0, kFuzzLimits.maxMergedBytes);
+    WriteMergedProgram(programs.program, merged, 0, 0, entries, 0, kFuzzLimits.maxMergedBytes);
     // The merge as the calculation panel makes it: measured first, then written.
     KvNCData* const both[] = {&programs.program, &programs.sub};
     MergeSubprograms(vqfuzz::WriteInput(nullptr, 0, "Merge.ncd"), both);
 
-    programs.text.LoadText(path);
-    programs.plot.LoadPlotFile(env, 3, path);
+    LoadProgramText(programs.text, path);
+    LoadPlotProgram(programs.plot, env, path, 3);
     std::vector<KvNCPart> parts;
     SplitNcFile(env, path, 0, parts);
     return 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The main program's window as it composes it, for GUI tests that look at its panels: its
-// settings with the sample project's tools, holders and machine in the tool folder, a host of
-// the test's size with the menu bar and the status bar, and the panels lined up against the
-// right edge.
+// settings with the sample project's tools, holders and machine in the tool folder, and the
+// window's parts as main() makes them (host of the test's size with menu bar, status bar and
+// tool bar, the 3-D view, the panels lined up against the right edge).
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,8 @@
 #include "platform/MessageService.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/KvGLMenu.h"
-#include "shell/KvMainMenu.h"
-#include "shell/KvView.h"
 #include "shell/VarnquilGL.h"
+#include "shell/window/VarnquilWindowParts.h"
 #include "tests/support/TempFolder.h"
 
 namespace vqtest {
@@ -26,21 +25,16 @@ namespace vqtest {
 class MainProgramParts {
 public:
     MainProgramParts(const std::string& title, int width, int height)
-        : main(context, Env(), false), host(context, {title, width, height}) {
-        // What the panels say while they are made (no project yet) is not what is looked at.
-        vq::MessageService& shown = context.Messages();
-        context.SetMessages(&quiet);
-        KvGLMenuEnv env;
-        env.focusMainWindow = [this] { host.FocusView(); };
-        env.view = &view;
-        env.textMeasure = &host;
-        menu = std::make_unique<KvGLMenu>(main, main.Settings(), env);
-        context.SetMessages(&shown);
-        host.SetMenu(BuildMainMenu(main.Settings(), [](int) { return true; }),
-                     [this](int command) { menu->OnMenuCommand(command); });
-        host.SetStatusPanes({0, 120, 160});
-        menu->MoveAllWnd(host.WorkArea().Right(), host.WorkArea());
+        : main(context, Env(), false),
+          opened(Open(title, width, height)),
+          host(*window.Host()),
+          menu(window.Menu()) {}
+    ~MainProgramParts() {
+        window.CloseWindow();
+        main.SetView(nullptr);
     }
+    MainProgramParts(const MainProgramParts&) = delete;
+    MainProgramParts& operator=(const MainProgramParts&) = delete;
 
     TempFolder folder;
     ScopedEnv registry{"VARNQUIL_REGISTRY_DIR", folder.File("registry")};
@@ -48,11 +42,23 @@ public:
     vq::ScopedContext scope{context};
     vq::BatchMessageService quiet;
     VarnquilGL main;
-    vq::GuiHost host;
-    KvView view{main.Settings()};
-    std::unique_ptr<KvGLMenu> menu;
+    VarnquilWindowParts window{context};
+    VarnquilView* opened;
+    vq::GuiHost& host;
+    KvGLMenu* menu;
 
 private:
+    // What the panels say while they are made (no project yet) is not what is looked at.
+    VarnquilView* Open(const std::string& title, int width, int height) {
+        vq::MessageService& shown = context.Messages();
+        context.SetMessages(&quiet);
+        VarnquilView* view = window.OpenWindow(main, title, width, height, {});
+        context.SetMessages(&shown);
+        if (!view) ADD_FAILURE() << "the window did not open";
+        main.SetView(view);
+        return view;
+    }
+
     VarnquilEnv Env() {
         for (const char* file : {"Varnquil.tld", "Varnquil.hld", "sample.mcn"}) {
             std::filesystem::copy_file(std::string(VARNQUIL_SAMPLE_DIR) + "/tools/" + file,

@@ -100,8 +100,10 @@ TEST_F(MainPanelsGui, ACheckBoxWithoutCaptionShowsItsWholeBox) {
     ASSERT_EQ(host.Run(), 0);
     const vqtest::Picture picture(png);
     ASSERT_TRUE(picture.Loaded());
-    // The calculation check (15 pixels for a 16-pixel box) and the disabled tilt mark (12).
-    const int boxes[] = {KvCalcDlg::kCalcChecks[0], KvCalcDlg::kFirstTilt};
+    // The calculation check (15 pixels for a 16-pixel box) and the disabled tilt mark (12), of
+    // the last row: the tool bar floats over the panel's top rows in so small a window.
+    const int boxes[] = {KvCalcDlg::kCalcChecks.back(),
+                         KvCalcDlg::kFirstTilt + KvCalcDlg::kRows - 1};
     for (const int box : boxes) {
         const vq::Rect r = panel->ItemScreenRect(box);
         const int middle = r.y + r.height / 2;

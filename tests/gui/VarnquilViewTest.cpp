@@ -264,7 +264,7 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     tool.realLen = 30;
     ASSERT_TRUE(main->Tools().AppendTool(tool));
     vqtest::FakeShellServices shell;
-    KvToolDlg window(main->Settings(), {.shell = shell},
+    KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
                      {&main->Project(), main->Settings().toolFolder}, main->Tools(),
                      main->Holders());
     window.Create();

@@ -10,9 +10,11 @@
 #include <Message_Messenger.hxx>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "foundation/KvCalcSetData.h"
 #include "foundation/KvMaterialConvTable.h"
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvParam.h"
@@ -90,6 +92,7 @@ protected:
             f.Main().OpenFile(path, false, VarnquilGL::kNoCheck, false);
         };
         env.report = [this](const std::string& text) { reports.push_back(text); };
+        env.workMap = &f.Main().WorkMap();
         return ConvertStockShapes(env, Set(""), material, processNames);
     }
 
@@ -145,6 +148,70 @@ TEST_F(StockShapes, ANegativeOffsetIsReportedAndANamedStockIsNotRemaining) {
     EXPECT_NE(reports[0].find("オフセット -1"), std::string::npos) << reports[0];
     EXPECT_NEAR(MaterialExtent(Set("WorkSurf.zmp")).maxX, 20, 1.5);
     EXPECT_FALSE(vq::FileExists(Set("WorkStockR.zmp")));
+}
+
+// The switches a process takes after the conversion, with what they were before: air cuts
+// deleted by mode 1 (or 2), clearance on, feed optimisation off, feed limits of its own.
+struct Switches {
+    int aircut, autoClear, optFeed, feedWork, maxPercent, g00ToG01;
+    bool operator==(const Switches&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Switches& s) {
+    return out << "aircut " << s.aircut << " clear " << s.autoClear << " feed " << s.optFeed
+               << " work " << s.feedWork << " max% " << s.maxPercent << " G00 " << s.g00ToG01;
+}
+
+void SetSwitches(KvCalcSetData& calc, const Switches& s) {
+    calc.aircutMode = s.aircut;
+    calc.autoClearMode = s.autoClear;
+    calc.optFeedMode = s.optFeed;
+    calc.optFeedWork = s.feedWork;
+    calc.optFeedMaxp = s.maxPercent;
+    calc.g00ToG01 = s.g00ToG01;
+}
+
+Switches SwitchesOf(const KvCalcSetData& calc) {
+    return {calc.aircutMode,  calc.autoClearMode, calc.optFeedMode,
+            calc.optFeedWork, calc.optFeedMaxp,   calc.g00ToG01};
+}
+
+// Nothing converted (r = 0), surfaces only (s = 0, r = 1), surfaces and a stock (s > 0, r = 1):
+// each sets the processes its own way, and a process deleting air cuts by mode 2 always gets
+// everything off. With nothing converted the work is cut as the main material.
+TEST_F(StockShapes, TheProcessesAreSetForWhatTheShapeSetGave) {
+    for (const char* name : {"a.nc", "b.nc"}) {
+        ASSERT_EQ(f.Main().LoadNCFile(f.Write(name, {"G00X0Y0Z10", "G01Z-1F100", "M30"}), false,
+                                      true, false, 0),
+                  1);
+    }
+    const Switches modeTwo{2, 1, 0, 0, 150, 1}, modeOne{1, 1, 0, 0, 150, 1};
+    const Switches allOff{0, 0, 0, 0, 150, 0};
+    struct Case {
+        const char* addedFile;  // to the set, before the conversion
+        int result;
+        Switches modeOneAfter;
+    };
+    const Case cases[] = {
+        {nullptr, 0, {0, 0, 1, 1, 100, 0}},
+        {"SURF1.igs", 1, {0, 1, 1, 1, 100, 0}},
+        {"STOCK1.igs", 1, {1, 1, 1, 0, 150, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addedFile ? c.addedFile : "no shapes");
+        if (c.addedFile) {
+            ASSERT_TRUE(WriteIgesBox(Set(c.addedFile), {0, 0, 0}, {20, 20, 10}));
+        }
+        SetSwitches(f.Main().Project().Process(0).calc, modeTwo);
+        SetSwitches(f.Main().Project().Process(1).calc, modeOne);
+        f.Main().WorkMap().SetMaterialCoefs({1, 1, 1, 1, 1, 1});
+        EXPECT_EQ(Convert("鋼材", {"PART"}), c.result);
+        EXPECT_EQ(SwitchesOf(f.Main().Project().Process(0).calc), allOff);
+        EXPECT_EQ(SwitchesOf(f.Main().Project().Process(1).calc), c.modeOneAfter);
+        // A converted set brings its material with its maps; without one the work takes it.
+        EXPECT_FLOAT_EQ(f.Main().WorkMap().Header().materialCoefs[0], 0.8f);
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace

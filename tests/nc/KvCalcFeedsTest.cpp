@@ -11,6 +11,7 @@
 #include "nc/KvCalcFeeds.h"
 #include "nc/KvErrorFile.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCSimulation.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -93,7 +94,7 @@ protected:
     // Loads the written program into the optimised slot as the project does.
     int LoadOptimizedNC(int step, const std::string& path) override {
         loads.push_back(std::to_string(step) + ":" + path);
-        return Optimized(step).LoadFile(env, path, step, -1, 10, 0) >= 0 ? 1 : 0;
+        return LoadProgram(Optimized(step), env, path, step, -1, 10, 0) >= 0 ? 1 : 0;
     }
 
     std::deque<std::unique_ptr<KvNCData>> slots;
@@ -198,7 +199,7 @@ TEST_F(KvCalcFeedsTest, UnchangedProgramEmptiesTheOptimisedSlot) {
     program.calc.optFeedMode = 0;
     Prepare(program);
     Simulate(program);
-    ASSERT_EQ(optimizedSlot->LoadFile(env, program.FilePath(), 0, -1, 10, 0), 1);
+    ASSERT_EQ(LoadProgram(*optimizedSlot, env, program.FilePath(), 0, -1, 10, 0), 1);
     ASSERT_TRUE(optimizedSlot->IsValid());
     EXPECT_EQ(feeds.Optimize(program, 0, report.get(), program.startPoint, nullptr, false),
               kOptimizeUnchanged);

@@ -8,6 +8,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvCalcRun.h"
 #include "nc/KvErrorFile.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCOutput.h"
 #include "nc/KvNCWrite.h"
 #include "platform/Encoding.h"
@@ -100,7 +101,7 @@ public:  // the refusal cases change the fixture
                                              "G00 Z20."};
         const std::string path = WriteFile("s" + std::to_string(step) + ".nc", lines);
         KvNCData& program = Process(step);
-        program.LoadFile(env, path, step, firstSlot, 10, 0);
+        LoadProgram(program, env, path, step, firstSlot, 10, 0);
         program.toolName = tool;
         program.startPoint = QuantizePoint({0, 0, startZ});
         KvCoordPoint from = program.startPoint;
@@ -353,7 +354,7 @@ TEST_F(KvCalcRunTest, OptimisedProgramWhoseEndMovedIsASystemErrorAndMarkedFaulty
     // The optimised program ends 0.002 mm away from the program's end.
     const std::string moved = WriteFile("opt.nc", {"G90 G00 X30. Y20. Z20.", "G01 Z8. F500", "X60.",
                                                    "Y40.", "X30.", "Y20.", "G00 Z20.002"});
-    ASSERT_GE(Optimized(0).LoadFile(env, moved, 0, -1, 10, 0), 1);
+    ASSERT_GE(LoadProgram(Optimized(0), env, moved, 0, -1, 10, 0), 1);
     optimizeResults[0] = 0;
     const KvCalcRunResult result = RunIt();
     EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
@@ -445,9 +446,9 @@ TEST_F(KvCalcRunTest, SubProgramModeOptimisesAfterAllAreSimulatedAndChecksInsert
 TEST_F(KvCalcRunTest, WorkScriptStepRunsItsLinesInPlaceOfASimulation) {
     Step(0, "D10");
     KvNCData& script = Process(1);
-    ASSERT_GE(
-        script.LoadFile(env, WriteFile("turn.scr", {"WORK TURN X 0 0 -5.000000"}), 1, -1, 10, 0),
-        1);
+    ASSERT_GE(LoadProgram(script, env, WriteFile("turn.scr", {"WORK TURN X 0 0 -5.000000"}), 1, -1,
+                          10, 0),
+              1);
     ++project.programCount;
     Step(2, "B6", 3);
     const KvCalcRunResult result = RunIt();

@@ -6,6 +6,8 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
+#include "nc/KvNCNumber.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "platform/AppContext.h"
@@ -53,14 +55,14 @@ TEST_F(KvNCDataTest, AProgramLoadsWithWhatItIsHanded) {
 
     KvNCData program(0, settings.calcDefaults);
     EXPECT_EQ(state.workOffset, QuantizePoint({10, 20, 30}));
-    ASSERT_EQ(program.LoadFile(env, path, 0, -1, 10, 0), 1);
+    ASSERT_EQ(LoadProgram(program, env, path, 0, -1, 10, 0), 1);
     EXPECT_EQ(program.blocks[0].x.mm(), 10.0);
     EXPECT_EQ(program.blocks[0].y.mm(), 25.0);
     EXPECT_EQ(program.calc.optFeedMax, 4321);
     EXPECT_EQ(state.subProgramMode, 1);  // slot 0 called a sub-program
 
     double value = 0;
-    EXPECT_EQ(KvNCData::ParseDouble(env, "15", value), 1);
+    EXPECT_EQ(ParseNCNumber(env, "15", value), 1);
     EXPECT_DOUBLE_EQ(value, 0.0015);
     machine.work.offsets[0] = {1, 2, 3};
     EXPECT_EQ(state.SetWorkOffset(54, &machine), 1);

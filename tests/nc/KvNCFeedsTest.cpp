@@ -5,6 +5,7 @@
 
 #include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 #include "tests/nc/NcTestSupport.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     KvNCData& p = NewProgram(0);  // divide length 10
     Add(p, kMotionRapid, 0, 0);
     Add(p, kMotionLinear, 100, 30.005);
-    EXPECT_EQ(p.SubdivideMoves(10), p.blockCount);
+    EXPECT_EQ(KvNCInterpreter::SubdivideMoves(p, 10), p.blockCount);
     // 3.0005 divide lengths make 3 pieces.
     EXPECT_EQ(p.blocks[1].SegCount(), 2);
     EXPECT_NEAR(p.blocks[1].GetSegment(0).x.mm(), 10.002, 0.0005);
@@ -103,7 +104,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     Add(q, kMotionLinear, 100, 30);
     Add(q, kMotionRapid, 0, 0).axisMask = 3;
     Add(q, kMotionLinear, 100, 30);
-    q.SubdivideMoves(10);
+    KvNCInterpreter::SubdivideMoves(q, 10);
     EXPECT_EQ(q.blocks[0].SegCount(), 0);
     EXPECT_EQ(q.blocks[2].SegCount(), 0);
 }
@@ -113,7 +114,7 @@ TEST_F(KvNCFeedsTest, SecondDivisionKeepsACornerPiece) {
     Add(p, kMotionRapid, 0, 0);
     KvNCBlock& corner = Add(p, kMotionLinear, 100, 21);
     corner.SetSegment(0, kMotionLinear, QuantizePoint({1, 0, 0}), 1.5, 100);
-    p.SubdivideMoves(10);
+    KvNCInterpreter::SubdivideMoves(p, 10);
     EXPECT_EQ(Dump(p), "0: G0 0 0 0\n1.0: G1 1 0 0\n1.1: G1 11 0 0\n1: G1 21 0 0\n");
     EXPECT_DOUBLE_EQ(corner.GetSegment(0).length, 1.5);
     EXPECT_DOUBLE_EQ(corner.length, 10);

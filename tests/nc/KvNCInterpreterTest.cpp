@@ -5,6 +5,7 @@
 
 #include "foundation/KvToolTable.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCInterpreter.h"
 #include "nc/KvNCMessages.h"
 #include "nc/KvNCNumber.h"
 #include "nc/KvNCTokenizer.h"
@@ -334,9 +335,9 @@ TEST_F(KvNCInterpreterTest, InterpretingAgainGivesTheSameProgram) {
     settings.calcDefaults.g01Divide = 50;  // half the tool diameter
     KvNCData& p = Load({"G00 X0 Y0", "M98 P100", "T1", "G54", "G01 X25. F100"}, 0, 10);
     EXPECT_EQ(p.blocks[4].SegCount(), 4);
-    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 100, 0), 1);
+    EXPECT_EQ(KvNCInterpreter::Interpret(p, env, 0, KvNCData::kKeepFirstSlot, 100, 0), 1);
     EXPECT_EQ(p.blocks[4].SegCount(), 0);
-    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(KvNCInterpreter::Interpret(p, env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
     EXPECT_EQ(p.blocks[4].SegCount(), 4);
     EXPECT_EQ(p.blocks[1].Notes().size(), 1u);
     EXPECT_EQ(p.blocks[2].Notes().size(), 1u);
@@ -358,7 +359,7 @@ TEST_F(KvNCInterpreterTest, InchProgramsAreHeldInMillimetres) {
 
     // A machine that ignores G20 reads the numbers as millimetres.
     machine.general.AddRange(KvMachineGeneral::kListG, 20, 21);
-    EXPECT_EQ(p.Interpret(env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(KvNCInterpreter::Interpret(p, env, 0, KvNCData::kKeepFirstSlot, 10, 0), 1);
     EXPECT_EQ(Dump(p), "0: G0 0.1 0.2 0 /2\n1: G1 0.3 0.2 0 /12\n2: G1 4 0.2 0 /12\n");
     EXPECT_EQ(p.blocks[0].endFlags & kEndInchUnits, 0);
 }

@@ -122,9 +122,9 @@ TEST_F(KvNCLimitsTest, SubProgramsCallingThemselvesAreNotMergedPastTheLimit) {
 
     // The same text written directly stops once it holds more than the limit.
     std::vector<KvSubprogramEntry> entries;
-    main.ListSubprograms(kMaxMergedSubprograms, entries);
+    ListSubprograms(main, kMaxMergedSubprograms, entries);
     std::string merged;
-    EXPECT_EQ(main.WriteMergedProgram(merged, 0, 0, entries, 0, 4096), -1);
+    EXPECT_EQ(WriteMergedProgram(main, merged, 0, 0, entries, 0, 4096), -1);
     EXPECT_GT(merged.size(), 4096u);
     EXPECT_LT(merged.size(), 4096u + 64);
 }

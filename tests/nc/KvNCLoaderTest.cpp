@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCTokenizer.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -35,7 +36,7 @@ TEST_F(KvNCLoaderTest, LineEndsOfBothKinds) {
     const std::string path = folder.File("mixed.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(path, "G00 X1.\r\nG00 X2.\nG00 X3."));
     KvNCData& p = NewProgram(0);
-    EXPECT_EQ(p.LoadFile(env, path, 0, -1, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(p, env, path, 0, -1, 10, 0), 1);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1.", "G00 X2.", "G00 X3."}));
 }
 
@@ -56,15 +57,15 @@ TEST_F(KvNCLoaderTest, ANulByteEndsItsLineOnly) {
         const std::string path = folder.File("nul.nc");
         ASSERT_TRUE(vq::WriteFileAtomically(path, c.bytes));
         KvNCData& p = NewProgram(0);
-        p.LoadFile(env, path, 0, -1, 10, 0);
+        LoadProgram(p, env, path, 0, -1, 10, 0);
         EXPECT_EQ(Texts(p), c.texts);
     }
 }
 
 TEST_F(KvNCLoaderTest, AFileThatCannotBeReadChangesNothing) {
     KvNCData& p = Load({"G00 X1."});
-    EXPECT_EQ(p.LoadFile(env, folder.File("missing.nc"), 0, -1, 10, 0), -2);
-    EXPECT_EQ(p.LoadFile(env, folder.Path(), 0, -1, 10, 0), -2);
+    EXPECT_EQ(LoadProgram(p, env, folder.File("missing.nc"), 0, -1, 10, 0), -2);
+    EXPECT_EQ(LoadProgram(p, env, folder.Path(), 0, -1, 10, 0), -2);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1."}));
     EXPECT_EQ(Dump(p), "0: G0 1 0 0 /2\n");
     EXPECT_EQ(p.FilePath(), folder.File("p1.nc"));
@@ -75,7 +76,7 @@ TEST_F(KvNCLoaderTest, ReloadTakesAFileThatGrew) {
     std::vector<std::string> lines;
     for (int i = 0; i < 2500; ++i) lines.push_back("G00 X" + std::to_string(i) + ".");
     WriteFile("p1.nc", lines);
-    EXPECT_EQ(p.Reload(env, 0), 1);
+    EXPECT_EQ(ReloadProgram(p, env, 0), 1);
     EXPECT_EQ(p.blockCount, 2500);
     EXPECT_GE(p.BlockCapacity(), 2500);
     EXPECT_EQ(nctest::Point(p.blocks[2499]), "2499 0 0");
@@ -85,14 +86,14 @@ TEST_F(KvNCLoaderTest, ReloadTakesAFileThatGrew) {
 TEST_F(KvNCLoaderTest, TextOnly) {
     KvNCData& p = NewProgram(0);
     p.dialect = kDialectConversational;
-    EXPECT_EQ(p.LoadText(WriteFile("a.nc", {"G00 X1.~", "", "Y2."})), 1);
+    EXPECT_EQ(LoadProgramText(p, WriteFile("a.nc", {"G00 X1.~", "", "Y2."})), 1);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1.~", "Y2."}));
     EXPECT_EQ(p.blocks[0].valid, 0);
     EXPECT_EQ(p.dialect, kDialectConversational);
     EXPECT_EQ(p.flags.read, 1);
 
-    EXPECT_EQ(p.LoadText(WriteFile("empty.nc", {})), -1);
-    EXPECT_EQ(p.LoadText(folder.File("missing.nc")), -2);
+    EXPECT_EQ(LoadProgramText(p, WriteFile("empty.nc", {})), -1);
+    EXPECT_EQ(LoadProgramText(p, folder.File("missing.nc")), -2);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1.~", "Y2."}));
 }
 
@@ -105,7 +106,8 @@ TEST_F(KvNCLoaderTest, WorkScripts) {
     for (const Case& c : cases) EXPECT_EQ(KvNCData::IsScriptFile(c.name), c.script) << c.name;
 
     KvNCData& p = NewProgram(0);
-    EXPECT_EQ(p.LoadFile(env, WriteFile("w.scr", {"WORK LOAD stock", "G00 X1."}), 0, -1, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(p, env, WriteFile("w.scr", {"WORK LOAD stock", "G00 X1."}), 0, -1, 10, 0),
+              1);
     EXPECT_EQ(p.dialect, kDialectScript);
     EXPECT_EQ(Dump(p), "");
 }
@@ -114,7 +116,7 @@ TEST_F(KvNCLoaderTest, JapaneseCommentsAreReadFromShiftJis) {
     const std::string path = folder.File("jp.nc");
     ASSERT_TRUE(vq::WriteFileAtomically(path, *vq::Utf8ToCp932("(F TOOL=工具ー)\r\nG00 X1.\r\n")));
     KvNCData& p = NewProgram(0);
-    EXPECT_EQ(p.LoadFile(env, path, 0, -1, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(p, env, path, 0, -1, 10, 0), 1);
     EXPECT_EQ(p.toolName, "工具ー");
 }
 
@@ -123,7 +125,7 @@ TEST_F(KvNCLoaderTest, PlotFilesBecomeGCode) {
     const std::string path =
         WriteFile("draw.hpg", {"MG 10000 10000", "MO 1000 2000", "DR 3000 2000", "DR 3000 4000",
                                "CI 0 0 100 0 200 0 1", "XX 1 2", "MO 5"});
-    EXPECT_EQ(p.LoadPlotFile(env, 0, path), 1);
+    EXPECT_EQ(LoadPlotProgram(p, env, path, 0), 1);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"%", "G00X10.00Y20.00", "G01Z0.00F1000",
                                                   "G01X30.00Y20.00Z0.00F1000", "G01Z1.00F1000",
                                                   "G01X30.00Y40.00Z1.00F1000", "G00X0.00Y0.00",
@@ -133,11 +135,12 @@ TEST_F(KvNCLoaderTest, PlotFilesBecomeGCode) {
     EXPECT_DOUBLE_EQ(p.toolDiameter, 10);
 
     // Scales are given in ten-thousandths.
-    EXPECT_EQ(p.LoadPlotFile(env, 0, WriteFile("half.hpg", {"MG 5000 20000", "MO 1000 1000"})), 1);
+    EXPECT_EQ(LoadPlotProgram(p, env, WriteFile("half.hpg", {"MG 5000 20000", "MO 1000 1000"}), 0),
+              1);
     EXPECT_EQ(Texts(p)[1], "G00X5.00Y20.00");
 
-    EXPECT_EQ(p.LoadPlotFile(env, 0, WriteFile("empty.hpg", {})), -1);
-    EXPECT_EQ(p.LoadPlotFile(env, 0, folder.File("missing.hpg")), -2);
+    EXPECT_EQ(LoadPlotProgram(p, env, WriteFile("empty.hpg", {}), 0), -1);
+    EXPECT_EQ(LoadPlotProgram(p, env, folder.File("missing.hpg"), 0), -2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCMerger.h"
 #include "nc/KvSubCallChain.h"
 #include "platform/Encoding.h"
@@ -19,7 +20,7 @@ TEST_F(KvNCMergerTest, SubProgramsAreListed) {
     const KvNCData& p =
         Load({"O100", "G01 X1.", "M99", "G00 X0", "M99", "O200", "G01 X2.", "O300"}, 0);
     std::vector<KvSubprogramEntry> entries;
-    EXPECT_EQ(p.ListSubprograms(kMaxMergedSubprograms, entries), 3);
+    EXPECT_EQ(ListSubprograms(p, kMaxMergedSubprograms, entries), 3);
     EXPECT_EQ(entries[0].program, &p);
     EXPECT_EQ(entries[0].number, 100);
     EXPECT_EQ(entries[0].firstLine, 1);
@@ -28,7 +29,7 @@ TEST_F(KvNCMergerTest, SubProgramsAreListed) {
     EXPECT_EQ(entries[1].m99Line, -1);
     // The limit counts the entries of all programs.
     entries.resize(1);
-    EXPECT_EQ(p.ListSubprograms(2, entries), 2);
+    EXPECT_EQ(ListSubprograms(p, 2, entries), 2);
 }
 
 TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
@@ -45,7 +46,7 @@ TEST_F(KvNCMergerTest, MainProgramMergedWithItsSubPrograms) {
 
     // The merged file loads as one program.
     KvNCData& merged = NewProgram(0);
-    EXPECT_EQ(merged.LoadFile(env, path, 0, -1, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(merged, env, path, 0, -1, 10, 0), 1);
     EXPECT_EQ(nctest::Point(merged.blocks[5]), "2 0 0");
 }
 

@@ -14,6 +14,7 @@
 #include "nc/KvErrorFile.h"
 #include "nc/KvFeedStage.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCOptimize.h"
 #include "nc/KvNCSimulation.h"
 #include "nc/KvNCWrite.h"
@@ -416,7 +417,7 @@ TEST_F(OptimizeTest, DeeperSlotRunsSlowerAndTheWrittenProgramCutsTheSame) {
     EXPECT_NEAR(deep.back(), 550, 30);
 
     KvNCData& again = NewProgram(0);
-    ASSERT_EQ(again.LoadFile(env, written, 0, -1, 10, 0), 1);
+    ASSERT_EQ(LoadProgram(again, env, written, 0, -1, 10, 0), 1);
     EXPECT_NE(nctest::Dump(again).find("70 30 8"), std::string::npos);
     KvZmap2 fresh;
     Stock(fresh);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCSplitter.h"
 #include "platform/FileIo.h"
 #include "tests/nc/NcTestSupport.h"
@@ -48,7 +49,7 @@ TEST_F(KvNCSplitterTest, ThreeToolsBecomeThreeSteps) {
 
     // Each part loads as a program of its own.
     KvNCData& second = NewProgram(1);
-    EXPECT_EQ(second.LoadFile(env, parts[1].fileName, 1, 0, 10, 0), 1);
+    EXPECT_EQ(LoadProgram(second, env, parts[1].fileName, 1, 0, 10, 0), 1);
     EXPECT_EQ(second.toolNo, 2);
     EXPECT_EQ(second.firstSlot, 0);
     EXPECT_EQ(Dump(second), "1: G1 10 0 0 /12\n");

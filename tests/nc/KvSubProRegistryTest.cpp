@@ -153,8 +153,7 @@ TEST(KvSubProRegistry, MappingTextShowsTheFirst999Calls) {
 
 TEST(KvNCState, MachineFilesReachTheRegistryTheyAreHanded) {
     vqtest::TestContext ctx;
-    KvNCState& state = InstallNCState(ctx.Context());
-    EXPECT_EQ(ctx.Context().Find<KvNCState>(), &state);
+    KvNCState state;
 
     KvMachineGeneral general;
     general.subproList = "9000-9999";

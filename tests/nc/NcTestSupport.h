@@ -15,6 +15,7 @@
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "platform/Encoding.h"
@@ -65,7 +66,7 @@ inline std::string Dump(const KvNCData& program) {
 inline void ExpectSameEnds(const KvNCRunEnv& env, const KvNCData& input, const std::string& written,
                            const std::vector<int>& skipped = {}) {
     KvNCData output(input.slot, env.settings->calcDefaults);
-    ASSERT_GE(output.LoadFile(env, written, input.slot, -1, 10, 0), 1) << written;
+    ASSERT_GE(LoadProgram(output, env, written, input.slot, -1, 10, 0), 1) << written;
     std::vector<std::string> ends;
     for (const KvNCBlock& b : output.UsedBlocks()) {
         if (b.valid) ends.push_back(Point(b));
@@ -91,13 +92,13 @@ protected:
         return path;
     }
 
-    // A program of the slot loaded from the lines; the result of LoadFile in loadResult.
+    // A program of the slot loaded from the lines; the result of LoadProgram in loadResult.
     KvNCData& Load(const std::vector<std::string>& lines, int slot = 0, double diameter = 10) {
         KvNCData& program = NewProgram(slot);
         program.limits = limits;
         const std::string path = WriteFile("p" + std::to_string(programs.size()) + ".nc", lines);
         state.ClearWorkOffset();
-        loadResult = program.LoadFile(env, path, slot, -1, diameter, toolComments);
+        loadResult = LoadProgram(program, env, path, slot, -1, diameter, toolComments);
         return program;
     }
     // An empty program of the slot with the settings' default calculation block.
@@ -113,14 +114,13 @@ protected:
     vqtest::TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
-    // Installed as the main object does, so that machine settings reach its registry.
-    KvNCState& state = InstallNCState(ctx.Context());
+    KvNCState state;
     KvNCRunEnv env{
         .state = state, .machine = &machine, .settings = &settings, .project = &ctx.project};
     vqtest::TempFolder folder;
     std::deque<std::unique_ptr<KvNCData>> programs;
     int loadResult = 0;
-    int toolComments = 0;  // passed to LoadFile
+    int toolComments = 0;  // passed to LoadProgram
     KvNCLimits limits;     // of every program Load makes
 };
 

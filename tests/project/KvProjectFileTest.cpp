@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/KvNCLoad.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"
@@ -34,7 +35,7 @@ protected:
         for (int i = 0; i < p.processCount; ++i) {
             KvNCData& program = p.Process(i);
             if (!program.FilePath().empty())
-                program.LoadFile(p.NCRunEnv(), program.FilePath(), i, -1, 0, 0);
+                LoadProgram(program, p.NCRunEnv(), program.FilePath(), i, -1, 0, 0);
         }
     }
 

@@ -161,22 +161,8 @@ protected:
     KvWorkDataGLTest() { display.AttachDrawing(glContext.MakeHandle(), &mesh, nullptr); }
     // The lists go while the GL calls that made them still exist.
     ~KvWorkDataGLTest() override { display.ClearAll(); }
-    int Count(const std::string& prefix) const {
-        return static_cast<int>(
-            std::count_if(gl.calls.begin(), gl.calls.end(),
-                          [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
-    }
-    // The vertices sent inside the primitives of the mode.
-    int VerticesIn(int mode) const {
-        int count = 0;
-        bool inside = false;
-        for (const std::string& call : gl.calls) {
-            if (call.rfind("Begin ", 0) == 0) inside = call == "Begin " + std::to_string(mode);
-            if (call == "End") inside = false;
-            count += inside && call.rfind("VertexF", 0) == 0;
-        }
-        return count;
-    }
+    int Count(const std::string& prefix) const { return gl.Count(prefix); }
+    int VerticesIn(int mode) const { return gl.VerticesIn(mode); }
     vqtest::RecordingGLCalls gl;
     KvGLContext glContext{gl};
     FakeMeshBuilder mesh;

@@ -54,7 +54,6 @@ class ProjectFixture {
 public:
     ProjectFixture() {
         ctx.Context().Provide<KvPanelSettings>(&settings);
-        ctx.Context().Provide<KvMachineSettings>(&machine);
         settings.machineFile = "mill.mcn";
         maps.work = &work;
         maps.product = &product;
@@ -75,7 +74,7 @@ public:
     TestContext ctx;
     KvParam settings{KvParam::DefaultsOnly{}};
     KvMachineSettings machine;
-    KvNCState& state = InstallNCState(ctx.Context());
+    KvNCState state;
     KvZmap2 work, product, reference, variant;
     KvWorkMaps maps;
     FakeProjectShell shell;

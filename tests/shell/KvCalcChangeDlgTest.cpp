@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "nc/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -30,7 +31,7 @@ protected:
     }
     void Load(int slot) {
         KvNCData& step = project->Process(slot);
-        EXPECT_GE(step.LoadFile(project->NCRunEnv(), program, slot, -1, 10, 0), 1);
+        EXPECT_GE(LoadProgram(step, project->NCRunEnv(), program, slot, -1, 10, 0), 1);
         step.flags.active = 0;
         project->processCount = std::max(project->processCount, slot + 1);
     }

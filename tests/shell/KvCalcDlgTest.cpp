@@ -15,6 +15,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/KvCalcRun.h"
 #include "nc/KvErrorFile.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCOutput.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
@@ -22,6 +23,7 @@
 #include "shell/KvCalcDlg.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/CalcTestTools.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tooling/KvHolder.h"
 #include "tooling/KvHolderLibrary.h"
@@ -183,7 +185,7 @@ protected:
     }
     KvNCData& LoadStep(int step, const std::string& path, const std::string& tool) {
         KvNCData& program = project->Process(step);
-        EXPECT_GE(program.LoadFile(project->NCRunEnv(), path, step, -1, 10, 0), 1) << path;
+        EXPECT_GE(LoadProgram(program, project->NCRunEnv(), path, step, -1, 10, 0), 1) << path;
         program.toolName = tool;
         program.startPoint = QuantizePoint({0, 0, 50});
         project->processCount = std::max(project->processCount, step + 1);
@@ -638,6 +640,19 @@ TEST_F(KvCalcDlgTest, ColourClearMakesEveryCellStockAndSavesOnlyWhenAsked) {
     project->workPath.clear();
     ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk);
     ui->Click(D::kClearColor);
+}
+
+// A model shown in the work's place is the file the colour clear would write the map over.
+TEST_F(KvCalcDlgTest, ColourClearLeavesAModelShownInTheWorksPlace) {
+    Open();
+    const std::string model = folder.File("model.stl");
+    ASSERT_TRUE(vqtest::WriteAsciiStlBox(model, {0, 0, 0}, {10, 10, 10}));
+    ASSERT_EQ(project->WorkDisplay().LoadStl(model), KvWorkData::kShown);
+    const std::string before = *vq::ReadWholeFile(model);
+    ctx.Messages().Expect("表示中のワークは Z マップではありません。", vq::IdOk);
+    ui->Click(D::kClearColor);
+    EXPECT_TRUE(shellFake.calls.empty());
+    EXPECT_EQ(*vq::ReadWholeFile(model), before);
 }
 
 TEST_F(KvCalcDlgTest, DisplayResetOpensTheWorkAsStoredOnlyWhenAsked) {

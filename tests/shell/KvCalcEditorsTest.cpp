@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
+#include "nc/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -25,7 +26,7 @@ protected:
             path, *vq::Utf8ToCp932("G90 G00 X0 Y0 Z20.\r\nG01 Z0 F500\r\nX10.\r\n")));
         for (int slot : {0, 1}) {
             KvNCData& step = project->Process(slot);
-            EXPECT_GE(step.LoadFile(project->NCRunEnv(), path, slot, -1, 10, 0), 1);
+            EXPECT_GE(LoadProgram(step, project->NCRunEnv(), path, slot, -1, 10, 0), 1);
             step.flags.active = 0;
         }
         project->processCount = 2;

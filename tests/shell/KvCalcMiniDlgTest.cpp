@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -28,7 +29,7 @@ protected:
     }
     KvNCData& Load(int slot) {
         KvNCData& step = project->Process(slot);
-        EXPECT_GE(step.LoadFile(project->NCRunEnv(), program, slot, -1, 10, 0), 1);
+        EXPECT_GE(LoadProgram(step, project->NCRunEnv(), program, slot, -1, 10, 0), 1);
         step.toolName = "D10";
         step.flags.active = 0;
         step.calc.optFeedMaxp = 120;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/KvNCLoad.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "shell/KvCalcParamEdits.h"
@@ -166,7 +167,7 @@ protected:
     }
     KvNCData& Load(int slot) {
         KvNCData& step = project->Process(slot);
-        EXPECT_GE(step.LoadFile(project->NCRunEnv(), program, slot, -1, 10, 0), 1);
+        EXPECT_GE(LoadProgram(step, project->NCRunEnv(), program, slot, -1, 10, 0), 1);
         step.flags.active = 0;
         project->processCount = std::max(project->processCount, slot + 1);
         return step;

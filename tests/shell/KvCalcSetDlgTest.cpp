@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -36,7 +37,7 @@ protected:
         EXPECT_TRUE(vq::WriteFileAtomically(
             path, *vq::Utf8ToCp932("G90 G00 X0 Y0 Z20.\r\nG01 Z0 F1000\r\nX10.\r\n")));
         KvNCData& s = project->Process(2);
-        EXPECT_GE(s.LoadFile(project->NCRunEnv(), path, 2, -1, 10, 0), 1);
+        EXPECT_GE(LoadProgram(s, project->NCRunEnv(), path, 2, -1, 10, 0), 1);
         s.toolName = "D10";
         s.baseFeed = 1000;
         s.flags.active = 0;

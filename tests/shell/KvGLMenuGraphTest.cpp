@@ -187,9 +187,10 @@ TEST_F(KvGLMenuGraphTest, TheRunFillsEmptiesAndSavesTheErrorList) {
     KvNCErrorDlg* panel = menu->ErrorPanel();
     ASSERT_NE(panel, nullptr);
     SaveProjectWithReport();
-    // The run's report hands its errors to the list in the context, and the calculation panel's
-    // runs empty and save the list through the shell services it was made with.
-    KvNCErrorList* list = f.ctx.Context().Find<KvNCErrorList>();
+    // The run's report hands its errors to the list the manager attached to the project, and the
+    // calculation panel's runs empty and save the list through the shell services it was made
+    // with.
+    KvNCErrorList* list = f.Main().Project().ErrorList();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(menu->CalcPanel(), nullptr);
     KvCalcRunShellServices* shell = &menu->CalcPanel()->RunServices();

@@ -11,6 +11,7 @@
 
 #include "foundation/KvHintBtn.h"
 #include "geometry/KvZmap2.h"
+#include "nc/KvNCLoad.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "shell/KvDisplayState.h"
@@ -101,8 +102,8 @@ TEST_F(KvGLMenuOnOffTest, OneProcessModeLeavesOnlyTheClickedProcessDrawnOnEveryT
     LoadPrograms({"a.nc", "b.nc", "c.nc"});
     // A process of the third tab, loaded there directly.
     KvNCData& far = Program(249);
-    ASSERT_GE(far.LoadFile(f.Main().Project().NCRunEnv(), f.folder.File("a.nc"), 249, -1, 10, 0),
-              1);
+    ASSERT_GE(
+        LoadProgram(far, f.Main().Project().NCRunEnv(), f.folder.File("a.nc"), 249, -1, 10, 0), 1);
     ASSERT_TRUE(far.IsValid());
     far.SetVisible(1);
 

@@ -233,4 +233,29 @@ TEST_F(KvZMapSTLDlgTest, CadModelsFromTheDispatchGoThroughTheConverter) {
     EXPECT_EQ(ui.Text(D::kModelFile), f.folder.File("jig.stl"));
 }
 
+// Without a project file an STL from the dispatch is only shown, as the work shape; once the
+// project has a file the model goes to the panel to become one of its maps.
+TEST_F(KvZMapSTLDlgTest, AnStlIsShownWithoutAProjectFileAndOfferedForConversionWithOne) {
+    const std::string shown = f.folder.File("shown.stl");
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(shown, {0, 0, 0}, {40, 30, 20}));
+    EXPECT_EQ(f.Main().OpenFile(shown, false, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenDone);
+    EXPECT_EQ(Project().WorkDisplay().kind, KvWorkData::kMesh);
+    EXPECT_EQ(Project().WorkDisplay().FilePath(), shown);
+    EXPECT_EQ(Project().WorkDisplay().BoxMax()[0], 40);
+    EXPECT_NE(menu->Active(), &Panel());
+    EXPECT_FALSE(f.Main().WorkMap().HasGrid());
+
+    const std::string program = f.Write("one.nc", {"G00X0Y0Z10", "G01Z-1F100", "M30"});
+    ASSERT_EQ(f.Main().LoadNCFile(program, false, true, false, 0), 1);
+    ASSERT_EQ(Project().WriteFile(f.folder.File("job.prj")), 1);
+    const std::string model = f.folder.File("model.stl");
+    ASSERT_TRUE(vqtest::WriteAsciiStlBox(model, {0, 0, 0}, {10, 10, 10}));
+    EXPECT_EQ(f.Main().OpenFile(model, false, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenNotDone);
+    ASSERT_EQ(menu->Active(), &Panel());
+    EXPECT_EQ(vq::DialogDriver(Panel()).Text(D::kModelFile), model);
+    EXPECT_EQ(Project().WorkDisplay().FilePath(), shown);
+}
+
 }  // namespace

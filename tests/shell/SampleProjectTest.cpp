@@ -8,6 +8,7 @@
 #include <string>
 
 #include "geometry/KvZmap2.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCState.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tooling/KvHolderLibrary.h"
@@ -82,7 +83,8 @@ TEST_P(SampleProject, ReadsWithItsMachineToolsHoldersAndPrograms) {
         EXPECT_TRUE(holders.FindHolder(tool.holder, holder)) << tool.holder;
         EXPECT_GT(holder.height, 50.0);
 
-        ASSERT_GT(program.LoadFile(project.NCRunEnv(), program.FilePath(), i, -1, tool.diam, 0), 0);
+        ASSERT_GT(LoadProgram(program, project.NCRunEnv(), program.FilePath(), i, -1, tool.diam, 0),
+                  0);
         EXPECT_EQ(program.programNo, step.programNo);
         EXPECT_GT(program.blockCount, 3);
     }

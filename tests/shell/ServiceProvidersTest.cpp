@@ -1,29 +1,20 @@
-// Every service that the lower layers declare and look up has a provider in the real program:
-// the main object provides what every run needs (a batch run has nothing else), and the dialog
-// manager what the panels reach. The GUI host provides the window's own services (window,
-// clipboard, pictures, timers), which only exist with a display; the GUI tests run them
-// (WindowServiceProvidersTest).
+// What the real program keeps in its application context, and nothing else: the main object
+// provides the catalogue and the panels' settings (a batch run has nothing else), the dialog
+// manager adds nothing, and every other service is handed to its user when that is made. The
+// GUI host provides the window's own services (window, clipboard, pictures, choosers), which only
+// exist with a display; the GUI tests check them (WindowServiceProvidersTest).
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "foundation/KvBusyGate.h"
-#include "foundation/KvMachineSettings.h"
 #include "foundation/KvMsgSource.h"
 #include "foundation/KvPanelSettings.h"
-#include "nc/KvCalcRunServices.h"
-#include "nc/KvErrorFile.h"
-#include "nc/KvNCProjectServices.h"
-#include "nc/KvNCState.h"
-#include "nc/KvSubProDlg.h"
 #include "platform/AppContext.h"
 #include "platform/TextCatalog.h"
-#include "project/KvStlConversion.h"
 #include "shell/KvGLMenu.h"
 #include "shell/VarnquilGL.h"
 #include "tests/support/TempFolder.h"
-#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -37,22 +28,11 @@ bool Provided(const vq::AppContext& context) {
     return context.Find<Interface>() != nullptr;
 }
 
-// Reached by every run, a batch run included.
+// Looked up by the panels and by every message: the whole of what the main object provides.
 const Service kMainServices[] = {
     {"KvMsgSource", &Provided<KvMsgSource>},
     {"vq::TextCatalog", &Provided<vq::TextCatalog>},
-    {"KvBusyGate", &Provided<KvBusyGate>},
     {"KvPanelSettings", &Provided<KvPanelSettings>},
-    {"KvMachineSettings", &Provided<KvMachineSettings>},
-    {"KvNCState", &Provided<KvNCState>},
-    {"KvNCProjectServices", &Provided<KvNCProjectServices>},
-    {"KvCalcRunMessages", &Provided<KvCalcRunMessages>},
-    {"KvToolLibrary", &Provided<KvToolLibrary>},
-};
-
-// Reached by the panels of the window.
-const Service kPanelServices[] = {
-    {"KvNCErrorList", &Provided<KvNCErrorList>},
 };
 
 // The program's own context, as its main function makes it: the services in it are the ones the
@@ -66,7 +46,13 @@ protected:
         env.programFolder = folder_.Path();
         return env;
     }
-    bool IsProvided(const Service& service) const { return service.provided(context_); }
+    void ExpectOnlyTheMainServices() const {
+        for (const Service& service : kMainServices) {
+            EXPECT_TRUE(service.provided(context_)) << service.name;
+        }
+        EXPECT_EQ(context_.ProvidedCount(), std::size(kMainServices))
+            << "a service is provided that nothing looks up";
+    }
 
     vqtest::TempFolder folder_;
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
@@ -74,19 +60,23 @@ protected:
     vq::ScopedContext installed_{context_};
 };
 
-TEST_F(ServiceProviders, TheMainObjectProvidesWhatEveryRunReaches) {
+TEST_F(ServiceProviders, TheMainObjectProvidesOnlyWhatIsLookedUp) {
     VarnquilGL main(context_, Env(), true);
-    for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
+    ExpectOnlyTheMainServices();
 }
 
-TEST_F(ServiceProviders, TheDialogManagerProvidesWhatThePanelsReach) {
-    VarnquilGL main(context_, Env(), false);
-    auto menu = std::make_unique<KvGLMenu>(main, main.Settings(), KvGLMenuEnv{});
-    for (const Service& service : kMainServices) EXPECT_TRUE(IsProvided(service)) << service.name;
-    for (const Service& service : kPanelServices) EXPECT_TRUE(IsProvided(service)) << service.name;
-    // Each goes with the manager: nothing reaches a panel that is gone.
-    menu.reset();
-    for (const Service& service : kPanelServices) EXPECT_FALSE(IsProvided(service)) << service.name;
+TEST_F(ServiceProviders, TheDialogManagerHandsItsServicesToThePanelsAndProvidesNone) {
+    {
+        VarnquilGL main(context_, Env(), false);
+        auto menu = std::make_unique<KvGLMenu>(main, main.Settings(), KvGLMenuEnv{});
+        ExpectOnlyTheMainServices();
+        // The error list reaches the reports through the project, and goes with the manager.
+        EXPECT_NE(main.Project().ErrorList(), nullptr);
+        menu.reset();
+        EXPECT_EQ(main.Project().ErrorList(), nullptr);
+        ExpectOnlyTheMainServices();
+    }
+    EXPECT_EQ(context_.ProvidedCount(), 0u) << "the main object took back what it provided";
 }
 
 }  // namespace

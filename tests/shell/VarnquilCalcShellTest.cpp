@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KvBusyGate.h"
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
 #include "shell/VarnquilCalcShell.h"
@@ -108,17 +107,6 @@ TEST(VarnquilCalcShell, StartsTheProjectsCalculationWithThePanelsParts) {
     const KvCalcRunResult result = shell.StartRun(panel.Parts());
     EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
     EXPECT_EQ(panel.reads, 1);
-}
-
-TEST(VarnquilCalcShell, TheMainObjectsBusyGateIsTheContexts) {
-    ShellFixture f;
-    VarnquilGL& main = f.Main();
-    EXPECT_EQ(f.ctx.Context().Find<KvBusyGate>(), &main.BusyGate());
-    {
-        KvBusyGate::Hold hold(main.BusyGate());
-        EXPECT_TRUE(f.ctx.Context().Get<KvBusyGate>().IsBusy());
-    }
-    EXPECT_FALSE(main.BusyGate().IsBusy());
 }
 
 }  // namespace

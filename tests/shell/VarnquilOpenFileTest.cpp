@@ -24,20 +24,24 @@ const std::vector<std::string> kThreeTools = {"T1M06", "G00X0Y0Z10", "G01Z-1F100
                                               "T3M06", "G00X0Y0Z10", "G01Z-1F100", "G01X30", "M30"};
 
 // What the dispatch does with a file of each kind. Handlers that other parts of the shell
-// register (sheet and schedule imports, model conversion, shape loaders) are not registered
-// here, so their files cannot be shown.
+// register (sheet and schedule imports, model conversion) are not registered here, so their
+// files cannot be shown. The work display's own kinds read the file, which holds an NC program
+// here: the display says it cannot read it.
 struct DispatchCase {
     const char* name;
     int result;
     bool loadsProgram;
+    bool unreadableWork;
 };
 
 const DispatchCase kDispatch[] = {
-    {"part.nc", 1, true},      {"PART", 1, true},         {"part.tap", 1, true},
-    {"sheet.csv", -2, false},  {"sched.schd", -2, false}, {"model.stl", -2, false},
-    {"model.igs", -2, false},  {"model.IGES", -2, false}, {"grid.txt", -2, false},
-    {"relief.bmp", -2, false}, {"shape.pol", -2, false},  {"plot.hpg", 1, true},
-    {"cycle.CSD", 1, true},
+    {"part.nc", 1, true, false},      {"PART", 1, true, false},
+    {"part.tap", 1, true, false},     {"sheet.csv", -2, false, false},
+    {"sched.schd", -2, false, false}, {"model.stl", 0, false, true},
+    {"model.igs", -2, false, false},  {"model.IGES", -2, false, false},
+    {"grid.txt", 0, false, true},     {"relief.bmp", 0, false, true},
+    {"shape.pol", 0, false, true},    {"plot.hpg", 1, true, false},
+    {"cycle.CSD", 1, true, false},
 };
 
 TEST(VarnquilOpenFile, DispatchesByExtension) {
@@ -45,9 +49,12 @@ TEST(VarnquilOpenFile, DispatchesByExtension) {
         SCOPED_TRACE(c.name);
         ShellFixture f;
         const std::string path = f.Write(c.name, kOneProgram);
+        if (c.unreadableWork)
+            f.ctx.Messages().Expect("ワークが読み込めません。\n" + path, vq::IdOk);
         EXPECT_EQ(f.Main().OpenFile(path, true, VarnquilGL::kReportCheck, false), c.result);
         EXPECT_EQ(f.Main().Project().Process(0).IsValid() || f.Main().Project().processCount > 0,
                   c.loadsProgram);
+        EXPECT_TRUE(f.ctx.Messages().AllAnswered());
     }
 }
 

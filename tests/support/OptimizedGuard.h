@@ -28,6 +28,7 @@
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/KvNCData.h"
+#include "nc/KvNCLoad.h"
 #include "nc/KvNCRunEnv.h"
 #include "nc/KvNCState.h"
 #include "nc/KvNCTokenizer.h"
@@ -127,7 +128,7 @@ private:
         KvNCData program(0, settings.calcDefaults);
         program.SetStartCoord(QuantizePoint({start[0], start[1], start[2]}), false);
         Program out;
-        out.loaded = program.LoadFile(env, path, 0, -1, tool.diameter, 0) >= 1;
+        out.loaded = LoadProgram(program, env, path, 0, -1, tool.diameter, 0) >= 1;
         for (const KvNCBlock& block : program.UsedBlocks()) {
             if (block.valid) out.ends.push_back({block.x.mm(), block.y.mm(), block.z.mm()});
             KvNCWords words;

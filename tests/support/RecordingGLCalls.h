@@ -54,6 +54,24 @@ public:
         Log(text);
     }
 
+    // The calls that begin with the prefix.
+    int Count(const std::string& prefix) const {
+        int count = 0;
+        for (const std::string& call : calls) count += call.rfind(prefix, 0) == 0;
+        return count;
+    }
+    // The vertices (either kind) sent inside the primitives of the mode.
+    int VerticesIn(int mode) const {
+        int count = 0;
+        bool inside = false;
+        for (const std::string& call : calls) {
+            if (call.rfind("Begin ", 0) == 0) inside = call == "Begin " + std::to_string(mode);
+            if (call == "End") inside = false;
+            count += inside && call.rfind("Vertex", 0) == 0;
+        }
+        return count;
+    }
+
 private:
     void Log(std::string line) { calls.push_back(std::move(line)); }
     static std::string Xyz(double x, double y, double z) {

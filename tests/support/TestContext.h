@@ -25,9 +25,6 @@ public:
         context_.Provide<vq::WindowHost>(&dialogs_);
         context_.Provide<vq::ChooserService>(&choosers_);
         context_.programVersion = {1, 2, 3, 4};
-        context_.Provide<KvNCProjectServices>(&project);
-        context_.Provide<KvCalcRunMessages>(&project);
-        context_.Provide<KvNCErrorList>(&shell);
     }
 
     vq::AppContext& Context() { return context_; }
