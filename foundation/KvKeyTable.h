@@ -67,22 +67,22 @@ bool ReadKeyValue(Owner& owner, const KvKeyRow<Owner>& row, std::string_view val
     return std::visit([&](auto member) { return ReadKeyText(value, owner.*member); }, row.member);
 }
 
-// "KEY = value" (or "KEY,value" on a CSV writer); 1 when written.
+// "KEY = value" (or "KEY,value" on a CSV writer) through the file's own writer of the kind; 1
+// when written.
+inline int WriteKeyText(KvTextFile& out, std::string_view key, int value) {
+    return out.WriteInt(key, value);
+}
+inline int WriteKeyText(KvTextFile& out, std::string_view key, double value) {
+    return out.WriteDouble(key, value);
+}
+inline int WriteKeyText(KvTextFile& out, std::string_view key, const std::string& value) {
+    return out.WriteString(key, value);
+}
+
 template <class Owner>
 int WriteKeyValue(const Owner& owner, const KvKeyRow<Owner>& row, KvTextFile& out) {
-    return std::visit(
-        [&](auto member) {
-            const auto& m = owner.*member;
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, int>) {
-                return out.WriteInt(row.key, m);
-            } else if constexpr (std::is_same_v<T, double>) {
-                return out.WriteDouble(row.key, m);
-            } else {
-                return out.WriteString(row.key, m);
-            }
-        },
-        row.member);
+    return std::visit([&](auto member) { return WriteKeyText(out, row.key, owner.*member); },
+                      row.member);
 }
 
 // The row whose key the line begins with ("KEY = "), its value in `value`; null when none.
@@ -127,11 +127,19 @@ void ReadKeyBlock(KvTextReader& in, Owner& owner, std::span<const Row, N> rows,
     }
 }
 
+// One line per row, outside any segment; 1 when every line was written.
+template <class Owner, class Row, std::size_t N>
+int WriteKeyRows(KvTextFile& out, const Owner& owner, std::span<const Row, N> rows) {
+    int ok = 1;
+    for (const Row& row : rows) ok = WriteKeyValue(owner, row, out) && ok;
+    return ok;
+}
+
 // The segment line, one line per row, "SEGMENT END"; 1 when every line was written.
 template <class Owner, class Row, std::size_t N>
 int WriteKeyBlock(KvTextFile& out, const Owner& owner, std::span<const Row, N> rows,
                   std::string_view segmentLine) {
     int ok = out.WriteText(std::string(segmentLine) + "\n");
-    for (const Row& row : rows) ok = WriteKeyValue(owner, row, out) && ok;
+    ok = WriteKeyRows(out, owner, rows) && ok;
     return out.WriteText("SEGMENT END\n") && ok;
 }

@@ -16,6 +16,7 @@ constexpr unsigned kFolder = kParamFolder;
 constexpr unsigned kNotRead = kParamNotRead;
 constexpr unsigned kNotWritten = kParamNotWritten;
 constexpr unsigned kSheet = kParamSheetKey;
+constexpr unsigned kProgram = kParamProgram;
 
 // clang-format off
 constexpr KvParamKey kKeys[] = {
@@ -23,7 +24,7 @@ constexpr KvParamKey kKeys[] = {
     {"ZMP-FOLDER",         &P::zmpFolder,       0,          ".",                                  kFolder},
     {"TOOL-FOLDER",        &P::toolFolder,      0,          ".",                                  kFolder},
     {"BKUP-FOLDER",        &P::bkupFolder,      0,          ".",                                  kFolder},
-    {"TEXT-PROG",          &P::textProg,        0,          ""},
+    {"TEXT-PROG",          &P::textProg,        0,          "",                                   kProgram},
     {"MACHINE-FILE",       &P::machineFile,     0,          "default.mcn"},
     {"DIV-POLYGON",        &P::divPolygon,      500},
     {"HTML-ERROR",         &P::htmlError,       1},
@@ -69,8 +70,8 @@ constexpr KvParamKey kKeys[] = {
     {"OVER-LOAD",          &P::overLoad,        0},
     {"TOOL-CAL-TOL",       &P::toolCalTol,      0.1},
     {"TOOL-VIEW-TOL",      &P::toolViewTol,     0.02},
-    {"TRANS-USE",          &P::transUse,        0},
-    {"TRANS-EXE",          &P::transExe,        0,          ""},
+    {"TRANS-USE",          &P::transUse,        0,          "",                                   kProgram},
+    {"TRANS-EXE",          &P::transExe,        0,          "",                                   kProgram},
     {"TRANS-SRF",          &P::transSrf,        1.5},
     {"TRANS-CRV",          &P::transCrv,        0.6},
     {"WORK-CK-EDGE",       &P::workCkEdge,      0},
@@ -214,7 +215,7 @@ std::string KvParam::DefaultPath() {
     return vq::AppendPath(GetSystemFolder(), std::string(GetProductName()) + ".ini");
 }
 
-int KvParam::LoadFile(const std::string& file, bool takeFolders) {
+int KvParam::LoadFile(const std::string& file, bool takeFolders, bool takePrograms) {
     TraceReadLine("System(KvParam::LoadFile),", file);
     return ReadGuarded(file, [&] {
         KvTextReader in;
@@ -224,7 +225,7 @@ int KvParam::LoadFile(const std::string& file, bool takeFolders) {
         while (in.Next(line)) {
             TraceReadLine("Param,", line);
             if (ReadBlock(in, line)) continue;
-            if (ReadPlainKey(line, takeFolders, recentRead)) continue;
+            if (ReadPlainKey(line, takeFolders, takePrograms, recentRead)) continue;
             ReadCsvKey(line);
         }
         ResolveFolders();
@@ -243,7 +244,8 @@ bool KvParam::ReadBlock(KvTextReader& in, std::string_view line) {
     return false;
 }
 
-bool KvParam::ReadPlainKey(std::string_view line, bool takeFolders, int& recentRead) {
+bool KvParam::ReadPlainKey(std::string_view line, bool takeFolders, bool takePrograms,
+                           int& recentRead) {
     if (auto value = MatchKey(line, kRecentKey)) {
         if (takeFolders && recentRead < kRecentCount) recentProjects[recentRead++] = *value;
         return true;
@@ -260,6 +262,7 @@ bool KvParam::ReadPlainKey(std::string_view line, bool takeFolders, int& recentR
     const KvParamKey* row = FindKeyRow(Keys(), line, value);
     if (!row || row->Has(kParamSheetKey)) return false;
     if (row->Has(kParamNotRead) || (row->Has(kParamFolder) && !takeFolders)) return true;
+    if (row->Has(kParamProgram) && !takePrograms) return true;
     ReadKeyValue(*this, *row, value);
     // The step count bounds the project's program slots: a file never widens it past them.
     if (row->member == KvParamKey::Member(&P::maxProc)) SetMaxProc(maxProc);
@@ -328,6 +331,6 @@ int KvParam::LoadIn2File(const std::string& sheetPath, int mode) {
         toolFolder = vq::AppendPath(dataFolder, prefix);
         file = vq::AppendPath(toolFolder, fileName);
     }
-    LoadFile(file, true);
+    LoadFile(file, true, false);
     return 1;
 }

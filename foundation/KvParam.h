@@ -55,6 +55,8 @@ enum KvParamKeyFlag : unsigned {
     kParamNotWritten = 4,
     // A key of the instruction-sheet import, read by ReadCsvKey.
     kParamSheetKey = 8,
+    // A program the suite starts: never taken from an instruction sheet's override file.
+    kParamProgram = 16,
 };
 
 class KvParam : public KvPanelSettings {
@@ -95,8 +97,9 @@ public:
 
     // Reads a settings file over the values in memory. Folders (ZMP-FOLDER, TOOL-FOLDER,
     // BKUP-FOLDER) and the recent projects are taken only with takeFolders. 0 when the file
-    // cannot be opened (nothing changes), else 1.
-    int LoadFile(const std::string& file, bool takeFolders);
+    // cannot be opened (nothing changes), else 1. Without takePrograms the keys of programs
+    // the suite starts (TEXT-PROG, TRANS-USE, TRANS-EXE) are passed over.
+    int LoadFile(const std::string& file, bool takeFolders, bool takePrograms = true);
     // Takes one trimmed line when it is one of the instruction-sheet import's keys (CSV-PRJ-FOLDER
     // to CSV-HOMEZ-POS); 1 when it was.
     int ReadCsvKey(std::string_view line);
@@ -113,7 +116,8 @@ public:
     // data folder by the part before it (ABC-123.csv: ABC): its Varnquil.in2 is read and
     // TOOL-FOLDER becomes that subfolder, whether the file exists or not. Otherwise, and for a
     // part that would leave the data folder (".", ".."), Varnquil.in2 of the data folder is read.
-    // A missing file changes nothing else. Returns 1.
+    // A missing file changes nothing else, and the file never names the programs the suite
+    // starts: it comes with the sheets. Returns 1.
     int LoadIn2File(const std::string& sheetPath, int mode);
 
     // Reads the column keys from a reader positioned after "SEGMENT COLUMN" up to "SEGMENT END";
@@ -302,7 +306,7 @@ private:
     // One line outside the blocks: a block opened by it (read whole), a plain key or an older
     // key. False when it was none of them.
     bool ReadBlock(KvTextReader& in, std::string_view line);
-    bool ReadPlainKey(std::string_view line, bool takeFolders, int& recentRead);
+    bool ReadPlainKey(std::string_view line, bool takeFolders, bool takePrograms, int& recentRead);
     // "." in ZMP-FOLDER and TOOL-FOLDER becomes the data folder, created when missing.
     void ResolveFolders();
 };

@@ -18,6 +18,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,6 +114,13 @@ struct KvDisplayRange {
     double xUpper = 0, xLower = 0, yUpper = 0, yLower = 0;
 };
 
+// The names an instruction-sheet import starts from and gives back (KvProject::ImportSheet).
+struct KvSheetNames {
+    std::string project;   // in: the sheet's base name; out: the name the sheet gives
+    std::string work;      // the shape name, the same way
+    std::string material;  // out: the material of the sheet variant that names one, else empty
+};
+
 class KvProject : public KvToolProjectServices,
                   public KvNCProjectServices,
                   public KvCalcRunMessages,
@@ -121,6 +130,9 @@ public:
     static constexpr int kOptimizedBase = 300;
     // The project file's name of a process is its index + 1, so PROCESS lies in 1..300.
     static constexpr int kFirstProcessNumber = 1;
+    // Said when a process number lies outside them.
+    static constexpr const char* kProcessRangeText =
+        "工程番号 %d は使用できません。工程は 1 から 300 までです。";
 
     explicit KvProject(KvProjectEnv env);
     ~KvProject() override;
@@ -206,6 +218,39 @@ public:
     // anew) and rebuilds its display from its start position: after the tool changer's radius
     // offsets changed under a program with cutter compensation.
     void ReinterpretProcess(int i, double diameter);
+
+    // Work scripts (KvWorkScriptWriter.cpp): small files that stand as processes and change
+    // the work instead of cutting it. The kinds: kTurnScript turns the work over (values: the
+    // stock sizes X, Y, Z; the target is a folder) and shows the turned work; kCheckScript
+    // checks it against the product's side A or, with a first value of 1, B (target: a
+    // folder); kWorkChangeScript loads the stored work of that name, or for "STOCKs" adds the
+    // numbered works of the values up to the first negative one, 20 at most (target: a name
+    // in the project's folder). The process (its index) gets the script's path. 0 for an
+    // unknown kind; 0 after a message for a process outside the 300, a name that is no plain
+    // file name or a file that cannot be written. Then the process keeps its path.
+    static constexpr int kTurnScript = 0;
+    static constexpr int kCheckScript = 1;
+    static constexpr int kWorkChangeScript = 2;
+    int WriteWorkScript(int type, std::span<const double> values, const std::string& target,
+                        int process);
+
+    // Instruction sheets (KvProjectSheet.cpp). Builds a project from the sheet CSV of the
+    // variant (the settings' CSV-TYPE): one process per step with its NC file, tool name,
+    // angles and start position, and the header's names, home position, NC folder, stock and
+    // material. The sheet is read into a fresh project that replaces this one only when the
+    // whole sheet was taken: 1 then (perhaps with no process); 0, with this project as it was,
+    // when the sheet cannot be read, its settings name no NC column, the user cancels, a
+    // step's number lies beyond the 300 processes or a cell names a path outside the sheet's
+    // folder (the reason shown). productFolder is where the product Z-maps go.
+    int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
+                    KvSheetNames& names);
+    // The sub-folders of the folder in directory order ("." and ".." left out), at most
+    // maximum of them among its first 1000 entries, each cut to 63 bytes.
+    static std::vector<std::string> ListSubfolders(const std::string& folder, int maximum);
+    // The first file among the folder's first 1000 entries whose name ends in ".MIN" or
+    // ".min", its last 7 characters cut off; nullopt when there is none or its name is shorter
+    // than 8 characters.
+    static std::optional<std::string> FindNCInFolder(const std::string& folder);
 
     // Start positions.
     // The start point of process i, quantised to the NC resolution: the common start, or with

@@ -53,63 +53,95 @@ namespace {
 
 constexpr char kTitle[] = "Project File";
 
-// The project's fields by key, and the two display objects' file names, which are not members.
+// The project's fields by key, the two display objects' file names, which are not members, and
+// the project file, which the paths of the project's own files are stored relative to.
 struct ProjectFields {
     KvProject& project;
-    std::string workShape;     // ZMP-FILE1
-    std::string productShape;  // ZMP-FILE2
+    std::string& workShape;     // ZMP-FILE1
+    std::string& productShape;  // ZMP-FILE2
+    std::string projectFile;
 };
 
 using FieldRef = std::variant<std::string*, int*, double*>;
 
+// A row's mark: the text is a path stored relative to the project file.
+constexpr unsigned kRelativePath = 1;
+
 struct ProjectKey {
     const char* key;
-    bool path;  // stored relative to the project file
-    FieldRef (*field)(ProjectFields&);
+    FieldRef (*field)(const ProjectFields&);
+    unsigned flags = 0;
+
+    bool Has(unsigned flag) const { return (flags & flag) != 0; }
 };
+
+bool ReadKeyValue(const ProjectFields& fields, const ProjectKey& row, std::string_view value) {
+    const FieldRef field = row.field(fields);
+    if (auto* const* text = std::get_if<std::string*>(&field); text && row.Has(kRelativePath)) {
+        **text = ResolveRelativePath(fields.projectFile, std::string(value));
+        return true;
+    }
+    return std::visit([&](auto* member) { return ReadKeyText(value, *member); }, field);
+}
+
+int WriteKeyValue(const ProjectFields& fields, const ProjectKey& row, KvTextFile& out) {
+    const FieldRef field = row.field(fields);
+    if (auto* const* text = std::get_if<std::string*>(&field); text && row.Has(kRelativePath)) {
+        return out.WriteString(row.key, MakeRelativePath(fields.projectFile, **text));
+    }
+    return std::visit([&](auto* member) { return WriteKeyText(out, row.key, *member); }, field);
+}
 
 // Top-level keys before the blocks, in the order in which they are written.
 constexpr ProjectKey kHeadKeys[] = {
-    {"MACHINE-FILE", false, [](ProjectFields& f) -> FieldRef { return &f.project.machineFile; }},
-    {"ZMP-FILE", true, [](ProjectFields& f) -> FieldRef { return &f.project.workPath; }},
-    {"ZMP-FILE1", true, [](ProjectFields& f) -> FieldRef { return &f.workShape; }},
-    {"ZMP-FILE2", true, [](ProjectFields& f) -> FieldRef { return &f.productShape; }},
-    {"TOOL-FOLDER", false, [](ProjectFields& f) -> FieldRef { return &f.project.toolFolderFlag; }},
-    {"MATERIAL", false, [](ProjectFields& f) -> FieldRef { return &f.project.material; }},
-    {"ALTER-PROC", false, [](ProjectFields& f) -> FieldRef { return &f.project.alterProcess; }},
-    {"ALTER-VIEW", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.view; }},
-    {"ALTER-SIDE", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.side; }},
-    {"ALTER-LAST", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.last; }},
-    {"ALTER-COLOR", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.color; }},
-    {"ALTER-ZMP", true, [](ProjectFields& f) -> FieldRef { return &f.project.alter.zmpFile; }},
-    {"ALTER-TOL", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.tol; }},
-    {"BURR-ERASE", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.burrErase; }},
-    {"BURR-COLOR", false, [](ProjectFields& f) -> FieldRef { return &f.project.alter.burrColor; }},
+    {"MACHINE-FILE", [](const ProjectFields& f) -> FieldRef { return &f.project.machineFile; }},
+    {"ZMP-FILE", [](const ProjectFields& f) -> FieldRef { return &f.project.workPath; },
+     kRelativePath},
+    {"ZMP-FILE1", [](const ProjectFields& f) -> FieldRef { return &f.workShape; }, kRelativePath},
+    {"ZMP-FILE2", [](const ProjectFields& f) -> FieldRef { return &f.productShape; },
+     kRelativePath},
+    {"TOOL-FOLDER", [](const ProjectFields& f) -> FieldRef { return &f.project.toolFolderFlag; }},
+    {"MATERIAL", [](const ProjectFields& f) -> FieldRef { return &f.project.material; }},
+    {"ALTER-PROC", [](const ProjectFields& f) -> FieldRef { return &f.project.alterProcess; }},
+    {"ALTER-VIEW", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.view; }},
+    {"ALTER-SIDE", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.side; }},
+    {"ALTER-LAST", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.last; }},
+    {"ALTER-COLOR", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.color; }},
+    {"ALTER-ZMP", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.zmpFile; },
+     kRelativePath},
+    {"ALTER-TOL", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.tol; }},
+    {"BURR-ERASE", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.burrErase; }},
+    {"BURR-COLOR", [](const ProjectFields& f) -> FieldRef { return &f.project.alter.burrColor; }},
 };
 
 // The wizard's keys, written last.
 constexpr ProjectKey kWizardKeys[] = {
-    {"WIZ-BASE-FOLDER", true,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.baseFolder; }},
-    {"WIZ-TOOL-FOLDER", true,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.toolFolder; }},
-    {"WIZ-WORK1", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.work1; }},
-    {"WIZ-WORK2", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.work2; }},
-    {"WIZ-XLS", true, [](ProjectFields& f) -> FieldRef { return &f.project.wizard.sheet; }},
-    {"WIZ-NC-FOLDER", true,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.ncFolder; }},
-    {"WIZ-SAVE-FOLDER", true,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.saveFolder; }},
-    {"WIZ-TRANS-WORK1", false,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork1; }},
-    {"WIZ-TRANS-WORK2", false,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork2; }},
-    {"WIZ-TRANS-XLS", false,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.transSheet; }},
-    {"WIZ-XLS-TYPE", false,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.sheetType; }},
-    {"WIZ-MATERIAL", false,
-     [](ProjectFields& f) -> FieldRef { return &f.project.wizard.material; }},
+    {"WIZ-BASE-FOLDER",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.baseFolder; },
+     kRelativePath},
+    {"WIZ-TOOL-FOLDER",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.toolFolder; },
+     kRelativePath},
+    {"WIZ-WORK1", [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.work1; },
+     kRelativePath},
+    {"WIZ-WORK2", [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.work2; },
+     kRelativePath},
+    {"WIZ-XLS", [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.sheet; },
+     kRelativePath},
+    {"WIZ-NC-FOLDER", [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.ncFolder; },
+     kRelativePath},
+    {"WIZ-SAVE-FOLDER",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.saveFolder; },
+     kRelativePath},
+    {"WIZ-TRANS-WORK1",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork1; }},
+    {"WIZ-TRANS-WORK2",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.transWork2; }},
+    {"WIZ-TRANS-XLS",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.transSheet; }},
+    {"WIZ-XLS-TYPE",
+     [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.sheetType; }},
+    {"WIZ-MATERIAL", [](const ProjectFields& f) -> FieldRef { return &f.project.wizard.material; }},
 };
 
 // The plain keys of a process, between ORG-NC-NO and NC-FILE.
@@ -130,54 +162,20 @@ constexpr char kNotAShapeText[] = "製品形状のファイルが Z-map ファ�
 constexpr int kMaxToolNumber = 9999;
 constexpr int kMatrixRows = 4;
 
-int WriteKeys(KvTextFile& out, ProjectFields& fields, std::span<const ProjectKey> keys,
-              const std::string& projectPath) {
-    int ok = 1;
-    for (const ProjectKey& key : keys) {
-        const FieldRef field = key.field(fields);
-        if (const auto* text = std::get_if<std::string*>(&field)) {
-            const std::string value = key.path ? MakeRelativePath(projectPath, **text) : **text;
-            ok = out.WriteString(key.key, value) && ok;
-        } else if (const auto* number = std::get_if<int*>(&field)) {
-            ok = out.WriteInt(key.key, **number) && ok;
-        } else {
-            ok = out.WriteDouble(key.key, *std::get<double*>(field)) && ok;
-        }
-    }
-    return ok;
-}
-
-// Takes the line when it holds one of the keys; false when it holds none.
-bool ReadKey(std::string_view line, ProjectFields& fields, std::span<const ProjectKey> keys,
-             const std::string& projectPath) {
-    for (const ProjectKey& key : keys) {
-        const auto value = MatchKey(line, key.key);
-        if (!value) continue;
-        const FieldRef field = key.field(fields);
-        if (auto* text = std::get_if<std::string*>(&field)) {
-            **text = key.path ? ResolveRelativePath(projectPath, std::string(*value))
-                              : std::string(*value);
-        } else if (auto* number = std::get_if<int*>(&field)) {
-            ReadKeyText(*value, **number);
-        } else {
-            ReadKeyText(*value, *std::get<double*>(field));
-        }
-        return true;
-    }
-    return false;
-}
-
 // Reads one project file into a fresh project.
 class ProjectFileReader {
 public:
     ProjectFileReader(KvProject& project, KvTextReader& in, const KvParam& settings)
-        : fields_{project, {}, {}}, project_(project), in_(in), settings_(settings) {}
+        : fields_{project, workShape_, productShape_, project.GetPath()},
+          project_(project),
+          in_(in),
+          settings_(settings) {}
 
     // False with the reason in Problem() when the file is refused.
     bool Run();
     const std::string& Problem() const { return problem_; }
 
-    const std::string& ProductShape() const { return fields_.productShape; }
+    const std::string& ProductShape() const { return productShape_; }
     bool SubProgramRead() const { return subProgramRead_; }
     std::vector<std::pair<KvStlRequest, bool>>& StlBlocks() { return stlBlocks_; }
     const std::vector<std::string>& SplitSources() const { return splitSources_; }
@@ -189,7 +187,11 @@ private:
     // block (or with INIT-SEPA the process's own).
     void ReadCalcBlock(bool commonStart);
     void ReadStlSegment();
+    // Takes the line when it holds one of the keys; false when it holds none.
+    bool TakeKey(std::string_view line, std::span<const ProjectKey> keys);
 
+    std::string workShape_;
+    std::string productShape_;
     ProjectFields fields_;
     KvProject& project_;
     KvTextReader& in_;
@@ -206,7 +208,7 @@ bool ProjectFileReader::Run() {
     while (in_.Next(line)) {
         if (!TakeLine(line)) return false;
     }
-    project_.WorkDisplay().SetFileName(fields_.workShape);
+    project_.WorkDisplay().SetFileName(workShape_);
     const int count = current_ + (project_.Process(current_).FilePath().empty() ? 0 : 1);
     if (count > settings_.maxProc) {
         problem_ = "最大工程数を超えるプロジェクトです。(" + std::to_string(count) +
@@ -217,9 +219,15 @@ bool ProjectFileReader::Run() {
     return true;
 }
 
+bool ProjectFileReader::TakeKey(std::string_view line, std::span<const ProjectKey> keys) {
+    std::string_view value;
+    const ProjectKey* row = FindKeyRow(keys, line, value);
+    if (row) ReadKeyValue(fields_, *row, value);
+    return row != nullptr;
+}
+
 bool ProjectFileReader::TakeLine(const std::string& line) {
-    const std::string& path = project_.GetPath();
-    if (ReadKey(line, fields_, kHeadKeys, path)) return true;
+    if (TakeKey(line, kHeadKeys)) return true;
     if (IsSegmentStart(line, "COMMON")) {
         project_.common.Read(in_);
         return true;
@@ -245,7 +253,7 @@ bool ProjectFileReader::TakeLine(const std::string& line) {
         return true;
     }
     if (TakeProcessLine(line)) return true;
-    if (ReadKey(line, fields_, kWizardKeys, path)) return true;
+    if (TakeKey(line, kWizardKeys)) return true;
     if (IsSegmentStart(line, "CALC")) {
         ReadCalcBlock(false);
         return true;
@@ -363,9 +371,11 @@ int KvProject::WriteFile(const std::string& file) {
     KvTextFile out(full, KvTextFile::kCreate);
     if (!out.IsOpen()) return 0;
 
-    ProjectFields fields{*this, workDisplay_->FilePath(), productDisplay_->FilePath()};
+    std::string workShape = workDisplay_->FilePath();
+    std::string productShape = productDisplay_->FilePath();
+    const ProjectFields fields{*this, workShape, productShape, full};
     int ok = out.WriteHeader(kTitle);
-    ok = WriteKeys(out, fields, kHeadKeys, full) && ok;
+    ok = WriteKeyRows(out, fields, std::span(kHeadKeys)) && ok;
     ok = common.Write(out) && ok;
     ok = atcTable.WriteSegment(out) && ok;
     ok = out.WriteInt("SUB-PRO", subProgramMode) && ok;
@@ -387,7 +397,7 @@ int KvProject::WriteFile(const std::string& file) {
             ok = out.WriteString("OPTNC-FILE", MakeRelativePath(full, optimized.FilePath())) && ok;
         }
     }
-    ok = WriteKeys(out, fields, kWizardKeys, full) && ok;
+    ok = WriteKeyRows(out, fields, std::span(kWizardKeys)) && ok;
     if (!ok || !out.Close()) return 0;
     // Only a project that was saved is a recent one.
     path_ = full;

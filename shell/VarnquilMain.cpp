@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     VarnquilStartup startup;
     startup.env.programFolder = vq::FolderOf(vq::RunningProgramPath());
     VarnquilWindowParts window(context);
-    if (!ParseVarnquilCommand(args).batchRequested) {
+    const VarnquilCommand command = ParseVarnquilCommand(args);
+    if (!command.batchRequested && !SheetRunsWithoutWindow(command)) {
         ReadScreenSize(context);
         startup.window = &window;
     }

@@ -14,6 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
+#include "tooling/KvCutterShape.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolNoDlg.h"
 #include "tooling/KvToolSetMultiDlg.h"
@@ -213,10 +214,30 @@ std::string TypeName(int type) {
     return kTypeNames[std::clamp(type, 0, 8)];
 }
 
-// Face ids of the shank rings in the tool preview: 4 where the cutter narrows into the shank,
-// else 2.
+// Face ids of the tool preview: the cutter's, and of the shank rings 4 where the cutter narrows
+// into the shank, else 2.
+constexpr std::uint32_t kCutterFace = 4;
 constexpr std::uint32_t kShankFace = 2;
 constexpr std::uint32_t kStepFace = 4;
+// Diameters closer than this make no step between cutter and shank.
+constexpr double kStepEpsilon = 0.001;
+
+// Stacks the shank's rows on the preview's cutter as rings, lowered as the run lowers them when
+// the program gives the radius centre. The first row rings only a step between the cutter's top
+// and the shank.
+void StackShank(KvPolyTool& cutter, const KvToolRecord& tool, std::span<const KvHolderSection> rows,
+                double lowered, double tolerance) {
+    const double top = tool.GetTopDiameter();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double size = rows[k].sizeA;
+        std::uint32_t face = kShankFace;
+        if (k == 0) {
+            if (std::fabs(size - top) <= kStepEpsilon) continue;
+            if (top > size) face = kStepFace;
+        }
+        cutter.AddCircleSection(size / 2, rows[k].z - lowered, tolerance, face);
+    }
+}
 
 // The sort key of a column; names compare by their CP932 bytes, as the files hold them.
 struct SortKey {
@@ -253,6 +274,8 @@ KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env,
 KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary& library,
                            const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
     : KvToolSetDlg(settings, env, &library, holders, readOnly, parent) {}
+
+KvToolSetDlg::~KvToolSetDlg() = default;
 
 KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary* library,
                            const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
@@ -845,7 +868,6 @@ double KvToolSetDlg::BuildPreview(double x, double y, double z, double angle1, d
                                   const std::function<double(double)>& headAngle) {
     if (IsCreated() && !UpdateData(true)) return -1;
     KvToolRecord& r = edited_;
-    const bool centre = settings_.IsRadiusCentre(r.type, radiusCentre);
     if (!r.CheckLength()) {
         vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TOOLLEN")));
         return -1;
@@ -866,69 +888,30 @@ double KvToolSetDlg::BuildPreview(double x, double y, double z, double angle1, d
     const double tolerance = std::max(settings_.toolViewTol, 0.005);
     if (r.NormalizeRadius() && IsCreated()) WriteControls();
 
-    // The shank is built from the ball's centre when the program gives the centre.
-    const double v = r.type == KvToolRecord::kBall && centre ? -r.rad : 0;
+    // Of the type as corrected, which the run sees once the tool is stored.
+    const bool centre = settings_.IsRadiusCentre(r.type, radiusCentre);
     cornerOffset = centre ? 0 : r.rad;
-    KvToolAssembly::Shape shape;
-    shape.type = r.type;
-    shape.diameter = r.diam;
-    shape.secondSize = r.rad;
-    shape.angle = r.type >= KvToolRecord::kDrill && r.type <= KvToolRecord::kTaper ? r.ang : 0;
-    shape.cuttingLength = std::min(r.edge, r.realLen);
-    shape.insertHeight = r.centerD;
-    shape.insertWidth = r.chipW;
-    shape.barrelHeight = r.barrelZ;
-    shape.barrelRadius = r.barrelR;
-    shape.lensRadius = r.lensR;
-    shape.pivotZ = cornerOffset;
-    shape.tiltAngle = angle1;
-    shape.turnAngle = headAngle(angle2);
-    shape.tolerance = tolerance;
-    shape.offsetU = 0.1;
-    shape.offsetV = 0.1;
-    shape.offsetW = 0;
-    shape.referenceFlag = centre ? 1 : 0;
-    shape.baseZ = baseOffset;
-    shape.faceId = 4;
-    KvToolAssembly assembly(shape);
+    const KvCutterPlacement placement{.cuttingLength = r.edge,
+                                      .tiltAngle = angle1,
+                                      .turnAngle = headAngle(angle2),
+                                      .tolerance = tolerance,
+                                      .offsetU = 0.1,
+                                      .offsetV = 0.1,
+                                      .offsetW = 0,
+                                      .referenceFlag = centre ? 1 : 0,
+                                      .baseZ = baseOffset,
+                                      .faceId = kCutterFace};
+    std::vector<KvHolderSection> shank;
+    // The rows the run stacks below the holder (without its added paths' reach).
+    if (!BuildShankProfile(r, r.edge, shank)) {
+        vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
+        return -1;
+    }
+    previewOutline_ = std::make_unique<KvCutterOutline>(MakeCutterShape(r, placement), shank);
+    KvToolAssembly assembly(previewOutline_->shape);
     KvPolyTool* cutter = assembly.MutableTool();
     if (cutter == nullptr) return -1;
-
-    auto ring = [&](double radius, double height, std::uint32_t face = kShankFace) {
-        cutter->AddCircleSection(radius, height, tolerance, face);
-    };
-    double b = r.GetTopDiameter();
-    if (r.tType == KvToolRecord::kTaperShank && r.tLowDiam > 1.0) b = r.tLowDiam;
-    if (r.tType == KvToolRecord::kTaperShank) {
-        if (r.tLowDiam > 1.0) ring(b / 2, v + r.edge, kStepFace);
-        ring(b / 2, v + r.tStart);
-        const double t = std::tan(r.tAng * std::numbers::pi / 180.0);
-        if (t < 0.000001) {
-            vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
-            return -1;
-        }
-        const double e = r.tUpdiam;
-        if (b < e && e < r.tDiam) {
-            const double g = (e - b) / 2 / t;
-            ring(e / 2, v + r.tStart + g);
-            double h = v + r.tStart + g;
-            if (r.tpNoseLen > r.tStart + g) {
-                ring(e / 2, v + r.tpNoseLen);
-                h = v + r.tpNoseLen;
-            }
-            ring(r.tDiam / 2, h);
-        } else {
-            ring(r.tDiam / 2, v + r.tStart + (r.tDiam - b) / 2 / t);
-        }
-        ring(r.tDiam / 2, v + r.length);
-    } else {
-        double c = b / 2;
-        if (r.tDiam > 0.001 && std::fabs(r.tDiam - b) > 0.001) {
-            c = r.tDiam / 2;
-            ring(c, v + std::min(r.edge, r.realLen), b > r.tDiam ? kStepFace : kShankFace);
-        }
-        ring(c, v + r.length);
-    }
+    StackShank(*cutter, r, shank, centre ? r.rad : 0, tolerance);
     cutter->SetPosition(0, 0, r.length, true);
     KvPolFile table;
     cutter->ExportFaces(table, 0);

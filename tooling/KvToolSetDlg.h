@@ -26,6 +26,7 @@
 
 class KvHolderLibrary;
 class KvParam;
+struct KvCutterOutline;
 
 // The calculation parameter editor of the calculation window, as far as the tool list page
 // lets it edit a tool's own calculation block. The calculation window implements it and
@@ -110,6 +111,7 @@ public:
     // page stores there they see at once.
     KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary& library,
                  const KvHolderLibrary* holders, bool readOnly, vq::Window* parent = nullptr);
+    ~KvToolSetDlg() override;
 
     // The built-in names of the tool types 0 .. 8, as the type buttons and the list show them.
     static const std::array<const char*, 9>& TypeNames();
@@ -165,6 +167,8 @@ public:
                         const std::function<double(double)>& headAngle);
     KvToolPreview& Preview() { return preview_; }
     const KvToolPreview& Preview() const { return preview_; }
+    // What the last preview was built from; null before the first one.
+    const KvCutterOutline* PreviewOutline() const { return previewOutline_.get(); }
 
 protected:
     void DoDataExchange(vq::DataExchange& dx) override;
@@ -214,5 +218,6 @@ private:
     std::vector<int> rowTools_;
     KvCutVolumeDlg cutVolume_;
     KvToolPreview preview_{env_.gl};
+    std::unique_ptr<KvCutterOutline> previewOutline_;
     std::vector<std::unique_ptr<KvHintBtn>> hints_;
 };

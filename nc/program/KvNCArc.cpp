@@ -1,6 +1,7 @@
 // Circular moves: the centre from a radius or from centre offsets, the checks that the
-// programmed end lies on the circle, and the chords the arc is broken into. The display, the
-// simulation and the writers see only the straight pieces.
+// programmed end lies on the circle, and the chords the arc is broken into, worked out first
+// and made when the interpreter asks for them. The display, the simulation and the writers see
+// only the straight pieces.
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,16 @@ void SetTangents(KvArcGeometry& geometry, int motion, const std::array<double, 3
     geometry.endTangent = Tangent(motion, end[0] - c[0], end[1] - c[1]);
 }
 
+// The point of the arc's circle at the angle, with the third axis at the height.
+KvCoordOffset PointOnArc(const KvArcChords& chords, double angle, double third) {
+    const PlaneAxes axes = AxesOf(chords.plane);
+    KvCoordOffset p{};
+    p[axes.first] = chords.centre[0] + chords.radius * std::cos(angle);
+    p[axes.second] = chords.centre[1] + chords.radius * std::sin(angle);
+    p[axes.third] = third;
+    return p;
+}
+
 }  // namespace
 
 int KvNCInterpreter::ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
@@ -80,7 +91,8 @@ int KvNCInterpreter::ArcByRadius(KvNCBlock& block, int motion, int plane, int ax
                        s[1] + c2 / 2 - side * t * c1 / chord};
     if (r + offset <= 1e-6) return -2;
     SetTangents(geometry, motion, s, e);
-    return ArcToChords(block, motion, s, e, geometry.centre, r, offset, feed, plane);
+    return ArcToChords(block, motion, s, e, geometry.centre, r, offset, feed, plane,
+                       geometry.chords);
 }
 
 int KvNCInterpreter::ArcByCentre(KvNCBlock& block, int motion, int plane,
@@ -100,13 +112,14 @@ int KvNCInterpreter::ArcByCentre(KvNCBlock& block, int motion, int plane,
     if (t > 100 && a > kRadiusTolerance && (a > 0.001 * t || a > 0.001 * w)) return -1;
     if (t + offset <= 1e-6 || w + offset <= 1e-6) return -2;
     SetTangents(geometry, motion, s, e);
-    return ArcToChords(block, motion, s, e, geometry.centre, t, offset, feed, plane);
+    return ArcToChords(block, motion, s, e, geometry.centre, t, offset, feed, plane,
+                       geometry.chords);
 }
 
 int KvNCInterpreter::ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
                                  const std::array<double, 3>& end,
                                  const std::array<double, 2>& centre, double radius, double offset,
-                                 int feed, int plane) {
+                                 int feed, int plane, KvArcChords& chords) {
     double a0 = std::atan2(start[1] - centre[1], start[0] - centre[0]);
     double a1 = std::atan2(end[1] - centre[1], end[0] - centre[0]);
     const bool ccw = motion == 3;
@@ -127,25 +140,23 @@ int KvNCInterpreter::ArcToChords(KvNCBlock& block, int motion, const std::array<
     const int pieces = wanted < most ? std::max(static_cast<int>(wanted), 2) : most;
     if (std::abs(sweep) > kFullTurn) ++program_.fullCircleCount;
 
-    const PlaneAxes axes = AxesOf(plane);
     const double rise = (end[2] - start[2]) / pieces;
     // Each piece as long as its share of the arc, the rise of a helix included.
     const double pieceLength = static_cast<float>(std::hypot(sweep / pieces * r, rise));
-    auto pointAt = [&](double angle, double third) {
-        KvCoordOffset p{};
-        p[axes.first] = centre[0] + r * std::cos(angle);
-        p[axes.second] = centre[1] + r * std::sin(angle);
-        p[axes.third] = third;
-        return p;
-    };
-    block.MakeSegments(pieces - 1, program_.pieceArena);
-    for (int k = 1; k < pieces; ++k) {
-        const KvCoordOffset p = pointAt(a0 + k * sweep / pieces, start[2] + k * rise);
-        block.SetSegment(k - 1, kMotionLinear, QuantizePoint(p), pieceLength, feed);
-    }
+    chords = KvArcChords{.centre = centre,
+                         .radius = r,
+                         .startAngle = a0,
+                         .sweep = sweep,
+                         .startThird = start[2],
+                         .rise = rise,
+                         .pieceLength = pieceLength,
+                         .pieces = pieces,
+                         .plane = plane,
+                         .feed = feed};
     KvCoordOffset last{};
+    const PlaneAxes axes = AxesOf(plane);
     if (std::abs(offset) >= 1e-6) {
-        last = pointAt(a1, end[2]);
+        last = PointOnArc(chords, a1, end[2]);
     } else {
         last[axes.first] = end[0];
         last[axes.second] = end[1];
@@ -153,4 +164,14 @@ int KvNCInterpreter::ArcToChords(KvNCBlock& block, int motion, const std::array<
     }
     block.SetMove(motion, QuantizePoint(last), pieceLength, feed);
     return 1;
+}
+
+void KvNCInterpreter::MakeChords(KvNCBlock& block, const KvArcChords& chords) {
+    const int pieces = chords.pieces;
+    block.MakeSegments(pieces - 1, program_.pieceArena);
+    for (int k = 1; k < pieces; ++k) {
+        const KvCoordOffset p = PointOnArc(chords, chords.startAngle + k * chords.sweep / pieces,
+                                           chords.startThird + k * chords.rise);
+        block.SetSegment(k - 1, kMotionLinear, QuantizePoint(p), chords.pieceLength, chords.feed);
+    }
 }

@@ -14,16 +14,18 @@
 #include <span>
 
 #include "geometry/KvCoordValue.h"
+#include "nc/program/KvArcChords.h"
 
 class KvNCBlock;
 
-// What an arc hands to the cutter compensation of its neighbours, in the plane's first and
-// second coordinates: the unit tangents at its start and end (in the direction of travel) and
-// its centre.
+// What an arc hands on, in the plane's first and second coordinates: to the cutter
+// compensation of its neighbours the unit tangents at its start and end (in the direction of
+// travel) and its centre; to the interpreter the chords it is to be cut into.
 struct KvArcGeometry {
     std::array<double, 2> startTangent{};
     std::array<double, 2> endTangent{};
     std::array<double, 2> centre{};
+    KvArcChords chords;
 };
 
 class KvNCCompensation {

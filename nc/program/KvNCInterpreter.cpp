@@ -128,19 +128,16 @@ int KvNCInterpreter::InterpretAll() {
         } catch (const KvPieceArena::PastAllowance&) {
             // The block's pieces would pass the program's limit: refused before they are made.
             RefuseTooManyPieces();
-            ForgetFrom(i);
             return 0;
         }
         if (!interpreted) {
             ForgetFrom(i + 1);
+            CutLaterArcs();
             return 0;
         }
-        if (!CountPieces(program_.blocks[static_cast<std::size_t>(i)])) {
-            ForgetFrom(i);
-            return 0;
-        }
+        if (!CountPieces(program_.blocks[static_cast<std::size_t>(i)])) return 0;
     }
-    arena.SetAllowance(kNoAllowance);
+    CutLaterArcs();
     return Finish() ? 1 : 0;
 }
 
@@ -151,7 +148,21 @@ bool KvNCInterpreter::CountPieces(const KvNCBlock& block) {
     return false;
 }
 
+void KvNCInterpreter::CutLaterArcs() {
+    // Counted with their blocks, so they keep the program within its limit.
+    program_.pieceArena.SetAllowance(kNoAllowance);
+    for (const LaterArc& arc : laterArcs_) {
+        MakeChords(program_.blocks[static_cast<std::size_t>(arc.block)], arc.chords);
+    }
+    laterArcs_.clear();
+}
+
 void KvNCInterpreter::RefuseTooManyPieces() {
+    // Calculating the part before the limit would write a program cut short.
+    ForgetFrom(0);
+    laterArcs_.clear();
+    program_.ReleasePieces();
+    program_.SetValid(0);
     program_.flags.refused = 1;
     Tell(FormatNcMessage(NcMessage::kTooManyPieces,
                          {std::to_string(program_.limits.maxPieces), program_.FilePath()}));
@@ -600,7 +611,6 @@ bool KvNCInterpreter::Finish() {
     const int divided = SubdivideMoves(p, diameter_);
     if (divided < p.blockCount) {
         RefuseTooManyPieces();
-        ForgetFrom(divided);
         return false;
     }
     p.SetVisible(1);

@@ -16,9 +16,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/KvMachineGeneral.h"
 #include "geometry/KvCoordValue.h"
+#include "nc/program/KvArcChords.h"
 #include "nc/program/KvNCCompensation.h"
 #include "nc/program/KvNCTokenizer.h"
 
@@ -37,10 +39,10 @@ public:
     // Turns the program's loaded lines into moves with their modal state. firstSlot replaces
     // the program's unless it is KvNCData::kKeepFirstSlot; toolComments enables the " DIA="
     // comments of instruction-sheet programs. 1 when the program was interpreted, 0 when it
-    // stopped on a macro line, on a refused sub-program call or at the block that took the
-    // program past limits.maxPieces (the blocks before it keep their moves; the last also sets
-    // the refused flag), -1 when memory ran out (no block keeps a move and the program is not
-    // valid). Stops and memory failures are reported through the message service. The machine,
+    // stopped on a macro line or on a refused sub-program call (the blocks before it keep their
+    // moves), 0 with the refused flag when its pieces would pass limits.maxPieces and -1 when
+    // memory ran out (in both no block keeps a move and the program is not valid). Stops,
+    // refusals and memory failures are reported through the message service. The machine,
     // settings, project and run state come from env.
     static int Interpret(KvNCData& program, const KvNCRunEnv& env, int slot, int firstSlot,
                          double toolDiameter, int toolComments);
@@ -72,6 +74,11 @@ private:
         bool dwell = false;              // G04: X is the dwell time
         bool dataSetting = false;        // G10, G11, G52: the axis words are data, no move
     };
+    // An arc whose chords are counted but not yet made.
+    struct LaterArc {
+        int block;
+        KvArcChords chords;
+    };
 
     // Prologue.
     void ReadSettings();
@@ -101,9 +108,13 @@ private:
     // Moves (KvNCInterpreterMoves.cpp).
     void MakeMove(int index, const BlockWords& w);
     void MakeArc(int index, const BlockWords& w);
+    // Makes the arc's chords, or counts them and leaves them to CutLaterArcs when they are many.
+    void CutArc(int index, const KvArcChords& chords);
+    void CutLaterArcs();
     // Arcs (KvNCArc.cpp). Start and end are X, Y, Z in mm; the plane is 17, 18 or 19; the
     // offset is the signed cutter compensation of the arc (+ widens the circle). The block
-    // receives the chords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
+    // receives its last chord as its own move; the others are worked out into geometry.chords
+    // for MakeChords. ArcByRadius: 1, -1 (radius error), -2 (compensation larger than the
     // radius). ArcByCentre: the same, the centre being start + (i, j, k).
     int ArcByRadius(KvNCBlock& block, int motion, int plane, int axisWords,
                     const KvCoordOffset& start, const KvCoordOffset& end, double radius,
@@ -113,11 +124,13 @@ private:
                     KvArcGeometry& geometry, int feed);
     // The arc around the centre as chords of at most 0.01 mm error on the circle of radius +
     // offset, but no more than limits.maxMovePieces of them; the third axis moves evenly (a
-    // helix). Start, end and centre are in the plane's coordinates (first, second, third).
-    // Returns 1.
+    // helix). Start, end and centre are in the plane's coordinates (first, second, third). The
+    // block's own move is the last chord; the others are worked out into chords. Returns 1.
     int ArcToChords(KvNCBlock& block, int motion, const std::array<double, 3>& start,
                     const std::array<double, 3>& end, const std::array<double, 2>& centre,
-                    double radius, double offset, int feed, int plane);
+                    double radius, double offset, int feed, int plane, KvArcChords& chords);
+    // Makes the block's chords but its last as its sub-segments, from the program's pieceArena.
+    void MakeChords(KvNCBlock& block, const KvArcChords& chords);
     // The radius of the block's arc: R, or the centre's distance from the start in the plane.
     double ArcRadius(const BlockWords& w) const;
     // The centre offsets from the start: I, J, K as given, or less the start in G90.1.
@@ -130,6 +143,7 @@ private:
     void MakeCycle(int index, const BlockWords& w);
     // Epilogue: false when the second division would take the program past its piece limit.
     bool Finish();
+    // The whole program is refused: no block keeps a move and the program is not valid.
     void RefuseTooManyPieces();
     // The blocks from the index on lose what this and earlier runs gave them; their pieces'
     // storage is given back.
@@ -173,7 +187,8 @@ private:
     int traverseBlock_ = -1;  // the block that received class 22
     int headState_ = 1;       // 0 before the head code, 1 inside, 2 after the tail code
     int percentCount_ = 0;
-    std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far
+    std::int64_t pieces_ = 0;  // pieces of the blocks interpreted so far, later arcs' included
+    std::vector<LaterArc> laterArcs_;  // counted, not yet cut, in program order
     bool firstMove_ = true;
     bool toolSeen_ = false;
     bool radiusError_ = false;

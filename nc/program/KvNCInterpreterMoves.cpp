@@ -12,6 +12,10 @@ namespace {
 
 // Moves shorter than this in X and Y are Z-only moves, mm.
 constexpr double kAxisEpsilon = 1e-6;
+// Arcs of more chords wait to be cut until the whole program is known to stay within its piece
+// limit: a few thousand arcs of metres would otherwise make millions of pieces before the limit
+// refuses them. What a waiting arc keeps is a small share of what its chords take.
+constexpr int kChordsCutAtOnce = 256;
 
 // A divide length of a few micrometres on a move of metres is bounded by the limit.
 int DividedPieces(double length, double divideLength, int most) {
@@ -89,9 +93,19 @@ void KvNCInterpreter::MakeArc(int index, const BlockWords& w) {
         compensationError_ = true;
     } else {
         comp_.JoinArc(Blocks(), index, start, geometry, offset, plane_);
+        CutArc(index, geometry.chords);
     }
     block.motionCode = static_cast<std::uint8_t>(motion_);
     lastEnd_ = programmed_;
+}
+
+void KvNCInterpreter::CutArc(int index, const KvArcChords& chords) {
+    if (chords.pieces <= kChordsCutAtOnce) {
+        MakeChords(Blocks()[static_cast<std::size_t>(index)], chords);
+        return;
+    }
+    laterArcs_.push_back({index, chords});
+    pieces_ += chords.pieces - 1;
 }
 
 double KvNCInterpreter::ArcRadius(const BlockWords& w) const {

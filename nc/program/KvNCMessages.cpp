@@ -18,7 +18,7 @@ constexpr MessageRow kMessages[] = {
     {NcMessage::kArcRadius, "円弧の始終点での半径が違います。[ %s ]"},
     {NcMessage::kArcCompensation, "円弧半径より大きい径補正量が指定されました。[ %s ]"},
     {NcMessage::kTooManyPieces,
-     "NC の移動の分割数が上限の %s を超えるため、それ以降は読み込みません。 [ %s ]"},
+     "NC の移動の分割数が上限の %s を超えるため、読み込みません。 [ %s ]"},
     {NcMessage::kDataSetting,
      "データ設定 (G10, G11, G52) の軸の値は設定値として読み、工具は移動しません。"},
     {NcMessage::kArcRadiusLimit, "円弧の半径が上限を超えるため、終点への直線として読んでいます。"},

@@ -11,6 +11,7 @@
 
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvToolAssembly.h"
+#include "tooling/KvCutterShape.h"
 
 class KvCalcRunMessages;
 class KvCalcSetData;
@@ -28,10 +29,12 @@ struct KvToolAssemblyEnv {
     KvCalcRunMessages* messages = nullptr;
 };
 
-// The assembly and the part bits its contacts may set (the step's error mask).
+// The assembly and the part bits its contacts may set (the step's error mask), with the cutter
+// and shank it was built from.
 struct KvBuiltToolAssembly {
     std::unique_ptr<KvToolAssembly> assembly;
     std::uint32_t partMask = 0;
+    KvCutterOutline cutter;
     explicit operator bool() const { return assembly != nullptr; }
 };
 
@@ -49,11 +52,5 @@ KvBuiltToolAssembly BuildToolAssembly(const KvToolAssemblyEnv& env, KvToolRecord
                                       KvErrorFile* errorFile);
 
 // The length the assembly's cutter cuts with: EDGE, reaching the added paths' depths when they
-// are on.
+// are on. The shank profile above it is BuildShankProfile's.
 double AssemblyCuttingLength(const KvToolRecord& tool, const KvCalcSetData& block);
-
-// The shank profile rows of the tool below its holder (size, height above the tip, part bits
-// 0x10000); empty when the cutting length reaches the stick-out. False when the taper angle is
-// too small.
-bool BuildShankProfile(const KvToolRecord& tool, double cuttingLength,
-                       std::vector<KvHolderSection>& rows);

@@ -1,5 +1,6 @@
 #include "shell/app/VarnquilCommandLine.h"
 
+#include "foundation/KvParam.h"
 #include "platform/Path.h"
 
 namespace {
@@ -37,4 +38,14 @@ VarnquilCommand ParseVarnquilCommand(const std::vector<std::string>& args) {
                                      args.begin() + static_cast<std::ptrdiff_t>(glutCount));
     }
     return command;
+}
+
+bool SheetRunsWithoutWindow(const VarnquilCommand& command) {
+    if (!command.file || command.checkMode) return false;
+    const std::string ext = vq::SplitPath(*command.file).ext;
+    if (ext != ".csv" && ext != ".CSV") return false;
+    // Read quietly: the main object reads the file again and tells what is wrong with it.
+    KvParam settings{KvParam::DefaultsOnly{}};
+    if (!settings.LoadFile(KvParam::DefaultPath(), false)) return false;
+    return settings.csvAutoCalc == 1 && settings.csvWindow == 0;
 }

@@ -8,6 +8,8 @@
 //   Varnquil job.prb              batch run of the project (".prb" or ".PRB" exactly)
 //   Varnquil job.Prb              the project opened in an ordinary window
 //   Varnquil job.prj /FILE        the project opened, default title, no start picture
+//   Varnquil sheet.csv            a project made from the sheet; a batch run when the settings
+//                                 calculate sheets at once and show no window for them
 //
 // Only the first argument is ever opened; the window title is that argument as typed unless
 // "/FILE" is last.
@@ -33,3 +35,8 @@ struct VarnquilCommand {
 
 // args: the process arguments, the program's path first.
 VarnquilCommand ParseVarnquilCommand(const std::vector<std::string>& args);
+
+// True when the first argument is a sheet CSV (".csv" or ".CSV") and the settings file calculates
+// a sheet at once without showing the window (CSV-AUTO-CALC 1, CSV-WINDOW 0): such a run has
+// nothing to show and runs as a batch run.
+bool SheetRunsWithoutWindow(const VarnquilCommand& command);

@@ -149,6 +149,13 @@ public:
     bool ConvertSheetToCsv(const std::string& sheetPath, std::string& csvPath);
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
+    // Builds the project from an instruction sheet of the settings' variant
+    // (VarnquilOpenSheet.cpp): the variant's options asked first, the sheet imported, the work
+    // beside it taken, the machine and the programs loaded, the project saved beside the sheet.
+    // kOpenDone; kOpenNotDone when the options are cancelled or the sheet is refused (the
+    // project as it was), or when the machine or the project file fails after the import (said
+    // why).
+    int OpenSheetCsv(const std::string& csvPath);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
     // when it was refused or failed, or when an optimised program failed its check, the reason
     // on standard error. 1 when it ran to its end.

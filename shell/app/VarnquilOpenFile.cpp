@@ -165,6 +165,18 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
         case FileAction::kNcProgram:
             result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
             break;
+        case FileAction::kSheetCsv: {
+            // A sheet handler of the shell takes the sheet; without one the main object makes a
+            // project of it.
+            const auto handler = handlers_.find(".CSV");
+            if (handler != handlers_.end() && handler->second) {
+                return handler->second(path, exitAllowed);
+            }
+            result = OpenSheetCsv(path);
+            // A batch run calculates what it opened on its own.
+            if (result == kOpenDone && !batch_) AfterLoadAction(exitAllowed);
+            return result;
+        }
         case FileAction::kStl:
             // A project's models are converted into its maps; without a project one is only shown.
             if (project_->GetPath().empty()) {

@@ -67,7 +67,7 @@ int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
                 VarnquilStartup startup) {
     const VarnquilCommand command = ParseVarnquilCommand(args);
     if (command.checkMode) OpenCheckLog(context, true);
-    const bool batch = command.batchRequested;
+    const bool batch = command.batchRequested || SheetRunsWithoutWindow(command);
     if (!batch && !startup.window) {
         std::fprintf(stderr, "Varnquil: a window is needed unless a .prb project is given.\n");
         return 1;

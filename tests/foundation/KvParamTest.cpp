@@ -353,6 +353,27 @@ TEST_F(KvParamTest, OverrideValuesAreSavedWithTheSettings) {
     EXPECT_NE(saved.find("\r\nTOOL-FOLDER = " + data_.File("ABC") + "\r\n"), std::string::npos);
 }
 
+// The override file comes with the sheets: it may set the import's keys but never name a
+// program the suite starts.
+TEST_F(KvParamTest, AnOverrideFileCannotNameThePrograms) {
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        data_.File("Varnquil.in2"),
+        "CSV-HEADER = 2\r\nTEXT-PROG = /tmp/x\r\nTRANS-USE = 1\r\nTRANS-EXE = /tmp/y\r\n"));
+    KvParam param(kDefaults);
+    const std::string viewer = param.textProg;
+    param.transExe = "/opt/conv";
+    EXPECT_EQ(param.LoadIn2File("sheet.csv", 0), 1);
+    EXPECT_EQ(param.csvHeader, 2);
+    EXPECT_EQ(param.textProg, viewer);
+    EXPECT_EQ(param.transUse, 0);
+    EXPECT_EQ(param.transExe, "/opt/conv");
+    // The settings file itself still names them.
+    param.path = scratch_.File("Varnquil.ini");
+    ASSERT_TRUE(vq::WriteFileAtomically(param.path, "TRANS-EXE = /opt/other\r\n"));
+    EXPECT_EQ(param.LoadFile(param.path, false), 1);
+    EXPECT_EQ(param.transExe, "/opt/other");
+}
+
 TEST_F(KvParamTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
     KvParam param(kDefaults);
     param.path = scratch_.File("no/such/folder/Varnquil.ini");

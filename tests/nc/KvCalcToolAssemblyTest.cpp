@@ -4,6 +4,7 @@
 #include "foundation/KvParam.h"
 #include "nc/run/KvCalcToolAssembly.h"
 #include "tests/support/FakeHostServices.h"
+#include "tests/support/ShankTools.h"
 #include "tests/support/TestContext.h"
 #include "tooling/KvToolRecord.h"
 
@@ -28,64 +29,8 @@ TEST(CalcAssemblyToleranceTest, SettingIsHeldWithinItsRangeAndResultAtLeastOneHu
     }
 }
 
-KvToolRecord FlatTool(double diameter, double edge, double realLen) {
-    KvToolRecord tool;
-    tool.name = "FLAT";
-    tool.type = KvToolRecord::kFlat;
-    tool.diam = diameter;
-    tool.edge = edge;
-    tool.realLen = realLen;
-    tool.length = realLen + 40;
-    return tool;
-}
-
-// A D6 cutter on a neck that widens into a 10 mm shank from 20 mm above the tip.
-KvToolRecord TaperTool(double angle) {
-    KvToolRecord tool = FlatTool(6, 8, 60);
-    tool.tType = KvToolRecord::kTaperShank;
-    tool.tStart = 20;
-    tool.tDiam = 10;
-    tool.tAng = angle;
-    return tool;
-}
-
-std::vector<std::pair<float, float>> SizesAndHeights(const std::vector<KvHolderSection>& rows) {
-    std::vector<std::pair<float, float>> out;
-    for (const KvHolderSection& row : rows) out.emplace_back(row.sizeA, row.z);
-    return out;
-}
-
-TEST(ShankProfileTest, StraightShankGivesTwoRowsBelowTheHolder) {
-    KvToolRecord tool = FlatTool(10, 10, 30);
-    std::vector<KvHolderSection> rows;
-    ASSERT_TRUE(BuildShankProfile(tool, 10, rows));
-    const std::vector<std::pair<float, float>> expected{{10.0f, 10.0f}, {10.0f, 30.0f}};
-    EXPECT_EQ(SizesAndHeights(rows), expected);
-    for (const KvHolderSection& row : rows) EXPECT_EQ(row.partBits, 0x10000u);
-}
-
-TEST(ShankProfileTest, CuttingLengthReachingTheStickOutGivesNoProfile) {
-    KvToolRecord tool = FlatTool(10, 30, 30);
-    std::vector<KvHolderSection> rows{KvHolderSection{}};
-    ASSERT_TRUE(BuildShankProfile(tool, 30, rows));
-    EXPECT_TRUE(rows.empty());
-}
-
-TEST(ShankProfileTest, TaperShankStacksNeckTaperAndShank) {
-    KvToolRecord tool = TaperTool(45);
-    tool.tLowDiam = 5.8;
-    std::vector<KvHolderSection> rows;
-    ASSERT_TRUE(BuildShankProfile(tool, 8, rows));
-    // tan 45 = 1: the taper rises (10 - 5.8) / 2 = 2.1 above the neck.
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_FLOAT_EQ(rows[0].sizeA, 5.8f);
-    EXPECT_FLOAT_EQ(rows[0].z, 8.0f);
-    EXPECT_FLOAT_EQ(rows[1].z, 20.0f);
-    EXPECT_FLOAT_EQ(rows[2].sizeA, 10.0f);
-    EXPECT_NEAR(rows[2].z, 22.1f, 1e-4);
-    EXPECT_FLOAT_EQ(rows[3].sizeA, 10.0f);
-    EXPECT_FLOAT_EQ(rows[3].z, 60.0f);
-}
+using vqtest::FlatTool;
+using vqtest::TaperTool;
 
 class BuildToolAssemblyTest : public ::testing::Test {
 protected:

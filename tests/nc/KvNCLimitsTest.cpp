@@ -1,10 +1,11 @@
-// Hostile NC input: programs that would grow without end are refused at a stated limit with a
-// message, and numbers no machine has stay bounded. The limits are lowered here so that each
-// refusal comes after a few thousand pieces; the real limits are the same code with larger
+// Hostile NC input: programs that would grow without end are refused whole at a stated limit
+// with a message, and numbers no machine has stay bounded. The limits are lowered here so that
+// each refusal comes after a few thousand pieces; the real limits are the same code with larger
 // numbers.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,35 +32,72 @@ protected:
     }
 };
 
-TEST_F(KvNCLimitsTest, ProgramsPastThePieceLimitStopWithAMessage) {
+TEST_F(KvNCLimitsTest, ProgramsPastThePieceLimitAreRefusedWhole) {
     // Each long move or large arc is cut into 10,000 pieces, three of them reach the limit.
     struct Case {
         const char* what;
         std::vector<std::string> lines;
-        int stop;  // the first block that keeps no move
     } cases[] = {
-        {"full circles of 60 m radius", std::vector<std::string>(20, "G02 X0 Y0 I60000. J0"), 3},
-        {"straight moves of 100 m", {"G01 X100000. F100", "X0", "X100000.", "X0", "X100000."}, 3},
+        {"full circles of 60 m radius", std::vector<std::string>(20, "G02 X0 Y0 I60000. J0")},
+        {"straight moves of 100 m", {"G01 X100000. F100", "X0", "X100000.", "X0", "X100000."}},
         // Compensated moves are divided once compensation is done, after the last block.
         {"compensated moves of 100 m",
          {"G41 D1 G01 X100000. Y0 F100", "Y1.", "X0", "Y2.", "X100000.", "Y3.", "X0", "Y4.",
-          "X100000.", "G40 Y5."},
-         6},
+          "X100000.", "G40 Y5."}},
     };
     limits.maxPieces = 30'000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ctx.Messages().Expect(
-            "NC の移動の分割数が上限の 30000 を超えるため、それ以降は読み込みません。 [ " +
-                NextPath() + " ]",
+            "NC の移動の分割数が上限の 30000 を超えるため、読み込みません。 [ " + NextPath() + " ]",
             vq::IdOk);
         const KvNCData& p = Load(c.lines);
         EXPECT_EQ(loadResult, 0);
-        EXPECT_LE(PiecesOf(p), limits.maxPieces);
+        EXPECT_TRUE(p.flags.refused);
+        EXPECT_FALSE(p.IsValid());
+        EXPECT_EQ(p.pieceArena.Count(), 0u);
         for (int i = 0; i < p.blockCount; ++i) {
-            EXPECT_EQ(p.blocks[i].valid, i < c.stop ? 1 : 0) << "block " << i;
+            EXPECT_EQ(p.blocks[i].valid, 0) << "block " << i;
+            EXPECT_EQ(p.blocks[i].SegCapacity(), 0) << "block " << i;
         }
-        EXPECT_EQ(p.blocks[c.stop].SegCapacity(), 0);
+    }
+}
+
+TEST_F(KvNCLimitsTest, ArcsOfManyChordsAreCutOnceTheirProgramIsKnownToFit) {
+    // Full circles of 60 m radius (10,000 pieces) and 10 m (about 4,400) are counted first and
+    // cut after the last block, or after the block where interpretation stops; small arcs at
+    // once.
+    const std::vector<std::string> arcs = {"G02 X0 Y0 I60000. J0", "G03 X10. Y0 R5.",
+                                           "G02 X10. Y0 I-10000. J0", "G01 X20. F100"};
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "stopped by a macro line" : "whole");
+        std::vector<std::string> lines = arcs;
+        if (stops) {
+            lines.push_back("IF [#1 GT 0] GOTO 10");
+            lines.push_back("G02 X20. Y0 I60000. J0");
+            ctx.Messages().Expect("マクロが使用されています。 [IF [#1 GT 0] GOTO 10]", vq::IdOk);
+        }
+        const KvNCData& p = Load(lines);
+        EXPECT_EQ(loadResult, stops ? 0 : 1);
+        EXPECT_FALSE(p.flags.refused);
+        const struct {
+            int block;
+            double centreX;
+            double radius;
+        } circles[] = {{0, 60000, 60000}, {2, -9990, 10000}};
+        for (const auto& circle : circles) {
+            const KvNCBlock& block = p.blocks[circle.block];
+            ASSERT_EQ(block.valid, 1) << circle.block;
+            EXPECT_GT(block.SegCount(), 4000) << circle.block;
+            for (int k = 0; k < block.SegCount(); k += 997) {
+                const KvCoordOffset point = ToMillimetres(block.GetSegment(k).Point());
+                EXPECT_NEAR(std::hypot(point[0] - circle.centreX, point[1]), circle.radius, 0.01)
+                    << circle.block << " chord " << k;
+            }
+        }
+        EXPECT_GT(p.blocks[1].SegCount(), 0);
+        EXPECT_LE(p.blocks[1].SegCount(), 256);
+        EXPECT_EQ(PiecesOf(p), static_cast<std::int64_t>(p.pieceArena.Count()) + 4);
     }
 }
 

@@ -84,6 +84,14 @@ std::string LongProgram() {
 }
 constexpr std::uint64_t kFullDiskBytes = 160 << 10;
 
+// Full circles of 50 m radius, each cut into nearly 10,000 chords: the program passes its piece
+// limit after about a twentieth of them.
+std::string HugeCircles() {
+    std::string text = "%\r\nO0001\r\nG90 G00 X0 Y0 Z30. S8000\r\nG01 Z8. F400\r\n";
+    for (int i = 0; i < 20000; ++i) text += "G02 X0 Y0 I50000. J0\r\n";
+    return text + "M30\r\n%\r\n";
+}
+
 std::vector<std::string> ProjectOnly(const Place& place) {
     return {place.Project()};
 }
@@ -146,6 +154,12 @@ const HostileRow kRows[] = {
          return ProjectOnly(p);
      },
      1, "ERROR : STL 変換 ... ファイルエラー", kRunOutputs},
+    {"twenty thousand full circles of 50 m radius", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Write("calc/nc/pocket.nc", HugeCircles());
+         return ProjectOnly(p);
+     },
+     1, "NC の移動の分割数が上限の 10000000 を超えるため、読み込みません。", kRunOutputs},
     {"a disk that fills while the outputs are written",
      VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {

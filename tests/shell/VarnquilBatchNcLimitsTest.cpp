@@ -78,8 +78,7 @@ TEST_F(VarnquilBatchNcLimits, ArcsOfFiftyMetresPastThePieceLimitAreRefused) {
     lines.insert(lines.end(), {"M30", "%"});
     WritePocket(lines);
     ExpectRefused(
-        {"NC の移動の分割数が上限の 10000000 を超えるため、それ以降は読み込みません。 [ " +
-         Pocket() + " ]"});
+        {"NC の移動の分割数が上限の 10000000 を超えるため、読み込みません。 [ " + Pocket() + " ]"});
 }
 
 TEST_F(VarnquilBatchNcLimits, AnArcOfARadiusNoMachineHasIsRefused) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "nc/program/KvNCState.h"
+#include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "project/KvMirrorNCDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"
@@ -24,9 +26,10 @@ const std::vector<std::string> kThreeTools = {"T1M06", "G00X0Y0Z10", "G01Z-1F100
                                               "T3M06", "G00X0Y0Z10", "G01Z-1F100", "G01X30", "M30"};
 
 // What the dispatch does with a file of each kind. Handlers that other parts of the shell
-// register (sheet and schedule imports, model conversion) are not registered here, so their
-// files cannot be shown. The work display's own kinds read the file, which holds an NC program
-// here: the display says it cannot read it.
+// register (schedule imports, model conversion) are not registered here, so their files cannot
+// be shown; sheets the main object makes projects of itself (VarnquilSheetBatch). The work
+// display's own kinds read the file, which holds an NC program here: the display says it cannot
+// read it.
 struct DispatchCase {
     const char* name;
     int result;
@@ -36,12 +39,11 @@ struct DispatchCase {
 
 const DispatchCase kDispatch[] = {
     {"part.nc", 1, true, false},      {"PART", 1, true, false},
-    {"part.tap", 1, true, false},     {"sheet.csv", -2, false, false},
-    {"sched.schd", -2, false, false}, {"model.stl", 0, false, true},
-    {"model.igs", -2, false, false},  {"model.IGES", -2, false, false},
-    {"grid.txt", 0, false, true},     {"relief.bmp", 0, false, true},
-    {"shape.pol", 0, false, true},    {"plot.hpg", 1, true, false},
-    {"cycle.CSD", 1, true, false},
+    {"part.tap", 1, true, false},     {"sched.schd", -2, false, false},
+    {"model.stl", 0, false, true},    {"model.igs", -2, false, false},
+    {"model.IGES", -2, false, false}, {"grid.txt", 0, false, true},
+    {"relief.bmp", 0, false, true},   {"shape.pol", 0, false, true},
+    {"plot.hpg", 1, true, false},     {"cycle.CSD", 1, true, false},
 };
 
 TEST(VarnquilOpenFile, DispatchesByExtension) {
@@ -56,6 +58,24 @@ TEST(VarnquilOpenFile, DispatchesByExtension) {
                   c.loadsProgram);
         EXPECT_TRUE(f.ctx.Messages().AllAnswered());
     }
+}
+
+// A mirrored-program sheet whose options are cancelled imports nothing: the open project is
+// saved as it was, to the byte.
+TEST(VarnquilOpenFile, ASheetWhoseOptionsAreCancelledLeavesTheProjectAsItWas) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    ASSERT_EQ(main.LoadNCFile(f.Write("one.nc", kOneProgram), false, true, false, 0), 1);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("before.prj")), 1);
+    main.Settings().csvType = 10;
+    const std::string sheet = f.Write("K-100.csv", {"1,two.nc,T1"});
+    f.ctx.Dialogs().ExpectModal(KvMirrorNCDlg::kTemplateId,
+                                [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
+    EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenNotDone);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("after.prj")), 1);
+    EXPECT_EQ(vq::ReadWholeFile(f.folder.File("after.prj")),
+              vq::ReadWholeFile(f.folder.File("before.prj")));
 }
 
 // A RUZ grid becomes the project's work beside the project file; a project must exist.

@@ -303,9 +303,9 @@ TEST_F(KvToolDlgTest, RedisplayBuildsTheToolAndItsHolderAndReportsABadShankTaper
     ASSERT_FALSE(toolPreview.Triangles().empty());
     EXPECT_TRUE(toolPreview.IsVisible());
     EXPECT_FALSE(holderPreview.Triangles().empty());
-    // The holder sits at the stick-out above the tip.
+    // The holder sits at the stick-out above the tip, where the tool's shank ends.
     EXPECT_NEAR(holderPreview.BoxMin()[2], 30, 1e-3);
-    EXPECT_NEAR(toolPreview.BoxMax()[2], 60, 1e-3);
+    EXPECT_NEAR(toolPreview.BoxMax()[2], 30, 1e-3);
 
     struct Case {
         const char* angle;
@@ -324,7 +324,7 @@ TEST_F(KvToolDlgTest, RedisplayBuildsTheToolAndItsHolderAndReportsABadShankTaper
     }
     window->ToolPage().Item(D::kShankAngle).SetText("30");
     ui->Click(W::kRedisplay);
-    EXPECT_NEAR(toolPreview.BoxMax()[2], 60, 1e-3);
+    EXPECT_NEAR(toolPreview.BoxMax()[2], 30, 1e-3);
 }
 
 TEST_F(KvToolDlgTest, InBatchModeTheHolderLinkQuestionIsAnsweredAndLogged) {

@@ -1,0 +1,471 @@
+// The instruction-sheet import: a sheet CSV (one step record of CSV-LINE lines per process,
+// after CSV-HEADER header lines) becomes the project's processes, with the names, home position,
+// NC folder, stock and material of its header. Where each value stands comes from the
+// settings' cell codes; the sheet variant switches the few layout rules of its family.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/KvCsvCell.h"
+#include "foundation/KvMsgFormat.h"
+#include "foundation/KvParam.h"
+#include "foundation/ResolveRelativePath.h"
+#include "geometry/KvZmap2.h"
+#include "platform/AppContext.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/MessageService.h"
+#include "platform/Path.h"
+#include "project/KvCellPaths.h"
+#include "project/KvFolderSelD.h"
+#include "project/KvProject.h"
+
+namespace {
+
+constexpr const char* kNoNcColumnText = "NC指定列が間違っています。（環境設定ダイアログ）";
+constexpr const char* kNoSubfolderText = "サブフォルダが見つかりません";
+constexpr const char* kNoNcInFolderText = "フォルダ内に NC データが見つかりません";
+constexpr const char* kSheetUnreadableText = "指示書ファイルが読み込めません。\n[ %s ]";
+constexpr const char* kCellPathText =
+    "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+
+// Far above any real sheet; a larger file is refused rather than read.
+constexpr std::uint64_t kMaxSheetBytes = 64u << 20;
+constexpr int kFixedCell = 1000000;
+constexpr int kMaxRecordLines = 100;
+constexpr int kMaxListedEntries = 1000;
+constexpr int kMaxVariant5Folders = 16;
+constexpr std::size_t kNameBytes = 256;
+constexpr std::size_t kWorkNameBytes = 1024;
+constexpr std::size_t kMaterialBytes = 64;
+constexpr std::size_t kToolNameBytes = 64;
+constexpr std::size_t kFolderBytes = 1024;
+constexpr std::size_t kNcNameBytes = 256;
+// Stock and tool sizes below this are no sizes.
+constexpr double kMinSize = 0.001;
+constexpr double kHomeResolution = 1000.0;
+
+// The variants with rules of their own.
+constexpr int kHeadNameSheet = 2;
+constexpr int kTurnedWorkSheet = 3;
+constexpr int kMaterialSheet = 4;
+constexpr int kSubfolderSheet = 5;
+constexpr int kWorkNameSheet = 9;
+
+// Header cells of the variants (line x 1000 + column).
+constexpr int kProjectNameCell = 0;
+constexpr int kWorkNameCell = 1;
+constexpr int kStockCells[3] = {1002, 1004, 1010};
+constexpr int kTurnedNcFolderCell = 1000;
+constexpr int kCalcToolLenCell = 1014;
+constexpr int kMaterialCell = 1007;
+
+bool IsFixedCell(int code) {
+    return code >= kFixedCell;
+}
+
+bool IsStepCell(int code) {
+    return code >= 0 && code < kFixedCell;
+}
+
+std::string CellText(std::span<const std::string> lines, int code, std::size_t bytes) {
+    std::string text;
+    if (!GetCsvCellText(lines, code, bytes, text)) return {};
+    return text;
+}
+
+double CellNumber(std::span<const std::string> lines, int code) {
+    double value = 0;
+    GetCsvCellNumber(lines, code, value);
+    return value;
+}
+
+// Whole lines of the sheet, decoded.
+class SheetLines {
+public:
+    bool Read(const std::string& path) {
+        const vq::LimitedRead read = vq::ReadFileUpTo(path, kMaxSheetBytes);
+        if (read.outcome != vq::LimitedRead::kRead) return false;
+        const std::string text = vq::Cp932ToUtf8Lenient(read.bytes);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines_.push_back(std::move(line));
+            start = end + 1;
+        }
+        return true;
+    }
+    bool Next(std::string& line) {
+        if (next_ >= lines_.size()) return false;
+        line = lines_[next_++];
+        return true;
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// A record line that a title line of an ASCII heading ("A" upwards) would start.
+bool StartsWithAsciiHeading(const std::string& line) {
+    return !line.empty() && line.front() >= 'A' && static_cast<unsigned char>(line.front()) < 0x80;
+}
+
+class SheetImport {
+public:
+    SheetImport(KvProject& project, KvParam& settings, const std::string& csvPath, int variant,
+                const std::string& productFolder, KvSheetNames& names)
+        : project_(project),
+          settings_(settings),
+          csvPath_(csvPath),
+          csvFolder_(vq::FolderOf(csvPath)),
+          variant_(variant),
+          productFolder_(productFolder),
+          names_(names) {}
+
+    // False when the import is refused or cancelled (the reason shown, unless cancelled).
+    bool Run(SheetLines& sheet);
+    // The box stock of the sheet's header, when it gives all three sizes.
+    const std::vector<double>& Stock() const { return stock_; }
+    bool HasStock() const {
+        return std::all_of(stock_.begin(), stock_.end(), [](double v) { return v > kMinSize; });
+    }
+
+private:
+    enum class Taken { kTaken, kSkipped, kEnd, kRefused };
+
+    bool SetUp();
+    bool ChooseSubfolder();
+    bool ReadHeader(SheetLines& sheet);
+    bool TakeFolderCell(const std::string& text);
+    void ReadHome(std::span<const std::string> lines, bool header);
+    bool ReadSteps(SheetLines& steps);
+    bool ReadRecord(SheetLines& steps, std::vector<std::string>& record) const;
+    Taken TakeRecord(std::span<const std::string> record);
+    bool TurnWork();
+    std::string NcPath(const std::string& name) const;
+    bool IsEarlierPath(const std::string& path) const;
+    void NameTool(KvNCData& process, std::span<const std::string> record) const;
+    bool Refuse(const char* format, const std::string& subject) const;
+    bool Refuse(const char* text) const;
+
+    KvProject& project_;
+    KvParam& settings_;
+    const std::string csvPath_;
+    const std::string csvFolder_;
+    const int variant_;
+    const std::string productFolder_;
+    KvSheetNames& names_;
+    std::string ncFolder_;
+    std::string ncBase_;  // the subfolder sheet's name part of its NC files
+    std::vector<double> stock_{0, 0, 0};
+    int calcToolLen_ = -1;  // CALC-TOOL-LEN of every process; -1: left as it is
+    int count_ = 0;
+};
+
+bool SheetImport::Refuse(const char* format, const std::string& subject) const {
+    vq::ShowMessage(FormatText(format, {subject}));
+    return false;
+}
+
+bool SheetImport::Refuse(const char* text) const {
+    vq::ShowMessage(text);
+    return false;
+}
+
+bool SheetImport::Run(SheetLines& sheet) {
+    if (!SetUp()) return false;
+    if (settings_.csvHeader > 0 && !ReadHeader(sheet)) return false;
+    const std::string& dataCsv = settings_.columns.dataCsv;
+    if (dataCsv.empty()) return ReadSteps(sheet);
+    if (!IsPlainFileName(dataCsv)) return Refuse(kCellPathText, dataCsv);
+    const std::string dataPath = vq::AppendPath(csvFolder_, dataCsv);
+    SheetLines steps;
+    if (!steps.Read(dataPath)) return Refuse(kSheetUnreadableText, dataPath);
+    return ReadSteps(steps);
+}
+
+bool SheetImport::SetUp() {
+    project_.importedSource = csvPath_;
+    project_.importedKind = variant_;
+    settings_.csvLine = std::clamp(settings_.csvLine, 1, kMaxRecordLines);
+    ncFolder_ =
+        settings_.csvNcUse != 0 ? ResolveRelativePath(csvPath_, settings_.csvNcPath) : csvFolder_;
+    return variant_ != kSubfolderSheet || ChooseSubfolder();
+}
+
+bool SheetImport::ChooseSubfolder() {
+    const std::vector<std::string> subfolders =
+        KvProject::ListSubfolders(ncFolder_, kMaxVariant5Folders);
+    if (subfolders.empty()) return Refuse(kNoSubfolderText);
+    KvFolderSelD choice(subfolders);
+    if (choice.DoModal() != vq::IdOk) return false;
+    const std::optional<std::string> folder = choice.GetFolder();
+    if (!folder) return Refuse(kNoSubfolderText);
+    ncFolder_ = ResolveRelativePath(csvPath_, *folder);
+    const std::optional<std::string> base = KvProject::FindNCInFolder(ncFolder_);
+    if (!base) return Refuse(kNoNcInFolderText);
+    ncBase_ = *base;
+    names_.project = *base;
+    return true;
+}
+
+bool SheetImport::ReadHeader(SheetLines& sheet) {
+    std::vector<std::string> header(static_cast<std::size_t>(settings_.csvHeader));
+    for (std::string& line : header) {
+        if (!sheet.Next(line)) break;
+    }
+    const int projectCell = settings_.csvProjPos;
+    if (IsFixedCell(projectCell)) {
+        const std::string name = CellText(header, projectCell - kFixedCell, kNameBytes);
+        if (!name.empty()) names_.project = name;
+    }
+    if (variant_ == kHeadNameSheet) {
+        std::string text;
+        if (GetCsvCellText(header, kProjectNameCell, kNameBytes, text)) names_.project = text;
+        if (GetCsvCellText(header, kWorkNameCell, kNameBytes, text)) names_.work = text;
+    }
+    ReadHome(header, true);
+    if (variant_ == kHeadNameSheet && IsFixedCell(settings_.csvHomezPos)) {
+        const std::string head =
+            CellText(header, settings_.csvHomezPos - kFixedCell + 1, kToolNameBytes);
+        if (!head.empty()) {
+            settings_.columns.csvQuilName = head;
+            project_.machineFile = head + ".mcn";
+        }
+    }
+    if (variant_ == kTurnedWorkSheet) {
+        for (std::size_t i = 0; i < stock_.size(); ++i) {
+            stock_[i] = CellNumber(header, kStockCells[i]);
+        }
+    }
+    if (variant_ == kWorkNameSheet && IsFixedCell(settings_.csvWorkPos)) {
+        names_.work = CellText(header, settings_.csvWorkPos - kFixedCell, kWorkNameBytes);
+    }
+    if (IsFixedCell(settings_.columns.csvNcFolder) &&
+        !TakeFolderCell(
+            CellText(header, settings_.columns.csvNcFolder - kFixedCell, kFolderBytes))) {
+        return false;
+    }
+    if (variant_ == kTurnedWorkSheet) {
+        if (!TakeFolderCell(CellText(header, kTurnedNcFolderCell, kFolderBytes))) return false;
+        calcToolLen_ = 1;
+        GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
+    }
+    if (variant_ == kMaterialSheet) {
+        names_.material = CellText(header, kMaterialCell, kMaterialBytes);
+    }
+    return true;
+}
+
+// A folder from a cell lies below the sheet's folder; an empty cell leaves the sheet's folder.
+bool SheetImport::TakeFolderCell(const std::string& text) {
+    if (text.empty()) {
+        ncFolder_.clear();
+        return true;
+    }
+    if (!IsFolderBelow(text)) return Refuse(kCellPathText, text);
+    ncFolder_ = std::filesystem::path(vq::AppendPath(csvFolder_, vq::WithForwardSlashes(text)))
+                    .lexically_normal()
+                    .string();
+    return true;
+}
+
+void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
+    KvCalcComData& common = project_.common;
+    double* values[3] = {&common.toolInitX, &common.toolInitY, &common.toolInitZ};
+    const int codes[3] = {settings_.csvHomexPos, settings_.csvHomeyPos, settings_.csvHomezPos};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int code = codes[i];
+        if (header ? IsFixedCell(code) : IsStepCell(code)) {
+            *values[i] = CellNumber(lines, header ? code - kFixedCell : code);
+        }
+        // Positions are kept to the micrometre, as the NC programs give them.
+        *values[i] = std::round(*values[i] * kHomeResolution) / kHomeResolution;
+    }
+    common.initSepa = 0;
+}
+
+bool SheetImport::ReadSteps(SheetLines& steps) {
+    std::vector<std::string> record;
+    while (ReadRecord(steps, record)) {
+        const Taken taken = TakeRecord(record);
+        if (taken == Taken::kRefused) return false;
+        if (taken == Taken::kEnd) break;
+    }
+    project_.processCount = count_;
+    return true;
+}
+
+bool SheetImport::ReadRecord(SheetLines& steps, std::vector<std::string>& record) const {
+    const int lines = settings_.csvLine;
+    record.assign(static_cast<std::size_t>(lines), {});
+    const bool skipHeadings = settings_.csvKoral == 1 && lines > 1;
+    int filled = 0;
+    std::string line;
+    while (filled < lines && steps.Next(line)) {
+        if (filled == 0 && skipHeadings && StartsWithAsciiHeading(line)) continue;
+        record[static_cast<std::size_t>(filled++)] = line;
+    }
+    return filled > 0;
+}
+
+SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) {
+    if (count_ == 0 && IsStepCell(settings_.csvProjPos)) {
+        const std::string name = CellText(record, settings_.csvProjPos, kNameBytes);
+        if (!name.empty()) names_.project = name;
+    }
+    int index = count_;
+    bool turning = false;
+    if (IsStepCell(settings_.csvNoPos)) {
+        int number = 0;
+        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) return Taken::kSkipped;
+        index = number - 1;
+        if (index < count_) {
+            if (variant_ != kTurnedWorkSheet) return Taken::kEnd;
+            // The turned work's steps are numbered from 1 again.
+            turning = index == 0;
+            index = count_;
+        }
+    }
+    const std::string name = CellText(record, settings_.csvNcPos, kNcNameBytes);
+    if (name.empty() || name == "-") return Taken::kSkipped;
+    if (!IsPlainFileName(name)) {
+        Refuse(kCellPathText, name);
+        return Taken::kRefused;
+    }
+    if (turning) {
+        if (!TurnWork()) return Taken::kRefused;
+        index = count_;
+    }
+    if (index >= KvProject::kMaxProcesses) {
+        vq::ShowMessage(FormatText(KvProject::kProcessRangeText, {index + 1}));
+        return Taken::kRefused;
+    }
+    const std::string path = NcPath(name);
+    if (IsEarlierPath(path)) return Taken::kSkipped;
+    KvNCData& process = project_.Process(index);
+    process.SetFileName(path);
+    ReadHome(record, false);
+    const KvColumnKeys& columns = settings_.columns;
+    for (auto [code, angle] : {std::pair{columns.csvToolAngle1, &process.calc.toolAngle1},
+                               std::pair{columns.csvToolAngle2, &process.calc.toolAngle2}}) {
+        if (!IsStepCell(code)) continue;
+        *angle = CellNumber(record, code);
+        process.calc.toolAngleUse = 1;
+    }
+    NameTool(process, record);
+    if (calcToolLen_ >= 0) process.calc.calcToolLen = calcToolLen_;
+    count_ = std::max(count_, index + 1);
+    return Taken::kTaken;
+}
+
+// The work is turned over before the steps of its other side: the turn script becomes the next
+// process, and the product's reverse side is shown from then on.
+bool SheetImport::TurnWork() {
+    project_.alterProcess = count_ + 1;
+    if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ncFolder_, count_)) {
+        return false;
+    }
+    ++count_;
+    project_.alter.zmpFile = productFolder_ + vq::SplitPath(csvPath_).name + "-R.zmp";
+    return true;
+}
+
+std::string SheetImport::NcPath(const std::string& name) const {
+    const std::string& extension = settings_.columns.csvNcExt;
+    const std::string ext = extension.empty() ? std::string() : "." + extension;
+    if (ncFolder_.empty()) return csvFolder_ + name + ext;
+    if (variant_ == kSubfolderSheet && name.size() >= 3) {
+        return vq::AppendPath(ncFolder_, ncBase_ + name.substr(2) + ext);
+    }
+    return vq::AppendPath(ncFolder_, name + ext);
+}
+
+bool SheetImport::IsEarlierPath(const std::string& path) const {
+    for (int i = 0; i < count_; ++i) {
+        if (project_.Process(i).FilePath() == path) return true;
+    }
+    return false;
+}
+
+// The tool's name as its cell gives it.
+void SheetImport::NameTool(KvNCData& process, std::span<const std::string> record) const {
+    if (IsStepCell(settings_.csvToolPos)) {
+        process.toolName = CellText(record, settings_.csvToolPos, kToolNameBytes);
+    }
+}
+
+}  // namespace
+
+int KvProject::ImportSheet(const std::string& csvPath, int variant,
+                           const std::string& productFolder, KvSheetNames& names) {
+    SheetLines sheet;
+    if (!sheet.Read(csvPath)) {
+        vq::ShowMessage(FormatText(kSheetUnreadableText, {csvPath}));
+        return 0;
+    }
+    KvParam& settings = *env_.settings;
+    settings.LoadIn2File(csvPath, variant);
+    if (settings.csvNcPos < 0) {
+        vq::ShowMessage(kNoNcColumnText);
+        return 0;
+    }
+    KvSheetNames taken = names;
+    taken.material.clear();
+    auto fresh = std::make_unique<KvProject>(env_);
+    fresh->toolFolderFlag = toolFolderFlag;
+    fresh->Reset();
+    SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken);
+    if (!import.Run(sheet)) return 0;
+    TakeFrom(*fresh);
+    names = std::move(taken);
+    if (import.HasStock() && env_.maps && env_.maps->work) {
+        const std::vector<double>& stock = import.Stock();
+        const double pitch = settings.GetWorkPitch(stock[0], stock[1]);
+        env_.maps->work->CreateBox(1, static_cast<float>(stock[0]), static_cast<float>(stock[1]),
+                                   static_cast<float>(stock[2]), static_cast<float>(pitch), 0, 0,
+                                   static_cast<float>(-stock[2]), 0);
+        workPath.clear();
+    }
+    return 1;
+}
+
+std::vector<std::string> KvProject::ListSubfolders(const std::string& folder, int maximum) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    for (int seen = 0; !ec && it != std::filesystem::directory_iterator() &&
+                       seen < kMaxListedEntries && static_cast<int>(names.size()) < maximum;
+         it.increment(ec), ++seen) {
+        if (it->is_directory(ec)) {
+            names.push_back(vq::CutToCp932Bytes(it->path().filename().string(), 63));
+        }
+    }
+    return names;
+}
+
+std::optional<std::string> KvProject::FindNCInFolder(const std::string& folder) {
+    // The name's last 7 characters are its number and extension ("-001.MIN").
+    constexpr std::size_t kNumberAndExtension = 7;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    for (int seen = 0;
+         !ec && it != std::filesystem::directory_iterator() && seen < kMaxListedEntries;
+         it.increment(ec), ++seen) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 4) continue;
+        const std::string_view ext = std::string_view(name).substr(name.size() - 4);
+        if (ext != ".MIN" && ext != ".min") continue;
+        if (name.size() <= kNumberAndExtension) return std::nullopt;
+        return name.substr(0, name.size() - kNumberAndExtension);
+    }
+    return std::nullopt;
+}

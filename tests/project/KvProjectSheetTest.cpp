@@ -1,0 +1,399 @@
+// The instruction-sheet import: per sheet variant the processes, NC paths, tool names, start
+// position and names a small CP932 sheet gives; the sheets that are refused and leave the open
+// project as it was; the NC file search of the sub-folder variant.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/MessageService.h"
+#include "project/KvFolderSelD.h"
+#include "tests/project/ProjectTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFixed = 1000000;
+
+// A sheet as a spreadsheet exports it: CP932 with CRLF line ends.
+void WriteSheet(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(text).value()));
+}
+
+class KvProjectSheetTest : public vqtest::ProjectFixture, public ::testing::Test {
+protected:
+    KvProjectSheetTest() {
+        settings.csvNoPos = 0;
+        settings.csvNcPos = 1;
+        settings.csvToolPos = 2;
+    }
+
+    int Import(const std::string& name, int variant) {
+        names = {name, name, "stale"};
+        return project.ImportSheet(folder.File(name + ".csv"), variant, folder.Path() + "/", names);
+    }
+
+    vqtest::TempFolder folder;
+    KvProject project{Env()};
+    KvSheetNames names;
+};
+
+struct ExpectedProcess {
+    const char* file;  // below the temporary folder
+    const char* tool;
+};
+
+struct VariantCase {
+    const char* name;
+    int variant;
+    std::function<void(KvParam&)> configure;
+    std::vector<std::string> sheet;
+    std::vector<std::pair<int, ExpectedProcess>> processes;  // slot and what it holds
+    int count;
+    std::array<double, 3> start;
+    const char* project;
+    const char* work;
+    const char* material;
+    const char* machine;
+};
+
+class KvProjectSheetVariantTest : public KvProjectSheetTest,
+                                  public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(KvProjectSheetVariantTest, BuildsTheProcessesAndNamesOfTheSheet) {
+    const VariantCase& c = GetParam();
+    c.configure(settings);
+    fs::create_directory(folder.File("NC"));
+    WriteSheet(folder.File(c.name + std::string(".csv")), c.sheet);
+    ASSERT_EQ(Import(c.name, c.variant), 1);
+    EXPECT_EQ(project.processCount, c.count);
+    for (const auto& [slot, expected] : c.processes) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(project.Process(slot).FilePath(), folder.File(expected.file));
+        EXPECT_EQ(project.Process(slot).toolName, expected.tool);
+    }
+    for (int slot = 0; slot < c.count; ++slot) {
+        const bool listed = std::any_of(c.processes.begin(), c.processes.end(),
+                                        [slot](const auto& p) { return p.first == slot; });
+        if (!listed) {
+            EXPECT_EQ(project.Process(slot).FilePath(), "") << slot;
+        }
+    }
+    EXPECT_DOUBLE_EQ(project.common.toolInitX, c.start[0]);
+    EXPECT_DOUBLE_EQ(project.common.toolInitY, c.start[1]);
+    EXPECT_DOUBLE_EQ(project.common.toolInitZ, c.start[2]);
+    EXPECT_EQ(names.project, c.project);
+    EXPECT_EQ(names.work, c.work);
+    EXPECT_EQ(names.material, c.material);
+    EXPECT_EQ(project.machineFile, c.machine);
+    EXPECT_EQ(project.importedSource, folder.File(c.name + std::string(".csv")));
+    EXPECT_EQ(project.importedKind, c.variant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, KvProjectSheetVariantTest,
+    ::testing::Values(
+        // The header's project name and home position (a leading T skipped, the value kept to
+        // the micrometre); a step number met again ends the steps.
+        VariantCase{"general",
+                    0,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvProjPos = kFixed;
+                        s.csvHomexPos = kFixed + 1;
+                        s.csvHomeyPos = kFixed + 2;
+                        s.csvHomezPos = kFixed + 3;
+                        s.columns.csvNcExt = "nc";
+                    },
+                    {"JOB-7,T10.0004,20,50.5", "1,OP10,FLAT-10", "2,OP20,BALL-6", "2,OP30,END"},
+                    {{0, {"OP10.nc", "FLAT-10"}}, {1, {"OP20.nc", "BALL-6"}}},
+                    2,
+                    {10.0, 20.0, 50.5},
+                    "JOB-7",
+                    "general",
+                    "",
+                    "mill.mcn"},
+        // Two-line records: an ASCII title line in front of a record is skipped, a Japanese
+        // second line stays; "-" and a second record of the same NC file are skipped; step
+        // numbers place the processes.
+        VariantCase{"koral",
+                    1,
+                    [](KvParam& s) {
+                        s.csvLine = 2;
+                        s.csvKoral = 1;
+                        s.columns.csvNcFolder = -1;
+                    },
+                    {"STEP,NC,TOOL", "1,OP10,E1", "漢字,,", "2,-,E2", ",,", "3,OP10,E3", ",,",
+                     "Title", "4,OP40,E4", "工具,,"},
+                    {{0, {"OP10", "E1"}}, {3, {"OP40", "E4"}}},
+                    4,
+                    {0, 0, 0},
+                    "koral",
+                    "koral",
+                    "",
+                    "mill.mcn"},
+        // Project and work name from the first header cells, a head name right of home Z that
+        // names the machine.
+        VariantCase{"head",
+                    2,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvHomezPos = kFixed + 2;
+                    },
+                    {"案件A,ワークB,125.5,HEAD-X", "1,OP10,T1"},
+                    {{0, {"OP10", "T1"}}},
+                    1,
+                    {0, 0, 125.5},
+                    "案件A",
+                    "ワークB",
+                    "",
+                    "HEAD-X.mcn"},
+        // The NC folder and the stock from the header; step 1 met again turns the work: a turn
+        // script becomes the next process and the numbers go on from the count.
+        VariantCase{"turned",
+                    3,
+                    [](KvParam& s) { s.csvHeader = 2; },
+                    {"TITLE", "NC,,100,,80,,,,,,40,,,,35", "1,OP10,T1", "2,OP20,T2", "1,OP30,T3",
+                     "2,OP40,T4"},
+                    {{0, {"NC/OP10", "T1"}},
+                     {1, {"NC/OP20", "T2"}},
+                     {2, {"NC/Turn.scr", ""}},
+                     {3, {"NC/OP30", "T3"}},
+                     {4, {"NC/OP40", "T4"}}},
+                    5,
+                    {0, 0, 0},
+                    "turned",
+                    "turned",
+                    "",
+                    "mill.mcn"},
+        // The material from header cell H2; steps numbered in file order.
+        VariantCase{"material",
+                    4,
+                    [](KvParam& s) {
+                        s.csvHeader = 2;
+                        s.csvNoPos = -1;
+                        s.csvToolPos = -1;
+                    },
+                    {"", ",,,,,,,S50C", "7,OP10", "7,OP20"},
+                    {{0, {"OP10", ""}}, {1, {"OP20", ""}}},
+                    2,
+                    {0, 0, 0},
+                    "material",
+                    "material",
+                    "S50C",
+                    "mill.mcn"},
+        // The work name from its fixed cell; home from the step cells, the last step's wins.
+        VariantCase{"work",
+                    9,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvWorkPos = kFixed + 1;
+                        s.csvHomexPos = 3;
+                    },
+                    {"x,ワーク名", "1,OP10,T1,5", "2,OP20,T2,-7.25"},
+                    {{0, {"OP10", "T1"}}, {1, {"OP20", "T2"}}},
+                    2,
+                    {-7.25, 0, 0},
+                    "work",
+                    "ワーク名",
+                    "",
+                    "mill.mcn"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KvProjectSheetTest, TheTurnedWorkGetsItsStockAndViews) {
+    settings.csvHeader = 2;
+    fs::create_directory(folder.File("NC"));
+    WriteSheet(folder.File("turned.csv"), {"", "NC,,100,,80,,,,,,40,,,,35", "1,OP10", "1,OP20"});
+    ASSERT_EQ(Import("turned", 3), 1);
+    EXPECT_EQ(project.alterProcess, 2);
+    EXPECT_EQ(project.alter.view, 1);
+    EXPECT_EQ(project.alter.zmpFile, folder.Path() + "/turned-R.zmp");
+    EXPECT_EQ(project.Process(0).calc.calcToolLen, 35);
+    EXPECT_EQ(project.Process(2).calc.calcToolLen, 35);
+    // The stock box of the header's sizes is the work.
+    EXPECT_TRUE(project.workPath.empty());
+    EXPECT_FLOAT_EQ(work.Header().pitchX, static_cast<float>(settings.GetWorkPitch(100, 80)));
+}
+
+TEST_F(KvProjectSheetTest, TheSubfolderVariantNamesItsFilesAfterTheFirstMinFile) {
+    fs::create_directories(folder.File("RH"));
+    fs::create_directories(folder.File("old"));
+    WriteSheet(folder.File("RH/PART-001.MIN"), {"%"});
+    WriteSheet(folder.File("sub.csv"), {"1,AB123,T1", "2,CD9,T2"});
+    ctx.Dialogs().ExpectModal(KvFolderSelD::kTemplateId, [](vq::DialogDriver& ui) {
+        EXPECT_TRUE(ui.IsEnabled(KvFolderSelD::kRight));
+        ui.Click(vq::IdOk);
+    });
+    ASSERT_EQ(Import("sub", 5), 1);
+    EXPECT_EQ(names.project, "PART-");
+    EXPECT_EQ(project.Process(0).FilePath(), folder.File("RH/PART-123"));
+    EXPECT_EQ(project.Process(1).FilePath(), folder.File("RH/PART-9"));
+}
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::optional<std::string> found;
+};
+
+TEST(KvProjectFindNC, TakesTheFirstMinFileWithoutItsNumber) {
+    const FindCase cases[] = {
+        {"upper case", {"a.txt", "PART-001.MIN"}, "PART-"},
+        {"lower case", {"job-12.min"}, "job"},
+        {"too short to cut", {"A-1.MIN"}, std::nullopt},
+        {"none", {"PART-001.NC", "MIN"}, std::nullopt},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::TempFolder folder;
+        for (const std::string& file : c.files) WriteSheet(folder.File(file), {});
+        EXPECT_EQ(KvProject::FindNCInFolder(folder.Path()), c.found);
+    }
+}
+
+// A folder crowded past the entries looked at gives nothing rather than some other file.
+TEST(KvProjectFindNC, AThousandOtherEntriesGiveNothing) {
+    vqtest::TempFolder folder;
+    for (int i = 0; i < 1000; ++i) std::ofstream(folder.File("F" + std::to_string(i) + ".nc"));
+    EXPECT_EQ(KvProject::FindNCInFolder(folder.Path()), std::nullopt);
+}
+
+TEST(KvProjectFindNC, ListsTheSubfoldersUpToTheMaximum) {
+    vqtest::TempFolder folder;
+    for (const char* name : {"A", "B", "C"}) fs::create_directory(folder.File(name));
+    WriteSheet(folder.File("file.csv"), {});
+    std::vector<std::string> names = KvProject::ListSubfolders(folder.Path(), 16);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(KvProject::ListSubfolders(folder.Path(), 2).size(), 2u);
+}
+
+// Sheets that are refused or cancelled: the open project stays as it was, to the byte of its
+// file.
+struct RefusedSheet {
+    const char* name;
+    std::function<void(KvParam&)> configure;
+    std::vector<std::string> sheet;
+    int variant;
+    const char* message;  // "{folder}" stands for the temporary folder; "" for none
+    bool folderChoiceCancelled = false;
+};
+
+class KvProjectSheetRefusedTest : public KvProjectSheetTest,
+                                  public ::testing::WithParamInterface<RefusedSheet> {};
+
+std::vector<std::string> NumberedSteps(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back(",OP" + std::to_string(i));
+    return lines;
+}
+
+TEST_P(KvProjectSheetRefusedTest, TheOpenProjectStaysAsItWas) {
+    const RefusedSheet& c = GetParam();
+    project.machineFile = "open.mcn";
+    project.common.toolInitZ = 77;
+    project.Process(0).SetFileName(folder.File("kept.nc"));
+    project.Process(0).toolName = "KEPT";
+    project.processCount = 1;
+    ASSERT_EQ(project.WriteFile(folder.File("before.prj")), 1);
+
+    c.configure(settings);
+    fs::create_directory(folder.File("RH"));
+    WriteSheet(folder.File("sheet.csv"), c.sheet);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("{folder}"); at != std::string::npos) {
+        message.replace(at, 8, folder.Path());
+    }
+    if (!message.empty()) ctx.Messages().Expect(message, vq::IdOk);
+    if (c.folderChoiceCancelled) {
+        ctx.Dialogs().ExpectModal(KvFolderSelD::kTemplateId,
+                                  [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
+    }
+    EXPECT_EQ(Import("sheet", c.variant), 0);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+
+    ASSERT_EQ(project.WriteFile(folder.File("after.prj")), 1);
+    const auto before = vq::ReadFileUpTo(folder.File("before.prj"), 1 << 20).bytes;
+    std::string after = vq::ReadFileUpTo(folder.File("after.prj"), 1 << 20).bytes;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(names.project, "sheet");
+}
+
+const char kCellOutside[] =
+    "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+
+std::string Outside(const char* subject) {
+    std::string text = kCellOutside;
+    return text.replace(text.find("%s"), 2, subject);
+}
+
+const std::string kOutsideUp = Outside("..\\..\\x");
+const std::string kOutsideRoot = Outside("/etc");
+const std::string kOutsideDrive = Outside("C:\\NC");
+const std::string kOutsideData = Outside("../steps.csv");
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, KvProjectSheetRefusedTest,
+    ::testing::Values(
+        RefusedSheet{"NoNcColumn",
+                     [](KvParam& s) { s.csvNcPos = -1; },
+                     {"1,OP10"},
+                     0,
+                     "NC指定列が間違っています。（環境設定ダイアログ）"},
+        RefusedSheet{"MissingDataCsv",
+                     [](KvParam& s) { s.columns.dataCsv = "steps.csv"; },
+                     {"1,OP10"},
+                     0,
+                     "指示書ファイルが読み込めません。\n[ {folder}/steps.csv ]"},
+        RefusedSheet{"DataCsvOutside",
+                     [](KvParam& s) { s.columns.dataCsv = "../steps.csv"; },
+                     {"1,OP10"},
+                     0,
+                     kOutsideData.c_str()},
+        RefusedSheet{"StepNumber301",
+                     [](KvParam&) {},
+                     {"1,OP10", "301,OP11"},
+                     0,
+                     "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
+        RefusedSheet{"Steps301InFileOrder", [](KvParam& s) { s.csvNoPos = -1; }, NumberedSteps(301),
+                     0, "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
+        RefusedSheet{
+            "NcNameClimbsOut", [](KvParam&) {}, {"1,OP10", "2,..\\..\\x"}, 0, kOutsideUp.c_str()},
+        RefusedSheet{"NcFolderAbsolute",
+                     [](KvParam& s) {
+                         s.csvHeader = 1;
+                         s.columns.csvNcFolder = kFixed;
+                     },
+                     {"/etc", "1,OP10"},
+                     0,
+                     kOutsideRoot.c_str()},
+        RefusedSheet{"NcFolderWithDrive",
+                     [](KvParam& s) { s.csvHeader = 2; },
+                     {"", "C:\\NC", "1,OP10"},
+                     3,
+                     kOutsideDrive.c_str()},
+        RefusedSheet{"SubfolderChoiceCancelled", [](KvParam&) {}, {"1,OP10"}, 5, "", true},
+        RefusedSheet{"NoSubfolder",
+                     [](KvParam& s) {
+                         s.csvNcUse = 1;
+                         s.csvNcPath = ".\\RH";
+                     },
+                     {"1,OP10"},
+                     5,
+                     "サブフォルダが見つかりません"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
