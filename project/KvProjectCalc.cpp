@@ -1,6 +1,7 @@
 #include "project/KvProjectCalc.h"
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
@@ -138,6 +139,10 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     const ProjectMaterials materials(env.materials);
     const KvNCRunEnv nc = project.NCRunEnv();
 
+    KvSimEnv sim;
+    sim.settings = MakeSimSettings(env.settings, &machine, project.GetProgramCount());
+    sim.subPrograms = &subPrograms;
+    sim.clearance = &clearance;
     KvCalcRunEnv run{.settings = env.settings,
                      .machine = &machine,
                      .tools = env.tools,
@@ -157,7 +162,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                               .programs = programs,
                               .rapidFeed = machine.general.GetRapidFeed(),
                               .gl = env.gl},
-                     .sim = {},
+                     .sim = std::move(sim),
                      .scripts = scripts,
                      .materials = materials,
                      .options = {.codeReset = project.common.clearColor,
@@ -171,9 +176,6 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                      .toolPicker = env.toolPicker,
                      .progress = env.progress,
                      .batchMode = env.batchMode};
-    run.sim.settings = MakeSimSettings(env.settings, &machine, project.GetProgramCount());
-    run.sim.subPrograms = &subPrograms;
-    run.sim.clearance = &clearance;
     KvCalcRun calculation(run);
     const KvCalcRunResult result = calculation.Run();
     project.TakeRunResult(result);
