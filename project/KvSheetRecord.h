@@ -32,8 +32,7 @@ inline bool IsStepSheetCell(int code) {
 }
 
 // The cell's cleaned text, or nothing when it is empty or does not fit a buffer of `bytes`.
-inline std::string SheetCellText(std::span<const std::string> lines, int code,
-                                 std::size_t bytes) {
+inline std::string SheetCellText(std::span<const std::string> lines, int code, std::size_t bytes) {
     std::string text;
     if (!GetCsvCellText(lines, code, bytes, text)) return {};
     return text;

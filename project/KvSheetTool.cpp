@@ -42,11 +42,11 @@ constexpr double kGaugeLengthCut = 12.0;
 using namespace KvSheetVariant;
 
 // Fixed places of the material sheet's step record (line x 1000 + column).
-constexpr int kMachineCell = 5000;   // A6
-constexpr int kToolTextCell = 8000;  // A9
-constexpr int kFluteCell = 9003;     // D10
-constexpr int kStockCell = 8008;     // I9
-constexpr int kHolderTolCell = 7006; // G8
+constexpr int kMachineCell = 5000;    // A6
+constexpr int kToolTextCell = 8000;   // A9
+constexpr int kFluteCell = 9003;      // D10
+constexpr int kStockCell = 8008;      // I9
+constexpr int kHolderTolCell = 7006;  // G8
 constexpr std::string_view kSpecialMachine = "MU-10000H";
 
 constexpr int kFirstGroups = 5;
@@ -165,8 +165,8 @@ void KvSheetTool::Settle(KvProject& project, int index, std::span<const std::str
             } else if (variant_ == kHolderData) {
                 name = FormatText("%s-%.0lfR%.1lf", {name, sizes.d, sizes.r});
             } else {
-                name = FormatText("%s-D%.2lfR%.2lfL%.1lf",
-                                  {name, sizes.d, sizes.r, sizes.useLength});
+                name =
+                    FormatText("%s-D%.2lfR%.2lfL%.1lf", {name, sizes.d, sizes.r, sizes.useLength});
             }
             name = vq::CutToCp932Bytes(name, kSizedNameLimit);
         }
@@ -211,9 +211,9 @@ std::string KvSheetTool::NameMaterialTool(KvProject& project, KvNCData& process,
         vq::CutToCp932Bytes(StepText(record, settings_.csvNcPos, kNameBuffer), 7);
     const std::string_view machine = From(machineLine, 4);
     if (first) {
-        project.machineFile =
-            machine.starts_with(kSpecialMachine) ? std::string(kSpecialMachine) + ".mcn"
-                                                 : "default.mcn";
+        project.machineFile = machine.starts_with(kSpecialMachine)
+                                  ? std::string(kSpecialMachine) + ".mcn"
+                                  : "default.mcn";
     }
     std::string name;
     if (machine.starts_with("MU-")) name += "MU_";
@@ -341,7 +341,8 @@ void KvSheetTool::StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
         tool.realLen = columns.csvToolMinlen;
         tool.length = columns.csvToolMinlen + kLengthAboveUse;
     }
-    if (IsStepSheetCell(columns.csvToolEdgeLen)) tool.edge = SizeCell(record, columns.csvToolEdgeLen);
+    if (IsStepSheetCell(columns.csvToolEdgeLen))
+        tool.edge = SizeCell(record, columns.csvToolEdgeLen);
     if (IsStepSheetCell(columns.csvToolOrigLen)) {
         tool.length = SizeCell(record, columns.csvToolOrigLen);
     }
@@ -360,7 +361,8 @@ void KvSheetTool::StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
             tool.calc.optFeedMaxp = static_cast<int>(upperPercent);
         }
     }
-    const bool stored = tools_ && (found ? tools_->UpdateToolByName(tool) : tools_->AppendTool(tool));
+    const bool stored =
+        tools_ && (found ? tools_->UpdateToolByName(tool) : tools_->AppendTool(tool));
     if (stored) {
         changed_ = true;
     } else {
@@ -421,14 +423,14 @@ void KvSheetTool::MaterialExtras(KvNCData& process, const Sizes& sizes, const Kv
         process.calc.autoClearMode = 2;
         process.calc.optFeedMode = 2;
     }
-    const std::string holderText =
-        StepText(record, settings_.columns.csvHolderName, kNameBuffer);
+    const std::string holderText = StepText(record, settings_.columns.csvHolderName, kNameBuffer);
     if (!holderText.empty() && static_cast<unsigned char>(holderText.front()) < 0x80) {
         process.calc.calcToolHchg = 1;
         process.calc.calcToolHname.SetText(holderText);
         const std::size_t n = holderText.size();
         const auto digit = [&](std::size_t from_end) {
-            return n >= from_end && std::isdigit(static_cast<unsigned char>(holderText[n - from_end]));
+            return n >= from_end &&
+                   std::isdigit(static_cast<unsigned char>(holderText[n - from_end]));
         };
         if (sizes.d >= 3 && sizes.d <= 4 && digit(1) && digit(2)) {
             int length = (holderText[n - 2] - '0') * 10 + (holderText[n - 1] - '0');
@@ -444,7 +446,8 @@ void KvSheetTool::MaterialExtras(KvNCData& process, const Sizes& sizes, const Kv
 }
 
 void KvSheetTool::ReportUnstored() const {
-    if (!unstoredTools_.empty()) vq::ShowMessage(FormatText(kToolsFullText, {Joined(unstoredTools_)}));
+    if (!unstoredTools_.empty())
+        vq::ShowMessage(FormatText(kToolsFullText, {Joined(unstoredTools_)}));
     if (!unstoredHolders_.empty()) {
         vq::ShowMessage(FormatText(kHoldersFullText, {Joined(unstoredHolders_)}));
     }
