@@ -47,17 +47,10 @@ protected:
 };
 
 TEST_F(KvProjectScheduleTest, BuildsTheStagesProgramsToolsAndOptions) {
-    ASSERT_EQ(Import({"work:ignored",
-                      "progress:rough T12.5 U2",
-                      "program1:a.nc  comment",
-                      "program2:b.nc",
-                      "program0:zero.nc",
-                      "program301:far.nc",
-                      "progress:5ax finish tilt",
-                      "program3:c.nc",
-                      "(ftn=12 sgi=1)",
-                      "progress:finish U",
-                      "program4:d.nc"}),
+    ASSERT_EQ(Import({"work:ignored", "progress:rough T12.5 U2", "program1:a.nc  comment",
+                      "program2:b.nc", "program0:zero.nc", "program301:far.nc",
+                      "progress:5ax finish tilt", "program3:c.nc", "(ftn=12 sgi=1)",
+                      "progress:finish U", "program4:d.nc"}),
               1);
     EXPECT_EQ(project.processCount, 4);
     EXPECT_EQ(project.importedKind, 16);
@@ -135,8 +128,8 @@ TEST_P(KvProjectScheduleRefusedTest, TheOpenProjectStaysAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, KvProjectScheduleRefusedTest,
     ::testing::Values(
-        RefusedSchedule{"Missing", {}, "スケジュールファイルが読み込めません。\n[ {path} ]", false,
-                        true},
+        RefusedSchedule{
+            "Missing", {}, "スケジュールファイルが読み込めません。\n[ {path} ]", false, true},
         RefusedSchedule{"NoNcColumn",
                         {"program1:a.nc"},
                         "NC指定列が間違っています。（環境設定ダイアログ）",
