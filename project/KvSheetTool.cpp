@@ -39,8 +39,6 @@ constexpr double kLengthAboveUse = 20.0;
 constexpr double kGaugeDiameter = 52.0;
 constexpr double kGaugeLengthCut = 12.0;
 
-using namespace KvSheetVariant;
-
 // Fixed places of the material sheet's step record (line x 1000 + column).
 constexpr int kMachineCell = 5000;    // A6
 constexpr int kToolTextCell = 8000;   // A9
@@ -142,13 +140,10 @@ KvSheetTool::Sizes KvSheetTool::ReadSizes(std::span<const std::string> record) c
 
 void KvSheetTool::Settle(KvProject& project, int index, std::span<const std::string> record) {
     KvNCData& process = project.Process(index);
-    const bool first = index == 0;
     Sizes sizes = ReadSizes(record);
-    const std::string ncText =
-        vq::CutToCp932Bytes(StepText(record, settings_.csvNcPos, kNameBuffer), 7);
     std::string name;
-    if (variant_ == kMaterial) {
-        name = NameMaterialTool(project, process, first, record);
+    if (variant_ == KvSheetVariant::kMaterial) {
+        name = NameMaterialTool(project, process, index == 0, record);
     } else if (IsStepSheetCell(settings_.csvToolPos)) {
         name = StepText(record, settings_.csvToolPos, kNameBuffer);
     } else {
@@ -156,49 +151,65 @@ void KvSheetTool::Settle(KvProject& project, int index, std::span<const std::str
     }
     process.toolName = name;
     std::optional<KvToolRecord> found;
-    if (!name.empty()) {
-        const std::string holderName = BuildHolder(record);
-        SetHead(process, first);
-        if (settings_.csvToolDrl == 1) {
-            if (variant_ == kSubfolder) {
-                name = FormatText("%s-D%.0lfL%.0lf", {name, sizes.d, sizes.useLength});
-            } else if (variant_ == kHolderData) {
-                name = FormatText("%s-%.0lfR%.1lf", {name, sizes.d, sizes.r});
-            } else {
-                name =
-                    FormatText("%s-D%.2lfR%.2lfL%.1lf", {name, sizes.d, sizes.r, sizes.useLength});
-            }
-            name = vq::CutToCp932Bytes(name, kSizedNameLimit);
-        }
-        KvToolRecord tool;
-        if (tools_ && tools_->GetToolByName(name, tool, 0)) found = tool;
-        const bool keepsLibrary = variant_ == kPlain || variant_ == kSubfolder;
-        if (keepsLibrary && found &&
-            (std::fabs(found->diam - sizes.d) > kMinSize ||
-             std::fabs(found->rad - sizes.r) > kMinSize ||
-             std::fabs(found->realLen - sizes.useLength) > kMinSize)) {
-            SetCalcTool(process, sizes.d, sizes.r, sizes.useLength);
-        }
-        if (variant_ == kHolderData) SetCalcTool(process, sizes.d, sizes.r, sizes.useLength);
-        if (settings_.csvToolAdd != 0 && !(keepsLibrary && found)) {
-            tool.name = name;
-            StoreTool(tool, found.has_value(), sizes, holderName, record);
-        }
-        if (tool.name.empty()) tool.name = name;
-        project.SetTool(index, tool, false);
-        if (found) {
-            sizes.d = found->diam;
-            sizes.r = found->rad;
-        }
-        if (std::fabs(sizes.d - kGaugeDiameter) < kMinSize && sizes.r > kMinSize &&
-            project.machineFile == "default.mcn") {
-            SetCalcTool(process, sizes.d, sizes.r, tool.length - kGaugeLengthCut);
-        }
-    }
+    if (!name.empty()) found = SettleLibraryTool(project, index, name, sizes, record);
     ReadToolOffset(process, sizes, record);
-    if (variant_ == kMaterial) {
-        MaterialExtras(process, sizes, found ? &*found : nullptr, ncText, record);
+    if (variant_ == KvSheetVariant::kMaterial) {
+        MaterialExtras(process, sizes, found ? &*found : nullptr, record);
     }
+}
+
+// The holder and head of the row, then the tool found, added or updated in the library and
+// given to the process; the library's tool as it was found, if it was. A found tool's sizes
+// replace the sheet's.
+std::optional<KvToolRecord> KvSheetTool::SettleLibraryTool(KvProject& project, int index,
+                                                           std::string name, Sizes& sizes,
+                                                           std::span<const std::string> record) {
+    KvNCData& process = project.Process(index);
+    const std::string holderName = BuildHolder(record);
+    SetHead(process, index == 0);
+    if (settings_.csvToolDrl == 1) name = SizedName(name, sizes);
+    std::optional<KvToolRecord> found;
+    KvToolRecord tool;
+    if (tools_ && tools_->GetToolByName(name, tool, 0)) found = tool;
+    const bool keepsLibrary =
+        variant_ == KvSheetVariant::kPlain || variant_ == KvSheetVariant::kSubfolder;
+    if (keepsLibrary && found &&
+        (std::fabs(found->diam - sizes.d) > kMinSize ||
+         std::fabs(found->rad - sizes.r) > kMinSize ||
+         std::fabs(found->realLen - sizes.useLength) > kMinSize)) {
+        SetCalcTool(process, sizes.d, sizes.r, sizes.useLength);
+    }
+    if (variant_ == KvSheetVariant::kHolderData) {
+        SetCalcTool(process, sizes.d, sizes.r, sizes.useLength);
+    }
+    if (settings_.csvToolAdd != 0 && !(keepsLibrary && found)) {
+        tool.name = name;
+        StoreTool(tool, found.has_value(), sizes, holderName, record);
+    }
+    if (tool.name.empty()) tool.name = name;
+    project.SetTool(index, tool, false);
+    if (found) {
+        sizes.d = found->diam;
+        sizes.r = found->rad;
+    }
+    if (std::fabs(sizes.d - kGaugeDiameter) < kMinSize && sizes.r > kMinSize &&
+        project.machineFile == "default.mcn") {
+        SetCalcTool(process, sizes.d, sizes.r, tool.length - kGaugeLengthCut);
+    }
+    return found;
+}
+
+// The tool's name with its sizes, as the sheet family writes them.
+std::string KvSheetTool::SizedName(const std::string& name, const Sizes& sizes) const {
+    std::string sized;
+    if (variant_ == KvSheetVariant::kSubfolder) {
+        sized = FormatText("%s-D%.0lfL%.0lf", {name, sizes.d, sizes.useLength});
+    } else if (variant_ == KvSheetVariant::kHolderData) {
+        sized = FormatText("%s-%.0lfR%.1lf", {name, sizes.d, sizes.r});
+    } else {
+        sized = FormatText("%s-D%.2lfR%.2lfL%.1lf", {name, sizes.d, sizes.r, sizes.useLength});
+    }
+    return vq::CutToCp932Bytes(sized, kSizedNameLimit);
 }
 
 // The material sheet names the tool from fixed places: the machine line (A6), the NC name's
@@ -264,9 +275,9 @@ std::string KvSheetTool::BuildHolder(std::span<const std::string> record) {
 bool KvSheetTool::MakeHolderRows(std::span<const std::string> record, KvHolder& holder) const {
     const KvColumnKeys& columns = settings_.columns;
     const int firstColumn =
-        variant_ == kHolderData ? columns.csvHolderData : columns.csvHolderName + 1;
-    const int groupStep = variant_ == kHeadName ? 6 : 5;
-    const int laterStart = variant_ == kHeadName ? 9 : 5;
+        variant_ == KvSheetVariant::kHolderData ? columns.csvHolderData : columns.csvHolderName + 1;
+    const int groupStep = variant_ == KvSheetVariant::kHeadName ? 6 : 5;
+    const int laterStart = variant_ == KvSheetVariant::kHeadName ? 9 : 5;
     const int groups = columns.csvHolderCount > 0 ? columns.csvHolderCount : kDefaultGroups;
     holder.rows.clear();
     double z = 0;
@@ -391,7 +402,7 @@ void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
     if (IsStepSheetCell(columns.csvTaperNoseLen)) {
         tool.tpNoseLen = SizeCell(record, columns.csvTaperNoseLen);
     }
-    if (variant_ == kHolderData && IsStepSheetCell(columns.csvShankLen)) {
+    if (variant_ == KvSheetVariant::kHolderData && IsStepSheetCell(columns.csvShankLen)) {
         tool.tpNoseLen = tool.realLen - SizeCell(record, columns.csvShankLen);
     }
 }
@@ -399,7 +410,7 @@ void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
 void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,
                                  std::span<const std::string> record) const {
     const KvColumnKeys& columns = settings_.columns;
-    if (variant_ != kTurnedWork || !IsStepSheetCell(columns.csvToolOffset)) return;
+    if (variant_ != KvSheetVariant::kTurnedWork || !IsStepSheetCell(columns.csvToolOffset)) return;
     const std::string text = StepText(record, columns.csvToolOffset, kShortBuffer);
     double length = 0;
     double extension = 0;
@@ -416,8 +427,9 @@ void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,
 }
 
 void KvSheetTool::MaterialExtras(KvNCData& process, const Sizes& sizes, const KvToolRecord* found,
-                                 const std::string& ncText,
                                  std::span<const std::string> record) const {
+    const std::string ncText =
+        vq::CutToCp932Bytes(StepText(record, settings_.csvNcPos, kNameBuffer), 7);
     if (ncText.size() >= 5 && (ncText[4] == 'H' || ncText[4] == 'Z')) {
         process.calc.aircutMode = 2;
         process.calc.autoClearMode = 2;

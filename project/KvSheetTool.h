@@ -6,9 +6,12 @@
 // the process. The libraries are those the import works on; a tool or holder that finds no room
 // is remembered for one message at the end, and the step keeps the tool's name all the same.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tooling/KvToolRecord.h"
 
 class KvHolder;
 class KvHolderLibrary;
@@ -16,7 +19,6 @@ class KvNCData;
 class KvParam;
 class KvProject;
 class KvToolLibrary;
-class KvToolRecord;
 
 class KvSheetTool {
 public:
@@ -36,6 +38,10 @@ private:
     Sizes ReadSizes(std::span<const std::string> record) const;
     std::string NameMaterialTool(KvProject& project, KvNCData& process, bool first,
                                  std::span<const std::string> record) const;
+    std::optional<KvToolRecord> SettleLibraryTool(KvProject& project, int index, std::string name,
+                                                  Sizes& sizes,
+                                                  std::span<const std::string> record);
+    std::string SizedName(const std::string& name, const Sizes& sizes) const;
     std::string BuildHolder(std::span<const std::string> record);
     bool MakeHolderRows(std::span<const std::string> record, KvHolder& holder) const;
     void SetHead(KvNCData& process, bool first) const;
@@ -46,7 +52,7 @@ private:
     void ReadToolOffset(KvNCData& process, const Sizes& sizes,
                         std::span<const std::string> record) const;
     void MaterialExtras(KvNCData& process, const Sizes& sizes, const KvToolRecord* found,
-                        const std::string& ncText, std::span<const std::string> record) const;
+                        std::span<const std::string> record) const;
 
     const KvParam& settings_;
     const int variant_;
