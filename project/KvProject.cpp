@@ -419,7 +419,8 @@ int KvProject::SetTool(int i, const KvToolRecord& tool, bool update) {
     if (i < 0 || i >= kMaxProcesses) return 0;
     KvNCData& program = Process(i);
     program.toolName = tool.name;
-    program.flags.active = 1;
+    // A step its schedule leaves out stays out of the selection.
+    if (!program.flags.excluded) program.flags.active = 1;
     if (env_.shell) env_.shell->ShowProcessTool(i);
     double diameter = tool.diam;
     if (tool.calcData != 0) {

@@ -244,6 +244,14 @@ public:
     // folder (the reason shown). productFolder is where the product Z-maps go.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
                     KvSheetNames& names);
+    // Schedules (KvProjectSchedule.cpp). Builds a project from a controller's .SCHD job list:
+    // one process per program line with its NC file beside the schedule, the start height and
+    // head of its stage, the library tool its option line names; the steps of five-axis stages
+    // are left out of the calculation. Read into a fresh project that replaces this one only
+    // when the whole schedule was taken: 1 then (perhaps with no process); 0, with this project
+    // as it was, when the file cannot be read, the settings name no NC column or a program
+    // line names a file outside the schedule's folder (the reason shown).
+    int ImportSchedule(const std::string& path);
     // The sub-folders of the folder in directory order ("." and ".." left out), at most
     // maximum of them among its first 1000 entries, each cut to 63 bytes.
     static std::vector<std::string> ListSubfolders(const std::string& folder, int maximum);

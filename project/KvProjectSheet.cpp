@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "project/KvCellPaths.h"
 #include "project/KvFolderSelD.h"
 #include "project/KvProject.h"
+#include "project/KvSheetRecord.h"
+#include "project/KvSheetTool.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -35,7 +40,6 @@ constexpr const char* kCellPathText =
 
 // Far above any real sheet; a larger file is refused rather than read.
 constexpr std::uint64_t kMaxSheetBytes = 64u << 20;
-constexpr int kFixedCell = 1000000;
 constexpr int kMaxRecordLines = 100;
 constexpr int kMaxListedEntries = 1000;
 constexpr int kMaxVariant5Folders = 16;
@@ -45,16 +49,7 @@ constexpr std::size_t kMaterialBytes = 64;
 constexpr std::size_t kToolNameBytes = 64;
 constexpr std::size_t kFolderBytes = 1024;
 constexpr std::size_t kNcNameBytes = 256;
-// Stock and tool sizes below this are no sizes.
-constexpr double kMinSize = 0.001;
 constexpr double kHomeResolution = 1000.0;
-
-// The variants with rules of their own.
-constexpr int kHeadNameSheet = 2;
-constexpr int kTurnedWorkSheet = 3;
-constexpr int kMaterialSheet = 4;
-constexpr int kSubfolderSheet = 5;
-constexpr int kWorkNameSheet = 9;
 
 // Header cells of the variants (line x 1000 + column).
 constexpr int kProjectNameCell = 0;
@@ -63,20 +58,6 @@ constexpr int kStockCells[3] = {1002, 1004, 1010};
 constexpr int kTurnedNcFolderCell = 1000;
 constexpr int kCalcToolLenCell = 1014;
 constexpr int kMaterialCell = 1007;
-
-bool IsFixedCell(int code) {
-    return code >= kFixedCell;
-}
-
-bool IsStepCell(int code) {
-    return code >= 0 && code < kFixedCell;
-}
-
-std::string CellText(std::span<const std::string> lines, int code, std::size_t bytes) {
-    std::string text;
-    if (!GetCsvCellText(lines, code, bytes, text)) return {};
-    return text;
-}
 
 double CellNumber(std::span<const std::string> lines, int code) {
     double value = 0;
@@ -121,21 +102,23 @@ bool StartsWithAsciiHeading(const std::string& line) {
 class SheetImport {
 public:
     SheetImport(KvProject& project, KvParam& settings, const std::string& csvPath, int variant,
-                const std::string& productFolder, KvSheetNames& names)
+                const std::string& productFolder, KvSheetNames& names, KvSheetTool& tools)
         : project_(project),
           settings_(settings),
           csvPath_(csvPath),
           csvFolder_(vq::FolderOf(csvPath)),
           variant_(variant),
           productFolder_(productFolder),
-          names_(names) {}
+          names_(names),
+          tools_(tools) {}
 
     // False when the import is refused or cancelled (the reason shown, unless cancelled).
     bool Run(SheetLines& sheet);
     // The box stock of the sheet's header, when it gives all three sizes.
     const std::vector<double>& Stock() const { return stock_; }
     bool HasStock() const {
-        return std::all_of(stock_.begin(), stock_.end(), [](double v) { return v > kMinSize; });
+        return std::all_of(stock_.begin(), stock_.end(),
+                           [](double v) { return v > kSheetMinSize; });
     }
 
 private:
@@ -152,7 +135,6 @@ private:
     bool TurnWork();
     std::string NcPath(const std::string& name) const;
     bool IsEarlierPath(const std::string& path) const;
-    void NameTool(KvNCData& process, std::span<const std::string> record) const;
     bool Refuse(const char* format, const std::string& subject) const;
     bool Refuse(const char* text) const;
 
@@ -163,6 +145,7 @@ private:
     const int variant_;
     const std::string productFolder_;
     KvSheetNames& names_;
+    KvSheetTool& tools_;
     std::string ncFolder_;
     std::string ncBase_;  // the subfolder sheet's name part of its NC files
     std::vector<double> stock_{0, 0, 0};
@@ -198,7 +181,7 @@ bool SheetImport::SetUp() {
     settings_.csvLine = std::clamp(settings_.csvLine, 1, kMaxRecordLines);
     ncFolder_ =
         settings_.csvNcUse != 0 ? ResolveRelativePath(csvPath_, settings_.csvNcPath) : csvFolder_;
-    return variant_ != kSubfolderSheet || ChooseSubfolder();
+    return variant_ != KvSheetVariant::kSubfolder || ChooseSubfolder();
 }
 
 bool SheetImport::ChooseSubfolder() {
@@ -223,44 +206,44 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         if (!sheet.Next(line)) break;
     }
     const int projectCell = settings_.csvProjPos;
-    if (IsFixedCell(projectCell)) {
-        const std::string name = CellText(header, projectCell - kFixedCell, kNameBytes);
+    if (IsFixedSheetCell(projectCell)) {
+        const std::string name = SheetCellText(header, projectCell - kSheetFixedCell, kNameBytes);
         if (!name.empty()) names_.project = name;
     }
-    if (variant_ == kHeadNameSheet) {
+    if (variant_ == KvSheetVariant::kHeadName) {
         std::string text;
         if (GetCsvCellText(header, kProjectNameCell, kNameBytes, text)) names_.project = text;
         if (GetCsvCellText(header, kWorkNameCell, kNameBytes, text)) names_.work = text;
     }
     ReadHome(header, true);
-    if (variant_ == kHeadNameSheet && IsFixedCell(settings_.csvHomezPos)) {
+    if (variant_ == KvSheetVariant::kHeadName && IsFixedSheetCell(settings_.csvHomezPos)) {
         const std::string head =
-            CellText(header, settings_.csvHomezPos - kFixedCell + 1, kToolNameBytes);
+            SheetCellText(header, settings_.csvHomezPos - kSheetFixedCell + 1, kToolNameBytes);
         if (!head.empty()) {
             settings_.columns.csvQuilName = head;
             project_.machineFile = head + ".mcn";
         }
     }
-    if (variant_ == kTurnedWorkSheet) {
+    if (variant_ == KvSheetVariant::kTurnedWork) {
         for (std::size_t i = 0; i < stock_.size(); ++i) {
             stock_[i] = CellNumber(header, kStockCells[i]);
         }
     }
-    if (variant_ == kWorkNameSheet && IsFixedCell(settings_.csvWorkPos)) {
-        names_.work = CellText(header, settings_.csvWorkPos - kFixedCell, kWorkNameBytes);
+    if (variant_ == KvSheetVariant::kWorkName && IsFixedSheetCell(settings_.csvWorkPos)) {
+        names_.work = SheetCellText(header, settings_.csvWorkPos - kSheetFixedCell, kWorkNameBytes);
     }
-    if (IsFixedCell(settings_.columns.csvNcFolder) &&
+    if (IsFixedSheetCell(settings_.columns.csvNcFolder) &&
         !TakeFolderCell(
-            CellText(header, settings_.columns.csvNcFolder - kFixedCell, kFolderBytes))) {
+            SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes))) {
         return false;
     }
-    if (variant_ == kTurnedWorkSheet) {
-        if (!TakeFolderCell(CellText(header, kTurnedNcFolderCell, kFolderBytes))) return false;
+    if (variant_ == KvSheetVariant::kTurnedWork) {
+        if (!TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes))) return false;
         calcToolLen_ = 1;
         GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
-    if (variant_ == kMaterialSheet) {
-        names_.material = CellText(header, kMaterialCell, kMaterialBytes);
+    if (variant_ == KvSheetVariant::kMaterial) {
+        names_.material = SheetCellText(header, kMaterialCell, kMaterialBytes);
     }
     return true;
 }
@@ -284,8 +267,8 @@ void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
     const int codes[3] = {settings_.csvHomexPos, settings_.csvHomeyPos, settings_.csvHomezPos};
     for (std::size_t i = 0; i < 3; ++i) {
         const int code = codes[i];
-        if (header ? IsFixedCell(code) : IsStepCell(code)) {
-            *values[i] = CellNumber(lines, header ? code - kFixedCell : code);
+        if (header ? IsFixedSheetCell(code) : IsStepSheetCell(code)) {
+            *values[i] = CellNumber(lines, header ? code - kSheetFixedCell : code);
         }
         // Positions are kept to the micrometre, as the NC programs give them.
         *values[i] = std::round(*values[i] * kHomeResolution) / kHomeResolution;
@@ -318,24 +301,24 @@ bool SheetImport::ReadRecord(SheetLines& steps, std::vector<std::string>& record
 }
 
 SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) {
-    if (count_ == 0 && IsStepCell(settings_.csvProjPos)) {
-        const std::string name = CellText(record, settings_.csvProjPos, kNameBytes);
+    if (count_ == 0 && IsStepSheetCell(settings_.csvProjPos)) {
+        const std::string name = SheetCellText(record, settings_.csvProjPos, kNameBytes);
         if (!name.empty()) names_.project = name;
     }
     int index = count_;
     bool turning = false;
-    if (IsStepCell(settings_.csvNoPos)) {
+    if (IsStepSheetCell(settings_.csvNoPos)) {
         int number = 0;
         if (!GetCsvCellInt(record, settings_.csvNoPos, number)) return Taken::kSkipped;
         index = number - 1;
         if (index < count_) {
-            if (variant_ != kTurnedWorkSheet) return Taken::kEnd;
+            if (variant_ != KvSheetVariant::kTurnedWork) return Taken::kEnd;
             // The turned work's steps are numbered from 1 again.
             turning = index == 0;
             index = count_;
         }
     }
-    const std::string name = CellText(record, settings_.csvNcPos, kNcNameBytes);
+    const std::string name = SheetCellText(record, settings_.csvNcPos, kNcNameBytes);
     if (name.empty() || name == "-") return Taken::kSkipped;
     if (!IsPlainFileName(name)) {
         Refuse(kCellPathText, name);
@@ -357,11 +340,11 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) 
     const KvColumnKeys& columns = settings_.columns;
     for (auto [code, angle] : {std::pair{columns.csvToolAngle1, &process.calc.toolAngle1},
                                std::pair{columns.csvToolAngle2, &process.calc.toolAngle2}}) {
-        if (!IsStepCell(code)) continue;
+        if (!IsStepSheetCell(code)) continue;
         *angle = CellNumber(record, code);
         process.calc.toolAngleUse = 1;
     }
-    NameTool(process, record);
+    tools_.Settle(project_, index, record);
     if (calcToolLen_ >= 0) process.calc.calcToolLen = calcToolLen_;
     count_ = std::max(count_, index + 1);
     return Taken::kTaken;
@@ -383,7 +366,7 @@ std::string SheetImport::NcPath(const std::string& name) const {
     const std::string& extension = settings_.columns.csvNcExt;
     const std::string ext = extension.empty() ? std::string() : "." + extension;
     if (ncFolder_.empty()) return csvFolder_ + name + ext;
-    if (variant_ == kSubfolderSheet && name.size() >= 3) {
+    if (variant_ == KvSheetVariant::kSubfolder && name.size() >= 3) {
         return vq::AppendPath(ncFolder_, ncBase_ + name.substr(2) + ext);
     }
     return vq::AppendPath(ncFolder_, name + ext);
@@ -394,13 +377,6 @@ bool SheetImport::IsEarlierPath(const std::string& path) const {
         if (project_.Process(i).FilePath() == path) return true;
     }
     return false;
-}
-
-// The tool's name as its cell gives it.
-void SheetImport::NameTool(KvNCData& process, std::span<const std::string> record) const {
-    if (IsStepCell(settings_.csvToolPos)) {
-        process.toolName = CellText(record, settings_.csvToolPos, kToolNameBytes);
-    }
 }
 
 }  // namespace
@@ -423,9 +399,21 @@ int KvProject::ImportSheet(const std::string& csvPath, int variant,
     auto fresh = std::make_unique<KvProject>(env_);
     fresh->toolFolderFlag = toolFolderFlag;
     fresh->Reset();
-    SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken);
+    // The libraries change on copies too, so that a refused import leaves them as they were.
+    std::optional<KvToolLibrary> tools;
+    std::optional<KvHolderLibrary> holders;
+    if (env_.tools) tools = *env_.tools;
+    if (env_.holders) holders = *env_.holders;
+    KvSheetTool sheetTools(settings, variant, tools ? &*tools : nullptr,
+                           holders ? &*holders : nullptr);
+    SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken, sheetTools);
     if (!import.Run(sheet)) return 0;
     TakeFrom(*fresh);
+    if (sheetTools.LibrariesChanged()) {
+        if (tools) *env_.tools = std::move(*tools);
+        if (holders) *env_.holders = std::move(*holders);
+    }
+    sheetTools.ReportUnstored();
     names = std::move(taken);
     if (import.HasStock() && env_.maps && env_.maps->work) {
         const std::vector<double>& stock = import.Stock();

@@ -156,6 +156,9 @@ public:
     // project as it was), or when the machine or the project file fails after the import (said
     // why).
     int OpenSheetCsv(const std::string& csvPath);
+    // Builds the project from a schedule (.SCHD) the same way: imported, the machine and the
+    // programs loaded, the project saved beside the schedule under its name.
+    int OpenSchedule(const std::string& path);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
     // when it was refused or failed, or when an optimised program failed its check, the reason
     // on standard error. 1 when it ran to its end.
@@ -231,6 +234,11 @@ private:
     int OpenProjectFile(const std::string& path);
     // The project's machine file in the project's tool folder, or in the settings' one.
     std::string ProjectMachinePath() const;
+    // After an import: the project named after its source in the source's folder, the machine
+    // read, the work Z-map taken when `work` names one that exists, the programs loaded and the
+    // project saved. kOpenDone, or kOpenNotDone when the machine or the save failed (said why).
+    int SettleImportedProject(const std::string& name, const std::string& folder,
+                              const std::string& work);
     int LoadWorkShape(const std::string& extension, const std::string& path);
     int LoadZmapWork(const std::string& path);
     // A RUZ grid converted into the project's default work file and shown as the work.

@@ -165,6 +165,15 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
         case FileAction::kNcProgram:
             result = LoadNCFile(path, true, true, true, 2) >= 1 ? kOpenDone : kOpenNotDone;
             break;
+        case FileAction::kSchedule: {
+            const auto handler = handlers_.find(HandlerKey(action));
+            if (handler != handlers_.end() && handler->second) {
+                return handler->second(path, exitAllowed);
+            }
+            result = OpenSchedule(path);
+            if (result == kOpenDone && !batch_) AfterLoadAction(exitAllowed);
+            return result;
+        }
         case FileAction::kSheetCsv: {
             // A sheet handler of the shell takes the sheet; without one the main object makes a
             // project of it.
@@ -189,8 +198,6 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
             auto handler = handlers_.find(HandlerKey(action));
             if (handler == handlers_.end() || !handler->second) return kOpenCannotShow;
             result = handler->second(path, exitAllowed);
-            // Sheets and schedules end their own way (the after-load action).
-            if (action == FileAction::kSheetCsv || action == FileAction::kSchedule) return result;
             break;
         }
     }

@@ -1,4 +1,5 @@
-// A project made from an instruction sheet opened through the open-file dispatch.
+// A project made from an instruction sheet or a schedule opened through the open-file
+// dispatch.
 
 #include <string>
 
@@ -43,7 +44,21 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvProject& project = *project_;
     if (!project.ImportSheet(csvPath, variant, folder, names)) return kOpenNotDone;
     project.material = names.material;
-    project.naming.name = names.project;
+    const std::string work = folder + names.work + ".zmp";
+    return SettleImportedProject(names.project, folder,
+                                 HasWorkBesideSheet(variant) ? work : std::string());
+}
+
+int VarnquilGL::OpenSchedule(const std::string& path) {
+    if (!project_->ImportSchedule(path)) return kOpenNotDone;
+    const vq::PathParts parts = vq::SplitPath(path);
+    return SettleImportedProject(parts.name, parts.drive + parts.folder, {});
+}
+
+int VarnquilGL::SettleImportedProject(const std::string& name, const std::string& folder,
+                                      const std::string& work) {
+    KvProject& project = *project_;
+    project.naming.name = name;
     project.naming.folder = folder;
     project.naming.openedPath.clear();
     const std::string machine = ProjectMachinePath();
@@ -51,8 +66,7 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
         vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
         return kOpenNotDone;
     }
-    const std::string work = folder + names.work + ".zmp";
-    if (HasWorkBesideSheet(variant) && vq::FileExists(work)) {
+    if (!work.empty() && vq::FileExists(work)) {
         project.workPath = work;
         project.LoadWorkShape(work);
     }

@@ -19,6 +19,7 @@
 #include "project/KvFolderSelD.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tooling/KvHolderLibrary.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ protected:
         settings.csvNoPos = 0;
         settings.csvNcPos = 1;
         settings.csvToolPos = 2;
+        // The head the head-name sheet names is known.
+        KvHolder head;
+        head.name = "HEAD-X";
+        holders.AddHolder(head);
+    }
+
+    KvProjectEnv SheetEnv() {
+        KvProjectEnv env = Env();
+        env.holders = &holders;
+        return env;
     }
 
     int Import(const std::string& name, int variant) {
@@ -47,7 +58,8 @@ protected:
     }
 
     vqtest::TempFolder folder;
-    KvProject project{Env()};
+    KvHolderLibrary holders;
+    KvProject project{SheetEnv()};
     KvSheetNames names;
 };
 
@@ -194,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "material",
                     "material",
                     "S50C",
-                    "mill.mcn"},
+                    "default.mcn"},
         // The work name from its fixed cell; home from the step cells, the last step's wins.
         VariantCase{"work",
                     9,

@@ -26,8 +26,8 @@ const std::vector<std::string> kThreeTools = {"T1M06", "G00X0Y0Z10", "G01Z-1F100
                                               "T3M06", "G00X0Y0Z10", "G01Z-1F100", "G01X30", "M30"};
 
 // What the dispatch does with a file of each kind. Handlers that other parts of the shell
-// register (schedule imports, model conversion) are not registered here, so their files cannot
-// be shown; sheets the main object makes projects of itself (VarnquilSheetBatch). The work
+// register (model conversion) are not registered here, so their files cannot be shown; sheets
+// and schedules the main object makes projects of itself (VarnquilSheetBatch and below). The work
 // display's own kinds read the file, which holds an NC program here: the display says it cannot
 // read it.
 struct DispatchCase {
@@ -38,12 +38,12 @@ struct DispatchCase {
 };
 
 const DispatchCase kDispatch[] = {
-    {"part.nc", 1, true, false},      {"PART", 1, true, false},
-    {"part.tap", 1, true, false},     {"sched.schd", -2, false, false},
-    {"model.stl", 0, false, true},    {"model.igs", -2, false, false},
-    {"model.IGES", -2, false, false}, {"grid.txt", 0, false, true},
-    {"relief.bmp", 0, false, true},   {"shape.pol", 0, false, true},
-    {"plot.hpg", 1, true, false},     {"cycle.CSD", 1, true, false},
+    {"part.nc", 1, true, false},     {"PART", 1, true, false},
+    {"part.tap", 1, true, false},    {"model.stl", 0, false, true},
+    {"model.igs", -2, false, false}, {"model.IGES", -2, false, false},
+    {"grid.txt", 0, false, true},    {"relief.bmp", 0, false, true},
+    {"shape.pol", 0, false, true},   {"plot.hpg", 1, true, false},
+    {"cycle.CSD", 1, true, false},
 };
 
 TEST(VarnquilOpenFile, DispatchesByExtension) {
@@ -112,6 +112,29 @@ TEST(VarnquilOpenFile, AnStlBlockWithoutTrianglesIsToldAndTheProjectOpens) {
     EXPECT_EQ(f.Main().OpenFile(job.ProjectPath(), false, VarnquilGL::kReportCheck, false), 1);
     EXPECT_TRUE(f.Main().Project().Process(0).IsValid());
     EXPECT_TRUE(f.exitCodes.empty());
+}
+
+// A schedule becomes the project: its program beside it loaded at the stage's height, the
+// project saved beside the schedule under its name.
+TEST(VarnquilOpenFile, AScheduleBecomesAProjectSavedBesideIt) {
+    ShellFixture f;
+    vqtest::BatchProject job;
+    job.processes = {{"slot.nc", "D10-FLAT", {"G00X20.Y20.Z30.", "G01Z8.F400", "X80.", "M30"}, {}}};
+    job.Write(f.folder.File("job"));
+    VarnquilGL& main = f.Main();
+    main.Settings().toolFolder = job.ToolFolder();
+    main.Settings().machineFile = "mill.mcn";
+    const std::string schedule = job.File("nc/line.SCHD");
+    vqtest::BatchProject::WriteLines(schedule, {"progress:rough T40", "program1:slot.nc"});
+
+    EXPECT_EQ(main.OpenFile(schedule, true, VarnquilGL::kReportCheck, false), 1);
+
+    EXPECT_TRUE(main.Project().Process(0).flags.read);
+    const std::string path = main.Project().GetPath();
+    EXPECT_TRUE(path.starts_with(job.File("nc/")) && path.ends_with("/line.prj")) << path;
+    const std::string saved = vq::ReadFileUpTo(path, 1 << 20).bytes;
+    EXPECT_NE(saved.find("TOOL-INIT-SZ = 40.000000\r\n"), std::string::npos) << saved;
+    EXPECT_TRUE(f.ctx.Messages().AllAnswered());
 }
 
 TEST(VarnquilOpenFile, RegisteredHandlerDecidesAndProjectsOpenByAnyCase) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the instruction-sheet import and its tool step share about a sheet: the variants with
+// rules of their own and how a cell code is read (line x 1000 + column; from 1000000 on a cell
+// of the header lines).
+
+#include <span>
+#include <string>
+
+#include "foundation/KvCsvCell.h"
+
+namespace KvSheetVariant {
+inline constexpr int kPlain = 0;
+inline constexpr int kHeadName = 2;
+inline constexpr int kTurnedWork = 3;
+inline constexpr int kMaterial = 4;
+inline constexpr int kSubfolder = 5;
+inline constexpr int kHolderData = 6;
+inline constexpr int kWorkName = 9;
+}  // namespace KvSheetVariant
+
+inline constexpr int kSheetFixedCell = 1000000;
+// Stock and tool sizes below this are no sizes.
+inline constexpr double kSheetMinSize = 0.001;
+
+inline bool IsFixedSheetCell(int code) {
+    return code >= kSheetFixedCell;
+}
+
+inline bool IsStepSheetCell(int code) {
+    return code >= 0 && code < kSheetFixedCell;
+}
+
+// The cell's cleaned text, or nothing when it is empty or does not fit a buffer of `bytes`.
+inline std::string SheetCellText(std::span<const std::string> lines, int code, std::size_t bytes) {
+    std::string text;
+    if (!GetCsvCellText(lines, code, bytes, text)) return {};
+    return text;
+}

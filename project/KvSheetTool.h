@@ -1,0 +1,64 @@
+#pragma once
+
+// The tool step of the instruction-sheet import: one step record names its tool (from a cell,
+// from fixed places of the material sheet, or from the tool's sizes), builds the holder its
+// holder columns describe, finds, adds or updates the tool in the tool library and gives it to
+// the process. The libraries are those the import works on; a tool or holder that finds no room
+// is remembered for one message at the end, and the step keeps the tool's name all the same.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tooling/KvToolRecord.h"
+
+class KvHolder;
+class KvHolderLibrary;
+class KvNCData;
+class KvParam;
+class KvProject;
+class KvToolLibrary;
+
+class KvSheetTool {
+public:
+    // Either library may be absent: the step then gets the name only.
+    KvSheetTool(const KvParam& settings, int variant, KvToolLibrary* tools,
+                KvHolderLibrary* holders);
+
+    // Settles the tool of process `index` of the project from its record.
+    void Settle(KvProject& project, int index, std::span<const std::string> record);
+    // One message naming the tools and holders that found no room; nothing when all were stored.
+    void ReportUnstored() const;
+    bool LibrariesChanged() const { return changed_; }
+
+private:
+    struct Sizes;
+
+    Sizes ReadSizes(std::span<const std::string> record) const;
+    std::string NameMaterialTool(KvProject& project, KvNCData& process, bool first,
+                                 std::span<const std::string> record) const;
+    std::optional<KvToolRecord> SettleLibraryTool(KvProject& project, int index, std::string name,
+                                                  Sizes& sizes,
+                                                  std::span<const std::string> record);
+    std::string SizedName(const std::string& name, const Sizes& sizes) const;
+    std::string BuildHolder(std::span<const std::string> record);
+    bool MakeHolderRows(std::span<const std::string> record, KvHolder& holder) const;
+    void SetHead(KvNCData& process, bool first) const;
+    void StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
+                   const std::string& holderName, std::span<const std::string> record);
+    void SetShank(KvToolRecord& tool, const Sizes& sizes,
+                  std::span<const std::string> record) const;
+    void ReadToolOffset(KvNCData& process, const Sizes& sizes,
+                        std::span<const std::string> record) const;
+    void MaterialExtras(KvNCData& process, const Sizes& sizes, const KvToolRecord* found,
+                        std::span<const std::string> record) const;
+
+    const KvParam& settings_;
+    const int variant_;
+    KvToolLibrary* tools_;
+    KvHolderLibrary* holders_;
+    bool changed_ = false;
+    std::vector<std::string> unstoredTools_;
+    std::vector<std::string> unstoredHolders_;
+};

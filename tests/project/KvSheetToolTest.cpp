@@ -1,0 +1,281 @@
+// The tool step of the instruction-sheet import: tool names made from sizes and from the
+// material sheet's fixed places, tools added to or updated in the library, holders built from
+// the row's holder columns, the libraries' limits reported, and the libraries left as they were
+// by a refused import.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/MessageService.h"
+#include "tests/project/ProjectTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolLibrary.h"
+
+namespace {
+
+// Columns of the test sheets: number, NC name, D, R, use length, shank angle, shank diameter,
+// holder name, then the holder groups.
+constexpr int kHolderNameColumn = 7;
+
+class KvSheetToolTest : public vqtest::ProjectFixture, public ::testing::Test {
+protected:
+    KvSheetToolTest() {
+        settings.csvNoPos = 0;
+        settings.csvNcPos = 1;
+        settings.csvToolPos = -1;
+        settings.csvDiamPos = 2;
+        settings.csvRadiPos = 3;
+        settings.columns.csvToolUseLen = 4;
+        settings.columns.csvShankAng = 5;
+        settings.columns.csvShankDiam = 6;
+    }
+
+    KvProjectEnv ToolEnv() {
+        KvProjectEnv env = Env();
+        env.tools = &tools;
+        env.holders = &holders;
+        return env;
+    }
+
+    int Import(const std::vector<std::string>& lines, int variant) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        const std::string path = folder.File("sheet.csv");
+        EXPECT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(text).value()));
+        KvSheetNames names{"sheet", "sheet", ""};
+        return project.ImportSheet(path, variant, folder.Path() + "/", names);
+    }
+
+    KvToolRecord Tool(const std::string& name) {
+        KvToolRecord tool;
+        EXPECT_TRUE(tools.GetToolByName(name, tool, 0)) << name;
+        return tool;
+    }
+
+    vqtest::TempFolder folder;
+    KvToolLibrary tools;
+    KvHolderLibrary holders;
+    KvProject project{ToolEnv()};
+};
+
+struct SizeName {
+    const char* row;
+    int variant;
+    int sizeSuffix;  // CSV-TOOL-DRL
+    const char* name;
+    int type;
+};
+
+class KvSheetToolNameTest : public KvSheetToolTest,
+                            public ::testing::WithParamInterface<SizeName> {};
+
+TEST_P(KvSheetToolNameTest, NamesTheToolFromItsSizesAndAddsIt) {
+    const SizeName& c = GetParam();
+    settings.csvToolAdd = 1;
+    settings.csvToolDrl = c.sizeSuffix;
+    ASSERT_EQ(Import({c.row}, c.variant), 1);
+    EXPECT_EQ(project.Process(0).toolName, c.name);
+    EXPECT_EQ(Tool(c.name).type, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KvSheetToolNameTest,
+    ::testing::Values(SizeName{"1,OP10,10,5", 2, 0, "BALL-10.0", KvToolRecord::kBall},
+                      SizeName{"1,OP10,10,0,,3,12", 2, 0, "FLAT-10.0S12.0", KvToolRecord::kFlat},
+                      // The shank is no shank when the cutter is wider.
+                      SizeName{"1,OP10,10,0,,3,8", 2, 0, "FLAT-10.0", KvToolRecord::kFlat},
+                      SizeName{"1,OP10,6,1,30", 2, 1, "RADI-6.0R1.0-D6.00R1.00L30.0",
+                               KvToolRecord::kCornerRadius},
+                      SizeName{"1,OP10,6,1,30", 6, 1, "RADI-6.0R1.0-6R1.0",
+                               KvToolRecord::kCornerRadius}));
+
+TEST_F(KvSheetToolTest, ARowWithoutDiameterHasNoTool) {
+    settings.csvToolAdd = 1;
+    ASSERT_EQ(Import({"1,OP10,,5"}, 2), 1);
+    EXPECT_EQ(project.Process(0).toolName, "");
+    EXPECT_EQ(tools.Count(), 0);
+}
+
+TEST_F(KvSheetToolTest, AddsANewToolAndUpdatesAKnownOneKeepingItsNumber) {
+    KvToolRecord known;
+    known.name = "BALL-6.0";
+    known.type = KvToolRecord::kBall;
+    known.diam = 6;
+    known.rad = 3;
+    known.edge = 7;
+    known.realLen = 10;
+    known.length = 30;
+    ASSERT_TRUE(tools.AppendTool(known));
+    settings.csvToolAdd = 1;
+    settings.toolRanges.AddFeedRow(KvToolRecord::kFlat, 5, 20, 80.6, 120);
+    settings.toolRanges.AddHolderRow(KvToolRecord::kFlat, 5, 20, "BT30-ER16");
+
+    ASSERT_EQ(Import({"1,OP10,6,3,25", "2,OP20,10,0,40"}, 2), 1);
+
+    ASSERT_EQ(tools.Count(), 2);
+    const KvToolRecord updated = Tool("BALL-6.0");
+    EXPECT_EQ(updated.no, 1);
+    EXPECT_DOUBLE_EQ(updated.realLen, 25);
+    EXPECT_DOUBLE_EQ(updated.length, 45);
+    EXPECT_DOUBLE_EQ(updated.edge, 7);  // a known tool keeps its edge
+    EXPECT_EQ(updated.autoCv, 0);
+
+    const KvToolRecord added = Tool("FLAT-10.0");
+    EXPECT_EQ(added.no, 2);
+    EXPECT_DOUBLE_EQ(added.diam, 10);
+    EXPECT_DOUBLE_EQ(added.realLen, 40);
+    EXPECT_DOUBLE_EQ(added.length, 60);
+    EXPECT_DOUBLE_EQ(added.edge, 1);
+    EXPECT_EQ(added.holder, "BT30-ER16");
+    EXPECT_EQ(added.autoCv, 1);
+    EXPECT_EQ(added.calc.optFeedPer, 1);
+    EXPECT_EQ(added.calc.optFeedMinp, 80);
+    EXPECT_EQ(added.calc.optFeedMaxp, 120);
+
+    EXPECT_EQ(project.Process(0).toolName, "BALL-6.0");
+    EXPECT_EQ(project.Process(1).toolName, "FLAT-10.0");
+}
+
+TEST_F(KvSheetToolTest, ThePlainSheetLeavesAKnownToolAndCalculatesWithTheSheetsSizes) {
+    KvToolRecord known;
+    known.name = "BALL-6.0";
+    known.diam = 6;
+    known.rad = 3;
+    known.realLen = 10;
+    ASSERT_TRUE(tools.AppendTool(known));
+    settings.csvToolAdd = 1;
+    ASSERT_EQ(Import({"1,OP10,6,3,25"}, 0), 1);
+    EXPECT_DOUBLE_EQ(Tool("BALL-6.0").realLen, 10);
+    const KvCalcSetData& calc = project.Process(0).calc;
+    EXPECT_EQ(calc.calcToolUse, 1);
+    EXPECT_DOUBLE_EQ(calc.calcToolD, 6);
+    EXPECT_DOUBLE_EQ(calc.calcToolR, 3);
+    EXPECT_DOUBLE_EQ(calc.calcToolL, 25);
+}
+
+TEST_F(KvSheetToolTest, BuildsTheHolderOfTheRowAndGivesItToTheTool) {
+    settings.csvToolAdd = 1;
+    settings.columns.csvHolderName = kHolderNameColumn;
+    settings.columns.csvHolderCount = 3;
+    // Group 1 steps from 30 to 40 at 20; group 2 is one diameter; group 3 is incomplete.
+    ASSERT_EQ(Import({"1,OP10,10,5,,,,HLD-A,40,30,50,20,0,20,20,10,0,0,50,50,0,0,0"}, 0), 1);
+
+    KvHolder holder;
+    ASSERT_TRUE(holders.FindHolder("HLD-A", holder));
+    const std::vector<std::pair<double, double>> expected = {
+        {0, 30}, {20, 40}, {50, 40}, {50, 20}, {60, 20}};
+    ASSERT_EQ(holder.RowCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(holder.rows[i].part, 0);
+        EXPECT_DOUBLE_EQ(holder.rows[i].z, expected[i].first);
+        EXPECT_DOUBLE_EQ(holder.rows[i].diameter, expected[i].second);
+    }
+    EXPECT_DOUBLE_EQ(holder.height, 60);
+    EXPECT_EQ(Tool("BALL-10.0").holder, "HLD-A");
+}
+
+TEST_F(KvSheetToolTest, ToolsAndHoldersWithoutRoomAreReportedAndTheStepKeepsTheName) {
+    tools = KvToolLibrary(1);
+    holders = KvHolderLibrary(1, 1);
+    KvToolRecord other;
+    other.name = "OTHER";
+    ASSERT_TRUE(tools.AppendTool(other));
+    KvHolder full;
+    full.name = "FULL";
+    ASSERT_EQ(holders.AddHolder(full), 0);
+    settings.csvToolAdd = 1;
+    settings.columns.csvHolderName = kHolderNameColumn;
+    ctx.Messages().Expect(
+        "工具ライブラリに空きがないため、次の工具を登録できませんでした。\n[ BALL-10.0, FLAT-8.0 ]",
+        vq::IdOk);
+    ctx.Messages().Expect(
+        "ホルダーライブラリに空きがないため、次のホルダーを登録できませんでした。\n[ HLD-A ]",
+        vq::IdOk);
+
+    ASSERT_EQ(Import({"1,OP10,10,5,,,,HLD-A,40,30,50", "2,OP20,8,0"}, 0), 1);
+
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+    EXPECT_EQ(project.Process(0).toolName, "BALL-10.0");
+    EXPECT_EQ(project.Process(1).toolName, "FLAT-8.0");
+    EXPECT_EQ(tools.Count(), 1);
+    EXPECT_EQ(holders.HolderCount(), 1);
+}
+
+TEST_F(KvSheetToolTest, ARefusedImportLeavesTheLibrariesAsTheyWere) {
+    settings.csvToolAdd = 1;
+    settings.columns.csvHolderName = kHolderNameColumn;
+    ctx.Messages().Expect(
+        "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ ..\\x ]",
+        vq::IdOk);
+    EXPECT_EQ(Import({"1,OP10,10,5,,,,HLD-A,40,30,50", "2,..\\x,8,0"}, 0), 0);
+    EXPECT_EQ(tools.Count(), 0);
+    EXPECT_EQ(holders.HolderCount(), 0);
+}
+
+TEST_F(KvSheetToolTest, AMissingHeadIsReportedOnceAndAKnownOneIsTaken) {
+    settings.columns.csvQuilName = "HEAD-1";
+    ctx.Messages().Expect("指定されたヘッドが登録されていません [HEAD-1]", vq::IdOk);
+    ASSERT_EQ(Import({"1,OP10,10,5", "2,OP20,8,0"}, 0), 1);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+    EXPECT_EQ(project.Process(0).holderName, "");
+
+    KvHolder head;
+    head.name = "HEAD-1";
+    ASSERT_EQ(holders.AddHolder(head), 0);
+    ASSERT_EQ(Import({"1,OP10,10,5"}, 0), 1);
+    EXPECT_EQ(project.Process(0).holderName, "HEAD-1");
+}
+
+struct MaterialName {
+    const char* machineLine;  // A6
+    const char* nc;
+    const char* toolText;  // A9
+    const char* name;
+    const char* machine;
+};
+
+class KvSheetToolMaterialTest : public KvSheetToolTest,
+                                public ::testing::WithParamInterface<MaterialName> {};
+
+// The material sheet's step record: ten lines, the NC name in B1, the machine line in A6, the
+// tool text in A9, the flute text in D10 and stock and material in I9.
+TEST_P(KvSheetToolMaterialTest, NamesTheToolFromTheFixedPlacesOfTheRecord) {
+    const MaterialName& c = GetParam();
+    settings.csvNoPos = -1;
+    settings.csvLine = 10;
+    settings.csvDiamPos = -1;
+    settings.csvRadiPos = -1;
+    const std::vector<std::string> record = {std::string(",") + c.nc,
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             c.machineLine,
+                                             "",
+                                             "",
+                                             std::string(c.toolText) + ",,,,,,,,STOCK-A/SUS304",
+                                             ",,,4F"};
+    ASSERT_EQ(Import(record, 4), 1);
+    EXPECT_EQ(project.Process(0).toolName, c.name);
+    EXPECT_EQ(project.machineFile, c.machine);
+    EXPECT_EQ(project.Process(0).stockName, "STOCK-A");
+    EXPECT_EQ(project.Process(0).materialName, "SUS304");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, KvSheetToolMaterialTest,
+    ::testing::Values(
+        MaterialName{"LINEMU-10000H", "ABCDB10X", "EM6", "MU_B_10_EM6", "MU-10000H.mcn"},
+        MaterialName{"LINEMU-500", "ABCDF12X", "EM6", "MU_F_12_EM6_4F", "default.mcn"},
+        MaterialName{"LINEXX", "ABCDF16", "EM6", "F_16_EM6_4F", "default.mcn"},
+        // Too short for the character picks: only the tool text is left.
+        MaterialName{"MU", "OP1", "EM6", "EM6", "default.mcn"},
+        MaterialName{"", "ABCDE", "EM6", "E__EM6", "default.mcn"}));
+
+}  // namespace
