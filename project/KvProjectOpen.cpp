@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "nc/program/KvNCData.h"
 #include "nc/reports/KvErrorFile.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"

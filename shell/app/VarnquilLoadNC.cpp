@@ -6,10 +6,13 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgFormat.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
 #include "nc/program/KvNCSplitter.h"
 #include "nc/program/KvNCState.h"
+#include "nc/program/KvNCViewData.h"
 #include "platform/AppContext.h"
+#include "project/KvProject.h"
 #include "shell/app/KvSubProDlg.h"
 #include "shell/app/VarnquilGL.h"
 #include "tooling/KvToolRecord.h"

@@ -12,6 +12,7 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
+#include "project/KvProject.h"
 #include "project/KvRuzConversion.h"
 #include "shell/app/VarnquilGL.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"

@@ -12,6 +12,7 @@
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"

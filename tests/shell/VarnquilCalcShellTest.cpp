@@ -8,6 +8,7 @@
 
 #include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "shell/menu/VarnquilCalcShell.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"

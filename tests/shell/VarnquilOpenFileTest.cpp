@@ -10,6 +10,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvMirrorNCDlg.h"
+#include "project/KvProject.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"

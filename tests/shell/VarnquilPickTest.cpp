@@ -11,6 +11,7 @@
 
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
 #include "shell/view/KvDisplayState.h"
 #include "shell/view/KvSelect.h"
