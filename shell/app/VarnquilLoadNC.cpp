@@ -6,8 +6,10 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvParam.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCSplitter.h"
 #include "nc/program/KvNCState.h"
 #include "nc/program/KvNCViewData.h"

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "platform/Process.h"

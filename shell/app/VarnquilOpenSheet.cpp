@@ -4,6 +4,7 @@
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
+#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"

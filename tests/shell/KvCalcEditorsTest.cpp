@@ -6,6 +6,7 @@
 #include "foundation/KvDialogBase.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"

@@ -7,6 +7,7 @@
 
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "shell/panels/KvCalcParamEdits.h"

@@ -9,6 +9,7 @@
 
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"

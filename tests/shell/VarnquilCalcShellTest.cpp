@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
 #include "shell/menu/VarnquilCalcShell.h"

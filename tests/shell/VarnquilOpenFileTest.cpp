@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"

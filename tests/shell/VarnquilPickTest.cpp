@@ -13,6 +13,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
+#include "project/KvProject.h"
 #include "shell/view/KvDisplayState.h"
 #include "shell/view/KvSelect.h"
 #include "shell/view/KvZmapMeshBuilder.h"
