@@ -28,18 +28,17 @@
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvCalcComData.h"
+#include "foundation/KvGLHandle.h"
 #include "geometry/KvCoordValue.h"
-#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCProjectServices.h"
-#include "nc/program/KvNCRunEnv.h"
-#include "nc/program/KvNCState.h"
-#include "nc/reports/KvErrorFile.h"
 #include "nc/run/KvCalcRunServices.h"
 #include "project/KvWorkData.h"
 #include "tooling/KvLibraryFiles.h"
 
+class KvErrorFile;
 class KvHolderLibrary;
 class KvMachineSettings;
+class KvNCData;
 class KvNCErrorList;
 class KvParam;
 class KvProjectShellServices;
@@ -47,6 +46,9 @@ class KvTextFile;
 class KvToolLibrary;
 class KvToolRecord;
 class KvStlConverter;
+struct KvErrorReportSettings;
+struct KvNCRunEnv;
+struct KvNCState;
 struct KvStlRequest;
 
 // What the project is built with: the NC run state, the model conversion and the settings

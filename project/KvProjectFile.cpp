@@ -39,6 +39,8 @@
 #include "foundation/KvTextReader.h"
 #include "foundation/ResolveRelativePath.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCSplitter.h"
 #include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"

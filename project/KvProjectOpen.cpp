@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "nc/program/KvNCData.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
 #include "nc/reports/KvErrorFile.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"

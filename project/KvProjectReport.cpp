@@ -10,6 +10,7 @@
 #include "foundation/KvParam.h"
 #include "foundation/KvTextFile.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "nc/reports/KvNCReportRow.h"
 #include "nc/reports/KvNCReports.h"
 #include "platform/FileIo.h"

@@ -1,5 +1,6 @@
 #include "project/KvProjectScriptHost.h"
 
+#include "nc/reports/KvErrorFile.h"
 #include "project/KvProject.h"
 #include "project/KvShapeComparison.h"
 

@@ -16,6 +16,7 @@
 #include "foundation/KvParam.h"
 #include "foundation/ResolveRelativePath.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"

@@ -23,20 +23,13 @@
 #include <string>
 
 #include "foundation/KvBase.h"
+#include "project/KvWorkMaps.h"
 
 class KvAlterSettings;
 class KvGridSurface;
 class KvParam;
 class KvProjectShellServices;
 class KvZmap2;
-
-// The main object's Z-maps.
-struct KvWorkMaps {
-    KvZmap2* work = nullptr;
-    KvZmap2* product = nullptr;
-    KvZmap2* reference = nullptr;  // the reverse-side work (ALTER-ZMP)
-    KvZmap2* variant = nullptr;    // the product's "S" companion
-};
 
 // One display polygon of a Z-map mesh: three or four vertices, each a cell index and whether it
 // is a lower vertex (at base height, or on the second map of a comparison mesh).

@@ -7,6 +7,7 @@
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvTextFile.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "project/KvCellPaths.h"

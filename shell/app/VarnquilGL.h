@@ -21,18 +21,14 @@
 #include <string>
 
 #include "foundation/KvBusyGate.h"
-#include "foundation/KvGLHandle.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgCatalog.h"
-#include "foundation/KvParam.h"
+#include "geometry/KvCoordValue.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCState.h"
-#include "nc/program/KvNCViewData.h"
-#include "project/KvModelToZmap.h"
-#include "project/KvProject.h"
-#include "project/KvProjectCalc.h"
 #include "project/KvProjectServices.h"
+#include "project/KvWorkMaps.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/app/KvSubProShellServices.h"
 #include "tooling/KvHolderLibrary.h"
@@ -42,9 +38,17 @@ namespace vq {
 class AppContext;
 }
 class KvCalcSetData;
+class KvGLHandle;
+class KvModelToZmap;
+class KvModelToZmapHost;
+class KvNCData;
+class KvParam;
+class KvProject;
 class KvSubProDlg;
 class KvWorkMeshBuilder;
+struct KvNCViewEnv;
 struct KvNCState;
+struct KvProjectCalcEnv;
 
 // The calculation run over the project's steps. 1 when it ran to its end (errors found in NC
 // programs are results), 0 when it was refused or failed.

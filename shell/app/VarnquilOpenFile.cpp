@@ -8,10 +8,13 @@
 #include <string_view>
 
 #include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
+#include "project/KvProject.h"
 #include "project/KvRuzConversion.h"
 #include "shell/app/VarnquilGL.h"
 

@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "project/KvMirrorNCDlg.h"
+#include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "shell/menu/KvCalcEditors.h"
 
 #include "foundation/KvDialogBase.h"
+#include "nc/program/KvNCData.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
 #include "shell/panels/KvCalcChangeDlg.h"

@@ -8,6 +8,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"

@@ -2,7 +2,9 @@
 // 3-D view and the tool dialog, the menu command, and the picks the tool page follows.
 
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/MessageService.h"
+#include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/panels/KvOnOffDlg.h"

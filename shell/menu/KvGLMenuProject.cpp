@@ -7,6 +7,7 @@
 
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/MessageService.h"

@@ -4,6 +4,8 @@
 #include "shell/menu/KvGLMenuTools.h"
 
 #include "foundation/KvMachineDlg.h"
+#include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"

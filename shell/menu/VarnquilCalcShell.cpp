@@ -5,7 +5,9 @@
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
+#include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
+#include "project/KvWorkData.h"
 #include "shell/app/VarnquilGL.h"
 
 namespace {

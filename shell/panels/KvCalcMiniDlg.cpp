@@ -2,6 +2,7 @@
 
 #include "foundation/KvBase.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"

@@ -1,6 +1,7 @@
 #include "shell/panels/KvHeadDlg.h"
 
 #include "foundation/KvMsgText.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "project/KvProject.h"

@@ -9,6 +9,8 @@
 #include "foundation/KvParam.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
+#include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "project/KvProject.h"
 
 bool KvOpenGLCalls::IsList(unsigned id) {

@@ -1,5 +1,7 @@
 #include "shell/window/VarnquilGuiView.h"
 
+#include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
 #include "project/KvProject.h"
 #include "tooling/KvToolDlg.h"

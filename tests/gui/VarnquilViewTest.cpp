@@ -10,10 +10,12 @@
 #include <string>
 
 #include "foundation/KvPalette.h"
+#include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/gui/GuiHost.h"
+#include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"

@@ -22,6 +22,7 @@
 #include "platform/TextMeasure.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "project/KvProject.h"
 #include "project/KvStlConversion.h"
 #include "project/KvWorkData.h"
 #include "shell/app/KvSubProShellServices.h"

@@ -19,6 +19,7 @@
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"

@@ -12,6 +12,7 @@
 
 #include "foundation/KvMaterialTable.h"
 #include "nc/optimise/KvNCOptimize.h"
+#include "nc/program/KvNCData.h"
 #include "nc/reports/KvErrorFile.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"

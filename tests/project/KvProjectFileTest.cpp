@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "project/KvStlConversion.h"

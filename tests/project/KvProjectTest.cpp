@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCTokenizer.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"

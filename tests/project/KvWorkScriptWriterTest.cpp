@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCData.h"
 #include "platform/FileIo.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"

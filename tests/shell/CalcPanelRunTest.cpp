@@ -15,6 +15,7 @@
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"

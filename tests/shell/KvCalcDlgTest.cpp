@@ -14,6 +14,7 @@
 #include "foundation/KvPalette.h"
 #include "geometry/KvZmap2.h"
 #include "nc/optimise/KvNCOutput.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
 #include "nc/reports/KvErrorFile.h"
 #include "nc/run/KvCalcRun.h"

@@ -19,6 +19,7 @@
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"

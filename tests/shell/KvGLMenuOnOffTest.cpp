@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "foundation/KvHintBtn.h"
+#include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
+#include "project/KvProject.h"
+#include "project/KvWorkData.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvOnOffDlg.h"

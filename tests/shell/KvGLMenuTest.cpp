@@ -9,9 +9,11 @@
 
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"

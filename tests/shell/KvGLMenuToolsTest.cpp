@@ -10,6 +10,7 @@
 
 #include "foundation/KvMachineDlg.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "shell/panels/KvHeadDlg.h"
 #include "tests/project/ProjectTestSupport.h"

@@ -14,6 +14,7 @@
 
 #include "foundation/KvBase.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "shell/menu/KvGLMenu.h"

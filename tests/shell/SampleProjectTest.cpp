@@ -7,9 +7,13 @@
 #include <numeric>
 #include <string>
 
+#include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCState.h"
+#include "project/KvProject.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvLibraryFiles.h"

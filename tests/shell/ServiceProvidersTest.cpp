@@ -12,6 +12,7 @@
 #include "foundation/KvPanelSettings.h"
 #include "platform/AppContext.h"
 #include "platform/TextCatalog.h"
+#include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "tests/support/TempFolder.h"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "shell/menu/VarnquilCalcShell.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvMirrorNCDlg.h"
+#include "project/KvProject.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"

@@ -11,7 +11,9 @@
 
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
+#include "project/KvProject.h"
 #include "shell/view/KvDisplayState.h"
 #include "shell/view/KvSelect.h"
 #include "shell/view/KvZmapMeshBuilder.h"

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "project/KvProject.h"
+#include "project/KvWorkData.h"
 #include "shell/app/KvAgreement.h"
 #include "shell/app/KvConfirmDlg.h"
 #include "shell/app/VarnquilStartup.h"
