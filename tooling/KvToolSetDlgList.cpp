@@ -1,8 +1,6 @@
 // The list of the tool list page: its rows as the filter shows them, their order, selection and
 // marks.
 
-#include "tooling/KvToolSetDlg.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,8 +9,9 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/ScaleDpi.h"
-#include "platform/Encoding.h"
 #include "platform/AppContext.h"
+#include "platform/Encoding.h"
+#include "tooling/KvToolSetDlg.h"
 
 namespace {
 
