@@ -15,6 +15,8 @@
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvCoordValue.h"
+#include "nc/program/KvNCData.h"
+#include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"

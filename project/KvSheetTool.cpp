@@ -12,6 +12,8 @@
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
+#include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/MessageService.h"
 #include "project/KvProject.h"
