@@ -31,9 +31,9 @@ endfunction()
 # share are read, and their inline code compiled, once per batch instead of once per file. The
 # batch files name their sources relative to the source root, so ccache shares the batches'
 # objects between checkouts as it does single files'. The files given after the target are
-# compiled on their own: those whose file-local names (an anonymous namespace's constants, helpers
-# and aliases) are also declared by another file of the target, and those that include the X11
-# headers, whose macros break the files after them.
+# compiled on their own: those that include the X11 headers, whose macros break the files after
+# them. Any two other files of a target may share a batch, so a file's file-local names (an
+# anonymous namespace's constants, helpers and aliases) differ from those of the target's others.
 function(varnquil_unity_build target)
   if(NOT VARNQUIL_UNITY_BUILD)
     return()

@@ -9,7 +9,7 @@ namespace {
 using C = KvCalcComData;
 
 // In the order in which the block is written. The defaults are the members' own.
-constexpr KvKeyRow<C> kKeys[] = {
+constexpr KvKeyRow<C> kCalcComDataKeys[] = {
     {"WORK-SAVE", &C::workSave},     {"ADD-ERROR", &C::addError},
     {"BALL-CENTER", &C::ballCenter}, {"INIT-SEPA", &C::initSepa},
     {"CLEAR-COLOR", &C::clearColor}, {"TOOL-INIT-X", &C::toolInitX},
@@ -19,12 +19,12 @@ constexpr KvKeyRow<C> kKeys[] = {
 }  // namespace
 
 int KvCalcComData::Write(KvTextFile& out) const {
-    return WriteKeyBlock(out, *this, std::span(kKeys), "SEGMENT COMMON");
+    return WriteKeyBlock(out, *this, std::span(kCalcComDataKeys), "SEGMENT COMMON");
 }
 
 int KvCalcComData::Read(KvTextReader& in) {
     // A start position of "nan" or "inf" would reach every move of every step: the table's
     // reading keeps doubles finite.
-    ReadKeyBlock(in, *this, std::span(kKeys), "KvCalcComData,");
+    ReadKeyBlock(in, *this, std::span(kCalcComDataKeys), "KvCalcComData,");
     return 1;
 }

@@ -28,7 +28,7 @@ constexpr double kMinDivideLength = 0.001;
 constexpr double kNoMax = std::numeric_limits<double>::infinity();
 
 // clang-format off
-constexpr KvCalcKey kKeys[] = {
+constexpr KvCalcKey kCalcSetDataKeys[] = {
     // key                 kind          member               default flags        eval neg negative message                         range
     {"OPT-CALC-MODE",      kInt,         &S::optCalcMode,     4,      kCmp | kSwitch},
     {"NC-COLOR",           kInt,         &S::ncColor,         0,      kCmp},
@@ -111,7 +111,7 @@ constexpr KvCalcKey kKeys[] = {
 // The kind of every row agrees with the type of its member.
 constexpr bool KindsMatchMembers() {
     constexpr std::size_t kIndexOfKind[] = {0, 1, 2, 3, 3, 4};  // by KvCalcKind
-    for (const KvCalcKey& row : kKeys) {
+    for (const KvCalcKey& row : kCalcSetDataKeys) {
         if (row.member.index() != kIndexOfKind[static_cast<int>(row.kind)]) return false;
     }
     return true;
@@ -153,7 +153,7 @@ template <class Fn>
 bool ForEachRanked(int KvCalcKey::*rank, Fn fn) {
     for (int place = 1;; ++place) {
         const KvCalcKey* found = nullptr;
-        for (const KvCalcKey& row : kKeys) {
+        for (const KvCalcKey& row : kCalcSetDataKeys) {
             if (row.*rank == place) found = &row;
         }
         if (!found) return true;
@@ -255,7 +255,7 @@ KvCalcSetData::KvCalcSetData() {
 }
 
 std::span<const KvCalcKey> KvCalcSetData::Keys() {
-    return kKeys;
+    return kCalcSetDataKeys;
 }
 
 const KvCalcKey* KvCalcSetData::FindKey(std::string_view key) {
@@ -273,7 +273,7 @@ int KvCalcSetData::Read(KvTextReader& in) {
 }
 
 bool KvCalcSetData::IsEqual(const KvCalcSetData& other) const {
-    for (const KvCalcKey& row : kKeys) {
+    for (const KvCalcKey& row : kCalcSetDataKeys) {
         if (row.Has(kCalcCompared) && !KeyEqual(*this, other, row)) return false;
     }
     return true;

@@ -8,7 +8,7 @@ using K = KvColumnKeys;
 constexpr unsigned kCell = K::kCell;
 
 // clang-format off
-constexpr KvKeyRow<K> kKeys[] = {
+constexpr KvKeyRow<K> kColumnKeyRows[] = {
     {"CSV-TAPER-ANG",      &K::csvTaperAng,     -1, "", kCell},
     {"CSV-TAPER-DIAM",     &K::csvTaperDiam,    -1, "", kCell},
     {"CSV-SHANK-ANG",      &K::csvShankAng,     -1, "", kCell},
@@ -42,16 +42,16 @@ constexpr KvKeyRow<K> kKeys[] = {
 }  // namespace
 
 KvColumnKeys::KvColumnKeys() {
-    SetKeyDefaults(*this, std::span(kKeys));
+    SetKeyDefaults(*this, std::span(kColumnKeyRows));
 }
 
 std::span<const KvKeyRow<KvColumnKeys>> KvColumnKeys::Keys() {
-    return kKeys;
+    return kColumnKeyRows;
 }
 
 bool KvColumnKeys::ReadLine(std::string_view line) {
     std::string_view value;
-    const KvKeyRow<K>* row = FindKeyRow(std::span(kKeys), line, value);
+    const KvKeyRow<K>* row = FindKeyRow(std::span(kColumnKeyRows), line, value);
     if (!row) return false;
     if (row->Has(kCell)) {
         // A value that is no column name clears the cell.

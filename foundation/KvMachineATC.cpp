@@ -8,31 +8,32 @@
 namespace {
 
 using vq::ControlKind;
-using A = KvMachineATC;
+using MATC = KvMachineATC;
 
 vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{A::kTemplateId, "", 240, 200, {}};
+    vq::DialogTemplate t{MATC::kTemplateId, "", 240, 200, {}};
     t.controls = {
-        {A::kTabs, ControlKind::TabControl, "", {4, 4, 232, 14}},
-        {A::kOffsetRadius, ControlKind::CheckBox, "工具半径", {170, 22, 60, 10}},
+        {MATC::kTabs, ControlKind::TabControl, "", {4, 4, 232, 14}},
+        {MATC::kOffsetRadius, ControlKind::CheckBox, "工具半径", {170, 22, 60, 10}},
         {vq::kStaticId, ControlKind::Static, "T", {6, 34, 16, 10}},
         {vq::kStaticId, ControlKind::Static, "工具名", {26, 34, 100, 10}},
         {vq::kStaticId, ControlKind::Static, "径補正 (D値)", {176, 34, 60, 10}},
     };
-    for (int row = 0; row < A::kRows; ++row) {
+    for (int row = 0; row < MATC::kRows; ++row) {
         const int y = 46 + row * 15;
-        t.controls.push_back({A::kFirstNumber + row, ControlKind::Static, "0", {6, y + 2, 16, 10}});
-        t.controls.push_back({A::kFirstName + row, ControlKind::Edit, "", {26, y, 100, 12}});
         t.controls.push_back(
-            {A::kFirstSelect + row, ControlKind::PushButton, "工具選択", {130, y, 40, 12}});
-        t.controls.push_back({A::kFirstDValue + row, ControlKind::Edit, "", {176, y, 56, 12}});
+            {MATC::kFirstNumber + row, ControlKind::Static, "0", {6, y + 2, 16, 10}});
+        t.controls.push_back({MATC::kFirstName + row, ControlKind::Edit, "", {26, y, 100, 12}});
+        t.controls.push_back(
+            {MATC::kFirstSelect + row, ControlKind::PushButton, "工具選択", {130, y, 40, 12}});
+        t.controls.push_back({MATC::kFirstDValue + row, ControlKind::Edit, "", {176, y, 56, 12}});
     }
     return t;
 }
 
 std::string TabLabel(int page, int count) {
-    const int first = page * A::kRows + 1;
-    const int last = std::min(first + A::kRows - 1, count);
+    const int first = page * MATC::kRows + 1;
+    const int last = std::min(first + MATC::kRows - 1, count);
     return std::to_string(first) + " - " + std::to_string(last);
 }
 

@@ -17,7 +17,7 @@ namespace {
 using G = KvMachineGeneral;
 
 // clang-format off
-constexpr KvKeyRow<G> kKeys[] = {
+constexpr KvKeyRow<G> kMachineGeneralKeys[] = {
     // key            member             default  text           flags
     {"CNC-TYPE",       &G::cncType,       0},
     {"G00-TYPE",       &G::g00Type,       0},
@@ -87,7 +87,7 @@ KvMachineGeneral::KvMachineGeneral() {
 }
 
 std::span<const KvKeyRow<KvMachineGeneral>> KvMachineGeneral::Keys() {
-    return kKeys;
+    return kMachineGeneralKeys;
 }
 
 int KvMachineGeneral::ReadSegment(KvTextReader& in) {

@@ -5,13 +5,13 @@
 
 namespace {
 
-using W = KvMachineWork;
+using MW = KvMachineWork;
 
-constexpr KvKeyRow<W> kHeadKeys[] = {
-    {"ANGLE-DIR", &W::angleDir, 1},
-    {"ANGLE-YP", &W::angleYp, 0},
-    {"AUTO-HEAD-SET", &W::autoHeadSet, 0},
-    {"HEAD-SET-NAME", &W::headSetName, 0, ""},
+constexpr KvKeyRow<MW> kHeadKeys[] = {
+    {"ANGLE-DIR", &MW::angleDir, 1},
+    {"ANGLE-YP", &MW::angleYp, 0},
+    {"AUTO-HEAD-SET", &MW::autoHeadSet, 0},
+    {"HEAD-SET-NAME", &MW::headSetName, 0, ""},
 };
 
 // The coordinate keys of an offset, in the order in which they are written.
@@ -42,7 +42,7 @@ int KvMachineWork::ReadSegment(KvTextReader& in) {
             continue;
         }
         std::string_view value;
-        if (const KvKeyRow<W>* row = FindKeyRow(HeadKeys(), line, value)) {
+        if (const KvKeyRow<MW>* row = FindKeyRow(HeadKeys(), line, value)) {
             ReadKeyValue(*this, *row, value);
             continue;
         }

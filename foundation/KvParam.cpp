@@ -19,7 +19,7 @@ constexpr unsigned kSheet = kParamSheetKey;
 constexpr unsigned kProgram = kParamProgram;
 
 // clang-format off
-constexpr KvParamKey kKeys[] = {
+constexpr KvParamKey kParamKeys[] = {
     // key                 member               default     text default                          flags
     {"ZMP-FOLDER",         &P::zmpFolder,       0,          ".",                                  kFolder},
     {"TOOL-FOLDER",        &P::toolFolder,      0,          ".",                                  kFolder},
@@ -204,7 +204,7 @@ KvParam::KvParam() : KvParam(DefaultsOnly{}) {
 KvParam::~KvParam() = default;
 
 std::span<const KvParamKey> KvParam::Keys() {
-    return kKeys;
+    return kParamKeys;
 }
 
 const KvParamKey* KvParam::FindKey(std::string_view key) {
@@ -291,7 +291,7 @@ void KvParam::ResolveFolders() {
 
 int KvParam::WriteKeys(KvTextFile& out) const {
     int ok = 1;
-    for (const KvParamKey& row : kKeys) {
+    for (const KvParamKey& row : kParamKeys) {
         if (!row.Has(kParamNotWritten)) ok = WriteKeyValue(*this, row, out) && ok;
     }
     for (const std::string& project : recentProjects) {

@@ -22,7 +22,7 @@ constexpr const char* kScheduleKey = "PROGRESS-5X";
 constexpr std::size_t kPatternBuffer = 128;
 
 constexpr int kFixedCell = 1000000;
-constexpr int kLineFactor = 1000;
+constexpr int kParamTablesLineFactor = 1000;
 constexpr std::size_t kMaxColumnName = 7;
 constexpr int kMaxColumnLine = 98;  // line indexes that one or two digits can write
 constexpr int kLetters = 26;
@@ -35,7 +35,7 @@ constexpr int kRoundInsertTool = 6;
 bool IsUpperLetter(char c) {
     return c >= 'A' && c <= 'Z';
 }
-bool IsDigit(char c) {
+bool ParamTablesIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -136,11 +136,12 @@ int KvParam::ParseColumnName(std::string_view text) {
         at = 2;
     }
     int line = 0;
-    for (int digits = 0; digits < 2 && at < text.size() && IsDigit(text[at]); ++digits, ++at) {
+    for (int digits = 0; digits < 2 && at < text.size() && ParamTablesIsDigit(text[at]);
+         ++digits, ++at) {
         line = line * 10 + (text[at] - '0');
     }
     const int lineIndex = line > 0 ? line - 1 : 0;
-    return column + kLineFactor * lineIndex + fixed;
+    return column + kParamTablesLineFactor * lineIndex + fixed;
 }
 
 int KvParam::FormatColumnName(int code, std::string& text) {
@@ -152,9 +153,9 @@ int KvParam::FormatColumnName(int code, std::string& text) {
         return result;
     }
     if (code < 0) return 1;
-    const int line = code / kLineFactor;
+    const int line = code / kParamTablesLineFactor;
     if (line > kMaxColumnLine) return 1;
-    const int column = code % kLineFactor;
+    const int column = code % kParamTablesLineFactor;
     if (column >= kLetters) {
         if (column / kLetters > kLetters) return -1;
         text += static_cast<char>('A' - 1 + column / kLetters);

@@ -10,7 +10,7 @@ namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kRunningDlgTemplate{
     KvRunningDlg::kTemplateId,
     "計算中．．．",
     208,
@@ -24,7 +24,7 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvRunningDlg::KvRunningDlg(vq::Window* parent) : vq::Dialog(kTemplate, parent) {
+KvRunningDlg::KvRunningDlg(vq::Window* parent) : vq::Dialog(kRunningDlgTemplate, parent) {
     if (const auto* settings = vq::Context().Find<KvPanelSettings>()) {
         keepInFront_ = settings->RunInFront();
     }

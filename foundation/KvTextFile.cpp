@@ -11,8 +11,8 @@
 namespace {
 
 // Index 0 is plain text: the page's own black, as white would vanish on the white page.
-const char* const kColors[] = {"#000000", "#0000FF", "#FF0000", "#FF00FF",
-                               "#00C000", "#00C0C0", "#808000", "#808080"};
+const char* const kTextFileColors[] = {"#000000", "#0000FF", "#FF0000", "#FF00FF",
+                                       "#00C000", "#00C0C0", "#808000", "#808080"};
 
 constexpr std::size_t kCopyChunk = 1 << 16;
 
@@ -171,7 +171,7 @@ int KvTextFile::SetColor(int index) {
     }
     if (index < 0 || index >= 8) return ok;
     fontOpen_ = true;
-    return Put(std::string(" <font color=\"") + kColors[index] + "\">") && ok;
+    return Put(std::string(" <font color=\"") + kTextFileColors[index] + "\">") && ok;
 }
 
 int KvTextFile::WriteHeader(std::string_view title) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kMatrix4Pi = 3.141592653589793;
 // Below this a pivot is replaced by a larger entry further down its column when there is one.
 constexpr double kWeakPivot = 0.001;
 constexpr double kSingular = 1e-12;
@@ -70,7 +70,7 @@ KvMatrix4& KvMatrix4::Copy(KvMatrix4& destination, const KvMatrix4& source) {
 
 void KvMatrix4::SetRotation(double angle, int axis) {
     SetIdentity();
-    const double radians = angle * kPi / 180.0;
+    const double radians = angle * kMatrix4Pi / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     switch (axis) {

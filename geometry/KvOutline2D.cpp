@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kOutline2DPi = std::numbers::pi;
 constexpr double kSamePoint = 0.05;  // |dx| + |dy| below which a point is already there
 constexpr double kTiny = 1e-4;
 constexpr double kOnLine = 0.001;
@@ -26,8 +26,8 @@ enum Place {
 };
 
 double Wrap(double angle) {
-    if (angle > kPi) return angle - 2 * kPi;
-    if (angle < -kPi) return angle + 2 * kPi;
+    if (angle > kOutline2DPi) return angle - 2 * kOutline2DPi;
+    if (angle < -kOutline2DPi) return angle + 2 * kOutline2DPi;
     return angle;
 }
 
@@ -42,7 +42,7 @@ int Classify(const KvOutlinePoint& p0, const KvOutlinePoint& p1, const KvOutline
     if (h < kTiny) return kAtStart;
     const double a = Wrap(Direction(p0, p1) - Direction(p0, q));
     int side = 0;
-    if (std::abs(a) < kOnLine || std::abs(a - kPi) < kOnLine) {
+    if (std::abs(a) < kOnLine || std::abs(a - kOutline2DPi) < kOnLine) {
         side = 10;
     } else if (a < 0) {
         side = 20;

@@ -19,10 +19,10 @@ constexpr std::size_t kFacetsPerChunk = 4096;
 constexpr double kEmptyMin = 1000000.0;
 constexpr double kEmptyMax = -1000000.0;
 
-struct FileCloser {
+struct StlFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using StlFilePtr = std::unique_ptr<std::FILE, StlFileCloser>;
 
 // The size of the open file in bytes (-1 when unknown); the position is kept.
 std::int64_t FileSize(std::FILE* file) {
@@ -229,7 +229,7 @@ bool KvStlMesh::IsBinaryFile(std::FILE* file) {
 }
 
 int KvStlMesh::ReadFile(const std::string& path) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    StlFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinary(file.get());
     const int before = count_;
@@ -251,7 +251,7 @@ int KvStlMesh::ReadBinary(std::FILE* file) {
 
 int KvStlMesh::ReadBounds(const std::string& path, KvStlBox& box) const {
     box = kEmptyBox;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    StlFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinaryBounds(file.get(), box);
     KvStlBox found = kEmptyBox;

@@ -14,13 +14,13 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-struct FileCloser {
+struct ZmapFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using ZmapFilePtr = std::unique_ptr<std::FILE, ZmapFileCloser>;
 
-FilePtr OpenForReading(const std::string& path) {
-    return FilePtr(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+ZmapFilePtr OpenForReading(const std::string& path) {
+    return ZmapFilePtr(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
 }
 
 bool ReadExactly(std::FILE* stream, void* data, std::size_t size) {
@@ -143,12 +143,12 @@ int KvZmap2::DumpText(const std::string& path) {
 }
 
 int KvZmap2::Load(const std::string& path) {
-    FilePtr file = OpenForReading(path);
+    ZmapFilePtr file = OpenForReading(path);
     return file ? Read(file.get()) : 0;
 }
 
 int KvZmap2::LoadHeader(const std::string& path) {
-    FilePtr file = OpenForReading(path);
+    ZmapFilePtr file = OpenForReading(path);
     return file ? ReadHeader(file.get()) : 0;
 }
 
@@ -180,7 +180,7 @@ int KvZmap2::ReadHeader(std::FILE* stream) {
 }
 
 int KvZmap2::RewriteHeader(const std::string& path) {
-    FilePtr in = OpenForReading(path);
+    ZmapFilePtr in = OpenForReading(path);
     if (!in) return 0;
     vq::AtomicFileWriter out(path);
     if (!out.Open()) return 0;
@@ -199,7 +199,7 @@ int KvZmap2::RewriteHeader(const std::string& path) {
 }
 
 int KvZmap2::LoadRuz(const std::string& path) {
-    FilePtr file = OpenForReading(path);
+    ZmapFilePtr file = OpenForReading(path);
     if (!file) return 0;
     KvZmapHeader::Bytes ruz;
     if (!ReadHeaderBytes(file.get(), ruz)) return 0;

@@ -14,7 +14,7 @@ namespace {
 using S = KvServerSettings;
 
 // clang-format off
-constexpr KvKeyRow<S> kKeys[] = {
+constexpr KvKeyRow<S> kServerSettingsKeys[] = {
     {"CHECK-FOLDER", &S::checkFolder},
     {"TRANS-APPR",   &S::converter},
     {"CHECK-INT",    &S::interval,    S::kDefaultInterval},
@@ -29,11 +29,11 @@ constexpr const char* kDefaultSubfolder = "Varnquil/Meshrelay";
 }  // namespace
 
 std::span<const KvKeyRow<KvServerSettings>> KvServerSettings::Keys() {
-    return kKeys;
+    return kServerSettingsKeys;
 }
 
 KvServerSettings::KvServerSettings() {
-    SetKeyDefaults(*this, std::span(kKeys));
+    SetKeyDefaults(*this, std::span(kServerSettingsKeys));
     checkFolder = DefaultFolder();
 }
 
@@ -57,7 +57,7 @@ bool KvServerSettings::Load(const std::string& programPath) {
     std::string line;
     while (in.Next(line)) {
         std::string_view value;
-        if (const KvKeyRow<S>* row = FindKeyRow(std::span(kKeys), line, value)) {
+        if (const KvKeyRow<S>* row = FindKeyRow(std::span(kServerSettingsKeys), line, value)) {
             ReadKeyValue(*this, *row, value);
         } else if (auto folder = MatchKey(line, kAllowFolderKey); folder && !folder->empty()) {
             allowFolders.emplace_back(*folder);
@@ -71,7 +71,7 @@ bool KvServerSettings::Save() const {
     KvTextFile out(path, KvTextFile::kCreate);
     if (!out.IsOpen()) return false;
     out.WriteHeader(kTitle);
-    for (const KvKeyRow<S>& row : kKeys) WriteKeyValue(*this, row, out);
+    for (const KvKeyRow<S>& row : kServerSettingsKeys) WriteKeyValue(*this, row, out);
     for (const std::string& folder : allowFolders) out.WriteString(kAllowFolderKey, folder);
     return out.Close();
 }

@@ -9,24 +9,24 @@
 
 namespace {
 
-using D = RQEnvDlg;
+using RQED = RQEnvDlg;
 using vq::ControlKind;
 
 const int kMaxPathBytes = static_cast<int>(KvConvRequest::kMaxPathBytes);
 
 // clang-format off
-const vq::DialogTemplate kTemplate{
-    D::kTemplateId,
+const vq::DialogTemplate kRQEnvDlgTemplate{
+    RQED::kTemplateId,
     "環境設定",
     260,
     100,
     {
-        {D::kChooseProgram, ControlKind::PushButton, "プログラム名", {7, 7, 60, 14}},
-        {D::kProgram, ControlKind::Edit, "", {72, 8, 181, 12}},
-        {D::kChooseFolder, ControlKind::PushButton, "共有フォルダ", {7, 27, 60, 14}},
-        {D::kFolder, ControlKind::Edit, "", {72, 28, 181, 12}},
+        {RQED::kChooseProgram, ControlKind::PushButton, "プログラム名", {7, 7, 60, 14}},
+        {RQED::kProgram, ControlKind::Edit, "", {72, 8, 181, 12}},
+        {RQED::kChooseFolder, ControlKind::PushButton, "共有フォルダ", {7, 27, 60, 14}},
+        {RQED::kFolder, ControlKind::Edit, "", {72, 28, 181, 12}},
         {vq::kStaticId, ControlKind::Static, "チェック間隔 (sec)", {7, 50, 74, 8}},
-        {D::kInterval, ControlKind::Edit, "", {84, 48, 40, 12}},
+        {RQED::kInterval, ControlKind::Edit, "", {84, 48, 40, 12}},
         {vq::IdOk, ControlKind::PushButton, "OK", {142, 78, 53, 16}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {200, 78, 53, 16}},
     }};
@@ -37,7 +37,7 @@ constexpr const char* kProgramFilter = "EXE File (*.exe)|*.exe|All Files (*.*)|*
 }  // namespace
 
 RQEnvDlg::RQEnvDlg(KvServerSettings& settings, vq::Window* owner)
-    : vq::Dialog(kTemplate, owner),
+    : vq::Dialog(kRQEnvDlgTemplate, owner),
       settings_(settings),
       interval_(settings.interval),
       folder_(settings.checkFolder),

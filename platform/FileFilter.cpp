@@ -5,7 +5,7 @@
 namespace vq {
 namespace {
 
-char LowerAscii(char c) {
+char FileFilterLowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -38,7 +38,8 @@ bool Glob(std::string_view name, std::string_view pattern) {
         } else if (p < pattern.size() && pattern[p] == '?') {
             n += Utf8SequenceLength(static_cast<unsigned char>(name[n]));
             ++p;
-        } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(name[n])) {
+        } else if (p < pattern.size() &&
+                   FileFilterLowerAscii(pattern[p]) == FileFilterLowerAscii(name[n])) {
             ++n;
             ++p;
         } else if (starP != std::string_view::npos) {

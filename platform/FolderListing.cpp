@@ -7,7 +7,7 @@ namespace vq {
 namespace fs = std::filesystem;
 namespace {
 
-char LowerAscii(char c) {
+char FolderListingLowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -15,7 +15,7 @@ bool NameLess(const FolderEntry& a, const FolderEntry& b) {
     if (a.isFolder != b.isFolder) return a.isFolder;
     return std::lexicographical_compare(
         a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+        [](char x, char y) { return FolderListingLowerAscii(x) < FolderListingLowerAscii(y); });
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kAppDateDTemplate{
     KvAppDateD::kTemplateId,
     "日付設定",
     196,
@@ -28,7 +28,7 @@ const vq::DialogTemplate kTemplate{
 }  // namespace
 
 KvAppDateD::KvAppDateD(std::string appName, std::time_t mainProgramWritten)
-    : vq::Dialog(kTemplate), appName_(std::move(appName)) {
+    : vq::Dialog(kAppDateDTemplate), appName_(std::move(appName)) {
     std::tm utc{};
     ::gmtime_r(&mainProgramWritten, &utc);
     // The year's last two digits after "20", as the creation date has always been shown.

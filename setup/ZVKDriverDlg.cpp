@@ -9,7 +9,7 @@ namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kZVKDriverDlgTemplate{
     ZVKDriverDlg::kTemplateId,
     "ドライバー　インストール",
     160,
@@ -27,7 +27,7 @@ const vq::DialogTemplate kTemplate{
 }  // namespace
 
 ZVKDriverDlg::ZVKDriverDlg(std::string setupFolder)
-    : vq::Dialog(kTemplate), setupFolder_(std::move(setupFolder)) {
+    : vq::Dialog(kZVKDriverDlgTemplate), setupFolder_(std::move(setupFolder)) {
     On(vq::Notify::Click, kRuntime64, [this] { OnRuntime64(); });
     On(vq::Notify::Click, vq::IdOk, [this] { OnRuntime32(); });
 }

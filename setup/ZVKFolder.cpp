@@ -10,7 +10,7 @@ namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kZVKFolderTemplate{
     ZVKFolder::kTemplateId,
     "Varnquil インストーラ",
     242,
@@ -25,7 +25,7 @@ const vq::DialogTemplate kTemplate{
 }  // namespace
 
 ZVKFolder::ZVKFolder(SetupEnvironment environment)
-    : vq::Dialog(kTemplate), env_(std::move(environment)) {
+    : vq::Dialog(kZVKFolderTemplate), env_(std::move(environment)) {
     On(vq::Notify::Click, kUninstall, [this] { OnUninstall(); });
 }
 

@@ -10,7 +10,7 @@ namespace {
 using vq::ControlKind;
 using K = KvCutVolumeDlg;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kCutVolumeDlgTemplate{
     K::kTemplateId,
     "１刃あたりの切削量",
     230,
@@ -39,7 +39,7 @@ const char kNoVolume[] = "１刃あたりの切削量が計算できません。
 
 }  // namespace
 
-KvCutVolumeDlg::KvCutVolumeDlg(vq::Window* parent) : vq::Dialog(kTemplate, parent) {
+KvCutVolumeDlg::KvCutVolumeDlg(vq::Window* parent) : vq::Dialog(kCutVolumeDlgTemplate, parent) {
     // The flute count is left out: changing it alone waits for OK.
     for (int id : {kSpindle, kFeed, kAxialDepth, kRadialDepth}) {
         On(vq::Notify::KillFocus, id, [this] { OnEditKillFocus(); });

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr const char* kNameKey = "NAME";
-constexpr const char* kAngle1Key = "ANGLE1";
-constexpr const char* kAngle2Key = "ANGLE2";
+constexpr const char* kHolderGroupNameKey = "NAME";
+constexpr const char* kHolderGroupAngle1Key = "ANGLE1";
+constexpr const char* kHolderGroupAngle2Key = "ANGLE2";
 constexpr const char* kCountKey = "NUMNAME";
 constexpr const char* kHolderKey = "DATA";
 constexpr const char* kHeightKey = "HEIGHT";
@@ -26,11 +26,11 @@ bool KvHolderGroup::Read(KvTextReader& in) {
     int slot = 0;
     std::string line;
     while (!done && in.Next(line)) {
-        if (auto value = MatchKey(line, kNameKey)) {
+        if (auto value = MatchKey(line, kHolderGroupNameKey)) {
             name = *value;
-        } else if (auto value = MatchKey(line, kAngle1Key)) {
+        } else if (auto value = MatchKey(line, kHolderGroupAngle1Key)) {
             ReadKeyText(*value, angle1);
-        } else if (auto value = MatchKey(line, kAngle2Key)) {
+        } else if (auto value = MatchKey(line, kHolderGroupAngle2Key)) {
             ReadKeyText(*value, angle2);
         } else if (auto value = MatchKey(line, kCountKey)) {
             int n = 0;
@@ -55,9 +55,9 @@ bool KvHolderGroup::Read(KvTextReader& in) {
 }
 
 int KvHolderGroup::Write(KvTextFile& out) const {
-    int ok = out.WriteString(kNameKey, name);
-    ok = out.WriteDouble(kAngle1Key, angle1) && ok;
-    ok = out.WriteDouble(kAngle2Key, angle2) && ok;
+    int ok = out.WriteString(kHolderGroupNameKey, name);
+    ok = out.WriteDouble(kHolderGroupAngle1Key, angle1) && ok;
+    ok = out.WriteDouble(kHolderGroupAngle2Key, angle2) && ok;
     ok = out.WriteInt(kCountKey, count) && ok;
     for (int i = 0; i < count && i < kMaxHolders; ++i) {
         ok = out.WriteString(kHolderKey, holders[i]) && ok;

@@ -24,12 +24,12 @@ using vq::ControlKind;
 using H = KvHolderSetDlg;
 
 // Faces of holders and shanks in the previews, and the palette material holders are drawn in.
-constexpr std::uint32_t kPreviewFace = 4;
-constexpr int kHolderMaterial = 3;
+constexpr std::uint32_t kHolderSetDlgPreviewFace = 4;
+constexpr int kHolderSetDlgHolderMaterial = 3;
 // Two rows are the same when their sizes differ by less than this.
 constexpr double kSameSize = 0.001;
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate HolderSetDlgMakeTemplate() {
     vq::DialogTemplate t{H::kTemplateId, "チャック・ホルダ", 420, 325, {}};
     t.controls = {
         {H::kHolderList, ControlKind::ReportList, "", {4, 4, 304, 96}, vq::FullRowSelect},
@@ -73,7 +73,7 @@ vq::DialogTemplate MakeTemplate() {
     return t;
 }
 
-std::string Format(const char* format, double value) {
+std::string HolderSetDlgFormat(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
@@ -94,17 +94,17 @@ void AddSection(KvPolyTool& solid, const KvHolderSegment& row, double z, double 
     switch (row.kind) {
         case KvHolderSegment::kRectangle:
             solid.AddRectSection(row.diameter / 2, row.ySize / 2, row.centreX, row.centreY, z,
-                                 kPreviewFace);
+                                 kHolderSetDlgPreviewFace);
             break;
         case KvHolderSegment::kHalfRound:
             solid.AddHalfRoundSection(row.diameter / 2, row.ySize / 2, row.centreX, row.centreY, z,
-                                      tolerance, kPreviewFace);
+                                      tolerance, kHolderSetDlgPreviewFace);
             break;
         case KvHolderSegment::kPolygon:
-            solid.AddPolygonSection(row.points, z, kPreviewFace);
+            solid.AddPolygonSection(row.points, z, kHolderSetDlgPreviewFace);
             break;
         default:
-            solid.AddCircleSection(row.diameter / 2, z, tolerance, kPreviewFace);
+            solid.AddCircleSection(row.diameter / 2, z, tolerance, kHolderSetDlgPreviewFace);
             break;
     }
 }
@@ -123,7 +123,7 @@ KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env,
 
 KvHolderSetDlg::KvHolderSetDlg(KvParam& settings, const KvToolWindowEnv& env,
                                KvHolderLibrary* library, bool readOnly, vq::Window* parent)
-    : KvDialogBase(MakeTemplate(), parent),
+    : KvDialogBase(HolderSetDlgMakeTemplate(), parent),
       settings_(settings),
       env_(env),
       readOnly_(readOnly),
@@ -240,8 +240,9 @@ void KvHolderSetDlg::FillHolderList(bool withColumns) {
         if (std::fabs(holder.height) > 1e10) holder.height = 0;
         char no[32];
         std::snprintf(no, sizeof no, "%5d", ++number);
-        list.AddRow({no, holder.name, Format("%6.3lf", holder.baseDiameter),
-                     std::to_string(holder.stepCount), Format("%6.3lf", holder.height)});
+        list.AddRow({no, holder.name, HolderSetDlgFormat("%6.3lf", holder.baseDiameter),
+                     std::to_string(holder.stepCount),
+                     HolderSetDlgFormat("%6.3lf", holder.height)});
     }
 }
 
@@ -262,8 +263,9 @@ void KvHolderSetDlg::FillRowList(bool withColumns) {
     for (const KvHolderSegment& row : edited_.rows) {
         const bool known = row.part >= 0 && row.part < KvPartNames::kPartCount;
         list.AddRow({known ? PartLabel(row.part + 1, names.names[row.part]) : "ERROR !",
-                     Format("%6.3lf", row.z), Format("%6.3lf", row.diameter),
-                     row.kind > 0 ? Format("%6.3lf", row.ySize) : ""});
+                     HolderSetDlgFormat("%6.3lf", row.z),
+                     HolderSetDlgFormat("%6.3lf", row.diameter),
+                     row.kind > 0 ? HolderSetDlgFormat("%6.3lf", row.ySize) : ""});
     }
 }
 
@@ -585,7 +587,7 @@ double KvHolderSetDlg::BuildPreview(double x, double y, double z, double d, doub
     if (halfRound || std::fabs(angles.angle1) > 0.000001 || std::fabs(angles.angle2) > 0.000001) {
         solid->SetTilt(pivot, angles.angle1, headAngle_(angles.angle2));
     }
-    solid->Build(90, tolerance, kPreviewFace, false);
+    solid->Build(90, tolerance, kHolderSetDlgPreviewFace, false);
     solid->SetPosition(0, 0, edited_.height, true);
     for (std::size_t k = 1; k < edited_.rows.size(); ++k) {
         AddSection(*solid, edited_.rows[k], edited_.rows[k].z, tolerance);
@@ -597,10 +599,10 @@ double KvHolderSetDlg::BuildPreview(double x, double y, double z, double d, doub
             AddSection(*solid, row, row.z + lift, tolerance);
     }
     KvPolFile table;
-    solid->ExportFaces(table, kPreviewFace);
+    solid->ExportFaces(table, kHolderSetDlgPreviewFace);
     preview_.ResetBox();
     preview_.SetFaces(
-        table, [](std::int32_t) { return kHolderMaterial; }, x, y, z);
+        table, [](std::int32_t) { return kHolderSetDlgHolderMaterial; }, x, y, z);
     return z + d + edited_.height;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kCountKey = "NUMNAME";
-constexpr const char* kNameKey = "DATA";
+constexpr const char* kPartNamesCountKey = "NUMNAME";
+constexpr const char* kPartNamesNameKey = "DATA";
 
 }  // namespace
 
@@ -18,13 +18,13 @@ void KvPartNames::Read(KvTextReader& in) {
     int next = 0;
     std::string line;
     while (in.Next(line)) {
-        if (auto value = MatchKey(line, kCountKey)) {
+        if (auto value = MatchKey(line, kPartNamesCountKey)) {
             int n = 0;
             if (!ReadIntValue(*value, n) || n < 0) continue;
             count = std::min(n, kPartCount);
             next = 0;
             if (count == 0) break;
-        } else if (auto value = MatchKey(line, kNameKey)) {
+        } else if (auto value = MatchKey(line, kPartNamesNameKey)) {
             if (count == 0) break;
             names[next++] = *value;
             if (next >= count) break;
@@ -34,9 +34,9 @@ void KvPartNames::Read(KvTextReader& in) {
 }
 
 int KvPartNames::Write(KvTextFile& out) const {
-    int ok = out.WriteInt(kCountKey, count);
+    int ok = out.WriteInt(kPartNamesCountKey, count);
     for (int i = 0; i < count && i < kPartCount; ++i)
-        ok = out.WriteString(kNameKey, names[i]) && ok;
+        ok = out.WriteString(kPartNamesNameKey, names[i]) && ok;
     return out.WriteText(kRecordEnd) && ok;
 }
 

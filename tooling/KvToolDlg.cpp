@@ -17,7 +17,7 @@ namespace {
 using vq::ControlKind;
 using T = KvToolDlg;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kToolDlgTemplate{
     T::kTemplateId,
     "工具設定",
     450,
@@ -73,7 +73,7 @@ private:
 
 KvToolDlg::KvToolDlg(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
                      KvToolLibrary& tools, KvHolderLibrary& holders, vq::Window* parent)
-    : KvDialogBase(kTemplate, parent),
+    : KvDialogBase(kToolDlgTemplate, parent),
       settings_(settings),
       env_(env),
       place_(std::move(place)),

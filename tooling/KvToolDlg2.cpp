@@ -6,15 +6,15 @@
 namespace {
 
 using vq::ControlKind;
-using T = KvToolDlg2;
+using TD2 = KvToolDlg2;
 
-const vq::DialogTemplate kTemplate{
-    T::kTemplateId,
+const vq::DialogTemplate kToolDlg2Template{
+    TD2::kTemplateId,
     "工具選択",
     450,
     400,
     {
-        {T::kTabs, ControlKind::TabControl, "", {7, 7, 436, 14}},
+        {TD2::kTabs, ControlKind::TabControl, "", {7, 7, 436, 14}},
         {vq::IdOk, ControlKind::PushButton, "OK", {330, 378, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {393, 378, 50, 14}},
     }};
@@ -27,7 +27,7 @@ constexpr int kPageY = 35;
 
 KvToolDlg2::KvToolDlg2(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
                        vq::Window* parent)
-    : vq::Dialog(kTemplate, parent),
+    : vq::Dialog(kToolDlg2Template, parent),
       place_(std::move(place)),
       holderPage_(settings, env, place_, true, this),
       toolPage_(settings, env, &holderPage_.Library(), true, this) {

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kExtension = ".tld";
-constexpr const char* kTitle = "Tool File";
+constexpr const char* kToolLibraryExtension = ".tld";
+constexpr const char* kToolLibraryTitle = "Tool File";
 constexpr const char* kVersionKey = "VERSION";
-constexpr const char* kCountKey = "COUNT";
+constexpr const char* kToolLibraryCountKey = "COUNT";
 
 }  // namespace
 
@@ -31,7 +31,7 @@ int KvToolLibrary::ReadToolFile(const std::string& path) {
     while (in.Next(line)) {
         if (auto value = MatchKey(line, kVersionKey)) {
             ReadIntValue(*value, version_);
-        } else if (auto value = MatchKey(line, kCountKey)) {
+        } else if (auto value = MatchKey(line, kToolLibraryCountKey)) {
             ReadIntValue(*value, count);
             break;
         }
@@ -60,7 +60,7 @@ int KvToolLibrary::ReadToolFile(const std::string& path) {
 }
 
 int KvToolLibrary::LoadToolFile(const KvLibraryPlace& place) {
-    return ReadToolFile(LibraryFilePath(place, kExtension));
+    return ReadToolFile(LibraryFilePath(place, kToolLibraryExtension));
 }
 
 int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {
@@ -68,9 +68,9 @@ int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {
     if (n == 0) return 1;
     KvTextFile out(path, KvTextFile::kCreate);
     if (!out.IsOpen()) return 0;
-    out.WriteHeader(kTitle);
+    out.WriteHeader(kToolLibraryTitle);
     out.WriteInt(kVersionKey, KvToolRecord::kFileVersion);
-    out.WriteInt(kCountKey, n);
+    out.WriteInt(kToolLibraryCountKey, n);
     for (const KvToolRecord& tool : tools_) {
         if (all || tool.exportFlag != 0) tool.Write(out);
     }
@@ -78,7 +78,7 @@ int KvToolLibrary::WriteToolFile(const std::string& path, bool all) const {
 }
 
 std::string KvToolLibrary::SavePath(const KvLibraryPlace& place) const {
-    return filePath_.empty() ? SharedLibraryPath(place, kExtension) : filePath_;
+    return filePath_.empty() ? SharedLibraryPath(place, kToolLibraryExtension) : filePath_;
 }
 
 int KvToolLibrary::SaveToolFile(const KvLibraryPlace& place) const {

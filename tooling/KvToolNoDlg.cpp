@@ -7,7 +7,7 @@ namespace {
 using vq::ControlKind;
 using N = KvToolNoDlg;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kToolNoDlgTemplate{
     N::kTemplateId,
     "No 付け替え",
     150,
@@ -23,7 +23,7 @@ const vq::DialogTemplate kTemplate{
 
 }  // namespace
 
-KvToolNoDlg::KvToolNoDlg(vq::Window* parent) : vq::Dialog(kTemplate, parent) {}
+KvToolNoDlg::KvToolNoDlg(vq::Window* parent) : vq::Dialog(kToolNoDlgTemplate, parent) {}
 
 void KvToolNoDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kStart, start).Range(1, kMaxStart);

@@ -52,7 +52,7 @@ constexpr KvKeyRow<R> kKeys[] = {
 };
 // clang-format on
 
-constexpr const char* kNameKey = "NAME";
+constexpr const char* kToolRecordNameKey = "NAME";
 // Sizes that differ by no more are equal.
 constexpr double kSizeTolerance = 0.001;
 constexpr double kCutVolumeTolerance = 0.000001;
@@ -114,7 +114,7 @@ int KvToolRecord::Read(KvTextReader& in) {
         if (!row) continue;
         ReadKeyValue(*this, *row, value);
         if (row->Has(kByteValue)) mark &= 0xFF;
-        if (std::string_view(row->key) == kNameKey) named = true;
+        if (std::string_view(row->key) == kToolRecordNameKey) named = true;
     }
     return named ? 1 : 0;
 }

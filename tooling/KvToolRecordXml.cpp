@@ -10,24 +10,24 @@
 namespace {
 
 enum ToolTag : int {
-    kTagId,
-    kTagFlutes,
-    kTagGeometry,
-    kTagHeight,
-    kTagCuttingHeight,
-    kTagDiameter,
-    kTagFillet,
+    kToolTagId,
+    kToolTagFlutes,
+    kToolTagGeometry,
+    kToolTagHeight,
+    kToolTagCuttingHeight,
+    kToolTagDiameter,
+    kToolTagFillet,
 };
 
 // Compared in this order.
-constexpr XmlTagOpening kTagOpenings[] = {
-    {"id>", kTagId},
-    {"tooth_number>", kTagFlutes},
-    {"geometry type=\"", kTagGeometry},
-    {"height>", kTagHeight},
-    {"cutting_height>", kTagCuttingHeight},
-    {"diameter>", kTagDiameter},
-    {"fillet_radius>", kTagFillet},
+constexpr XmlTagOpening kToolRecordXmlTagOpenings[] = {
+    {"id>", kToolTagId},
+    {"tooth_number>", kToolTagFlutes},
+    {"geometry type=\"", kToolTagGeometry},
+    {"height>", kToolTagHeight},
+    {"cutting_height>", kToolTagCuttingHeight},
+    {"diameter>", kToolTagDiameter},
+    {"fillet_radius>", kToolTagFillet},
 };
 
 // The holder is not part of a description: a tool stands this much longer than its stick-out.
@@ -47,22 +47,22 @@ void TakeGeometry(std::string_view word, KvToolRecord& tool) {
 void TakeNumber(int tag, std::string_view value, KvToolRecord& tool) {
     double number = 0;
     switch (tag) {
-        case kTagFlutes:
+        case kToolTagFlutes:
             ReadKeyText(value, tool.flute);
             break;
-        case kTagHeight:
+        case kToolTagHeight:
             if (ReadKeyText(value, number)) {
                 tool.realLen = number;
                 tool.length = number + kLengthAboveStickOut;
             }
             break;
-        case kTagCuttingHeight:
+        case kToolTagCuttingHeight:
             ReadKeyText(value, tool.edge);
             break;
-        case kTagDiameter:
+        case kToolTagDiameter:
             ReadKeyText(value, tool.diam);
             break;
-        case kTagFillet:
+        case kToolTagFillet:
             ReadKeyText(value, tool.rad);
             break;
         default:
@@ -72,8 +72,8 @@ void TakeNumber(int tag, std::string_view value, KvToolRecord& tool) {
 
 // False when a value that would be kept runs into the end of the text.
 bool TakeValue(int tag, std::string_view value, bool cut, KvToolRecord& tool) {
-    if (tag == kTagId) return true;  // read past, nothing keeps it
-    if (tag == kTagGeometry) {
+    if (tag == kToolTagId) return true;  // read past, nothing keeps it
+    if (tag == kToolTagGeometry) {
         // The word ends at the closing quote, or at the tag's end.
         const std::size_t wordEnd = value.find('"');
         if (wordEnd == std::string_view::npos && cut) return false;
@@ -108,10 +108,10 @@ int KvToolRecord::ReadXml(const std::string& path) {
     if (!text) return kXmlNotOpened;
     KvToolRecord read = *this;
     read.Clear();
-    const bool whole =
-        ScanXmlTags(*text, kTagOpenings, [&read](int tag, std::string_view value, bool cut) {
-            return TakeValue(tag, value, cut, read);
-        });
+    const bool whole = ScanXmlTags(*text, kToolRecordXmlTagOpenings,
+                                   [&read](int tag, std::string_view value, bool cut) {
+                                       return TakeValue(tag, value, cut, read);
+                                   });
     if (!whole) return kXmlRefused;
     if (read.type == kBall) read.rad = read.diam / 2;
     read.name = FormatXmlName(read);

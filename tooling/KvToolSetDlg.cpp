@@ -135,7 +135,7 @@ constexpr vq::Rect kTypeRects[9] = {
     {72, 218, 62, 10}, {8, 229, 62, 10},  {72, 229, 62, 10}, {8, 240, 80, 10},
 };
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate ToolSetDlgMakeTemplate() {
     vq::DialogTemplate t{D::kTemplateId, "工具", 420, 325, {}};
     auto& c = t.controls;
     c.push_back({D::kList,
@@ -225,7 +225,7 @@ KvToolSetDlg::~KvToolSetDlg() = default;
 
 KvToolSetDlg::KvToolSetDlg(KvParam& settings, const KvToolWindowEnv& env, KvToolLibrary* library,
                            const KvHolderLibrary* holders, bool readOnly, vq::Window* parent)
-    : KvDialogBase(MakeTemplate(), parent),
+    : KvDialogBase(ToolSetDlgMakeTemplate(), parent),
       settings_(settings),
       env_(env),
       holders_(holders),

@@ -112,10 +112,10 @@ struct FieldRow {
     int toggle;
     int field;
 };
-constexpr int kRowPitch = 15;
+constexpr int kToolSetMultiDlgRowPitch = 15;
 constexpr int kToggleWidth = 72;
-constexpr int kFieldWidth = 60;
-constexpr int kColumns[2] = {7, 185};
+constexpr int kToolSetMultiDlgFieldWidth = 60;
+constexpr int kToolSetMultiDlgColumns[2] = {7, 185};
 constexpr int kColumnTop = 67;
 
 constexpr FieldRow kCutterRows[] = {
@@ -144,15 +144,16 @@ std::vector<Placed> Places() {
     for (std::span<const FieldRow> rows :
          {std::span<const FieldRow>(kCutterRows), std::span<const FieldRow>(kShankRows)}) {
         int y = kColumnTop;
-        const int x = kColumns[column++];
+        const int x = kToolSetMultiDlgColumns[column++];
         for (const FieldRow& row : rows) {
             placed.push_back({row.toggle, {x, y, kToggleWidth, 12}});
             const bool check = row.field == 1883 || row.field == 1135;
-            placed.push_back({row.field, check ? vq::Rect{x + 76, y + 1, 72, 10}
-                                               : vq::Rect{x + 76, y, kFieldWidth, 12}});
+            placed.push_back(
+                {row.field, check ? vq::Rect{x + 76, y + 1, 72, 10}
+                                  : vq::Rect{x + 76, y, kToolSetMultiDlgFieldWidth, 12}});
             // "自動" beside the cut amount it switches.
             if (row.field == 1183) placed.push_back({1863, {x + 140, y + 1, 34, 10}});
-            y += kRowPitch;
+            y += kToolSetMultiDlgRowPitch;
         }
     }
     return placed;
@@ -165,7 +166,7 @@ vq::Rect RectOf(const std::vector<Placed>& placed, int id) {
     throw std::logic_error("no place for control " + std::to_string(id));
 }
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate ToolSetMultiDlgMakeTemplate() {
     const std::vector<Placed> placed = Places();
     vq::DialogTemplate t{M::kTemplateId, "複数工具編集", 360, 300, {}};
     auto& c = t.controls;
@@ -214,7 +215,7 @@ std::vector<std::string> KvToolSetMultiDlg::CalcFlagKeys(int flag) {
 KvToolSetMultiDlg::KvToolSetMultiDlg(const KvToolRecord& record, KvToolLibrary& library,
                                      std::vector<int> tools, const KvHolderLibrary* holders,
                                      vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent),
+    : vq::Dialog(ToolSetMultiDlgMakeTemplate(), parent),
       library_(library),
       tools_(std::move(tools)),
       holders_(holders) {

@@ -31,7 +31,7 @@
 namespace {
 
 constexpr double kUnknownAxis = 999900.0;  // a last written coordinate not known yet
-constexpr int kErrorLevel = 2;
+constexpr int kNCWriterErrorLevel = 2;
 constexpr double kReturnHeightLimit = 100000.0;
 constexpr double kLayerPassOffset = 0.01;  // mm: passes above the last ignore air-cut notes
 constexpr int kAddedPassFeed = 1300;       // feed of the moves that start an added pass
@@ -192,7 +192,8 @@ void OptimizedWriter::Move(int motion, std::initializer_list<AxisMove> axes, int
 
 void OptimizedWriter::WriteUnchanged(const KvNCBlock& block) {
     Emit(block.text);
-    if (report_) report_->AddText(kErrorLevel, FormatText(kWordTableFullText, {block.text}));
+    if (report_)
+        report_->AddText(kNCWriterErrorLevel, FormatText(kWordTableFullText, {block.text}));
     const KvCoordPoint end = block.Point();
     for (int k = 0; k < 3; ++k) {
         if ((block.axisMask >> k) & 1) last_[static_cast<std::size_t>(k)] = end[k].mm;

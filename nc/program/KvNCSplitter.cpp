@@ -38,7 +38,7 @@ std::string CleanLine(std::string_view raw) {
     return out;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
+bool NCSplitterContains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
@@ -113,7 +113,8 @@ private:
             programEnd_ = false;
             programLine = true;
         }
-        if (Contains(line, "M30") || Contains(line, "M99") || Contains(line, "M199")) {
+        if (NCSplitterContains(line, "M30") || NCSplitterContains(line, "M99") ||
+            NCSplitterContains(line, "M199")) {
             parts_.back().hasContent = true;
             if (!StartPart(index + 1, -1)) return false;
             programEnd_ = true;
@@ -145,7 +146,7 @@ private:
                 return (HasCode(line, "M06") || HasCode(line, "M6")) &&
                        machine_.CheckIgnoreList(KvMachineGeneral::kListT, lastTool_);
             case 2:
-                return Contains(line, machine_.atcCode);
+                return NCSplitterContains(line, machine_.atcCode);
             default:
                 return false;
         }

@@ -12,7 +12,7 @@
 namespace {
 
 // Below this a length or a direction component counts as zero.
-constexpr double kTiny = 1e-6;
+constexpr double kNCViewPickTiny = 1e-6;
 // Start positions may differ by one resolution unit (0.001 mm) before the lists are out of date.
 constexpr int kStartTolerance = 1;
 
@@ -27,9 +27,9 @@ Vec3d Turned(const KvMatrix4& rotation, const KvCoordPoint& p) {
 int ProjectPointOnSegment(const std::array<double, 3>& a, const std::array<double, 3>& b, double x,
                           double y, double& footX, double& footY, double& distance) {
     const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
-    if (length < kTiny) return 0;
+    if (length < kNCViewPickTiny) return 0;
     const double ux = (b[0] - a[0]) / length;
-    if (std::abs(ux) < kTiny) {
+    if (std::abs(ux) < kNCViewPickTiny) {
         if (!(std::min(a[1], b[1]) < y && y < std::max(a[1], b[1]))) return 0;
         footX = b[0];
         footY = y;
@@ -37,7 +37,7 @@ int ProjectPointOnSegment(const std::array<double, 3>& a, const std::array<doubl
         return 1;
     }
     const double uy = (b[1] - a[1]) / length;
-    if (std::abs(uy) < kTiny) {
+    if (std::abs(uy) < kNCViewPickTiny) {
         if (!(std::min(a[0], b[0]) < x && x < std::max(a[0], b[0]))) return 0;
         footX = x;
         footY = b[1];

@@ -40,7 +40,7 @@ constexpr int kSavingPosition = 99;
 constexpr std::uint16_t kCodeMask = 0x7F;
 constexpr std::uint16_t kStockCode = 1;
 // Colours of the report (KvErrorFile levels) and of the report button (BGR).
-constexpr int kRed = -2;
+constexpr int kCalcRunRed = -2;
 constexpr int kPlainColour = 1;
 constexpr unsigned kYellow = 0x00FFFF;
 constexpr unsigned kRedButton = 0x0000FF;
@@ -604,7 +604,7 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
 void KvCalcRun::SystemError(const std::string& text, const KvCoordPoint& a, const KvCoordPoint& b) {
     RaiseLevel(3);
     report_->WriteSpaces(4);
-    report_->SetColor(kRed);
+    report_->SetColor(kCalcRunRed);
     report_->WriteVerbatim(text);
     report_->WriteVerbatim(PositionLine(a, b));
     report_->SetColor(kPlainColour);
@@ -644,7 +644,7 @@ void KvCalcRun::CheckTraverses(int step, KvNCData& program, std::span<const KvNC
         if (r.volume <= 0.0f && r.depth <= 0.0f && r.holderDepth <= 0.0f) continue;
         RaiseLevel(1);
         report_->WriteSpaces(4);
-        report_->SetColor(kRed);
+        report_->SetColor(kCalcRunRed);
         report_->WriteVerbatim(
             FormatText("ERROR : 出力 NC の水平パスの干渉 (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)\n",
                        {route.start[0], route.start[1], route.start[2], route.end[0], route.end[1],

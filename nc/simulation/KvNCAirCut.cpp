@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kNoVolume = 1e-6f;  // mm3: less counts as no cut
+constexpr float kNCAirCutNoVolume = 1e-6f;  // mm3: less counts as no cut
 constexpr float kKeptVolume = 2e-6f;
 constexpr double kLevelRunLength = 50.0;  // mm: shorter level runs stay as they are
 constexpr int kToEnd = 100;               // blocks past the last: to the end of the program
@@ -446,7 +446,7 @@ void KvAirCutTracker::Forget() {
 void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& piece, int cutClass,
                             bool& resume) {
     if (p_.calc.aircutMode == 0) return;
-    const bool air = piece.volume < kNoVolume || piece.motion == kMotionRapid;
+    const bool air = piece.volume < kNCAirCutNoVolume || piece.motion == kMotionRapid;
     if (air) {
         if (resume && start_.block < 0 && saved_.block >= 0) {
             // The run accepted before goes on: both are one run again.

@@ -27,8 +27,8 @@ namespace {
 using Request = KvToolAssembly::MoveRequest;
 using Result = KvToolAssembly::MoveResult;
 
-constexpr double kNoMove = 1e-5;    // mm: a shorter piece removes nothing
-constexpr float kNoVolume = 1e-6f;  // mm3: less counts as no cut
+constexpr double kNoMove = 1e-5;                // mm: a shorter piece removes nothing
+constexpr float kNCSimulationNoVolume = 1e-6f;  // mm3: less counts as no cut
 constexpr float kCompensatedAir = 2e-6f;
 constexpr float kReducedToolVolume = 1.1e-6f;
 constexpr int kMaxNotesWalked = 10;
@@ -120,7 +120,7 @@ KvRapidMove RapidMove(const KvCoordPoint& from, const KvCoordPoint& to) {
     return {from[0].units, from[1].units, from[2].units, to[0].units, to[1].units, to[2].units};
 }
 
-double Distance(const Vec3d& a, const Vec3d& b) {
+double NCSimulationDistance(const Vec3d& a, const Vec3d& b) {
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -423,7 +423,7 @@ void Simulation::RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume
         piece.cutState = 0;
         return;
     }
-    if (volume < kNoVolume) {
+    if (volume < kNCSimulationNoVolume) {
         piece.cutState = 0;
     } else if (cutClass & KvToolAssembly::kClassContact) {
         piece.cutState = 1;
@@ -443,7 +443,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     const KvCoordPoint target = Target(block, piece);
     const Vec3d from = ToVec(position);
     const Vec3d to = ToVec(target);
-    const double d = Distance(from, to);
+    const double d = NCSimulationDistance(from, to);
     if (piece.motion == kMotionEndOfPieces) {
         endOfPieces = true;
         return 0;
@@ -480,13 +480,13 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         return kSimCheckFailed;
     }
 
-    if (volume < kNoVolume) {
+    if (volume < kNCSimulationNoVolume) {
         if (block.compMode != 0 && compensationCut_) volume = kCompensatedAir;
     } else {
         resume_ = false;
         if (block.compMode != 0) compensationCut_ = true;
     }
-    const bool retract = volume < kNoVolume && std::fabs(to[0] - from[0]) < 1e-6 &&
+    const bool retract = volume < kNCSimulationNoVolume && std::fabs(to[0] - from[0]) < 1e-6 &&
                          std::fabs(to[1] - from[1]) < 1e-6 && to[2] > from[2] &&
                          calc_.rapidFCam > 0 && piece.feed >= calc_.rapidFCam;
     int cutClass = cut.cutClass;
@@ -502,8 +502,10 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
             float m = 0.0f;
             tool_.CutAtPoint(work_, 0, pointTolerance_, mid, &m, &hard);
             m = Hard(m, hard, &piece);
-            if (calc_.optFeedWork == 0 && volume < kNoVolume && m >= kNoVolume) cutClass = 0;
-            if (m > kNoVolume && calc_.toolxTol > 1e-5) resume_ = false;
+            if (calc_.optFeedWork == 0 && volume < kNCSimulationNoVolume &&
+                m >= kNCSimulationNoVolume)
+                cutClass = 0;
+            if (m > kNCSimulationNoVolume && calc_.toolxTol > 1e-5) resume_ = false;
             volume += m;
         }
         if (calc_.aircutAppChg == 1 && block.moveClass == KvNCBlock::kClassZDownFeed) volume = 0;

@@ -18,7 +18,7 @@ constexpr const char* kCannotReadText = "ワークファイルが読み込めま
 constexpr const char* kCannotWriteText = "ワークファイルに書き込めません。 [NO:%d %s]";
 constexpr const char* kMalformedText = "ワークスクリプトの行が正しくありません。 [NO:%d %s]";
 
-bool IsBlank(char c) {
+bool WorkScriptIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
@@ -26,9 +26,9 @@ std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        while (i < line.size() && WorkScriptIsBlank(line[i])) ++i;
         const std::size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) ++i;
+        while (i < line.size() && !WorkScriptIsBlank(line[i])) ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
@@ -46,9 +46,9 @@ bool Numbers(const std::vector<std::string_view>& words, std::size_t first, doub
 // The rest of the line after the word, without the blanks around it: a name may hold blanks.
 std::string_view RestAfter(std::string_view line, std::string_view word) {
     std::size_t i = static_cast<std::size_t>(word.data() - line.data()) + word.size();
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && WorkScriptIsBlank(line[i])) ++i;
     std::size_t end = line.size();
-    while (end > i && IsBlank(line[end - 1])) --end;
+    while (end > i && WorkScriptIsBlank(line[end - 1])) --end;
     return line.substr(i, end - i);
 }
 

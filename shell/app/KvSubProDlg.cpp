@@ -6,7 +6,7 @@ namespace {
 
 using vq::ControlKind;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kSubProDlgTemplate{
     KvSubProDlg::kTemplateId,
     "サブプロ確認",
     190,
@@ -28,7 +28,7 @@ const char kClearPrograms[] = "NC ファイルをクリアしますか？";
 
 KvSubProDlg::KvSubProDlg(KvSubProRegistry& registry, KvSubProShellServices& shell,
                          vq::Window* parent)
-    : KvDialogBase(kTemplate, parent), registry_(registry), shell_(shell) {}
+    : KvDialogBase(kSubProDlgTemplate, parent), registry_(registry), shell_(shell) {}
 
 void KvSubProDlg::OnInitDialog() {
     KvDialogBase::OnInitDialog();

@@ -44,7 +44,7 @@ constexpr const char* kWorkFilter = "ワーク File (*.zmp)|*.zmp|All Files (*.*
 constexpr const char* kFileUnusableText = "ファイルが使用できません。\n[ %s ]";
 constexpr const char* kStartZText = "工具初期位置 Z は %.1lf mm 以上です";
 constexpr const char* kNoHelpText = "ヘルプファイルが見つかりません。";
-constexpr const char* kCannotOpenText = "ファイルが開けません。\n[ %s ]";
+constexpr const char* kGLMenuCannotOpenText = "ファイルが開けません。\n[ %s ]";
 constexpr const char* kNotYetText = "この機能はまだ使えません。";
 constexpr const char* kClearHistoryText = "最近使ったプロジェクトの履歴を削除しますか？";
 
@@ -570,6 +570,6 @@ int KvGLMenu::ShowHelp() {
         return 0;
     }
     if (Documents().Open(path)) return 1;
-    vq::ShowMessage(FormatText(kCannotOpenText, {path}));
+    vq::ShowMessage(FormatText(kGLMenuCannotOpenText, {path}));
     return 0;
 }

@@ -27,12 +27,12 @@ namespace {
 
 constexpr const char* kProjectFilter =
     "プロジェクト File (*.prj)|*.prj|CSV File (*.csv)|*.csv|All Files (*.*)|*.*|";
-constexpr const char* kProjectUnusableText = "プロジェクトが使用できません\n[ %s ]";
-constexpr const char* kFileUnusableText = "ファイルが使用できません。\n[ %s ]";
-constexpr const char* kNotYetText = "この機能はまだ使えません。";
+constexpr const char* kMenuProjectUnusableText = "プロジェクトが使用できません\n[ %s ]";
+constexpr const char* kMenuFileUnusableText = "ファイルが使用できません。\n[ %s ]";
+constexpr const char* kMenuNotYetText = "この機能はまだ使えません。";
 
 void NotYet() {
-    vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation);
+    vq::ShowMessage(kMenuNotYetText, vq::MbOk | vq::MbIconInformation);
 }
 
 }  // namespace
@@ -171,14 +171,15 @@ int KvGLMenu::OpenProjectFile() {
         if (main_.OpenFile(path, true, VarnquilGL::kNoCheck, false) == VarnquilGL::kOpenDone) {
             return 1;
         }
-        vq::ShowMessage(FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kFileUnusableText, {path}));
+        vq::ShowMessage(
+            FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kMenuFileUnusableText, {path}));
         return 0;
     }
     if (panel->OpenProject(path)) {
         MergeProjectTools();
         return 1;
     }
-    vq::ShowMessage(FormatText(kProjectUnusableText, {path}));
+    vq::ShowMessage(FormatText(kMenuProjectUnusableText, {path}));
     return 0;
 }
 
@@ -214,7 +215,7 @@ void KvGLMenu::OnRecentProject(int command) {
         MergeProjectTools();
         ActivateSlot(KvPanel::kProject);
     } else {
-        vq::ShowMessage(FormatText(kProjectUnusableText, {path}));
+        vq::ShowMessage(FormatText(kMenuProjectUnusableText, {path}));
     }
     ResetCalcReport();
 }

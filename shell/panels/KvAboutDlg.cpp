@@ -16,7 +16,7 @@ using vq::ControlKind;
 // No browser is started from here: the address is shown for the user to open.
 constexpr const char* kSupportPageText = "サポート情報は次のページにあります。\n%s";
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kAboutDlgTemplate{
     KvAboutDlg::kTemplateId,
     "ﾊﾞｰｼﾞｮﾝ情報",
     230,
@@ -35,7 +35,7 @@ const vq::DialogTemplate kTemplate{
 
 KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
                        vq::Window* parent)
-    : KvDialogBase(kTemplate, parent), documents_(documents) {
+    : KvDialogBase(kAboutDlgTemplate, parent), documents_(documents) {
     KvVersionInfo info;
     int numbers[4] = {0, 0, 0, 0};
     if (info.Load(programPath)) {

@@ -36,7 +36,7 @@ enum Value {
     kOptimize = 1575,
     kUseBase = 2483,
     kFeedMode = 1482,
-    kWork = 1856,
+    kCalcChangeDlgWork = 1856,
     kClear = 1484,
     kG00 = 2356,
     kAddPath = 2432,
@@ -45,7 +45,7 @@ enum Value {
 
 // Rows of a change button (owner-drawn, labelled with its parameter) and the values it copies.
 constexpr int kRowHeight = 11;
-constexpr int kRowPitch = 13;
+constexpr int kCalcChangeDlgRowPitch = 13;
 constexpr int kGap = 3;
 constexpr int kEditWidth = 36;
 constexpr int kListWidth = 100;
@@ -71,7 +71,7 @@ vq::DialogTemplate MakeTemplate(vq::TextMeasure& measure) {
             x += w + kGap;
             t.controls.push_back(std::move(c));
         }
-        y += kRowPitch;
+        y += kCalcChangeDlgRowPitch;
     };
     auto btn = [](int k) {
         const KvCalcChangeButton& b = CalcChangeButtons()[static_cast<std::size_t>(k)];
@@ -101,7 +101,7 @@ vq::DialogTemplate MakeTemplate(vq::TextMeasure& measure) {
     row({btn(12), edit(I::kMinPercent), edit(I::kMinFeed)});
     row({btn(13), check(I::kFeedOrigMin, "元の速度を下回らない")});
     row({btn(14), check(I::kEdgeMode, "段差部減速"), btn(15), edit(I::kEdgeFeed)});
-    row({btn(8), check(kWork, "ワーク優先")});
+    row({btn(8), check(kCalcChangeDlgWork, "ワーク優先")});
     row({btn(16), check(kClear, "クリアランス"), btn(18), check(I::kClearUp, "元Zより下げない")});
     row({btn(17), edit(I::kClearSpace)});
     row({btn(19), radio(I::kClearPath, "軌跡", vq::Group), radio(I::kClearWork, "ワーク上面"),

@@ -22,67 +22,71 @@
 namespace {
 
 using vq::ControlKind;
-using C = KvCalcDlg;
+using CD = KvCalcDlg;
 
 constexpr int kRowTop = 58;
-constexpr int kRowPitch = 17;
+constexpr int kCalcDlgRowPitch = 17;
 
 int RowY(int row) {
-    return kRowTop + row * kRowPitch;
+    return kRowTop + row * kCalcDlgRowPitch;
 }
 
 std::vector<vq::ControlTemplate> Controls() {
     std::vector<vq::ControlTemplate> c{
         {vq::kStaticId, ControlKind::Static, "計算モード", {7, 8, 40, 8}, vq::Hidden},
-        {C::kModeText, ControlKind::Edit, "", {50, 6, 60, 12}, vq::Hidden | vq::ReadOnly},
-        {C::kContinuousMode, ControlKind::RadioButton, "連続モード", {7, 7, 56, 10}, vq::Group},
-        {C::kSubProgramMode, ControlKind::RadioButton, "サブプロ・モード", {66, 7, 80, 10}},
-        {C::kWorkLabel, ControlKind::Static, "ワーク", {150, 8, 26, 8}},
-        {C::kWorkName, ControlKind::Edit, "", {178, 6, 110, 12}, vq::ReadOnly},
-        {C::kResetDisplay, ControlKind::PushButton, "表示リセット", {292, 5, 56, 14}},
-        {C::kClearColor, ControlKind::PushButton, "色クリア", {351, 5, 40, 14}},
-        {C::kCompact, ControlKind::PushButton, "＿", {394, 5, 14, 14}},
-        {C::kTabs, ControlKind::TabControl, "", {7, 24, 401, 210}},
-        {C::kHiddenList, ControlKind::DropList, "", {250, 24, 80, 60}, vq::Hidden},
-        {C::kStock, ControlKind::PushButton, "ストック設定", {350, 24, 55, 14}, vq::Hidden},
+        {CD::kModeText, ControlKind::Edit, "", {50, 6, 60, 12}, vq::Hidden | vq::ReadOnly},
+        {CD::kContinuousMode, ControlKind::RadioButton, "連続モード", {7, 7, 56, 10}, vq::Group},
+        {CD::kSubProgramMode, ControlKind::RadioButton, "サブプロ・モード", {66, 7, 80, 10}},
+        {CD::kWorkLabel, ControlKind::Static, "ワーク", {150, 8, 26, 8}},
+        {CD::kWorkName, ControlKind::Edit, "", {178, 6, 110, 12}, vq::ReadOnly},
+        {CD::kResetDisplay, ControlKind::PushButton, "表示リセット", {292, 5, 56, 14}},
+        {CD::kClearColor, ControlKind::PushButton, "色クリア", {351, 5, 40, 14}},
+        {CD::kCompact, ControlKind::PushButton, "＿", {394, 5, 14, 14}},
+        {CD::kTabs, ControlKind::TabControl, "", {7, 24, 401, 210}},
+        {CD::kHiddenList, ControlKind::DropList, "", {250, 24, 80, 60}, vq::Hidden},
+        {CD::kStock, ControlKind::PushButton, "ストック設定", {350, 24, 55, 14}, vq::Hidden},
         {vq::kStaticId, ControlKind::Static, "No.", {12, 44, 20, 8}},
-        {C::kFileHead, ControlKind::Static, "ファイル名", {40, 44, 60, 8}},
-        {C::kONumberHead, ControlKind::Static, "O 番号", {143, 44, 30, 8}},
-        {C::kTNumberHead, ControlKind::Static, "T 番号", {176, 44, 26, 8}},
-        {C::kToolHead, ControlKind::Static, "工具名 :", {203, 44, 34, 8}},
-        {C::kHeads, ControlKind::PushButton, "ヘッド", {238, 41, 30, 13}},
-        {C::kToolHolder, ControlKind::PushButton, "工具ホルダ", {270, 41, 46, 13}},
-        {C::kCommonParams, ControlKind::PushButton, "共通パラ", {318, 41, 38, 13}},
-        {C::kAllOn, ControlKind::PushButton, "全On", {357, 41, 23, 13}},
-        {C::kAllOff, ControlKind::PushButton, "全Off", {382, 41, 26, 13}},
+        {CD::kFileHead, ControlKind::Static, "ファイル名", {40, 44, 60, 8}},
+        {CD::kONumberHead, ControlKind::Static, "O 番号", {143, 44, 30, 8}},
+        {CD::kTNumberHead, ControlKind::Static, "T 番号", {176, 44, 26, 8}},
+        {CD::kToolHead, ControlKind::Static, "工具名 :", {203, 44, 34, 8}},
+        {CD::kHeads, ControlKind::PushButton, "ヘッド", {238, 41, 30, 13}},
+        {CD::kToolHolder, ControlKind::PushButton, "工具ホルダ", {270, 41, 46, 13}},
+        {CD::kCommonParams, ControlKind::PushButton, "共通パラ", {318, 41, 38, 13}},
+        {CD::kAllOn, ControlKind::PushButton, "全On", {357, 41, 23, 13}},
+        {CD::kAllOff, ControlKind::PushButton, "全Off", {382, 41, 26, 13}},
     };
-    for (int row = 0; row < C::kRows; ++row) {
+    for (int row = 0; row < CD::kRows; ++row) {
         const int y = RowY(row);
         c.push_back(
-            {C::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10}, vq::Disabled});
+            {CD::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10}, vq::Disabled});
         c.push_back(
-            {C::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 18, 14}, vq::OwnerDraw});
-        c.push_back({C::kFirstFile + row, ControlKind::Edit, "", {40, y, 100, 14}, vq::ReadOnly});
+            {CD::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 18, 14}, vq::OwnerDraw});
+        c.push_back({CD::kFirstFile + row, ControlKind::Edit, "", {40, y, 100, 14}, vq::ReadOnly});
         c.push_back(
-            {C::kFirstONumber + row, ControlKind::Edit, "", {143, y, 30, 14}, vq::ReadOnly});
+            {CD::kFirstONumber + row, ControlKind::Edit, "", {143, y, 30, 14}, vq::ReadOnly});
         c.push_back(
-            {C::kFirstTNumber + row, ControlKind::Edit, "", {176, y, 24, 14}, vq::ReadOnly});
-        c.push_back({C::kFirstToolText + row, ControlKind::Edit, "", {203, y, 100, 14}});
+            {CD::kFirstTNumber + row, ControlKind::Edit, "", {176, y, 24, 14}, vq::ReadOnly});
+        c.push_back({CD::kFirstToolText + row, ControlKind::Edit, "", {203, y, 100, 14}});
         c.push_back(
-            {C::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {306, y, 38, 14}});
+            {CD::kFirstToolChange + row, ControlKind::PushButton, "工具変更", {306, y, 38, 14}});
         c.push_back(
-            {C::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {347, y, 38, 14}});
-        c.push_back({C::kCalcChecks[static_cast<std::size_t>(row)],
+            {CD::kFirstCalcParams + row, ControlKind::PushButton, "計算パラ", {347, y, 38, 14}});
+        c.push_back({CD::kCalcChecks[static_cast<std::size_t>(row)],
                      ControlKind::CheckBox,
                      "",
                      {390, y + 2, 10, 10}});
     }
     const std::vector<vq::ControlTemplate> bottom{
-        {C::kStatus, ControlKind::Edit, "", {7, 240, 401, 14}, vq::ReadOnly},
+        {CD::kStatus, ControlKind::Edit, "", {7, 240, 401, 14}, vq::ReadOnly},
         {vq::IdOk, ControlKind::PushButton, "開始", {7, 264, 60, 18}, vq::DefaultButton},
-        {C::kReport, ControlKind::PushButton, "レポート表示", {75, 264, 60, 18}, vq::OwnerDraw},
-        {C::kGraph, ControlKind::PushButton, "グラフ表示", {143, 264, 60, 18}},
-        {C::kMergeSubprograms, ControlKind::PushButton, "サブプロ", {280, 264, 60, 18}, vq::Hidden},
+        {CD::kReport, ControlKind::PushButton, "レポート表示", {75, 264, 60, 18}, vq::OwnerDraw},
+        {CD::kGraph, ControlKind::PushButton, "グラフ表示", {143, 264, 60, 18}},
+        {CD::kMergeSubprograms,
+         ControlKind::PushButton,
+         "サブプロ",
+         {280, 264, 60, 18},
+         vq::Hidden},
         // Closing during a run asks the progress window to stop it: it takes input while busy.
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {348, 264, 60, 18}, vq::WhileBusy},
     };
@@ -91,7 +95,7 @@ std::vector<vq::ControlTemplate> Controls() {
 }
 
 const vq::DialogTemplate& CalcTemplate() {
-    static const vq::DialogTemplate kTemplate{C::kTemplateId, "計算設定", 415, 289, Controls()};
+    static const vq::DialogTemplate kTemplate{CD::kTemplateId, "計算設定", 415, 289, Controls()};
     return kTemplate;
 }
 
@@ -100,7 +104,7 @@ constexpr int kMaxPages = KvCalcDlg::kSteps / KvCalcDlg::kRows;
 constexpr std::uint16_t kCodeMask = 127;
 constexpr std::uint16_t kStockCode = 1;
 // The tool diameter a program is interpreted with when its tool is not in the library.
-constexpr double kDefaultDiameter = 10;
+constexpr double kCalcDlgDefaultDiameter = 10;
 constexpr const char* kNotepad = "C:\\WINDOWS\\system32\\notepad.exe";
 constexpr const char* kCannotShowReport = "表示プログラムが実行できません。";
 // What the user can do when the report has no program to show it.
@@ -609,7 +613,7 @@ int KvCalcDlg::RecomputeCompensation() {
         }
         KvToolRecord tool;
         const bool found = env_.tools && env_.tools->GetToolByName(step.toolName, tool, 0);
-        project_->ReinterpretProcess(s, found ? tool.diam : kDefaultDiameter);
+        project_->ReinterpretProcess(s, found ? tool.diam : kCalcDlgDefaultDiameter);
         ++count;
     }
     return count;

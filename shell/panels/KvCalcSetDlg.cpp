@@ -28,7 +28,7 @@ constexpr ControlKind kRadio = ControlKind::RadioButton;
 constexpr ControlKind kButton = ControlKind::PushButton;
 
 // Two columns of groups, labels beside their fields; the buttons along the bottom.
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kCalcSetDlgTemplate{
     D::kTemplateId,
     "計算パラメータ",
     280,
@@ -199,7 +199,7 @@ constexpr std::array<KvCalcTextField, kCalcTextFieldCount> kTexts = {{
 }};
 
 // An int edit takes the range its key's row gives, when it gives one.
-void IntField(vq::DataExchange& dx, int id, int& value, const char* key) {
+void ExchangeIntField(vq::DataExchange& dx, int id, int& value, const char* key) {
     const KvCalcKey* row = KvCalcSetData::FindKey(key);
     auto field = dx.Text(id, value);
     if (row && std::isfinite(row->minimum) && std::isfinite(row->maximum)) {
@@ -274,7 +274,7 @@ void KvCalcOptionDlg::OnOK() {
 // ---- KvCalcSetDlg ----
 
 KvCalcSetDlg::KvCalcSetDlg(KvParam& settings, KvCalcSetServices* services, vq::Window* parent)
-    : vq::Dialog(kTemplate, parent),
+    : vq::Dialog(kCalcSetDlgTemplate, parent),
       settings_(settings),
       services_(services),
       data_(settings.calcDefaults),
@@ -373,15 +373,15 @@ std::span<const KvCalcTextField, kCalcTextFieldCount> CalcTextFields() {
 
 void ExchangeCalcDisplayFields(vq::DataExchange& dx, KvCalcSetData& b) {
     dx.Radio(D::kByStep, b.ncColor);
-    IntField(dx, I::kColFeed0, b.ncColfeed0, "NC-COLFEED0");
-    IntField(dx, I::kColFeed1, b.ncColfeed1, "NC-COLFEED1");
-    IntField(dx, I::kColFeed2, b.ncColfeed2, "NC-COLFEED2");
+    ExchangeIntField(dx, I::kColFeed0, b.ncColfeed0, "NC-COLFEED0");
+    ExchangeIntField(dx, I::kColFeed1, b.ncColfeed1, "NC-COLFEED1");
+    ExchangeIntField(dx, I::kColFeed2, b.ncColfeed2, "NC-COLFEED2");
     dx.Check(D::kAutoColor, b.ncAutocolor);
     dx.Text(D::kDivide, b.g01Divide);
     dx.Radio(D::kDivideMm, b.g01DivideMode);
     dx.Check(D::kCalcToolLen, b.calcToolLen);
-    IntField(dx, D::kCamApp, b.appFCam, "APP-F-CAM");
-    IntField(dx, D::kCamRapid, b.rapidFCam, "RAPID-F-CAM");
+    ExchangeIntField(dx, D::kCamApp, b.appFCam, "APP-F-CAM");
+    ExchangeIntField(dx, D::kCamRapid, b.rapidFCam, "RAPID-F-CAM");
     dx.Text(D::kToolzTol, b.toolzTol);
     dx.Text(D::kToolxTol, b.toolxTol);
     dx.Check(D::kDepthCheck, b.depthCkMode);

@@ -12,7 +12,7 @@ namespace {
 using vq::ControlKind;
 using E = KvEnvDlg;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kEnvDlgTemplate{
     E::kTemplateId,
     "環境設定",
     350,
@@ -41,7 +41,7 @@ constexpr TabText kTabTexts[E::kPageCount] = {
 
 KvEnvDlg::KvEnvDlg(KvParam& settings, KvMaterialTable& materials, KvEnvDlgEnv env,
                    vq::Window* parent)
-    : KvDialogBase(kTemplate, parent),
+    : KvDialogBase(kEnvDlgTemplate, parent),
       settings_(settings),
       materials_(materials),
       material_(materials_),

@@ -16,7 +16,7 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvGraphDlg;
+using GD = KvGraphDlg;
 
 // The picture frame in dialog units; the image sits one pixel inside it.
 constexpr vq::Rect kFrame{36, 36, 300, 120};
@@ -25,58 +25,58 @@ constexpr vq::Rect kFrame{36, 36, 300, 120};
 constexpr int kSwatchWidth = 21;
 constexpr int kSwatchHeight = 4;
 
-const vq::DialogTemplate kTemplate{
-    D::kTemplateId,
+const vq::DialogTemplate kGraphDlgTemplate{
+    GD::kTemplateId,
     "最適化グラフ",
     396,
     272,
     {
         {2232, ControlKind::Static, "表示 NC", {7, 9, 40, 10}},
-        {D::kProcessList, ControlKind::DropList, "", {50, 7, 190, 100}},
+        {GD::kProcessList, ControlKind::DropList, "", {50, 7, 190, 100}},
         {2233, ControlKind::Static, "スムージング (mm)", {244, 9, 74, 10}},
-        {D::kSmoothing, ControlKind::Edit, "", {318, 7, 35, 13}},
-        {D::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
-        {D::kPicture, ControlKind::Picture, "", kFrame},
+        {GD::kSmoothing, ControlKind::Edit, "", {318, 7, 35, 13}},
+        {GD::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
+        {GD::kPicture, ControlKind::Picture, "", kFrame},
         {2235, ControlKind::Static, "負荷", {7, 24, 25, 10}},
         // The legend over the picture, in the curves' colours.
-        {D::kOriginalLegend,
+        {GD::kOriginalLegend,
          ControlKind::Picture,
          "",
          {150, 28, 14, 3},
          vq::Disabled,
-         D::kOriginalSwatch},
+         GD::kOriginalSwatch},
         {vq::kStaticId, ControlKind::Static, "最適化前 (元 NC)", {167, 24, 80, 10}},
-        {D::kOptimisedLegend,
+        {GD::kOptimisedLegend,
          ControlKind::Picture,
          "",
          {252, 28, 14, 3},
          vq::Disabled,
-         D::kOptimisedSwatch},
+         GD::kOptimisedSwatch},
         {vq::kStaticId, ControlKind::Static, "最適化後 (最適化NC)", {269, 24, 100, 10}},
         // The scales: the load at the top, middle and bottom of the picture, the path length at
         // its left end, middle and right end.
-        {D::kLoadTop, ControlKind::Static, "", {339, 31, 54, 10}},
-        {D::kLoadMiddle, ControlKind::Static, "", {339, 91, 54, 10}},
-        {D::kLoadBottom, ControlKind::Static, "", {339, 151, 54, 10}},
-        {D::kDistanceStart, ControlKind::Static, "", {36, 158, 60, 10}},
-        {D::kDistanceMiddle, ControlKind::Static, "", {172, 158, 60, 10}},
-        {D::kDistanceEnd, ControlKind::Static, "", {300, 158, 60, 10}},
+        {GD::kLoadTop, ControlKind::Static, "", {339, 31, 54, 10}},
+        {GD::kLoadMiddle, ControlKind::Static, "", {339, 91, 54, 10}},
+        {GD::kLoadBottom, ControlKind::Static, "", {339, 151, 54, 10}},
+        {GD::kDistanceStart, ControlKind::Static, "", {36, 158, 60, 10}},
+        {GD::kDistanceMiddle, ControlKind::Static, "", {172, 158, 60, 10}},
+        {GD::kDistanceEnd, ControlKind::Static, "", {300, 158, 60, 10}},
         {2234, ControlKind::Static, "距離", {362, 158, 30, 10}},
-        {D::kScroll, ControlKind::Slider, "", {36, 170, 280, 14}},
-        {D::kShowOriginal, ControlKind::CheckBox, "元 NC", {7, 192, 60, 12}},
-        {D::kOriginalTime, ControlKind::Edit, "", {70, 191, 45, 13}, vq::ReadOnly},
+        {GD::kScroll, ControlKind::Slider, "", {36, 170, 280, 14}},
+        {GD::kShowOriginal, ControlKind::CheckBox, "元 NC", {7, 192, 60, 12}},
+        {GD::kOriginalTime, ControlKind::Edit, "", {70, 191, 45, 13}, vq::ReadOnly},
         {2269, ControlKind::Static, "分", {118, 193, 10, 10}},
         {2213, ControlKind::Static, "最大値", {135, 193, 30, 10}},
-        {D::kOriginalMax, ControlKind::Edit, "", {168, 191, 50, 13}, vq::ReadOnly},
-        {D::kScale1, ControlKind::RadioButton, "x1", {240, 192, 30, 12}, vq::Group},
-        {D::kScale10, ControlKind::RadioButton, "x10", {275, 192, 30, 12}},
-        {D::kShowOptimised, ControlKind::CheckBox, "最適化NC", {7, 208, 60, 12}},
-        {D::kOptimisedTime, ControlKind::Edit, "", {70, 207, 45, 13}, vq::ReadOnly},
+        {GD::kOriginalMax, ControlKind::Edit, "", {168, 191, 50, 13}, vq::ReadOnly},
+        {GD::kScale1, ControlKind::RadioButton, "x1", {240, 192, 30, 12}, vq::Group},
+        {GD::kScale10, ControlKind::RadioButton, "x10", {275, 192, 30, 12}},
+        {GD::kShowOptimised, ControlKind::CheckBox, "最適化NC", {7, 208, 60, 12}},
+        {GD::kOptimisedTime, ControlKind::Edit, "", {70, 207, 45, 13}, vq::ReadOnly},
         {2270, ControlKind::Static, "分", {118, 209, 10, 10}},
-        {D::kOptimisedMax, ControlKind::Edit, "", {168, 207, 50, 13}, vq::ReadOnly},
+        {GD::kOptimisedMax, ControlKind::Edit, "", {168, 207, 50, 13}, vq::ReadOnly},
         {2196, ControlKind::Static, "NC 情報", {7, 228, 40, 10}},
-        {D::kInfo, ControlKind::Edit, "", {50, 226, 339, 13}, vq::ReadOnly},
-        {D::kRedraw, ControlKind::PushButton, "再表示", {216, 250, 55, 14}},
+        {GD::kInfo, ControlKind::Edit, "", {50, 226, 339, 13}, vq::ReadOnly},
+        {GD::kRedraw, ControlKind::PushButton, "再表示", {216, 250, 55, 14}},
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {334, 250, 55, 14}},
         {vq::IdOk,
          ControlKind::PushButton,
@@ -86,7 +86,7 @@ const vq::DialogTemplate kTemplate{
     }};
 
 // Machining times in minutes, to a tenth.
-std::string Minutes(double minutes) {
+std::string GraphDlgMinutes(double minutes) {
     return vq::FormatFixed(std::floor(10 * minutes + 0.5) * 0.1, 1);
 }
 
@@ -118,12 +118,12 @@ bool ReadListNumber(std::string_view item, int& number) {
 
 KvGraphDlg::KvGraphDlg(KvGraphDlgServices& services, double smoothing, vq::ColorRef background,
                        vq::Window* parent)
-    : KvDialogBase(kTemplate, parent),
+    : KvDialogBase(kGraphDlgTemplate, parent),
       services_(services),
       background_(background),
       smoothing_(smoothing),
-      originalTime_(Minutes(0)),
-      optimisedTime_(Minutes(0)),
+      originalTime_(GraphDlgMinutes(0)),
+      optimisedTime_(GraphDlgMinutes(0)),
       originalMax_(vq::FormatFixed(0, graph_.LoadDecimals())),
       optimisedMax_(originalMax_) {
     On(vq::Notify::SelChange, kProcessList, [this] { OnSelectProcess(); });
@@ -211,7 +211,7 @@ void KvGraphDlg::ClearGraph() {
     graph_.Clear(background_);
     scale_ = 0;
     process_ = 0;
-    originalTime_ = optimisedTime_ = Minutes(0);
+    originalTime_ = optimisedTime_ = GraphDlgMinutes(0);
     originalMax_ = optimisedMax_ = vq::FormatFixed(0, graph_.LoadDecimals());
     info_ = InitText();
     if (!IsCreated()) return;
@@ -258,9 +258,9 @@ int KvGraphDlg::DrawGraph(int index) {
     if (!KvDrawLoadReport(graph_, services_.CsvName(*nc), options)) return 0;
     originalMax_ = vq::FormatFixed(graph_.LargestOriginal(), graph_.LoadDecimals());
     optimisedMax_ = vq::FormatFixed(graph_.LargestOptimised(), graph_.LoadDecimals());
-    originalTime_ = Minutes(services_.MachiningMinutes(*nc));
+    originalTime_ = GraphDlgMinutes(services_.MachiningMinutes(*nc));
     if (KvNCData* opt = services_.Program(kProcesses + index)) {
-        optimisedTime_ = Minutes(services_.MachiningMinutes(*opt));
+        optimisedTime_ = GraphDlgMinutes(services_.MachiningMinutes(*opt));
     }
     TakeGraphTool(services_.Tools(), nc->toolName, tool_);
     if (IsCreated()) {

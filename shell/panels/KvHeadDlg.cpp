@@ -12,7 +12,7 @@ namespace {
 using vq::ControlKind;
 using H = KvHeadDlg;
 
-const vq::DialogTemplate kTemplate{
+const vq::DialogTemplate kHeadDlgTemplate{
     H::kTemplateId,
     "ヘッド指定",
     164,
@@ -33,7 +33,7 @@ const vq::DialogTemplate kTemplate{
 
 KvHeadDlg::KvHeadDlg(KvProject& project, std::optional<std::vector<std::string>> headNames,
                      std::function<void()> onRenamed, vq::Window* parent)
-    : vq::Dialog(kTemplate, parent),
+    : vq::Dialog(kHeadDlgTemplate, parent),
       project_(project),
       headNames_(std::move(headNames)),
       onRenamed_(std::move(onRenamed)) {

@@ -12,20 +12,21 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvMaterialDlg;
+using MD = KvMaterialDlg;
 
-constexpr int kRatioIds[6] = {D::kFeed0, D::kFeed1, D::kFeed2, D::kFeed3, D::kFeed4, D::kSpin};
+constexpr int kRatioIds[6] = {MD::kFeed0, MD::kFeed1, MD::kFeed2,
+                              MD::kFeed3, MD::kFeed4, MD::kSpin};
 constexpr const char* kRatioLabels[6] = {"基本係数", "アップカット", "溝加工",
                                          "切り下げ", "高硬度材",     "回転数"};
 constexpr int kWidths[7] = {120, 60, 64, 60, 60, 60, 60};
 constexpr const char* kRatioMembers[6] = {"FEED-RATIO", "UPCUT-RATIO", "FACE-RATIO",
                                           "DOWN-RATIO", "HARD-RATIO",  "SPIN-RATIO"};
 
-vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{D::kTemplateId, "材質登録", 320, 260, {}};
-    t.controls.push_back({D::kList, ControlKind::ReportList, "", {7, 7, 306, 150}});
+vq::DialogTemplate MaterialDlgMakeTemplate() {
+    vq::DialogTemplate t{MD::kTemplateId, "材質登録", 320, 260, {}};
+    t.controls.push_back({MD::kList, ControlKind::ReportList, "", {7, 7, 306, 150}});
     t.controls.push_back({vq::kStaticId, ControlKind::Static, "材質", {7, 164, 40, 8}});
-    t.controls.push_back({D::kName, ControlKind::Edit, "", {7, 175, 80, 14}});
+    t.controls.push_back({MD::kName, ControlKind::Edit, "", {7, 175, 80, 14}});
     // The six ratios in two columns of three, each label beside its field.
     for (int i = 0; i < 6; ++i) {
         const int x = 100 + (i / 3) * 108;
@@ -37,9 +38,9 @@ vq::DialogTemplate MakeTemplate() {
     t.controls.push_back({vq::IdOk, ControlKind::PushButton, "変更・追加", {7, 212, 60, 14}});
     t.controls.push_back({vq::IdCancel, ControlKind::PushButton, "削除", {72, 212, 60, 14}});
     t.controls.push_back({vq::kStaticId, ControlKind::Static, "設定ファイル", {7, 236, 50, 8}});
-    t.controls.push_back({D::kFileName, ControlKind::Edit, "", {60, 234, 180, 14}, vq::ReadOnly});
+    t.controls.push_back({MD::kFileName, ControlKind::Edit, "", {60, 234, 180, 14}, vq::ReadOnly});
     t.controls.push_back(
-        {D::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 234, 60, 14}});
+        {MD::kAddFile, ControlKind::PushButton, "ファイル追加", {246, 234, 60, 14}});
     return t;
 }
 
@@ -52,7 +53,7 @@ std::string Ratio(double value) {
 }  // namespace
 
 KvMaterialDlg::KvMaterialDlg(KvMaterialTable& table, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), table_(table) {
+    : vq::Dialog(MaterialDlgMakeTemplate(), parent), table_(table) {
     On(vq::Notify::SelChange, kList, [this] { OnSelect(); });
     On(vq::Notify::Click, vq::IdOk, [this] { OnChangeAdd(); });
     On(vq::Notify::Click, vq::IdCancel, [this] { OnDelete(); });

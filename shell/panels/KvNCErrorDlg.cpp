@@ -9,27 +9,27 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvNCErrorDlg;
+using NCED = KvNCErrorDlg;
 
-const vq::DialogTemplate kTemplate{
-    D::kTemplateId,
+const vq::DialogTemplate kNCErrorDlgTemplate{
+    NCED::kTemplateId,
     "エラー表示",
     200,
     120,
     {
         {vq::kStaticId, ControlKind::Static, "エラー No.", {7, 9, 45, 10}},
-        {D::kNumber, ControlKind::Edit, "", {55, 7, 40, 13}},
+        {NCED::kNumber, ControlKind::Edit, "", {55, 7, 40, 13}},
         {vq::kStaticId, ControlKind::Static, "／", {98, 9, 10, 10}},
-        {D::kCount, ControlKind::Edit, "", {110, 7, 40, 13}, vq::ReadOnly},
+        {NCED::kCount, ControlKind::Edit, "", {110, 7, 40, 13}, vq::ReadOnly},
         {vq::kStaticId, ControlKind::Static, "工程 No.", {7, 27, 45, 10}},
-        {D::kProcess, ControlKind::Edit, "", {55, 25, 40, 13}, vq::ReadOnly},
+        {NCED::kProcess, ControlKind::Edit, "", {55, 25, 40, 13}, vq::ReadOnly},
         {vq::kStaticId, ControlKind::Static, "ブロック No.", {98, 27, 48, 10}},
-        {D::kBlock, ControlKind::Edit, "", {148, 25, 45, 13}, vq::ReadOnly},
+        {NCED::kBlock, ControlKind::Edit, "", {148, 25, 45, 13}, vq::ReadOnly},
         {vq::kStaticId, ControlKind::Static, "エラー", {7, 45, 45, 10}},
-        {D::kCause, ControlKind::Edit, "", {55, 43, 138, 13}, vq::ReadOnly},
-        {D::kFile, ControlKind::Edit, "", {7, 61, 186, 13}, vq::ReadOnly},
-        {D::kPrevious, ControlKind::PushButton, "←", {7, 82, 40, 14}},
-        {D::kNext, ControlKind::PushButton, "→", {52, 82, 40, 14}},
+        {NCED::kCause, ControlKind::Edit, "", {55, 43, 138, 13}, vq::ReadOnly},
+        {NCED::kFile, ControlKind::Edit, "", {7, 61, 186, 13}, vq::ReadOnly},
+        {NCED::kPrevious, ControlKind::PushButton, "←", {7, 82, 40, 14}},
+        {NCED::kNext, ControlKind::PushButton, "→", {52, 82, 40, 14}},
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {143, 82, 50, 14}},
         {vq::IdOk,
          ControlKind::PushButton,
@@ -42,7 +42,7 @@ const vq::DialogTemplate kTemplate{
 
 KvNCErrorDlg::KvNCErrorDlg(KvNCErrorDlgServices& services, const KvHolderPartNames* partNames,
                            vq::Window* parent)
-    : KvDialogBase(kTemplate, parent), services_(services), partNames_(partNames) {
+    : KvDialogBase(kNCErrorDlgTemplate, parent), services_(services), partNames_(partNames) {
     On(vq::Notify::Click, kPrevious, [this] {
         ReadControls();
         ShowError(number_ - 1);

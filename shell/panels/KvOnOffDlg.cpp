@@ -15,11 +15,12 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvOnOffDlg;
+using OOD = KvOnOffDlg;
 using T = KvOnOffTool;
 
 constexpr int kRows = 10;
-constexpr int kLegendIds[] = {D::kLegendOn, D::kLegendOff, D::kLegendDisabled, D::kLegendNoData};
+constexpr int kLegendIds[] = {OOD::kLegendOn, OOD::kLegendOff, OOD::kLegendDisabled,
+                              OOD::kLegendNoData};
 constexpr const char* kRecreateText = "NC の表示データを再計算しますか";
 // A stick-out or first angle that moved less than this is taken as unchanged.
 constexpr double kValueTolerance = 0.001;
@@ -27,50 +28,54 @@ constexpr double kValueTolerance = 0.001;
 constexpr double kOffsetTolerance = 0.000001;
 
 vq::DialogTemplate PanelTemplate() {
-    vq::DialogTemplate t{D::kTemplateId, "表示 On/Off", 260, 292, {}};
+    vq::DialogTemplate t{OOD::kTemplateId, "表示 On/Off", 260, 292, {}};
     auto& c = t.controls;
-    c.push_back({D::kTabs, ControlKind::TabControl, "", {5, 5, 250, 14}});
-    c.push_back({D::kNcGroup, ControlKind::GroupBox, "NC 表示", {5, 22, 250, 148}});
+    c.push_back({OOD::kTabs, ControlKind::TabControl, "", {5, 5, 250, 14}});
+    c.push_back({OOD::kNcGroup, ControlKind::GroupBox, "NC 表示", {5, 22, 250, 148}});
     for (int r = 0; r < kRows; ++r) {
-        c.push_back({D::kFirstRowLabel + r, ControlKind::Static, "", {8, 32 + r * 12, 37, 10}});
+        c.push_back({OOD::kFirstRowLabel + r, ControlKind::Static, "", {8, 32 + r * 12, 37, 10}});
         for (int col = 0; col < 10; ++col) {
-            c.push_back({D::kFirstBox + r * 10 + col,
+            c.push_back({OOD::kFirstBox + r * 10 + col,
                          ControlKind::CheckBox,
                          "",
                          {46 + col * 20, 32 + r * 12, 10, 10}});
         }
     }
-    c.push_back({D::kLegendOn, ControlKind::CheckBox, "表示", {10, 155, 40, 10}, vq::NoTabStop});
-    c.push_back({D::kLegendOff, ControlKind::CheckBox, "非表示", {55, 155, 45, 10}, vq::NoTabStop});
-    c.push_back({D::kLegendDisabled, ControlKind::CheckBox, "", {105, 155, 10, 10}, vq::Disabled});
-    c.push_back({D::kLegendNoData, ControlKind::Static, "データ無し", {117, 155, 50, 10}});
-    c.push_back({D::kOriginalNc, ControlKind::RadioButton, "元 NC", {10, 178, 50, 10}, vq::Group});
-    c.push_back({D::kOptimizedNc, ControlKind::RadioButton, "最適化 NC", {65, 178, 55, 10}});
-    c.push_back({D::kBothNc, ControlKind::RadioButton, "両方", {122, 178, 36, 10}});
-    c.push_back({D::kAllOn, ControlKind::PushButton, "全・表示", {160, 176, 44, 14}});
-    c.push_back({D::kAllOff, ControlKind::PushButton, "全・非表示", {207, 176, 48, 14}});
-    c.push_back({D::kRapid, ControlKind::CheckBox, "G00", {10, 195, 35, 10}});
-    c.push_back({D::kCutting, ControlKind::CheckBox, "G01", {50, 195, 35, 10}});
-    c.push_back({D::kErrors, ControlKind::CheckBox, "エラー", {90, 195, 40, 10}});
-    c.push_back({D::kInfo, ControlKind::Edit, "", {135, 193, 120, 13}, vq::ReadOnly});
-    c.push_back({D::kShowWork, ControlKind::CheckBox, "ワーク表示", {10, 212, 55, 10}});
-    c.push_back({D::kLastWork, ControlKind::CheckBox, "最終ワーク", {70, 212, 55, 10}});
-    c.push_back({D::kWithNc, ControlKind::CheckBox, "NC に連動", {130, 212, 55, 10}});
-    c.push_back({D::kBeforeCut, ControlKind::RadioButton, "加工前", {10, 226, 45, 10}, vq::Group});
-    c.push_back({D::kAfterCut, ControlKind::RadioButton, "加工後", {60, 226, 45, 10}});
-    c.push_back({D::kProduct, ControlKind::CheckBox, "製品形状", {110, 226, 50, 10}});
-    c.push_back({D::kOffsetLabel, ControlKind::Static, "Z オフセット", {10, 242, 50, 10}});
-    c.push_back({D::kOffset, ControlKind::Edit, "", {65, 240, 50, 12}});
-    c.push_back({D::kRedrawNow, ControlKind::CheckBox, "すぐに再表示", {10, 256, 65, 10}});
-    c.push_back({D::kOneProcess, ControlKind::CheckBox, "１工程表示", {80, 256, 60, 10}});
+    c.push_back({OOD::kLegendOn, ControlKind::CheckBox, "表示", {10, 155, 40, 10}, vq::NoTabStop});
+    c.push_back(
+        {OOD::kLegendOff, ControlKind::CheckBox, "非表示", {55, 155, 45, 10}, vq::NoTabStop});
+    c.push_back(
+        {OOD::kLegendDisabled, ControlKind::CheckBox, "", {105, 155, 10, 10}, vq::Disabled});
+    c.push_back({OOD::kLegendNoData, ControlKind::Static, "データ無し", {117, 155, 50, 10}});
+    c.push_back(
+        {OOD::kOriginalNc, ControlKind::RadioButton, "元 NC", {10, 178, 50, 10}, vq::Group});
+    c.push_back({OOD::kOptimizedNc, ControlKind::RadioButton, "最適化 NC", {65, 178, 55, 10}});
+    c.push_back({OOD::kBothNc, ControlKind::RadioButton, "両方", {122, 178, 36, 10}});
+    c.push_back({OOD::kAllOn, ControlKind::PushButton, "全・表示", {160, 176, 44, 14}});
+    c.push_back({OOD::kAllOff, ControlKind::PushButton, "全・非表示", {207, 176, 48, 14}});
+    c.push_back({OOD::kRapid, ControlKind::CheckBox, "G00", {10, 195, 35, 10}});
+    c.push_back({OOD::kCutting, ControlKind::CheckBox, "G01", {50, 195, 35, 10}});
+    c.push_back({OOD::kErrors, ControlKind::CheckBox, "エラー", {90, 195, 40, 10}});
+    c.push_back({OOD::kInfo, ControlKind::Edit, "", {135, 193, 120, 13}, vq::ReadOnly});
+    c.push_back({OOD::kShowWork, ControlKind::CheckBox, "ワーク表示", {10, 212, 55, 10}});
+    c.push_back({OOD::kLastWork, ControlKind::CheckBox, "最終ワーク", {70, 212, 55, 10}});
+    c.push_back({OOD::kWithNc, ControlKind::CheckBox, "NC に連動", {130, 212, 55, 10}});
+    c.push_back(
+        {OOD::kBeforeCut, ControlKind::RadioButton, "加工前", {10, 226, 45, 10}, vq::Group});
+    c.push_back({OOD::kAfterCut, ControlKind::RadioButton, "加工後", {60, 226, 45, 10}});
+    c.push_back({OOD::kProduct, ControlKind::CheckBox, "製品形状", {110, 226, 50, 10}});
+    c.push_back({OOD::kOffsetLabel, ControlKind::Static, "Z オフセット", {10, 242, 50, 10}});
+    c.push_back({OOD::kOffset, ControlKind::Edit, "", {65, 240, 50, 12}});
+    c.push_back({OOD::kRedrawNow, ControlKind::CheckBox, "すぐに再表示", {10, 256, 65, 10}});
+    c.push_back({OOD::kOneProcess, ControlKind::CheckBox, "１工程表示", {80, 256, 60, 10}});
     c.push_back(
         {vq::IdOk, ControlKind::PushButton, "再表示", {10, 272, 50, 14}, vq::DefaultButton});
-    c.push_back({D::kRecreate, ControlKind::PushButton, "再作成", {65, 272, 50, 14}});
+    c.push_back({OOD::kRecreate, ControlKind::PushButton, "再作成", {65, 272, 50, 14}});
     c.push_back({vq::IdCancel, ControlKind::PushButton, "閉じる", {205, 272, 50, 14}});
     return t;
 }
 
-const vq::DialogTemplate kToolTemplate{
+const vq::DialogTemplate kOnOffDlgToolTemplate{
     T::kTemplateId,
     "",
     220,
@@ -100,7 +105,7 @@ const vq::DialogTemplate kToolTemplate{
 // ---- the tool page ----
 
 KvOnOffTool::KvOnOffTool(KvOnOffDlg& panel, const KvOnOffEnv& env, vq::Window* parent)
-    : KvDialogBase(kToolTemplate, parent),
+    : KvDialogBase(kOnOffDlgToolTemplate, parent),
       panel_(panel),
       programs_(env.programs),
       view_(env.view),

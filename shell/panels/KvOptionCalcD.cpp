@@ -7,7 +7,7 @@
 namespace {
 
 using vq::ControlKind;
-using C = KvOptionCalcD;
+using OCD = KvOptionCalcD;
 
 struct CheckField {
     int id;
@@ -15,26 +15,26 @@ struct CheckField {
 };
 // Every check box of the page.
 constexpr CheckField kChecks[] = {
-    {C::kBlockFeed, &KvParam::blockFeed},
-    {C::kVertG01, &KvParam::vertG01},
-    {C::kAppRatio, &KvParam::appRatio},
-    {C::kSpinSet, &KvParam::spinSet},
-    {C::kSpinData, &KvParam::spinData},
-    {C::kUseTolCut, &KvParam::useTolCut},
-    {C::kOuterWork, &KvParam::outerWork},
-    {C::kClearFeed, &KvParam::clearFeed},
-    {C::kOptLoad, &KvParam::optLoad},
-    {C::kLimitClear, &KvParam::limitClear},
-    {C::kLoadTool, &KvParam::loadTool},
-    {C::kOptCheck, &KvParam::optCheck},
-    {C::kCalcCsv, &KvParam::calcCsv},
-    {C::kCheckInitPos, &KvParam::checkInitPos},
-    {C::kAircutNc, &KvParam::aircutNc},
-    {C::kOptNcCol, &KvParam::optNcCol},
-    {C::kOptNcAll, &KvParam::optNcAll},
-    {C::kHolderList, &KvParam::holderList},
-    {C::kOptShankError, &KvParam::optShankError},
-    {C::kOptRadiusCen, &KvParam::optRadiusCen},
+    {OCD::kBlockFeed, &KvParam::blockFeed},
+    {OCD::kVertG01, &KvParam::vertG01},
+    {OCD::kAppRatio, &KvParam::appRatio},
+    {OCD::kSpinSet, &KvParam::spinSet},
+    {OCD::kSpinData, &KvParam::spinData},
+    {OCD::kUseTolCut, &KvParam::useTolCut},
+    {OCD::kOuterWork, &KvParam::outerWork},
+    {OCD::kClearFeed, &KvParam::clearFeed},
+    {OCD::kOptLoad, &KvParam::optLoad},
+    {OCD::kLimitClear, &KvParam::limitClear},
+    {OCD::kLoadTool, &KvParam::loadTool},
+    {OCD::kOptCheck, &KvParam::optCheck},
+    {OCD::kCalcCsv, &KvParam::calcCsv},
+    {OCD::kCheckInitPos, &KvParam::checkInitPos},
+    {OCD::kAircutNc, &KvParam::aircutNc},
+    {OCD::kOptNcCol, &KvParam::optNcCol},
+    {OCD::kOptNcAll, &KvParam::optNcAll},
+    {OCD::kHolderList, &KvParam::holderList},
+    {OCD::kOptShankError, &KvParam::optShankError},
+    {OCD::kOptRadiusCen, &KvParam::optRadiusCen},
 };
 
 struct NumberField {
@@ -42,10 +42,10 @@ struct NumberField {
     double KvParam::*key;
 };
 constexpr NumberField kNumbers[] = {
-    {C::kEdgeAng, &KvParam::edgeAng},         {C::kEdgeHeight, &KvParam::edgeHeight},
-    {C::kSmoothLen, &KvParam::smoothLen},     {C::kSmoothArea, &KvParam::smoothArea},
-    {C::kHolderTol, &KvParam::holderTol},     {C::kToolCalTol, &KvParam::toolCalTol},
-    {C::kToolViewTol, &KvParam::toolViewTol}, {C::kWorkPitchVal, &KvParam::workPitchVal},
+    {OCD::kEdgeAng, &KvParam::edgeAng},         {OCD::kEdgeHeight, &KvParam::edgeHeight},
+    {OCD::kSmoothLen, &KvParam::smoothLen},     {OCD::kSmoothArea, &KvParam::smoothArea},
+    {OCD::kHolderTol, &KvParam::holderTol},     {OCD::kToolCalTol, &KvParam::toolCalTol},
+    {OCD::kToolViewTol, &KvParam::toolViewTol}, {OCD::kWorkPitchVal, &KvParam::workPitchVal},
 };
 
 // Every member the page carries from the settings and back, the hidden CREATE-CSV among them:
@@ -57,63 +57,63 @@ void CopyPage(const KvParam& from, KvParam& to) {
     to.createCsv = from.createCsv;
 }
 
-vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{C::kTemplateId, "最適化設定", 330, 300, {}};
+vq::DialogTemplate OptionCalcDMakeTemplate() {
+    vq::DialogTemplate t{OCD::kTemplateId, "最適化設定", 330, 300, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
                     unsigned style = 0) {
         t.controls.push_back({id, kind, caption, rect, style});
     };
     add(2133, ControlKind::GroupBox, "送り速度", {4, 2, 322, 70});
-    add(C::kBlockFeed, ControlKind::CheckBox, "1ブロック手前から減速", {10, 12, 100, 10});
-    add(C::kVertG01, ControlKind::CheckBox, "垂直G01対象", {114, 12, 60, 10});
-    add(C::kAppRatio, ControlKind::CheckBox, "App-F に係数", {178, 12, 64, 10});
-    add(C::kSpinSet, ControlKind::CheckBox, "S を更新", {10, 26, 48, 10});
-    add(C::kSpinData, ControlKind::CheckBox, "工具データS", {62, 26, 60, 10});
-    add(C::kCreateCsv, ControlKind::CheckBox, "CSV 作成", {126, 26, 50, 10}, vq::Hidden);
+    add(OCD::kBlockFeed, ControlKind::CheckBox, "1ブロック手前から減速", {10, 12, 100, 10});
+    add(OCD::kVertG01, ControlKind::CheckBox, "垂直G01対象", {114, 12, 60, 10});
+    add(OCD::kAppRatio, ControlKind::CheckBox, "App-F に係数", {178, 12, 64, 10});
+    add(OCD::kSpinSet, ControlKind::CheckBox, "S を更新", {10, 26, 48, 10});
+    add(OCD::kSpinData, ControlKind::CheckBox, "工具データS", {62, 26, 60, 10});
+    add(OCD::kCreateCsv, ControlKind::CheckBox, "CSV 作成", {126, 26, 50, 10}, vq::Hidden);
     add(2216, ControlKind::Static, "段差判定角度 (°)", {10, 42, 86, 8});
-    add(C::kEdgeAng, ControlKind::Edit, "", {98, 40, 40, 12});
+    add(OCD::kEdgeAng, ControlKind::Edit, "", {98, 40, 40, 12});
     add(2217, ControlKind::Static, "段差判定高さ (mm)", {150, 42, 86, 8});
-    add(C::kEdgeHeight, ControlKind::Edit, "", {238, 40, 40, 12});
+    add(OCD::kEdgeHeight, ControlKind::Edit, "", {238, 40, 40, 12});
     add(2218, ControlKind::Static, "スムージング長さ (mm)", {10, 58, 86, 8});
-    add(C::kSmoothLen, ControlKind::Edit, "", {98, 56, 40, 12});
+    add(OCD::kSmoothLen, ControlKind::Edit, "", {98, 56, 40, 12});
     add(2219, ControlKind::Static, "スムージング範囲 (mm)", {150, 58, 86, 8});
-    add(C::kSmoothArea, ControlKind::Edit, "", {238, 56, 40, 12});
+    add(OCD::kSmoothArea, ControlKind::Edit, "", {238, 56, 40, 12});
     add(2135, ControlKind::GroupBox, "エアカット削除", {4, 76, 322, 56});
     add(2220, ControlKind::Static, "ホルダ余裕値 (mm)", {10, 90, 86, 8});
-    add(C::kHolderTol, ControlKind::Edit, "", {98, 88, 40, 12});
+    add(OCD::kHolderTol, ControlKind::Edit, "", {98, 88, 40, 12});
     add(2221, ControlKind::Static, "（自動クリアランスでも使用）", {142, 90, 116, 8});
-    add(C::kUseTolCut, ControlKind::CheckBox, "トレランス内パスを残す", {10, 104, 104, 10});
-    add(C::kOuterWork, ControlKind::CheckBox, "ワークの外側でクリアランスを上昇",
+    add(OCD::kUseTolCut, ControlKind::CheckBox, "トレランス内パスを残す", {10, 104, 104, 10});
+    add(OCD::kOuterWork, ControlKind::CheckBox, "ワークの外側でクリアランスを上昇",
         {118, 104, 146, 10});
-    add(C::kClearFeed, ControlKind::CheckBox, "G01クリアランスをゼロカット送りで出力",
+    add(OCD::kClearFeed, ControlKind::CheckBox, "G01クリアランスをゼロカット送りで出力",
         {10, 118, 166, 10});
     add(2222, ControlKind::GroupBox, "最適化全般", {4, 136, 322, 74});
-    add(C::kOptLoad, ControlKind::CheckBox, "プロジェクトを開くとき、最適化NCも読み込む",
+    add(OCD::kOptLoad, ControlKind::CheckBox, "プロジェクトを開くとき、最適化NCも読み込む",
         {10, 148, 184, 10});
-    add(C::kLimitClear, ControlKind::CheckBox, "クリアランスを工具初期位置より高くしない",
+    add(OCD::kLimitClear, ControlKind::CheckBox, "クリアランスを工具初期位置より高くしない",
         {10, 160, 184, 10});
-    add(C::kLoadTool, ControlKind::CheckBox, "プロジェクトを開くとき、工具を読み込み更新",
+    add(OCD::kLoadTool, ControlKind::CheckBox, "プロジェクトを開くとき、工具を読み込み更新",
         {10, 172, 184, 10});
-    add(C::kOptCheck, ControlKind::CheckBox, "最適化 NC を再チェックする", {198, 148, 120, 10});
-    add(C::kCalcCsv, ControlKind::CheckBox, "計算レポート CSV 作成", {198, 160, 100, 10});
-    add(C::kCheckInitPos, ControlKind::CheckBox, "初期位置確認", {198, 172, 64, 10});
-    add(C::kAircutNc, ControlKind::CheckBox, "エアカットのNCを最適化する", {10, 184, 120, 10});
-    add(C::kOptNcCol, ControlKind::CheckBox, "最適化NCを固定色にする", {198, 184, 104, 10});
-    add(C::kOptNcAll, ControlKind::CheckBox, "最適化OFFでもNC作成", {10, 196, 92, 10});
+    add(OCD::kOptCheck, ControlKind::CheckBox, "最適化 NC を再チェックする", {198, 148, 120, 10});
+    add(OCD::kCalcCsv, ControlKind::CheckBox, "計算レポート CSV 作成", {198, 160, 100, 10});
+    add(OCD::kCheckInitPos, ControlKind::CheckBox, "初期位置確認", {198, 172, 64, 10});
+    add(OCD::kAircutNc, ControlKind::CheckBox, "エアカットのNCを最適化する", {10, 184, 120, 10});
+    add(OCD::kOptNcCol, ControlKind::CheckBox, "最適化NCを固定色にする", {198, 184, 104, 10});
+    add(OCD::kOptNcAll, ControlKind::CheckBox, "最適化OFFでもNC作成", {10, 196, 92, 10});
     add(2223, ControlKind::GroupBox, "工具・ワーク", {4, 214, 322, 70});
     add(2224, ControlKind::Static, "計算用工具精度：ワークピッチ比", {10, 228, 120, 8});
-    add(C::kToolCalTol, ControlKind::Edit, "", {132, 226, 36, 12});
+    add(OCD::kToolCalTol, ControlKind::Edit, "", {132, 226, 36, 12});
     add(2225, ControlKind::Static, "表示用工具精度 (mm)", {174, 228, 78, 8});
-    add(C::kToolViewTol, ControlKind::Edit, "", {254, 226, 36, 12});
-    add(C::kHolderList, ControlKind::CheckBox, "チャック・ホルダをホルダ一覧に追加する",
+    add(OCD::kToolViewTol, ControlKind::Edit, "", {254, 226, 36, 12});
+    add(OCD::kHolderList, ControlKind::CheckBox, "チャック・ホルダをホルダ一覧に追加する",
         {10, 242, 170, 10});
-    add(C::kOptShankError, ControlKind::CheckBox, "首下長さ計算時は干渉エラーを出さない",
+    add(OCD::kOptShankError, ControlKind::CheckBox, "首下長さ計算時は干渉エラーを出さない",
         {10, 254, 160, 10});
     add(2226, ControlKind::Static, "ワーク・ピッチ初期値", {10, 270, 82, 8});
-    add(C::kPitchFixed, ControlKind::RadioButton, "固定値", {94, 269, 40, 10}, vq::Group);
-    add(C::kPitchDivide, ControlKind::RadioButton, "分割数指定", {136, 269, 56, 10});
-    add(C::kWorkPitchVal, ControlKind::Edit, "", {194, 268, 40, 12});
-    add(C::kOptRadiusCen, ControlKind::CheckBox, "ラジアスも工具中心", {192, 242, 88, 10});
+    add(OCD::kPitchFixed, ControlKind::RadioButton, "固定値", {94, 269, 40, 10}, vq::Group);
+    add(OCD::kPitchDivide, ControlKind::RadioButton, "分割数指定", {136, 269, 56, 10});
+    add(OCD::kWorkPitchVal, ControlKind::Edit, "", {194, 268, 40, 12});
+    add(OCD::kOptRadiusCen, ControlKind::CheckBox, "ラジアスも工具中心", {192, 242, 88, 10});
     add(vq::IdOk, ControlKind::PushButton, "更新", {272, 286, 50, 14});
     return t;
 }
@@ -121,7 +121,7 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionCalcD::KvOptionCalcD(vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent),
+    : vq::Dialog(OptionCalcDMakeTemplate(), parent),
       page_(std::make_unique<KvParam>(KvParam::DefaultsOnly{})) {
     On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });
     On(vq::Notify::Click, kSpinSet, [this] {

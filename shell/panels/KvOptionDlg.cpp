@@ -66,7 +66,7 @@ bool CheckViewerProgram(const std::string& path) {
     return false;
 }
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate OptionDlgMakeTemplate() {
     vq::DialogTemplate t{O::kTemplateId, "動作環境", 330, 300, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
                     unsigned style = 0) {
@@ -131,7 +131,7 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionDlg::KvOptionDlg(vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent),
+    : vq::Dialog(OptionDlgMakeTemplate(), parent),
       page_(std::make_unique<KvParam>(KvParam::DefaultsOnly{})) {
     On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });
     On(vq::Notify::Click, kChooseSystem, [this] { OnChooseSystem(); });

@@ -7,23 +7,25 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvOptionMouseDlg;
+using OMD = KvOptionMouseDlg;
 
-constexpr const char* kOperations[D::kRows] = {"ズーム", "パン", "ロール", "初期化", "図形指示"};
+constexpr const char* kOperations[OMD::kRows] = {"ズーム", "パン", "ロール", "初期化", "図形指示"};
 constexpr const char* kModifiers[] = {"ボタンのみ", "Shft キー", "Ctrl キー", "Alt キー"};
 constexpr int kModifierCodes[] = {0, 1, 2, 4};
-constexpr const char* kButtons[] = {"左ボタン", "中ボタン", "右ボタン"};
+constexpr const char* kOptionMouseDlgButtons[] = {"左ボタン", "中ボタン", "右ボタン"};
 constexpr int kButtonCodes[] = {1, 2, 4};
 constexpr const char* kDuplicate = "同じ操作の機能があります。";
 
-vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{D::kTemplateId, "マウス設定", 200, 130, {}};
-    for (int row = 0; row < D::kRows; ++row) {
+vq::DialogTemplate OptionMouseDlgMakeTemplate() {
+    vq::DialogTemplate t{OMD::kTemplateId, "マウス設定", 200, 130, {}};
+    for (int row = 0; row < OMD::kRows; ++row) {
         const int y = 10 + row * 18;
         t.controls.push_back(
             {vq::kStaticId, ControlKind::Static, kOperations[row], {7, y + 2, 50, 10}});
-        t.controls.push_back({D::kFirstModifier + row, ControlKind::DropList, "", {60, y, 60, 60}});
-        t.controls.push_back({D::kFirstButton + row, ControlKind::DropList, "", {126, y, 60, 60}});
+        t.controls.push_back(
+            {OMD::kFirstModifier + row, ControlKind::DropList, "", {60, y, 60, 60}});
+        t.controls.push_back(
+            {OMD::kFirstButton + row, ControlKind::DropList, "", {126, y, 60, 60}});
     }
     t.controls.push_back(
         {vq::IdOk, ControlKind::PushButton, "OK", {80, 108, 50, 14}, vq::DefaultButton});
@@ -34,7 +36,7 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionMouseDlg::KvOptionMouseDlg(const Values& values, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent), values_(values) {}
+    : vq::Dialog(OptionMouseDlgMakeTemplate(), parent), values_(values) {}
 
 int KvOptionMouseDlg::ModifierIndex(int value) {
     const int low = value & 0xFF;
@@ -67,7 +69,7 @@ void KvOptionMouseDlg::OnInitDialog() {
         modifier.SetSelection(ModifierIndex(values_[row]));
         vq::Control& button = Item(kFirstButton + row);
         button.ClearItems();
-        for (const char* text : kButtons) button.AddItem(text);
+        for (const char* text : kOptionMouseDlgButtons) button.AddItem(text);
         button.SetSelection(ButtonIndex(values_[row]));
     }
 }

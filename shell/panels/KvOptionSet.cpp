@@ -22,7 +22,7 @@ constexpr int KvParam::*kColumnKeys[S::kColumnCount] = {
     &KvParam::csvHomeyPos, &KvParam::csvHomezPos, &KvParam::csvToolPos, &KvParam::csvDiamPos,
     &KvParam::csvRadiPos,  &KvParam::csvWorkPos,  &KvParam::csvIgesPos};
 
-vq::DialogTemplate MakeTemplate() {
+vq::DialogTemplate OptionSetMakeTemplate() {
     vq::DialogTemplate t{S::kTemplateId, "オプション", 330, 300, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
                     unsigned style = 0) {
@@ -96,7 +96,7 @@ vq::DialogTemplate MakeTemplate() {
 }  // namespace
 
 KvOptionSet::KvOptionSet(std::string mainProgram, std::function<void()> pump, vq::Window* parent)
-    : vq::Dialog(MakeTemplate(), parent),
+    : vq::Dialog(OptionSetMakeTemplate(), parent),
       mainProgram_(std::move(mainProgram)),
       pump_(std::move(pump)) {
     On(vq::Notify::Click, vq::IdOk, [this] { OnApply(); });

@@ -21,18 +21,19 @@
 namespace {
 
 using vq::ControlKind;
-using M = KvProjDlg;
+using PD = KvProjDlg;
 
-constexpr const char* kWorkFilter = "ワーク File (*.zmp)|*.zmp|All Files (*.*)|*.*|";
+constexpr const char* kProjDlgWorkFilter = "ワーク File (*.zmp)|*.zmp|All Files (*.*)|*.*|";
 constexpr const char* kMachineErrorText = "加工機ファイル %s 読み込み時にエラーが発生しました。";
 constexpr const char* kLimitText = "工程数の上限になりました。";
-constexpr const char* kReloadQuestion = "同じファイルが読み込まれています。再読み込みしますか";
-constexpr const char* kFileUnusableText = "ファイルが使用できません。\n[ %s ]";
+constexpr const char* kProjDlgReloadQuestion =
+    "同じファイルが読み込まれています。再読み込みしますか";
+constexpr const char* kProjDlgFileUnusableText = "ファイルが使用できません。\n[ %s ]";
 constexpr const char* kNoNcText = "NC ファイルが読み込まれていません。";
 constexpr const char* kOptimizedReloadQuestion =
     "最適化 NC は読み込み済みです。　再読み込みしますか";
 constexpr const char* kOptimizedLoadQuestion = "最適化 NC を読みこんで良いですか";
-constexpr const char* kStartZText = "工具初期位置 Z は %.1lf mm 以上です";
+constexpr const char* kProjDlgStartZText = "工具初期位置 Z は %.1lf mm 以上です";
 // The NC information of a process, without and with its optimised program.
 constexpr const char* kInfoText =
     "%s\r\n%s\r\nG00\t: 距離 %.3lf m  時間 %.1lf min  %s\r\n"
@@ -44,47 +45,48 @@ constexpr const char* kInfoOptimizedText =
 // Start positions closer than this are the same for the OK step that reinterprets programs.
 constexpr double kStartUnchanged = 0.000001;
 
-vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{M::kTemplateId, "プロジェクト", 250, 330, {}};
+vq::DialogTemplate ProjDlgMakeTemplate() {
+    vq::DialogTemplate t{PD::kTemplateId, "プロジェクト", 250, 330, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
                     unsigned style = 0) {
         t.controls.push_back({id, kind, caption, rect, style});
     };
     add(2192, ControlKind::Static, "プロジェクト名", {7, 9, 56, 8});
-    add(M::kName, ControlKind::Edit, "", {64, 7, 116, 12});
-    add(M::kCopyProject, ControlKind::PushButton, "コピー作成", {185, 6, 55, 14});
+    add(PD::kName, ControlKind::Edit, "", {64, 7, 116, 12});
+    add(PD::kCopyProject, ControlKind::PushButton, "コピー作成", {185, 6, 55, 14});
     add(2193, ControlKind::Static, "加工機", {7, 25, 50, 8});
-    add(M::kMachineName, ControlKind::Edit, "", {64, 23, 176, 12}, vq::ReadOnly);
+    add(PD::kMachineName, ControlKind::Edit, "", {64, 23, 176, 12}, vq::ReadOnly);
     add(2139, ControlKind::Static, "フォルダ", {7, 41, 50, 8});
-    add(M::kFolder, ControlKind::Edit, "", {64, 39, 176, 12}, vq::ReadOnly);
+    add(PD::kFolder, ControlKind::Edit, "", {64, 39, 176, 12}, vq::ReadOnly);
     add(2127, ControlKind::GroupBox, "ワーク", {5, 54, 240, 76});
-    add(M::kUncutWork, ControlKind::PushButton, "加工前", {10, 64, 45, 14});
-    add(M::kWorkPath, ControlKind::Edit, "", {60, 65, 180, 12});
+    add(PD::kUncutWork, ControlKind::PushButton, "加工前", {10, 64, 45, 14});
+    add(PD::kWorkPath, ControlKind::Edit, "", {60, 65, 180, 12});
     add(2194, ControlKind::Static, "表示データ", {10, 82, 45, 8});
-    add(M::kDisplayPath, ControlKind::Edit, "", {60, 80, 180, 12}, vq::ReadOnly);
-    add(M::kProductShape, ControlKind::PushButton, "製品形状", {10, 94, 45, 14});
-    add(M::kProductPath, ControlKind::Edit, "", {60, 95, 180, 12});
-    add(M::kNewWork, ControlKind::PushButton, "新規作成", {10, 112, 45, 14});
-    add(M::kStlConvert, ControlKind::PushButton, "STL 変換", {58, 112, 45, 14});
-    add(M::kEditWork, ControlKind::PushButton, "編集", {106, 112, 45, 14});
-    add(M::kReverseSide, ControlKind::PushButton, "裏面登録", {154, 112, 55, 14});
-    add(M::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 112, 55, 14}, vq::Hidden);
+    add(PD::kDisplayPath, ControlKind::Edit, "", {60, 80, 180, 12}, vq::ReadOnly);
+    add(PD::kProductShape, ControlKind::PushButton, "製品形状", {10, 94, 45, 14});
+    add(PD::kProductPath, ControlKind::Edit, "", {60, 95, 180, 12});
+    add(PD::kNewWork, ControlKind::PushButton, "新規作成", {10, 112, 45, 14});
+    add(PD::kStlConvert, ControlKind::PushButton, "STL 変換", {58, 112, 45, 14});
+    add(PD::kEditWork, ControlKind::PushButton, "編集", {106, 112, 45, 14});
+    add(PD::kReverseSide, ControlKind::PushButton, "裏面登録", {154, 112, 55, 14});
+    add(PD::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 112, 55, 14},
+        vq::Hidden);
     add(2195, ControlKind::GroupBox, "NC プログラム", {5, 134, 240, 172});
-    add(M::kInitPos, ControlKind::PushButton, "工具初期位置", {10, 144, 55, 14});
-    add(M::kStartX, ControlKind::Edit, "", {70, 145, 50, 12});
-    add(M::kStartY, ControlKind::Edit, "", {125, 145, 50, 12});
-    add(M::kStartZ, ControlKind::Edit, "", {180, 145, 50, 12});
-    add(M::kBallCenter, ControlKind::CheckBox, "工具中心 NC (ボールのみ)", {10, 161, 112, 10});
-    add(M::kEachProcess, ControlKind::CheckBox, "各工程ごと", {125, 161, 80, 10});
-    add(M::kNcList, ControlKind::ListBox, "", {10, 175, 180, 74});
-    add(M::kAdd, ControlKind::PushButton, "追加", {195, 175, 45, 14});
-    add(M::kDelete, ControlKind::PushButton, "消去", {195, 190, 45, 14});
-    add(M::kDeleteAll, ControlKind::PushButton, "全消去", {195, 205, 45, 14});
-    add(M::kOptimizedNc, ControlKind::PushButton, "最適化NC", {195, 220, 45, 14}, vq::Hidden);
-    add(M::kUp, ControlKind::PushButton, "↑", {195, 235, 20, 14});
-    add(M::kDown, ControlKind::PushButton, "↓", {220, 235, 20, 14});
+    add(PD::kInitPos, ControlKind::PushButton, "工具初期位置", {10, 144, 55, 14});
+    add(PD::kStartX, ControlKind::Edit, "", {70, 145, 50, 12});
+    add(PD::kStartY, ControlKind::Edit, "", {125, 145, 50, 12});
+    add(PD::kStartZ, ControlKind::Edit, "", {180, 145, 50, 12});
+    add(PD::kBallCenter, ControlKind::CheckBox, "工具中心 NC (ボールのみ)", {10, 161, 112, 10});
+    add(PD::kEachProcess, ControlKind::CheckBox, "各工程ごと", {125, 161, 80, 10});
+    add(PD::kNcList, ControlKind::ListBox, "", {10, 175, 180, 74});
+    add(PD::kAdd, ControlKind::PushButton, "追加", {195, 175, 45, 14});
+    add(PD::kDelete, ControlKind::PushButton, "消去", {195, 190, 45, 14});
+    add(PD::kDeleteAll, ControlKind::PushButton, "全消去", {195, 205, 45, 14});
+    add(PD::kOptimizedNc, ControlKind::PushButton, "最適化NC", {195, 220, 45, 14}, vq::Hidden);
+    add(PD::kUp, ControlKind::PushButton, "↑", {195, 235, 20, 14});
+    add(PD::kDown, ControlKind::PushButton, "↓", {220, 235, 20, 14});
     add(2196, ControlKind::Static, "NC 情報", {10, 253, 50, 8});
-    add(M::kNcInfo, ControlKind::Edit, "", {10, 263, 230, 40}, vq::ReadOnly | vq::MultiLine);
+    add(PD::kNcInfo, ControlKind::Edit, "", {10, 263, 230, 40}, vq::ReadOnly | vq::MultiLine);
     add(vq::IdOk, ControlKind::PushButton, "計算設定へ", {70, 312, 55, 14}, vq::DefaultButton);
     add(vq::IdCancel, ControlKind::PushButton, "閉じる", {130, 312, 55, 14});
     return t;
@@ -107,7 +109,7 @@ bool IsFirstOrOnly(const KvNCData& program, int slot) {
 
 KvProjDlg::KvProjDlg(KvParam& settings, KvProject& project, KvMachineSettings& machine,
                      KvProjDlgOwner* owner, vq::Window* parent)
-    : KvDialogBase(MakeTemplate(), parent),
+    : KvDialogBase(ProjDlgMakeTemplate(), parent),
       settings_(settings),
       project_(project),
       machine_(machine),
@@ -323,7 +325,7 @@ std::string KvProjDlg::DescribeProcess(int slot) const {
 
 std::string KvProjDlg::ChooseWorkFile() {
     vq::FileChooserRequest request;
-    request.filter = kWorkFilter;
+    request.filter = kProjDlgWorkFilter;
     request.initialFolder = project_.naming.folder;
     ModalChildScope modal(*this);
     const std::vector<std::string> chosen = vq::ChooseFiles(request);
@@ -380,7 +382,8 @@ void KvProjDlg::AddFile(const std::string& path) {
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
         KvNCData& held = project_.Process(i);
         if (!held.IsFileName(path)) continue;
-        if (vq::ShowMessage(kReloadQuestion, vq::MbYesNo | vq::MbIconQuestion) == vq::IdYes &&
+        if (vq::ShowMessage(kProjDlgReloadQuestion, vq::MbYesNo | vq::MbIconQuestion) ==
+                vq::IdYes &&
             ReloadProgram(held, project_.NCRunEnv(), i) > 0 && owner_) {
             KvCoordPoint start = QuantizePoint({0, 0, 0});
             project_.GetStartPosition(i, start);
@@ -397,7 +400,8 @@ void KvProjDlg::AddFile(const std::string& path) {
         return;
     }
     if (!owner_ || owner_->LoadNCFile(path, false, true, true, 2) < 1) {
-        vq::ShowMessage(FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kFileUnusableText, {path}));
+        vq::ShowMessage(
+            FormatMsgWith(MsgOf("FILE-MSG", "CANNOT-USE"), kProjDlgFileUnusableText, {path}));
         return;
     }
     project_.naming.modified = 1;
@@ -593,7 +597,7 @@ void KvProjDlg::OnOk() {
     StoreChecks();
     StoreEditedStart();
     double highest = 0;
-    if (!project_.CheckStartZ(highest)) vq::ShowMessage(FormatText(kStartZText, {highest}));
+    if (!project_.CheckStartZ(highest)) vq::ShowMessage(FormatText(kProjDlgStartZText, {highest}));
     StoreDefaults();
     ncInfo_.clear();
     selected_ = -1;

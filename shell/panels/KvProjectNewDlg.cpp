@@ -13,24 +13,24 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvProjectNewDlg;
+using PND = KvProjectNewDlg;
 
 constexpr char kNewCaption[] = "新規プロジェクト";
 constexpr char kCopyCaption[] = "コピープロジェクト";
 constexpr char kSelectFolder[] = "フォルダ選択";
 
-const vq::DialogTemplate kTemplate{
-    D::kTemplateId,
+const vq::DialogTemplate kProjectNewDlgTemplate{
+    PND::kTemplateId,
     kNewCaption,
     220,
     86,
     {
-        {D::kNameLabel, ControlKind::Static, "プロジェクト名", {8, 10, 56, 10}},
-        {D::kName, ControlKind::Edit, "", {68, 8, 144, 12}},
-        {D::kMachine, ControlKind::PushButton, "加工機", {8, 26, 56, 14}},
-        {D::kMachineName, ControlKind::Edit, "", {68, 27, 144, 12}, vq::ReadOnly},
-        {D::kFolderButton, ControlKind::PushButton, "フォルダ", {8, 44, 56, 14}},
-        {D::kFolder, ControlKind::Edit, "", {68, 45, 144, 12}, vq::ReadOnly},
+        {PND::kNameLabel, ControlKind::Static, "プロジェクト名", {8, 10, 56, 10}},
+        {PND::kName, ControlKind::Edit, "", {68, 8, 144, 12}},
+        {PND::kMachine, ControlKind::PushButton, "加工機", {8, 26, 56, 14}},
+        {PND::kMachineName, ControlKind::Edit, "", {68, 27, 144, 12}, vq::ReadOnly},
+        {PND::kFolderButton, ControlKind::PushButton, "フォルダ", {8, 44, 56, 14}},
+        {PND::kFolder, ControlKind::Edit, "", {68, 45, 144, 12}, vq::ReadOnly},
         {vq::IdOk, ControlKind::PushButton, "作成", {54, 66, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {116, 66, 50, 14}},
     }};
@@ -39,7 +39,7 @@ const vq::DialogTemplate kTemplate{
 
 KvProjectNewDlg::KvProjectNewDlg(KvProject& project, KvParam& settings, KvProjectNewEnv env,
                                  vq::Window* parent)
-    : KvDialogBase(kTemplate, parent),
+    : KvDialogBase(kProjectNewDlgTemplate, parent),
       folder(settings.zmpFolder),
       project_(project),
       settings_(settings),

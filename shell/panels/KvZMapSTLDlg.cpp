@@ -16,7 +16,7 @@
 namespace {
 
 using vq::ControlKind;
-using D = KvZMapSTLDlg;
+using ZMSTLD = KvZMapSTLDlg;
 
 constexpr char kCaption[] = "STL ファイル変換";
 constexpr char kStlProgressTitle[] = "STL 変換";
@@ -39,46 +39,46 @@ const char* ConversionText(KvModelType type) {
     return "";
 }
 
-const vq::DialogTemplate kTemplate{
-    D::kTemplateId,
+const vq::DialogTemplate kZMapSTLDlgTemplate{
+    ZMSTLD::kTemplateId,
     kCaption,
     236,
     236,
     {
-        {D::kFileButton, ControlKind::PushButton, "ファイル", {8, 8, 40, 14}},
-        {D::kModelFile, ControlKind::Edit, "", {52, 9, 176, 12}, vq::ReadOnly},
-        {D::kSizeLabel, ControlKind::Static, "サイズ  X", {8, 30, 40, 10}},
-        {D::kSizeX, ControlKind::Edit, "", {52, 28, 50, 12}},
+        {ZMSTLD::kFileButton, ControlKind::PushButton, "ファイル", {8, 8, 40, 14}},
+        {ZMSTLD::kModelFile, ControlKind::Edit, "", {52, 9, 176, 12}, vq::ReadOnly},
+        {ZMSTLD::kSizeLabel, ControlKind::Static, "サイズ  X", {8, 30, 40, 10}},
+        {ZMSTLD::kSizeX, ControlKind::Edit, "", {52, 28, 50, 12}},
         {vq::kStaticId, ControlKind::Static, "Y", {106, 30, 8, 10}},
-        {D::kSizeY, ControlKind::Edit, "", {116, 28, 50, 12}},
+        {ZMSTLD::kSizeY, ControlKind::Edit, "", {116, 28, 50, 12}},
         {vq::kStaticId, ControlKind::Static, "Z", {170, 30, 8, 10}},
-        {D::kSizeZ, ControlKind::Edit, "", {178, 28, 50, 12}},
-        {D::kOriginLabel, ControlKind::Static, "原点    X", {8, 46, 40, 10}},
-        {D::kOriginX, ControlKind::Edit, "", {52, 44, 50, 12}},
+        {ZMSTLD::kSizeZ, ControlKind::Edit, "", {178, 28, 50, 12}},
+        {ZMSTLD::kOriginLabel, ControlKind::Static, "原点    X", {8, 46, 40, 10}},
+        {ZMSTLD::kOriginX, ControlKind::Edit, "", {52, 44, 50, 12}},
         {vq::kStaticId, ControlKind::Static, "Y", {106, 46, 8, 10}},
-        {D::kOriginY, ControlKind::Edit, "", {116, 44, 50, 12}},
+        {ZMSTLD::kOriginY, ControlKind::Edit, "", {116, 44, 50, 12}},
         {vq::kStaticId, ControlKind::Static, "Z", {170, 46, 8, 10}},
-        {D::kOriginZ, ControlKind::Edit, "", {178, 44, 50, 12}},
-        {D::kZmpLabel, ControlKind::Static, "ZMP ファイル", {8, 64, 54, 10}},
-        {D::kZmpFile, ControlKind::Edit, "", {64, 62, 164, 12}},
-        {D::kFlipX, ControlKind::CheckBox, "X軸反転", {8, 80, 50, 12}},
-        {D::kFlipY, ControlKind::CheckBox, "Y軸反転", {62, 80, 50, 12}},
-        {D::kNcRange, ControlKind::PushButton, "NC 動作範囲", {160, 79, 68, 14}, vq::Disabled},
-        {D::kNewMap, ControlKind::RadioButton, "新規作成", {8, 98, 56, 12}, vq::Group},
-        {D::kAddToWork, ControlKind::RadioButton, "ワークに追加", {68, 98, 64, 12}},
-        {D::kKeepSize, ControlKind::CheckBox, "元サイズ", {160, 98, 56, 12}, vq::Disabled},
-        {D::kPitchFromSize, ControlKind::CheckBox, "ピッチ計算", {8, 116, 56, 12}},
-        {D::kPitch, ControlKind::Edit, "", {68, 116, 50, 12}},
-        {D::kPreMachining, ControlKind::RadioButton, "加工前", {8, 134, 50, 12}, vq::Group},
-        {D::kProduct, ControlKind::RadioButton, "製品形状", {62, 134, 56, 12}},
-        {D::kJig, ControlKind::CheckBox, "ジグ", {124, 134, 40, 12}},
-        {D::kHard, ControlKind::CheckBox, "高硬度材", {168, 134, 60, 12}},
-        {D::kGapLabel, ControlKind::Static, "隙間処理", {8, 154, 56, 10}},
-        {D::kGap, ControlKind::Edit, "", {68, 152, 50, 12}},
-        {D::kMaterialLabel, ControlKind::Static, "材質", {8, 172, 56, 10}},
-        {D::kMaterial, ControlKind::ComboBox, "", {68, 170, 100, 12}},
-        {D::kFeedLabel, ControlKind::Static, "送り速度（基本係数）", {8, 190, 96, 10}},
-        {D::kFeedCoef, ControlKind::Edit, "", {108, 188, 50, 12}, vq::ReadOnly},
+        {ZMSTLD::kOriginZ, ControlKind::Edit, "", {178, 44, 50, 12}},
+        {ZMSTLD::kZmpLabel, ControlKind::Static, "ZMP ファイル", {8, 64, 54, 10}},
+        {ZMSTLD::kZmpFile, ControlKind::Edit, "", {64, 62, 164, 12}},
+        {ZMSTLD::kFlipX, ControlKind::CheckBox, "X軸反転", {8, 80, 50, 12}},
+        {ZMSTLD::kFlipY, ControlKind::CheckBox, "Y軸反転", {62, 80, 50, 12}},
+        {ZMSTLD::kNcRange, ControlKind::PushButton, "NC 動作範囲", {160, 79, 68, 14}, vq::Disabled},
+        {ZMSTLD::kNewMap, ControlKind::RadioButton, "新規作成", {8, 98, 56, 12}, vq::Group},
+        {ZMSTLD::kAddToWork, ControlKind::RadioButton, "ワークに追加", {68, 98, 64, 12}},
+        {ZMSTLD::kKeepSize, ControlKind::CheckBox, "元サイズ", {160, 98, 56, 12}, vq::Disabled},
+        {ZMSTLD::kPitchFromSize, ControlKind::CheckBox, "ピッチ計算", {8, 116, 56, 12}},
+        {ZMSTLD::kPitch, ControlKind::Edit, "", {68, 116, 50, 12}},
+        {ZMSTLD::kPreMachining, ControlKind::RadioButton, "加工前", {8, 134, 50, 12}, vq::Group},
+        {ZMSTLD::kProduct, ControlKind::RadioButton, "製品形状", {62, 134, 56, 12}},
+        {ZMSTLD::kJig, ControlKind::CheckBox, "ジグ", {124, 134, 40, 12}},
+        {ZMSTLD::kHard, ControlKind::CheckBox, "高硬度材", {168, 134, 60, 12}},
+        {ZMSTLD::kGapLabel, ControlKind::Static, "隙間処理", {8, 154, 56, 10}},
+        {ZMSTLD::kGap, ControlKind::Edit, "", {68, 152, 50, 12}},
+        {ZMSTLD::kMaterialLabel, ControlKind::Static, "材質", {8, 172, 56, 10}},
+        {ZMSTLD::kMaterial, ControlKind::ComboBox, "", {68, 170, 100, 12}},
+        {ZMSTLD::kFeedLabel, ControlKind::Static, "送り速度（基本係数）", {8, 190, 96, 10}},
+        {ZMSTLD::kFeedCoef, ControlKind::Edit, "", {108, 188, 50, 12}, vq::ReadOnly},
         {vq::IdOk, ControlKind::PushButton, "実行", {62, 212, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "閉じる", {124, 212, 50, 14}},
     }};
@@ -87,7 +87,7 @@ const vq::DialogTemplate kTemplate{
 
 KvZMapSTLDlg::KvZMapSTLDlg(KvModelToZmap& stamper, KvModelConverter& converter, KvParam& settings,
                            const KvMaterialTable& materials, KvZMapSTLEnv env, vq::Window* parent)
-    : KvDialogBase(kTemplate, parent),
+    : KvDialogBase(kZMapSTLDlgTemplate, parent),
       pitch(settings.workPitchType == 0 ? settings.workPitchVal : 0),
       gap(settings.stlExpand),
       stamper_(stamper),

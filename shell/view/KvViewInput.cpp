@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kButtonCodes[3] = {1, 2, 4};  // left, middle, right as the assignment codes them
+constexpr int kViewInputButtonCodes[3] = {1, 2,
+                                          4};  // left, middle, right as the assignment codes them
 
 // The standard layout's combination of each assignable operation, in the settings' order:
 // zoom, pan, rotate, view reset, pick.
@@ -70,7 +71,7 @@ KvViewInput::KvViewInput(KvView& view, KvParam& settings, const KvViewInputEnv& 
 
 int KvViewInput::MapMouseButton(int& button, int& modifiers) const {
     if (button < kLeft || button > kRight) return 2;
-    const int code = kButtonCodes[button] * 256 + modifiers;
+    const int code = kViewInputButtonCodes[button] * 256 + modifiers;
     const std::array<int, 5> assigned{settings_.mouseStatus1, settings_.mouseStatus2,
                                       settings_.mouseStatus3, settings_.mouseStatus4,
                                       settings_.mouseStatus5};

@@ -24,7 +24,7 @@ std::string WithoutDate(const std::string& bytes) {
     return bytes.substr(0, start) + bytes.substr(end + 1);
 }
 
-class RecordingRegistry : public KvSubProgramRegistry {
+class MachineSettingsRecordingRegistry : public KvSubProgramRegistry {
 public:
     void SetBuiltinList(const std::string& list) override { lists.push_back(list); }
     std::vector<std::string> lists;
@@ -125,7 +125,7 @@ TEST_F(KvMachineSettingsTest, AMissingFileChangesNothing) {
 TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFolder) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("立形.mcn"), Read(kFullFile)));
     // MACHINE-FILE may name a file elsewhere: only its base name counts.
-    RecordingRegistry registry;
+    MachineSettingsRecordingRegistry registry;
     const KvMachineSettings machine(tools_.Path(), "C:\\machines\\立形.mcn", &registry);
     EXPECT_EQ(machine.GetMachineName(), "立形");
     EXPECT_EQ(machine.atc.GetCount(), 25);
@@ -163,7 +163,7 @@ TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {
 }
 
 TEST_F(KvMachineSettingsTest, SavingSizesTheTableAndHandsOnTheSubprogramList) {
-    RecordingRegistry registry;
+    MachineSettingsRecordingRegistry registry;
     KvMachineSettings machine;
     machine.general.SetSubProgramRegistry(&registry);
     machine.general.atcNum = 12;

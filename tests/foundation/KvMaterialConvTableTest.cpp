@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
+const std::string kMaterialConvTableDataDir = VARNQUIL_TEST_DATA_DIR;
 
 std::string NotInTable(const std::string& name) {
     return "材質 [" + name + "] が変換テーブルにありません。";
@@ -41,8 +41,9 @@ protected:
 };
 
 TEST_F(KvMaterialConvTableTest, SheetNamesAreConvertedByTheFirstMatchingRow) {
-    ASSERT_TRUE(vq::WriteFileAtomically(system_.File("Varnquil.mtb"),
-                                        vq::ReadWholeFile(kDataDir + "/Varnquil.mtb").value()));
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        system_.File("Varnquil.mtb"),
+        vq::ReadWholeFile(kMaterialConvTableDataDir + "/Varnquil.mtb").value()));
     const KvMaterialConvTable table;  // the data folder's file
     EXPECT_EQ(table.Count(), 6);
     struct Case {
@@ -64,9 +65,9 @@ TEST_F(KvMaterialConvTableTest, SheetNamesAreConvertedByTheFirstMatchingRow) {
 }
 
 TEST_F(KvMaterialConvTableTest, ConvertedNamesAreLookedUpInTheMaterialTable) {
-    const KvMaterialConvTable table(kDataDir + "/Varnquil.mtb");
+    const KvMaterialConvTable table(kMaterialConvTableDataDir + "/Varnquil.mtb");
     KvMaterialTable materials;
-    ASSERT_EQ(materials.LoadFile(kDataDir + "/Varnquil.mtr"), 1);
+    ASSERT_EQ(materials.LoadFile(kMaterialConvTableDataDir + "/Varnquil.mtr"), 1);
     EXPECT_EQ(materials.FindRatios(table.Convert("材質Ａ").value()),
               (KvMaterialRatios{1.0, 0.8, 0.75, 0.5, 1.0, 1.0}));
     // Blanks around "=" give a registered name with a leading blank, which no material has.

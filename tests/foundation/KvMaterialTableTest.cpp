@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
-const std::string kMaterialFile = kDataDir + "/Varnquil.mtr";
+const std::string kMaterialTableDataDir = VARNQUIL_TEST_DATA_DIR;
+const std::string kMaterialFile = kMaterialTableDataDir + "/Varnquil.mtr";
 constexpr const char* kOverwriteQuestion =
     "同じ名称の材質があります。上書きしますか。\n"
     "はい：上書き　いいえ：元のまま　キャンセル：読み込み中断";

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
+const std::string kMsgCatalogDataDir = VARNQUIL_TEST_DATA_DIR;
 
 // Group numbers that the file format and the sites rely on.
 static_assert(MsgOf("COMMON", "FOLDER") == MsgId{0, 0});
@@ -31,8 +31,8 @@ std::string TextOf(const KvMsgCatalog& catalog, MsgId id) {
 TEST(KvMsgCatalog, FixtureLoadsAndAnswersLookups) {
     vqtest::TestContext ctx;
     KvMsgCatalog catalog;
-    ASSERT_EQ(catalog.LoadFile(kDataDir), 0);
-    EXPECT_EQ(catalog.Path(), kDataDir + "/Varnquil.mes");
+    ASSERT_EQ(catalog.LoadFile(kMsgCatalogDataDir), 0);
+    EXPECT_EQ(catalog.Path(), kMsgCatalogDataDir + "/Varnquil.mes");
     // Ten known groups (the unknown one is not counted); keys outside a group, unknown keys
     // and the unknown group's lines set nothing.
     EXPECT_EQ(catalog.SegmentCount(), 10);
@@ -83,7 +83,8 @@ TEST(KvMsgCatalog, FixtureLoadsAndAnswersLookups) {
 TEST(KvMsgCatalog, ReadOnlyCatalogueLoads) {
     vqtest::TempFolder folder;
     std::string path = folder.File("Varnquil.mes");
-    ASSERT_TRUE(vq::WriteFileAtomically(path, *vq::ReadWholeFile(kDataDir + "/Varnquil.mes")));
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(path, *vq::ReadWholeFile(kMsgCatalogDataDir + "/Varnquil.mes")));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     KvMsgCatalog catalog(folder.Path());
     EXPECT_EQ(catalog.Path(), path);
@@ -105,7 +106,7 @@ TEST(KvMsgCatalog, MissingCatalogueLeavesBuiltinTexts) {
 
 TEST(KvMsgCatalog, TooFewGroupsIsNotACatalogue) {
     vqtest::TestContext ctx;
-    std::string text = *vq::Cp932ToUtf8(*vq::ReadWholeFile(kDataDir + "/Varnquil.mes"));
+    std::string text = *vq::Cp932ToUtf8(*vq::ReadWholeFile(kMsgCatalogDataDir + "/Varnquil.mes"));
     std::size_t menu = text.find("SEGMENT MENU");
     ASSERT_NE(menu, std::string::npos);
     text.erase(menu, text.find('\n', menu) + 1 - menu);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
+const std::string kMsgTextDataDir = VARNQUIL_TEST_DATA_DIR;
 
 constexpr MsgId kAddTool = MsgOf("TOOL-MSG", "ADD-TOOL");
 constexpr MsgId kDeleteTool = MsgOf("TOOL-MSG", "DELETE-TOOL");
@@ -30,7 +30,7 @@ TEST(KvMsgText, BuiltinTextsWithoutCatalogue) {
 
 TEST(KvMsgText, CatalogueTextsFillOnlyMatchingPlaceholders) {
     vqtest::TestContext ctx;
-    KvMsgCatalog catalog(kDataDir);
+    KvMsgCatalog catalog(kMsgTextDataDir);
     ASSERT_TRUE(catalog.IsComplete());
     ctx.Context().Provide<KvMsgSource>(&catalog);
 

@@ -22,10 +22,10 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
-const KvParam::DefaultsOnly kDefaults;
+const std::string kParamDataDir = VARNQUIL_TEST_DATA_DIR;
+const KvParam::DefaultsOnly kParamDefaults;
 
-std::string ReadText(const std::string& path) {
+std::string ReadFileText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or("<missing>"));
 }
 
@@ -66,7 +66,7 @@ protected:
     std::string Saved(const KvParam& param) {
         const std::string file = scratch_.File("saved.ini");
         EXPECT_EQ(param.WriteFile(file), 1);
-        return ReadText(file);
+        return ReadFileText(file);
     }
 
     std::string WriteSettings(const std::string& name, const std::string& utf8) {
@@ -83,10 +83,10 @@ protected:
 };
 
 TEST_F(KvParamTest, DefaultsAreWrittenInGoldenBytes) {
-    const KvParam param(kDefaults);
+    const KvParam param(kParamDefaults);
     const std::string file = scratch_.File("default.ini");
     ASSERT_EQ(param.WriteFile(file), 1);
-    EXPECT_EQ(vq::ReadWholeFile(file), vq::ReadWholeFile(kDataDir + "/settings-default.ini"));
+    EXPECT_EQ(vq::ReadWholeFile(file), vq::ReadWholeFile(kParamDataDir + "/settings-default.ini"));
     // LIMIT-CLEAR and LOAD-TOOL start from 0 like every other switch.
     EXPECT_EQ(param.limitClear, 0);
     EXPECT_EQ(param.loadTool, 0);
@@ -96,11 +96,11 @@ TEST_F(KvParamTest, DefaultsAreWrittenInGoldenBytes) {
 }
 
 TEST_F(KvParamTest, AFullFileReadsAndSavesBackAllButWhatIsNotKept) {
-    KvParam param(kDefaults);
-    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    KvParam param(kParamDefaults);
+    ASSERT_EQ(param.LoadFile(kParamDataDir + "/settings-full.ini", true), 1);
     // Not kept: the hand-written header, VERBOSE (read back as 0), TOOL-VIEW-MODE, the
     // substitute tool of the calculation defaults and the hand-kept blocks.
-    EXPECT_EQ(Saved(param), ReadText(kDataDir + "/settings-full-saved.ini"));
+    EXPECT_EQ(Saved(param), ReadFileText(kParamDataDir + "/settings-full-saved.ini"));
 
     // Members hold their own keys' values (the fixture gives key n the value 1000 + n or
     // n + 0.25, n counted from ZMP-FOLDER).
@@ -134,7 +134,7 @@ TEST_F(KvParamTest, AFullFileReadsAndSavesBackAllButWhatIsNotKept) {
     EXPECT_TRUE(param.MatchSchedule("荒取り 5X"));
 
     // Saved and read again, the file reads the same.
-    KvParam again(kDefaults);
+    KvParam again(kParamDefaults);
     ASSERT_EQ(again.LoadFile(scratch_.File("saved.ini"), true), 1);
     EXPECT_EQ(Saved(again), Saved(param));
 }
@@ -154,7 +154,7 @@ TEST_F(KvParamTest, EveryWrittenKeyIsInTheTableOnceAndInOrder) {
 }
 
 TEST_F(KvParamTest, AFileWithOneKeyLeavesEveryOtherAtItsDefault) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     const std::string before = Saved(param);
     ASSERT_EQ(param.LoadFile(WriteSettings("one.ini", "MAX-PROC = 200\r\n"), true), 1);
     const std::vector<std::string> changed = {"-MAX-PROC = 100",
@@ -168,7 +168,7 @@ TEST_F(KvParamTest, AFileWithOneKeyLeavesEveryOtherAtItsDefault) {
 }
 
 TEST_F(KvParamTest, BadValuesAndUnknownLinesChangeNothing) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.zmpFolder = param.toolFolder = "/x";
     const std::string before = Saved(param);
     ASSERT_EQ(param.LoadFile(WriteSettings("bad.ini",
@@ -187,7 +187,7 @@ TEST_F(KvParamTest, BadValuesAndUnknownLinesChangeNothing) {
 }
 
 TEST_F(KvParamTest, AStepCountFromAFileStaysWithinTheProjectsSlots) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.LoadFile(WriteSettings("proc.ini", "MAX-PROC = 999\r\n"), true);
     EXPECT_EQ(param.maxProc, 300);
     param.LoadFile(WriteSettings("proc.ini", "MAX-PROC = -5\r\n"), true);
@@ -195,7 +195,7 @@ TEST_F(KvParamTest, AStepCountFromAFileStaysWithinTheProjectsSlots) {
 }
 
 TEST_F(KvParamTest, FoldersAndRecentProjectsAreTakenOnlyWhenAsked) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.zmpFolder = "/zmp";
     param.toolFolder = "/tools";
     param.AddRecentProject("/p/mine.prj");
@@ -222,7 +222,7 @@ TEST_F(KvParamTest, FoldersAndRecentProjectsAreTakenOnlyWhenAsked) {
 TEST_F(KvParamTest, EleventhRecentProjectIsIgnored) {
     std::string text;
     for (int i = 0; i < 12; ++i) text += "RECENT-PROJCT = /p/" + std::to_string(i) + ".prj\r\n";
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.LoadFile(WriteSettings("recent.ini", text), true);
     EXPECT_EQ(param.recentProjects[0], "/p/0.prj");
     EXPECT_EQ(param.recentProjects[9], "/p/9.prj");
@@ -237,7 +237,7 @@ TEST_F(KvParamTest, DotFoldersBecomeTheDataFolderWhichIsCreated) {
     };
     const Case cases[] = {{".", missing}, {".\\", ".\\"}, {"./", "./"}, {"/abs", "/abs"}};
     for (const Case& c : cases) {
-        KvParam param(kDefaults);
+        KvParam param(kParamDefaults);
         param.LoadFile(WriteSettings("dot.ini", std::string("ZMP-FOLDER = ") + c.stored +
                                                     "\r\nTOOL-FOLDER = /t\r\n"),
                        true);
@@ -248,7 +248,7 @@ TEST_F(KvParamTest, DotFoldersBecomeTheDataFolderWhichIsCreated) {
 }
 
 TEST_F(KvParamTest, TheCommentBlockIsTheCommonBlockAndTheCalcBlockLosesItsSubstituteTool) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.LoadFile(WriteSettings("blocks.ini",
                                  "SEGMENT COMMENT\r\nWORK-SAVE = 0\r\nSEGMENT END\r\n"
                                  "SEGMENT CALC\r\nCALC-TOOL-USE = 1\r\nCALC-TOOL-HNAME = H\r\n"
@@ -275,7 +275,7 @@ TEST_F(KvParamTest, OlderBandKeysSetTheOuterLimitsAndKeepTheBandsInOrder) {
         {"WORK-CK-PLUS = x", 0.5, 0.01, -0.01, -0.5},
     };
     for (const Case& c : cases) {
-        KvParam param(kDefaults);
+        KvParam param(kParamDefaults);
         param.LoadFile(WriteSettings("band.ini", std::string(c.line) + "\r\n"), true);
         EXPECT_DOUBLE_EQ(param.workCkP0, c.p0) << c.line;
         EXPECT_DOUBLE_EQ(param.workCkP1, c.p1) << c.line;
@@ -291,7 +291,7 @@ TEST_F(KvParamTest, StartUpReadsTheDataFolderFile) {
     EXPECT_EQ(param.path, data_.File("Varnquil.ini"));
     EXPECT_EQ(param.machineFile, "m5.mcn");
     EXPECT_EQ(param.toolFolder, DataFolder());
-    const std::string trace = ReadText(scratch_.File("Varnquil-Check.csv"));
+    const std::string trace = ReadFileText(scratch_.File("Varnquil-Check.csv"));
     EXPECT_NE(trace.find("System(KvParam::LoadFile)," + param.path), std::string::npos);
     EXPECT_NE(trace.find("Param,MACHINE-FILE = m5.mcn"), std::string::npos);
 }
@@ -332,7 +332,7 @@ TEST_F(KvParamTest, OverrideFilesOfInstructionSheets) {
         {"/in/.-1.csv", 1, 1, ""},
     };
     for (const Case& c : cases) {
-        KvParam param(kDefaults);
+        KvParam param(kParamDefaults);
         param.toolFolder = "/tools";
         EXPECT_EQ(param.LoadIn2File(c.sheet, c.mode), 1);
         EXPECT_EQ(param.csvType, c.csvType) << c.sheet << " " << c.mode;
@@ -344,11 +344,11 @@ TEST_F(KvParamTest, OverrideFilesOfInstructionSheets) {
 TEST_F(KvParamTest, OverrideValuesAreSavedWithTheSettings) {
     ASSERT_TRUE(vq::CreateFolders(data_.File("ABC")));
     ASSERT_TRUE(vq::WriteFileAtomically(data_.File("ABC/Varnquil.in2"), "CSV-HEADER = 3\r\n"));
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.path = scratch_.File("Varnquil.ini");
     param.LoadIn2File("ABC-1.csv", 1);
     ASSERT_EQ(param.SaveFile(), 1);
-    const std::string saved = ReadText(param.path);
+    const std::string saved = ReadFileText(param.path);
     EXPECT_NE(saved.find("\r\nCSV-HEADER = 3\r\n"), std::string::npos);
     EXPECT_NE(saved.find("\r\nTOOL-FOLDER = " + data_.File("ABC") + "\r\n"), std::string::npos);
 }
@@ -359,7 +359,7 @@ TEST_F(KvParamTest, AnOverrideFileCannotNameThePrograms) {
     ASSERT_TRUE(vq::WriteFileAtomically(
         data_.File("Varnquil.in2"),
         "CSV-HEADER = 2\r\nTEXT-PROG = /tmp/x\r\nTRANS-USE = 1\r\nTRANS-EXE = /tmp/y\r\n"));
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     const std::string viewer = param.textProg;
     param.transExe = "/opt/conv";
     EXPECT_EQ(param.LoadIn2File("sheet.csv", 0), 1);
@@ -375,7 +375,7 @@ TEST_F(KvParamTest, AnOverrideFileCannotNameThePrograms) {
 }
 
 TEST_F(KvParamTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.path = scratch_.File("no/such/folder/Varnquil.ini");
     EXPECT_EQ(param.SaveFile(), 0);
 
@@ -396,7 +396,7 @@ TEST_F(KvParamTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
 }
 
 TEST_F(KvParamTest, TheProjectReportGetsTheKeysAsCsvRows) {
-    KvParam param(kDefaults);
+    KvParam param(kParamDefaults);
     param.recentProjects[0] = "/p/a.prj";
     const std::string file = scratch_.File("report.csv");
     {
@@ -405,15 +405,15 @@ TEST_F(KvParamTest, TheProjectReportGetsTheKeysAsCsvRows) {
         EXPECT_EQ(param.WriteKeys(out), 1);
         ASSERT_TRUE(out.Close());
     }
-    const std::string text = ReadText(file);
+    const std::string text = ReadFileText(file);
     EXPECT_TRUE(text.starts_with("ZMP-FOLDER,.\r\nTOOL-FOLDER,.\r\n")) << text.substr(0, 80);
     EXPECT_NE(text.find("\r\nRECENT-PROJCT,/p/a.prj\r\nSEGMENT CALC\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nSEGMENT ALTER\r\nALTER-VIEW,0\r\n"), std::string::npos);
 }
 
 TEST_F(KvParamTest, ASettingsFilePastTheReadersLimitsIsRefusedAndChangesNothing) {
-    KvParam param(kDefaults);
-    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    KvParam param(kParamDefaults);
+    ASSERT_EQ(param.LoadFile(kParamDataDir + "/settings-full.ini", true), 1);
     const std::string before = Saved(param);
     const std::string file = scratch_.File("blank.ini");
     ASSERT_TRUE(vqtest::WriteTooManyLines(file, "MACHINE-FILE = other.mcn\r\n"));
@@ -423,8 +423,8 @@ TEST_F(KvParamTest, ASettingsFilePastTheReadersLimitsIsRefusedAndChangesNothing)
 }
 
 TEST_F(KvParamTest, AnExceptionWhileWritingLeavesTheOldSettingsFileByteForByte) {
-    KvParam param(kDefaults);
-    ASSERT_EQ(param.LoadFile(kDataDir + "/settings-full.ini", true), 1);
+    KvParam param(kParamDefaults);
+    ASSERT_EQ(param.LoadFile(kParamDataDir + "/settings-full.ini", true), 1);
     const std::string file = scratch_.File("Varnquil.ini");
     ASSERT_EQ(param.WriteFile(file), 1);
     const std::optional<std::string> old = vq::ReadWholeFile(file);

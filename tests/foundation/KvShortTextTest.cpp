@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Repeat(const std::string& piece, int count) {
+std::string ShortTextRepeat(const std::string& piece, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += piece;
     return text;
@@ -30,8 +30,8 @@ TEST(KvShortText, CutsAtTheByteLimitOnACharacterBoundary) {
          std::string(125, 'a') + "表"},
         {"a character across the limit goes whole", std::string(126, 'a') + "表x",
          std::string(126, 'a')},
-        {"half-width kana are one byte each", Repeat("ｱ", 130), Repeat("ｱ", 127)},
-        {"full-width only", Repeat("表", 70), Repeat("表", 63)},
+        {"half-width kana are one byte each", ShortTextRepeat("ｱ", 130), ShortTextRepeat("ｱ", 127)},
+        {"full-width only", ShortTextRepeat("表", 70), ShortTextRepeat("表", 63)},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
@@ -45,8 +45,8 @@ TEST(KvShortText, CutsAtTheByteLimitOnACharacterBoundary) {
 TEST(KvShortText, FormatsLikeAMessageBeforeTheCut) {
     EXPECT_EQ(FormatShortText("%3d: %s %.1lf", {7, "ストック", 2.25}), "  7: ストック 2.2");
     // A long file text after a prefix: the prefix stays, the text is cut to the room.
-    const std::string note = FormatShortText("No.%d %s", {12, Repeat("材", 100)});
-    EXPECT_EQ(note, "No.12 " + Repeat("材", 60));
+    const std::string note = FormatShortText("No.%d %s", {12, ShortTextRepeat("材", 100)});
+    EXPECT_EQ(note, "No.12 " + ShortTextRepeat("材", 60));
     EXPECT_THROW(FormatShortText("%d %d", {1}), std::invalid_argument);
 }
 

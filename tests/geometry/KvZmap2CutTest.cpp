@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr float kTop = 10.0f;
+constexpr float kZmap2CutTop = 10.0f;
 
 // A stock map of code 1 at height top; cell (0, 0) is centred at the origin.
-void MakeStock(KvZmap2& map, int nx, int ny, float pitch, float top = kTop, float originX = 0,
-               float originY = 0) {
+void MakeStock(KvZmap2& map, int nx, int ny, float pitch, float top = kZmap2CutTop,
+               float originX = 0, float originY = 0) {
     KvZmapHeader& h = map.Header();
     h.nx = nx;
     h.ny = ny;
@@ -67,11 +67,12 @@ TEST(CutTriangles, FlatRectangleRemovesItsPrismOnceWhicheverWayItIsFlagged) {
         KvPolFile table;
         AddRectangle(table, attribute, kX0, kY0, kX1, kY1, 7.0f, 7.0f);
 
-        EXPECT_FLOAT_EQ(Cut(map, table), kCells * kPitch * kPitch * (kTop - 7.0f));
+        EXPECT_FLOAT_EQ(Cut(map, table), kCells * kPitch * kPitch * (kZmap2CutTop - 7.0f));
         for (int iy = 0; iy < 20; ++iy) {
             for (int ix = 0; ix < 20; ++ix) {
                 const bool in = Inside(ix, kCol0, kCol1) && Inside(iy, kRow0, kRow1);
-                EXPECT_EQ(map.Heights()[map.Index(ix, iy)], in ? 7.0f : kTop) << ix << "," << iy;
+                EXPECT_EQ(map.Heights()[map.Index(ix, iy)], in ? 7.0f : kZmap2CutTop)
+                    << ix << "," << iy;
                 EXPECT_EQ(map.Codes()[map.Index(ix, iy)], 1);
             }
         }
@@ -86,12 +87,12 @@ TEST(CutTriangles, RampLowersEachCellToThePlaneAtItsCentre) {
     // z = 4 at x = 2.25 rising to 8 at x = 7.25: 6 at the centre of the covered cells.
     AddRectangle(table, 0, kX0, kY0, kX1, kY1, 4.0f, 8.0f);
 
-    EXPECT_NEAR(Cut(map, table), kCells * kPitch * kPitch * (kTop - 6.0f), 1e-4);
+    EXPECT_NEAR(Cut(map, table), kCells * kPitch * kPitch * (kZmap2CutTop - 6.0f), 1e-4);
     for (int iy = 0; iy < 20; ++iy) {
         for (int ix = 0; ix < 20; ++ix) {
             const bool in = Inside(ix, kCol0, kCol1) && Inside(iy, kRow0, kRow1);
             const float plane = 4.0f + (ix * kPitch - kX0) * 4.0f / (kX1 - kX0);
-            EXPECT_NEAR(map.Heights()[map.Index(ix, iy)], in ? plane : kTop, 1e-5)
+            EXPECT_NEAR(map.Heights()[map.Index(ix, iy)], in ? plane : kZmap2CutTop, 1e-5)
                 << ix << "," << iy;
         }
     }
@@ -113,8 +114,8 @@ TEST(CutTriangles, CellsUnderVertexAndEdgeOnCellCentresAreCut) {
     ASSERT_EQ(wall.AddTriangleWithNormal(0, {2, 3, 2}, {6, 3, 6}, {4, 3, 9}, {0, 1, 0}), 1);
     Cut(map, wall);
     for (int ix = 2; ix <= 6; ++ix) EXPECT_EQ(map.Heights()[map.Index(ix, 3)], ix) << ix;
-    EXPECT_EQ(map.Heights()[map.Index(1, 3)], kTop);
-    EXPECT_EQ(map.Heights()[map.Index(7, 3)], kTop);
+    EXPECT_EQ(map.Heights()[map.Index(1, 3)], kZmap2CutTop);
+    EXPECT_EQ(map.Heights()[map.Index(7, 3)], kZmap2CutTop);
 }
 
 // A long edge that rises less than a row over many columns: its first row lies within the
@@ -129,8 +130,10 @@ TEST(CutTriangles, LongShallowEdgeEndsAtItsVertex) {
     ASSERT_EQ(table.AddTriangle(0, {0, 1.03f, 5}, {200, 1.03f, 5}, {200, 2.01f, 6}), 1);
     Cut(map, table);
     EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&table}));
-    for (int ix = 198; ix <= 200; ++ix) EXPECT_LT(map.Heights()[map.Index(ix, 2)], kTop) << ix;
-    for (int ix = 201; ix < 220; ++ix) EXPECT_EQ(map.Heights()[map.Index(ix, 2)], kTop) << ix;
+    for (int ix = 198; ix <= 200; ++ix)
+        EXPECT_LT(map.Heights()[map.Index(ix, 2)], kZmap2CutTop) << ix;
+    for (int ix = 201; ix < 220; ++ix)
+        EXPECT_EQ(map.Heights()[map.Index(ix, 2)], kZmap2CutTop) << ix;
 }
 
 // Along a row the surface follows the triangle's slope from the row's first column; a steep
@@ -171,7 +174,7 @@ TEST(CutTriangles, RemovedVolumeEqualsTheStocksLoss) {
     const float volume = Cut(map, table, 1, nullptr, &stats);
     EXPECT_TRUE(vqtest::CutKeepsInvariants(before, map, {&table}));
     double loss = 0;
-    for (float h : map.Heights()) loss += (kTop - h) * kPitch * kPitch;
+    for (float h : map.Heights()) loss += (kZmap2CutTop - h) * kPitch * kPitch;
     ASSERT_GT(loss, 10.0);
     EXPECT_NEAR(volume, loss, loss * 1e-5);
     const double sides = stats[KvCutStats::kRightVolume] + stats[KvCutStats::kCentreVolume] +
@@ -358,11 +361,12 @@ TEST(CutTriangles, ExactToleranceModeKeepsAPositiveTolerance) {
         KvZmap2 map;
         MakeStock(map, 3, 3, 1.0f);
         KvPolFile table;
-        AddCellPress(table, 0x100, kTop - 0.3f);
+        AddCellPress(table, 0x100, kZmap2CutTop - 0.3f);
         const bool counted = mode == KvZmap2::kCutNormal;
         EXPECT_NEAR(Cut(map, table, 1, nullptr, nullptr, nullptr, nullptr, 0.5f, mode),
                     counted ? 0.3f : 0.0f, 1e-6);
-        EXPECT_NEAR(map.Heights()[map.Index(1, 1)], counted ? kTop - 0.3f : kTop, 1e-6);
+        EXPECT_NEAR(map.Heights()[map.Index(1, 1)], counted ? kZmap2CutTop - 0.3f : kZmap2CutTop,
+                    1e-6);
     }
 }
 
@@ -385,7 +389,7 @@ TEST(CutTriangles, TrianglesAboveTheTopAreSkippedUnlessEveryTriangleIsScanned) {
         EXPECT_LT(depth, -1.9f);  // the clearance under the triangles
         EXPECT_GT(depth, -3.1f);
         EXPECT_EQ(contact, 0);
-        EXPECT_EQ(map.Heights()[map.Index(1, 1)], kTop);
+        EXPECT_EQ(map.Heights()[map.Index(1, 1)], kZmap2CutTop);
     }
 }
 
@@ -437,7 +441,7 @@ TEST(CutTriangles, AnEmptyTableOrAMapWithoutGridOnlyResetsTheOutputs) {
             EXPECT_EQ(stats[k], callers ? 5.0f : 0.0f) << k;
         }
     }
-    EXPECT_EQ(map.Heights()[map.Index(1, 1)], kTop);
+    EXPECT_EQ(map.Heights()[map.Index(1, 1)], kZmap2CutTop);
 }
 
 }  // namespace
@@ -448,7 +452,7 @@ TEST(CutTriangles, AnEmptyTableOrAMapWithoutGridOnlyResetsTheOutputs) {
 TEST(KvZmap2Tiles, HighestInBoxFollowsCutsAndWrites) {
     KvZmap2 map;
     MakeStock(map, 100, 80, 0.5f);  // 50 x 40 mm, four tiles by three
-    EXPECT_EQ(map.HighestInBox(10, 10, 12, 12, -1000), kTop);
+    EXPECT_EQ(map.HighestInBox(10, 10, 12, 12, -1000), kZmap2CutTop);
     EXPECT_EQ(map.HighestInBox(-30, -30, -20, -20, -1000), -1000000.0f) << "beside the grid";
 
     // A cut lowers a band to 4 mm: a tile still at the top stands as it was until it is in the
@@ -456,9 +460,10 @@ TEST(KvZmap2Tiles, HighestInBoxFollowsCutsAndWrites) {
     KvPolFile table;
     AddRectangle(table, 0, 0, 0, 49.9f, 20.0f, 4.0f, 4.0f);
     ASSERT_GT(Cut(map, table), 0.0f);
-    EXPECT_GE(map.HighestInBox(5, 5, 6, 6, kTop), 4.0f) << "an upper bound";
+    EXPECT_GE(map.HighestInBox(5, 5, 6, 6, kZmap2CutTop), 4.0f) << "an upper bound";
     EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, 3.0f), 4.0f);
-    EXPECT_EQ(map.HighestInBox(5, 5, 6, 30, 3.0f), kTop) << "the box reaches the uncut part";
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 30, 3.0f), kZmap2CutTop)
+        << "the box reaches the uncut part";
 
     // A cell raised through Heights(), then one merged in: both seen at once.
     map.Heights()[map.Index(10, 10)] = 25.0f;

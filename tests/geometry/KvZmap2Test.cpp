@@ -22,7 +22,7 @@ Bytes ReadBytes(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
+void Zmap2WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -102,7 +102,7 @@ Bytes SampleFileBytes() {
     return b;
 }
 
-void ExpectSameMap(const KvZmap2& a, const KvZmap2& b) {
+void Zmap2ExpectSameMap(const KvZmap2& a, const KvZmap2& b) {
     EXPECT_EQ(a.Header().ToBytes(), b.Header().ToBytes());
     ASSERT_EQ(a.HasGrid(), b.HasGrid());
     EXPECT_TRUE(
@@ -194,7 +194,7 @@ TEST(KvZmap2, CopyFromTakesHeaderAndCells) {
     copy.Header().nx = copy.Header().ny = 10;
     ASSERT_EQ(copy.Allocate(1, 1, 1.0f), 1);
     ASSERT_EQ(copy.CopyFrom(sample), 1);
-    ExpectSameMap(copy, sample);
+    Zmap2ExpectSameMap(copy, sample);
     copy.Heights()[0] = 99.0f;
     EXPECT_EQ(sample.Heights()[0], 0.0f);
 }
@@ -215,17 +215,17 @@ TEST(KvZmap2, LoadReadsBackWhatWasSavedAndIgnoresTheArrayFields) {
     Bytes file = SampleFileBytes();
     for (std::size_t k = 64; k < 80; ++k) file[k] = 0xAB;  // what another writer left there
     Put<std::int32_t>(file, 84, 99999);
-    WriteBytes(dir.File("a.zmp"), file);
+    Zmap2WriteBytes(dir.File("a.zmp"), file);
 
     KvZmap2 map;
     map.Header().nx = map.Header().ny = 30;
     ASSERT_EQ(map.Allocate(1, 2, 9.0f), 1);
     ASSERT_EQ(map.Load(dir.File("a.zmp")), 1);
-    ExpectSameMap(map, sample);
+    Zmap2ExpectSameMap(map, sample);
     EXPECT_EQ(map.Allocated(), 6);
 
     KvZmap2 fromFile(dir.File("a.zmp"));
-    ExpectSameMap(fromFile, sample);
+    Zmap2ExpectSameMap(fromFile, sample);
     KvZmap2 missing(dir.File("none.zmp"));
     EXPECT_FALSE(missing.HasGrid());
 }
@@ -262,7 +262,7 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.what);
         Bytes file = SampleFileBytes();
         c.spoil(file);
-        WriteBytes(dir.File("bad.zmp"), file);
+        Zmap2WriteBytes(dir.File("bad.zmp"), file);
         KvZmap2 map;
         MakeSample(map);
         map.Heights()[2] = 42.0f;
@@ -270,7 +270,7 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
         ASSERT_EQ(before.CopyFrom(map), 1);
 
         EXPECT_EQ(map.Load(dir.File("bad.zmp")), 0);
-        ExpectSameMap(map, before);
+        Zmap2ExpectSameMap(map, before);
         KvZmap2 fromFile(dir.File("bad.zmp"));
         EXPECT_FALSE(fromFile.HasGrid());
     }
@@ -285,9 +285,9 @@ TEST(KvZmap2, LoadHeaderTakesOnlyASaneHeader) {
     vqtest::TempFolder dir;
     Bytes file = SampleFileBytes();
     Put<std::int32_t>(file, 16, 30);  // the cells need not be there for a header
-    WriteBytes(dir.File("big.zmp"), file);
+    Zmap2WriteBytes(dir.File("big.zmp"), file);
     Put(file, 24, std::numeric_limits<float>::quiet_NaN());
-    WriteBytes(dir.File("bad.zmp"), file);
+    Zmap2WriteBytes(dir.File("bad.zmp"), file);
 
     KvZmap2 map;
     map.Header().nx = map.Header().ny = 2;
@@ -295,7 +295,7 @@ TEST(KvZmap2, LoadHeaderTakesOnlyASaneHeader) {
     EXPECT_EQ(map.LoadHeader(dir.File("bad.zmp")), 0);
     Bytes text = SampleFileBytes();
     Put<std::int32_t>(text, 0, 0x746F6F72);  // "root": another kind of file
-    WriteBytes(dir.File("text.zmp"), text);
+    Zmap2WriteBytes(dir.File("text.zmp"), text);
     EXPECT_EQ(map.LoadHeader(dir.File("text.zmp")), 0);
     EXPECT_EQ(map.Header().nx, 2);
     EXPECT_TRUE(map.HasGrid());
@@ -348,7 +348,7 @@ TEST(KvZmap2, SaveWithoutAGridOrPlaceWritesNothing) {
 TEST(KvZmap2, AFailedWriteReportsFailureAndKeepsTheOldFile) {
     vqtest::TempFolder dir;
     const std::string path = dir.File("keep.zmp");
-    WriteBytes(path, Bytes(10, 'x'));
+    Zmap2WriteBytes(path, Bytes(10, 'x'));
     pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -402,7 +402,7 @@ Bytes RuzFile(const std::vector<std::uint8_t>& classes) {
 
 TEST(KvZmap2, LoadRuzMapsClassesToCodesAndEmptiesCellsAtTheBase) {
     vqtest::TempFolder dir;
-    WriteBytes(dir.File("g.ruz"), RuzFile({0x00, 0x01, 0x02, 0x13, 0x04, 0x05, 0x06, 0x27}));
+    Zmap2WriteBytes(dir.File("g.ruz"), RuzFile({0x00, 0x01, 0x02, 0x13, 0x04, 0x05, 0x06, 0x27}));
     KvZmap2 map;
     MakeSample(map);
     map.Header().defaultCode = 9;
@@ -443,13 +443,13 @@ TEST(KvZmap2, HostileRuzFilesAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.what);
         Bytes file = RuzFile(classes);
         c.spoil(file);
-        WriteBytes(dir.File("bad.ruz"), file);
+        Zmap2WriteBytes(dir.File("bad.ruz"), file);
         KvZmap2 map;
         MakeSample(map);
         KvZmap2 before;
         ASSERT_EQ(before.CopyFrom(map), 1);
         EXPECT_EQ(map.LoadRuz(dir.File("bad.ruz")), 0);
-        ExpectSameMap(map, before);
+        Zmap2ExpectSameMap(map, before);
     }
 }
 

@@ -16,14 +16,14 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
-constexpr float kTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
+const std::string kNCAirCutDataDir = VARNQUIL_TEST_DATA_DIR;
+constexpr float kNCAirCutTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
 
 using nctest::FlatD10;
 
 class AirCutTest : public nctest::NcFixture {
 protected:
-    AirCutTest() { work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0); }
+    AirCutTest() { work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0); }
 
     // The air-cut rules of every simulation here: 1 mm rest at each end, 5 mm at least, routes
     // below 5 mm as G01, approaches 1 mm long at F300, no rapid feed for the CAM.
@@ -149,11 +149,12 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
     const std::string path = folder.File("aircut-sim.nc");
     KvNCWriteSettings write;
     ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, nullptr), 1);
-    EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-aircut-sim.nc"));
+    EXPECT_EQ(vq::ReadWholeFile(path),
+              vq::ReadWholeFile(kNCAirCutDataDir + "/writer-aircut-sim.nc"));
     nctest::ExpectSameEnds(env, program, path, {3, 4});
 
     // Started lower, the traverse stays at the start height and both marks say so.
-    ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
+    ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0), 1);
     KvNCData& low = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                           "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
     AirCutRules(low);
@@ -181,7 +182,7 @@ TEST_F(AirCutTest, ShortAndLevelRunsAreKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
+        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0), 1);
         KvNCData& program = Load(c.lines);
         AirCutRules(program);
         program.calc.aircutRest = 2;
@@ -204,7 +205,7 @@ TEST_F(AirCutTest, ClearanceHeightIsRoundedUpToATenth) {
     } cases[] = {{2, 12000}, {2.3, 12300}, {2.3000005, 12300}, {2.31, 12400}, {2.39, 12400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.space);
-        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kTop, 0.1f, 0, 0, 0, 0), 1);
+        ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0), 1);
         KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "G00 Z11.",
                                   "X80.", "Z10.5", "G01 Z9. F500", "X95. F1000"});
         program.calc.autoClearMode = 1;
@@ -240,7 +241,8 @@ TEST_F(AirCutTest, TraverseIsRaisedToClearanceAndWritten) {
     KvNCWriteSettings write;
     std::vector<KvNCRoute> routes;
     ASSERT_EQ(WriteOptimized(program, path, write, nullptr, program.startPoint, &routes), 1);
-    EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-clear-sim.nc"));
+    EXPECT_EQ(vq::ReadWholeFile(path),
+              vq::ReadWholeFile(kNCAirCutDataDir + "/writer-clear-sim.nc"));
     EXPECT_EQ(routes.size(), 1u);
     nctest::ExpectSameEnds(env, program, path, {3, 4});
 }

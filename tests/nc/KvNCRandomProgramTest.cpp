@@ -28,7 +28,7 @@ namespace {
 constexpr int kPrograms = 40;
 constexpr std::uint32_t kFirstSeed = 5200;
 constexpr float kPitch = 0.5f;
-constexpr double kWidth = 60, kDepth = 40, kTop = 10;
+constexpr double kWidth = 60, kDepth = 40, kNCRandomProgramTop = 10;
 constexpr double kSafeZ = 30;
 // Rapid moves stay above the work: what a rapid move removes is recorded as no volume.
 constexpr double kAboveWork = 11;
@@ -69,7 +69,9 @@ std::string Word(char letter, double v) {
 
 // The stock with a few pockets sunk into it, each to its own floor.
 void RandomWork(Draw& draw, KvZmap2& map) {
-    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kWidth, kDepth, kTop, kPitch, 0, 0, 0, 0), 1);
+    ASSERT_EQ(
+        map.CreateBox(ZmapCode::kStock, kWidth, kDepth, kNCRandomProgramTop, kPitch, 0, 0, 0, 0),
+        1);
     const KvZmapHeader& h = map.Header();
     for (int pocket = draw.Below(4); pocket > 0; --pocket) {
         const double x0 = draw.Between(0, kWidth - 10, 0.5), x1 = x0 + draw.Between(2, 20, 0.5);

@@ -15,27 +15,27 @@
 
 namespace {
 
-constexpr float kPitch = 0.1f;
+constexpr float kNCSimServicesPitch = 0.1f;
 
-KvToolAssembly::Shape FlatD10() {
+KvToolAssembly::Shape FlatD10Shape() {
     KvToolAssembly::Shape s;
     s.type = KvToolAssembly::kFlat;
     s.diameter = 10;
     s.cuttingLength = 20;
     s.tolerance = 0.01;
-    s.offsetU = 1.1 * kPitch;
-    s.offsetV = kPitch;
+    s.offsetU = 1.1 * kNCSimServicesPitch;
+    s.offsetV = kNCSimServicesPitch;
     return s;
 }
 
 class KvNCSimServicesTest : public nctest::NcFixture {
 protected:
     static void MakeStock(KvZmap2& map) {
-        ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, 10, kPitch, 0, 0, 0, 0), 1);
+        ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, 10, kNCSimServicesPitch, 0, 0, 0, 0), 1);
     }
 
     int Simulate(KvNCData& program, KvZmap2& map) {
-        KvToolAssembly tool(FlatD10());
+        KvToolAssembly tool(FlatD10Shape());
         KvCoordPoint position = QuantizePoint({0, 0, 50});
         std::array<double, 6> check{};
         return SimulateCutting(program, nullptr, env, position, tool, map, 0, check);

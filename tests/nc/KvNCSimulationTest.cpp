@@ -16,17 +16,17 @@
 namespace {
 
 const double kPi = std::acos(-1.0);
-constexpr float kPitch = 0.1f;
-constexpr float kTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
+constexpr float kNCSimulationPitch = 0.1f;
+constexpr float kNCSimulationTop = 10.0f;  // stock 100 x 60 mm from the origin, 10 mm high
 
-KvToolAssembly::Shape FlatD10(double cuttingLength = 20) {
+KvToolAssembly::Shape FlatD10Cutter(double cuttingLength = 20) {
     KvToolAssembly::Shape s;
     s.type = KvToolAssembly::kFlat;
     s.diameter = 10;
     s.cuttingLength = cuttingLength;
     s.tolerance = 0.01;
-    s.offsetU = 1.1 * kPitch;
-    s.offsetV = kPitch;
+    s.offsetU = 1.1 * kNCSimulationPitch;
+    s.offsetV = kNCSimulationPitch;
     return s;
 }
 
@@ -36,15 +36,15 @@ std::string Mm(double v) {
     return text.find('.') == std::string::npos ? text + "." : text;
 }
 
-double Material(const KvZmap2& map) {
+double NCSimulationMaterial(const KvZmap2& map) {
     double sum = 0;
     for (std::size_t i = 0; i < map.Heights().size(); ++i) {
         if (map.Codes()[i] != ZmapCode::kEmpty) sum += map.Heights()[i];
     }
-    return sum * kPitch * kPitch;
+    return sum * kNCSimulationPitch * kNCSimulationPitch;
 }
 
-double PieceVolumes(const KvNCData& program) {
+double NCSimulationPieceVolumes(const KvNCData& program) {
     double sum = 0;
     for (const KvNCBlock& b : program.UsedBlocks()) {
         for (int k = 0; k < b.PieceCount(); ++k) sum += b.GetSegment(k).volume;
@@ -73,13 +73,15 @@ protected:
     KvNCSimulationTest() { MakeStock(work); }
 
     static void MakeStock(KvZmap2& map) {
-        ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, kTop, kPitch, 0, 0, 0, 0), 1);
+        ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 100, 60, kNCSimulationTop, kNCSimulationPitch, 0,
+                                0, 0, 0),
+                  1);
     }
 
     // A slot along X at y = 30 from x0 to x1, depth below the top, entered by a plunge.
     KvNCData& Slot(double depth, double x0 = 20, double x1 = 70) {
-        return Load({"G90 G00 X" + Mm(x0) + " Y30. Z20.", "G01 Z" + Mm(kTop - depth) + " F500",
-                     "X" + Mm(x1), "G00 Z20."});
+        return Load({"G90 G00 X" + Mm(x0) + " Y30. Z20.",
+                     "G01 Z" + Mm(kNCSimulationTop - depth) + " F500", "X" + Mm(x1), "G00 Z20."});
     }
 
     int Simulate(KvNCData& program, KvToolAssembly& tool, KvZmap2& map, int step = 0) {
@@ -94,17 +96,17 @@ protected:
 
 TEST_F(KvNCSimulationTest, FlatSlotRemovesItsPrismAndTheMapLosesWhatThePiecesReport) {
     KvNCData& program = Slot(2);
-    KvToolAssembly tool(FlatD10());
-    const double before = Material(work);
+    KvToolAssembly tool(FlatD10Cutter());
+    const double before = NCSimulationMaterial(work);
     EXPECT_EQ(Simulate(program, tool, work), 0);
 
     const double depth = 2, length = 50, radius = 5;
     const double expected = 2 * radius * length * depth + kPi * radius * radius * depth;
     // The footprint's edge is known to within half a cell all round.
-    const double tolerance = (2 * length + 2 * kPi * radius) * kPitch / 2 * depth;
-    const double reported = PieceVolumes(program);
+    const double tolerance = (2 * length + 2 * kPi * radius) * kNCSimulationPitch / 2 * depth;
+    const double reported = NCSimulationPieceVolumes(program);
     EXPECT_NEAR(reported, expected, tolerance);
-    EXPECT_NEAR(before - Material(work), reported, 1e-4 * expected);
+    EXPECT_NEAR(before - NCSimulationMaterial(work), reported, 1e-4 * expected);
 
     const KvNCBlock& slot = program.blocks[2];
     EXPECT_EQ(slot.cutState, 1);
@@ -134,7 +136,7 @@ TEST_F(KvNCSimulationTest, RapidPlungeIntoStockIsFlaggedOrTurnedIntoAFeedMove) {
         MakeStock(map);
         KvNCData& program = Load({"G90 G00 X50. Y30. Z20.", "Z7."});
         program.calc.g00ToG01 = c.g00ToG01;
-        KvToolAssembly tool(FlatD10());
+        KvToolAssembly tool(FlatD10Cutter());
         EXPECT_EQ(static_cast<std::uint32_t>(Simulate(program, tool, map)) & c.flag, c.flag);
         const KvNCBlock& plunge = program.blocks[1];
         EXPECT_EQ(plunge.errorFlags & (KvToolAssembly::kFlagRapidTouch | SimFlag::kRapidSplit),
@@ -188,7 +190,7 @@ TEST_F(KvNCSimulationTest, DepthAndCuttingEdgeChecks) {
         program.calc.addPath = c.addPath;
         program.calc.addCut.SetValue(c.addCut);
         program.calc.addMax.SetValue(0);
-        KvToolAssembly tool(FlatD10(c.fluteLength));
+        KvToolAssembly tool(FlatD10Cutter(c.fluteLength));
         tool.SetEdgeCheck(c.edgeCheck);
         Simulate(program, tool, map);
         EXPECT_EQ(program.blocks[2].errorFlags & (SimFlag::kShank | SimFlag::kDepth), c.flags);
@@ -216,7 +218,7 @@ TEST_F(KvNCSimulationTest, WorkOffsetShiftsTheMovesThatFollowIt) {
         MakeStock(map);
         KvNCData& program = Load({"G90 G00 X20. Y30. Z20.", std::string(c.code) + " X20.",
                                   "G01 Z8. F500", "X70.", "G00 Z20."});
-        KvToolAssembly tool(FlatD10());
+        KvToolAssembly tool(FlatD10Cutter());
         Simulate(program, tool, map);
         const KvZmapHeader& h = map.Header();
         auto height = [&](double x, double y) {
@@ -226,13 +228,13 @@ TEST_F(KvNCSimulationTest, WorkOffsetShiftsTheMovesThatFollowIt) {
         };
         EXPECT_NEAR(height(45, c.y), c.floor, 1e-3);
         // The slot is 10 mm wide around the shifted line and nowhere else.
-        EXPECT_EQ(height(45, c.y - 6), kTop);
-        EXPECT_EQ(height(45, c.y + 6), kTop);
+        EXPECT_EQ(height(45, c.y - 6), kNCSimulationTop);
+        EXPECT_EQ(height(45, c.y + 6), kNCSimulationTop);
     }
 }
 
 TEST_F(KvNCSimulationTest, HolderReachingTheMaterialIsFlagged) {
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     // A holder 30 mm wide from 6 mm above the tip.
     std::vector<KvHolderSection> rows(2);
     rows[0].sizeA = 30;
@@ -264,25 +266,25 @@ TEST_F(KvNCSimulationTest, JigCellsAreFlaggedAndNeverLowered) {
         }
     }
     KvNCData& program = Slot(2);
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     Simulate(program, tool, work);
     EXPECT_TRUE(program.blocks[2].errorFlags & KvZmap2::kFlagJigTouched);
     int marked = 0;
     for (std::ptrdiff_t i : jig) {
-        EXPECT_EQ(work.Heights()[i], kTop);
+        EXPECT_EQ(work.Heights()[i], kNCSimulationTop);
         marked += (work.Codes()[i] & ZmapCode::kJigMark) != 0;
     }
     EXPECT_GT(marked, 0);
 }
 
 TEST_F(KvNCSimulationTest, AnAssemblyWithoutSolidsFailsBeforeAnythingIsCut) {
-    KvToolAssembly::Shape shape = FlatD10();
+    KvToolAssembly::Shape shape = FlatD10Cutter();
     shape.type = -7;  // no such tool type
     KvToolAssembly tool(shape);
     KvNCData& program = Slot(2);
-    const double before = Material(work);
+    const double before = NCSimulationMaterial(work);
     EXPECT_EQ(Simulate(program, tool, work), kSimCheckFailed);
-    EXPECT_EQ(Material(work), before);
+    EXPECT_EQ(NCSimulationMaterial(work), before);
     EXPECT_EQ(program.sim.simulationCount, 0);
 }
 
@@ -292,10 +294,10 @@ TEST_F(KvNCSimulationTest, ToleranceModesRecordWhatTheEnlargedOrReducedToolFinds
     {
         KvNCData& program = Slot(2);
         program.calc.toolzTol = 0.05;
-        KvToolAssembly tool(FlatD10());
-        const double before = Material(work);
+        KvToolAssembly tool(FlatD10Cutter());
+        const double before = NCSimulationMaterial(work);
         Simulate(program, tool, work);
-        const double removed = before - Material(work);
+        const double removed = before - NCSimulationMaterial(work);
         EXPECT_GT(removed, 1000.0);
         const float recorded = program.blocks[2].volume;
         EXPECT_GT(recorded, 0.0f);
@@ -310,16 +312,16 @@ TEST_F(KvNCSimulationTest, ToleranceModesRecordWhatTheEnlargedOrReducedToolFinds
         KvNCData& program = Slot(depth);
         program.calc.aircutMode = 1;
         program.calc.toolzTol = -0.1;
-        KvToolAssembly tool(FlatD10());
-        const double before = Material(map);
+        KvToolAssembly tool(FlatD10Cutter());
+        const double before = NCSimulationMaterial(map);
         Simulate(program, tool, map);
         const KvNCBlock& pass = program.blocks[2];
         if (depth < 0.1) {
-            EXPECT_EQ(Material(map), before);
+            EXPECT_EQ(NCSimulationMaterial(map), before);
             EXPECT_LT(pass.volume, 1e-12f);
             EXPECT_EQ(pass.cutState, 0);
         } else {
-            EXPECT_GT(before - Material(map), 400.0);
+            EXPECT_GT(before - NCSimulationMaterial(map), 400.0);
             EXPECT_GE(pass.volume, 1.1e-6f);
             EXPECT_EQ(pass.cutState, 1);
         }
@@ -351,8 +353,8 @@ TEST_F(KvNCSimulationTest, SubProgramCalledTwiceIsSimulatedOnceOnTheCallersWork)
     FakeSubPrograms subs;
     subs.programs[100] = &sub;
     env.subPrograms = &subs;
-    KvToolAssembly tool(FlatD10());
-    const double before = Material(work);
+    KvToolAssembly tool(FlatD10Cutter());
+    const double before = NCSimulationMaterial(work);
     EXPECT_EQ(Simulate(main, tool, work), 0);
 
     // One pass of the slot, cut once: the second call finds the sub-program done, 200 is unknown.
@@ -362,11 +364,11 @@ TEST_F(KvNCSimulationTest, SubProgramCalledTwiceIsSimulatedOnceOnTheCallersWork)
     EXPECT_EQ(sub.flags.doneAsSubProgram, 1);
     EXPECT_EQ(sub.spindle, 6000);
     EXPECT_EQ(sub.teeth, 3);
-    const double slot = PieceVolumes(sub);
+    const double slot = NCSimulationPieceVolumes(sub);
     EXPECT_GT(slot, 1000.0);
-    EXPECT_NEAR(before - Material(work), slot, 1e-4 * slot);
+    EXPECT_NEAR(before - NCSimulationMaterial(work), slot, 1e-4 * slot);
     // The call lines themselves are no moves of the caller.
-    EXPECT_EQ(PieceVolumes(main), 0.0);
+    EXPECT_EQ(NCSimulationPieceVolumes(main), 0.0);
     // The sub-program cut with its call index's class.
     bool marked = false;
     for (std::uint16_t code : work.Codes()) marked |= ZmapCode::ClassOf(code) == 54;
@@ -381,7 +383,7 @@ TEST_F(KvNCSimulationTest, AToolLineIsNotCutAndItsSpindleNoteTakesTheScaledSpeed
     const std::span<const KvNCAnnotation> notes = program.blocks[1].Notes();
     ASSERT_EQ(notes.size(), 2u);
     const KvNCAnnotation tool = notes[0];
-    KvToolAssembly cutter(FlatD10());
+    KvToolAssembly cutter(FlatD10Cutter());
     Simulate(program, cutter, work);
     EXPECT_EQ(notes[0], tool);
     EXPECT_EQ(notes[1].a, -1);
@@ -392,7 +394,7 @@ TEST_F(KvNCSimulationTest, AToolLineIsNotCutAndItsSpindleNoteTakesTheScaledSpeed
 }
 
 TEST_F(KvNCSimulationTest, CheckModesPassOnTheCutWorkAndFailOnUncutStock) {
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     EXPECT_EQ(Simulate(Slot(2), tool, work), 0);
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
@@ -429,7 +431,7 @@ TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
     // The axes of a rapid move run independently, as a machine has them by default: the check
     // measures such moves.
     env.settings.g00Type = 0;
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     const auto rapidsAt = [&](const std::string& y) -> KvNCData& {
         return Load({"G90 G00 X-10. Y" + y + " Z20.", "Z7.", "X110.", "G00 Z20."});
     };
@@ -472,7 +474,7 @@ public:
 };
 
 TEST_F(KvNCSimulationTest, CancelIsAskedAtMostEveryFiftyMillisecondsAndStopsTheRun) {
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     CancelAtOnce dialog;
     std::int64_t now = 0;
     env.progress = &dialog;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kDataDir = VARNQUIL_TEST_DATA_DIR;
+const std::string kNCWriterDataDir = VARNQUIL_TEST_DATA_DIR;
 
 std::int32_t HeightBits(float mm) {
     return std::bit_cast<std::int32_t>(mm);
@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(WriteOptimized(program, path, write, report.get(), program.startPoint, &routes),
                   1);
         EXPECT_EQ(vq::ReadWholeFile(path).value_or("<missing>"),
-                  vq::ReadWholeFile(kDataDir + "/" + golden).value_or("<no golden>"));
+                  vq::ReadWholeFile(kNCWriterDataDir + "/" + golden).value_or("<no golden>"));
     }
 
     std::string Report() {
@@ -253,7 +253,7 @@ TEST_F(WriterTest, CycleLevelsAreRewritten) {
     }
     const std::string path = folder.File("writer-cycle.nc");
     ASSERT_EQ(WriteCycleRewrite(program, path, write, {}, report.get()), 1);
-    EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kDataDir + "/writer-cycle.nc"));
+    EXPECT_EQ(vq::ReadWholeFile(path), vq::ReadWholeFile(kNCWriterDataDir + "/writer-cycle.nc"));
     // The cycles' return levels changed with G99 and R; their positions did not.
     nctest::ExpectSameEnds(env, program, path, {1, 2});
 

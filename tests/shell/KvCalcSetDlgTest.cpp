@@ -17,7 +17,7 @@
 
 namespace {
 
-using D = KvCalcSetDlg;
+using CSD = KvCalcSetDlg;
 namespace I = KvCalcSetIds;
 
 const char kDivideTooSmall[] = "G01 分割長さが小さすぎます。";
@@ -60,7 +60,7 @@ protected:
     std::optional<KvProject> project;
     KvNCData* step = nullptr;
     FakeServices services;
-    std::optional<D> dlg;
+    std::optional<CSD> dlg;
     std::optional<vq::DialogDriver> ui;
 };
 
@@ -79,13 +79,13 @@ TEST_F(KvCalcSetDlgTest, EachModeSwitchEnablesItsFields) {
         std::vector<int> fields;
     };
     const Case cases[] = {
-        {D::kFeedMode, {I::kFeedPer, I::kFeedOrig, I::kFeedOrigMin, I::kEdgeMode, I::kFeedZero}},
-        {D::kClearance, {I::kClearUp, I::kClearSpace, I::kClearPath}},
-        {D::kG00ToG01, {I::kG00Space, I::kG00Feed}},
-        {D::kAddPath, {I::kAddMax, I::kAddCut, I::kMinAircut}},
-        {D::kAircut, {I::kAircutRest, I::kG01Clear, I::kAppFeed}},
-        {D::kCalcTool, {I::kCalcToolD, I::kCalcToolR, I::kCalcToolL}},
-        {D::kCycle, {I::kRefWork, I::kRChg, I::kZChg}},
+        {CSD::kFeedMode, {I::kFeedPer, I::kFeedOrig, I::kFeedOrigMin, I::kEdgeMode, I::kFeedZero}},
+        {CSD::kClearance, {I::kClearUp, I::kClearSpace, I::kClearPath}},
+        {CSD::kG00ToG01, {I::kG00Space, I::kG00Feed}},
+        {CSD::kAddPath, {I::kAddMax, I::kAddCut, I::kMinAircut}},
+        {CSD::kAircut, {I::kAircutRest, I::kG01Clear, I::kAppFeed}},
+        {CSD::kCalcTool, {I::kCalcToolD, I::kCalcToolR, I::kCalcToolL}},
+        {CSD::kCycle, {I::kRefWork, I::kRChg, I::kZChg}},
     };
     for (const Case& c : cases) {
         for (int id : c.fields) EXPECT_FALSE(ui->IsEnabled(id)) << c.sw << " " << id;
@@ -94,13 +94,13 @@ TEST_F(KvCalcSetDlgTest, EachModeSwitchEnablesItsFields) {
         ui->Click(c.sw);
     }
     // Second-level switches.
-    ui->Click(D::kCycle);
+    ui->Click(CSD::kCycle);
     EXPECT_FALSE(ui->IsEnabled(I::kRVal));
     ui->Click(I::kRChg);
     EXPECT_TRUE(ui->IsEnabled(I::kRVal));
-    EXPECT_FALSE(ui->IsVisible(D::kS));
-    EXPECT_FALSE(ui->IsVisible(D::kAppChange));
-    EXPECT_TRUE(ui->IsVisible(D::kBulk));
+    EXPECT_FALSE(ui->IsVisible(CSD::kS));
+    EXPECT_FALSE(ui->IsVisible(CSD::kAppChange));
+    EXPECT_TRUE(ui->IsVisible(CSD::kBulk));
 }
 
 TEST_F(KvCalcSetDlgTest, PercentLimitsFollowTheBaseFeedAsTyped) {
@@ -132,13 +132,13 @@ TEST_F(KvCalcSetDlgTest, RefusesOutOfRangeAndTooShortDivisions) {
     ui->SetText(I::kColFeed0, "100001").Click(vq::IdOk);
     EXPECT_FALSE(ui->HasEnded());
     ctx.Messages().Expect("0 から 100000 までの整数を入力してください。", vq::IdOk);
-    ui->SetText(I::kColFeed0, "10").SetText(D::kCamRapid, "-1").Click(vq::IdOk);
+    ui->SetText(I::kColFeed0, "10").SetText(CSD::kCamRapid, "-1").Click(vq::IdOk);
     EXPECT_FALSE(ui->HasEnded());
     ctx.Messages().Expect(kDivideTooSmall, vq::IdOk);
-    ui->SetText(D::kCamRapid, "0").SetText(D::kDivide, "0.0005").Click(vq::IdOk);
+    ui->SetText(CSD::kCamRapid, "0").SetText(CSD::kDivide, "0.0005").Click(vq::IdOk);
     EXPECT_FALSE(ui->HasEnded());
     ctx.Messages().Expect(kDivideTooSmall, vq::IdOk);
-    ui->Click(D::kRegister);
+    ui->Click(CSD::kRegister);
     EXPECT_TRUE(before.IsEqual(step->calc));
     EXPECT_EQ(step->flags.active, 0);
 }
@@ -156,7 +156,7 @@ TEST_F(KvCalcSetDlgTest, OkWithoutChangesLeavesTheCalculationFlag) {
         dlg->SetStepData(step);
         dlg->Create();
         ui.emplace(*dlg);
-        ui->SetText(D::kToolxTol, excluded ? "0.5" : "0.6").Click(vq::IdOk);
+        ui->SetText(CSD::kToolxTol, excluded ? "0.5" : "0.6").Click(vq::IdOk);
         EXPECT_EQ(step->flags.active, excluded ? 0 : 1);
     }
 }
@@ -166,7 +166,7 @@ TEST_F(KvCalcSetDlgTest, CancelAfterRedisplayRestoresTheStep) {
     const std::string zero = step->calc.optFeedZero.Text();
     OpenOnStep();
     ctx.Messages().Expect(kRedrawLater, vq::IdNo);
-    ui->SetText(D::kToolzTol, "0.25").SetText(I::kFeedZero, "$F/3").Click(D::kRedisplay);
+    ui->SetText(CSD::kToolzTol, "0.25").SetText(I::kFeedZero, "$F/3").Click(CSD::kRedisplay);
     EXPECT_EQ(services.calls, (std::vector<std::string>{"RedisplayStep"}));
     EXPECT_DOUBLE_EQ(step->calc.toolzTol, 0.25);  // the view shows the edits meanwhile
     ui->Click(vq::IdCancel);
@@ -182,7 +182,7 @@ TEST_F(KvCalcSetDlgTest, RegisterStoresADefaultWithoutTilt) {
     OpenOnStep();
     ctx.Messages().Expect("新規プロジェクト作成時に、この条件を使用するようにしますか？",
                           vq::IdYes);
-    ui->SetText(D::kToolxTol, "0.07").Click(D::kRegister);
+    ui->SetText(CSD::kToolxTol, "0.07").Click(CSD::kRegister);
     EXPECT_FALSE(ui->HasEnded());
     EXPECT_DOUBLE_EQ(settings.calcDefaults.toolxTol, 0.07);
     EXPECT_EQ(settings.calcDefaults.toolAngleUse, 0);
@@ -197,8 +197,8 @@ TEST_F(KvCalcSetDlgTest, ToolModeEditsTheToolsBlockAndItsTexts) {
     dlg->Create();
     ui.emplace(*dlg);
     EXPECT_EQ(ui->Text(I::kFeedZero), "$D*10");
-    EXPECT_FALSE(ui->IsVisible(D::kRegister));
-    ui->SetText(D::kToolzTol, "0.3").Click(vq::IdOk);
+    EXPECT_FALSE(ui->IsVisible(CSD::kRegister));
+    ui->SetText(CSD::kToolzTol, "0.3").Click(vq::IdOk);
     EXPECT_DOUBLE_EQ(tool.toolzTol, 0.3);
 }
 
@@ -237,7 +237,7 @@ TEST_F(KvCalcSetDlgTest, SmallDialogsWriteBackOnlyOnOk) {
 TEST_F(KvCalcSetDlgTest, OriginalFeedsListTheProgrammedFeedsWithTheBaseMarked) {
     OpenOnStep();
     ctx.Messages().Expect("選択\tF\t全長(mm)\n   *\t1000\t30.000", vq::IdOk);
-    ui->Click(D::kOrigFeeds);
+    ui->Click(CSD::kOrigFeeds);
 }
 
 TEST_F(KvCalcSetDlgTest, RegisterInToolStoresTheCopyAndSwitchesTheToolsBlockOn) {
@@ -249,18 +249,18 @@ TEST_F(KvCalcSetDlgTest, RegisterInToolStoresTheCopyAndSwitchesTheToolsBlockOn) 
     dlg->SetToolLibrary(&tools);
     OpenOnStep();
     ctx.Messages().Expect("工具が指定されていません。", vq::IdOk);
-    ui->SetText(D::kToolName, "").Click(D::kRegisterTool);
+    ui->SetText(CSD::kToolName, "").Click(CSD::kRegisterTool);
     ctx.Messages().Expect("工具 [ D12 ] が登録されていません。", vq::IdOk);
-    ui->SetText(D::kToolName, "D12").Click(D::kRegisterTool);
+    ui->SetText(CSD::kToolName, "D12").Click(CSD::kRegisterTool);
     ctx.Messages().Expect("工具 [ D10 ] の計算パラメータに登録しますか。", vq::IdNo);
-    ui->SetText(D::kToolName, "D10").SetText(D::kToolzTol, "0.04").Click(D::kRegisterTool);
+    ui->SetText(CSD::kToolName, "D10").SetText(CSD::kToolzTol, "0.04").Click(CSD::kRegisterTool);
     KvToolRecord stored;
     ASSERT_TRUE(tools.GetToolByName("D10", stored, 0));
     EXPECT_EQ(stored.calcData, 0);
     ctx.Messages().Expect("工具 [ D10 ] の計算パラメータに登録しますか。", vq::IdYes);
     ctx.Messages().Expect("工具 [ D10 ] は計算パラメータが OFF ですので、ON に変更します。",
                           vq::IdOk);
-    ui->Click(D::kRegisterTool);
+    ui->Click(CSD::kRegisterTool);
     ASSERT_TRUE(tools.GetToolByName("D10", stored, 0));
     EXPECT_EQ(stored.calcData, 1);
     EXPECT_DOUBLE_EQ(stored.calc.toolzTol, 0.04);

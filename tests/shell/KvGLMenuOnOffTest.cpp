@@ -31,7 +31,7 @@
 namespace {
 
 using vqtest::ShellFixture;
-using D = KvOnOffDlg;
+using OOD = KvOnOffDlg;
 using T = KvOnOffTool;
 
 class KvGLMenuOnOffTest : public testing::Test {
@@ -113,43 +113,43 @@ TEST_F(KvGLMenuOnOffTest, OneProcessModeLeavesOnlyTheClickedProcessDrawnOnEveryT
     far.SetVisible(1);
 
     vq::DialogDriver ui = Open();
-    EXPECT_TRUE(ui.Checked(D::kOneProcess));
-    EXPECT_TRUE(ui.Checked(D::kFirstBox + 1));
-    EXPECT_FALSE(ui.IsEnabled(D::kFirstBox + 3)) << "a process without program";
-    EXPECT_EQ(ui.Text(D::kFirstRowLabel + 1), "No.11-20");
-    const auto* hint = dynamic_cast<const KvHintBtn*>(ui.Item(D::kFirstBox + 1).Widget());
+    EXPECT_TRUE(ui.Checked(OOD::kOneProcess));
+    EXPECT_TRUE(ui.Checked(OOD::kFirstBox + 1));
+    EXPECT_FALSE(ui.IsEnabled(OOD::kFirstBox + 3)) << "a process without program";
+    EXPECT_EQ(ui.Text(OOD::kFirstRowLabel + 1), "No.11-20");
+    const auto* hint = dynamic_cast<const KvHintBtn*>(ui.Item(OOD::kFirstBox + 1).Widget());
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->GetHintText(), "b.nc");
 
     // Clearing a box is no choice of one process: the others stay.
-    ui.Click(D::kFirstBox + 1);
+    ui.Click(OOD::kFirstBox + 1);
     EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 249}));
     // Setting it leaves it alone, the process of the third tab included.
-    ui.Click(D::kFirstBox + 1);
+    ui.Click(OOD::kFirstBox + 1);
     EXPECT_EQ(Shown(), (std::vector<int>{1}));
-    EXPECT_EQ(ui.Text(D::kInfo), "[2] b.nc");
-    EXPECT_FALSE(ui.Checked(D::kFirstBox));
-    EXPECT_FALSE(ui.Checked(D::kFirstBox + 2));
+    EXPECT_EQ(ui.Text(OOD::kInfo), "[2] b.nc");
+    EXPECT_FALSE(ui.Checked(OOD::kFirstBox));
+    EXPECT_FALSE(ui.Checked(OOD::kFirstBox + 2));
 
     // The third tab shows what the click left there.
-    ui.Select(D::kTabs, 2);
-    EXPECT_FALSE(ui.Checked(D::kFirstBox + 49));
-    EXPECT_TRUE(ui.IsEnabled(D::kFirstBox + 49));
-    EXPECT_EQ(ui.Text(D::kFirstRowLabel), "No.201-210");
-    ui.Select(D::kTabs, 0);
+    ui.Select(OOD::kTabs, 2);
+    EXPECT_FALSE(ui.Checked(OOD::kFirstBox + 49));
+    EXPECT_TRUE(ui.IsEnabled(OOD::kFirstBox + 49));
+    EXPECT_EQ(ui.Text(OOD::kFirstRowLabel), "No.201-210");
+    ui.Select(OOD::kTabs, 0);
 
     // Without one-process mode ("NC に連動" goes with it) a set box adds its process.
-    ui.Click(D::kOneProcess);
-    EXPECT_FALSE(ui.Checked(D::kWithNc));
-    ui.Click(D::kFirstBox + 2);
+    ui.Click(OOD::kOneProcess);
+    EXPECT_FALSE(ui.Checked(OOD::kWithNc));
+    ui.Click(OOD::kFirstBox + 2);
     EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
     // "NC に連動" brings one-process mode back.
-    ui.Click(D::kLastWork).Click(D::kWithNc);
-    EXPECT_TRUE(ui.Checked(D::kOneProcess));
+    ui.Click(OOD::kLastWork).Click(OOD::kWithNc);
+    EXPECT_TRUE(ui.Checked(OOD::kOneProcess));
 
-    ui.Click(D::kAllOn);
+    ui.Click(OOD::kAllOn);
     EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 249}));
-    EXPECT_TRUE(ui.Checked(D::kFirstBox) && ui.Checked(D::kFirstBox + 2));
+    EXPECT_TRUE(ui.Checked(OOD::kFirstBox) && ui.Checked(OOD::kFirstBox + 2));
 }
 
 TEST_F(KvGLMenuOnOffTest, TheWorkAfterOrBeforeTheProcessIsItsNumberedWorkFile) {
@@ -164,33 +164,33 @@ TEST_F(KvGLMenuOnOffTest, TheWorkAfterOrBeforeTheProcessIsItsNumberedWorkFile) {
 
     vq::DialogDriver ui = Open();
     // "最終ワーク" keeps the work choices off until it is cleared.
-    EXPECT_FALSE(ui.IsEnabled(D::kAfterCut));
-    ui.Click(D::kLastWork);
-    EXPECT_TRUE(ui.IsEnabled(D::kAfterCut) && ui.IsEnabled(D::kWithNc));
-    ui.Click(D::kAllOff);
+    EXPECT_FALSE(ui.IsEnabled(OOD::kAfterCut));
+    ui.Click(OOD::kLastWork);
+    EXPECT_TRUE(ui.IsEnabled(OOD::kAfterCut) && ui.IsEnabled(OOD::kWithNc));
+    ui.Click(OOD::kAllOff);
     EXPECT_EQ(shown.FilePath(), work) << "no process chosen, no work state";
 
-    ui.Click(D::kFirstBox + 2);  // the third process, after its cut
+    ui.Click(OOD::kFirstBox + 2);  // the third process, after its cut
     EXPECT_EQ(shown.FilePath(), after);
-    ui.Click(D::kBeforeCut).Click(vq::IdOk);
+    ui.Click(OOD::kBeforeCut).Click(vq::IdOk);
     EXPECT_EQ(shown.FilePath(), before);
     EXPECT_TRUE(display.flags & KvDisplayState::kWork);
 
     // Hidden and shown again with "ワーク表示".
-    ui.Click(D::kShowWork);
-    EXPECT_FALSE(ui.IsEnabled(D::kLastWork));
+    ui.Click(OOD::kShowWork);
+    EXPECT_FALSE(ui.IsEnabled(OOD::kLastWork));
     ui.Click(vq::IdOk);
     EXPECT_FALSE(display.flags & KvDisplayState::kWork);
-    ui.Click(D::kShowWork).Click(D::kAfterCut).Click(vq::IdOk);
+    ui.Click(OOD::kShowWork).Click(OOD::kAfterCut).Click(vq::IdOk);
     EXPECT_TRUE(display.flags & KvDisplayState::kWork);
     EXPECT_EQ(shown.FilePath(), after);
 
     // A state the calculation has not written (work-01) leaves the work on show.
-    ui.Click(D::kFirstBox);
+    ui.Click(OOD::kFirstBox);
     EXPECT_EQ(Shown(), (std::vector<int>{0}));
     EXPECT_EQ(shown.FilePath(), after);
     // The work after the second process is the one before the third.
-    ui.Click(D::kFirstBox + 1);
+    ui.Click(OOD::kFirstBox + 1);
     EXPECT_EQ(shown.FilePath(), before);
 }
 
@@ -201,10 +201,10 @@ TEST_F(KvGLMenuOnOffTest, TheToolPageWritesIntoTheProcessOfTheEntryAcrossAGap) {
     vq::DialogDriver ui = Open();
     KvOnOffDlg& panel = Panel();
     ASSERT_EQ(panel.ProcessTabs(), f.Main().Settings().maxProc / 100);
-    ui.Click(D::kAllOff).Click(D::kFirstBox);  // one-process mode: only the first is shown
-    ui.Select(D::kTabs, panel.ProcessTabs());
+    ui.Click(OOD::kAllOff).Click(OOD::kFirstBox);  // one-process mode: only the first is shown
+    ui.Select(OOD::kTabs, panel.ProcessTabs());
     EXPECT_TRUE(panel.ToolTabShown());
-    EXPECT_FALSE(ui.IsVisible(D::kFirstBox));
+    EXPECT_FALSE(ui.IsVisible(OOD::kFirstBox));
     EXPECT_EQ(pickModes, (std::vector<int>{VarnquilPick::kShapeInfo})) << "picks place the tool";
 
     vq::DialogDriver page(panel.ToolPage());
@@ -251,9 +251,9 @@ TEST_F(KvGLMenuOnOffTest, TheToolPageWritesIntoTheProcessOfTheEntryAcrossAGap) {
 
     // Leaving the tool page switches the tool preview off.
     display.SetToolMode(KvDisplayState::kToolPreview, true);
-    ui.Select(D::kTabs, 0);
+    ui.Select(OOD::kTabs, 0);
     EXPECT_FALSE(display.flags & KvDisplayState::kToolPreview);
-    EXPECT_TRUE(ui.IsVisible(D::kFirstBox));
+    EXPECT_TRUE(ui.IsVisible(OOD::kFirstBox));
 }
 
 TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
@@ -261,7 +261,7 @@ TEST_F(KvGLMenuOnOffTest, PicksPlaceTheToolOnlyWhileTheToolPageIsOnShow) {
     vq::DialogDriver ui = Open();
     KvPickPanels* picks = &menu->PickPanels();
     EXPECT_FALSE(picks->FollowsPicks());
-    ui.Select(D::kTabs, Panel().ProcessTabs());
+    ui.Select(OOD::kTabs, Panel().ProcessTabs());
     EXPECT_TRUE(picks->FollowsPicks());
     picks->SetToolPosition({12.5, -3.0, 40.0});
     vq::DialogDriver page(Panel().ToolPage());
@@ -290,7 +290,7 @@ TEST_F(KvGLMenuOnOffTest, TheToolDialogShowsThePagesToolAndChoosesAnother) {
     // The tool window is made when the page first shows a tool, on the main object's library.
     vq::DialogDriver ui = Open();
     EXPECT_EQ(menu->Panel(KvPanel::kTools), nullptr);
-    ui.Select(D::kTabs, Panel().ProcessTabs());
+    ui.Select(OOD::kTabs, Panel().ProcessTabs());
     auto* made = dynamic_cast<KvToolDlg*>(menu->Panel(KvPanel::kTools));
     ASSERT_NE(made, nullptr);
     KvToolDlg& dialog = *made;
@@ -331,18 +331,18 @@ TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {
     LoadPrograms({"a.nc"});
     vq::DialogDriver ui = Open();
     // Some moves are always drawn.
-    ui.Click(D::kRapid);
-    EXPECT_TRUE(ui.Checked(D::kCutting));
-    ui.Click(D::kCutting);
-    EXPECT_TRUE(ui.Checked(D::kRapid)) << "clearing G01 with G00 cleared sets G00";
-    EXPECT_FALSE(ui.Checked(D::kCutting));
-    ui.Click(D::kOptimizedNc);
+    ui.Click(OOD::kRapid);
+    EXPECT_TRUE(ui.Checked(OOD::kCutting));
+    ui.Click(OOD::kCutting);
+    EXPECT_TRUE(ui.Checked(OOD::kRapid)) << "clearing G01 with G00 cleared sets G00";
+    EXPECT_FALSE(ui.Checked(OOD::kCutting));
+    ui.Click(OOD::kOptimizedNc);
     EXPECT_EQ(display.Programs(), KvDisplayState::kOptimized);
     EXPECT_EQ(display.MoveFilter(), KvDisplayState::kRapidOnly);
 
     // A turn angle moved by a ten-thousandth sets the tilt; a tilt angle moved as little does
     // not.
-    ui.Select(D::kTabs, Panel().ProcessTabs());
+    ui.Select(OOD::kTabs, Panel().ProcessTabs());
     vq::DialogDriver page(Panel().ToolPage());
     struct Case {
         int edit;
@@ -358,8 +358,8 @@ TEST_F(KvGLMenuOnOffTest, CoupledChecksAndAngleEdits) {
     }
 
     // "再作成" asks first; "閉じる" keeps the offset and leaves the panel.
-    ui.AnswerMessage("NC の表示データを再計算しますか", vq::IdNo).Click(D::kRecreate);
-    ui.Select(D::kTabs, 0).SetText(D::kOffset, "1.5").Click(vq::IdCancel);
+    ui.AnswerMessage("NC の表示データを再計算しますか", vq::IdNo).Click(OOD::kRecreate);
+    ui.Select(OOD::kTabs, 0).SetText(OOD::kOffset, "1.5").Click(vq::IdCancel);
     EXPECT_DOUBLE_EQ(f.Main().Settings().cadOffset, 1.5);
     EXPECT_EQ(menu->Active(), nullptr);
     EXPECT_FALSE(Panel().IsVisible());
@@ -375,7 +375,7 @@ TEST(KvOnOffDlgTabs, OneProcessTabPerHundredAndTheToolTab) {
         std::vector<std::string> tabs{"1-100", "101-200", "201-300"};
         tabs.resize(static_cast<std::size_t>(maximum / 100));
         tabs.push_back("工具表示");
-        EXPECT_EQ(vq::DialogDriver(panel).Items(D::kTabs), tabs);
+        EXPECT_EQ(vq::DialogDriver(panel).Items(OOD::kTabs), tabs);
         EXPECT_TRUE(menu.IsCommandEnabled(KvCmd::kOnOff));
     }
 }

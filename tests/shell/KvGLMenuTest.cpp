@@ -66,7 +66,7 @@ private:
     std::vector<std::string>& log_;
 };
 
-class RecordingOpener : public KvDocumentOpener {
+class GLMenuRecordingOpener : public KvDocumentOpener {
 public:
     bool Open(const std::string& path) override {
         opened.push_back(path);
@@ -98,7 +98,7 @@ protected:
     }
 
     ShellFixture f;
-    RecordingOpener opener;
+    GLMenuRecordingOpener opener;
     KvView view{f.Main().Settings()};
     std::unique_ptr<KvGLMenu> menu;
     std::vector<std::string> log;

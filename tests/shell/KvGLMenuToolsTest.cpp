@@ -29,7 +29,7 @@
 namespace {
 
 using W = KvToolDlg;
-using D = KvToolSetDlg;
+using TSD = KvToolSetDlg;
 using Names = std::vector<std::string>;
 
 KvToolRecord Tool(const std::string& name, int no, double diam, const std::string& holder = {}) {
@@ -108,7 +108,7 @@ TEST_F(KvGLMenuToolsTest, EachToolCommandOpensTheOneWindowOnItsTab) {
     // The window lists the main object's library, the one the calculation reads.
     EXPECT_EQ(&Window()->ToolPage().Library(), &f.Main().Tools());
     EXPECT_EQ(&Window()->HolderPage().Library(), &f.Main().Holders());
-    EXPECT_EQ(vq::DialogDriver(Window()->ToolPage()).RowCount(D::kList), 2);
+    EXPECT_EQ(vq::DialogDriver(Window()->ToolPage()).RowCount(TSD::kList), 2);
     EXPECT_EQ(f.Main().ToolWindow(), Window());
 
     vq::DialogDriver(*Window()).Click(W::kClose);
@@ -130,14 +130,14 @@ TEST_F(KvGLMenuToolsTest, AnEditReachesTheMainLibraryAndClosingSavesItWhereItWas
     menu->OnMenuCommand(KvCmd::kTools);
     ASSERT_NE(Window(), nullptr);
     vq::DialogDriver tools(Window()->ToolPage());
-    tools.Click(D::kEdit).SetText(D::kName, "NEW").Click(D::kAddUpdate);
+    tools.Click(TSD::kEdit).SetText(TSD::kName, "NEW").Click(TSD::kAddUpdate);
     EXPECT_GE(f.Main().Tools().FindTool("NEW"), 0);
     EXPECT_EQ(picker.IsChanged(), 1);  // the calculation's picker reads the files again
     // A holder stored on its page joins the tool page's holder choice at once.
     vq::DialogDriver(Window()->HolderPage())
         .SetText(KvHolderSetDlg::kName, "H2")
         .Click(KvHolderSetDlg::kAddUpdate);
-    EXPECT_EQ(tools.Items(D::kHolder), (Names{"H1", "H2"}));
+    EXPECT_EQ(tools.Items(TSD::kHolder), (Names{"H1", "H2"}));
     vq::DialogDriver(*Window()).Click(W::kClose);
     const std::string saved = vq::ReadWholeFile(f.folder.File("work/p1.tld")).value_or("");
     EXPECT_NE(saved.find("NAME = NEW"), std::string::npos);
@@ -150,8 +150,8 @@ TEST_F(KvGLMenuToolsTest, AnEditReachesTheMainLibraryAndClosingSavesItWhereItWas
     WriteLibraries(f.folder.File("work/p1"), {Tool("C", 1, 8), Tool("D", 2, 8), Tool("E", 3, 8)},
                    {});
     ASSERT_EQ(f.Main().ReloadToolLibrary(), 1);
-    EXPECT_EQ(tools.RowCount(D::kList), 3);
-    EXPECT_EQ(tools.Cell(D::kList, 0, D::kColName), "C");
+    EXPECT_EQ(tools.RowCount(TSD::kList), 3);
+    EXPECT_EQ(tools.Cell(TSD::kList, 0, TSD::kColName), "C");
 }
 
 // The machine panel's pockets name their tools with the calculation panel's picker.
@@ -169,7 +169,7 @@ TEST_F(KvGLMenuToolsTest, APocketTakesTheToolChosenInThePicker) {
     ASSERT_NE(machine, nullptr);
     KvMachineATC& pockets = machine->AtcPage();
     f.ctx.Dialogs().ExpectModal(KvToolDlg2::kTemplateId, [&picker](vq::DialogDriver& ui) {
-        vq::DialogDriver(picker.ToolPage()).Select(D::kList, 1);
+        vq::DialogDriver(picker.ToolPage()).Select(TSD::kList, 1);
         ui.Click(vq::IdOk);
     });
     vq::DialogDriver(pockets).Click(KvMachineATC::kFirstSelect);
@@ -210,7 +210,7 @@ TEST_F(KvGLMenuToolsTest, ChoosingAToolForAStepOfTheCalculationPanelSetsTheSteps
     ui.Click(KvCalcDlg::kFirstToolChange);
     EXPECT_EQ(project.Process(1).IsVisible(), 0);
     project.Process(0).calc.toolAngleUse = 1;
-    vq::DialogDriver(window->ToolPage()).SelectRows(D::kList, {1});
+    vq::DialogDriver(window->ToolPage()).SelectRows(TSD::kList, {1});
     f.ctx.Messages().Expect("計算ダイアログの傾斜角度を使用しますか？", vq::IdNo);
     vq::DialogDriver(*window).Click(vq::IdOk);
     EXPECT_EQ(project.Process(0).toolName, "B");

@@ -196,16 +196,16 @@ TEST(KvGraphCalcTest, TheGraphsRecordIsEmptiedWhenTheLibraryLacksTheTool) {
     EXPECT_DOUBLE_EQ(record.cutVolume, 0);
 }
 
-using D = KvGraphCalcDlg;
+using GCD = KvGraphCalcDlg;
 
 TEST(KvGraphCalcDlgTest, ChangeToolWithoutALibraryToolStaysOpenThenCancels) {
     GraphCalcFixture f;
     f.services.library.resize(1);
     KvGraphCalcDlg dlg(f.services);
     dlg.Setup(&f.tool, 0.0234567, f.nc.get(), 0);
-    f.ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
-        EXPECT_EQ(ui.Text(D::kToolName), "BALL-6");
-        EXPECT_EQ(ui.Text(D::kNewVolume), "0.023457");
+    f.ctx.Dialogs().ExpectModal(GCD::kTemplateId, [&](vq::DialogDriver& ui) {
+        EXPECT_EQ(ui.Text(GCD::kToolName), "BALL-6");
+        EXPECT_EQ(ui.Text(GCD::kNewVolume), "0.023457");
         ui.AnswerMessage("工具ファイルを変更できません。", vq::IdOk).Click(vq::IdOk);
         EXPECT_FALSE(ui.HasEnded());
         ui.Click(vq::IdCancel);
@@ -218,10 +218,10 @@ TEST(KvGraphCalcDlgTest, TypedLimitsReachTheRecalculation) {
     GraphCalcFixture f;
     KvGraphCalcDlg dlg(f.services);
     dlg.Setup(&f.tool, 0.03, f.nc.get(), 4);
-    f.ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
-        ui.SetText(D::kFeedZero, "150").SetText(D::kNewVolume, "0.05");
+    f.ctx.Dialogs().ExpectModal(GCD::kTemplateId, [&](vq::DialogDriver& ui) {
+        ui.SetText(GCD::kFeedZero, "150").SetText(GCD::kNewVolume, "0.05");
         ui.AnswerMessage("NC プログラムを更新しました。\n[ /work/opt/P1.nc ]", vq::IdOk);
-        ui.Click(D::kRecalculate);
+        ui.Click(GCD::kRecalculate);
     });
     EXPECT_EQ(dlg.DoModal(), vq::IdOk);
     EXPECT_EQ(dlg.Result(), KvGraphCalc::kRecalculated);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using D = KvGraphDlg;
+using GD = KvGraphDlg;
 constexpr vq::ColorRef kBack = 0xF0F0F0;
 
 class FakeCalc : public KvGraphCalcServices {
@@ -79,21 +79,21 @@ TEST(KvGraphDlgTest, SelectingAProcessDrawsItsReport) {
     dlg.Create();
     vq::DialogDriver ui(dlg);
     dlg.ActivatePanel();
-    ASSERT_EQ(ui.Items(D::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
-    ui.Select(D::kProcessList, 0);
+    ASSERT_EQ(ui.Items(GD::kProcessList), std::vector<std::string>{"[1] P1.nc ( BALL-6 )"});
+    ui.Select(GD::kProcessList, 0);
     EXPECT_EQ(dlg.Process(), 1);
-    EXPECT_EQ(ui.Text(D::kOriginalMax), "2.00");
-    EXPECT_EQ(ui.Text(D::kOptimisedMax), "1.00");
-    EXPECT_EQ(ui.Text(D::kOriginalTime), "12.3");
-    EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);
+    EXPECT_EQ(ui.Text(GD::kOriginalMax), "2.00");
+    EXPECT_EQ(ui.Text(GD::kOptimisedMax), "1.00");
+    EXPECT_EQ(ui.Text(GD::kOriginalTime), "12.3");
+    EXPECT_EQ(ui.Pos(GD::kLoadSlider), 75);
     EXPECT_EQ(dlg.Tool().name, "BALL-6");
 
     // The smoothing length reaches the settings with every draw, also one that draws nothing.
     EXPECT_EQ(services.smoothing, 0.0);
-    ui.SetText(D::kSmoothing, "2.5");
+    ui.SetText(GD::kSmoothing, "2.5");
     // Both curves off: a redraw changes nothing.
-    ui.Click(D::kShowOriginal).Click(D::kShowOptimised).Click(D::kRedraw);
-    EXPECT_EQ(ui.Text(D::kOriginalMax), "2.00");
+    ui.Click(GD::kShowOriginal).Click(GD::kShowOptimised).Click(GD::kRedraw);
+    EXPECT_EQ(ui.Text(GD::kOriginalMax), "2.00");
     EXPECT_EQ(services.smoothing, 2.5);
     ui.Click(vq::IdCancel);
     EXPECT_EQ(services.previous, 1);
@@ -108,20 +108,20 @@ TEST(KvGraphDlgTest, AClickNamesTheSameLineAtTwoDpiSettings) {
         dlg.Create();
         vq::DialogDriver ui(dlg);
         dlg.ActivatePanel();
-        ui.Select(D::kProcessList, 0);
+        ui.Select(GD::kProcessList, 0);
         const KvLoadGraph& graph = dlg.Graph();
         // The column of the second move (20 of 30 mm) at its top row.
         const int column = 20 * graph.Width() / 30;
         ASSERT_NE(graph.Pixel(0, column, 0), kBack) << dpi;
         // The picture is as large as the frame the host draws, less its border.
-        EXPECT_EQ(graph.Width() + 2, dlg.ItemRect(D::kPicture).width) << dpi;
+        EXPECT_EQ(graph.Width() + 2, dlg.ItemRect(GD::kPicture).width) << dpi;
         // The click lands in the picture's own pixels, one inside its border.
-        ui.ClickPicture(D::kPicture, 1 + column, 1);
+        ui.ClickPicture(GD::kPicture, 1 + column, 1);
         ASSERT_EQ(services.picked.size(), 1u) << dpi;
         EXPECT_EQ(services.picked[0], (std::pair<int, int>{0, 1}));
-        EXPECT_EQ(ui.Text(D::kInfo), "2 行目");
+        EXPECT_EQ(ui.Text(GD::kInfo), "2 行目");
         // On the border nothing is picked.
-        ui.ClickPicture(D::kPicture, 0, 1);
+        ui.ClickPicture(GD::kPicture, 0, 1);
         EXPECT_EQ(services.picked.size(), 1u);
     }
 }
@@ -134,8 +134,8 @@ TEST(KvGraphDlgTest, TheScalesFollowTheViewOnShow) {
     KvGraphDlg dlg(services, 0.0, kBack);
     dlg.Create();
     vq::DialogDriver ui(dlg);
-    const int scales[] = {D::kLoadTop,       D::kLoadMiddle,     D::kLoadBottom,
-                          D::kDistanceStart, D::kDistanceMiddle, D::kDistanceEnd};
+    const int scales[] = {GD::kLoadTop,       GD::kLoadMiddle,     GD::kLoadBottom,
+                          GD::kDistanceStart, GD::kDistanceMiddle, GD::kDistanceEnd};
     auto texts = [&] {
         std::vector<std::string> shown;
         for (int id : scales) shown.push_back(ui.Text(id));
@@ -143,21 +143,21 @@ TEST(KvGraphDlgTest, TheScalesFollowTheViewOnShow) {
     };
     using Texts = std::vector<std::string>;
     EXPECT_EQ(texts(), Texts(6, ""));
-    EXPECT_EQ(ui.Text(D::kOptimisedTime), "0.0");
+    EXPECT_EQ(ui.Text(GD::kOptimisedTime), "0.0");
     dlg.ActivatePanel();
-    ui.Select(D::kProcessList, 0);
+    ui.Select(GD::kProcessList, 0);
     ASSERT_EQ(dlg.Graph().Width() % 2, 0);
     EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "0.0 mm", "15.0 mm", "30.0 mm"}));
-    EXPECT_EQ(ui.Text(D::kOriginalTime), "12.3");
-    EXPECT_EQ(ui.Text(D::kOptimisedTime), "0.0");
+    EXPECT_EQ(ui.Text(GD::kOriginalTime), "12.3");
+    EXPECT_EQ(ui.Text(GD::kOptimisedTime), "0.0");
     // "x10" shows a tenth of the path, from where the scroll bar stands.
-    ui.Click(D::kScale10);
+    ui.Click(GD::kScale10);
     EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "0.0 mm", "1.5 mm", "3.0 mm"}));
-    ui.MoveSlider(D::kScroll, 55);
+    ui.MoveSlider(GD::kScroll, 55);
     EXPECT_EQ(texts(), (Texts{"2.00", "1.00", "0.00", "15.0 mm", "16.5 mm", "18.0 mm"}));
     dlg.ClearGraph();
     EXPECT_EQ(texts(), Texts(6, ""));
-    EXPECT_EQ(ui.Text(D::kOriginalMax), "0.00");
+    EXPECT_EQ(ui.Text(GD::kOriginalMax), "0.00");
 }
 
 TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
@@ -167,16 +167,16 @@ TEST(KvGraphDlgTest, WideColumnsThatNoRowReachedNameNoLine) {
     dlg.Create();
     vq::DialogDriver ui(dlg);
     dlg.ActivatePanel();
-    ui.Select(D::kProcessList, 0);
+    ui.Select(GD::kProcessList, 0);
     const int bottom = dlg.Graph().Height() - 1;
     // "x1": the first columns repeat the first line.
-    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
+    ui.ClickPicture(GD::kPicture, 1, 1 + bottom);
     ASSERT_EQ(services.picked.size(), 1u);
     EXPECT_EQ(services.picked[0].second, 0);
-    ui.Click(D::kScale10);
-    ui.ClickPicture(D::kPicture, 1, 1 + bottom);
+    ui.Click(GD::kScale10);
+    ui.ClickPicture(GD::kPicture, 1, 1 + bottom);
     EXPECT_EQ(services.picked.size(), 1u);
-    EXPECT_EQ(ui.Text(D::kInfo), "");
+    EXPECT_EQ(ui.Text(GD::kInfo), "");
 }
 
 // The host is handed the picture as the frame shows it, again whenever it changes.
@@ -198,12 +198,12 @@ TEST(KvGraphDlgTest, ThePictureReachesTheHostWithEveryChange) {
     KvGraphDlg dlg(services, 0.0, kBack);
     dlg.Create();
     vq::DialogDriver ui(dlg);
-    EXPECT_EQ(ui.Item(D::kPicture).Image(), D::kPictureImage);
+    EXPECT_EQ(ui.Item(GD::kPicture).Image(), GD::kPictureImage);
     const KvLoadGraph& graph = dlg.Graph();
     const int fw = graph.Width() + 2;
-    EXPECT_EQ(images.last, (std::array<int, 3>{D::kPictureImage, fw, graph.Height() + 2}));
+    EXPECT_EQ(images.last, (std::array<int, 3>{GD::kPictureImage, fw, graph.Height() + 2}));
     dlg.ActivatePanel();
-    ui.Select(D::kProcessList, 0);
+    ui.Select(GD::kProcessList, 0);
     // Opaque, red in the low byte as in the frame's COLORREF.
     const std::vector<vq::ColorRef> frame = dlg.Frame();
     ASSERT_EQ(images.pixels.size(), frame.size());
@@ -215,9 +215,9 @@ TEST(KvGraphDlgTest, ThePictureReachesTheHostWithEveryChange) {
 
     // A scale change, a click and clearing each hand it over again.
     int count = images.count;
-    ui.Click(D::kScale10);
+    ui.Click(GD::kScale10);
     EXPECT_EQ(images.count, ++count);
-    ui.Click(D::kScale1).ClickPicture(D::kPicture, 1 + column, 1);
+    ui.Click(GD::kScale1).ClickPicture(GD::kPicture, 1 + column, 1);
     EXPECT_EQ(images.count, count += 2);
     // The marker round the picked point, kept off the picture's first row.
     EXPECT_EQ(images.pixels[static_cast<std::size_t>(fw + column)],
@@ -235,13 +235,13 @@ TEST(KvGraphDlgTest, ReleasingTheLoadSliderOpensTheRecalculation) {
     dlg.Create();
     vq::DialogDriver ui(dlg);
     dlg.ActivatePanel();
-    ui.Select(D::kProcessList, 0);
+    ui.Select(GD::kProcessList, 0);
     ctx.Dialogs().ExpectModal(KvGraphCalcDlg::kTemplateId, [&](vq::DialogDriver& calc) {
         EXPECT_EQ(calc.Text(KvGraphCalcDlg::kNewVolume), "1");  // 50 % of 2
         calc.Click(vq::IdCancel);
     });
-    ui.MoveSlider(D::kLoadSlider, 50);
-    EXPECT_EQ(ui.Pos(D::kLoadSlider), 75);  // back at the program's target
+    ui.MoveSlider(GD::kLoadSlider, 50);
+    EXPECT_EQ(ui.Pos(GD::kLoadSlider), 75);  // back at the program's target
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr vq::ColorRef kBack = 0xF0F0F0;
+constexpr vq::ColorRef kLoadGraphBack = 0xF0F0F0;
 constexpr vq::ColorRef kOrig = KvLoadGraph::kOriginalColor;
 constexpr vq::ColorRef kOpt = KvLoadGraph::kOptimisedColor;
 
@@ -28,14 +28,14 @@ std::string ThreeRows() {
 KvLoadGraph Graph() {
     KvLoadGraph graph;
     graph.SetSize(20, 10);
-    graph.Clear(kBack);
+    graph.Clear(kLoadGraphBack);
     return graph;
 }
 
 KvLoadGraph::Options Unsmoothed() {
     KvLoadGraph::Options options;
     options.smoothing = 0;
-    options.background = kBack;
+    options.background = kLoadGraphBack;
     return options;
 }
 
@@ -52,11 +52,23 @@ TEST(KvLoadGraphTest, ThreeRowsDrawAtKnownPixels) {
         vq::ColorRef color;
     };
     const Case cases[] = {
-        {0, 9, kOpt},   {0, 8, kBack},  // no row yet: level 0
-        {6, 4, kOrig},  {6, 5, kOrig},  {6, 6, kOpt},   {6, 8, kOpt},   {6, 3, kBack},  // 10 mm
-        {9, 4, kOrig},  {9, 6, kOpt},   {9, 5, kBack},                   // repeats column 6
-        {13, 0, kOrig}, {13, 3, kOrig}, {13, 4, kOpt},  {13, 6, kBack},  // 20 mm, load 2
-        {19, 0, kOrig}, {19, 4, kOpt},  {19, 1, kBack},                  // the end is not placed
+        {0, 9, kOpt},
+        {0, 8, kLoadGraphBack},  // no row yet: level 0
+        {6, 4, kOrig},
+        {6, 5, kOrig},
+        {6, 6, kOpt},
+        {6, 8, kOpt},
+        {6, 3, kLoadGraphBack},  // 10 mm
+        {9, 4, kOrig},
+        {9, 6, kOpt},
+        {9, 5, kLoadGraphBack},  // repeats column 6
+        {13, 0, kOrig},
+        {13, 3, kOrig},
+        {13, 4, kOpt},
+        {13, 6, kLoadGraphBack},  // 20 mm, load 2
+        {19, 0, kOrig},
+        {19, 4, kOpt},
+        {19, 1, kLoadGraphBack},  // the end is not placed
     };
     for (const Case& c : cases) {
         EXPECT_EQ(graph.Pixel(0, c.x, c.y), c.color) << c.x << "," << c.y;
@@ -112,7 +124,7 @@ TEST(KvLoadGraphTest, ZeroLoadsLieOnTheBottomRow) {
     EXPECT_EQ(graph.ScaleMaximum(), 0.0f);
     for (int x = 0; x < 20; ++x) {
         EXPECT_EQ(graph.Pixel(0, x, 9), kOpt) << x;
-        EXPECT_EQ(graph.Pixel(0, x, 8), kBack) << x;
+        EXPECT_EQ(graph.Pixel(0, x, 8), kLoadGraphBack) << x;
     }
     EXPECT_EQ(graph.SliderPosition(0.5), 0);
     EXPECT_EQ(graph.VolumeAtSlider(0), 0.0);
@@ -173,12 +185,30 @@ TEST(KvLoadGraphTest, ALongSegmentKeepsItsLoadAndWeighsInFullOnItsShortNeighbour
         vq::ColorRef color;
     };
     const Case cases[] = {
-        {0, 6, kOrig},  {0, 8, kOpt},   {0, 7, kBack},  {0, 9, kBack},  // A: 1 and 0.5
-        {1, 0, kOrig},  {1, 3, kOrig},  {1, 4, kOpt},   {1, 7, kOpt},   {1, 8, kBack},
-        {5, 0, kOrig},  {5, 4, kOpt},   {5, 1, kBack},  {5, 5, kBack},  // repeats B
-        {13, 0, kOrig}, {13, 4, kOpt},  {13, 1, kBack},                 // C: 4 and 2
-        {14, 1, kOrig}, {14, 2, kOrig}, {14, 5, kOpt},  {14, 0, kBack}, {14, 3, kBack},
-        {17, 2, kOrig}, {17, 5, kOpt},  {17, 1, kBack},  // repeats D
+        {0, 6, kOrig},
+        {0, 8, kOpt},
+        {0, 7, kLoadGraphBack},
+        {0, 9, kLoadGraphBack},  // A: 1 and 0.5
+        {1, 0, kOrig},
+        {1, 3, kOrig},
+        {1, 4, kOpt},
+        {1, 7, kOpt},
+        {1, 8, kLoadGraphBack},
+        {5, 0, kOrig},
+        {5, 4, kOpt},
+        {5, 1, kLoadGraphBack},
+        {5, 5, kLoadGraphBack},  // repeats B
+        {13, 0, kOrig},
+        {13, 4, kOpt},
+        {13, 1, kLoadGraphBack},  // C: 4 and 2
+        {14, 1, kOrig},
+        {14, 2, kOrig},
+        {14, 5, kOpt},
+        {14, 0, kLoadGraphBack},
+        {14, 3, kLoadGraphBack},
+        {17, 2, kOrig},
+        {17, 5, kOpt},
+        {17, 1, kLoadGraphBack},  // repeats D
     };
     for (const Case& c : cases) {
         EXPECT_EQ(graph.Pixel(0, c.x, c.y), c.color) << c.x << "," << c.y;
@@ -203,7 +233,7 @@ TEST(KvLoadGraphTest, ClicksMapThroughTheImageRectangleAtAnyDpi) {
         EXPECT_EQ(x, 13);
         EXPECT_EQ(y, 2);
         KvLoadGraph::Marker marker;
-        ASSERT_TRUE(graph.Pick(0, 0, x, y, kBack, marker));
+        ASSERT_TRUE(graph.Pick(0, 0, x, y, kLoadGraphBack, marker));
         EXPECT_EQ(marker.x, 13);
         EXPECT_EQ(marker.y, 0);  // moved to the top of the run
         EXPECT_EQ(graph.LineOfColumn(0, 0, marker.x), 1);
@@ -217,21 +247,21 @@ TEST(KvLoadGraphTest, PickingFindsCurvesNearbyAndMarksTheFrame) {
     ASSERT_EQ(graph.Draw(ThreeRows(), Unsmoothed()), KvLoadGraph::kDrawn);
     KvLoadGraph::Marker marker;
     // Two pixels above the run of column 9 (rows 4..8) still finds it.
-    ASSERT_TRUE(graph.Pick(0, 0, 9, 2, kBack, marker));
+    ASSERT_TRUE(graph.Pick(0, 0, 9, 2, kLoadGraphBack, marker));
     EXPECT_EQ(marker.x, 9);
     EXPECT_EQ(marker.y, 4);
-    EXPECT_FALSE(graph.Pick(0, 0, 3, 2, kBack, marker));
+    EXPECT_FALSE(graph.Pick(0, 0, 3, 2, kLoadGraphBack, marker));
     EXPECT_EQ(marker.x, -1);
 
     // The marker on the top row moves to row 1; its ring sits round frame pixel (x+1, y+1).
-    ASSERT_TRUE(graph.Pick(0, 0, 13, 0, kBack, marker));
-    const auto frame = graph.Compose(0, 0, marker, kBack);
+    ASSERT_TRUE(graph.Pick(0, 0, 13, 0, kLoadGraphBack, marker));
+    const auto frame = graph.Compose(0, 0, marker, kLoadGraphBack);
     EXPECT_EQ(marker.y, 1);
     auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * 22 + x]; };
     EXPECT_EQ(at(13, 1), KvLoadGraph::kMarkerColor);
     EXPECT_EQ(at(15, 3), KvLoadGraph::kMarkerColor);
-    EXPECT_EQ(at(14, 2), kOrig);  // the centre keeps the curve
-    EXPECT_EQ(at(0, 0), kBack);   // the border
+    EXPECT_EQ(at(14, 2), kOrig);          // the centre keeps the curve
+    EXPECT_EQ(at(0, 0), kLoadGraphBack);  // the border
     EXPECT_EQ(at(7, 5), graph.Pixel(0, 6, 4));
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = KvMaterialDlg;
+using MD = KvMaterialDlg;
 
 const char kOverwrite[] =
     "同じ名称の材質があります。上書きしますか。\nはい：上書き　いいえ：元のまま　キャンセル："
@@ -34,7 +34,7 @@ protected:
     }
     void Merge(vq::DialogDriver& ui) {
         ctx.Choosers().ExpectFiles({other.File("add.mtr")});
-        ui.Click(D::kAddFile);
+        ui.Click(MD::kAddFile);
     }
     double Feed0(const std::string& name) {
         return (*table.FindRatios(name))[KvMaterialEntry::kFeed0];
@@ -43,7 +43,7 @@ protected:
     vqtest::TestContext ctx;
     vqtest::TempFolder other;
     KvMaterialTable table;
-    std::optional<D> dlg;
+    std::optional<MD> dlg;
 };
 
 TEST_F(KvMaterialDlgTest, MergeAnsweredYesOverwritesEveryDuplicate) {
@@ -53,9 +53,9 @@ TEST_F(KvMaterialDlgTest, MergeAnsweredYesOverwritesEveryDuplicate) {
     Merge(ui);
     EXPECT_EQ(Feed0("S50C"), 2);
     EXPECT_EQ(Feed0("SKD11"), 3);
-    EXPECT_EQ(ui.RowCount(D::kList), 3);
-    EXPECT_EQ(ui.Cell(D::kList, 2, 0), "NAK80");
-    EXPECT_EQ(ui.Cell(D::kList, 0, 1), "2.000");
+    EXPECT_EQ(ui.RowCount(MD::kList), 3);
+    EXPECT_EQ(ui.Cell(MD::kList, 2, 0), "NAK80");
+    EXPECT_EQ(ui.Cell(MD::kList, 0, 1), "2.000");
 }
 
 TEST_F(KvMaterialDlgTest, MergeAnsweredNoKeepsDuplicatesAndAddsNewNames) {
@@ -65,7 +65,7 @@ TEST_F(KvMaterialDlgTest, MergeAnsweredNoKeepsDuplicatesAndAddsNewNames) {
     Merge(ui);
     EXPECT_EQ(Feed0("S50C"), 1);
     EXPECT_EQ(Feed0("SKD11"), 0.5);
-    EXPECT_EQ(ui.RowCount(D::kList), 3);
+    EXPECT_EQ(ui.RowCount(MD::kList), 3);
 }
 
 TEST_F(KvMaterialDlgTest, MergeCancelledStopsAtTheFirstDuplicate) {
@@ -74,22 +74,22 @@ TEST_F(KvMaterialDlgTest, MergeCancelledStopsAtTheFirstDuplicate) {
     Merge(ui);
     EXPECT_EQ(Feed0("S50C"), 1);
     EXPECT_EQ(table.Count(), 2);
-    EXPECT_EQ(ui.RowCount(D::kList), 2);
+    EXPECT_EQ(ui.RowCount(MD::kList), 2);
 }
 
 TEST_F(KvMaterialDlgTest, ChangeAddAndDeleteByName) {
     auto ui = Open();
-    ui.Select(D::kList, 1);
-    EXPECT_EQ(ui.Text(D::kName), "SKD11");
-    ui.SetText(D::kSpin, "0.8").Click(vq::IdOk);
-    EXPECT_EQ(ui.Cell(D::kList, 1, 6), "0.800");
-    ui.SetText(D::kName, "A5052").Click(vq::IdOk);
-    EXPECT_EQ(ui.RowCount(D::kList), 3);
-    ui.SetText(D::kName, "S50C").Click(vq::IdCancel);
-    EXPECT_EQ(ui.Cell(D::kList, 0, 0), "SKD11");
+    ui.Select(MD::kList, 1);
+    EXPECT_EQ(ui.Text(MD::kName), "SKD11");
+    ui.SetText(MD::kSpin, "0.8").Click(vq::IdOk);
+    EXPECT_EQ(ui.Cell(MD::kList, 1, 6), "0.800");
+    ui.SetText(MD::kName, "A5052").Click(vq::IdOk);
+    EXPECT_EQ(ui.RowCount(MD::kList), 3);
+    ui.SetText(MD::kName, "S50C").Click(vq::IdCancel);
+    EXPECT_EQ(ui.Cell(MD::kList, 0, 0), "SKD11");
     ctx.Messages().Expect("材質名が登録されていません。", vq::IdOk);
-    ui.SetText(D::kName, "none").Click(vq::IdCancel);
-    EXPECT_EQ(ui.RowCount(D::kList), 2);
+    ui.SetText(MD::kName, "none").Click(vq::IdCancel);
+    EXPECT_EQ(ui.RowCount(MD::kList), 2);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = KvNCErrorDlg;
+using NCED = KvNCErrorDlg;
 
 class FakeErrorServices : public KvNCErrorDlgServices {
 public:
@@ -37,26 +37,26 @@ protected:
 
 TEST_F(KvNCErrorDlgTest, ArrowsStepWithinTheList) {
     dlg.AddError({1, 9, 0x20, {1, 2, 3}, {4, 5, 6}});
-    EXPECT_EQ(ui.Text(D::kCount), "1");
+    EXPECT_EQ(ui.Text(NCED::kCount), "1");
     // One error: both arrows show it.
-    ui.Click(D::kNext);
-    EXPECT_EQ(ui.Text(D::kNumber), "1");
-    ui.Click(D::kPrevious);
-    EXPECT_EQ(ui.Text(D::kProcess), "2");
-    EXPECT_EQ(ui.Text(D::kBlock), "10");
-    EXPECT_EQ(ui.Text(D::kFile), "P2.nc");
-    EXPECT_EQ(ui.Text(D::kCause), GetErrorCauseText(0x20, nullptr));
+    ui.Click(NCED::kNext);
+    EXPECT_EQ(ui.Text(NCED::kNumber), "1");
+    ui.Click(NCED::kPrevious);
+    EXPECT_EQ(ui.Text(NCED::kProcess), "2");
+    EXPECT_EQ(ui.Text(NCED::kBlock), "10");
+    EXPECT_EQ(ui.Text(NCED::kFile), "P2.nc");
+    EXPECT_EQ(ui.Text(NCED::kCause), GetErrorCauseText(0x20, nullptr));
     ASSERT_EQ(services.shown.size(), 2u);
     EXPECT_EQ(services.shown.back().to[2], 6.0f);
 
     dlg.AddError({2, 0, 0x20, {}, {}});
     dlg.AddError({0, 3, 0x20, {}, {}});
-    ui.SetText(D::kNumber, "999").Click(D::kNext);
-    EXPECT_EQ(ui.Text(D::kNumber), "3");
-    EXPECT_EQ(ui.Text(D::kProcess), "1");
-    EXPECT_EQ(ui.Text(D::kFile), "P2.nc");  // an empty slot keeps the name before
-    ui.Click(D::kPrevious);
-    EXPECT_EQ(ui.Text(D::kFile), "P3.nc");
+    ui.SetText(NCED::kNumber, "999").Click(NCED::kNext);
+    EXPECT_EQ(ui.Text(NCED::kNumber), "3");
+    EXPECT_EQ(ui.Text(NCED::kProcess), "1");
+    EXPECT_EQ(ui.Text(NCED::kFile), "P2.nc");  // an empty slot keeps the name before
+    ui.Click(NCED::kPrevious);
+    EXPECT_EQ(ui.Text(NCED::kFile), "P3.nc");
 
     ui.Click(vq::IdCancel);
     EXPECT_EQ(services.previous, 1);
@@ -64,18 +64,18 @@ TEST_F(KvNCErrorDlgTest, ArrowsStepWithinTheList) {
 
 TEST_F(KvNCErrorDlgTest, EmptyListAndLoadedList) {
     EXPECT_EQ(dlg.ShowError(1), 0);
-    EXPECT_EQ(ui.Text(D::kCause), "エラーはありません。");
+    EXPECT_EQ(ui.Text(NCED::kCause), "エラーはありません。");
 
     vqtest::TempFolder dir;
     dlg.AddError({4, 1, 0x20, {}, {}});
     dlg.AddError({5, 2, 0x20, {}, {}});
     ASSERT_EQ(dlg.SaveErrorList(dir.File("a.htm")), 1);
     dlg.ClearErrors();
-    EXPECT_EQ(ui.Text(D::kCount), "0");
+    EXPECT_EQ(ui.Text(NCED::kCount), "0");
     ASSERT_EQ(dlg.LoadErrorList(dir.File("a.lst")), 1);
-    EXPECT_EQ(ui.Text(D::kCount), "2");
+    EXPECT_EQ(ui.Text(NCED::kCount), "2");
     dlg.ShowError(2);
-    EXPECT_EQ(ui.Text(D::kProcess), "6");
+    EXPECT_EQ(ui.Text(NCED::kProcess), "6");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using C = KvOptionCalcD;
+using OCD = KvOptionCalcD;
 
 class KvOptionCalcDTest : public ::testing::Test {
 protected:
@@ -30,15 +30,15 @@ protected:
     vqtest::TestContext ctx;
     vqtest::TempFolder folder;
     KvParam settings{KvParam::DefaultsOnly{}};
-    std::optional<C> dlg;
+    std::optional<OCD> dlg;
 };
 
 TEST_F(KvOptionCalcDTest, ApplyStoresTheChecksNumbersAndPitchTypeAndWritesTheFile) {
     auto ui = Open();
-    EXPECT_EQ(ui.Text(C::kEdgeAng), "75");
-    EXPECT_EQ(ui.Checked(C::kPitchDivide), 1);
-    ui.SetText(C::kSmoothArea, "2.5").Click(C::kBlockFeed).Click(C::kOptLoad);
-    ui.Click(C::kPitchFixed).SetText(C::kWorkPitchVal, "0.5");
+    EXPECT_EQ(ui.Text(OCD::kEdgeAng), "75");
+    EXPECT_EQ(ui.Checked(OCD::kPitchDivide), 1);
+    ui.SetText(OCD::kSmoothArea, "2.5").Click(OCD::kBlockFeed).Click(OCD::kOptLoad);
+    ui.Click(OCD::kPitchFixed).SetText(OCD::kWorkPitchVal, "0.5");
     EXPECT_EQ(settings.smoothArea, 5.0) << "nothing is stored before 更新";
     ui.Click(vq::IdOk);
     const auto saved = Saved();
@@ -53,10 +53,10 @@ TEST_F(KvOptionCalcDTest, ToolDataSpeedFollowsUpdateSpeedButKeepsItsValue) {
     settings.spinSet = 1;
     settings.spinData = 1;
     auto ui = Open();
-    EXPECT_TRUE(ui.IsEnabled(C::kSpinData));
-    ui.Click(C::kSpinSet);
-    EXPECT_FALSE(ui.IsEnabled(C::kSpinData));
-    EXPECT_EQ(ui.Checked(C::kSpinData), 1);
+    EXPECT_TRUE(ui.IsEnabled(OCD::kSpinData));
+    ui.Click(OCD::kSpinSet);
+    EXPECT_FALSE(ui.IsEnabled(OCD::kSpinData));
+    EXPECT_EQ(ui.Checked(OCD::kSpinData), 1);
     ui.Click(vq::IdOk);
     EXPECT_EQ(settings.spinSet, 0);
     EXPECT_EQ(settings.spinData, 1);
@@ -65,12 +65,12 @@ TEST_F(KvOptionCalcDTest, ToolDataSpeedFollowsUpdateSpeedButKeepsItsValue) {
 TEST_F(KvOptionCalcDTest, TheHiddenCsvFlagPassesThroughAndATextInANumberStoresNothing) {
     settings.createCsv = 0;
     auto ui = Open();
-    EXPECT_FALSE(ui.IsVisible(C::kCreateCsv));
-    ui.SetText(C::kHolderTol, "7").Click(vq::IdOk);
+    EXPECT_FALSE(ui.IsVisible(OCD::kCreateCsv));
+    ui.SetText(OCD::kHolderTol, "7").Click(vq::IdOk);
     EXPECT_EQ(settings.createCsv, 0);
     EXPECT_EQ(Saved()->createCsv, 0);
 
-    ui.SetText(C::kHolderTol, "8").SetText(C::kToolViewTol, "abc");
+    ui.SetText(OCD::kHolderTol, "8").SetText(OCD::kToolViewTol, "abc");
     ctx.Messages().Expect("数値を入力してください。", vq::IdOk);
     ui.Click(vq::IdOk);
     EXPECT_EQ(settings.holderTol, 7.0);

@@ -28,7 +28,7 @@
 
 namespace {
 
-using M = KvProjDlg;
+using PD = KvProjDlg;
 using vqtest::ShellFixture;
 
 constexpr const char* kStartQuestion = "NC の復帰位置から工具初期位置を計算しますか";
@@ -98,15 +98,15 @@ protected:
 TEST_F(KvProjDlgTest, OpeningTheFixtureShowsItsProcessesNameAndMachine) {
     OpenThroughMenu(fixture.ProjectPath());
     vq::DialogDriver ui(*panel);
-    EXPECT_EQ(ui.Items(M::kNcList), FixtureNames());
-    EXPECT_EQ(ui.Text(M::kName), "job");
-    EXPECT_EQ(ui.Text(M::kMachineName), "mill");
-    EXPECT_EQ(ui.Text(M::kWorkPath), fixture.WorkPath());
-    EXPECT_EQ(ui.Selection(M::kNcList), -1);
+    EXPECT_EQ(ui.Items(PD::kNcList), FixtureNames());
+    EXPECT_EQ(ui.Text(PD::kName), "job");
+    EXPECT_EQ(ui.Text(PD::kMachineName), "mill");
+    EXPECT_EQ(ui.Text(PD::kWorkPath), fixture.WorkPath());
+    EXPECT_EQ(ui.Selection(PD::kNcList), -1);
     EXPECT_EQ(f.Main().Settings().recentProjects[0], fixture.ProjectPath());
 
-    ui.Select(M::kNcList, 0);
-    const std::string info = ui.Text(M::kNcInfo);
+    ui.Select(PD::kNcList, 0);
+    const std::string info = ui.Text(PD::kNcInfo);
     EXPECT_EQ(info.rfind(fixture.NcPath("pocket.nc") + "\r\n", 0), 0u) << info;
     EXPECT_NE(info.find("G01/2/3\t: 距離 "), std::string::npos) << info;
 }
@@ -115,7 +115,7 @@ TEST_F(KvProjDlgTest, AMissingMachineFileIsToldOnceWhenTheProjectOpens) {
     std::filesystem::remove(vq::AppendPath(fixture.ToolFolder(), "mill.mcn"));
     f.ctx.Messages().Expect("加工機ファイル mill.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
     OpenThroughMenu(fixture.ProjectPath());
-    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), FixtureNames());
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(PD::kNcList), FixtureNames());
     // Coming back to the panel later tells it again.
     menu->OnMenuCommand(KvCmd::kAbout);
     f.ctx.Messages().Expect("加工機ファイル mill.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
@@ -125,7 +125,7 @@ TEST_F(KvProjDlgTest, AMissingMachineFileIsToldOnceWhenTheProjectOpens) {
 TEST_F(KvProjDlgTest, ADroppedProjectOpensThroughThePanel) {
     menu->OnDropFiles({fixture.ProjectPath()});
     EXPECT_EQ(f.Main().Settings().recentProjects[0], fixture.ProjectPath());
-    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), FixtureNames());
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(PD::kNcList), FixtureNames());
 }
 
 TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverseSide) {
@@ -135,17 +135,17 @@ TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverse
         panel->Destroy();
         panel->Create();
         vq::DialogDriver ui(*panel);
-        EXPECT_EQ(ui.IsVisible(M::kStockSettings), variant == 4);
-        EXPECT_EQ(ui.IsVisible(M::kReverseSide), variant != 4);
+        EXPECT_EQ(ui.IsVisible(PD::kStockSettings), variant == 4);
+        EXPECT_EQ(ui.IsVisible(PD::kReverseSide), variant != 4);
     }
     // Neither panel is built yet: the button says so instead of doing nothing.
     f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
-    vq::DialogDriver(*panel).Click(M::kReverseSide);
+    vq::DialogDriver(*panel).Click(PD::kReverseSide);
 }
 
 TEST_F(KvProjDlgTest, CopyTakesTheNameAndFolderIntoTheNewProjectPanel) {
     OpenThroughMenu(fixture.ProjectPath());
-    vq::DialogDriver(*panel).SetText(M::kName, "job-copy").Click(M::kCopyProject);
+    vq::DialogDriver(*panel).SetText(PD::kName, "job-copy").Click(PD::kCopyProject);
     auto* copy = dynamic_cast<KvProjectNewDlg*>(menu->Panel(KvPanel::kProjectNew));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(menu->Active(), copy);
@@ -165,7 +165,7 @@ TEST_F(KvProjDlgTest, MergedSubProgramsAreShownInTheProjectPanel) {
         vq::AppendPath(fixture.folder, "Merge.ncd") + " (12行) を作成しました。", vq::IdOk);
     menu->Panel(KvPanel::kCalc)->UserCommand(KvCalcDlg::kMergeSubprograms);
     EXPECT_EQ(menu->Active(), panel);
-    EXPECT_EQ(vq::DialogDriver(*panel).Items(M::kNcList), std::vector<std::string>{"Merge.ncd"});
+    EXPECT_EQ(vq::DialogDriver(*panel).Items(PD::kNcList), std::vector<std::string>{"Merge.ncd"});
 }
 
 TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
@@ -180,17 +180,17 @@ TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
     // A file that cannot be read is told and adds nothing; the others still load.
     const std::string missing = fixture.NcPath("missing.nc");
     f.ctx.Choosers().ExpectFiles({first, missing, second});
-    ui.AnswerMessage("ファイルが使用できません。\n[ " + missing + " ]", vq::IdOk).Click(M::kAdd);
-    ASSERT_EQ(ui.Items(M::kNcList).size(), static_cast<std::size_t>(before + 2));
+    ui.AnswerMessage("ファイルが使用できません。\n[ " + missing + " ]", vq::IdOk).Click(PD::kAdd);
+    ASSERT_EQ(ui.Items(PD::kNcList).size(), static_cast<std::size_t>(before + 2));
     EXPECT_EQ(Project().naming.modified, 1);
 
     // extra2 up above extra1, then extra1 (now last) removed.
-    ui.Select(M::kNcList, before + 1).Click(M::kUp);
-    EXPECT_EQ(ui.Selection(M::kNcList), before);
-    ui.Select(M::kNcList, before + 1).Click(M::kDelete);
+    ui.Select(PD::kNcList, before + 1).Click(PD::kUp);
+    EXPECT_EQ(ui.Selection(PD::kNcList), before);
+    ui.Select(PD::kNcList, before + 1).Click(PD::kDelete);
     std::vector<std::string> expected = FixtureNames();
     expected.push_back("extra2.nc");
-    EXPECT_EQ(ui.Items(M::kNcList), expected);
+    EXPECT_EQ(ui.Items(PD::kNcList), expected);
     const std::vector<KvNcListLine> edited = Project().NcListLines();
 
     f.ctx.Messages().Expect("[ job ] 同じ名称のプロジェクトファイルが存在します。上書きしますか",
@@ -203,7 +203,7 @@ TEST_F(KvProjDlgTest, AnEditedListIsSavedAndReadBackInTheSameSlots) {
     EXPECT_EQ(Project().NcListLines(), edited);
     EXPECT_EQ(Project().Process(before).FilePath(), second);
     EXPECT_TRUE(Project().Process(before).IsValid());
-    EXPECT_EQ(ui.Items(M::kNcList), expected);
+    EXPECT_EQ(ui.Items(PD::kNcList), expected);
 }
 
 TEST_F(KvProjDlgTest, UpOnTheFirstAndDownOnTheLastLineChangeNothing) {
@@ -211,10 +211,10 @@ TEST_F(KvProjDlgTest, UpOnTheFirstAndDownOnTheLastLineChangeNothing) {
     vq::DialogDriver ui(*panel);
     const std::vector<KvNcListLine> lines = Project().NcListLines();
     const int last = static_cast<int>(lines.size()) - 1;
-    ui.Select(M::kNcList, 0).Click(M::kUp);
-    ui.Select(M::kNcList, last).Click(M::kDown);
+    ui.Select(PD::kNcList, 0).Click(PD::kUp);
+    ui.Select(PD::kNcList, last).Click(PD::kDown);
     EXPECT_EQ(Project().NcListLines(), lines);
-    EXPECT_EQ(ui.Selection(M::kNcList), last);
+    EXPECT_EQ(ui.Selection(PD::kNcList), last);
 }
 
 TEST_F(KvProjDlgTest, DeletingALineKeepsTheOrderAndDeletingAllAsksFirst) {
@@ -222,19 +222,19 @@ TEST_F(KvProjDlgTest, DeletingALineKeepsTheOrderAndDeletingAllAsksFirst) {
     vq::DialogDriver ui(*panel);
     std::vector<std::string> names = FixtureNames();
     ASSERT_EQ(names.size(), 5u);
-    ui.Select(M::kNcList, 2).Click(M::kDelete);
+    ui.Select(PD::kNcList, 2).Click(PD::kDelete);
     names.erase(names.begin() + 2);
-    EXPECT_EQ(ui.Items(M::kNcList), names);
-    EXPECT_EQ(ui.Selection(M::kNcList), 2);
+    EXPECT_EQ(ui.Items(PD::kNcList), names);
+    EXPECT_EQ(ui.Selection(PD::kNcList), 2);
     EXPECT_EQ(panel->SelectedLine(), 2);
     EXPECT_FALSE(Project().Process(4).IsValid()) << "the last slot empties";
 
-    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdNo).Click(M::kDeleteAll);
-    EXPECT_EQ(ui.Items(M::kNcList), names);
-    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdYes).Click(M::kDeleteAll);
-    EXPECT_TRUE(ui.Items(M::kNcList).empty());
+    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdNo).Click(PD::kDeleteAll);
+    EXPECT_EQ(ui.Items(PD::kNcList), names);
+    ui.AnswerMessage("全 NC を消去して良いですか。", vq::IdYes).Click(PD::kDeleteAll);
+    EXPECT_TRUE(ui.Items(PD::kNcList).empty());
     EXPECT_TRUE(Project().NcListLines().empty());
-    EXPECT_EQ(ui.Text(M::kNcInfo), "");
+    EXPECT_EQ(ui.Text(PD::kNcInfo), "");
 }
 
 TEST_F(KvProjDlgTest, RenamingAndOkSavesANewFileAndKeepsTheOld) {
@@ -242,7 +242,7 @@ TEST_F(KvProjDlgTest, RenamingAndOkSavesANewFileAndKeepsTheOld) {
     OpenThroughMenu(fixture.ProjectPath());
     const std::optional<std::string> old = vq::ReadWholeFile(fixture.ProjectPath());
     vq::DialogDriver ui(*panel);
-    ui.SetText(M::kName, "job2").Click(vq::IdOk);
+    ui.SetText(PD::kName, "job2").Click(vq::IdOk);
     const std::string renamed = vq::AppendPath(fixture.folder, "job2.prj");
     EXPECT_TRUE(vq::FileExists(renamed));
     EXPECT_EQ(Project().GetPath(), renamed);
@@ -257,7 +257,7 @@ TEST_F(KvProjDlgTest, ANamedNewProjectLeftForAnotherPanelIsSavedInItsOwnFolder) 
                             vq::IdOk);
     menu->OnMenuCommand(KvCmd::kProjectDetail);
     vq::DialogDriver ui(*panel);
-    ui.SetText(M::kName, "A12");
+    ui.SetText(PD::kName, "A12");
     menu->OnMenuCommand(KvCmd::kAbout);
     const std::string target = vq::AppendPath(vq::AppendPath(fixture.folder, "A12"), "A12.prj");
     EXPECT_EQ(Project().GetPath(), target);
@@ -270,7 +270,7 @@ TEST_F(KvProjDlgTest, ClosingANamelessChangedProjectAsksBeforeItIsDropped) {
     vq::DialogDriver ui(*panel);
     Project().naming.modified = 1;
     const std::vector<KvNcListLine> lines = Project().NcListLines();
-    ui.SetText(M::kName, "");
+    ui.SetText(PD::kName, "");
     ui.AnswerMessage("プロジェクト名が入力されていません。消去しますか。", vq::IdNo)
         .Click(vq::IdCancel);
     EXPECT_EQ(menu->Active(), panel);
@@ -286,17 +286,17 @@ TEST_F(KvProjDlgTest, ClosingANamelessChangedProjectAsksBeforeItIsDropped) {
 TEST_F(KvProjDlgTest, EachProcessKeepsTheEditedStartWithTheSelectedProgram) {
     OpenThroughMenu(fixture.ProjectPath());
     vq::DialogDriver ui(*panel);
-    ui.Click(M::kEachProcess);
+    ui.Click(PD::kEachProcess);
     ASSERT_EQ(Project().common.initSepa, 0) << "the project follows on OK or close";
-    ui.Select(M::kNcList, 1).SetText(M::kStartZ, "80");
+    ui.Select(PD::kNcList, 1).SetText(PD::kStartZ, "80");
     // Switching back stores the edit into the selected program and shows the common start.
-    ui.Click(M::kEachProcess);
+    ui.Click(PD::kEachProcess);
     EXPECT_DOUBLE_EQ(Project().Process(1).calc.toolInitSz, 80.0);
-    EXPECT_EQ(ui.Text(M::kStartZ), "50");
+    EXPECT_EQ(ui.Text(PD::kStartZ), "50");
     // Switching on stores the edit into the common start.
-    ui.SetText(M::kStartZ, "60").Click(M::kEachProcess);
+    ui.SetText(PD::kStartZ, "60").Click(PD::kEachProcess);
     EXPECT_DOUBLE_EQ(Project().common.toolInitZ, 60.0);
-    EXPECT_EQ(ui.Text(M::kStartZ), "80");
+    EXPECT_EQ(ui.Text(PD::kStartZ), "80");
 }
 
 TEST_F(KvProjDlgTest, TheWorkAndProductButtonsTakeTheChosenZmaps) {
@@ -305,23 +305,23 @@ TEST_F(KvProjDlgTest, TheWorkAndProductButtonsTakeTheChosenZmaps) {
     std::filesystem::copy_file(fixture.WorkPath(), copy);
     vq::DialogDriver ui(*panel);
     f.ctx.Choosers().ExpectFiles({copy});
-    ui.Click(M::kUncutWork);
+    ui.Click(PD::kUncutWork);
     EXPECT_EQ(Project().workPath, copy);
-    EXPECT_EQ(ui.Text(M::kWorkPath), copy);
-    EXPECT_EQ(ui.Text(M::kDisplayPath), copy);
+    EXPECT_EQ(ui.Text(PD::kWorkPath), copy);
+    EXPECT_EQ(ui.Text(PD::kDisplayPath), copy);
     EXPECT_EQ(Project().WorkDisplay().FilePath(), copy);
     EXPECT_EQ(Project().naming.modified, 1);
 
     f.ctx.Choosers().ExpectFiles({fixture.WorkPath()});
-    ui.Click(M::kProductShape);
-    EXPECT_EQ(ui.Text(M::kProductPath), fixture.WorkPath());
+    ui.Click(PD::kProductShape);
+    EXPECT_EQ(ui.Text(PD::kProductPath), fixture.WorkPath());
     EXPECT_EQ(Project().ProductDisplay().FilePath(), fixture.WorkPath());
     EXPECT_EQ(Project().workPath, copy) << "the product leaves the work alone";
 }
 
 TEST_F(KvProjDlgTest, TheOptimizedProgramsAreTheNumberedFilesBesideTheNcFiles) {
     f.ctx.Messages().Expect("NC ファイルが読み込まれていません。", vq::IdOk);
-    panel->UserCommand(M::kOptimizedNc);  // the button is hidden; its command still works
+    panel->UserCommand(PD::kOptimizedNc);  // the button is hidden; its command still works
 
     OpenThroughMenu(fixture.ProjectPath());
     const std::vector<KvNcListLine> lines = Project().NcListLines();
@@ -330,23 +330,23 @@ TEST_F(KvProjDlgTest, TheOptimizedProgramsAreTheNumberedFilesBesideTheNcFiles) {
         std::filesystem::copy_file(nc, MakeNumberedPath(nc, 1));
     }
     f.ctx.Messages().Expect("最適化 NC を読みこんで良いですか", vq::IdYes);
-    panel->UserCommand(M::kOptimizedNc);
+    panel->UserCommand(PD::kOptimizedNc);
     for (const KvNcListLine& line : lines) {
         EXPECT_TRUE(Project().Optimized(line.slot).IsValid()) << line.name;
     }
     vq::DialogDriver ui(*panel);
-    ui.Select(M::kNcList, 0);
-    EXPECT_NE(ui.Text(M::kNcInfo).find("\t\t(pocket-01.nc : "), std::string::npos)
-        << ui.Text(M::kNcInfo);
+    ui.Select(PD::kNcList, 0);
+    EXPECT_NE(ui.Text(PD::kNcInfo).find("\t\t(pocket-01.nc : "), std::string::npos)
+        << ui.Text(PD::kNcInfo);
 
     f.ctx.Messages().Expect("最適化 NC は読み込み済みです。　再読み込みしますか", vq::IdNo);
-    panel->UserCommand(M::kOptimizedNc);
+    panel->UserCommand(PD::kOptimizedNc);
 }
 
 TEST_F(KvProjDlgTest, OkWarnsOfAStartBelowTheProgramsAndRedrawsFromTheNewStart) {
     OpenThroughMenu(fixture.ProjectPath());
     vq::DialogDriver ui(*panel);
-    ui.SetText(M::kStartX, "5").SetText(M::kStartZ, "20");
+    ui.SetText(PD::kStartX, "5").SetText(PD::kStartZ, "20");
     ui.AnswerMessage("工具初期位置 Z は 30.0 mm 以上です", vq::IdOk).Click(vq::IdOk);
     EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kCalc)) << "the warning does not stop OK";
     EXPECT_DOUBLE_EQ(Project().common.toolInitZ, 20.0);
@@ -363,8 +363,8 @@ TEST_F(KvProjDlgTest, ClosingInPerProcessModeDrawsEachProgramFromItsOwnStart) {
     const KvCoordPoint own = QuantizePoint({first.toolInitSx, first.toolInitSy, first.toolInitSz});
     ASSERT_NE(Project().Process(0).displayOrigin, own) << "the fixture starts at the common start";
     vq::DialogDriver ui(*panel);
-    ui.Click(M::kEachProcess).Select(M::kNcList, 1);
-    ui.SetText(M::kStartX, "7").SetText(M::kStartY, "7").SetText(M::kStartZ, "60");
+    ui.Click(PD::kEachProcess).Select(PD::kNcList, 1);
+    ui.SetText(PD::kStartX, "7").SetText(PD::kStartY, "7").SetText(PD::kStartZ, "60");
     ui.Click(vq::IdCancel);
     EXPECT_EQ(Project().common.initSepa, 1);
     EXPECT_EQ(Project().Process(1).displayOrigin, QuantizePoint({7, 7, 60}));
@@ -378,21 +378,21 @@ TEST_F(KvProjDlgTest, AProjectWithAGapEditsTheStepOfTheLine) {
         WriteNc("b.nc", {"%", "G90 G00 X2. Y2. Z30.", "G01 Z5. F300", "X9.", "Y9.", "M30"});
     OpenThroughMenu(WriteProject("gap.prj", {{1, "a.nc"}, {3, "b.nc"}}));
     vq::DialogDriver ui(*panel);
-    ASSERT_EQ(ui.Items(M::kNcList), (std::vector<std::string>{"a.nc", "b.nc"}));
+    ASSERT_EQ(ui.Items(PD::kNcList), (std::vector<std::string>{"a.nc", "b.nc"}));
     ASSERT_EQ(Project().Process(2).FilePath(), b) << "the gap stays in the project";
 
     // Line 1 is slot 2: its description and its own start position.
-    ui.Click(M::kEachProcess);
-    ui.Select(M::kNcList, 1);
-    EXPECT_EQ(ui.Text(M::kNcInfo).rfind(b + "\r\n6 行\r\n", 0), 0u) << ui.Text(M::kNcInfo);
-    ui.SetText(M::kStartX, "12.5");
-    ui.Select(M::kNcList, 0);
+    ui.Click(PD::kEachProcess);
+    ui.Select(PD::kNcList, 1);
+    EXPECT_EQ(ui.Text(PD::kNcInfo).rfind(b + "\r\n6 行\r\n", 0), 0u) << ui.Text(PD::kNcInfo);
+    ui.SetText(PD::kStartX, "12.5");
+    ui.Select(PD::kNcList, 0);
     EXPECT_DOUBLE_EQ(Project().Process(2).calc.toolInitSx, 12.5);
     EXPECT_DOUBLE_EQ(Project().Process(0).calc.toolInitSx, 0.0);
 
     // Deleting line 1 removes b.nc, not the empty slot between them.
-    ui.Select(M::kNcList, 1).Click(M::kDelete);
-    EXPECT_EQ(ui.Items(M::kNcList), std::vector<std::string>{"a.nc"});
+    ui.Select(PD::kNcList, 1).Click(PD::kDelete);
+    EXPECT_EQ(ui.Items(PD::kNcList), std::vector<std::string>{"a.nc"});
     EXPECT_EQ(Project().Process(0).FilePath(), a);
 }
 
@@ -414,10 +414,10 @@ TEST_F(KvProjDlgTest, StartPositionComesFromTheProgramsReturnPositions) {
         vq::DialogDriver ui(*panel);
         ui.AnswerMessage(kStartQuestion, vq::IdYes);
         if (!c.message.empty()) ui.AnswerMessage(c.message, vq::IdOk);
-        ui.Click(M::kInitPos);
-        EXPECT_EQ(ui.Text(M::kStartX), "10");
-        EXPECT_EQ(ui.Text(M::kStartY), "20");
-        EXPECT_EQ(ui.Text(M::kStartZ), "100");
+        ui.Click(PD::kInitPos);
+        EXPECT_EQ(ui.Text(PD::kStartX), "10");
+        EXPECT_EQ(ui.Text(PD::kStartY), "20");
+        EXPECT_EQ(ui.Text(PD::kStartZ), "100");
         // The common start follows once the edit is accepted.
         ui.Click(vq::IdCancel);
         EXPECT_DOUBLE_EQ(Project().common.toolInitZ, 100.0);
@@ -428,8 +428,8 @@ TEST_F(KvProjDlgTest, StartPositionComesFromTheProgramsReturnPositions) {
 TEST_F(KvProjDlgTest, DecliningTheReturnPositionQuestionKeepsTheStart) {
     OpenThroughMenu(fixture.ProjectPath());
     vq::DialogDriver ui(*panel);
-    ui.AnswerMessage(kStartQuestion, vq::IdNo).Click(M::kInitPos);
-    EXPECT_EQ(ui.Text(M::kStartZ), "50");
+    ui.AnswerMessage(kStartQuestion, vq::IdNo).Click(PD::kInitPos);
+    EXPECT_EQ(ui.Text(PD::kStartZ), "50");
 }
 
 TEST_F(KvProjDlgTest, SavingIntoAReadOnlyFolderReportsAndKeepsTheOldFile) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using D = KvProjectNewDlg;
+using PND = KvProjectNewDlg;
 
 constexpr char kClose[] = "現在のプロジェクトを閉じて良いですか";
 constexpr char kFolderQuestion[] = "規定フォルダに変更しますか";
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(machine.SaveFile(f.folder.File("tools/" + name + ".mcn")), 1);
     }
 
-    D& Panel() { return dynamic_cast<D&>(*menu->Panel(KvPanel::kProjectNew)); }
+    PND& Panel() { return dynamic_cast<PND&>(*menu->Panel(KvPanel::kProjectNew)); }
     KvProject& Project() { return f.Main().Project(); }
 
     vqtest::ShellFixture f;
@@ -75,18 +75,18 @@ TEST_F(KvProjectNewDlgTest, ANewProjectIsCreatedInTheChosenFolderWithItsMachine)
     EXPECT_TRUE(Project().NcListLines().empty());
     vq::DialogDriver ui(Panel());
     EXPECT_EQ(Panel().Title(), "新規プロジェクト");
-    EXPECT_EQ(ui.Text(D::kMachineName), "mill");
-    EXPECT_EQ(ui.Text(D::kFolder), f.folder.File("work"));
+    EXPECT_EQ(ui.Text(PND::kMachineName), "mill");
+    EXPECT_EQ(ui.Text(PND::kFolder), f.folder.File("work"));
 
     // Another machine, read from the tool folder.
     const std::string m5 = f.folder.File("tools/M-5.mcn");
     f.ctx.Choosers().ExpectFiles({m5});
-    ui.SetText(D::kName, "A12").Click(D::kMachine);
+    ui.SetText(PND::kName, "A12").Click(PND::kMachine);
     const vq::FileChooserRequest& files = f.ctx.Choosers().FileRequests().at(0);
     EXPECT_EQ(files.filter, "Machine File (*.mcn)|*.mcn|All Files (*.*)|*.*|");
     EXPECT_EQ(files.initialFolder, f.folder.File("tools"));
-    EXPECT_EQ(ui.Text(D::kMachineName), "M-5");
-    EXPECT_EQ(ui.Text(D::kName), "A12") << "the typed name survives the refresh";
+    EXPECT_EQ(ui.Text(PND::kMachineName), "M-5");
+    EXPECT_EQ(ui.Text(PND::kName), "A12") << "the typed name survives the refresh";
     EXPECT_EQ(Project().machineFile, "M-5");
     EXPECT_EQ(f.Main().Machine().atc.GetCount(), 30) << "the NC core reads the same machine";
     EXPECT_EQ(f.Main().Settings().machineFile, m5);
@@ -96,12 +96,12 @@ TEST_F(KvProjectNewDlgTest, ANewProjectIsCreatedInTheChosenFolderWithItsMachine)
     std::filesystem::create_directory(jobs);
     f.ctx.Messages().Expect(kFolderQuestion, vq::IdNo);
     f.ctx.Choosers().ExpectFolder(jobs);
-    ui.Click(D::kFolderButton);
+    ui.Click(PND::kFolderButton);
     const vq::MessageBoxRequest& question = f.ctx.Messages().Shown().back();
     EXPECT_EQ(question.type, vq::MbYesNoCancel | vq::MbIconQuestion);
     EXPECT_EQ(question.buttonLabels, (std::vector<std::string>{"", "フォルダ選択", ""}));
     EXPECT_EQ(f.ctx.Choosers().FolderRequests().at(0).initialFolder, f.folder.File("work"));
-    EXPECT_EQ(ui.Text(D::kFolder), jobs);
+    EXPECT_EQ(ui.Text(PND::kFolder), jobs);
 
     ui.Click(vq::IdOk);
     const std::string prj = jobs + "/A12.prj";
@@ -132,11 +132,11 @@ TEST_F(KvProjectNewDlgTest,
     Panel().folder = f.folder.Path();
     Panel().RefreshControls();
     f.ctx.Messages().Expect(kFolderQuestion, vq::IdCancel);
-    ui.Click(D::kFolderButton);
-    EXPECT_EQ(ui.Text(D::kFolder), f.folder.Path());
+    ui.Click(PND::kFolderButton);
+    EXPECT_EQ(ui.Text(PND::kFolder), f.folder.Path());
     f.ctx.Messages().Expect(kFolderQuestion, vq::IdYes);
-    ui.Click(D::kFolderButton);
-    EXPECT_EQ(ui.Text(D::kFolder), f.folder.File("work"));
+    ui.Click(PND::kFolderButton);
+    EXPECT_EQ(ui.Text(PND::kFolder), f.folder.File("work"));
 
     f.ctx.Messages().Expect(kNoName, vq::IdOk);
     ui.Click(vq::IdOk);
@@ -145,14 +145,14 @@ TEST_F(KvProjectNewDlgTest,
     Panel().folder.clear();
     Panel().RefreshControls();
     f.ctx.Messages().Expect(kNoFolder, vq::IdOk);  // only the folder's message
-    ui.SetText(D::kName, "A12").Click(vq::IdOk);
+    ui.SetText(PND::kName, "A12").Click(vq::IdOk);
     EXPECT_TRUE(Panel().IsVisible());
     EXPECT_EQ(Project().GetPath(), "");
 
     // A machine that cannot be read leaves the names as they were.
     f.ctx.Choosers().ExpectFiles({f.folder.File("elsewhere/none.mcn")});
-    ui.Click(D::kMachine);
-    EXPECT_EQ(ui.Text(D::kMachineName), "mill");
+    ui.Click(PND::kMachine);
+    EXPECT_EQ(ui.Text(PND::kMachineName), "mill");
     EXPECT_EQ(Project().machineFile, "mill");
     EXPECT_EQ(f.Main().Settings().machineFile, "mill.mcn");
 
@@ -162,9 +162,9 @@ TEST_F(KvProjectNewDlgTest,
 
 // The copy caption, and the panel's own creation without a name for the open-file dispatch.
 TEST_F(KvProjectNewDlgTest, CopyModeCaptionAndACreationWithoutAName) {
-    Panel().SetMode(D::kCopy);
+    Panel().SetMode(PND::kCopy);
     EXPECT_EQ(Panel().Title(), "コピープロジェクト");
-    Panel().SetMode(D::kNew);
+    Panel().SetMode(PND::kNew);
     EXPECT_EQ(Panel().Title(), "新規プロジェクト");
 
     f.Main().Settings().projectFolder = 1;
@@ -183,14 +183,14 @@ TEST_F(KvProjectNewDlgTest, TheMachineConfirmationShowsTheMachineAndWritesNothin
         return std::string("M-5");
     };
     env.projectCreated = [] { ADD_FAILURE() << "nothing is created"; };
-    D confirm(Project(), f.Main().Settings(), env);
-    confirm.SetMode(D::kMachineCheck);
+    PND confirm(Project(), f.Main().Settings(), env);
+    confirm.SetMode(PND::kMachineCheck);
     confirm.projectName = "S1";
     const std::string m5 = f.folder.File("tools/M-5.mcn");
-    f.ctx.Dialogs().ExpectModal(D::kTemplateId, [&](vq::DialogDriver& ui) {
+    f.ctx.Dialogs().ExpectModal(PND::kTemplateId, [&](vq::DialogDriver& ui) {
         f.ctx.Choosers().ExpectFiles({m5});
-        ui.Click(D::kMachine);
-        EXPECT_EQ(ui.Text(D::kMachineName), "M-5");
+        ui.Click(PND::kMachine);
+        EXPECT_EQ(ui.Text(PND::kMachineName), "M-5");
         EXPECT_EQ(loaded, std::vector<std::string>{m5}) << "read before OK";
         ui.Click(vq::IdOk);
     });

@@ -23,10 +23,10 @@
 
 namespace {
 
-using D = KvZMapSTLDlg;
+using ZMSTLD = KvZMapSTLDlg;
 
 constexpr char kCreated[] = " を作成しました。";
-constexpr char kOverwrite[] = "上書きしますか？";
+constexpr char kZMapSTLDlgOverwrite[] = "上書きしますか？";
 
 // Cells of a map with material, and the volume they hold above the map's base.
 struct Filled {
@@ -80,7 +80,7 @@ protected:
         return path;
     }
 
-    D& Panel() { return dynamic_cast<D&>(*menu->Panel(KvPanel::kModelConversion)); }
+    ZMSTLD& Panel() { return dynamic_cast<ZMSTLD&>(*menu->Panel(KvPanel::kModelConversion)); }
     KvProject& Project() { return f.Main().Project(); }
     std::string WorkFile(const std::string& name) { return f.folder.File("work/" + name); }
 
@@ -90,7 +90,7 @@ protected:
         EXPECT_EQ(menu->Active(), &Panel());
         EXPECT_EQ(Panel().OpenModelFile(path, true), 1);
         vq::DialogDriver ui(Panel());
-        ui.SetText(D::kPitch, "1");
+        ui.SetText(ZMSTLD::kPitch, "1");
         return ui;
     }
 
@@ -108,12 +108,12 @@ TEST_F(KvZMapSTLDlgTest, AnStlBoxBecomesTheWorkMapWithItsVolume) {
     for (const char* name : {"ascii", "binary"}) {
         SCOPED_TRACE(name);
         vq::DialogDriver ui = Open(f.folder.File(std::string(name) + ".stl"));
-        EXPECT_EQ(ui.Text(D::kSizeX), "30");
-        EXPECT_EQ(ui.Text(D::kSizeY), "20");
-        EXPECT_EQ(ui.Text(D::kSizeZ), "10");
-        EXPECT_EQ(ui.Text(D::kOriginX), "-2.5");
-        EXPECT_EQ(ui.Text(D::kOriginZ), "1");
-        EXPECT_EQ(ui.Text(D::kZmpFile), name);
+        EXPECT_EQ(ui.Text(ZMSTLD::kSizeX), "30");
+        EXPECT_EQ(ui.Text(ZMSTLD::kSizeY), "20");
+        EXPECT_EQ(ui.Text(ZMSTLD::kSizeZ), "10");
+        EXPECT_EQ(ui.Text(ZMSTLD::kOriginX), "-2.5");
+        EXPECT_EQ(ui.Text(ZMSTLD::kOriginZ), "1");
+        EXPECT_EQ(ui.Text(ZMSTLD::kZmpFile), name);
         const std::string output = WorkFile(std::string(name) + ".zmp");
         f.ctx.Messages().Expect(output + kCreated, vq::IdOk);
         ui.Click(vq::IdOk);
@@ -143,11 +143,11 @@ TEST_F(KvZMapSTLDlgTest, AJigAddedToTheWorkCodesOnlyItsOwnCells) {
     const Filled stock = Measure(WorkFile("stock.zmp"));
 
     Open(f.folder.File("clamp.stl"));
-    ui.Click(D::kAddToWork);
-    EXPECT_FALSE(ui.IsEnabled(D::kPitch));
-    EXPECT_TRUE(ui.IsEnabled(D::kKeepSize));
-    ui.SetText(D::kZmpFile, "stock").Click(D::kJig);
-    f.ctx.Messages().Expect(kOverwrite, vq::IdOk);
+    ui.Click(ZMSTLD::kAddToWork);
+    EXPECT_FALSE(ui.IsEnabled(ZMSTLD::kPitch));
+    EXPECT_TRUE(ui.IsEnabled(ZMSTLD::kKeepSize));
+    ui.SetText(ZMSTLD::kZmpFile, "stock").Click(ZMSTLD::kJig);
+    f.ctx.Messages().Expect(kZMapSTLDlgOverwrite, vq::IdOk);
     f.ctx.Messages().Expect(WorkFile("stock.zmp") + kCreated, vq::IdOk);
     ui.Click(vq::IdOk);
     const Filled both = Measure(WorkFile("stock.zmp"));
@@ -163,15 +163,15 @@ TEST_F(KvZMapSTLDlgTest, RefusedStampingsLeaveTheFilesAsTheyWere) {
     ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {0, 0, 0}, {10, 10, 10}));
     ASSERT_TRUE(vq::WriteFileAtomically(WorkFile("part.zmp"), "old"));
     vq::DialogDriver ui = Open(f.folder.File("part.stl"));
-    f.ctx.Messages().Expect(kOverwrite, vq::IdCancel);
+    f.ctx.Messages().Expect(kZMapSTLDlgOverwrite, vq::IdCancel);
     ui.Click(vq::IdOk);
     EXPECT_EQ(vq::ReadWholeFile(WorkFile("part.zmp")).value_or(""), "old");
     EXPECT_TRUE(Project().workPath.empty());
 
     f.ctx.Messages().Expect("ファイル名が入力されていません。", vq::IdOk);
-    ui.SetText(D::kZmpFile, "").Click(vq::IdOk);
+    ui.SetText(ZMSTLD::kZmpFile, "").Click(vq::IdOk);
     f.ctx.Messages().Expect("プロジェクトのワークが作成されていません。", vq::IdOk);
-    ui.SetText(D::kZmpFile, "other").Click(D::kAddToWork).Click(vq::IdOk);
+    ui.SetText(ZMSTLD::kZmpFile, "other").Click(ZMSTLD::kAddToWork).Click(vq::IdOk);
     EXPECT_FALSE(vq::FileExists(WorkFile("other.zmp")));
     EXPECT_TRUE(Panel().IsVisible());
 }
@@ -180,11 +180,11 @@ TEST_F(KvZMapSTLDlgTest, RefusedStampingsLeaveTheFilesAsTheyWere) {
 TEST_F(KvZMapSTLDlgTest, ExclusiveBoxesAndTurnsOfTheModel) {
     ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {1, 2, 3}, {11, 22, 33}));
     vq::DialogDriver ui = Open(f.folder.File("part.stl"));
-    ui.Click(D::kJig).Click(D::kHard);
-    EXPECT_EQ(ui.Checked(D::kJig), 0);
-    EXPECT_EQ(ui.Checked(D::kHard), 1);
-    ui.Click(D::kJig);
-    EXPECT_EQ(ui.Checked(D::kHard), 0);
+    ui.Click(ZMSTLD::kJig).Click(ZMSTLD::kHard);
+    EXPECT_EQ(ui.Checked(ZMSTLD::kJig), 0);
+    EXPECT_EQ(ui.Checked(ZMSTLD::kHard), 1);
+    ui.Click(ZMSTLD::kJig);
+    EXPECT_EQ(ui.Checked(ZMSTLD::kHard), 0);
 
     struct Turn {
         int box;
@@ -192,13 +192,13 @@ TEST_F(KvZMapSTLDlgTest, ExclusiveBoxesAndTurnsOfTheModel) {
         const char* y;
         const char* z;
     };
-    const Turn turns[] = {{D::kFlipX, "1", "-22", "-33"}, {D::kFlipY, "-11", "2", "-33"}};
+    const Turn turns[] = {{ZMSTLD::kFlipX, "1", "-22", "-33"}, {ZMSTLD::kFlipY, "-11", "2", "-33"}};
     for (const Turn& turn : turns) {
         ui.Click(turn.box);
-        EXPECT_EQ(ui.Checked(turn.box == D::kFlipX ? D::kFlipY : D::kFlipX), 0);
-        EXPECT_EQ(ui.Text(D::kOriginX), turn.x);
-        EXPECT_EQ(ui.Text(D::kOriginY), turn.y);
-        EXPECT_EQ(ui.Text(D::kOriginZ), turn.z);
+        EXPECT_EQ(ui.Checked(turn.box == ZMSTLD::kFlipX ? ZMSTLD::kFlipY : ZMSTLD::kFlipX), 0);
+        EXPECT_EQ(ui.Text(ZMSTLD::kOriginX), turn.x);
+        EXPECT_EQ(ui.Text(ZMSTLD::kOriginY), turn.y);
+        EXPECT_EQ(ui.Text(ZMSTLD::kOriginZ), turn.z);
     }
 }
 
@@ -214,23 +214,23 @@ TEST_F(KvZMapSTLDlgTest, CadModelsFromTheDispatchGoThroughTheConverter) {
                   VarnquilGL::kOpenNotDone);
         ASSERT_EQ(menu->Active(), &Panel());
         vq::DialogDriver ui(Panel());
-        EXPECT_EQ(ui.Text(D::kModelFile), f.folder.File("model.stl"));
-        EXPECT_EQ(ui.Text(D::kSizeX), "40");
-        EXPECT_EQ(ui.Text(D::kZmpFile), "model");
+        EXPECT_EQ(ui.Text(ZMSTLD::kModelFile), f.folder.File("model.stl"));
+        EXPECT_EQ(ui.Text(ZMSTLD::kSizeX), "40");
+        EXPECT_EQ(ui.Text(ZMSTLD::kZmpFile), "model");
     }
     Project().workPath = WorkFile("stock.zmp");
     ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("jig.igs"), "jig"));
     f.Main().OpenFile(f.folder.File("jig.igs"), false, VarnquilGL::kReportCheck, false);
     vq::DialogDriver ui(Panel());
-    EXPECT_EQ(ui.Checked(D::kAddToWork), 1);
-    EXPECT_EQ(ui.Checked(D::kJig), 1);
+    EXPECT_EQ(ui.Checked(ZMSTLD::kAddToWork), 1);
+    EXPECT_EQ(ui.Checked(ZMSTLD::kJig), 1);
 
     std::filesystem::remove(f.folder.File("cad.stl"));
     ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("broken.igs"), "broken"));
     f.ctx.Messages().Expect("STL ファイルが作成されませんでした (変換プログラムの終了コード 1)",
                             vq::IdOk);
     f.Main().OpenFile(f.folder.File("broken.igs"), false, VarnquilGL::kReportCheck, false);
-    EXPECT_EQ(ui.Text(D::kModelFile), f.folder.File("jig.stl"));
+    EXPECT_EQ(ui.Text(ZMSTLD::kModelFile), f.folder.File("jig.stl"));
 }
 
 // Without a project file an STL from the dispatch is only shown, as the work shape; once the
@@ -254,7 +254,7 @@ TEST_F(KvZMapSTLDlgTest, AnStlIsShownWithoutAProjectFileAndOfferedForConversionW
     EXPECT_EQ(f.Main().OpenFile(model, false, VarnquilGL::kReportCheck, false),
               VarnquilGL::kOpenNotDone);
     ASSERT_EQ(menu->Active(), &Panel());
-    EXPECT_EQ(vq::DialogDriver(Panel()).Text(D::kModelFile), model);
+    EXPECT_EQ(vq::DialogDriver(Panel()).Text(ZMSTLD::kModelFile), model);
     EXPECT_EQ(Project().WorkDisplay().FilePath(), shown);
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
+std::string SampleBatchRunReadText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
 }
 
@@ -76,7 +76,7 @@ struct LoadPiece {
 };
 
 std::vector<LoadPiece> ReadLoadReport(const std::string& path) {
-    std::istringstream lines(ReadText(path));
+    std::istringstream lines(SampleBatchRunReadText(path));
     std::string line;
     std::getline(lines, line);  // the column names
     std::vector<LoadPiece> pieces;
@@ -136,7 +136,7 @@ TEST_F(SampleBatchRun, EveryStepIsCalculatedCheckedAndReported) {
         EXPECT_TRUE(vq::FileExists(MakeNumberedPath(File("work.zmp"), step))) << step;
     }
 
-    const std::string report = ReadText(File("sample.htm"));
+    const std::string report = SampleBatchRunReadText(File("sample.htm"));
     EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
     EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
     EXPECT_EQ(report.find("システム・エラー"), std::string::npos) << report;
@@ -167,7 +167,7 @@ TEST_F(SampleBatchRun, SubProgramModeRunsTwiceWithoutErrors) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         ASSERT_EQ(Run("sub.prb").exitCode, 0);
-        const std::string report = ReadText(File("sub.htm"));
+        const std::string report = SampleBatchRunReadText(File("sub.htm"));
         EXPECT_NE(report.find("計算を終了しました。"), std::string::npos) << report;
         EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
         EXPECT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
@@ -190,7 +190,9 @@ TEST_F(SampleBatchRun, OptimisedProgramsCalculatedAgainCutTheSameMaterial) {
     ASSERT_TRUE(vq::WriteFileAtomically(File("again.prb"), project));
     for (const OptimisedStep& step : kOptimisedSteps) {
         const std::string nc = std::string("nc/") + step.program;
-        EXPECT_NE(ReadText(File(nc + "-OPT.nc")), ReadText(File(nc + ".nc"))) << "feeds changed";
+        EXPECT_NE(SampleBatchRunReadText(File(nc + "-OPT.nc")),
+                  SampleBatchRunReadText(File(nc + ".nc")))
+            << "feeds changed";
     }
     // The second run must leave works of its own.
     for (int step = 1; step <= 5; ++step) fs::remove(MakeNumberedPath(File("work.zmp"), step));
@@ -199,7 +201,8 @@ TEST_F(SampleBatchRun, OptimisedProgramsCalculatedAgainCutTheSameMaterial) {
 
     const double optimised = Material(MakeNumberedPath(File("work.zmp"), 5));
     EXPECT_NEAR(optimised, original, 1e-6 * original);
-    EXPECT_EQ(ReadText(File("again.htm")).find("システム・エラー"), std::string::npos);
+    EXPECT_EQ(SampleBatchRunReadText(File("again.htm")).find("システム・エラー"),
+              std::string::npos);
 }
 
 TEST_F(SampleBatchRun, LoadReportsShowTheRealChipAndEveryToothAtItsToolsTarget) {

@@ -13,7 +13,7 @@ namespace {
 using G = KvHolderGrpDlg;
 using Names = std::vector<std::string>;
 
-KvHolder Holder(const std::string& name, double top, double angle1 = 0) {
+KvHolder HolderAtTop(const std::string& name, double top, double angle1 = 0) {
     KvHolder holder;
     holder.name = name;
     for (double z : {0.0, top}) {
@@ -30,8 +30,8 @@ KvHolder Holder(const std::string& name, double top, double angle1 = 0) {
 class KvHolderGrpDlgTest : public vqtest::ToolFolderFixture {
 protected:
     KvHolderGrpDlgTest() {
-        for (const KvHolder& holder :
-             {Holder("A", 20), Holder("B", 15), Holder("C", 65), Holder("TILT", 40, 30)}) {
+        for (const KvHolder& holder : {HolderAtTop("A", 20), HolderAtTop("B", 15),
+                                       HolderAtTop("C", 65), HolderAtTop("TILT", 40, 30)}) {
             library.AddHolder(holder);
         }
         page.Attach(&library, &preview);

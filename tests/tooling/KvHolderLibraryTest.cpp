@@ -41,7 +41,7 @@ std::vector<float> Sizes(const KvSectionRows& out) {
     return sizes;
 }
 
-KvHolder Holder(const std::string& name, std::vector<std::pair<double, double>> zd) {
+KvHolder HolderOfSteps(const std::string& name, std::vector<std::pair<double, double>> zd) {
     KvHolder holder;
     holder.name = name;
     for (auto [z, d] : zd) {
@@ -187,8 +187,8 @@ TEST_F(KvHolderLibraryTest, AFileBeyondTheCapacityKeepsTheFirstAndSaysSo) {
     ASSERT_EQ(library.SetCount(), 1);
     EXPECT_EQ(library.Sets()[0].name, "S1");
 
-    EXPECT_EQ(library.AddHolder(Holder("D", {})), -1);
-    EXPECT_EQ(library.AddHolder(Holder("A", {{0, 1}})), -1);  // full: even a replacement
+    EXPECT_EQ(library.AddHolder(HolderOfSteps("D", {})), -1);
+    EXPECT_EQ(library.AddHolder(HolderOfSteps("A", {{0, 1}})), -1);  // full: even a replacement
     EXPECT_EQ(library.AddGroup(Set("S9", {})), -1);
     EXPECT_EQ(library.AddGroup(Set("S1", {{"A", 3}})), 0);  // a set of that name is replaced
     EXPECT_EQ(library.Sets()[0].count, 1);
@@ -196,9 +196,9 @@ TEST_F(KvHolderLibraryTest, AFileBeyondTheCapacityKeepsTheFirstAndSaysSo) {
 
 TEST_F(KvHolderLibraryTest, HoldersAreAddedReplacedAndFoundByName) {
     KvHolderLibrary library;
-    EXPECT_EQ(library.AddHolder(Holder("A", {{0, 40}, {10, 30}})), 0);
-    EXPECT_EQ(library.AddHolder(Holder("B", {{0, 20}})), 0);
-    EXPECT_EQ(library.AddHolder(Holder("A", {{0, 50}})), 1);
+    EXPECT_EQ(library.AddHolder(HolderOfSteps("A", {{0, 40}, {10, 30}})), 0);
+    EXPECT_EQ(library.AddHolder(HolderOfSteps("B", {{0, 20}})), 0);
+    EXPECT_EQ(library.AddHolder(HolderOfSteps("A", {{0, 50}})), 1);
     EXPECT_EQ(HolderNames(library), (std::vector<std::string>{"A", "B"}));
     KvHolder found;
     ASSERT_TRUE(library.FindHolder("A", found));
@@ -231,9 +231,9 @@ TEST_F(KvHolderLibraryTest, SetsAreCompactedReplacedAndDeletedFromTheEnd) {
 class KvHolderShapeTest : public KvHolderLibraryTest {
 protected:
     KvHolderShapeTest() {
-        library_.AddHolder(Holder("A", {{0, 40}, {10, 32}, {30, 32}}));
-        library_.AddHolder(Holder("B", {{0, 60}, {10, 60}}));
-        KvHolder tilted = Holder("T", {{0, 10}});
+        library_.AddHolder(HolderOfSteps("A", {{0, 40}, {10, 32}, {30, 32}}));
+        library_.AddHolder(HolderOfSteps("B", {{0, 60}, {10, 60}}));
+        KvHolder tilted = HolderOfSteps("T", {{0, 10}});
         tilted.angle2 = 30;
         library_.AddHolder(tilted);
         KvHolderGroup ab = Set("AB", {{"A", 20}, {"B", 15}});
@@ -413,7 +413,7 @@ TEST_F(KvHolderLibraryTest, AProjectsOwnHoldersAreSavedBackWithABackupBesideThem
     KvHolderLibrary library;
     ASSERT_EQ(library.LoadHolderFile(Place()), 1);
     EXPECT_EQ(library.FilePath(), own);
-    library.AddHolder(Holder("追加", {{0, 10}}));
+    library.AddHolder(HolderOfSteps("追加", {{0, 10}}));
     ASSERT_EQ(library.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Read(shared), Read(kHolderFile));
     EXPECT_EQ(Read(dir_.File("work/p1Max.hld")),
@@ -451,7 +451,7 @@ TEST_F(KvHolderLibraryTest, AFailedLoadLeavesTheHoldersWithTheFileTheyCameFrom) 
     EXPECT_EQ(library.FilePath(), shared);
     EXPECT_EQ(HolderNames(library), names);
 
-    library.AddHolder(Holder("追加", {{0, 10}}));
+    library.AddHolder(HolderOfSteps("追加", {{0, 10}}));
     ASSERT_EQ(library.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"tools/Varnquil.hld", "tools/VarnquilMax.hld"}));
     KvHolderLibrary reread;
@@ -464,7 +464,7 @@ TEST_F(KvHolderLibraryTest, AFailedSaveIsReportedAndLeavesTheFile) {
     const std::string file = folder + "/Varnquil.hld";
     ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
     KvHolderLibrary library;
-    library.AddHolder(Holder("A", {{0, 10}}));
+    library.AddHolder(HolderOfSteps("A", {{0, 10}}));
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(
         folder, [&] { return library.SaveHolderFile(Place()); }, 0, {}));
     EXPECT_EQ(Read(file), "old");

@@ -15,7 +15,7 @@ using H = KvHolderSetDlg;
 using I = KvHolderInp;
 using Rows = std::vector<std::pair<double, double>>;  // (z, diameter)
 
-KvHolder Holder(const std::string& name, const Rows& rows) {
+KvHolder HolderOfRows(const std::string& name, const Rows& rows) {
     KvHolder holder;
     holder.name = name;
     for (auto [z, diameter] : rows) {
@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(KvHolderSetDlgTest, ListsHoldersRowsAndPartNames) {
-    KvHolder odd = Holder("ODD", {{0, 30}, {20, 30}});
+    KvHolder odd = HolderOfRows("ODD", {{0, 30}, {20, 30}});
     odd.rows[1].part = 11;
     odd.rows[1].kind = KvHolderSegment::kRectangle;
     odd.rows[1].ySize = 12;
@@ -99,7 +99,7 @@ TEST_F(KvHolderSetDlgTest, ListsHoldersRowsAndPartNames) {
 }
 
 TEST_F(KvHolderSetDlgTest, AddRowPutsTheEditedRowRightAfterTheSelectedOne) {
-    Open({Holder("H1", {{0, 40}, {10, 40}, {30, 20}})});
+    Open({HolderOfRows("H1", {{0, 40}, {10, 40}, {30, 20}})});
     ctx_.Messages().Expect("データを挿入する行が指定されていません。", vq::IdOk);
     ui.Click(H::kAddRow);
     EXPECT_EQ(page.RowEditMode(), H::kRowView);
@@ -148,7 +148,7 @@ TEST_F(KvHolderSetDlgTest, InsertRowKeepsTheRowsInOrderAndAsksAboutAnEqualRow) {
         {10, 20, vq::IdNo, 1, {{0, 30}, {10, 20}, {10, 20}, {20, 30}}},
         {10, 20, vq::IdYes, 1, {{0, 30}, {10, 20}, {20, 30}}},
     };
-    Open({Holder("H1", {{0, 30}, {10, 20}, {20, 30}})});
+    Open({HolderOfRows("H1", {{0, 30}, {10, 20}, {20, 30}})});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.z << " " << c.diameter << " " << c.answer);
         page.SelectHolder(0);
@@ -174,7 +174,7 @@ TEST_F(KvHolderSetDlgTest, TheInputAidAddsTheRowsOfACylinderOrATaperedOne) {
         {"0", "0", {{0, 40}, {50, 40}}},
         {"20", "50", {{0, 20}, {50, 40}}},
     };
-    Open({Holder("H1", {})});
+    Open({HolderOfRows("H1", {})});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taperHeight);
         page.SelectHolder(0);
@@ -190,7 +190,7 @@ TEST_F(KvHolderSetDlgTest, TheInputAidAddsTheRowsOfACylinderOrATaperedOne) {
 }
 
 TEST_F(KvHolderSetDlgTest, TheInputAidRefusesWhatItCannotBuildAndAddsNothing) {
-    Open({Holder("H1", {})});
+    Open({HolderOfRows("H1", {})});
     RunInputAid({{I::kHeight, "50"}, {I::kDiameter, "0.5"}}, 0, "外形が小さすぎます。");
     RunInputAid({{I::kHeight, "50"}, {I::kDiameter, "40"}, {I::kTaperHeight, "60"}}, 0,
                 "テーパー高さが大きすぎます。");
@@ -199,7 +199,7 @@ TEST_F(KvHolderSetDlgTest, TheInputAidRefusesWhatItCannotBuildAndAddsNothing) {
 }
 
 TEST_F(KvHolderSetDlgTest, DeletingRowsBySelectionOrByTheFields) {
-    Open({Holder("H1", {{0, 40}, {10, 30}, {20, 20}})});
+    Open({HolderOfRows("H1", {{0, 40}, {10, 30}, {20, 20}})});
     ui.SelectRows(H::kRowList, {0, 2});
     ctx_.Messages().Expect("選択したデータを消去しますか？", vq::IdYes);
     ui.Click(H::kDeleteRows);
@@ -217,7 +217,8 @@ TEST_F(KvHolderSetDlgTest, DeletingRowsBySelectionOrByTheFields) {
 }
 
 TEST_F(KvHolderSetDlgTest, StoringDeletingAndSortingHolders) {
-    Open({Holder("B", {{0, 50}}), Holder("C", {{0, 30}}), Holder("A", {{0, 40}})});
+    Open(
+        {HolderOfRows("B", {{0, 50}}), HolderOfRows("C", {{0, 30}}), HolderOfRows("A", {{0, 40}})});
     ui.SetText(H::kName, "C");
     ctx_.Messages().Expect("No.2 に同じ名称のホルダがあります。上書きしますか？", vq::IdYes);
     ui.Click(H::kAddUpdate);
@@ -249,7 +250,7 @@ TEST_F(KvHolderSetDlgTest, StoringDeletingAndSortingHolders) {
 
 TEST_F(KvHolderSetDlgTest, AFullLibraryStillUpdatesItsHoldersButTakesNoNewOne) {
     for (int k = 0; k < KvHolderLibrary::kDefaultCapacity; ++k) {
-        ASSERT_GE(page.Library().AddHolder(Holder("H" + std::to_string(k), {{0, 10}})), 0);
+        ASSERT_GE(page.Library().AddHolder(HolderOfRows("H" + std::to_string(k), {{0, 10}})), 0);
     }
     Open({});
     ui.SelectRows(H::kHolderList, {5}).SetText(H::kMinClamp, "12").Click(H::kAddUpdate);
@@ -264,7 +265,7 @@ TEST_F(KvHolderSetDlgTest, SavingKeepsTheEarlierFileAsTheBackupAndWritesTheLibra
     const std::string file = param_.toolFolder + "/Varnquil.hld";
     const std::string backup = param_.toolFolder + "/VarnquilMax.hld";
     ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
-    Open({Holder("H1", {{0, 40}, {50, 40}})});
+    Open({HolderOfRows("H1", {{0, 40}, {50, 40}})});
     EXPECT_EQ(page.SaveHolderFile(Place()), 1);
     EXPECT_EQ(Read(backup), "old");
     EXPECT_NE(Read(file).find("NAME = H1"), std::string::npos);
@@ -279,7 +280,7 @@ TEST_F(KvHolderSetDlgTest, SavingKeepsTheEarlierFileAsTheBackupAndWritesTheLibra
 TEST_F(KvHolderSetDlgTest, AFailedSaveIsReportedAndTheOldFileStaysWhole) {
     const std::string file = param_.toolFolder + "/Varnquil.hld";
     ASSERT_TRUE(vq::WriteFileAtomically(file, "old"));
-    Open({Holder("H1", {{0, 40}})});
+    Open({HolderOfRows("H1", {{0, 40}})});
     EXPECT_TRUE(vqtest::RunWithoutWriteRights(param_.toolFolder,
                                               [&] { return page.SaveHolderFile(Place()); }, 0,
                                               {file + " が作成できません。"}));
@@ -287,7 +288,7 @@ TEST_F(KvHolderSetDlgTest, AFailedSaveIsReportedAndTheOldFileStaysWhole) {
 }
 
 TEST_F(KvHolderSetDlgTest, ThePreviewIsBuiltAsTrianglesAboveTheToolTip) {
-    Open({Holder("H1", {{0, 40}, {30, 40}, {50, 20}}), Holder("EMPTY", {})});
+    Open({HolderOfRows("H1", {{0, 40}, {30, 40}, {50, 20}}), HolderOfRows("EMPTY", {})});
     const double top = page.BuildPreview(100, 0, 5, 20, 0, "");
     EXPECT_DOUBLE_EQ(top, 5 + 20 + 50);
     const KvToolPreview& preview = page.Preview();
@@ -315,7 +316,7 @@ TEST_F(KvHolderSetDlgTest, ThePreviewIsBuiltAsTrianglesAboveTheToolTip) {
 }
 
 TEST_F(KvHolderSetDlgTest, PartNamesAreEditedInTheirList) {
-    Open({Holder("H1", {{0, 40}})});
+    Open({HolderOfRows("H1", {{0, 40}})});
     ui.Select(H::kPartNames, 3);
     EXPECT_EQ(ui.Text(H::kPartNameText), "");
     ui.SetText(H::kPartNameText, "コレット").Click(H::kPartNameUpdate);

@@ -29,7 +29,7 @@ KvHolder Holder(std::vector<KvHolderSegment> rows) {
     return holder;
 }
 
-std::vector<float> Heights(const KvSectionRows& out) {
+std::vector<float> HolderHeights(const KvSectionRows& out) {
     std::vector<float> z;
     for (const KvHolderSection& s : out.Rows()) z.push_back(s.z);
     return z;
@@ -39,7 +39,7 @@ TEST(KvHolder, SectionsAreCutAtTheHeightAndClosedFlat) {
     const KvHolder holder = Holder({Row(0, 0, 40), Row(1, 10, 32), Row(2, 30, 32)});
     KvSectionRows cut(10);
     EXPECT_EQ(holder.ToShape(5, 20, cut, false), 3);
-    EXPECT_EQ(Heights(cut), (std::vector<float>{5, 15, 25}));
+    EXPECT_EQ(HolderHeights(cut), (std::vector<float>{5, 15, 25}));
     // The closing section repeats the last one below the cut.
     EXPECT_EQ(cut.Rows()[2].sizeA, 32);
     EXPECT_EQ(cut.Rows()[2].partBits, 0x40000u);
@@ -47,16 +47,16 @@ TEST(KvHolder, SectionsAreCutAtTheHeightAndClosedFlat) {
 
     KvSectionRows whole(10);
     EXPECT_EQ(holder.ToShape(5, 0, whole, false), 3);
-    EXPECT_EQ(Heights(whole), (std::vector<float>{5, 15, 35}));
+    EXPECT_EQ(HolderHeights(whole), (std::vector<float>{5, 15, 35}));
     EXPECT_EQ(whole.CutOff(), 0);
 
     // Cutting at a row's own height or above the top adds a closing section only above it.
     KvSectionRows atRow(10);
     EXPECT_EQ(holder.ToShape(0, 10, atRow, false), 2);
-    EXPECT_EQ(Heights(atRow), (std::vector<float>{0, 10}));
+    EXPECT_EQ(HolderHeights(atRow), (std::vector<float>{0, 10}));
     KvSectionRows above(10);
     EXPECT_EQ(holder.ToShape(0, 50, above, false), 4);
-    EXPECT_EQ(Heights(above), (std::vector<float>{0, 10, 30, 50}));
+    EXPECT_EQ(HolderHeights(above), (std::vector<float>{0, 10, 30, 50}));
 }
 
 TEST(KvHolder, SectionsCarryTheRowsKindsCentresAndPoints) {
@@ -98,7 +98,7 @@ TEST(KvHolder, ATableThatIsFullCountsTheRowsItCouldNotTake) {
     // The closing section counts as well.
     KvSectionRows closing(2);
     EXPECT_EQ(holder.ToShape(0, 20, closing, false), 2);
-    EXPECT_EQ(Heights(closing), (std::vector<float>{0, 10}));
+    EXPECT_EQ(HolderHeights(closing), (std::vector<float>{0, 10}));
     EXPECT_EQ(closing.CutOff(), 1);
 
     KvSectionRows none(0);
@@ -118,7 +118,7 @@ TEST(KvHolder, AHolderWithoutRowsBelowTheCutRepeatsOnlyAHolderBelowIt) {
         KvSectionRows stacked(5);
         stacked.Add(SectionOfRow(Row(0, 20, 50), 0));
         EXPECT_EQ(holder->ToShape(20, 10, stacked, true), 1);
-        EXPECT_EQ(Heights(stacked), (std::vector<float>{20, 30}));
+        EXPECT_EQ(HolderHeights(stacked), (std::vector<float>{20, 30}));
         EXPECT_EQ(stacked.Rows()[1].sizeA, 50);
     }
 }

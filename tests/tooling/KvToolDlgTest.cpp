@@ -23,7 +23,7 @@ KvToolRecord Tool(const std::string& name, int no, double diam, const std::strin
     return vqtest::WindowTool(name, no, diam, holder);
 }
 
-constexpr auto Holder = vqtest::WindowHolder;
+constexpr auto ToolDlgHolder = vqtest::WindowHolder;
 
 // The project, the view and the shell as the window reaches them, recording what it is asked.
 class FakeToolWindow : public KvToolWindowServices {
@@ -192,7 +192,7 @@ TEST_F(KvToolDlgTest, ClosingSavesEachLibraryIntoTheFileItWasLoadedFrom) {
     vq::CreateFolders(dir_.File("work"));
     ctx_.project.path = dir_.File("work/p1.prj");
     ctx_.project.ownToolFile = 1;
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)}, dir_.File("work/p1"));
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)}, dir_.File("work/p1"));
     Open();
     ASSERT_EQ(ToolNames(), Names{"A"});
     tools->Click(D::kEdit).SetText(D::kName, "NEW").Click(D::kAddUpdate);
@@ -208,7 +208,7 @@ TEST_F(KvToolDlgTest, HidingSavesAProjectsOwnLibrariesBesideTheProjectOnly) {
     vq::CreateFolders(dir_.File("work"));
     ctx_.project.path = dir_.File("work/p1.prj");
     ctx_.project.ownToolFile = 1;
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)}, dir_.File("work/p1"));
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)}, dir_.File("work/p1"));
     Open();
     window->ShowPanel();
     tools->Click(D::kEdit).SetText(D::kName, "NEW").Click(D::kAddUpdate);
@@ -219,7 +219,7 @@ TEST_F(KvToolDlgTest, HidingSavesAProjectsOwnLibrariesBesideTheProjectOnly) {
 }
 
 TEST_F(KvToolDlgTest, ASlotShowsOnlyItsProgramUntilTheWindowHides) {
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)});
     Open();
     services.visible.fill(1);
     services.visible[7] = 0;
@@ -235,7 +235,7 @@ TEST_F(KvToolDlgTest, ASlotShowsOnlyItsProgramUntilTheWindowHides) {
 }
 
 TEST_F(KvToolDlgTest, LeavingAsksBeforeAToolOrRowEditIsDropped) {
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)});
     Open();
     tools->Click(D::kEdit);
     ui->Select(W::kTabs, W::kSetTab);
@@ -295,7 +295,7 @@ TEST_F(KvToolDlgTest, RedisplayBuildsTheToolAndItsHolderAndReportsABadShankTaper
     taper.tUpdiam = 10;
     taper.tStart = 15;
     taper.tpNoseLen = 20;
-    WriteLibraries({Tool("PLAIN", 1, 10, "H1"), taper}, {Holder("H1", 30)});
+    WriteLibraries({Tool("PLAIN", 1, 10, "H1"), taper}, {ToolDlgHolder("H1", 30)});
     Open();
     window->SetToolPosition(0, 0, 0, 1);
     const KvToolPreview& toolPreview = window->ToolPage().Preview();
@@ -328,7 +328,7 @@ TEST_F(KvToolDlgTest, RedisplayBuildsTheToolAndItsHolderAndReportsABadShankTaper
 }
 
 TEST_F(KvToolDlgTest, InBatchModeTheHolderLinkQuestionIsAnsweredAndLogged) {
-    WriteLibraries({Tool("A", 1, 10, "LOST")}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10, "LOST")}, {ToolDlgHolder("H1", 30)});
     std::vector<std::string> log;
     vq::BatchMessageService batch;
     batch.SetSink([&log](const std::string& text) { log.push_back(text); });
@@ -345,11 +345,11 @@ TEST_F(KvToolDlgTest, InBatchModeTheHolderLinkQuestionIsAnsweredAndLogged) {
 }
 
 TEST_F(KvToolDlgTest, MergingAFileWithClashesAnsweredNoKeepsEveryoneAndAddsTheRest) {
-    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6)}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6)}, {ToolDlgHolder("H1", 30)});
     Open();
     KvToolRecord changedA = Tool("A", 11, 99);
     WriteLibraries({changedA, Tool("B", 12, 99), Tool("C", 13, 8)},
-                   {Holder("H1", 99), Holder("H2", 20)}, dir_.File("other/lib"));
+                   {ToolDlgHolder("H1", 99), ToolDlgHolder("H2", 20)}, dir_.File("other/lib"));
     ctx_.Messages().Expect(
         "同じ名称の工具があります。上書きしますか。\nはい：上書き　いいえ：元のまま　キャンセル：読"
         "み込み中断",
@@ -464,8 +464,8 @@ TEST_F(KvToolDlgTest, AFullLibraryCountsOnlyTheToolsItTookFromACsvFile) {
 }
 
 TEST_F(KvToolDlgTest, TheAddToolsButtonMergesAToolFileOrImportsACsvFile) {
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
-    WriteLibraries({Tool("B", 5, 6)}, {Holder("H2", 20)}, dir_.File("other/lib"));
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)});
+    WriteLibraries({Tool("B", 5, 6)}, {ToolDlgHolder("H2", 20)}, dir_.File("other/lib"));
     Open();
     ctx_.Choosers().ExpectFiles({dir_.File("other/lib.tld")});
     ctx_.Messages().Expect(
@@ -493,7 +493,7 @@ TEST_F(KvToolDlgTest, TheAddToolsButtonMergesAToolFileOrImportsACsvFile) {
 }
 
 TEST_F(KvToolDlgTest, AToolInAHolderSetIsPreviewedWithTheSet) {
-    WriteLibraries({Tool("A", 1, 10, "SET1")}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10, "SET1")}, {ToolDlgHolder("H1", 30)});
     Open();
     ASSERT_EQ(window->ToolPage().Library().Tools()[0].holderSet, 1);  // the link check set it
     window->SetToolPosition(0, 0, 0, 0);
@@ -510,7 +510,7 @@ TEST_F(KvToolDlgTest, AToolInAHolderSetIsPreviewedWithTheSet) {
 }
 
 TEST_F(KvToolDlgTest, TheOnOffDialogsStickOutPlacesTheHolder) {
-    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30), Holder("H2", 20)});
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {ToolDlgHolder("H1", 30), ToolDlgHolder("H2", 20)});
     Open();
     window->SetSelectMode(W::kOnOffDialog, "A", "", 0, 0, 0, 0);
     window->SetPreviewHolder(0, "", 1, 45);
@@ -528,7 +528,7 @@ TEST_F(KvToolDlgTest, TheOnOffDialogsStickOutPlacesTheHolder) {
 }
 
 TEST_F(KvToolDlgTest, ASlotsProgramMayGiveItsOwnStickOutAndHolderSet) {
-    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {ToolDlgHolder("H1", 30)});
     Open();
     window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
     services.block.calcToolUse = 1;
@@ -545,9 +545,9 @@ TEST_F(KvToolDlgTest, ASlotsProgramMayGiveItsOwnStickOutAndHolderSet) {
 }
 
 TEST_F(KvToolDlgTest, ReloadingReadsBothFilesAgainAndChecksTheLinks) {
-    WriteLibraries({Tool("A", 1, 10)}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10)}, {ToolDlgHolder("H1", 30)});
     Open();
-    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6, "SET1")}, {Holder("H2", 20)});
+    WriteLibraries({Tool("A", 1, 10), Tool("B", 2, 6, "SET1")}, {ToolDlgHolder("H2", 20)});
     window->ReloadData();
     window->RefreshLists();
     EXPECT_EQ(ToolNames(), (Names{"A", "B"}));
@@ -558,7 +558,7 @@ TEST_F(KvToolDlgTest, ReloadingReadsBothFilesAgainAndChecksTheLinks) {
 }
 
 TEST_F(KvToolDlgTest, TheSelectionsAnglesTiltTheHolderInPlaceOfItsOwn) {
-    WriteLibraries({Tool("A", 1, 10, "H1")}, {Holder("H1", 30)});
+    WriteLibraries({Tool("A", 1, 10, "H1")}, {ToolDlgHolder("H1", 30)});
     Open();
     window->SetSelectMode(3, "A", "", 0, 0, 0, 0);
     ui->Click(W::kRedisplay);

@@ -19,9 +19,9 @@
 namespace {
 
 const std::string kToolFile = std::string(VARNQUIL_TEST_DATA_DIR) + "/Varnquil.tld";
-constexpr const char* kLimitText = "工具の本数の上限を超えました。";
+constexpr const char* kToolLibraryLimitText = "工具の本数の上限を超えました。";
 
-std::vector<std::string> Names(const KvToolLibrary& library) {
+std::vector<std::string> ToolLibraryNames(const KvToolLibrary& library) {
     std::vector<std::string> names;
     for (const KvToolRecord& tool : library.Tools()) names.push_back(tool.name);
     return names;
@@ -40,7 +40,7 @@ TEST_F(KvToolLibraryTest, TheToolFileIsReadAndWrittenBackInTheSameBytes) {
     KvToolLibrary library;
     ASSERT_EQ(library.ReadToolFile(kToolFile), 1);
     EXPECT_EQ(library.Version(), 1000);
-    EXPECT_EQ(Names(library),
+    EXPECT_EQ(ToolLibraryNames(library),
               (std::vector<std::string>{"フラット１０", "ボール６", "RADIUS-10.0R1.0",
                                         "テーパー２°", "専用パラメータ工具"}));
     auto tools = library.Tools();
@@ -93,7 +93,7 @@ TEST_F(KvToolLibraryTest, CountsVersionsAndNumbersFromTheFile) {
         ToolText("# c\nCOUNT = 5\n", {"NAME = A\nT_DIAM = 6\n", "NO = 9\nNAME = B\nT_DIAM = 6\n",
                                       "NAME = C\nT_TYPE = 1\nT_DIAM = 6\n"});
     ASSERT_EQ(library.ReadToolFile(WriteFile("three.tld", three)), 1);
-    ASSERT_EQ(Names(library), (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_EQ(ToolLibraryNames(library), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(library.Tools()[0].no, 1);
     EXPECT_EQ(library.Tools()[1].no, 9);
     EXPECT_EQ(library.Tools()[2].no, 3);
@@ -113,16 +113,16 @@ TEST_F(KvToolLibraryTest, CountsVersionsAndNumbersFromTheFile) {
     ASSERT_EQ(library.ReadToolFile(WriteFile("one.tld", ToolText("COUNT = 1\n", {"NAME = A\n"}))),
               1);
     EXPECT_EQ(library.ReadToolFile(dir_.File("missing.tld")), 0);
-    EXPECT_EQ(Names(library), std::vector<std::string>{"A"});
+    EXPECT_EQ(ToolLibraryNames(library), std::vector<std::string>{"A"});
     EXPECT_EQ(library.FilePath(), dir_.File("one.tld"));
 }
 
 TEST_F(KvToolLibraryTest, AFileBeyondTheCapacityKeepsTheFirstToolsAndSaysSo) {
     KvToolLibrary library(2);
-    ctx_.Messages().Expect(kLimitText, vq::IdOk);
+    ctx_.Messages().Expect(kToolLibraryLimitText, vq::IdOk);
     const std::string text = ToolText("COUNT = 3\n", {"NAME = A\n", "NAME = B\n", "NAME = C\n"});
     ASSERT_EQ(library.ReadToolFile(WriteFile("three.tld", text)), 1);
-    EXPECT_EQ(Names(library), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ToolLibraryNames(library), (std::vector<std::string>{"A", "B"}));
 
     // Announcing more than the capacity says nothing while the file holds no more.
     const std::string two = ToolText("COUNT = 3\n", {"NAME = A\n", "NAME = B\n"});
@@ -184,7 +184,8 @@ TEST_F(KvToolLibraryTest, OnlyMarkedToolsAreExported) {
 
     KvToolLibrary exported;
     ASSERT_EQ(exported.ReadToolFile(path), 1);
-    EXPECT_EQ(Names(exported), (std::vector<std::string>{"フラット１０", "RADIUS-10.0R1.0"}));
+    EXPECT_EQ(ToolLibraryNames(exported),
+              (std::vector<std::string>{"フラット１０", "RADIUS-10.0R1.0"}));
     EXPECT_TRUE(exported.Tools()[1].Equals(library.Tools()[2]));
 }
 
@@ -209,7 +210,7 @@ TEST_F(KvToolLibraryTest, AProjectsOwnToolsAreSavedBackToTheProjectsFile) {
 
     KvToolLibrary reread;
     ASSERT_EQ(reread.ReadToolFile(own), 1);
-    EXPECT_EQ(Names(reread), (std::vector<std::string>{"専用", "もう一本"}));
+    EXPECT_EQ(ToolLibraryNames(reread), (std::vector<std::string>{"専用", "もう一本"}));
     EXPECT_EQ(Read(dir_.File("work/p1Max.tld")), ownBefore);  // the backup lies beside it
 
     // Without own tools the shared file of the project's tool folder, else of TOOL-FOLDER.
@@ -329,7 +330,7 @@ TEST(KvToolLibraryWithoutContext, LoadsAndSavesWhereThePlaceHandedInSays) {
     EXPECT_TRUE(vq::ReadWholeFile(dir.File("p1Max.tld")) == before);  // the backup beside it
     KvToolLibrary reread;
     ASSERT_EQ(reread.ReadToolFile(dir.File("p1.tld")), 1);
-    EXPECT_EQ(Names(reread).back(), "専用");
+    EXPECT_EQ(ToolLibraryNames(reread).back(), "専用");
 }
 
 class KvToolHolderLinksTest : public KvToolLibraryTest {
