@@ -104,11 +104,13 @@ function(varnquil_version_note target version)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# One test program per tests/<folder>: every *Test.cpp in it. LAUNCHER runs the program (for
-# listing its tests too); tests sharing a RESOURCE_LOCK never run at the same time. OWN_UNITS as
-# for a library.
+# One test program per tests/<folder>: every *Test.cpp in it. Each test suite of the program is
+# one CTest test (varnquil_discover_suites); with EACH_CASE_ALONE each case is, in a process of its
+# own. LAUNCHER runs the program (for listing its tests too); tests sharing a RESOURCE_LOCK never
+# run at the same time. OWN_UNITS as for a library.
 function(varnquil_test_suite folder)
-  cmake_parse_arguments(ARG "" "LAUNCHER;RESOURCE_LOCK" "DEPENDS;LABELS;OWN_UNITS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE_ALONE" "LAUNCHER;RESOURCE_LOCK" "DEPENDS;LABELS;OWN_UNITS"
+                        ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
   if(NOT sources)
     return()
@@ -124,19 +126,53 @@ function(varnquil_test_suite folder)
   set(labels ${folder} ${ARG_LABELS})
   set(properties LABELS "${labels}")
   if(ARG_RESOURCE_LOCK)
-    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    # Tests that take turns form one chain: started first (CTest starts the costliest first until
+    # it has measured them), the chain runs beside the other tests instead of after them.
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK} COST 1000)
   endif()
   if(ARG_LAUNCHER)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${properties}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_EACH_CASE_ALONE)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${properties}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    varnquil_discover_suites(${target} LABELS ${labels} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   add_dependencies(${target} varnquil_test_helpers)
   varnquil_test_compile_options(${target})
   varnquil_test_headers()
   target_precompile_headers(${target} REUSE_FROM varnquil_test_headers)
+endfunction()
+
+# Registers the test program's suites with CTest when CTest starts and the program is newer than
+# the last listing (cmake/VarnquilAddSuites.cmake), as gtest_discover_tests does for single cases.
+function(varnquil_discover_suites target)
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
+  get_target_property(launcher ${target} CROSSCOMPILING_EMULATOR)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set(program $<TARGET_FILE:${target}>)
+  set(tests ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+"if(EXISTS [==[${program}]==])
+  if(NOT EXISTS [==[${tests}]==] OR NOT [==[${tests}]==] IS_NEWER_THAN [==[${program}]==]
+     OR NOT [==[${tests}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${PROJECT_SOURCE_DIR}/cmake/VarnquilAddSuites.cmake]==])
+    varnquil_add_suites(PROGRAM [==[${program}]==] LAUNCHER [==[${launcher}]==]
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LABELS [==[${ARG_LABELS}]==]
+      RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==] OUTPUT [==[${tests}]==])
+  endif()
+  include([==[${tests}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # Test bodies are mostly assertion macros: optimising them costs about two thirds of their compile
