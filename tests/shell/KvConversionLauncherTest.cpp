@@ -62,7 +62,7 @@ TEST_F(KvConversionLauncherTest, TheClientWaitRedrawsAndHasALimit) {
     ctx.Messages().Expect(kClientQuestion, vq::IdOk);
     EXPECT_TRUE(KvRunConversionClient(main, 10000, [&] { ++pumps; }));
 
-    Install("Meshrequest", "sleep 30");
+    Install("Meshrequest", "exec sleep 30");
     ctx.Messages().Expect(kClientQuestion, vq::IdOk);
     ctx.Messages().Expect("変換プログラム (Meshrequest) が終了しないため、停止しました。",
                           vq::IdOk);
