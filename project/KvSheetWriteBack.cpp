@@ -169,7 +169,6 @@ std::string CleanField(const std::string& field) {
     return OnDisk(cleaned);
 }
 
-
 std::vector<std::string> SplitFields(const std::string& text) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -365,7 +364,8 @@ private:
         SetCell(text, kToolMachineField, project_.machineFile);
         SetCell(text, kToolHolderField, holder);
         SetCell(text, kToolEdgeField, Fixed3(tool->edge));
-        const bool neck = tool->length - tool->tStart > kMinToolLength && tool->tStart > kMinToolLength;
+        const bool neck =
+            tool->length - tool->tStart > kMinToolLength && tool->tStart > kMinToolLength;
         SetCell(text, kToolNeckField, neck ? Fixed3(tool->realLen - tool->tpNoseLen) : "0.0");
         SetCell(text, kToolDiamField, Fixed3(std::max(tool->tDiam, tool->diam)));
         SetCell(text, kToolStartField, Fixed3(tool->tStart));
@@ -424,13 +424,22 @@ std::string ScheduleCopy(std::span<const SourceLine> lines, const KvProject& pro
     return out;
 }
 
+bool IsMarked(std::span<const SourceLine> lines) {
+    const std::string marker = OnDisk(kScheduleMarker);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&marker](const SourceLine& line) { return line.text == marker; });
+}
+
 // The source keeps its old content under a backup name of its own, then takes the copy's: both
 // through temporaries that take their names once written and synced, so that the schedule is
-// always whole. A backup that cannot be written leaves the source as it was.
-void ReplaceSchedule(KvWriteBackResult& result, const std::string& old, const std::string& copy) {
+// always whole. A schedule written here before (a recalculation) keeps the backup of the one
+// it was made from. A backup that cannot be written leaves the source as it was.
+void ReplaceSchedule(KvWriteBackResult& result, const std::string& old, const std::string& copy,
+                     bool writtenBefore) {
     const vq::PathParts parts = vq::SplitPath(result.source);
     const std::string backup = parts.drive + parts.folder + parts.name + "-BACKUP" + parts.ext;
-    if (!vq::WriteFileAtomically(backup, old)) {
+    const bool keepBackup = writtenBefore && vq::FileExists(backup);
+    if (!keepBackup && !vq::WriteFileAtomically(backup, old)) {
         result.failure = FormatText(kCannotBackUpText, {backup});
         return;
     }
@@ -534,6 +543,6 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
         return result;
     }
     result.written = true;
-    if (kind == kScheduleKind) ReplaceSchedule(result, read.bytes, copy);
+    if (kind == kScheduleKind) ReplaceSchedule(result, read.bytes, copy, IsMarked(lines));
     return result;
 }

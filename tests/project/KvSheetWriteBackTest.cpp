@@ -90,10 +90,10 @@ TEST_F(KvSheetWriteBackTest, APlainSheetGetsEachStepsTimeLengthAndToolLengthsApp
 
     ASSERT_EQ(project.WriteReport(0), 1);
     // A step without an optimised program has no run time and no optimised length to show.
-    EXPECT_EQ(Lines(folder.File("job-ZVK.csv")),
-              (std::vector<std::string>{"1,a.nc,D10,Varnquil,00:01:45,120.500,30.1,0.2",
-                                        "2,b.nc,D6,Varnquil,,,30.1,0.2",
-                                        "メモ,Varnquil,,,0.0,0.0"}));
+    EXPECT_EQ(
+        Lines(folder.File("job-ZVK.csv")),
+        (std::vector<std::string>{"1,a.nc,D10,Varnquil,00:01:45,120.500,30.1,0.2",
+                                  "2,b.nc,D6,Varnquil,,,30.1,0.2", "メモ,Varnquil,,,0.0,0.0"}));
     EXPECT_EQ(vq::ReadWholeFile(source), before);
 }
 
@@ -131,7 +131,8 @@ TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResults
     EXPECT_EQ(written[301], "x");
 }
 
-TEST_F(KvSheetWriteBackTest, TheMaterialSheetGetsTotalsAndEachStepsBlockAndLeavesBlocksWithoutAStep) {
+TEST_F(KvSheetWriteBackTest,
+       TheMaterialSheetGetsTotalsAndEachStepsBlockAndLeavesBlocksWithoutAStep) {
     settings.csvType = 4;
     project.material = "S50C";
     // Feed time only: the material family's totals leave the rapid moves out.
@@ -148,9 +149,9 @@ TEST_F(KvSheetWriteBackTest, TheMaterialSheetGetsTotalsAndEachStepsBlockAndLeave
     ASSERT_EQ(copy.size(), lines.size());
     EXPECT_EQ(copy[0], ",,,,,,,0,,");
     EXPECT_EQ(copy[1], ",,,,,,,S50C,,");
-    EXPECT_EQ(copy[2], ",,,,2.400,,,,,");             // 1500 + 900 mm
-    EXPECT_EQ(copy[3], "1H10M00S,,,,,,,,,");          // 61 + 9 minutes
-    EXPECT_EQ(copy[8], "1.500,1H01M00S,,,,,,,,");     // step 1, its optimised program
+    EXPECT_EQ(copy[2], ",,,,2.400,,,,,");                   // 1500 + 900 mm
+    EXPECT_EQ(copy[3], "1H10M00S,,,,,,,,,");                // 61 + 9 minutes
+    EXPECT_EQ(copy[8], "1.500,1H01M00S,,,,,,,,");           // step 1, its optimised program
     EXPECT_EQ(copy[7 + 12 + 1], "0.900,0H09M00S,,,,,,,,");  // step 2, its program
     EXPECT_EQ(copy[7 + 12 + 8], ",,,,,,,,STOCK1/FC250,");
     // The third block has no step: it stays as it was.
@@ -195,24 +196,22 @@ protected:
 };
 
 TEST_F(KvScheduleWriteBackTest, ProgramLinesNameTheOptimisedProgramsAndTheOldScheduleIsKept) {
-    const std::string marker = "work:■■■Varnquil処理済み";
-    struct Case {
-        std::vector<std::string> lines;
-        std::vector<std::string> written;
-    };
-    const Case cases[] = {
-        {{"progress:T50", "program1:p1.nc", "program3:p3.nc", "work:w1", "work:w2"},
-         {"progress:T50", "program1:p1.nc", "program3:p3-opt.nc", marker, "work:w1", "work:w2"}},
-        // A schedule that went through once keeps its one marker.
-        {{"program3:p3.nc", marker, "work:w1"}, {"program3:p3-opt.nc", marker, "work:w1"}},
-    };
-    for (const Case& c : cases) {
-        Import("job.SCHD", 16, c.lines);
-        ASSERT_EQ(project.WriteReport(0), 1);
-        EXPECT_EQ(Lines(source), c.written);
-        EXPECT_EQ(Lines(folder.File("job-BACKUP.SCHD")), c.lines);
-        EXPECT_FALSE(vq::FileExists(folder.File("job-s.SCHD")));
-    }
+    const std::vector<std::string> lines{"progress:T50", "program1:p1.nc", "program3:p3.nc",
+                                         "work:w1", "work:w2"};
+    const std::vector<std::string> written{
+        "progress:T50", "program1:p1.nc", "program3:p3-opt.nc", "work:■■■Varnquil処理済み",
+        "work:w1",      "work:w2"};
+    Import("job.SCHD", 16, lines);
+    ASSERT_EQ(project.WriteReport(0), 1);
+    EXPECT_EQ(Lines(source), written);
+    EXPECT_EQ(Lines(folder.File("job-BACKUP.SCHD")), lines);
+    EXPECT_FALSE(vq::FileExists(folder.File("job-s.SCHD")));
+
+    // A recalculation writes back again: one marker still, and the backup stays the schedule
+    // as it came.
+    ASSERT_EQ(project.WriteReport(0), 1);
+    EXPECT_EQ(Lines(source), written);
+    EXPECT_EQ(Lines(folder.File("job-BACKUP.SCHD")), lines);
 }
 
 TEST_F(KvScheduleWriteBackTest, ABackupThatCannotBeWrittenIsToldAndTheScheduleStays) {
@@ -225,9 +224,9 @@ TEST_F(KvScheduleWriteBackTest, ABackupThatCannotBeWrittenIsToldAndTheScheduleSt
 
     EXPECT_EQ(project.WriteReport(0), 0);
     EXPECT_EQ(Lines(source), lines);
-    EXPECT_EQ(Lines(folder.File("job-s.SCHD")),
-              (std::vector<std::string>{"program3:p3-opt.nc", "work:■■■Varnquil処理済み",
-                                        "work:w1"}));
+    EXPECT_EQ(
+        Lines(folder.File("job-s.SCHD")),
+        (std::vector<std::string>{"program3:p3-opt.nc", "work:■■■Varnquil処理済み", "work:w1"}));
 }
 
 }  // namespace
