@@ -66,6 +66,16 @@ constexpr int kToolCalcLenField = 32;
 constexpr int kToolAngle1Field = 155;
 constexpr int kToolAngle2Field = 157;
 
+// Columns of a program's report row (KvNCReportRow) the copies take.
+constexpr std::size_t kToolLenColumn = 7;       // doubles: TOOL-LEN
+constexpr std::size_t kTool2LenColumn = 8;      // doubles: TOOL2-LEN
+constexpr std::size_t kAngle1Column = 20;       // doubles: NC-TOOL-ANGLE-1
+constexpr std::size_t kAngle2Column = 21;       // doubles: NC-TOOL-ANGLE-2
+constexpr std::size_t kCalcToolLColumn = 24;    // doubles: NC-CALC-TOOL-L
+constexpr std::size_t kErrorBlockColumn = 7;    // ints: ERROR-BLOCK
+constexpr std::size_t kAngleUseColumn = 25;     // ints: NC-TOOL-ANGLE-USE
+constexpr std::size_t kCalcToolUseColumn = 26;  // ints: NC-CALC-TOOL-USE
+
 // A source line as it lies on disk: CP932 bytes with its own line end (none on a last line
 // without one).
 struct SourceLine {
@@ -128,10 +138,10 @@ double PlusMargin(double length) {
     return length > kMinToolLength ? length + kToolLengthMargin : length;
 }
 
-// Appends the step's results to each line: its run time, its optimised length and the tool
-// lengths it needs.
-std::string AppendResults(std::span<const SourceLine> lines, const KvReportRows& rows,
-                          int& pastRows) {
+// Each line rewritten with its report row; the lines past the rows are copied as they are
+// (and counted).
+template <typename Rewrite>
+std::string RewriteRowLines(std::span<const SourceLine> lines, int& pastRows, Rewrite rewrite) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SourceLine& line = lines[i];
@@ -139,22 +149,31 @@ std::string AppendResults(std::span<const SourceLine> lines, const KvReportRows&
         if (row >= KvSheetWriteBack::kMaxRowLines) {
             ++pastRows;
             out += line.text + line.End();
-            continue;
+        } else {
+            out += rewrite(line.text, row) + line.End();
         }
+    }
+    return out;
+}
+
+// Appends the step's results to each line: its run time, its optimised length and the tool
+// lengths it needs.
+std::string AppendResults(std::span<const SourceLine> lines, const KvReportRows& rows,
+                          int& pastRows) {
+    return RewriteRowLines(lines, pastRows, [&rows](const std::string& text, int row) {
         std::string length;
         double toolLength = 0, tool2Length = 0;
         if (row < rows.Count()) {
+            const std::size_t i = static_cast<std::size_t>(row);
             const KvOptimizedRow& opt = rows.optimized[i];
             if (opt.HasProgram()) length = Fixed3(opt.g00Length + opt.g01Length);
             const KvNCReportRow& program = rows.Programs()[i];
-            toolLength = program.doubles[7];
-            tool2Length = program.doubles[8];
+            toolLength = program.doubles[kToolLenColumn];
+            tool2Length = program.doubles[kTool2LenColumn];
         }
-        out += line.text + ",Varnquil," + RowClock(rows, row) + "," + length + "," +
-               FormatText("%.1lf,%.1lf", {PlusMargin(toolLength), PlusMargin(tool2Length)}) +
-               line.End();
-    }
-    return out;
+        return text + ",Varnquil," + RowClock(rows, row) + "," + length + "," +
+               FormatText("%.1lf,%.1lf", {PlusMargin(toolLength), PlusMargin(tool2Length)});
+    });
 }
 
 // A field as the cell rules read it, or as it stands when it is longer than they read (or is
@@ -184,29 +203,19 @@ std::vector<std::string> SplitFields(const std::string& text) {
 // line ends with a comma.
 std::string RebuildWithTime(std::span<const SourceLine> lines, const KvReportRows& rows,
                             int timeField, int& pastRows) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const SourceLine& line = lines[i];
-        const int row = static_cast<int>(i);
-        if (row >= KvSheetWriteBack::kMaxRowLines) {
-            ++pastRows;
-            out += line.text + line.End();
-            continue;
-        }
-        const std::vector<std::string> fields = SplitFields(line.text);
+    return RewriteRowLines(lines, pastRows, [&rows, timeField](const std::string& text, int row) {
+        const std::vector<std::string> fields = SplitFields(text);
         std::string rebuilt;
         for (std::size_t f = 0; f < fields.size(); ++f) {
-            const bool cleaned = f < kMaxRebuiltFields;
             if (static_cast<int>(f) == timeField) {
                 rebuilt += RowClock(rows, row);
             } else {
-                rebuilt += cleaned ? CleanField(fields[f]) : fields[f];
+                rebuilt += f < kMaxRebuiltFields ? CleanField(fields[f]) : fields[f];
             }
             rebuilt += ",";
         }
-        out += rebuilt + line.End();
-    }
-    return out;
+        return rebuilt;
+    });
 }
 
 }  // namespace
@@ -345,11 +354,12 @@ private:
         const KvNCReportRow& report = rows_.Programs()[static_cast<std::size_t>(row)];
         const KvNCData& process = project_.Process(row);
         const KvToolRecord* tool = FindTool(report.toolName);
-        const bool calcLength = report.ints[26] == 1;
-        const bool angles = report.ints[25] == 1;
-        const std::string calcToolL = calcLength ? Fixed3(report.doubles[24]) : std::string();
-        const std::string angle1 = angles ? Fixed3(report.doubles[20]) : std::string();
-        const std::string angle2 = angles ? Fixed3(report.doubles[21]) : std::string();
+        const bool calcLength = report.ints[kCalcToolUseColumn] == 1;
+        const bool angles = report.ints[kAngleUseColumn] == 1;
+        const std::string calcToolL =
+            calcLength ? Fixed3(report.doubles[kCalcToolLColumn]) : std::string();
+        const std::string angle1 = angles ? Fixed3(report.doubles[kAngle1Column]) : std::string();
+        const std::string angle2 = angles ? Fixed3(report.doubles[kAngle2Column]) : std::string();
         const std::string holder = process.calc.calcToolHchg != 0
                                        ? process.calc.calcToolHname.Text()
                                        : (tool ? tool->holder : std::string());
@@ -359,7 +369,7 @@ private:
         if (calcLength) SetCell(text, c_ + 3, calcToolL);
         SetCell(text, c_ + 4, angle1);
         SetCell(text, c_ + 5, angle2);
-        SetCell(text, c_ + 6, FormatText("%d", {report.ints[7]}));
+        SetCell(text, c_ + 6, FormatText("%d", {report.ints[kErrorBlockColumn]}));
         if (!tool) return;
         SetCell(text, kToolMachineField, project_.machineFile);
         SetCell(text, kToolHolderField, holder);

@@ -57,28 +57,27 @@ const char* ShownWork(int stock, int surf) {
 }
 
 vq::DialogTemplate MakeTemplate() {
-    vq::DialogTemplate t{D::kTemplateId, "ストック設定", 250, 300, {}};
+    vq::DialogTemplate t{D::kTemplateId, "ストック設定", 320, 300, {}};
     auto add = [&t](int id, ControlKind kind, const char* caption, vq::Rect rect,
                     unsigned style = 0) {
         t.controls.push_back({id, kind, caption, rect, style});
     };
-    add(D::kList, ControlKind::ReportList, "", {7, 7, 236, 170},
+    add(D::kList, ControlKind::ReportList, "", {7, 7, 306, 170},
         vq::FullRowSelect | vq::MultiSelect);
     add(vq::kStaticId, ControlKind::Static, "ストックモデル", {7, 184, 60, 8});
-    add(D::kStockModel, ControlKind::Edit, "", {70, 182, 100, 12}, vq::Disabled);
+    add(D::kStockModel, ControlKind::Edit, "", {70, 182, 160, 12}, vq::Disabled);
     add(vq::kStaticId, ControlKind::Static, "材質", {7, 200, 60, 8});
-    add(D::kMaterial, ControlKind::Edit, "", {70, 198, 100, 12}, vq::Disabled);
-    add(D::kUpdate, ControlKind::PushButton, "更新", {176, 181, 67, 14}, vq::Hidden);
-    add(D::kEdit, ControlKind::PushButton, "編集", {176, 197, 67, 14});
-    add(D::kCancelEdit, ControlKind::PushButton, "編集キャンセル", {176, 197, 67, 14},
-        vq::Hidden);
+    add(D::kMaterial, ControlKind::Edit, "", {70, 198, 160, 12}, vq::Disabled);
+    add(D::kUpdate, ControlKind::PushButton, "更新", {246, 181, 67, 14}, vq::Hidden);
+    add(D::kEdit, ControlKind::PushButton, "編集", {246, 197, 67, 14});
+    add(D::kCancelEdit, ControlKind::PushButton, "編集キャンセル", {246, 197, 67, 14}, vq::Hidden);
     add(vq::kStaticId, ControlKind::Static, "メイン材質名", {7, 222, 60, 8});
-    add(D::kMainMaterial, ControlKind::Edit, "", {70, 220, 100, 12});
-    add(D::kImport, ControlKind::PushButton, "取り込み", {176, 219, 67, 14});
+    add(D::kMainMaterial, ControlKind::Edit, "", {70, 220, 160, 12});
+    add(D::kImport, ControlKind::PushButton, "取り込み", {246, 219, 67, 14});
     add(D::kShowStock, ControlKind::CheckBox, "STOCK", {7, 242, 60, 10});
     add(D::kShowSurf, ControlKind::CheckBox, "SURF", {70, 242, 60, 10});
-    add(vq::IdOk, ControlKind::PushButton, "計算準備", {64, 274, 55, 14}, vq::DefaultButton);
-    add(vq::IdCancel, ControlKind::PushButton, "閉じる", {130, 274, 55, 14});
+    add(vq::IdOk, ControlKind::PushButton, "計算準備", {98, 274, 55, 14}, vq::DefaultButton);
+    add(vq::IdCancel, ControlKind::PushButton, "閉じる", {164, 274, 55, 14});
     return t;
 }
 
@@ -333,8 +332,7 @@ bool KvZebStockDlg::InsertStockScripts() {
     std::vector<Change> changes;  // highest slot first
     for (int slot = project_.processCount - 1; slot >= 1; --slot) {
         const std::string& stock = project_.Process(slot).stockName;
-        if (stock != project_.Process(slot - 1).stockName &&
-            changes.size() < kMaxStockChanges) {
+        if (stock != project_.Process(slot - 1).stockName && changes.size() < kMaxStockChanges) {
             changes.push_back({slot, StartsWithNoCase(stock, kStockPrefix)});
         }
     }

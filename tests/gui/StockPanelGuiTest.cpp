@@ -17,7 +17,7 @@ namespace {
 
 class StockPanelGui : public testing::Test, protected vqtest::MainProgramParts {
 protected:
-    StockPanelGui() : MainProgramParts("stock", 1024, 768) {}
+    StockPanelGui() : MainProgramParts("stock", 1600, 1000) {}
 };
 
 TEST_F(StockPanelGui, TheListShowsEveryProcessWithItsStockAndMaterial) {
@@ -43,8 +43,7 @@ TEST_F(StockPanelGui, TheListShowsEveryProcessWithItsStockAndMaterial) {
     const vq::Rect list = panel->ItemScreenRect(KvZebStockDlg::kList);
     constexpr int kRowHeight = 16;
     auto row = [&list](int n) {
-        return vq::Rect{list.x + 4, list.y + 1 + (n + 1) * kRowHeight, list.width - 24,
-                        kRowHeight};
+        return vq::Rect{list.x + 4, list.y + 1 + (n + 1) * kRowHeight, list.width - 24, kRowHeight};
     };
     for (int n = 0; n < 3; ++n) EXPECT_GT(picture.DarkPixels(row(n)), 40) << "row " << n;
     EXPECT_EQ(picture.DarkPixels(row(3)), 0) << "no row after the last";

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nc/program/KvNCData.h"
@@ -15,6 +16,8 @@
 #include "platform/MessageService.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolRecord.h"
 
 namespace {
 
@@ -182,6 +185,58 @@ TEST_F(KvSheetWriteBackTest, TheTurnedWorkSheetIsReplacedWholeWithItsErrorFlags)
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
     }
+}
+
+TEST_F(KvSheetWriteBackTest, TheHolderDataSheetGetsEachStepsMachineToolAndHolderCells) {
+    settings.csvType = 6;
+    settings.columns.csvSaveCell = 2;
+    KvToolLibrary tools;
+    KvToolRecord tool;
+    tool.name = "D10";
+    tool.holder = "BT40";
+    tool.diam = 10;
+    tool.tDiam = 12;
+    tool.edge = 20;
+    tool.length = 80;
+    tool.realLen = 40;
+    tool.tpNoseLen = 30;
+    tool.tStart = 25;
+    tool.tUpdiam = 14;
+    tool.tAng = 5;
+    ASSERT_TRUE(tools.AppendTool(tool));
+    KvProjectEnv env = Env();
+    env.tools = &tools;
+    KvProject withTools{env};
+    ASSERT_EQ(withTools.WriteFile(folder.File("run.prj")), 1);
+    withTools.machineFile = "mill.mcn";
+    KvNCData& step = withTools.Process(0);
+    step.SetFileName(folder.File("a.nc"));
+    step.SetValid(1);
+    step.toolName = "D10";
+    step.calc.calcToolUse = 1;
+    step.calc.calcToolL = 45;
+    withTools.processCount = 1;
+    const std::vector<std::string> lines{"1,a.nc", "2,b.nc"};
+    Import("job.csv", 6, lines);
+    withTools.importedSource = source;
+    withTools.importedKind = 6;
+
+    ASSERT_EQ(withTools.WriteReport(0), 1);
+    const std::vector<std::string> copy = Lines(folder.File("job-s.csv"));
+    ASSERT_EQ(copy.size(), 2u);
+    std::vector<std::string> fields(158);
+    fields[0] = "1";
+    fields[1] = "a.nc";
+    const std::pair<int, const char*> cells[] = {
+        {2, "mill.mcn"}, {3, "D10"},     {4, "BT40"},    {5, "45.000"},   {8, "0"},
+        {32, "45.000"},  {33, "20.000"}, {44, "10.000"}, {45, "12.000"},  {47, "BT40"},
+        {77, "25.000"},  {78, "14.000"}, {79, "5.000"},  {81, "mill.mcn"}};
+    for (const auto& [field, text] : cells) fields[static_cast<std::size_t>(field)] = text;
+    std::string expected = fields[0];
+    for (std::size_t i = 1; i < fields.size(); ++i) expected += "," + fields[i];
+    EXPECT_EQ(copy[0], expected);
+    // The second line's slot holds no program: it stays as it was.
+    EXPECT_EQ(copy[1], "2,b.nc");
 }
 
 class KvScheduleWriteBackTest : public KvSheetWriteBackTest {

@@ -136,8 +136,8 @@ TEST_F(KvZebStockDlgTest, AStockModelWithoutItsIgesFileStopsTheImport) {
     Touch("SURF1.igs");
     Touch("STOCK1.igs");
     auto ui = Open();
-    ui.AnswerMessage("STOCK2.igs が見つかりません。\nCSV ファイルと同じフォルダに追加してください。",
-                     vq::IdOk)
+    ui.AnswerMessage(
+          "STOCK2.igs が見つかりません。\nCSV ファイルと同じフォルダに追加してください。", vq::IdOk)
         .Click(D::kImport);
     EXPECT_EQ(dlg->ImportStatus(), -1);
     EXPECT_TRUE(conversions.empty());

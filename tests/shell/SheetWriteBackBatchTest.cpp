@@ -25,11 +25,27 @@ namespace fs = std::filesystem;
 
 using vqtest::BatchRun;
 
-const std::vector<std::string> kSlot{"%", "O0001", "G90 G00 X20. Y20. Z30. S8000", "G01 Z8. F400",
-                                     "X50. F800", "Y40.", "X20.", "Y20.", "G00 Z30.", "M30", "%"};
-const std::vector<std::string> kHoles{"%", "O0002", "G90 G00 X30. Y30. Z30. S6000",
-                                      "G01 Z5. F200", "G00 Z30.", "X60.", "G01 Z5. F200",
-                                      "G00 Z30.", "M30", "%"};
+const std::vector<std::string> kSlot{"%",
+                                     "O0001",
+                                     "G90 G00 X20. Y20. Z30. S8000",
+                                     "G01 Z8. F400",
+                                     "X50. F800",
+                                     "Y40.",
+                                     "X20.",
+                                     "Y20.",
+                                     "G00 Z30.",
+                                     "M30",
+                                     "%"};
+const std::vector<std::string> kHoles{"%",
+                                      "O0002",
+                                      "G90 G00 X30. Y30. Z30. S6000",
+                                      "G01 Z5. F200",
+                                      "G00 Z30.",
+                                      "X60.",
+                                      "G01 Z5. F200",
+                                      "G00 Z30.",
+                                      "M30",
+                                      "%"};
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
     std::vector<std::string> lines;
@@ -136,8 +152,7 @@ TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheRe
         const std::string time =
             FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
         const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
-        EXPECT_TRUE(
-            copy[step].starts_with(sheet[step] + ",Varnquil," + time + "," + length + ","))
+        EXPECT_TRUE(copy[step].starts_with(sheet[step] + ",Varnquil," + time + "," + length + ","))
             << copy[step];
     }
     EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
