@@ -49,6 +49,7 @@ class KvStlConverter;
 struct KvErrorReportSettings;
 struct KvNCRunEnv;
 struct KvNCState;
+struct KvReportRows;
 struct KvStlRequest;
 
 // What the project is built with: the NC run state, the model conversion and the settings
@@ -205,6 +206,8 @@ public:
     // of its tool, and builds its display from its start position. 1; 0 after a message naming
     // the first file that could not be loaded (the processes before it stay loaded).
     int LoadPrograms();
+    // Loads process i's named NC program and builds its display; false when it cannot be read.
+    bool LoadProgram(int i);
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their
@@ -229,7 +232,8 @@ public:
     // numbered works of the values up to the first negative one, 20 at most (target: a name
     // in the project's folder). The process (its index) gets the script's path. 0 for an
     // unknown kind; 0 after a message for a process outside the 300, a name that is no plain
-    // file name or a file that cannot be written. Then the process keeps its path.
+    // file name, a work change of a project without a folder or a file that cannot be written.
+    // Then the process keeps its path.
     static constexpr int kTurnScript = 0;
     static constexpr int kCheckScript = 1;
     static constexpr int kWorkChangeScript = 2;
@@ -368,6 +372,8 @@ public:
     // dropped, so the run knows before it starts that its report can be written while the
     // report of the last run stays as it is.
     // 0, after "レポート CSV が作成できません。 ...", when the file cannot be created or written.
+    // After the report the results go into a copy of the sheet or schedule the project was
+    // imported from (0 after a message when that copy cannot be written).
     int WriteReport(int checkOnly) override;
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
@@ -445,8 +451,6 @@ private:
     void ReloadIfRadiusChanged(int i);
     // Moves the program objects of process and optimised slot `from` to `to`.
     void MoveSlot(int from, int to);
-    // Loads process i's named NC program and builds its display; false when it cannot be read.
-    bool LoadProgram(int i);
     // A program in slot 0 that calls a sub-program switches the interpreter into sub-program
     // mode; reading or interpreting the project's programs again must not change the mode the
     // project was saved in.
@@ -460,8 +464,13 @@ private:
     // Takes the other project's data, display objects and programs; the error report, the
     // radius-centre setting and the environment stay.
     void TakeFrom(KvProject& other);
+    // The report's rows: every valid program of slots 0..299 with its optimised program.
+    KvReportRows GatherReportRows();
     // The report's lines after the file was opened.
-    void WriteReportBody(KvTextFile& out);
+    void WriteReportBody(KvTextFile& out, const KvReportRows& rows);
+    // The results written into a copy of the imported sheet or schedule (KvSheetWriteBack):
+    // what it did told, 0 after a message when a file could not be written.
+    int WriteBack(const KvReportRows& rows);
     // Writes the part files of an NC file that processes were split from again (ORG-NC-FILE),
     // when it lies inside the project's folder; else says that it does not.
     void SplitSourceAgain(const std::string& source);

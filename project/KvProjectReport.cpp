@@ -7,16 +7,20 @@
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvTextFile.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
+#include "nc/reports/KvErrorFile.h"
 #include "nc/reports/KvNCReportRow.h"
 #include "nc/reports/KvNCReports.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "project/KvProject.h"
+#include "project/KvReportRows.h"
+#include "project/KvSheetWriteBack.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace {
@@ -24,14 +28,8 @@ namespace {
 constexpr char kCannotCreateReport[] =
     "レポート CSV が作成できません。 (エクセルで開いている場合など)";
 
-// The optimised program's values of a row (none: empty texts and zeros), and why a step has
-// no optimised program to offer.
-struct OptimizedRow {
-    std::string file, name;
-    double g00Length = 0, g00Time = 0, g01Length = 0, g01Time = 0;
-    int blocks = 0;
-    std::string state;
-};
+constexpr const char* kLinesPastRowsText =
+    "%d 行目より後の %d 行には結果を書き込みませんでした。\n[%s]";
 
 constexpr char kFaultyState[] = "faulty";
 constexpr char kCyclesState[] = "check only: canned cycles";
@@ -96,20 +94,7 @@ std::vector<T> Gather(std::span<const Row> rows, T Row::*member) {
 }  // namespace
 
 std::string KvProject::GetReportPath() const {
-    const vq::PathParts parts = vq::SplitPath(path_);
-    const std::string folder = parts.drive + parts.folder;
-    if (!env_.machine) return folder + parts.name + "-1.csv";
-    const KvMachineGeneral& general = env_.machine->general;
-    const int f = general.saveSameNcf;
-    const int n = general.saveSameNcn;
-    if (f == 2) return folder + parts.name + ".csv";
-    if (f == 0) {
-        const std::string saveFolder = general.GetSaveFolder(path_, path_);
-        const std::string suffix = n == 0 ? general.saveNcName : std::string();
-        if (n == 0 || n == 1) return saveFolder + "/" + parts.name + suffix + ".csv";
-    }
-    if (f == 1 && n == 0) return folder + parts.name + general.saveNcName + ".csv";
-    return folder + parts.name + "-1.csv";
+    return KvSavedCsvPath(path_, env_.machine, "-1");
 }
 
 int KvProject::WriteReport(int checkOnly) {
@@ -124,19 +109,34 @@ int KvProject::WriteReport(int checkOnly) {
     }
     if (checkOnly) return 1;
     out.SetFormat(KvTextFile::kCsv);
-    WriteReportBody(out);
+    const KvReportRows rows = GatherReportRows();
+    WriteReportBody(out, rows);
     if (!out.Close()) {
         ReportError(kCannotCreateReport, vq::MbOk);
         return 0;
     }
-    return 1;
+    return WriteBack(rows);
 }
 
-void KvProject::WriteReportBody(KvTextFile& out) {
-    KvNCReportColumns table;
-    std::vector<OptimizedRow> optimizedRows;
+int KvProject::WriteBack(const KvReportRows& rows) {
+    const KvWriteBackResult result =
+        KvSheetWriteBack(*this, *env_.settings, env_.machine, env_.tools).Write(rows);
+    if (result.written && env_.settings->verbose == 1 && errorFile_) {
+        errorFile_->WriteText(FormatText("CSV [%s]\n", {result.source}));
+        errorFile_->WriteText(FormatText(" -> [%s]\n", {result.copy}));
+    }
+    if (result.linesPastRows > 0) {
+        ReportOpenProblem(FormatText(kLinesPastRowsText, {KvSheetWriteBack::kMaxRowLines,
+                                                          result.linesPastRows, result.copy}));
+    }
+    if (result.failure.empty()) return 1;
+    ReportError(result.failure, vq::MbOk);
+    return 0;
+}
+
+KvReportRows KvProject::GatherReportRows() {
+    KvReportRows rows;
     const double pitchX = env_.maps && env_.maps->work ? env_.maps->work->Header().pitchX : 0.0;
-    int n = 0;
     for (int i = 0; i < kMaxProcesses; ++i) {
         KvNCData& program = Process(i);
         if (!program.IsValid()) continue;
@@ -151,8 +151,8 @@ void KvProject::WriteReportBody(KvTextFile& out) {
         step.toolFlags = {program.calc.toolAngleUse, program.calc.calcToolUse};
         step.toolValues = {program.calc.toolAngle1, program.calc.toolAngle2, program.calc.calcToolD,
                            program.calc.calcToolR, program.calc.calcToolL};
-        FillReportRow(program, n++, table, step);
-        OptimizedRow& opt = optimizedRows.emplace_back();
+        FillReportRow(program, rows.Count(), rows.table, step);
+        KvOptimizedRow& opt = rows.optimized.emplace_back();
         const KvNCData& optimized = Optimized(i);
         if (!optimized.IsValid()) {
             // Canned cycles are checked, not rewritten, unless the cycle rewrite is asked for.
@@ -169,8 +169,13 @@ void KvProject::WriteReportBody(KvTextFile& out) {
                optimized.view.feedLength,  optimized.view.feedTime,
                optimized.blockCount,       {}};
     }
-    const std::span<const KvNCReportRow> rows(table.programs.data(), static_cast<std::size_t>(n));
-    const std::span<const OptimizedRow> opts(optimizedRows);
+    return rows;
+}
+
+void KvProject::WriteReportBody(KvTextFile& out, const KvReportRows& report) {
+    const std::span<const KvNCReportRow> rows = report.Programs();
+    const std::span<const KvOptimizedRow> opts(report.optimized);
+    const int n = report.Count();
 
     out.WriteString("PRJ-FILE", path_);
     out.WriteString("PRJ-NAME", GetName());
@@ -196,14 +201,14 @@ void KvProject::WriteReportBody(KvTextFile& out) {
     WriteColumns(out, rows, kProcessColumns);
     out.WriteVerbatim("==== OPT NC ====");
     out.NewLine();
-    out.WriteStringList("OPT-NC-FILE", Gather(opts, &OptimizedRow::file));
-    out.WriteStringList("OPT-NC-NAME", Gather(opts, &OptimizedRow::name));
-    out.WriteDoubleList("OPT-G00-LENGTH", Gather(opts, &OptimizedRow::g00Length));
-    out.WriteDoubleList("OPT-G00-TIME", Gather(opts, &OptimizedRow::g00Time));
-    out.WriteDoubleList("OPT-G01-LENGTH", Gather(opts, &OptimizedRow::g01Length));
-    out.WriteDoubleList("OPT-G01-TIME", Gather(opts, &OptimizedRow::g01Time));
-    out.WriteIntList("OPT-BLOCK", Gather(opts, &OptimizedRow::blocks));
-    out.WriteStringList("OPT-NC-STATE", Gather(opts, &OptimizedRow::state));
+    out.WriteStringList("OPT-NC-FILE", Gather(opts, &KvOptimizedRow::file));
+    out.WriteStringList("OPT-NC-NAME", Gather(opts, &KvOptimizedRow::name));
+    out.WriteDoubleList("OPT-G00-LENGTH", Gather(opts, &KvOptimizedRow::g00Length));
+    out.WriteDoubleList("OPT-G00-TIME", Gather(opts, &KvOptimizedRow::g00Time));
+    out.WriteDoubleList("OPT-G01-LENGTH", Gather(opts, &KvOptimizedRow::g01Length));
+    out.WriteDoubleList("OPT-G01-TIME", Gather(opts, &KvOptimizedRow::g01Time));
+    out.WriteIntList("OPT-BLOCK", Gather(opts, &KvOptimizedRow::blocks));
+    out.WriteStringList("OPT-NC-STATE", Gather(opts, &KvOptimizedRow::state));
     out.WriteVerbatim("==== CALC PARAM ====");
     out.NewLine();
     WriteColumns(out, rows, kCalcColumns);

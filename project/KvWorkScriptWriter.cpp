@@ -21,6 +21,8 @@ constexpr const char* kChangeTitle = "ワーク変更スクリプト";
 constexpr const char* kStockSum = "STOCKs";
 constexpr std::size_t kMaxSummedWorks = 20;
 constexpr const char* kNameRefusedText = "スクリプト名が正しくありません。\n[ %s ]";
+constexpr const char* kNoFolderText =
+    "プロジェクトが保存されていないため、スクリプトを作成できません。";
 constexpr const char* kNotWrittenText = "スクリプトファイルが作成できません。\n[ %s ]";
 
 struct ScriptText {
@@ -104,6 +106,12 @@ int KvProject::WriteWorkScript(int type, std::span<const double> values, const s
         case kWorkChangeScript:
             if (!IsPlainFileName(target)) {
                 vq::ShowMessage(FormatText(kNameRefusedText, {target}));
+                return 0;
+            }
+            // A project not yet saved has no folder: the script would land wherever the
+            // program was started.
+            if (GetFolder().empty()) {
+                vq::ShowMessage(kNoFolderText);
                 return 0;
             }
             script = ChangeScript(values, target, GetFolder());

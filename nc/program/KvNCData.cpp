@@ -78,8 +78,11 @@ void KvNCData::ReleasePieces() {
 }
 
 void KvNCData::ReleaseBlocks() {
+    std::uint32_t flagsSeen = 0;
+    for (const KvNCBlock& block : UsedBlocks()) flagsSeen |= block.errorFlags;
     released_ = ReleasedCounts{.blocks = blockCount,
-                               .errorBlocks = CountErrorBlocks(*this, kAllErrorFlags)};
+                               .errorBlocks = CountErrorBlocks(*this, kAllErrorFlags),
+                               .flagsSeen = flagsSeen};
     // The blocks first: those with pieces in the arena must not outlive it.
     decltype(blocks)().swap(blocks);
     blockCount = 0;
@@ -89,6 +92,14 @@ void KvNCData::ReleaseBlocks() {
 
 int KvNCData::ReportedErrorBlocks() {
     return released_ ? released_->errorBlocks : CountErrorBlocks(*this, kAllErrorFlags);
+}
+
+bool KvNCData::HasErrorFlags(std::uint32_t mask) const {
+    if (released_) return (released_->flagsSeen & mask) != 0;
+    for (const KvNCBlock& block : UsedBlocks()) {
+        if (block.errorFlags & mask) return true;
+    }
+    return false;
 }
 
 void KvNCData::TrimPieces() {

@@ -84,6 +84,8 @@ public:
     // The lines and the blocks with any error flag, also after ReleaseBlocks.
     int ReportedBlockCount() const { return released_ ? released_->blocks : blockCount; }
     int ReportedErrorBlocks();
+    // Whether a block carries a flag of the mask, also after ReleaseBlocks.
+    bool HasErrorFlags(std::uint32_t mask) const;
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.
@@ -205,6 +207,7 @@ private:
     struct ReleasedCounts {
         std::int32_t blocks = 0;
         std::int32_t errorBlocks = 0;
+        std::uint32_t flagsSeen = 0;  // every error flag of any block
     };
     std::optional<ReleasedCounts> released_;
 };

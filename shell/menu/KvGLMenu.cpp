@@ -172,7 +172,7 @@ public:
         mini->SetProject(&menu_.main_.Project());
         menu_.Activate(mini, false);
     }
-    void ShowStockDialog() override { NotYet(); }
+    void ShowStockDialog() override { menu_.ShowStockPanel(); }
     void ShowProjectDetails() override { menu_.ShowProjectDetails(); }
     // After a run that found errors the list shows the first of them.
     void ShowErrors() override {
@@ -262,6 +262,7 @@ void KvGLMenu::CreatePanels() {
     CreateProjectPanel();
     CreateProjectNewPanel();
     CreateModelPanel();
+    CreateStockPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);

@@ -202,6 +202,12 @@ private:
     KvZMapSTLDlg* ModelPanel() const;
     void OnStlConvert(int command);
     int OpenModel(const std::string& path, bool cadModel);
+    // The per-process stock panel (KvGLMenuModels.cpp), which converts the sheet's shape set
+    // through the model panel; ShowStockPanel makes it active with the back stack.
+    void CreateStockPanel();
+    void ShowStockPanel();
+    int ConvertShapeSet(const std::string& folder, const std::string& material,
+                        const std::vector<std::string>& names);
 
     // Environment window (KvGLMenuEnv.cpp).
     void CreateEnvironmentPanel();

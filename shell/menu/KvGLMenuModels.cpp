@@ -3,14 +3,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/KvMaterialConvTable.h"
 #include "platform/AppContext.h"
+#include "platform/MessageService.h"
 #include "project/KvModelConverter.h"
 #include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
+#include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvProjectNewDlg.h"
+#include "shell/panels/KvStockShapes.h"
 #include "shell/panels/KvZMapSTLDlg.h"
+#include "shell/panels/KvZebStockDlg.h"
 
 void KvGLMenu::CreateModelPanel() {
     modelConverter_ =
@@ -59,4 +65,55 @@ int KvGLMenu::OpenModel(const std::string& path, bool cadModel) {
     }
     Activate(panel, true);
     return VarnquilGL::kOpenNotDone;
+}
+
+void KvGLMenu::CreateStockPanel() {
+    KvZebStockEnv env;
+    env.project = &main_.Project();
+    env.materials = &main_.Materials();
+    env.conversionFile = KvMaterialConvTable::DefaultPath();
+    env.convertShapes = [this](const std::string& folder, const std::string& material,
+                               const std::vector<std::string>& names) {
+        return ConvertShapeSet(folder, material, names);
+    };
+    env.becomeActive = [this] {
+        KvDialogBase* panel = Panel(KvPanel::kStockSettings);
+        if (Active() != panel) Activate(panel, true);
+    };
+    env.showCalculation = [this] {
+        KvCalcDlg* calc = CalcPanel();
+        if (!calc) return;
+        calc->SetProject(&main_.Project());
+        calc->RefreshPanel();
+        Activate(calc, false);
+    };
+    env.redraw = [this] { main_.RedrawView(); };
+    env.closePanel = [this] {
+        if (Previous()) {
+            ActivatePrevious();
+        } else {
+            Activate(nullptr, false);
+        }
+    };
+    InstallPanel(KvPanel::kStockSettings, std::make_unique<KvZebStockDlg>(std::move(env)));
+}
+
+void KvGLMenu::ShowStockPanel() {
+    Activate(Panel(KvPanel::kStockSettings), true);
+}
+
+int KvGLMenu::ConvertShapeSet(const std::string& folder, const std::string& material,
+                              const std::vector<std::string>& names) {
+    const KvMaterialConvTable conversion;
+    KvStockShapesEnv env;
+    env.panel = ModelPanel();
+    env.project = &main_.Project();
+    env.materials = &main_.Materials();
+    env.conversion = &conversion;
+    env.openFile = [this](const std::string& path) {
+        main_.OpenFile(path, false, VarnquilGL::kNoCheck, false);
+    };
+    env.report = [](const std::string& text) { vq::ShowMessage(text); };
+    env.workMap = &main_.WorkMap();
+    return ConvertStockShapes(env, folder, material, names);
 }

@@ -155,4 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedScript{"UnknownKind", 3, 2, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without a project folder the script would land wherever the program was started.
+TEST_F(KvWorkScriptWriterTest, AWorkChangeOfAProjectNotSavedYetIsRefused) {
+    project.SetPath("");
+    project.Process(2).SetFileName("kept.nc");
+    ctx.Messages().Expect("プロジェクトが保存されていないため、スクリプトを作成できません。",
+                          vq::IdOk);
+    const std::vector<double> values{-1};
+    EXPECT_EQ(project.WriteWorkScript(KvProject::kWorkChangeScript, values, "STOCK1", 2), 0);
+    EXPECT_EQ(project.Process(2).FilePath(), "kept.nc");
+    EXPECT_FALSE(vq::FileExists("STOCK1.scr"));
+}
+
 }  // namespace

@@ -143,6 +143,17 @@ TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverse
     vq::DialogDriver(*panel).Click(PD::kReverseSide);
 }
 
+TEST_F(KvProjDlgTest, StockSettingsOpensThePerProcessStockPanel) {
+    f.Main().Settings().csvType = 4;
+    panel->Destroy();
+    panel->Create();
+    OpenThroughMenu(fixture.ProjectPath());
+    vq::DialogDriver(*panel).Click(M::kStockSettings);
+    ASSERT_NE(menu->Panel(KvPanel::kStockSettings), nullptr);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kStockSettings));
+    EXPECT_EQ(menu->Previous(), panel);
+}
+
 TEST_F(KvProjDlgTest, CopyTakesTheNameAndFolderIntoTheNewProjectPanel) {
     OpenThroughMenu(fixture.ProjectPath());
     vq::DialogDriver(*panel).SetText(PD::kName, "job-copy").Click(PD::kCopyProject);

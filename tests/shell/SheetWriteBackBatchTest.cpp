@@ -1,0 +1,189 @@
+// The real program given an instruction sheet that it calculates at once without a window: the
+// results go back into a copy of the sheet, each step's run time and optimised length as the
+// run's report has them, and a kill -9 while the copy is written leaves it whole, old or new.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/KvMsgFormat.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "shell/app/KvAgreement.h"
+#include "tests/support/BatchProject.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using vqtest::BatchRun;
+
+const std::vector<std::string> kSlot{"%",
+                                     "O0001",
+                                     "G90 G00 X20. Y20. Z30. S8000",
+                                     "G01 Z8. F400",
+                                     "X50. F800",
+                                     "Y40.",
+                                     "X20.",
+                                     "Y20.",
+                                     "G00 Z30.",
+                                     "M30",
+                                     "%"};
+const std::vector<std::string> kHoles{"%",
+                                      "O0002",
+                                      "G90 G00 X30. Y30. Z30. S6000",
+                                      "G01 Z5. F200",
+                                      "G00 Z30.",
+                                      "X60.",
+                                      "G01 Z5. F200",
+                                      "G00 Z30.",
+                                      "M30",
+                                      "%"};
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> LinesOf(const std::string& path) {
+    return SplitCrLf(vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or("")));
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return vq::Utf8ToCp932(text).value();
+}
+
+// The values of a list line of the report ("KEY,v1,v2,...").
+std::vector<double> ReportList(const std::vector<std::string>& report, const std::string& key) {
+    std::vector<double> values;
+    for (const std::string& line : report) {
+        if (!line.starts_with(key + ",")) continue;
+        std::size_t start = key.size() + 1;
+        while (start <= line.size()) {
+            const std::size_t comma = line.find(',', start);
+            values.push_back(std::stod(line.substr(start, comma - start)));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return values;
+}
+
+class SheetWriteBackBatch : public testing::Test {
+protected:
+    SheetWriteBackBatch() {
+        AcceptAgreement();
+        fs::copy_file(VARNQUIL_MAIN_PROGRAM, program_);
+        job_.processes = {{"slot.nc", "", kSlot, {}}, {"holes.nc", "", kHoles, {}}};
+        job_.Write(folder_.Path());
+        fs::rename(job_.WorkPath(), folder_.File("job.zmp"));
+        WriteSettings({"CSV-TYPE = 1", "CSV-HEADER = 0", "CSV-NO-POS = 0", "CSV-TOOL-POS = 2",
+                       "CSV-HOMEZ-POS = 3", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
+    }
+
+    // The sheet job.csv with remark lines after its steps.
+    std::string WriteSheet(std::vector<std::string> lines, int remarks) {
+        for (int i = 0; i < remarks; ++i) lines.push_back("メモ " + std::to_string(i));
+        const std::string path = folder_.File("job.csv");
+        EXPECT_TRUE(vq::WriteFileAtomically(path, CrLf(lines)));
+        return path;
+    }
+
+    void WriteSettings(const std::vector<std::string>& own) {
+        std::vector<std::string> settings{"#",
+                                          "# Parameter File",
+                                          "#",
+                                          "PROJECT-FOLDER = 0",
+                                          "TOOL-FOLDER = " + job_.ToolFolder(),
+                                          "MACHINE-FILE = mill.mcn",
+                                          "CSV-WINDOW = 0",
+                                          "CSV-AUTO-CALC = 1",
+                                          "CSV-NC-POS = 1"};
+        settings.insert(settings.end(), own.begin(), own.end());
+        vqtest::BatchProject::WriteLines(folder_.File("Varnquil.ini"), settings);
+    }
+
+    BatchRun Run(const std::string& file) {
+        return vqtest::RunWithoutDisplay({program_, file}, folder_.File("stderr.txt"));
+    }
+
+    vqtest::TestContext context_;
+    vqtest::TempFolder folder_;
+    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    vqtest::BatchProject job_;
+    std::string program_ = folder_.File("Varnquil");
+};
+
+// One step a line: the results are appended to each; a line without a step gets no time.
+TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheReport) {
+    const std::vector<std::string> sheet{"1,slot.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50", "メモ"};
+    const std::string source = WriteSheet(sheet, 0);
+
+    const BatchRun run = Run(source);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vq::ReadWholeFile(source), CrLf(sheet));
+    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+    const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
+    const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
+    const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
+    const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
+    ASSERT_EQ(g01.size(), 2u) << run.errors;
+    const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
+    ASSERT_EQ(copy.size(), 3u);
+    for (std::size_t step = 0; step < 2; ++step) {
+        const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
+        EXPECT_GT(seconds, 0);
+        const std::string time =
+            FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+        const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
+        EXPECT_TRUE(copy[step].starts_with(sheet[step] + ",Varnquil," + time + "," + length + ","))
+            << copy[step];
+    }
+    EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
+}
+
+TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {
+    // Many lines without a step make the copy large enough for its writing to be caught.
+    constexpr int kRemarks = 150000;
+    const std::vector<std::string> sheet{"1,slot.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50"};
+    const std::string source = WriteSheet(sheet, kRemarks);
+    const std::string copy = folder_.File("job-ZVK.csv");
+    const BatchRun full = Run(source);
+    ASSERT_EQ(full.exitCode, 0) << full.errors;
+    const std::string newBytes = vq::ReadWholeFile(copy).value();
+    const std::string oldBytes = "THE COPY OF THE LAST RUN\r\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(copy, oldBytes));
+
+    const int pid = vqtest::StartWithoutDisplay({program_, source}, folder_.File("stderr.txt"));
+    ASSERT_GT(pid, 0);
+    bool caught = false;
+    for (int polls = 0; polls < 80000 && !caught; ++polls) {
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+            caught = caught || entry.path().filename().string().starts_with("job-ZVK.csv.tmp");
+        }
+        if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    ::kill(pid, SIGKILL);
+    vqtest::WaitForRun(pid, folder_.File("stderr.txt"));
+    EXPECT_TRUE(caught) << "the copy's temporary never showed";
+    const std::string after = vq::ReadWholeFile(copy).value_or("<missing>");
+    EXPECT_TRUE(after == oldBytes || after == newBytes) << after.size();
+}
+
+}  // namespace
