@@ -148,7 +148,7 @@ TEST_F(KvProjDlgTest, StockSettingsOpensThePerProcessStockPanel) {
     panel->Destroy();
     panel->Create();
     OpenThroughMenu(fixture.ProjectPath());
-    vq::DialogDriver(*panel).Click(M::kStockSettings);
+    vq::DialogDriver(*panel).Click(PD::kStockSettings);
     ASSERT_NE(menu->Panel(KvPanel::kStockSettings), nullptr);
     EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kStockSettings));
     EXPECT_EQ(menu->Previous(), panel);
