@@ -243,7 +243,8 @@ public:
     // whole sheet was taken: 1 then (perhaps with no process); 0, with this project as it was,
     // when the sheet cannot be read, its settings name no NC column, the user cancels, a
     // step's number lies beyond the 300 processes or a cell names a path outside the sheet's
-    // folder (the reason shown). productFolder is where the product Z-maps go.
+    // folder (the reason shown). productFolder is where the product Z-maps go. Tools and
+    // holders the sheet added or changed are saved to their library files.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
                     KvSheetNames& names);
     // Schedules (KvProjectSchedule.cpp). Builds a project from a controller's .SCHD job list:
@@ -460,6 +461,7 @@ private:
     // Takes the other project's data, display objects and programs; the error report, the
     // radius-centre setting and the environment stay.
     void TakeFrom(KvProject& other);
+    void SaveSheetLibraries();
     // The report's lines after the file was opened.
     void WriteReportBody(KvTextFile& out);
     // Writes the part files of an NC file that processes were split from again (ORG-NC-FILE),
