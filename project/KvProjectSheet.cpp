@@ -338,7 +338,7 @@ void SheetImport::ShowProgress(int position, const char* text) {
 }
 
 // The product model the header names, stamped into Z-maps that the project shows once the
-// import is taken: the mirrored family's STL beside the sheet, else any model (a CAD model
+// import is taken: the work-name family's STL beside the sheet, else any model (a CAD model
 // through the outside converter) as side A and, for a turned work with its stock, turned over
 // as side B. A model that cannot be converted leaves the product as it was.
 bool SheetImport::ReadProduct(std::span<const std::string> header) {

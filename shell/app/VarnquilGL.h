@@ -170,7 +170,8 @@ public:
     // is missing (named).
     int OpenSheetCsv(const std::string& csvPath);
     // Builds the project from a schedule (.SCHD) the same way: imported, the machine read, the
-    // project saved under the schedule's name and its programs loaded.
+    // Z-map of the schedule's name beside it taken as the work, the programs loaded and the
+    // project saved under the schedule's name.
     int OpenSchedule(const std::string& path);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
     // when it was refused or failed, or when an optimised program failed its check, the reason
