@@ -26,10 +26,16 @@ namespace {
 using vqtest::BatchRun;
 using vqtest::RunWithoutDisplay;
 
-const std::vector<std::string> kSlotProgram{"%",     "O0001", "G90 G00 X20. Y20. Z30. S8000",
-                                            "G01 Z8. F400",    "X50. F800",
-                                            "Y40.",  "X20.",  "Y20.",
-                                            "G00 Z30.",        "M30",
+const std::vector<std::string> kSlotProgram{"%",
+                                            "O0001",
+                                            "G90 G00 X20. Y20. Z30. S8000",
+                                            "G01 Z8. F400",
+                                            "X50. F800",
+                                            "Y40.",
+                                            "X20.",
+                                            "Y20.",
+                                            "G00 Z30.",
+                                            "M30",
                                             "%"};
 
 class SheetFamiliesBatch : public testing::Test {
@@ -44,15 +50,13 @@ protected:
     // Settings that calculate a sheet at once without a window: one header line with the home
     // height, steps of number, NC file (in nc/ beside the sheet) and tool.
     void WriteSettings(int variant) {
-        vqtest::BatchProject::WriteLines(folder_.File("Varnquil.ini"),
-                                         {"#", "# Parameter File", "#", "PROJECT-FOLDER = 0",
-                                          "TOOL-FOLDER = " + job_.ToolFolder(),
-                                          "MACHINE-FILE = mill.mcn",
-                                          "CSV-TYPE = " + std::to_string(variant),
-                                          "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1", "CSV-HEADER = 1",
-                                          "CSV-NO-POS = 0", "CSV-NC-POS = 1", "CSV-TOOL-POS = 2",
-                                          "CSV-HOMEZ-POS = 1000002", "CSV-NC-USE = 1",
-                                          "CSV-NC-PATH = .\\nc"});
+        vqtest::BatchProject::WriteLines(
+            folder_.File("Varnquil.ini"),
+            {"#", "# Parameter File", "#", "PROJECT-FOLDER = 0",
+             "TOOL-FOLDER = " + job_.ToolFolder(), "MACHINE-FILE = mill.mcn",
+             "CSV-TYPE = " + std::to_string(variant), "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1",
+             "CSV-HEADER = 1", "CSV-NO-POS = 0", "CSV-NC-POS = 1", "CSV-TOOL-POS = 2",
+             "CSV-HOMEZ-POS = 1000002", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
     }
 
     void WriteCp932(const std::string& path, const std::vector<std::string>& lines) {
@@ -66,9 +70,7 @@ protected:
         ASSERT_TRUE(vqtest::WriteBinaryStlBox(folder_.File(name), {0, 0, 0}, {100, 60, top}));
     }
 
-    std::string Project() const {
-        return vq::ReadFileUpTo(folder_.File("job.prj"), 1 << 20).bytes;
-    }
+    std::string Project() const { return vq::ReadFileUpTo(folder_.File("job.prj"), 1 << 20).bytes; }
 
     BatchRun Run(const std::string& file) {
         return RunWithoutDisplay({program_, folder_.File(file)}, folder_.File("stderr.txt"));
@@ -162,14 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"job.zmp"},
                    {"NC-FILE = .\\nc\\\\ABCX01.nc", "OPT-CALC-MODE = 0"}},
         // The sub-folder family needs the user to choose the folder: nothing is opened.
-        FamilyCase{"SubfolderFamilyNeedsAChoice",
-                   5,
-                   {},
-                   false,
-                   {"1,slot.nc,D10-FLAT"},
-                   1,
-                   {},
-                   {}}),
+        FamilyCase{"SubfolderFamilyNeedsAChoice", 5, {}, false, {"1,slot.nc,D10-FLAT"}, 1, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetFamiliesBatch, AMissingProgramIsNamedAndNothingIsCalculated) {
@@ -201,8 +196,7 @@ TEST_F(SheetFamiliesBatch, AScheduleBecomesAProjectThatIsCalculated) {
     tool.name = "10";
     ASSERT_TRUE(tools.AppendTool(tool));
     ASSERT_EQ(tools.WriteToolFile(library, true), 1);
-    WriteCp932(folder_.File("job.SCHD"),
-               {"progress: ROUGH T40", "program1:slot.nc", "(ftn=10)"});
+    WriteCp932(folder_.File("job.SCHD"), {"progress: ROUGH T40", "program1:slot.nc", "(ftn=10)"});
     const BatchRun run = Run("job.SCHD");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(vq::FileExists(folder_.File("slot-OPT.nc"))) << run.errors;
