@@ -10,6 +10,7 @@
 #include "geometry/KvStlMesh.h"
 #include "geometry/KvZmap2.h"
 #include "platform/Path.h"
+#include "project/KvModelConverter.h"
 
 namespace {
 
@@ -56,6 +57,22 @@ KvStlResult KvModelToZmap::ConvertStl(const KvStlRequest& request) {
     if (!job) return KvStlResult::kFileError;
     return Execute(*job) == KvStampOutcome::kFailed ? KvStlResult::kReported
                                                     : KvStlResult::kConverted;
+}
+
+bool KvModelToZmap::ConvertStlTo(const KvStlRequest& request, const std::string& output) {
+    KvStampJob start;
+    start.fields.gap = settings_.stlExpand;
+    start.show = false;
+    std::optional<KvStampJob> job = PrepareConversion(request, start, output, 0);
+    if (!job) {
+        host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {request.stlPath}));
+        return false;
+    }
+    return Execute(*job) == KvStampOutcome::kSaved;
+}
+
+bool KvModelToZmap::ModelToStl(const std::string& model, std::string& stl) {
+    return modelConverter_ && modelConverter_->RunConverter(model, host_.ProjectFile(), stl) == 1;
 }
 
 std::optional<KvStampJob> KvModelToZmap::PrepareConversion(const KvStlRequest& request,
@@ -131,6 +148,7 @@ KvStampOutcome KvModelToZmap::Execute(const KvStampJob& job) {
         host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-SAVE"), {output}));
         return KvStampOutcome::kFailed;
     }
+    if (!job.show) return KvStampOutcome::kSaved;
     if (!host_.OpenWorkMap(output)) {
         host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {output}));
         return KvStampOutcome::kFailed;

@@ -14,6 +14,7 @@
 #include "project/KvStlConversion.h"
 
 class KvMaterialTable;
+class KvModelConverter;
 class KvParam;
 
 // What the conversion needs of the main program.
@@ -48,6 +49,7 @@ struct KvStampJob {
     int type = 0;         // see StampModel; 1 is add to work, as the fields say
     bool product = false;
     bool silent = false;  // a caller's conversion: no overwrite question, no note
+    bool show = true;     // false: the map is only saved; the caller loads it where it belongs
 };
 
 enum class KvStampOutcome {
@@ -63,6 +65,10 @@ public:
 
     // The project file's STL block: no output path, type 0.
     KvStlResult ConvertStl(const KvStlRequest& request) override;
+    bool ConvertStlTo(const KvStlRequest& request, const std::string& output) override;
+    // Through the CAD converter given to UseModelConverter; false without one.
+    bool ModelToStl(const std::string& model, std::string& stl) override;
+    void UseModelConverter(KvModelConverter* converter) { modelConverter_ = converter; }
 
     // The job a caller's conversion makes of the panel's present fields: the model's size and
     // origin, its name unless the fields keep it, pitch, gap, material, transform and the
@@ -84,4 +90,5 @@ private:
     KvParam& settings_;
     const KvMaterialTable& materials_;
     KvModelToZmapHost& host_;
+    KvModelConverter* modelConverter_ = nullptr;
 };

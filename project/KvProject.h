@@ -247,7 +247,8 @@ public:
     // whole sheet was taken: 1 then (perhaps with no process); 0, with this project as it was,
     // when the sheet cannot be read, its settings name no NC column, the user cancels, a
     // step's number lies beyond the 300 processes or a cell names a path outside the sheet's
-    // folder (the reason shown). productFolder is where the product Z-maps go.
+    // folder (the reason shown). productFolder is where the product Z-maps go. Tools and
+    // holders the sheet added or changed are saved to their library files.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
                     KvSheetNames& names);
     // Schedules (KvProjectSchedule.cpp). Builds a project from a controller's .SCHD job list:
@@ -466,6 +467,7 @@ private:
     void TakeFrom(KvProject& other);
     // The report's rows: every valid program of slots 0..299 with its optimised program.
     KvReportRows GatherReportRows();
+    void SaveSheetLibraries();
     // The report's lines after the file was opened.
     void WriteReportBody(KvTextFile& out, const KvReportRows& rows);
     // The results written into a copy of the imported sheet or schedule (KvSheetWriteBack):

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
+#include "foundation/KvRunningDlg.h"
 #include "foundation/ResolveRelativePath.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
@@ -27,7 +31,9 @@
 #include "project/KvProject.h"
 #include "project/KvSheetRecord.h"
 #include "project/KvSheetTool.h"
+#include "project/KvStlConversion.h"
 #include "tooling/KvHolderLibrary.h"
+#include "tooling/KvLibraryFiles.h"
 #include "tooling/KvToolLibrary.h"
 
 namespace {
@@ -36,6 +42,15 @@ constexpr const char* kNoNcColumnText = "NC指定列が間違っています。�
 constexpr const char* kNoSubfolderText = "サブフォルダが見つかりません";
 constexpr const char* kNoNcInFolderText = "フォルダ内に NC データが見つかりません";
 constexpr const char* kSheetUnreadableText = "指示書ファイルが読み込めません。\n[ %s ]";
+constexpr const char* kProgressTitle = "指示書読み込み";
+constexpr const char* kModelText = "製品形状・読み込み";
+constexpr const char* kSideAText = "製品形状・変換";
+constexpr const char* kSideBText = "製品形状・変換 (2)";
+constexpr const char* kStepsText = "工程データ読み込み";
+constexpr int kModelPosition = 20;
+constexpr int kSideAPosition = 60;
+constexpr int kSideBPosition = 80;
+constexpr int kStepsPosition = 90;
 constexpr const char* kCellPathText =
     "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
 
@@ -103,7 +118,8 @@ bool StartsWithAsciiHeading(const std::string& line) {
 class SheetImport {
 public:
     SheetImport(KvProject& project, KvParam& settings, const std::string& csvPath, int variant,
-                const std::string& productFolder, KvSheetNames& names, KvSheetTool& tools)
+                const std::string& productFolder, KvSheetNames& names, KvSheetTool& tools,
+                KvStlConverter& converter)
         : project_(project),
           settings_(settings),
           csvPath_(csvPath),
@@ -111,7 +127,8 @@ public:
           variant_(variant),
           productFolder_(productFolder),
           names_(names),
-          tools_(tools) {}
+          tools_(tools),
+          converter_(converter) {}
 
     // False when the import is refused or cancelled (the reason shown, unless cancelled).
     bool Run(SheetLines& sheet);
@@ -121,6 +138,8 @@ public:
         return std::all_of(stock_.begin(), stock_.end(),
                            [](double v) { return v > kSheetMinSize; });
     }
+    // The product Z-maps made from the header's model, with the side each shows.
+    const std::vector<std::pair<std::string, int>>& ProductSides() const { return sides_; }
 
 private:
     enum class Taken { kTaken, kSkipped, kEnd, kRefused };
@@ -134,6 +153,11 @@ private:
     bool ReadRecord(SheetLines& steps, std::vector<std::string>& record) const;
     Taken TakeRecord(std::span<const std::string> record);
     bool TurnWork();
+    bool ReadProduct(std::span<const std::string> header);
+    bool ProductModelStl(const std::string& model, std::string& stl);
+    void StampProductSides(const std::string& stl);
+    bool AddCheckScript(double side);
+    void ShowProgress(int position, const char* text);
     std::string NcPath(const std::string& name) const;
     bool IsEarlierPath(const std::string& path) const;
     bool Refuse(const char* format, const std::string& subject) const;
@@ -147,6 +171,11 @@ private:
     const std::string productFolder_;
     KvSheetNames& names_;
     KvSheetTool& tools_;
+    KvStlConverter& converter_;
+    // The turned work's family shows its progress: its product is converted twice.
+    std::unique_ptr<KvRunningDlg> progress_;
+    std::vector<std::pair<std::string, int>> sides_;
+    int turns_ = 0;
     std::string ncFolder_;
     std::string ncBase_;  // the subfolder sheet's name part of its NC files
     std::vector<double> stock_{0, 0, 0};
@@ -165,6 +194,11 @@ bool SheetImport::Refuse(const char* text) const {
 }
 
 bool SheetImport::Run(SheetLines& sheet) {
+    if (variant_ == KvSheetVariant::kTurnedWork) {
+        progress_ = std::make_unique<KvRunningDlg>();
+        progress_->Create();
+        progress_->Show(1, kProgressTitle);
+    }
     if (!SetUp()) return false;
     if (settings_.csvHeader > 0 && !ReadHeader(sheet)) return false;
     const std::string& dataCsv = settings_.columns.dataCsv;
@@ -233,6 +267,7 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
     if (variant_ == KvSheetVariant::kWorkName && IsFixedSheetCell(settings_.csvWorkPos)) {
         names_.work = SheetCellText(header, settings_.csvWorkPos - kSheetFixedCell, kWorkNameBytes);
     }
+    if (!ReadProduct(header)) return false;
     if (IsFixedSheetCell(settings_.columns.csvNcFolder) &&
         !TakeFolderCell(
             SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes))) {
@@ -278,13 +313,92 @@ void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
 }
 
 bool SheetImport::ReadSteps(SheetLines& steps) {
+    ShowProgress(kStepsPosition, kStepsText);
     std::vector<std::string> record;
     while (ReadRecord(steps, record)) {
         const Taken taken = TakeRecord(record);
         if (taken == Taken::kRefused) return false;
         if (taken == Taken::kEnd) break;
     }
+    // The finished work is checked against the side it ends on: B only after one turn with both
+    // sides made.
+    if (variant_ == KvSheetVariant::kTurnedWork && !sides_.empty()) {
+        const bool sideB = turns_ == 1 && sides_.size() == 2;
+        if (!AddCheckScript(sideB ? 1.0 : 0.0)) return false;
+    }
     project_.processCount = count_;
+    if (progress_) progress_->Hide();
+    return true;
+}
+
+void SheetImport::ShowProgress(int position, const char* text) {
+    if (!progress_) return;
+    progress_->SetText(text);
+    progress_->SetPos(position);
+}
+
+// The product model the header names, stamped into Z-maps that the project shows once the
+// import is taken: the work-name family's STL beside the sheet, else any model (a CAD model
+// through the outside converter) as side A and, for a turned work with its stock, turned over
+// as side B. A model that cannot be converted leaves the product as it was.
+bool SheetImport::ReadProduct(std::span<const std::string> header) {
+    const int code = settings_.csvIgesPos;
+    if (!IsFixedSheetCell(code)) return true;
+    const std::string model = SheetCellText(header, code - kSheetFixedCell, kFolderBytes);
+    if (model.empty() || model.front() == ' ') return true;
+    if (variant_ == KvSheetVariant::kWorkName) {
+        if (!IsPlainFileName(model)) return Refuse(kCellPathText, model);
+        KvStlRequest request;
+        request.stlPath = vq::AppendPath(csvFolder_, model + ".stl");
+        request.offset = -1.0;
+        const std::string output = vq::AppendPath(csvFolder_, model + ".zmp");
+        if (converter_.ConvertStlTo(request, output)) sides_.emplace_back(output, 2);
+        return true;
+    }
+    if (!IsFolderBelow(model)) return Refuse(kCellPathText, model);
+    ShowProgress(kModelPosition, kModelText);
+    std::string stl;
+    if (ProductModelStl(model, stl)) StampProductSides(stl);
+    return true;
+}
+
+bool SheetImport::ProductModelStl(const std::string& model, std::string& stl) {
+    const std::string path = vq::AppendPath(csvFolder_, vq::WithForwardSlashes(model));
+    const std::string ext = vq::SplitPath(path).ext;
+    if (ext == ".stl" || ext == ".STL") {
+        stl = path;
+        return vq::FileExists(stl);
+    }
+    return converter_.ModelToStl(path, stl);
+}
+
+void SheetImport::StampProductSides(const std::string& stl) {
+    ShowProgress(kSideAPosition, kSideAText);
+    const std::string base = productFolder_ + vq::SplitPath(csvPath_).name;
+    KvStlRequest request;
+    request.stlPath = stl;
+    request.offset = -1.0;
+    if (HasStock()) request.pitch = settings_.GetWorkPitch(stock_[0], stock_[1]);
+    if (converter_.ConvertStlTo(request, base + "-A.zmp")) sides_.emplace_back(base + "-A.zmp", 1);
+    ShowProgress(kSideBPosition, kSideBText);
+    if (!HasStock()) return;
+    // Turned over about Y, with the stock's top back at its height.
+    request.transformValues = 16;
+    request.matrix = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -stock_[2], 0, 0, 0, 1};
+    if (converter_.ConvertStlTo(request, base + "-B.zmp")) sides_.emplace_back(base + "-B.zmp", 2);
+}
+
+// A check of the work against the product's side A (0) or B (1), as the next process.
+bool SheetImport::AddCheckScript(double side) {
+    if (count_ >= KvProject::kMaxProcesses) {
+        vq::ShowMessage(FormatText(KvProject::kProcessRangeText, {count_ + 1}));
+        return false;
+    }
+    const double values[] = {side};
+    if (!project_.WriteWorkScript(KvProject::kCheckScript, values, ncFolder_, count_)) {
+        return false;
+    }
+    ++count_;
     return true;
 }
 
@@ -355,6 +469,8 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) 
 // process, and the product's reverse side is shown from then on.
 bool SheetImport::TurnWork() {
     project_.alterProcess = count_ + 1;
+    if (!sides_.empty() && !AddCheckScript(0.0)) return false;
+    ++turns_;
     if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ncFolder_, count_)) {
         return false;
     }
@@ -407,12 +523,15 @@ int KvProject::ImportSheet(const std::string& csvPath, int variant,
     if (env_.holders) holders = *env_.holders;
     KvSheetTool sheetTools(settings, variant, tools ? &*tools : nullptr,
                            holders ? &*holders : nullptr);
-    SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken, sheetTools);
+    SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken, sheetTools,
+                       env_.stlConverter);
     if (!import.Run(sheet)) return 0;
     TakeFrom(*fresh);
+    for (const auto& [path, side] : import.ProductSides()) LoadProductShape(path, side);
     if (sheetTools.LibrariesChanged()) {
         if (tools) *env_.tools = std::move(*tools);
         if (holders) *env_.holders = std::move(*holders);
+        SaveSheetLibraries();
     }
     sheetTools.ReportUnstored();
     names = std::move(taken);
@@ -425,6 +544,21 @@ int KvProject::ImportSheet(const std::string& csvPath, int variant,
         workPath.clear();
     }
     return 1;
+}
+
+// The tools and holders the sheet added or changed are kept in their files at once: a later
+// run of the same sheet finds them there.
+void KvProject::SaveSheetLibraries() {
+    const KvLibraryPlace place{this, env_.settings->toolFolder};
+    if (env_.tools && !env_.tools->SaveToolFile(place)) {
+        vq::ShowMessage(FormatMsg(MsgOf("FILE-MSG", "CANNOT-SAVE"), {env_.tools->SavePath(place)}),
+                        vq::MbOk | vq::MbIconError);
+    }
+    if (env_.holders && !env_.holders->SaveHolderFile(place)) {
+        vq::ShowMessage(
+            FormatMsg(MsgOf("FILE-MSG", "CANNOT-SAVE"), {env_.holders->SavePath(place)}),
+            vq::MbOk | vq::MbIconError);
+    }
 }
 
 std::vector<std::string> KvProject::ListSubfolders(const std::string& folder, int maximum) {

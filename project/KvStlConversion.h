@@ -29,4 +29,18 @@ public:
     // Converts the model into the work Z-map (no output path, type 0). Throws std::bad_alloc
     // when memory runs out.
     virtual KvStlResult ConvertStl(const KvStlRequest& request) = 0;
+    // Stamps the model into a new Z-map saved as `output`, shown nowhere: the caller loads it
+    // where it belongs. False after a report; a program that cannot convert models says no.
+    virtual bool ConvertStlTo(const KvStlRequest& request, const std::string& output) {
+        (void)request;
+        (void)output;
+        return false;
+    }
+    // The STL of a CAD model (made by the outside converter, or the one made before); false
+    // when there is none.
+    virtual bool ModelToStl(const std::string& model, std::string& stl) {
+        (void)model;
+        (void)stl;
+        return false;
+    }
 };

@@ -1,5 +1,8 @@
 #include "shell/app/VarnquilCommandLine.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "foundation/KvParam.h"
 #include "platform/Path.h"
 
@@ -42,8 +45,10 @@ VarnquilCommand ParseVarnquilCommand(const std::vector<std::string>& args) {
 
 bool SheetRunsWithoutWindow(const VarnquilCommand& command) {
     if (!command.file || command.checkMode) return false;
-    const std::string ext = vq::SplitPath(*command.file).ext;
-    if (ext != ".csv" && ext != ".CSV") return false;
+    std::string ext = vq::SplitPath(*command.file).ext;
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (ext != ".CSV" && ext != ".SCHD" && ext != ".XLS" && ext != ".XLSX") return false;
     // Read quietly: the main object reads the file again and tells what is wrong with it.
     KvParam settings{KvParam::DefaultsOnly{}};
     if (!settings.LoadFile(KvParam::DefaultPath(), false)) return false;

@@ -36,7 +36,8 @@ struct VarnquilCommand {
 // args: the process arguments, the program's path first.
 VarnquilCommand ParseVarnquilCommand(const std::vector<std::string>& args);
 
-// True when the first argument is a sheet CSV (".csv" or ".CSV") and the settings file calculates
-// a sheet at once without showing the window (CSV-AUTO-CALC 1, CSV-WINDOW 0): such a run has
-// nothing to show and runs as a batch run.
+// True when the first argument is an instruction sheet (".csv", or a ".xls"/".xlsx" book that
+// Sheetreader turns into one) or a schedule (".SCHD"), in either case, and the settings file
+// calculates a sheet at once without showing the window (CSV-AUTO-CALC 1, CSV-WINDOW 0): such a
+// run has nothing to show and runs as a batch run.
 bool SheetRunsWithoutWindow(const VarnquilCommand& command);

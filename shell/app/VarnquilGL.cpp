@@ -15,6 +15,8 @@
 #include "nc/run/KvCalcRunServices.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
+#include "platform/Path.h"
+#include "project/KvModelConverter.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
 #include "project/KvProjectCalc.h"
@@ -118,6 +120,10 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     // The conversion reaches the project only when a model is converted.
     modelHost_ = std::make_unique<ModelHost>(*this);
     modelToZmap_ = std::make_unique<KvModelToZmap>(*settings_, materials_, *modelHost_);
+    // Models named by sheets may be CAD models: the outside converter makes their STL first.
+    modelConverter_ = std::make_unique<KvModelConverter>(*settings_, context_.Messages(),
+                                                         vq::RunningProgramPath());
+    modelToZmap_->UseModelConverter(modelConverter_.get());
     KvProjectEnv projectEnv{.ncState = ncState_, .stlConverter = *modelToZmap_};
     projectEnv.settings = settings_.get();
     projectEnv.machine = &machine_;

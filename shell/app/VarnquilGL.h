@@ -41,6 +41,7 @@ class KvCalcSetData;
 class KvGLHandle;
 class KvModelToZmap;
 class KvModelToZmapHost;
+class KvModelConverter;
 class KvNCData;
 class KvParam;
 class KvProject;
@@ -90,6 +91,11 @@ public:
     // The block the calculation parameter editor shows now, which NC programs loaded with
     // defaults take.
     virtual void CopyCalcDefaults(KvCalcSetData& block) const = 0;
+    // The machine of a project made from a sheet confirmed or changed by the user (the name and
+    // folder only shown); false when the user did not confirm.
+    virtual bool ConfirmSheetMachine(const std::string& name, const std::string& folder) = 0;
+    // The stock settings panel becomes the active one.
+    virtual void ShowStockSettings() = 0;
 };
 
 // What the main object is built with besides the command line.
@@ -106,6 +112,7 @@ struct VarnquilEnv {
 
 class KvCalcRunShellServices;
 class KvToolDlg;
+class KvMirrorNCDlg;
 
 class VarnquilGL : public KvSubProShellServices, public KvProjectShellServices {
 public:
@@ -154,14 +161,17 @@ public:
     // After a project was built from an instruction sheet or a schedule.
     void AfterLoadAction(bool exitAllowed);
     // Builds the project from an instruction sheet of the settings' variant
-    // (VarnquilOpenSheet.cpp): the variant's options asked first, the sheet imported, the work
-    // beside it taken, the machine and the programs loaded, the project saved beside the sheet.
-    // kOpenDone; kOpenNotDone when the options are cancelled or the sheet is refused (the
-    // project as it was), or when the machine or the project file fails after the import (said
-    // why).
+    // (VarnquilOpenSheet.cpp): the mirrored family's options asked first (not in batch runs),
+    // the sheet imported, the shapes its family keeps beside it taken or converted, the machine
+    // read, the project saved (beside the sheet with CSV-PRJ-FOLDER, else in the project
+    // panel's folder) and its programs loaded. kOpenDone; kOpenNotDone when the options or the
+    // machine confirmation are cancelled or the sheet is refused (the project as it was), when
+    // the machine or a save the shapes need fails (said why), and in batch runs when a program
+    // is missing (named).
     int OpenSheetCsv(const std::string& csvPath);
-    // Builds the project from a schedule (.SCHD) the same way: imported, the machine and the
-    // programs loaded, the project saved beside the schedule under its name.
+    // Builds the project from a schedule (.SCHD) the same way: imported, the machine read, the
+    // Z-map of the schedule's name beside it taken as the work, the programs loaded and the
+    // project saved under the schedule's name.
     int OpenSchedule(const std::string& path);
     // The calculation over the project's selected steps; ends the program with 1 in batch mode
     // when it was refused or failed, or when an optimised program failed its check, the reason
@@ -238,11 +248,14 @@ private:
     int OpenProjectFile(const std::string& path);
     // The project's machine file in the project's tool folder, or in the settings' one.
     std::string ProjectMachinePath() const;
-    // After an import: the project named after its source in the source's folder, the machine
-    // read, the work Z-map taken when `work` names one that exists, the programs loaded and the
-    // project saved. kOpenDone, or kOpenNotDone when the machine or the save failed (said why).
-    int SettleImportedProject(const std::string& name, const std::string& folder,
-                              const std::string& work);
+    // Imported sheets and schedules (VarnquilOpenSheet.cpp).
+    class SheetShapes;
+    std::string SheetProjectFolder(const std::string& sheetFolder) const;
+    // The imported project's machine; false after a message when it cannot be read.
+    bool LoadSheetMachine();
+    void KeepTurnedWork();
+    void ApplyMirrorRules(const KvMirrorNCDlg& options);
+    bool LoadImportedPrograms(const char* missingText);
     int LoadWorkShape(const std::string& extension, const std::string& path);
     int LoadZmapWork(const std::string& path);
     // A RUZ grid converted into the project's default work file and shown as the work.
@@ -270,6 +283,7 @@ private:
     // The project converts the models of its STL blocks with it: made first, gone last.
     class ModelHost;
     std::unique_ptr<KvModelToZmapHost> modelHost_;
+    std::unique_ptr<KvModelConverter> modelConverter_;
     std::unique_ptr<KvModelToZmap> modelToZmap_;
     std::unique_ptr<KvProject> project_;
     std::unique_ptr<KvSubProDlg> subProDlg_;

@@ -1,76 +1,369 @@
 // A project made from an instruction sheet or a schedule opened through the open-file
-// dispatch.
+// dispatch: the file imported, the project named after it, the work and product shapes that the
+// sheet's family keeps beside it taken or converted, the project saved and its programs loaded.
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
+#include "foundation/KvRunningDlg.h"
+#include "geometry/KvZmap2.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "project/KvFileNameTags.h"
 #include "project/KvMirrorNCDlg.h"
+#include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
+#include "project/KvSheetRecord.h"
 #include "shell/app/VarnquilGL.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
 constexpr const char* kSheetMachineText = "加工機ファイル %s 読み込み時にエラーが発生しました。";
-// The sheet family whose options are asked before it is read.
-constexpr int kMirrorSheet = 10;
-// The families whose work Z-map lies beside the sheet under the shape's name.
-constexpr int kWorkBesideSheets[] = {1, 2};
+constexpr const char* kNoWorkText = "ワークファイルが見つかりません。";
+constexpr const char* kSheetMissingNcText =
+    "CSV ファイルで指定している NC ファイルがありません。\nNo.%d [%s]";
+constexpr const char* kScheduleMissingNcText =
+    "SCHD ファイルで指定している NC ファイルがありません。\nNo.%d [%s]";
+constexpr const char* kWorkOffsetTitle = "ワーク・オフセット";
 
-bool HasWorkBesideSheet(int variant) {
-    for (int kind : kWorkBesideSheets) {
+// The sheet families with shapes of their own beside the sheet.
+constexpr int kWorkBesideSheets[] = {1, 2};
+constexpr int kModelPairSheet = 5;
+constexpr int kMachineCheckSheet = 6;
+constexpr int kShapeFolderSheets[] = {9, 10};
+constexpr int kMirrorSheet = 10;
+// At most this many work models are merged into one work.
+constexpr int kMaxWorkModels = 10;
+// The program names' character that marks a program calculated as it is ("ABCX..."), and the
+// one from which a mirrored program keeps its own name.
+constexpr std::size_t kAsIsMark = 3;
+
+template <std::size_t N>
+bool IsOneOf(int variant, const int (&variants)[N]) {
+    for (int kind : variants) {
         if (kind == variant) return true;
     }
     return false;
 }
 
+// The calculation of a program marked as taken as it is: no optimisation, no feed change, no
+// clearance, no added path, air cuts kept.
+void TakeAsIs(KvCalcSetData& calc) {
+    calc.optCalcMode = 0;
+    calc.optFeedMode = 0;
+    calc.autoClearMode = 0;
+    calc.addPath = 0;
+    calc.aircutMode = 0;
+}
+
+// A mirrored program's path: in the options' folder, the management number and the three
+// leading characters in front of the name from its fourth character on.
+std::string MirroredNcPath(const KvMirrorNCDlg& options, const std::string& path) {
+    const vq::PathParts parts = vq::SplitPath(path);
+    const std::string rest = parts.name.size() > kAsIsMark ? parts.name.substr(kAsIsMark) : "";
+    const std::string prefix =
+        options.management.empty() ? options.leading : options.management + "-" + options.leading;
+    return vq::AppendPath(options.folder, prefix + rest + parts.ext);
+}
+
 }  // namespace
+
+// The shapes a sheet family keeps beside its sheet, made into the project's work and product.
+class VarnquilGL::SheetShapes {
+public:
+    SheetShapes(VarnquilGL& main, const std::string& csvPath, int variant)
+        : main_(main),
+          project_(*main.project_),
+          settings_(*main.settings_),
+          variant_(variant),
+          parts_(vq::SplitPath(csvPath)),
+          folder_(parts_.drive + parts_.folder),
+          mirror_(main.settings_->koralMirrorNc != 0) {}
+
+    // False when a save the shapes need failed (said why).
+    bool Make(const KvSheetNames& names);
+    bool Saved() const { return saved_; }
+
+private:
+    bool SaveNamed(int mode);
+    std::string ProjectFolder() const { return vq::FolderOf(project_.SaveTargetPath()); }
+    bool Stamp(const std::string& stl, const std::string& output, bool product, bool show);
+    bool ProductFromModels(const std::string& shape);
+    void LoadWork(const std::string& work, const std::string& shape);
+    bool WorkFromStl(const std::string& work, const std::string& shape);
+    bool MergeWorkModels(const std::string& work);
+    bool WorkFromCad(const std::string& work, const std::string& shape);
+    void ImportToolCsv();
+
+    VarnquilGL& main_;
+    KvProject& project_;
+    KvParam& settings_;
+    const int variant_;
+    const vq::PathParts parts_;
+    const std::string folder_;
+    const bool mirror_;
+    std::string projectName_;
+    bool saved_ = false;
+};
+
+bool VarnquilGL::SheetShapes::SaveNamed(int mode) {
+    project_.naming.name = projectName_;
+    if (!project_.SaveProject(main_.batch_ ? KvProject::kSaveSilent : mode)) return false;
+    saved_ = true;
+    return true;
+}
+
+// The model stamped into a Z-map of its own (the output, or named after the model), mirrored in
+// X with the sheet's programs; the product or the work takes it.
+bool VarnquilGL::SheetShapes::Stamp(const std::string& stl, const std::string& output, bool product,
+                                    bool show) {
+    KvStlRequest request;
+    request.stlPath = stl;
+    request.offset = -1.0;
+    if (mirror_) {
+        request.transformValues = 16;
+        request.matrix[0] = -1.0;
+    }
+    KvStampJob start;
+    start.fields.gap = settings_.stlExpand;
+    start.product = product;
+    start.show = show;
+    std::optional<KvStampJob> job =
+        main_.modelToZmap_->PrepareConversion(request, start, output, 0);
+    if (!job) {
+        main_.modelHost_->ReportError(FormatText("ファイルが使用できません。\n[ %s ]", {stl}));
+        return false;
+    }
+    return main_.modelToZmap_->Execute(*job) == KvStampOutcome::kSaved;
+}
+
+bool VarnquilGL::SheetShapes::Make(const KvSheetNames& names) {
+    projectName_ = names.project;
+    const std::string& shape = names.work;
+    if (variant_ == kModelPairSheet) {
+        if (!SaveNamed(KvProject::kSaveReport)) return false;
+        Stamp(folder_ + "SEIHIN.stl", {}, true, true);
+        Stamp(folder_ + "KAKOUMAE.stl", {}, false, true);
+        return true;
+    }
+    if (IsOneOf(variant_, kShapeFolderSheets)) {
+        if (!ProductFromModels(shape) || !SaveNamed(KvProject::kSaveSilent)) return false;
+        ImportToolCsv();
+        LoadWork(vq::AppendPath(ProjectFolder(), shape + ".zmp"), shape);
+        return true;
+    }
+    if (IsOneOf(variant_, kWorkBesideSheets)) LoadWork(folder_ + shape + ".zmp", shape);
+    return true;
+}
+
+// The product of the shape folder's families: the first DM_ model, and a check of the work
+// against it as the step after the last.
+bool VarnquilGL::SheetShapes::ProductFromModels(const std::string& shape) {
+    const std::string model = FindFirstFile(parts_.drive, parts_.folder, "DM_*.stl");
+    if (model.empty()) return true;
+    if (!SaveNamed(KvProject::kSaveReport)) return false;
+    const std::string product = vq::AppendPath(ProjectFolder(), shape + "-A.zmp");
+    if (!Stamp(model, product, true, false) || project_.LoadProductShape(product, 1) != 1) {
+        return true;
+    }
+    const double checkSideA[] = {0};
+    if (project_.WriteWorkScript(KvProject::kCheckScript, checkSideA, parts_.drive + parts_.folder,
+                                 project_.processCount)) {
+        ++project_.processCount;
+    }
+    return true;
+}
+
+// The family's tools beside the sheet, through the tool window that keeps the library (none in
+// batch runs, which use the library as it is).
+void VarnquilGL::SheetShapes::ImportToolCsv() {
+    const std::string tools = folder_ + "Tool.csv";
+    if (main_.toolWindow_ && vq::FileExists(tools)) main_.toolWindow_->ImportToolCsv(tools);
+}
+
+// The work file when it can be read, else the work made from the models beside the sheet.
+void VarnquilGL::SheetShapes::LoadWork(const std::string& work, const std::string& shape) {
+    project_.workPath = work;
+    if (vq::FileExists(work) && project_.LoadWorkShape(work) == 1) return;
+    if (WorkFromStl(work, shape) || WorkFromCad(work, shape)) return;
+    vq::ShowMessage(kNoWorkText);
+}
+
+bool VarnquilGL::SheetShapes::WorkFromStl(const std::string& work, const std::string& shape) {
+    if (IsOneOf(variant_, kShapeFolderSheets)) return MergeWorkModels(work);
+    const std::string named = folder_ + shape + ".stl";
+    if (vq::FileExists(named)) return Stamp(named, {}, false, true);
+    const std::string first = FindFirstFile(parts_.drive, parts_.folder, "*.stl");
+    return !first.empty() && Stamp(first, {}, false, true);
+}
+
+// The MM_ models stamped one by one into the work file and merged; a model whose name carries
+// an offset tag is dilated by it first.
+bool VarnquilGL::SheetShapes::MergeWorkModels(const std::string& work) {
+    const std::vector<std::string> models =
+        FindFiles(folder_ + "MM_*.stl", kMaxWorkModels, nullptr);
+    if (models.empty()) return false;
+    KvZmap2 collected;
+    for (const std::string& model : models) {
+        if (!Stamp(model, work, false, true)) continue;
+        const KvZmap2& stamped = *main_.maps_.work;
+        double xy = 0, z = 0;
+        if (!GetOffsetTag(vq::SplitPath(model).name, xy, z)) {
+            collected.Merge(stamped);
+            continue;
+        }
+        KvRunningDlg progress;
+        progress.Create();
+        progress.Show(1, kWorkOffsetTitle);
+        progress.SetPos(0);
+        const std::unique_ptr<KvZmap2> dilated = stamped.CreateOffsetMap(
+            static_cast<float>(xy), static_cast<float>(z), KvZmap2::kProgressWhole,
+            [&progress](int percent) { progress.SetPos(percent); });
+        progress.Hide();
+        if (dilated && dilated->Save(work)) collected.Merge(*dilated);
+    }
+    if (!collected.Save(work)) return false;
+    project_.workPath = work;
+    return project_.LoadWorkShape(work) == 1;
+}
+
+// The CAD model of the shape's name turned into an STL by the outside converter, then stamped.
+bool VarnquilGL::SheetShapes::WorkFromCad(const std::string& work, const std::string& shape) {
+    const std::string model = folder_ + shape + ".igs";
+    if (!vq::FileExists(model)) return false;
+    std::string stl;
+    if (!main_.modelToZmap_->ModelToStl(model, stl)) return false;
+    const bool shapeFolder = IsOneOf(variant_, kShapeFolderSheets);
+    return Stamp(stl, shapeFolder ? work : std::string(), false, true);
+}
 
 int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvParam& settings = *settings_;
     const int variant = settings.GetCsvType();
     settings.koralMirrorNc = 0;
-    if (variant == kMirrorSheet) {
-        KvMirrorNCDlg options(csvPath, settings);
-        if (options.DoModal() != vq::IdOk) return kOpenNotDone;
-    }
+    // Batch runs ask nothing: the family's options stay as the settings give them.
+    KvMirrorNCDlg options(csvPath, settings);
+    if (variant == kMirrorSheet && !batch_ && options.DoModal() != vq::IdOk) return kOpenNotDone;
     const vq::PathParts parts = vq::SplitPath(csvPath);
     const std::string folder = parts.drive + parts.folder;
     const std::string mirrored = settings.koralMirrorNc != 0 ? "M" : "";
     KvSheetNames names{parts.name + mirrored, parts.name + mirrored, {}};
     KvProject& project = *project_;
-    if (!project.ImportSheet(csvPath, variant, folder, names)) return kOpenNotDone;
+    const std::string projectFolder = SheetProjectFolder(folder);
+    if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
     project.material = names.material;
-    const std::string work = folder + names.work + ".zmp";
-    return SettleImportedProject(names.project, folder,
-                                 HasWorkBesideSheet(variant) ? work : std::string());
+    project.naming.name = names.project;
+    project.naming.folder = projectFolder;
+    project.naming.openedPath.clear();
+    if (!LoadSheetMachine()) return kOpenNotDone;
+
+    SheetShapes shapes(*this, csvPath, variant);
+    if (!shapes.Make(names)) return kOpenNotDone;
+    if (variant == kMachineCheckSheet && panels_ &&
+        !panels_->ConfirmSheetMachine(names.project, projectFolder)) {
+        return kOpenNotDone;
+    }
+    project.naming.name = names.project;
+    project.SaveProject(shapes.Saved() || batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
+    if (variant == KvSheetVariant::kTurnedWork) KeepTurnedWork();
+    if (variant == kMirrorSheet) ApplyMirrorRules(options);
+    const bool complete = LoadImportedPrograms(kSheetMissingNcText);
+    if (complete) project.SaveProject(KvProject::kSaveSilent);
+    if (panels_) panels_->RefreshActive();
+    RedrawView();
+    if (variant == KvSheetVariant::kMaterial && panels_) panels_->ShowStockSettings();
+    // A batch run calculates what it opened: a project without all its programs is refused.
+    return complete || !batch_ ? kOpenDone : kOpenNotDone;
 }
 
 int VarnquilGL::OpenSchedule(const std::string& path) {
-    if (!project_->ImportSchedule(path)) return kOpenNotDone;
-    const vq::PathParts parts = vq::SplitPath(path);
-    return SettleImportedProject(parts.name, parts.drive + parts.folder, {});
-}
-
-int VarnquilGL::SettleImportedProject(const std::string& name, const std::string& folder,
-                                      const std::string& work) {
     KvProject& project = *project_;
-    project.naming.name = name;
-    project.naming.folder = folder;
+    if (!project.ImportSchedule(path)) return kOpenNotDone;
+    const vq::PathParts parts = vq::SplitPath(path);
+    project.naming.name = parts.name;
+    project.naming.folder = SheetProjectFolder(parts.drive + parts.folder);
     project.naming.openedPath.clear();
-    const std::string machine = ProjectMachinePath();
-    if (!machine_.LoadFile(machine)) {
-        vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
+    if (!LoadSheetMachine()) return kOpenNotDone;
+    // A schedule names no work: the Z-map of its name beside it is the work when there is one,
+    // so that the job can be calculated as it comes.
+    const std::string work = parts.drive + parts.folder + parts.name + ".zmp";
+    if (vq::FileExists(work) && project.LoadWorkShape(work) == 1) project.workPath = work;
+    // The project file keeps the programs that were read, so it is written after them; a
+    // schedule with a missing program is saved all the same.
+    const bool complete = LoadImportedPrograms(kScheduleMissingNcText);
+    if (!project.SaveProject(batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport)) {
         return kOpenNotDone;
     }
-    if (!work.empty() && vq::FileExists(work)) {
-        project.workPath = work;
-        project.LoadWorkShape(work);
+    if (panels_) panels_->RefreshActive();
+    RedrawView();
+    return complete || !batch_ ? kOpenDone : kOpenNotDone;
+}
+
+// The project file goes beside the sheet when the settings say so, else into the folder the
+// project panel stands at. A panel that stands at no folder of its own (none, or the relative
+// default, which would follow wherever the program was started) keeps it beside the sheet.
+std::string VarnquilGL::SheetProjectFolder(const std::string& sheetFolder) const {
+    const std::string& current = project_->naming.folder;
+    const bool ownFolder = !current.empty() && std::filesystem::path(current).is_absolute();
+    return settings_->csvPrjFolder == 1 || !ownFolder ? sheetFolder : current;
+}
+
+bool VarnquilGL::LoadSheetMachine() {
+    const std::string machine = ProjectMachinePath();
+    if (machine_.LoadFile(machine)) return true;
+    vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
+    return false;
+}
+
+// The turned work's family keeps the work it built (the stock box) beside the project file.
+void VarnquilGL::KeepTurnedWork() {
+    KvProject& project = *project_;
+    std::string path = project.GetPath();
+    if (path.size() <= 3) return;
+    path.replace(path.size() - 3, 3, "zmp");
+    if (!work_.Save(path)) return;
+    project.workPath = path;
+    project.LoadWorkShape(path);
+}
+
+// The mirrored family's per-program rules: programs marked with "X" as their fourth character
+// are taken as they are, and mirrored programs are read from the options' folder under their
+// mirrored names. Work scripts keep their paths.
+void VarnquilGL::ApplyMirrorRules(const KvMirrorNCDlg& options) {
+    KvProject& project = *project_;
+    const bool mirror = settings_->koralMirrorNc != 0;
+    for (int slot = 0; slot < project.processCount; ++slot) {
+        KvNCData& process = project.Process(slot);
+        const std::string path = process.FilePath();
+        if (path.empty()) continue;
+        const vq::PathParts parts = vq::SplitPath(path);
+        if (parts.name.size() > kAsIsMark && parts.name[kAsIsMark] == 'X') TakeAsIs(process.calc);
+        if (mirror && parts.ext != ".scr") process.SetFileName(MirroredNcPath(options, path));
     }
-    project.LoadPrograms();
-    return project.SaveProject(KvProject::kSaveSilent) ? kOpenDone : kOpenNotDone;
+}
+
+// Loads the programs the import named; false, after one message naming the last missing one,
+// when any cannot be found.
+bool VarnquilGL::LoadImportedPrograms(const char* missingText) {
+    KvProject& project = *project_;
+    int missing = 0;
+    std::string missingPath;
+    for (int slot = 0; slot < project.processCount; ++slot) {
+        const std::string path = project.Process(slot).FilePath();
+        if (!path.empty() && !vq::FileExists(path)) {
+            missing = slot + 1;
+            missingPath = path;
+        }
+    }
+    if (missing > 0) {
+        vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
+        return false;
+    }
+    return project.LoadPrograms() == 1;
 }

@@ -227,6 +227,12 @@ public:
     void CopyCalcDefaults(KvCalcSetData& block) const override {
         menu_.calcEditors_->Editor().CopyCurrentTo(block);
     }
+    bool ConfirmSheetMachine(const std::string& name, const std::string& folder) override {
+        return menu_.ConfirmSheetMachine(name, folder);
+    }
+    void ShowStockSettings() override {
+        if (KvDialogBase* stock = menu_.Panel(KvPanel::kStockSettings)) menu_.Activate(stock, true);
+    }
 
 private:
     KvGLMenu& menu_;

@@ -193,6 +193,7 @@ private:
     // it cannot).
     void CreateProjectNewPanel();
     KvProjectNewDlg* ProjectNewPanel() const;
+    bool ConfirmSheetMachine(const std::string& name, const std::string& folder);
     void OnProjectNew(int command);
     std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
 

@@ -166,8 +166,9 @@ int KvGLMenu::OpenProjectFile() {
     if (chosen.empty()) return 0;
     const std::string& path = chosen.front();
     const std::string extension = vq::SplitPath(path).ext;
-    if (extension == ".CSV" || extension == ".csv") {
-        // An instruction sheet builds its project through the open-file dispatch.
+    if (extension == ".CSV" || extension == ".csv" || extension == ".SCHD" ||
+        extension == ".schd") {
+        // An instruction sheet or a schedule builds its project through the open-file dispatch.
         if (main_.OpenFile(path, true, VarnquilGL::kNoCheck, false) == VarnquilGL::kOpenDone) {
             return 1;
         }

@@ -39,6 +39,23 @@ void KvGLMenu::CreateProjectNewPanel() {
                  std::make_unique<KvProjectNewDlg>(main_.Project(), settings_, std::move(env)));
 }
 
+// A second new-project dialog, modal, in which the user confirms the machine of a project made
+// from a sheet; choosing another machine loads it at once.
+bool KvGLMenu::ConfirmSheetMachine(const std::string& name, const std::string& folder) {
+    KvProjectNewEnv env;
+    env.loadMachine = [this](const std::string& pathOrName) {
+        return LoadProjectMachine(pathOrName);
+    };
+    KvProjectNewDlg confirm(main_.Project(), settings_, std::move(env));
+    confirm.SetMode(KvProjectNewDlg::kMachineCheck);
+    confirm.projectName = name;
+    confirm.folder = folder;
+    if (const KvProjectNewDlg* standing = ProjectNewPanel()) {
+        confirm.machineName = standing->machineName;
+    }
+    return confirm.DoModal() == vq::IdOk;
+}
+
 KvProjectNewDlg* KvGLMenu::ProjectNewPanel() const {
     return dynamic_cast<KvProjectNewDlg*>(Panel(KvPanel::kProjectNew));
 }

@@ -41,6 +41,7 @@ protected:
         settings.csvNoPos = 0;
         settings.csvNcPos = 1;
         settings.csvToolPos = 2;
+        settings.toolFolder = folder.Path();
         // The head the head-name sheet names is known.
         KvHolder head;
         head.name = "HEAD-X";
@@ -241,6 +242,56 @@ TEST_F(KvProjectSheetTest, TheTurnedWorkGetsItsStockAndViews) {
     EXPECT_FLOAT_EQ(work.Header().pitchX, static_cast<float>(settings.GetWorkPitch(100, 80)));
 }
 
+// The product model of the header: side A beside the project, and for the turned work side B
+// turned over about Y onto the stock; each made side brings a check of the work against it
+// before the turn and at the end.
+TEST_F(KvProjectSheetTest, TheTurnedWorkChecksBothSidesOfItsProduct) {
+    settings.csvHeader = 2;
+    settings.csvIgesPos = kFixed + 1;
+    fs::create_directory(folder.File("NC"));
+    WriteSheet(folder.File("part.stl"), {"solid part", "endsolid part"});
+    WriteSheet(folder.File("turned.csv"),
+               {"TITLE,part.stl", "NC,,100,,80,,,,,,40,,,,35", "1,OP10", "2,OP20", "1,OP30"});
+    ASSERT_EQ(Import("turned", 3), 1);
+    const std::string base = folder.Path() + "/turned";
+    EXPECT_EQ(converter.outputs, (std::vector<std::string>{base + "-A.zmp", base + "-B.zmp"}));
+    ASSERT_EQ(converter.requests.size(), 2u);
+    EXPECT_EQ(converter.requests[0].stlPath, folder.File("part.stl"));
+    EXPECT_EQ(converter.requests[0].transformValues, 0);
+    EXPECT_DOUBLE_EQ(converter.requests[0].pitch, settings.GetWorkPitch(100, 80));
+    EXPECT_EQ(converter.requests[1].transformValues, 16);
+    EXPECT_DOUBLE_EQ(converter.requests[1].matrix[0], -1);
+    EXPECT_DOUBLE_EQ(converter.requests[1].matrix[10], -1);
+    EXPECT_DOUBLE_EQ(converter.requests[1].matrix[11], -40);
+    const std::vector<std::string> files{"NC/OP10",     "NC/OP20", "NC/Check0.scr",
+                                         "NC/Turn.scr", "NC/OP30", "NC/Check1.scr"};
+    ASSERT_EQ(project.processCount, static_cast<int>(files.size()));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(project.Process(static_cast<int>(i)).FilePath(), folder.File(files[i])) << i;
+    }
+    EXPECT_NE(vq::ReadFileUpTo(folder.File("NC/Check1.scr"), 1 << 16).bytes.find("WORK CHECK B"),
+              std::string::npos);
+    EXPECT_EQ(project.alterProcess, 3);
+}
+
+// The work-name family's product is an STL beside the sheet, converted beside it; a sheet
+// without a product cell converts nothing.
+TEST_F(KvProjectSheetTest, TheWorkNameFamilyConvertsTheStlBesideTheSheet) {
+    settings.csvHeader = 1;
+    settings.csvIgesPos = kFixed + 1;
+    WriteSheet(folder.File("work.csv"), {"TITLE,DM_part", "1,OP10"});
+    ASSERT_EQ(Import("work", 9), 1);
+    EXPECT_EQ(converter.outputs, std::vector<std::string>{folder.File("DM_part.zmp")});
+    ASSERT_EQ(converter.requests.size(), 1u);
+    EXPECT_EQ(converter.requests[0].stlPath, folder.File("DM_part.stl"));
+    EXPECT_EQ(project.processCount, 1);
+
+    settings.csvIgesPos = -1;
+    converter.outputs.clear();
+    ASSERT_EQ(Import("work", 9), 1);
+    EXPECT_TRUE(converter.outputs.empty());
+}
+
 TEST_F(KvProjectSheetTest, TheSubfolderVariantNamesItsFilesAfterTheFirstMinFile) {
     fs::create_directories(folder.File("RH"));
     fs::create_directories(folder.File("old"));
@@ -357,6 +408,8 @@ const std::string kOutsideUp = Outside("..\\..\\x");
 const std::string kOutsideRoot = Outside("/etc");
 const std::string kOutsideDrive = Outside("C:\\NC");
 const std::string kOutsideData = Outside("../steps.csv");
+const std::string kOutsideModel = Outside("..\\models\\part.igs");
+const std::string kOutsideProduct = Outside("/tmp/part");
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, KvProjectSheetRefusedTest,
@@ -398,6 +451,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "C:\\NC", "1,OP10"},
                      3,
                      kOutsideDrive.c_str()},
+        RefusedSheet{"ProductModelClimbsOut",
+                     [](KvParam& s) {
+                         s.csvHeader = 1;
+                         s.csvIgesPos = kFixed + 1;
+                     },
+                     {"TITLE,..\\models\\part.igs", "1,OP10"},
+                     0,
+                     kOutsideModel.c_str()},
+        RefusedSheet{"ProductStlWithFolder",
+                     [](KvParam& s) {
+                         s.csvHeader = 1;
+                         s.csvIgesPos = kFixed + 1;
+                     },
+                     {"TITLE,/tmp/part", "1,OP10"},
+                     9,
+                     kOutsideProduct.c_str()},
         RefusedSheet{"SubfolderChoiceCancelled", [](KvParam&) {}, {"1,OP10"}, 5, "", true},
         RefusedSheet{"NoSubfolder",
                      [](KvParam& s) {

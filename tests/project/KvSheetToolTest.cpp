@@ -33,6 +33,8 @@ protected:
         settings.columns.csvToolUseLen = 4;
         settings.columns.csvShankAng = 5;
         settings.columns.csvShankDiam = 6;
+        // The libraries the import changes are saved in the tool folder.
+        settings.toolFolder = folder.Path();
     }
 
     KvProjectEnv ToolEnv() {
@@ -139,6 +141,15 @@ TEST_F(KvSheetToolTest, AddsANewToolAndUpdatesAKnownOneKeepingItsNumber) {
 
     EXPECT_EQ(project.Process(0).toolName, "BALL-6.0");
     EXPECT_EQ(project.Process(1).toolName, "FLAT-10.0");
+
+    // The tool file holds them at once, for the next run of the sheet.
+    KvToolLibrary saved;
+    ASSERT_EQ(saved.ReadToolFile(folder.File("Varnquil.tld")), 1);
+    KvToolRecord stored;
+    ASSERT_TRUE(saved.GetToolByName("FLAT-10.0", stored, 0));
+    EXPECT_DOUBLE_EQ(stored.realLen, 40);
+    ASSERT_TRUE(saved.GetToolByName("BALL-6.0", stored, 0));
+    EXPECT_DOUBLE_EQ(stored.realLen, 25);
 }
 
 TEST_F(KvSheetToolTest, ThePlainSheetLeavesAKnownToolAndCalculatesWithTheSheetsSizes) {

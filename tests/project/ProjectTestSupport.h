@@ -47,7 +47,13 @@ public:
         requests.push_back(request);
         return KvStlResult::kConverted;
     }
+    bool ConvertStlTo(const KvStlRequest& request, const std::string& output) override {
+        requests.push_back(request);
+        outputs.push_back(output);
+        return true;
+    }
     std::vector<KvStlRequest> requests;
+    std::vector<std::string> outputs;
 };
 
 class ProjectFixture {

@@ -24,6 +24,7 @@
 #include "shell/panels/KvGraphDlg.h"
 #include "shell/panels/KvNCErrorDlg.h"
 #include "shell/panels/KvProjDlg.h"
+#include "shell/panels/KvProjectNewDlg.h"
 #include "shell/view/KvDisplayState.h"
 #include "shell/view/KvView.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -208,6 +209,46 @@ TEST_F(KvGLMenuLinksTest, ANewProjectShowsItsProgramsAsRead) {
     f.ctx.Messages().Expect("現在のプロジェクトを閉じて良いですか", vq::IdNo);
     menu->OnMenuCommand(KvCmd::kProjectNew);
     EXPECT_EQ(display.Programs(), KvDisplayState::kOptimized);
+}
+
+// A sheet of the machine-check family asks for its machine in a second new-project dialog:
+// anything but its OK leaves the project imported but neither saved nor loaded. The material
+// family ends with the stock settings panel active.
+TEST_F(KvGLMenuLinksTest, SheetFamiliesConfirmTheirMachineOrShowTheStockSettings) {
+    KvParam& settings = f.Main().Settings();
+    settings.toolFolder = fixture.ToolFolder();
+    settings.machineFile = "mill.mcn";
+    settings.csvType = 6;
+    ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("slot.nc"), "G00X0Y0Z10\r\nM30\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("J6.csv"), "1,slot.nc,D10-FLAT\r\n"));
+    f.ctx.Dialogs().ExpectModal(KvProjectNewDlg::kTemplateId, [](vq::DialogDriver& ui) {
+        EXPECT_EQ(ui.Text(KvProjectNewDlg::kName), "J6");
+        ui.Click(vq::IdCancel);
+    });
+    EXPECT_EQ(f.Main().OpenFile(f.folder.File("J6.csv"), true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenNotDone);
+    EXPECT_EQ(Project().Process(0).FilePath(), f.folder.File("slot.nc"));
+    EXPECT_FALSE(Project().Process(0).IsValid());
+    EXPECT_TRUE(Project().GetPath().empty());
+
+    f.ctx.Dialogs().ExpectModal(KvProjectNewDlg::kTemplateId,
+                                [](vq::DialogDriver& ui) { ui.Click(vq::IdOk); });
+    EXPECT_EQ(f.Main().OpenFile(f.folder.File("J6.csv"), true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenDone);
+    EXPECT_TRUE(Project().Process(0).IsValid());
+    EXPECT_TRUE(Project().GetPath().starts_with(f.folder.Path())) << Project().GetPath();
+    EXPECT_TRUE(vq::FileExists(Project().GetPath()));
+
+    // The material family names its machine itself.
+    std::filesystem::copy_file(vq::AppendPath(fixture.ToolFolder(), "mill.mcn"),
+                               vq::AppendPath(fixture.ToolFolder(), "default.mcn"));
+    settings.csvType = 4;
+    ASSERT_TRUE(vq::WriteFileAtomically(f.folder.File("J4.csv"), "1,slot.nc\r\n"));
+    EXPECT_EQ(f.Main().OpenFile(f.folder.File("J4.csv"), true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenDone);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kStockSettings));
+    EXPECT_TRUE(f.ctx.Messages().AllAnswered());
+    EXPECT_TRUE(f.ctx.Dialogs().AllRun());
 }
 
 // The error on show puts its program's tool at the error's end point into the preview, made on

@@ -81,6 +81,50 @@ TEST(VarnquilOpenFile, ASheetWhoseOptionsAreCancelledLeavesTheProjectAsItWas) {
               vq::ReadWholeFile(f.folder.File("before.prj")));
 }
 
+// The mirrored family with mirroring on: the project gets "M", each program is read under its
+// mirrored name from the chosen folder (the management number and the leading characters in
+// front of its name from the fourth character on), and a program marked "X" as its fourth
+// character is taken as it is.
+TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames) {
+    ShellFixture f;
+    vqtest::BatchProject job;
+    job.withWork = false;
+    job.Write(f.folder.File("job"));
+    VarnquilGL& main = f.Main();
+    main.Settings().toolFolder = job.ToolFolder();
+    main.Settings().machineFile = "mill.mcn";
+    main.Settings().csvType = 10;
+    std::filesystem::create_directory(f.folder.File("mirrored"));
+    for (const char* name : {"mirrored/7-XYZ123.nc", "mirrored/7-XYZX01.nc"}) {
+        f.Write(name, kOneProgram);
+    }
+    const std::string sheet = f.Write("K-100.csv", {"1,ABC123.nc,T1", "2,ABCX01.nc,T1"});
+    const std::string mirrored = f.folder.File("mirrored");
+    f.ctx.Dialogs().ExpectModal(KvMirrorNCDlg::kTemplateId, [&mirrored](vq::DialogDriver& ui) {
+        ui.Click(KvMirrorNCDlg::kMirror).SetText(KvMirrorNCDlg::kFolder, mirrored);
+        ui.SetText(KvMirrorNCDlg::kManagement, "7").SetText(KvMirrorNCDlg::kLeading, "XYZ");
+        ui.Click(vq::IdOk);
+    });
+    f.ctx.Messages().Expect("ワークファイルが見つかりません。", vq::IdOk);
+
+    EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false), 1);
+
+    KvProject& project = main.Project();
+    EXPECT_EQ(project.naming.name, "K-100M");
+    EXPECT_EQ(project.Process(0).FilePath(), f.folder.File("mirrored/7-XYZ123.nc"));
+    EXPECT_EQ(project.Process(1).FilePath(), f.folder.File("mirrored/7-XYZX01.nc"));
+    EXPECT_TRUE(project.Process(0).flags.read);
+    EXPECT_TRUE(project.Process(1).flags.read);
+    EXPECT_NE(project.Process(0).calc.optCalcMode, 0);
+    const KvCalcSetData& asIs = project.Process(1).calc;
+    EXPECT_EQ(std::vector<int>({asIs.optCalcMode, asIs.optFeedMode, asIs.autoClearMode,
+                                asIs.addPath, asIs.aircutMode}),
+              std::vector<int>(5, 0));
+    EXPECT_TRUE(project.GetPath().starts_with(f.folder.Path())) << project.GetPath();
+    EXPECT_TRUE(project.GetPath().ends_with("K-100M.prj")) << project.GetPath();
+    EXPECT_TRUE(f.ctx.Messages().AllAnswered());
+}
+
 // A RUZ grid becomes the project's work beside the project file; a project must exist.
 TEST(VarnquilOpenFile, RuzGridBecomesTheProjectsWork) {
     ShellFixture f;
