@@ -1,7 +1,6 @@
 #include "shell/panels/KvZmpDlg.h"
 
 #include <cmath>
-#include <memory>
 
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgFormat.h"
@@ -257,8 +256,8 @@ int KvZmpDlg::OnBnClickedOk() {
     ReadControls();
     std::string path;
     if (!CheckFields(path)) return 0;
-    auto target = std::make_unique<KvZmap2>();
-    if (!BuildTarget(*target) || !SaveTarget(*target, path)) return 0;
+    KvZmap2 target;
+    if (!BuildTarget(target) || !SaveTarget(target, path)) return 0;
     if (!env_.openWork(path)) return 0;
     env_.project.workPath = path;
     vq::ShowMessage(FormatText(kCreatedText, {path}));

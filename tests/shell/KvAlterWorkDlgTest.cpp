@@ -28,6 +28,8 @@ using AlterScript = std::function<void(vq::DialogDriver&)>;
 // 4 x 2 cells between base 1 and top 6, origin (10, -4).
 constexpr char kAlterWork[] = "pitch 2 2\norigin 10 -4\nz 1 1 6\nrows\n5 3 . 6\nj4 . 2 6\n";
 
+constexpr char kAlterNoMachine[] = "加工機ファイル default.mcn 読み込み時にエラーが発生しました。";
+
 class KvAlterWorkDlgTest : public testing::Test {
 protected:
     KvAlterWorkDlgTest() {
@@ -49,6 +51,8 @@ protected:
     void Run(const AlterScript& script) {
         f.ctx.Dialogs().ExpectModal(AD::kTemplateId, script);
         KvProjDlg* panel = menu->ProjectPanel();
+        // The panel reads the settings' machine, which these tests do without.
+        f.ctx.Messages().Expect(kAlterNoMachine, vq::IdOk);
         menu->Activate(panel, true);
         vq::DialogDriver(*panel).Click(KvProjDlg::kReverseSide);
         EXPECT_EQ(f.ctx.Dialogs().ModalsRun().back(), AD::kTemplateId);

@@ -52,7 +52,7 @@ protected:
     }
     ~KvZmpDlgTest() override { EXPECT_TRUE(f.ctx.Messages().AllAnswered()); }
 
-    Z& Panel() { return dynamic_cast<Z&>(*menu->Panel(KvPanel::kStockBox)); }
+    ZD& Panel() { return dynamic_cast<ZD&>(*menu->Panel(KvPanel::kStockBox)); }
     KvProject& Project() { return f.Main().Project(); }
     KvZmap2& Work() { return f.Main().WorkMap(); }
     std::string WorkFile(const std::string& name) { return f.folder.File("work/" + name); }
@@ -105,11 +105,15 @@ TEST_F(KvZmpDlgTest, ABoxFromTheMenuBecomesTheWork) {
 TEST_F(KvZmpDlgTest, TheProjectPanelHandsOverTheProjectName) {
     Project().naming.name = "job-7";
     KvProjDlg* project = menu->ProjectPanel();
+    f.ctx.Messages().Expect("加工機ファイル default.mcn 読み込み時にエラーが発生しました。",
+                            vq::IdOk);
     menu->Activate(project, true);
     vq::DialogDriver(*project).SetText(KvProjDlg::kName, "job-7").Click(KvProjDlg::kNewWork);
     EXPECT_EQ(menu->Active(), &Panel());
     EXPECT_EQ(vq::DialogDriver(Panel()).Text(ZD::kFileName), "job-7");
-    // Cancel goes back to the project panel.
+    // Cancel goes back to the project panel, which reads the machine again.
+    f.ctx.Messages().Expect("加工機ファイル default.mcn 読み込み時にエラーが発生しました。",
+                            vq::IdOk);
     vq::DialogDriver(Panel()).Click(vq::IdCancel);
     EXPECT_EQ(menu->Active(), project);
 }
