@@ -8,12 +8,20 @@
 #include <array>
 #include <cstdint>
 
+#include "geometry/KvStockCells.h"
+
 class KvZmap2;
 
 struct KvStockSpec {
     enum Shape { kBox = 0, kCylinder = 1 };
-    // Which point of the footprint the home point is.
-    enum Anchor { kLeftBottom = 0, kCentre = 1, kLeftTop = 2, kRightTop = 3, kRightBottom = 4 };
+    // Which point of the footprint the home point is (KvStockAnchor).
+    enum Anchor {
+        kLeftBottom = kStockLeftBottom,
+        kCentre = kStockCentre,
+        kLeftTop = kStockLeftTop,
+        kRightTop = kStockRightTop,
+        kRightBottom = kStockRightBottom,
+    };
 
     int shape = kBox;
     int anchor = kLeftBottom;
