@@ -12,7 +12,7 @@
 
 class KvZmap2;
 
-struct KvStockSpec {
+struct KvStockShape {
     enum Shape { kBox = 0, kCylinder = 1 };
     // Which point of the footprint the home point is (KvStockAnchor).
     enum Anchor {
@@ -50,11 +50,11 @@ struct KvStockGrid {
     std::array<double, 3> extent{};
 };
 
-// The grid of the spec; counts in 64 bits, so that a tiny pitch gives a count to refuse rather
+// The grid of the stock; counts in 64 bits, so that a tiny pitch gives a count to refuse rather
 // than an overflow.
-KvStockGrid StockGrid(const KvStockSpec& spec);
+KvStockGrid StockGrid(const KvStockShape& stock);
 
 // Builds the stock into map (its old contents dropped; material name and coefficients kept).
-// A refused spec leaves the map as it was; when memory runs out the map is left without a
+// A refused stock leaves the map as it was; when memory runs out the map is left without a
 // grid.
-KvStockBuild BuildStockMap(const KvStockSpec& spec, KvZmap2& map);
+KvStockBuild BuildStockMap(const KvStockShape& stock, KvZmap2& map);

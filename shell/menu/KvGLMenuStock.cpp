@@ -13,17 +13,20 @@
 #include "shell/panels/KvZmpDlg.h"
 
 void KvGLMenu::CreateStockPanel() {
-    KvZmpDlgEnv env{.settings = settings_,
-                    .materials = main_.Materials(),
-                    .project = main_.Project(),
-                    .workMap = main_.WorkMap()};
-    env.zmpPath = [this](const std::string& name) {
-        return main_.ModelToZmap().BuildZmpPath(name);
+    KvZmpDlgEnv env{
+        .settings = settings_,
+        .materials = main_.Materials(),
+        .project = main_.Project(),
+        .workMap = main_.WorkMap(),
+        .zmpPath =
+            [this](const std::string& name) { return main_.ModelToZmap().BuildZmpPath(name); },
+        .openWork =
+            [this](const std::string& path) {
+                return main_.OpenFile(path, true, VarnquilGL::kReportCheck, false) ==
+                       VarnquilGL::kOpenDone;
+            },
+        .closePanel = [this] { ClosePanelToPrevious(); },
     };
-    env.openWork = [this](const std::string& path) {
-        return main_.OpenFile(path, true, VarnquilGL::kReportCheck, false) == VarnquilGL::kOpenDone;
-    };
-    env.closePanel = [this] { ClosePanelToPrevious(); };
     InstallPanel(KvPanel::kStockBox, std::make_unique<KvZmpDlg>(std::move(env)));
 }
 

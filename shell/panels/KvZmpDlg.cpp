@@ -119,7 +119,7 @@ void KvZmpDlg::OnInitDialog() {
     vq::Control& combo = Item(kMaterial);
     combo.ClearItems();
     for (const std::string& name : env_.materials.Names()) combo.AddItem(name);
-    EnableShapeControls(shape == KvStockSpec::kCylinder);
+    EnableShapeControls(shape == KvStockShape::kCylinder);
     WriteControls();
 }
 
@@ -174,10 +174,10 @@ void KvZmpDlg::OnCenterSize() {
     RecalcPitch();
     ReadControls();
     if (split) {
-        anchor = KvStockSpec::kCentre;
+        anchor = KvStockShape::kCentre;
         WriteControls();
     }
-    EnableShapeControls(shape == KvStockSpec::kCylinder);
+    EnableShapeControls(shape == KvStockShape::kCylinder);
 }
 
 // A box without split takes the pitch of its size whenever a size edit is left; with split, and
@@ -188,7 +188,7 @@ void KvZmpDlg::RecalcPitch() {
     const std::array<double, 3> minusBefore = minus;
     const double diameterBefore = diameter;
     ReadControls();
-    if (shape == KvStockSpec::kCylinder) {
+    if (shape == KvStockShape::kCylinder) {
         if (diameter != diameterBefore) {
             pitch = env_.settings.GetWorkPitch(2 * diameter, 2 * diameter);
         }
@@ -218,8 +218,8 @@ void KvZmpDlg::OnNcRange() {
     }
     if (RunModalChild(range) != vq::IdOk) return;
     ReadControls();
-    anchor = KvStockSpec::kLeftBottom;
-    shape = KvStockSpec::kBox;
+    anchor = KvStockShape::kLeftBottom;
+    shape = KvStockShape::kBox;
     const std::array<double, 6> box = range.GetStockBox();
     home = {box[0], box[1], box[2]};
     size = {box[3], box[4], box[5]};
@@ -238,18 +238,18 @@ void KvZmpDlg::Close() {
     if (env_.closePanel) env_.closePanel();
 }
 
-KvStockSpec KvZmpDlg::Spec() const {
-    KvStockSpec spec;
-    spec.shape = shape;
-    spec.anchor = anchor;
-    spec.home = home;
-    spec.size = size;
-    spec.minus = minus;
-    spec.split = split != 0;
-    spec.diameter = diameter;
-    spec.height = height;
-    spec.pitch = pitch;
-    return spec;
+KvStockShape KvZmpDlg::StockShape() const {
+    KvStockShape stock;
+    stock.shape = shape;
+    stock.anchor = anchor;
+    stock.home = home;
+    stock.size = size;
+    stock.minus = minus;
+    stock.split = split != 0;
+    stock.diameter = diameter;
+    stock.height = height;
+    stock.pitch = pitch;
+    return stock;
 }
 
 int KvZmpDlg::OnBnClickedOk() {
@@ -287,25 +287,25 @@ bool KvZmpDlg::CheckFields(std::string& path) {
 // The stock alone (new work) or merged onto a copy of the work (add to the work, at the work's
 // pitch): the work itself changes only when the file is open as the work.
 bool KvZmpDlg::BuildTarget(KvZmap2& target) {
-    KvStockSpec spec = Spec();
+    KvStockShape wanted = StockShape();
     const bool add = mode == 1;
     if (add) {
         if (!env_.workMap.HasGrid()) {
             vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTW")));
             return false;
         }
-        spec.pitch = env_.workMap.Header().pitchX;
+        wanted.pitch = env_.workMap.Header().pitchX;
     }
-    KvZmap2 stock;
-    KvZmap2& built = add ? stock : target;
+    KvZmap2 added;
+    KvZmap2& built = add ? added : target;
     if (!material.empty()) {
         built.SetMaterialName(vq::Utf8ToCp932Lenient(material));
         if (const auto ratios = env_.materials.FindRatios(material)) {
             built.SetMaterialCoefs(*ratios);
         }
     }
-    const KvStockGrid grid = StockGrid(spec);
-    switch (BuildStockMap(spec, built)) {
+    const KvStockGrid grid = StockGrid(wanted);
+    switch (BuildStockMap(wanted, built)) {
         case KvStockBuild::kSizeWrong:
             WarnStock(kSizeWrongText);
             return false;
@@ -317,7 +317,7 @@ bool KvZmpDlg::BuildTarget(KvZmap2& target) {
             break;
     }
     if (!add) return true;
-    if (!target.CopyFrom(env_.workMap) || target.Merge(stock) != 1) {
+    if (!target.CopyFrom(env_.workMap) || target.Merge(added) != 1) {
         WarnStock(kNotMergedText);
         return false;
     }

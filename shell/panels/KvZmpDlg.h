@@ -91,8 +91,8 @@ public:
     int OnBnClickedOk();
 
     std::string fileName;
-    int shape = KvStockSpec::kBox;
-    int anchor = KvStockSpec::kLeftBottom;
+    int shape = KvStockShape::kBox;
+    int anchor = KvStockShape::kLeftBottom;
     std::array<double, 3> home{};
     std::array<double, 3> size{};
     std::array<double, 3> minus{};  // minus z has no visible edit and stays 0
@@ -118,7 +118,7 @@ private:
     void OnCenterSize();
     void RecalcPitch();
     void EnableShapeControls(bool cylinder);
-    KvStockSpec Spec() const;
+    KvStockShape StockShape() const;
     // Steps of "作成": false when the panel is to stay open (the reason shown).
     bool CheckFields(std::string& path);
     bool BuildTarget(KvZmap2& target);

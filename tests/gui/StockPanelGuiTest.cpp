@@ -36,12 +36,12 @@ TEST_F(StockPanelGui, EveryCaptionIsDrawnInsideTheWindow) {
     if (const char* keep = std::getenv("VARNQUIL_KEEP_PICTURE")) {
         std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
     }
-    const int captions[] = {Z::kFileNameLabel, Z::kBox,       Z::kCylinder,      Z::kHomeLabel,
-                            Z::kLeftBottom,    Z::kCentre,    Z::kLeftTop,       Z::kRightTop,
-                            Z::kRightBottom,   Z::kSizeLabel, Z::kSplit,         Z::kPlusLabel,
-                            Z::kMinusLabel,    Z::kAutoPitch, Z::kNcRange,       Z::kFeedLabel,
-                            Z::kNewWork,       Z::kAddToWork, Z::kDiameterLabel, Z::kHeightLabel,
-                            vq::IdOk,          vq::IdCancel};
+    const int captions[] = {Z::kFileNameLabel, Z::kBox,           Z::kCylinder,    Z::kHomeLabel,
+                            Z::kLeftBottom,    Z::kCentre,        Z::kLeftTop,     Z::kRightTop,
+                            Z::kRightBottom,   Z::kSizeLabel,     Z::kSplit,       Z::kMinusLabel,
+                            Z::kAutoPitch,     Z::kNcRange,       Z::kFeedLabel,   Z::kNewWork,
+                            Z::kAddToWork,     Z::kDiameterLabel, Z::kHeightLabel, vq::IdOk,
+                            vq::IdCancel};
     for (const int id : captions) {
         const vq::Rect r = panel->ItemScreenRect(id);
         EXPECT_GE(r.x, 0) << id;
@@ -50,6 +50,10 @@ TEST_F(StockPanelGui, EveryCaptionIsDrawnInsideTheWindow) {
         EXPECT_LE(r.Bottom(), picture.Height()) << id;
         EXPECT_GT(picture.DarkPixels(r, 100), 10) << id << ": its caption";
     }
+    // The plus-side label belongs to the split, which is off: drawn, but faded.
+    const vq::Rect plus = panel->ItemScreenRect(Z::kPlusLabel);
+    EXPECT_EQ(picture.DarkPixels(plus, 100), 0);
+    EXPECT_GT(picture.DarkPixels(plus, 200), 10);
     // The file name typed into the panel is shown.
     EXPECT_GT(picture.DarkPixels(panel->ItemScreenRect(Z::kFileName), 100), 10);
 }

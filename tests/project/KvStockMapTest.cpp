@@ -10,37 +10,28 @@
 
 #include "geometry/KvZmap2.h"
 #include "project/KvStockMap.h"
+#include "tests/support/ZmapVolume.h"
 
 namespace {
 
-using SS = KvStockSpec;
+using SS = KvStockShape;
 
 SS StockBox(double x, double y, double z, double pitch, int anchor = SS::kLeftBottom) {
-    SS spec;
-    spec.size = {x, y, z};
-    spec.pitch = pitch;
-    spec.anchor = anchor;
-    return spec;
+    SS stock;
+    stock.size = {x, y, z};
+    stock.pitch = pitch;
+    stock.anchor = anchor;
+    return stock;
 }
 
 SS StockCylinder(double diameter, double height, double pitch, int anchor) {
-    SS spec;
-    spec.shape = SS::kCylinder;
-    spec.diameter = diameter;
-    spec.height = height;
-    spec.pitch = pitch;
-    spec.anchor = anchor;
-    return spec;
-}
-
-// The material above the base, in mm^3.
-double StockVolume(const KvZmap2& map) {
-    const KvZmapHeader& h = map.Header();
-    double volume = 0;
-    for (std::size_t i = 0; i < map.Codes().size(); ++i) {
-        if (map.Codes()[i] != ZmapCode::kEmpty) volume += map.Heights()[i] - h.baseZ;
-    }
-    return volume * h.pitchX * h.pitchY;
+    SS stock;
+    stock.shape = SS::kCylinder;
+    stock.diameter = diameter;
+    stock.height = height;
+    stock.pitch = pitch;
+    stock.anchor = anchor;
+    return stock;
 }
 
 TEST(KvStockMapTest, EachAnchorPlacesTheFootprint) {
@@ -56,10 +47,10 @@ TEST(KvStockMapTest, EachAnchorPlacesTheFootprint) {
                           {SS::kRightBottom, -90, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor);
-        SS spec = StockBox(100, 50, 20, 1, c.anchor);
-        spec.home = {10, 20, 0};
+        SS stock = StockBox(100, 50, 20, 1, c.anchor);
+        stock.home = {10, 20, 0};
         KvZmap2 map;
-        ASSERT_EQ(BuildStockMap(spec, map), KvStockBuild::kBuilt);
+        ASSERT_EQ(BuildStockMap(stock, map), KvStockBuild::kBuilt);
         const KvZmapHeader& h = map.Header();
         EXPECT_EQ(h.nx, 101);
         EXPECT_EQ(h.ny, 51);
@@ -76,12 +67,12 @@ TEST(KvStockMapTest, EachAnchorPlacesTheFootprint) {
 
 // The split reaches the plus size one way and the minus size the other, whatever the anchor.
 TEST(KvStockMapTest, ASplitBoxReachesBothWaysFromHome) {
-    SS spec = StockBox(30, 10, 5, 1, SS::kRightTop);
-    spec.split = true;
-    spec.minus = {20, 4, 0};
-    spec.home = {100, 0, 2};
+    SS stock = StockBox(30, 10, 5, 1, SS::kRightTop);
+    stock.split = true;
+    stock.minus = {20, 4, 0};
+    stock.home = {100, 0, 2};
     KvZmap2 map;
-    ASSERT_EQ(BuildStockMap(spec, map), KvStockBuild::kBuilt);
+    ASSERT_EQ(BuildStockMap(stock, map), KvStockBuild::kBuilt);
     EXPECT_EQ(map.Header().nx, 51);
     EXPECT_EQ(map.Header().ny, 15);
     EXPECT_FLOAT_EQ(map.Header().originX, 80);
@@ -114,22 +105,24 @@ TEST(KvStockMapTest, VolumesMatchTheAnalyticOnesWithinThePitch) {
     const double pitch = 0.5;
     KvZmap2 box;
     ASSERT_EQ(BuildStockMap(StockBox(40, 25, 12, pitch), box), KvStockBuild::kBuilt);
-    EXPECT_NEAR(StockVolume(box), 40 * 25 * 12, (2 * (40 + 25) + 4 * pitch) * pitch * 12);
+    EXPECT_NEAR(vqtest::MaterialVolume(box), 40 * 25 * 12,
+                (2 * (40 + 25) + 4 * pitch) * pitch * 12);
 
     KvZmap2 cylinder;
-    SS spec = StockCylinder(40, 12, pitch, SS::kCentre);
-    spec.home = {3, -7, 2};
-    ASSERT_EQ(BuildStockMap(spec, cylinder), KvStockBuild::kBuilt);
+    SS stock = StockCylinder(40, 12, pitch, SS::kCentre);
+    stock.home = {3, -7, 2};
+    ASSERT_EQ(BuildStockMap(stock, cylinder), KvStockBuild::kBuilt);
     const double disc = std::numbers::pi * 20 * 20;
-    EXPECT_NEAR(StockVolume(cylinder), disc * 12, 2 * std::numbers::pi * 20 * pitch * 12);
+    EXPECT_NEAR(vqtest::MaterialVolume(cylinder), disc * 12,
+                2 * std::numbers::pi * 20 * pitch * 12);
     EXPECT_FLOAT_EQ(cylinder.Header().baseZ, 2);
     EXPECT_FLOAT_EQ(cylinder.Header().maxZ, 14);
 }
 
-// Refused specs leave the map as it was; counts past any grid are refused, not wrapped.
+// Refused shapes leave the map as it was; counts past any grid are refused, not wrapped.
 TEST(KvStockMapTest, SizesAndPitchesWithoutAGridAreRefused) {
     struct Case {
-        SS spec;
+        SS stock;
         KvStockBuild expected;
     };
     const Case cases[] = {
@@ -146,7 +139,7 @@ TEST(KvStockMapTest, SizesAndPitchesWithoutAGridAreRefused) {
     KvZmap2 map;
     ASSERT_EQ(BuildStockMap(StockBox(10, 10, 10, 1), map), KvStockBuild::kBuilt);
     for (const Case& c : cases) {
-        EXPECT_EQ(BuildStockMap(c.spec, map), c.expected);
+        EXPECT_EQ(BuildStockMap(c.stock, map), c.expected);
         EXPECT_EQ(map.Header().nx, 11);
         EXPECT_TRUE(map.HasGrid());
     }

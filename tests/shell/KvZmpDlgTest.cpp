@@ -23,6 +23,7 @@
 #include "shell/panels/KvZmpDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/WithoutWriteRights.h"
+#include "tests/support/ZmapVolume.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ using ZD = KvZmpDlg;
 using RD = KvZMapNCDlg;
 
 constexpr char kStockCreated[] = " を作成いたしました。";
-
-double StockVolume(const KvZmap2& map) {
-    const KvZmapHeader& h = map.Header();
-    double volume = 0;
-    for (std::size_t i = 0; i < map.Codes().size(); ++i) {
-        if (map.Codes()[i] != ZmapCode::kEmpty) volume += map.Heights()[i] - h.baseZ;
-    }
-    return volume * h.pitchX * h.pitchY;
-}
 
 class KvZmpDlgTest : public testing::Test {
 protected:
@@ -98,7 +90,7 @@ TEST_F(KvZmpDlgTest, ABoxFromTheMenuBecomesTheWork) {
     KvZmap2 saved;
     ASSERT_EQ(saved.Load(WorkFile("stock.zmp")), 1);
     EXPECT_EQ(saved.Header().nx, 101);
-    EXPECT_DOUBLE_EQ(StockVolume(saved), 101.0 * 51 * 20);
+    EXPECT_DOUBLE_EQ(vqtest::MaterialVolume(saved), 101.0 * 51 * 20);
 }
 
 // The project panel's "新規作成" names the stock after the project.
@@ -122,7 +114,7 @@ TEST_F(KvZmpDlgTest, TheProjectPanelHandsOverTheProjectName) {
 // merged work holds both volumes.
 TEST_F(KvZmpDlgTest, ACylinderAddedToTheWorkTakesTheWorksPitch) {
     MakeWork();
-    const double box = StockVolume(Work());
+    const double box = vqtest::MaterialVolume(Work());
     vq::DialogDriver ui = Open();
     ui.Click(ZD::kCylinder).Click(ZD::kCentre).Click(ZD::kAddToWork);
     EXPECT_FALSE(ui.IsEnabled(ZD::kSizeX));
@@ -136,7 +128,7 @@ TEST_F(KvZmpDlgTest, ACylinderAddedToTheWorkTakesTheWorksPitch) {
     EXPECT_FLOAT_EQ(h.pitchX, 1);
     EXPECT_GE(h.originX + (h.nx - 1) * h.pitchX, 170);
     const double cylinder = std::numbers::pi * 20 * 20 * 30;
-    EXPECT_NEAR(StockVolume(Work()) - box, cylinder, 2 * std::numbers::pi * 20 * 1 * 30);
+    EXPECT_NEAR(vqtest::MaterialVolume(Work()) - box, cylinder, 2 * std::numbers::pi * 20 * 1 * 30);
     EXPECT_EQ(Project().workPath, WorkFile("stock.zmp"));
 }
 
