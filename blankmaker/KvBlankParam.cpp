@@ -7,6 +7,7 @@
 
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
+#include "geometry/KvStockCells.h"
 #include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/Path.h"
@@ -135,33 +136,10 @@ int KvBlankParam::BuildStock(KvZmap2& map) const {
     header.pitchX = static_cast<float>(pitch);
     header.pitchY = static_cast<float>(pitch);
     header.baseZ = static_cast<float>(homeZ);
-    double originX = homeX;
-    double originY = homeY;
-    if (!IsCylinder() && centerSize == 1) {
-        originX = homeX - sizeXm;
-        originY = homeY - sizeYm;
-    } else {
-        switch (center) {
-            case kCentre:
-                originX = homeX - e.x / 2;
-                originY = homeY - e.y / 2;
-                break;
-            case kLeftTop:
-                originY = homeY - e.y;
-                break;
-            case kRightTop:
-                originX = homeX - e.x;
-                originY = homeY - e.y;
-                break;
-            case kRightBottom:
-                originX = homeX - e.x;
-                break;
-            default:
-                break;
-        }
-    }
-    header.originX = static_cast<float>(originX);
-    header.originY = static_cast<float>(originY);
+    std::array<double, 2> origin{homeX - sizeXm, homeY - sizeYm};
+    if (IsCylinder() || centerSize != 1) origin = AnchoredOrigin(center, homeX, homeY, e.x, e.y);
+    header.originX = static_cast<float>(origin[0]);
+    header.originY = static_cast<float>(origin[1]);
     const Cells cells = CellCounts();
     header.nx = cells.nx;
     header.ny = cells.ny;
@@ -171,29 +149,10 @@ int KvBlankParam::BuildStock(KvZmap2& map) const {
     map.Header() = header;
     if (!map.Allocate(0, ZmapCode::kStock, 0.0f)) return kTooManyCells;
 
-    std::span<float> heights = map.Heights();
-    std::span<std::uint16_t> codes = map.Codes();
-    if (!IsCylinder()) {
-        std::fill(heights.begin(), heights.end(), header.maxZ);
-        std::fill(codes.begin(), codes.end(), ZmapCode::kStock);
-        return kWritten;
-    }
-    // A cell is inside when its centre, placed in single precision as the grid holds it, lies
-    // within the circle.
-    const double centreX = header.originX + diam / 2;
-    const double centreY = header.originY + diam / 2;
-    const double radiusSquared = diam * diam / 4;
-    for (int iy = 0; iy < header.ny; ++iy) {
-        const float y = static_cast<float>(iy) * header.pitchY + header.originY;
-        for (int ix = 0; ix < header.nx; ++ix) {
-            const float x = static_cast<float>(ix) * header.pitchX + header.originX;
-            const double dx = x - centreX;
-            const double dy = y - centreY;
-            const bool inside = dx * dx + dy * dy <= radiusSquared;
-            const std::ptrdiff_t i = map.Index(ix, iy);
-            heights[i] = inside ? header.maxZ : header.minZ;
-            codes[i] = inside ? ZmapCode::kStock : ZmapCode::kEmpty;
-        }
+    if (IsCylinder()) {
+        FillCylinderCells(map, diam);
+    } else {
+        FillBoxCells(map);
     }
     return kWritten;
 }

@@ -78,7 +78,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kProjectOpen, &M::OnProjectOpen, KvPanel::kProject, false, true},
         {KvCmd::kProjectDetail, &M::OnProjectDetail, KvPanel::kProject, false, true},
         {KvCmd::kProjectSave, &M::OnProjectSave, KvPanel::kProject, false, true},
-        {KvCmd::kWorkNew, nullptr, kNoPanel, false, true},
+        {KvCmd::kWorkNew, &M::OnWorkNew, KvPanel::kStockBox, false, true},
         {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
         {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
         {KvCmd::kStlConvert, &M::OnStlConvert, KvPanel::kModelConversion, false, true},

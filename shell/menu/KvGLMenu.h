@@ -41,6 +41,7 @@ class KvProjectNewDlg;
 class KvToolDlg;
 class KvView;
 class KvZMapSTLDlg;
+class KvZmpDlg;
 class VarnquilCalcShell;
 class VarnquilGL;
 struct KvToolSelectRequest;
@@ -209,6 +210,15 @@ private:
     void ShowStockPanel();
     int ConvertShapeSet(const std::string& folder, const std::string& material,
                         const std::vector<std::string>& names);
+
+    // Stock without a model (KvGLMenuStock.cpp): the stock box and cylinder panel, its command,
+    // and the reverse-side work dialog (modal over the project panel); 1 when it ended with OK.
+    void CreateStockPanel();
+    KvZmpDlg* StockPanel() const;
+    void OnWorkNew(int command);
+    int RunReverseSide();
+    // A panel that closes itself: the one active before comes back, or none.
+    void ClosePanelToPrevious();
 
     // Environment window (KvGLMenuEnv.cpp).
     void CreateEnvironmentPanel();

@@ -23,13 +23,8 @@ void KvGLMenu::CreateModelPanel() {
         std::make_unique<KvModelConverter>(settings_, vq::Context().Messages(), env_.programPath);
     KvZMapSTLEnv env;
     env.projectFile = [this] { return main_.Project().GetPath(); };
-    env.closePanel = [this] {
-        if (Previous()) {
-            ActivatePrevious();
-        } else {
-            Activate(nullptr, false);
-        }
-    };
+    env.closePanel = [this] { ClosePanelToPrevious(); };
+    env.project = &main_.Project();
     InstallPanel(KvPanel::kModelConversion,
                  std::make_unique<KvZMapSTLDlg>(main_.ModelToZmap(), *modelConverter_, settings_,
                                                 main_.Materials(), std::move(env)));

@@ -20,6 +20,7 @@
 #include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvProjectNewDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
+#include "shell/panels/KvZmpDlg.h"
 #include "shell/view/KvDisplayState.h"
 #include "tooling/KvToolDlg.h"
 
@@ -89,7 +90,11 @@ public:
                 remember = false;
                 break;
             case KvProjTarget::kNewWork:
-                panel = menu_.Panel(KvPanel::kStockBox);
+                // The stock is named after the project.
+                if (KvZmpDlg* stock = menu_.StockPanel()) {
+                    stock->SetFileName(menu_.main_.Project().naming.name);
+                    panel = stock;
+                }
                 break;
             case KvProjTarget::kModelToZmap:
                 // The model's map is named after the project.
@@ -105,7 +110,8 @@ public:
                 panel = menu_.Panel(KvPanel::kStockSettings);
                 break;
             case KvProjTarget::kReverseSide:
-                break;
+                menu_.RunReverseSide();
+                return;
         }
         if (!panel) {
             NotYet();

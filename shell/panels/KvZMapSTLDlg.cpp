@@ -12,6 +12,7 @@
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "project/KvModelConverter.h"
+#include "shell/panels/KvZMapNCDlg.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ const vq::DialogTemplate kZMapSTLDlgTemplate{
         {ZMSTLD::kZmpFile, ControlKind::Edit, "", {64, 62, 164, 12}},
         {ZMSTLD::kFlipX, ControlKind::CheckBox, "X軸反転", {8, 80, 50, 12}},
         {ZMSTLD::kFlipY, ControlKind::CheckBox, "Y軸反転", {62, 80, 50, 12}},
-        {ZMSTLD::kNcRange, ControlKind::PushButton, "NC 動作範囲", {160, 79, 68, 14}, vq::Disabled},
+        {ZMSTLD::kNcRange, ControlKind::PushButton, "NC 動作範囲", {160, 79, 68, 14}},
         {ZMSTLD::kNewMap, ControlKind::RadioButton, "新規作成", {8, 98, 56, 12}, vq::Group},
         {ZMSTLD::kAddToWork, ControlKind::RadioButton, "ワークに追加", {68, 98, 64, 12}},
         {ZMSTLD::kKeepSize, ControlKind::CheckBox, "元サイズ", {160, 98, 56, 12}, vq::Disabled},
@@ -106,6 +107,7 @@ KvZMapSTLDlg::KvZMapSTLDlg(KvModelToZmap& stamper, KvModelConverter& converter, 
     On(vq::Notify::Click, kFlipX, [this] { OnFlip(kFlipX); });
     On(vq::Notify::Click, kFlipY, [this] { OnFlip(kFlipY); });
     On(vq::Notify::SelChange, kMaterial, [this] { OnMaterialSelected(); });
+    On(vq::Notify::Click, kNcRange, [this] { OnNcRange(); });
 }
 
 void KvZMapSTLDlg::OnInitDialog() {
@@ -350,5 +352,21 @@ void KvZMapSTLDlg::OnFlip(int box) {
 void KvZMapSTLDlg::OnMaterialSelected() {
     ReadControls();
     if (const auto ratios = materials_.FindRatios(material)) feedCoef = (*ratios)[0];
+    WriteControls();
+}
+
+// The stock box around the NC programs' tool paths as the model's size and origin.
+void KvZMapSTLDlg::OnNcRange() {
+    KvZMapNCDlg range;
+    if (!env_.project || !range.LoadRange(*env_.project)) {
+        vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "NOT-LOADNC")));
+        return;
+    }
+    if (RunModalChild(range) != vq::IdOk) return;
+    ReadControls();
+    const std::array<double, 6> box = range.GetStockBox();
+    origin = {box[0], box[1], box[2]};
+    size = {box[3], box[4], box[5]};
+    if (pitchFromSize) pitch = stamper_.ComputedPitch(Job().fields);
     WriteControls();
 }

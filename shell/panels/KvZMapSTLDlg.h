@@ -19,6 +19,7 @@
 class KvMaterialTable;
 class KvModelConverter;
 class KvParam;
+class KvProject;
 
 // What the panel asks of its surroundings.
 struct KvZMapSTLEnv {
@@ -27,6 +28,8 @@ struct KvZMapSTLEnv {
     std::function<std::string()> projectFile;
     // "閉じる" and a finished stamping: the previous panel comes back. Empty: the panel hides.
     std::function<void()> closePanel;
+    // The project whose NC programs "NC 動作範囲" measures; none: it finds no programs.
+    const KvProject* project = nullptr;
 };
 
 class KvZMapSTLDlg : public KvDialogBase {
@@ -123,6 +126,7 @@ private:
     void OnHardMaterial();
     void OnFlip(int box);
     void OnMaterialSelected();
+    void OnNcRange();
     void EnableForMode();
     void Fill(const std::string& stl, const std::array<double, 6>& bounds);
     KvStampJob Job() const;

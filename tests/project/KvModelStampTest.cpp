@@ -7,20 +7,11 @@
 #include "project/KvModelStamp.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ZmapVolume.h"
 
 namespace {
 
 using vqtest::StlPoint;
-
-// The material above base z, in mm^3.
-double MaterialVolume(const KvZmap2& map) {
-    const KvZmapHeader& h = map.Header();
-    double volume = 0;
-    for (std::size_t i = 0; i < map.Codes().size(); ++i) {
-        if (map.Codes()[i] != ZmapCode::kEmpty) volume += map.Heights()[i] - h.baseZ;
-    }
-    return volume * h.pitchX * h.pitchY;
-}
 
 struct Cell {
     float height;
@@ -76,7 +67,7 @@ TEST_F(Stamping, AsciiAndBinaryBoxMakeANewMapOfTheirSizeAndVolume) {
         EXPECT_EQ(At(stamped, -2.5, 8).code, ZmapCode::kEmpty);
         // Within a pitch all round the box's outline.
         const double volume = 20 * 10 * 30;
-        EXPECT_NEAR(MaterialVolume(stamped), volume, 2 * (20 + 10) * 0.5 * 30);
+        EXPECT_NEAR(vqtest::MaterialVolume(stamped), volume, 2 * (20 + 10) * 0.5 * 30);
     }
 }
 

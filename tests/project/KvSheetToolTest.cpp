@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nc/program/KvNCData.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"

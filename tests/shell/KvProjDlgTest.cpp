@@ -19,6 +19,7 @@
 #include "platform/FileIo.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvAlterWorkDlg.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvProjectNewDlg.h"
@@ -138,9 +139,11 @@ TEST_F(KvProjDlgTest, TheFourthSheetVariantShowsStockSettingsInsteadOfTheReverse
         EXPECT_EQ(ui.IsVisible(PD::kStockSettings), variant == 4);
         EXPECT_EQ(ui.IsVisible(PD::kReverseSide), variant != 4);
     }
-    // Neither panel is built yet: the button says so instead of doing nothing.
-    f.ctx.Messages().Expect("この機能はまだ使えません。", vq::IdOk);
+    // The reverse side is registered in its own modal dialog over the panel.
+    f.ctx.Dialogs().ExpectModal(KvAlterWorkDlg::kTemplateId,
+                                [](vq::DialogDriver& ui) { ui.Click(vq::IdCancel); });
     vq::DialogDriver(*panel).Click(PD::kReverseSide);
+    EXPECT_EQ(f.ctx.Dialogs().ModalsRun().back(), KvAlterWorkDlg::kTemplateId);
 }
 
 TEST_F(KvProjDlgTest, StockSettingsOpensThePerProcessStockPanel) {

@@ -17,6 +17,7 @@
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvZMapNCDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/StlBoxFiles.h"
@@ -256,6 +257,27 @@ TEST_F(KvZMapSTLDlgTest, AnStlIsShownWithoutAProjectFileAndOfferedForConversionW
     ASSERT_EQ(menu->Active(), &Panel());
     EXPECT_EQ(vq::DialogDriver(Panel()).Text(ZMSTLD::kModelFile), model);
     EXPECT_EQ(Project().WorkDisplay().FilePath(), shown);
+}
+
+// "NC 動作範囲" puts the box of the tool paths, widened by the margins, into size and origin.
+TEST_F(KvZMapSTLDlgTest, TheNcMotionRangeGivesSizeAndOrigin) {
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {0, 0, 0}, {10, 10, 10}));
+    vq::DialogDriver ui = Open(f.folder.File("part.stl"));
+    f.ctx.Messages().Expect("NC プログラムが読み込まれていません。", vq::IdOk);
+    ui.Click(D::kNcRange);
+    const std::string program =
+        f.Write("slot.nc", {"G90 G00 X5. Y-4. Z10.", "G01 Z-1.5 F300", "X65.", "Y6.", "G00 Z10."});
+    ASSERT_EQ(f.Main().LoadNCFile(program, false, true, false, 0), 1);
+    f.ctx.Dialogs().ExpectModal(KvZMapNCDlg::kTemplateId, [](vq::DialogDriver& range) {
+        range.SetText(KvZMapNCDlg::kMarginXY, "2").Click(vq::IdOk);
+    });
+    ui.Click(D::kNcRange);
+    EXPECT_EQ(ui.Text(D::kOriginX), "3");
+    EXPECT_EQ(ui.Text(D::kOriginY), "-6");
+    EXPECT_EQ(ui.Text(D::kOriginZ), "-1.5");
+    EXPECT_EQ(ui.Text(D::kSizeX), "64");
+    EXPECT_EQ(ui.Text(D::kSizeY), "14");
+    EXPECT_EQ(ui.Text(D::kSizeZ), "11.5");
 }
 
 }  // namespace
