@@ -113,7 +113,17 @@ private:
     int lastCutClass_ = 0;  // of the piece simulated last
     int previousDistanceMode_ = 90;
     int lastSimulated_ = -1;
+    // Whether the moves the tool cleared are listed for the check: not on a work with a
+    // fixture, which the tool marks and leaves standing where a later check may find it.
+    bool listCleared_ = false;
 };
+
+bool HasFixture(const KvZmap2& work) {
+    const std::span<const std::uint16_t> codes = work.Codes();
+    return std::any_of(codes.begin(), codes.end(), [](std::uint16_t code) {
+        return ZmapCode::ClassOf(code) == ZmapCode::kJig;
+    });
+}
 
 Vec3d ToVec(const KvCoordPoint& p) {
     return {p[0].mm, p[1].mm, p[2].mm};
@@ -138,6 +148,7 @@ void Simulation::Enter(const KvCoordPoint& position) {
     ClearTouchedBlocks(p_);
     p_.sim.reportedRapids.clear();
     p_.sim.clearedMoves.clear();
+    listCleared_ = p_.sim.calcMode == 0 && !HasFixture(work_);
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -494,7 +505,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
         flags = NormalCut(block, piece, from, to, volume, cut);
-        if (cut.clearUnderTool) p_.sim.clearedMoves.push_back(move);
+        if (listCleared_ && cut.clearUnderTool) p_.sim.clearedMoves.push_back(move);
     } else if (ClearedBySource(move)) {
         // Nothing to measure: cells are only ever lowered, and the check's cutter lies inside
         // the tool that cleared this move.

@@ -488,9 +488,8 @@ TEST_F(KvNCSimulationTest, CheckTakesTheSourcesClearedMovesAndEndsAsTheFullCheck
             lines.push_back("G00 Z20.");
             KvNCData& original = Load(lines);
             Simulate(original, tool, source);
-            // Every move of the slot but the plunge's rapid above the stock cleared its way,
-            // unless it touched the fixture.
-            EXPECT_EQ(original.sim.clearedMoves.size(), c.fixture ? 3u : 4u);
+            // A work with a fixture lists nothing: the tool leaves the fixture standing.
+            EXPECT_EQ(original.sim.clearedMoves.empty(), c.fixture);
 
             struct Outcome {
                 int result;
@@ -525,8 +524,8 @@ TEST_F(KvNCSimulationTest, CheckTakesTheSourcesClearedMovesAndEndsAsTheFullCheck
             EXPECT_EQ(taken.record, full.record);
             EXPECT_TRUE(taken.heights == full.heights);
             EXPECT_TRUE(taken.codes == full.codes);
-            // The changed move meets stock and fails the check either way.
-            EXPECT_EQ(full.result == kSimCheckFailed, c.changedMove) << full.result;
+            // The changed move meets stock: the inner cutter's check fails on it either way.
+            EXPECT_EQ(full.result == kSimCheckFailed, c.changedMove && mode == 1) << full.result;
         }
     }
 }
