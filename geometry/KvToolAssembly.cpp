@@ -19,6 +19,8 @@ constexpr double kFullQuarter = 90.0;
 // A size counts as larger than the tool only beyond this.
 constexpr double kSizeMargin = 1e-6;
 constexpr double kNoAngle = 1e-6;
+// Room kept back from the inner cutter's for the rounding of placed vertices and grid units.
+constexpr double kInnerRoomMargin = 2e-3;
 // A cutting length at or below this asks for no shank; the flat cutter then gets one of 1 mm.
 constexpr double kNoCuttingLength = -1000.0;
 
@@ -158,12 +160,18 @@ void KvToolAssembly::BuildCutters(const Shape& shape) {
     enlarged_ = std::move(solids[kEnlarged]);
     clearance_ = std::move(solids[kClearanceSolid]);
 
-    KvPolyTool* const tilted[] = {tool_.get(), inner_.get(), reduced_.get(), enlarged_.get(),
+    KvPolyTool* const turned[] = {tool_.get(), inner_.get(), reduced_.get(), enlarged_.get(),
                                   clearance_.get()};
-    if (std::fabs(shape.tiltAngle) > kNoAngle || std::fabs(shape.turnAngle) > kNoAngle) {
+    const bool tilted =
+        std::fabs(shape.tiltAngle) > kNoAngle || std::fabs(shape.turnAngle) > kNoAngle;
+    if (tilted) {
         // A corner-radius cutter measured from its corner centre turns about that centre.
         const double pivot = (ref == 1 && shape.type == kCornerRadius) ? 0.0 : shape.pivotZ;
-        for (KvPolyTool* solid : tilted) solid->SetTilt(pivot, shape.tiltAngle, shape.turnAngle);
+        for (KvPolyTool* solid : turned) solid->SetTilt(pivot, shape.tiltAngle, shape.turnAngle);
+    } else if (shape.type == kBall || shape.type == kFlat) {
+        // Smaller in radius by u and raised by u, the inner cutter has u of room on every side
+        // but for the facets, which lie within the tolerance of the true surface.
+        innerRoom_ = u - tolerance_ - kInnerRoomMargin;
     }
     const double t = tolerance_;
     for (KvPolyTool* solid : {tool_.get(), inner_.get(), reduced_.get(), enlarged_.get()}) {

@@ -73,6 +73,9 @@ public:
         // Measure the depth the holder reaches. In a holder mode other than 0 the holder margin
         // then raises the scan limit, so that the depth also tells how near the holder came.
         bool measureHolderDepth = true;
+        // The holder's depths at or below this need not be found (the caller keeps the
+        // largest): the result's holder depth is exact above it, and otherwise at most it.
+        float holderDepthFloor = KvZmap2::kNoDepthFloor;
         // Layer statistics: the two layer values go to the statistics as the caller's value and
         // the layer thickness, and the result gets every layer.
         bool statsWanted = false;
@@ -90,6 +93,10 @@ public:
         float holderDepth = kNoDepth;  // the same for the holder
         int cutClass = kClassRight;    // with kClassContact when material touched the tool
         std::int32_t hardCount = 0;    // hard cells cut or measured by the tool
+        // The tool's own sweep along the straight move was pressed into the map and no cell
+        // under it stands above it any more: a cut that met no fixture, or a rapid that met
+        // nothing. Pressing the same sweep again then finds nothing.
+        bool clearUnderTool = false;
         // With statistics every layer value; without, only the largest depth (the last value).
         std::array<float, kLayerStatsSize> layers{};
     };
@@ -189,6 +196,11 @@ public:
     // The cutter solid, for callers that stack a shank on it (the tool preview).
     KvPolyTool* MutableTool() { return tool_.get(); }
     const KvPolyTool* InnerTool() const { return inner_.get(); }
+    // Whether the inner cutter, moved sideways by up to `shift`, still lies inside the tool,
+    // facets included: an untilted ball or flat end mill whose inner offset covers the shift
+    // and the facets' tolerance. Only then does a move the tool has cleared leave nothing for
+    // the inner cutter to find along it.
+    bool InnerInsideShifted(double shift) const { return shift <= innerRoom_; }
     const KvPolyTool* ReducedTool() const { return reduced_.get(); }
     const KvPolyTool* EnlargedTool() const { return enlarged_.get(); }
     const KvPolyTool* Clearance() const { return clearance_.get(); }
@@ -210,8 +222,11 @@ private:
                       double z, bool polygonAsCircle) const;
     // Applies the holder's tilt to a part of it (holder part, taper).
     void FollowHolderTilt(KvPolyTool& solid, double pivotZ) const;
+    // The holder's (or body's) table pressed into the map; its depth as the kernel finds it
+    // above the floor.
     std::uint32_t PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
-                              int holderMode, float* holderDepthOut, float& volume);
+                              int holderMode, float* holderDepthOut, float depthFloor,
+                              float& volume);
     // Step 4 of a cutting move: the tool's sweep pressed into the map, classed or measured
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
@@ -250,6 +265,7 @@ private:
     double tolerance_;
     double holderTolerance_;
     double innerOffset_;
+    double innerRoom_ = -1.0;  // the sideways shift the inner cutter has room for; none below 0
     double holderPartStickOut_ = 0.0;
     double taperStickOut_ = 0.0;
     double cuttingLength_;

@@ -74,10 +74,11 @@ CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
 }  // namespace
 
 std::uint32_t KvToolAssembly::PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
-                                          int holderMode, float* holderDepthOut, float& volume) {
+                                          int holderMode, float* holderDepthOut, float depthFloor,
+                                          float& volume) {
     std::uint32_t flags = 0;
     volume = map.CutTriangles(table, code, holderMode, 0.0f, holderDepthOut, &flags, nullptr,
-                              nullptr, nullptr);
+                              nullptr, nullptr, depthFloor);
     return flags;
 }
 
@@ -91,6 +92,7 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
     const bool holderChecks = request.holderMode != kHolderChecksOff;
     const int holderMode = holderChecks ? request.holderMode : 0;
     float* const holderDepthOut = request.measureHolderDepth ? &result.holderDepth : nullptr;
+    const float floor = request.holderDepthFloor;
 
     // 1. Sweep the solids into the tables.
     toolTable_.Clear();
@@ -152,7 +154,7 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
         if (body) plunge = true;
         float volume;
         const std::uint32_t local = PressHolder(map, body ? bodyTable_ : holderTable_, holderCode,
-                                                holderMode, holderDepthOut, volume);
+                                                holderMode, holderDepthOut, floor, volume);
         if (volume > 0) result.flags = ContactFlags(local);
     }
 
@@ -165,19 +167,21 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
         const float volume = map.CutTriangles(toolTable_, rapidCode, KvZmap2::kCutNormal, 0.0f,
                                               &result.depth, nullptr, nullptr, nullptr, nullptr);
         if (volume > 0) result.flags |= kFlagRapidTouch;
+        result.clearUnderTool = !(volume > 0);
     }
 
     // 5. Plunges and insert cutters: the holder, and the body placed at the end.
     if ((neck || plunge) && holder_ && holderChecks) {
         std::uint32_t local = 0;
         float volume;
-        local |= PressHolder(map, holderTable_, holderCode, holderMode, holderDepthOut, volume);
+        local |=
+            PressHolder(map, holderTable_, holderCode, holderMode, holderDepthOut, floor, volume);
         float sum = volume;
         if (neck && body_ && !bodyTable_.HasData()) {
             body_->SweepPlunge(bodyTable_, end, holderLimit, false);
             float bodyDepth;
             local |= PressHolder(map, bodyTable_, holderCode, holderMode,
-                                 holderDepthOut ? &bodyDepth : nullptr, volume);
+                                 holderDepthOut ? &bodyDepth : nullptr, floor, volume);
             // The holder's depth stands unless the body reached deeper.
             if (holderDepthOut && bodyDepth > *holderDepthOut) *holderDepthOut = bodyDepth;
             sum += volume;
@@ -236,6 +240,8 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
     }
     result.flags |= local;
     if (contact == 1) result.cutClass |= kClassContact;
+    // A fixture is marked, never cut away: it still stands where the tool touched it.
+    result.clearUnderTool = (local & KvZmap2::kFlagJigTouched) == 0;
 }
 
 KvToolAssembly::MoveResult KvToolAssembly::CutMoveD(KvZmap2& map, const MoveRequest& request,

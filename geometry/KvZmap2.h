@@ -251,9 +251,14 @@ public:
     // measures; otherwise cut cells are lowered (unless the code's high byte is set) and
     // recoded with the code's class and marks, jig cells are only marked. Every output is
     // optional. Returns the removed volume in mm^3 (the counted depths times the cell area).
+    // With a depth output and a depth floor above kNoDepthFloor, a depth at or below the floor
+    // need not be found: the depth is exact when it lies above the floor, and otherwise at most
+    // the floor.
+    static constexpr float kNoDepthFloor = -1000000.0f;
     float CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int mode, float tolerance,
                        float* depthOut, std::uint32_t* flags, KvCutStats* stats,
-                       std::int32_t* contactOut, std::int32_t* hardCountOut);
+                       std::int32_t* contactOut, std::int32_t* hardCountOut,
+                       float depthFloor = kNoDepthFloor);
     // The kernel's path for one triangle of constant height (that of its first vertex), with
     // the tolerance as CutTriangles has settled it. ORs the gathered flags into flagsOut and
     // returns the sum of the counted depths (not yet times the cell area); the depth, the

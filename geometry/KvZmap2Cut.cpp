@@ -413,8 +413,8 @@ void SpreadExactly(float depth, float thickness, CutSums& sums) {
 
 float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int mode,
                             float tolerance, float* depthOut, std::uint32_t* flags,
-                            KvCutStats* stats, std::int32_t* contactOut,
-                            std::int32_t* hardCountOut) {
+                            KvCutStats* stats, std::int32_t* contactOut, std::int32_t* hardCountOut,
+                            float depthFloor) {
     if (mode != kCutExactTolerance && tolerance >= 0) tolerance = kMinDepth;
     const float top = ScanTop(GetMaxZ(), tolerance);
     std::optional<CutSums> sums;
@@ -423,13 +423,15 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                       sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
     const bool bounded = IsBounded(mode);
-    // Without a depth output a triangle above every cell under it changes nothing: the tile
-    // maxima tell, before its rows are scanned. A cell counts when it lies more than the
-    // tolerance (or, for the contact, 1e-6) above the surface, which never dips below the
-    // triangle's lowest vertex.
-    const bool skipAbove = skipAbove_ && depthOut == nullptr && HasGrid();
+    // A triangle above every cell under it changes nothing: the tile maxima tell, before its
+    // rows are scanned. A cell counts when it lies more than the tolerance (or, for the
+    // contact, 1e-6) above the surface, which never dips below the triangle's lowest vertex;
+    // with a depth output, a cell matters when it lies more than the depth floor above it.
+    const bool floored = depthOut == nullptr || depthFloor > kNoDepthFloor;
+    const bool skipAbove = skipAbove_ && floored && HasGrid();
     if (skipAbove) EnsureTiles();
-    const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
+    double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
+    if (depthOut) counted = std::min<double>(counted, depthFloor);
     const GridFrame& grid = cutter.grid;
     CellBox lowered;  // of the triangles that lowered a cell
 

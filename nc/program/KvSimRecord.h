@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-// A rapid move's start and end in resolution units: X, Y, Z of the start, then of the end.
-using KvRapidMove = std::array<std::int32_t, 6>;
+// A move's start and end in resolution units: X, Y, Z of the start, then of the end.
+using KvMoveEnds = std::array<std::int32_t, 6>;
 
 struct KvSimRecord {
     static constexpr int kMaxTouchedBlocks = 100;
@@ -26,8 +26,13 @@ struct KvSimRecord {
     // Blocks whose rapid move was turned into a rapid and a feed move.
     std::vector<std::int32_t> touchedBlocks;
     // Rapid moves this run reported as meeting material, in the order they ran.
-    std::vector<KvRapidMove> reportedRapids;
+    std::vector<KvMoveEnds> reportedRapids;
     // On a check run, the rapid moves its source's run reported (sorted): running one of them
     // again is that report, not a fault of the checked program.
-    std::vector<KvRapidMove> excusedRapids;
+    std::vector<KvMoveEnds> excusedRapids;
+    // Moves this run pressed the whole tool along, leaving no cell under the tool above it.
+    std::vector<KvMoveEnds> clearedMoves;
+    // On a check run, its source's cleared moves (sorted): the same move on the work the source
+    // left finds nothing to measure, since cells are only ever lowered.
+    std::vector<KvMoveEnds> clearedBySource;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/KvBase.h"
 #include "foundation/KvCalcSetData.h"
@@ -579,8 +580,9 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
                      : (program.calc.toolxTol < tol || program.calc.toolzTol < tol) ? 2
                                                                                     : 1;
     // What the original run reported already is no fault of the optimised program: only a move
-    // that meets material the original did not is.
-    SetCheckMode(optimized, mode, program.sim.reportedRapids);
+    // that meets material the original did not is. Moves the original cleared are not measured
+    // again; the list is the check's alone.
+    SetCheckMode(optimized, mode, program.sim.reportedRapids, std::move(program.sim.clearedMoves));
     if (optimized.flags.simulated) return;
     KvCoordPoint position = QuantizePoint(
         {program.startPoint[0].mm, program.startPoint[1].mm, program.startPoint[2].mm});

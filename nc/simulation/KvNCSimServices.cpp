@@ -163,9 +163,12 @@ int MarkSmallAreas(KvNCData& program) {
     return 1;
 }
 
-void SetCheckMode(KvNCData& program, int mode, std::vector<KvRapidMove> reportedBySource) {
+void SetCheckMode(KvNCData& program, int mode, std::vector<KvMoveEnds> reportedBySource,
+                  std::vector<KvMoveEnds> clearedBySource) {
     std::sort(reportedBySource.begin(), reportedBySource.end());
     program.sim.excusedRapids = std::move(reportedBySource);
+    std::sort(clearedBySource.begin(), clearedBySource.end());
+    program.sim.clearedBySource = std::move(clearedBySource);
     program.calc.optCalcMode = 2;
     program.sim.calcMode = mode;
     program.sim.progressStart = kCheckProgressStart;

@@ -74,7 +74,10 @@ private:
                             const Vec3d& to, float& volume, Result& cut);
     int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
     // On a check run: the source's run reported this rapid move as meeting material.
-    bool ReportedBySource(const KvRapidMove& move) const;
+    bool ReportedBySource(const KvMoveEnds& move) const;
+    // On a check run: the source's run cleared everything under the tool along this move, so
+    // the check's measurement of it, on the work the source left, finds nothing.
+    bool ClearedBySource(const KvMoveEnds& move) const;
     void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
     float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
     void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
@@ -110,13 +113,23 @@ private:
     int lastCutClass_ = 0;  // of the piece simulated last
     int previousDistanceMode_ = 90;
     int lastSimulated_ = -1;
+    // Whether the moves the tool cleared are listed for the check: not on a work with a
+    // fixture, which the tool marks and leaves standing where a later check may find it.
+    bool listCleared_ = false;
 };
+
+bool HasFixture(const KvZmap2& work) {
+    const std::span<const std::uint16_t> codes = work.Codes();
+    return std::any_of(codes.begin(), codes.end(), [](std::uint16_t code) {
+        return ZmapCode::ClassOf(code) == ZmapCode::kJig;
+    });
+}
 
 Vec3d ToVec(const KvCoordPoint& p) {
     return {p[0].mm, p[1].mm, p[2].mm};
 }
 
-KvRapidMove RapidMove(const KvCoordPoint& from, const KvCoordPoint& to) {
+KvMoveEnds MoveEnds(const KvCoordPoint& from, const KvCoordPoint& to) {
     return {from[0].units, from[1].units, from[2].units, to[0].units, to[1].units, to[2].units};
 }
 
@@ -134,6 +147,8 @@ void Simulation::Enter(const KvCoordPoint& position) {
     checkPositions_.fill(0.0);
     ClearTouchedBlocks(p_);
     p_.sim.reportedRapids.clear();
+    p_.sim.clearedMoves.clear();
+    listCleared_ = p_.sim.calcMode == 0 && !HasFixture(work_);
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -345,9 +360,21 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
     return flags;
 }
 
-bool Simulation::ReportedBySource(const KvRapidMove& move) const {
-    const std::vector<KvRapidMove>& excused = p_.sim.excusedRapids;
+bool Simulation::ReportedBySource(const KvMoveEnds& move) const {
+    const std::vector<KvMoveEnds>& excused = p_.sim.excusedRapids;
     return std::binary_search(excused.begin(), excused.end(), move);
+}
+
+bool Simulation::ClearedBySource(const KvMoveEnds& move) const {
+    if (!KvToolAssembly::Shortcuts()) return false;
+    // The first check measures with the inner cutter, the move lengthened by a cell and its
+    // ends placed on the grid units; the others press the tool itself.
+    if (p_.sim.calcMode == 1 &&
+        !tool_.InnerInsideShifted(work_.Header().pitchX + 1.0 / KvCoordValue::kResolution)) {
+        return false;
+    }
+    const std::vector<KvMoveEnds>& cleared = p_.sim.clearedBySource;
+    return std::binary_search(cleared.begin(), cleared.end(), move);
 }
 
 int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume) {
@@ -463,12 +490,14 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
                            : set_.g00Type == 1 ? KvToolAssembly::kMoveRapid
                                                : KvToolAssembly::kMoveRapidAxes;
     cutRequest_.holderMode = p_.flags.cycleUsed ? 1 : entryHolderMode_;
+    // Only a holder depth beyond the largest so far changes what the run keeps.
+    cutRequest_.holderDepthFloor = p_.sim.largestHolderDepth;
     measureRequest_.moveMode = cutRequest_.moveMode;
 
     float volume = 0.0f;
     Result cut;
     std::uint32_t flags = 0;
-    const KvRapidMove move = RapidMove(position, target);
+    const KvMoveEnds move = MoveEnds(position, target);
     if (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse) {
         flags = ClearanceMove(index, block, from, to, volume, cut);
     } else if (rapid && ReportedBySource(move)) {
@@ -476,6 +505,10 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
         flags = NormalCut(block, piece, from, to, volume, cut);
+        if (listCleared_ && cut.clearUnderTool) p_.sim.clearedMoves.push_back(move);
+    } else if (ClearedBySource(move)) {
+        // Nothing to measure: cells are only ever lowered, and the check's cutter lies inside
+        // the tool that cleared this move.
     } else if (CheckCut(from, to, piece.length, volume) == kSimCheckFailed) {
         return kSimCheckFailed;
     }

@@ -116,11 +116,13 @@ int SimulateCutting(KvNCData& program, KvErrorFile* errorFile, const KvSimEnv& e
 // rapid splits and marks the plunge groups that fit SMALL-AREA-XY as cut (1). SetCheckMode
 // switches the program to checking its optimised version (1 check, 2 with the reduced tool);
 // the rapid moves the source's run reported (its sim.reportedRapids) are not counted against it
-// again.
+// again, and the moves along which the source cleared everything under the tool (its
+// sim.clearedMoves) are not measured again.
 int PrepareSimulation(KvNCData& program);
 void SetProgressRange(KvNCData& program, bool forOptimisation);
 int MarkSmallAreas(KvNCData& program);
-void SetCheckMode(KvNCData& program, int mode, std::vector<KvRapidMove> reportedBySource = {});
+void SetCheckMode(KvNCData& program, int mode, std::vector<KvMoveEnds> reportedBySource = {},
+                  std::vector<KvMoveEnds> clearedBySource = {});
 // A work script's lines, each handed to the script runner in place of a simulation: the number
 // of lines run.
 int RunScript(KvNCData& program, KvSimScript& script, int stepIndex);

@@ -392,6 +392,72 @@ TEST_F(HolderCase, MoveAlongsideTheHolderLevelReportsItsDepth) {
     EXPECT_EQ(m.flags & 0xFFFF0000u, 0x40000u);
 }
 
+// With a floor for the holder's depth the kernel passes over the holder's triangles that lie
+// further above the map's tiles than the floor: the depth comes out exact when it lies above
+// the floor, and otherwise no higher than it; the marks, flags and volume are those of the
+// move measured in full. The holder runs 2 mm above the stock and 8 mm into a wall beside it.
+TEST_F(HolderCase, HolderDepthFloorLeavesEverythingAboveItExact) {
+    Build(0x40000);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            if (h.originX + ix * h.pitchX > 25) map.Heights()[map.Index(ix, iy)] = 60;
+        }
+    }
+    map.UpdateMinMax();
+    KvZmap2 stock;
+    stock.CopyFrom(map);
+    const Vec3f from{-10, 0, 50 - kZ0 + 2};
+    const Vec3f to{10, 0, 50 - kZ0 + 2};
+    const Move full = Cut(tool, map, from, to);
+    ASSERT_NEAR(full.holderDepth, 8, 1e-4);
+    for (const float floor : {-3.0f, -1.0f, 5.0f, 10.0f}) {
+        SCOPED_TRACE(floor);
+        KvZmap2 work;
+        work.CopyFrom(stock);
+        KvToolAssembly::MoveRequest request = Request();
+        request.holderDepthFloor = floor;
+        const Move m = Cut(tool, work, from, to, request);
+        if (full.holderDepth > floor) {
+            EXPECT_EQ(m.holderDepth, full.holderDepth);
+        } else {
+            EXPECT_LE(m.holderDepth, floor);
+        }
+        EXPECT_EQ(m.flags, full.flags);
+        EXPECT_EQ(m.volume, full.volume);
+        EXPECT_TRUE(std::ranges::equal(work.Heights(), map.Heights()));
+        EXPECT_TRUE(std::ranges::equal(work.Codes(), map.Codes()));
+    }
+}
+
+// The inner cutter the first check of an optimised program measures with is the tool made
+// smaller by 1.05 u and raised by as much: it has room to be moved sideways by that, less the
+// facets' tolerance, and only when it is an untilted ball or flat.
+TEST(KvToolAssembly, InnerCutterHasRoomOnlyInUntiltedBallsAndFlats) {
+    struct Case {
+        const char* name;
+        int type;
+        double tilt;
+        double shift;
+        bool inside;
+    };
+    // u = 1.05 * 0.11 = 0.1155, less the tolerance 0.01 and 0.002 kept back for rounding.
+    const Case cases[] = {{"flat, a cell", KvToolAssembly::kFlat, 0, 0.101, true},
+                          {"ball, a cell", KvToolAssembly::kBall, 0, 0.101, true},
+                          {"flat, past the room", KvToolAssembly::kFlat, 0, 0.105, false},
+                          {"corner radius", KvToolAssembly::kCornerRadius, 0, 0.0, false},
+                          {"tilted ball", KvToolAssembly::kBall, 20, 0.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape shape = Tool(c.type, 10, c.type == KvToolAssembly::kFlat ? 0 : 2, 20);
+        shape.offsetU = 0.11;
+        shape.tiltAngle = c.tilt;
+        const KvToolAssembly assembly(shape);
+        ASSERT_TRUE(assembly.HasSolids());
+        EXPECT_EQ(assembly.InnerInsideShifted(c.shift), c.inside);
+    }
+}
+
 TEST(KvToolAssembly, InsertCutterBodyTouchingTheWorkIsReported) {
     KvZmap2 map;
     MakeStock(map, -15, -15, 15, 15, 0.1f);

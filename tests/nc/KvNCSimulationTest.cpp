@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -440,8 +441,7 @@ TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
         static_cast<std::uint32_t>(Simulate(source, tool, work)) & KvToolAssembly::kFlagRapidTouch,
         KvToolAssembly::kFlagRapidTouch);
     ASSERT_EQ(source.sim.reportedRapids.size(), 1u);
-    EXPECT_EQ(source.sim.reportedRapids[0],
-              (KvRapidMove{-10000, 30000, 7000, 110000, 30000, 7000}));
+    EXPECT_EQ(source.sim.reportedRapids[0], (KvMoveEnds{-10000, 30000, 7000, 110000, 30000, 7000}));
 
     struct Case {
         const char* y;
@@ -455,6 +455,79 @@ TEST_F(KvNCSimulationTest, CheckCountsOnlyRapidsTheSourceDidNotReport) {
             const int result = Simulate(checked, tool, work);
             // Mode 0 simulates the program once more and flags what it meets.
             EXPECT_EQ(mode == 0 ? result != 0 : result == kSimCheckFailed, c.fault) << result;
+        }
+    }
+}
+
+// The check of an optimised program takes the moves along which its source cleared everything
+// under the tool from the source's run and measures only the others. Whatever it takes, the
+// check ends as the one that measures every move does: the same result and offending move, the
+// same piece records and the same map, cell for cell. The checked program runs the source's
+// slot and then a changed move into stock the source never cut; the source's slot may cross a
+// fixture, which the tool only marks and which is therefore still there for the check to find.
+TEST_F(KvNCSimulationTest, CheckTakesTheSourcesClearedMovesAndEndsAsTheFullCheck) {
+    struct Case {
+        const char* name;
+        bool fixture;
+        bool changedMove;
+    };
+    const Case cases[] = {{"same moves", false, false},
+                          {"a changed move", false, true},
+                          {"a fixture on the slot", true, false}};
+    KvToolAssembly tool(FlatD10());
+    const std::vector<std::string> slot = {"G90 G00 X20. Y30. Z20.", "G01 Z8. F500", "X70."};
+    for (const Case& c : cases) {
+        for (const int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            KvZmap2 source;
+            MakeStock(source);
+            if (c.fixture) {
+                for (int ix = 400; ix < 450; ++ix) {
+                    source.Codes()[source.Index(ix, 300)] = ZmapCode::kJig;
+                }
+            }
+            std::vector<std::string> lines = slot;
+            lines.push_back("G00 Z20.");
+            KvNCData& original = Load(lines);
+            Simulate(original, tool, source);
+            // A work with a fixture lists nothing: the tool leaves the fixture standing.
+            EXPECT_EQ(original.sim.clearedMoves.empty(), c.fixture);
+
+            struct Outcome {
+                int result;
+                std::array<double, 6> where{};
+                std::vector<std::uint32_t> record;
+                std::vector<float> heights;
+                std::vector<std::uint16_t> codes;
+            };
+            const auto check = [&](bool shortcuts) {
+                KvZmap2 map;
+                map.CopyFrom(source);
+                std::vector<std::string> changed = slot;
+                if (c.changedMove) changed.push_back("Y45.");
+                changed.push_back("G00 Z20.");
+                KvNCData& checked = Load(changed);
+                SetCheckMode(checked, mode, {}, original.sim.clearedMoves);
+                KvToolAssembly::SetShortcuts(shortcuts);
+                Outcome out;
+                KvCoordPoint position = QuantizePoint({0, 0, 50});
+                out.result =
+                    SimulateCutting(checked, nullptr, env, position, tool, map, 0, out.where);
+                KvToolAssembly::SetShortcuts(true);
+                out.record = Record(checked);
+                out.heights.assign(map.Heights().begin(), map.Heights().end());
+                out.codes.assign(map.Codes().begin(), map.Codes().end());
+                return out;
+            };
+            const Outcome full = check(false);
+            const Outcome taken = check(true);
+            EXPECT_EQ(taken.result, full.result);
+            EXPECT_EQ(taken.where, full.where);
+            EXPECT_EQ(taken.record, full.record);
+            EXPECT_TRUE(taken.heights == full.heights);
+            EXPECT_TRUE(taken.codes == full.codes);
+            // The changed move meets stock: the inner cutter's check fails on it either way.
+            EXPECT_EQ(full.result == kSimCheckFailed, c.changedMove && mode == 1) << full.result;
         }
     }
 }

@@ -5,7 +5,9 @@
 // of the same folder: the works, optimised programs, tables and error lists it writes are the
 // same byte for byte. The projects: the sample, and a ball-end raster over a relief with the
 // tool sticking out of its holder so little that the holder comes down onto the slopes, or so
-// far that it stays clear.
+// far that it stays clear; and that raster reaching out over the stock's edges, its air runs
+// deleted and its clearances set anew, so that the check of the optimised program measures the
+// changed moves and takes the others from the first simulation.
 
 #include <gtest/gtest.h>
 
@@ -49,13 +51,17 @@ void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
     ASSERT_TRUE(vq::WriteFileAtomically(path.string(), bytes));
 }
 
-// Raster lines along X over the relief, 1 mm apart, entered from above and left by a retract.
-std::vector<std::string> ReliefProgram() {
-    std::vector<std::string> lines{"%", "O1 (RELIEF)", "G90 G54 G00 X2. Y2. Z40. S12000 M03"};
+// Raster lines along X over the relief, 1 mm apart, entered from above and left by a retract;
+// each line reaches `overhang` beyond X 2 and X 28.
+std::vector<std::string> ReliefProgram(double overhang) {
+    const double first = 2.0 - overhang;
+    const double last = 28.0 + overhang;
+    std::vector<std::string> lines{"%", "O1 (RELIEF)",
+                                   "G90 G54 G00 X" + Fixed(first) + " Y2. Z40. S12000 M03"};
     for (double y = 2; y <= 28.0001; y += 1.0) {
-        lines.push_back("G00 X2. Y" + Fixed(y));
-        lines.push_back("G01 Z" + Fixed(Relief(2, y)) + " F800");
-        for (double x = 2.5; x <= 28.0001; x += 0.5) {
+        lines.push_back("G00 X" + Fixed(first) + " Y" + Fixed(y));
+        lines.push_back("G01 Z" + Fixed(Relief(first, y)) + " F800");
+        for (double x = first + 0.5; x <= last + 0.0001; x += 0.5) {
             lines.push_back("G01 X" + Fixed(x) + " Z" + Fixed(Relief(x, y)) + " F2000");
         }
         lines.push_back("G00 Z40.");
@@ -64,9 +70,18 @@ std::vector<std::string> ReliefProgram() {
     return lines;
 }
 
+// The optimisation's settings of a step, besides its mode.
+const std::vector<std::string> kNoRewrites;
+const std::vector<std::string> kAirAndClearance = {
+    "OPT-FEED-MODE = 1",   "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100",
+    "AIRCUT-MODE = 1",     "AIRCUT-REST = 2",     "MIN-AIRCUT = 5",
+    "AUTO-CLEAR-MODE = 1", "AUTO-CLEAR-UP = 1",   "AUTO-CLEAR-SPACE = 5"};
+
 // The sample's machine and D6 ball end mill, sticking out of its holder by stickOut, over a
-// 30 x 30 mm stock 0.3 mm above the relief at 0.1 mm pitch.
-void WriteReliefProject(const fs::path& folder, double stickOut) {
+// 30 x 30 mm stock 0.3 mm above the relief at 0.1 mm pitch; the raster reaches `overhang`
+// beyond the relief's lines and the step optimises with the given settings.
+void WriteReliefProject(const fs::path& folder, double stickOut, double overhang = 0,
+                        const std::vector<std::string>& rewrites = kNoRewrites) {
     fs::create_directories(folder / "nc");
     fs::copy(fs::path(VARNQUIL_SAMPLE_DIR) / "tools", folder / "tools",
              fs::copy_options::recursive);
@@ -78,7 +93,7 @@ void WriteReliefProject(const fs::path& folder, double stickOut) {
     ball.realLen = stickOut;
     tools.UpdateToolByName(ball);
     ASSERT_TRUE(tools.WriteToolFile(toolFile, true));
-    WriteLines(folder / "nc" / "relief.nc", ReliefProgram());
+    WriteLines(folder / "nc" / "relief.nc", ReliefProgram(overhang));
 
     KvZmap2 work;
     ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 30, 30, 15, 0.1f, 0, 0, 0, 0), 1);
@@ -94,12 +109,26 @@ void WriteReliefProject(const fs::path& folder, double stickOut) {
     work.UpdateMinMax();
     ASSERT_EQ(work.Save((folder / "work.zmp").string()), 1);
     // The work is saved after the step, so that the map is compared too.
-    WriteLines(folder / "relief.prb",
-               {"#", "# Project File", "#", "MACHINE-FILE = sample.mcn", "ZMP-FILE = .\\\\work.zmp",
-                "ZMP-FILE1 = .\\\\work.zmp", "SEGMENT COMMON", "WORK-SAVE = 1",
-                "TOOL-INIT-Z = 100.000000", "SEGMENT END", "SUB-PRO = 0", "#", "PROCESS = 1",
-                "TOOLNAME = D6-BALL", "NC-FILE = .\\nc\\\\relief.nc", "SEGMENT CALC",
-                "OPT-CALC-MODE = 1", "SEGMENT END", "WIZ-TOOL-FOLDER = .\\\\tools"});
+    std::vector<std::string> project{"#",
+                                     "# Project File",
+                                     "#",
+                                     "MACHINE-FILE = sample.mcn",
+                                     "ZMP-FILE = .\\\\work.zmp",
+                                     "ZMP-FILE1 = .\\\\work.zmp",
+                                     "SEGMENT COMMON",
+                                     "WORK-SAVE = 1",
+                                     "TOOL-INIT-Z = 100.000000",
+                                     "SEGMENT END",
+                                     "SUB-PRO = 0",
+                                     "#",
+                                     "PROCESS = 1",
+                                     "TOOLNAME = D6-BALL",
+                                     "NC-FILE = .\\nc\\\\relief.nc",
+                                     "SEGMENT CALC",
+                                     "OPT-CALC-MODE = 1"};
+    project.insert(project.end(), rewrites.begin(), rewrites.end());
+    project.insert(project.end(), {"SEGMENT END", "WIZ-TOOL-FOLDER = .\\\\tools"});
+    WriteLines(folder / "relief.prb", project);
 }
 
 // Whether the line (from its start) is a time stamp: the tables' date line or a text file's
@@ -166,9 +195,14 @@ void MakeHolderClear(const fs::path& folder) {
     WriteReliefProject(folder, 14.0);
 }
 
+void MakeAirAndClearance(const fs::path& folder) {
+    WriteReliefProject(folder, 14.0, 10.0, kAirAndClearance);
+}
+
 const ProjectCase kProjects[] = {{"Sample", "sample.prb", MakeSample},
                                  {"ReliefHolderClose", "relief.prb", MakeHolderClose},
-                                 {"ReliefHolderClear", "relief.prb", MakeHolderClear}};
+                                 {"ReliefHolderClear", "relief.prb", MakeHolderClear},
+                                 {"ReliefAirAndClearance", "relief.prb", MakeAirAndClearance}};
 
 class FullMovesBatchTest : public testing::TestWithParam<ProjectCase> {
 protected:
