@@ -268,6 +268,7 @@ void KvGLMenu::CreatePanels() {
     CreateProjectPanel();
     CreateProjectNewPanel();
     CreateModelPanel();
+    CreateStockBoxPanel();
     CreateStockPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
 

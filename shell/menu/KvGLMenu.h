@@ -213,8 +213,8 @@ private:
 
     // Stock without a model (KvGLMenuStock.cpp): the stock box and cylinder panel, its command,
     // and the reverse-side work dialog (modal over the project panel); 1 when it ended with OK.
-    void CreateStockPanel();
-    KvZmpDlg* StockPanel() const;
+    void CreateStockBoxPanel();
+    KvZmpDlg* StockBoxPanel() const;
     void OnWorkNew(int command);
     int RunReverseSide();
     // A panel that closes itself: the one active before comes back, or none.

@@ -91,7 +91,7 @@ public:
                 break;
             case KvProjTarget::kNewWork:
                 // The stock is named after the project.
-                if (KvZmpDlg* stock = menu_.StockPanel()) {
+                if (KvZmpDlg* stock = menu_.StockBoxPanel()) {
                     stock->SetFileName(menu_.main_.Project().naming.name);
                     panel = stock;
                 }

@@ -12,7 +12,7 @@
 #include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvZmpDlg.h"
 
-void KvGLMenu::CreateStockPanel() {
+void KvGLMenu::CreateStockBoxPanel() {
     KvZmpDlgEnv env{
         .settings = settings_,
         .materials = main_.Materials(),
@@ -30,7 +30,7 @@ void KvGLMenu::CreateStockPanel() {
     InstallPanel(KvPanel::kStockBox, std::make_unique<KvZmpDlg>(std::move(env)));
 }
 
-KvZmpDlg* KvGLMenu::StockPanel() const {
+KvZmpDlg* KvGLMenu::StockBoxPanel() const {
     return dynamic_cast<KvZmpDlg*>(Panel(KvPanel::kStockBox));
 }
 

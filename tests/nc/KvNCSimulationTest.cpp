@@ -474,7 +474,7 @@ TEST_F(KvNCSimulationTest, CheckTakesTheSourcesClearedMovesAndEndsAsTheFullCheck
     const Case cases[] = {{"same moves", false, false},
                           {"a changed move", false, true},
                           {"a fixture on the slot", true, false}};
-    KvToolAssembly tool(FlatD10());
+    KvToolAssembly tool(FlatD10Cutter());
     const std::vector<std::string> slot = {"G90 G00 X20. Y30. Z20.", "G01 Z8. F500", "X70."};
     for (const Case& c : cases) {
         for (const int mode : {1, 2}) {
