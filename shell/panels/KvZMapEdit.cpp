@@ -69,7 +69,7 @@ vq::DialogTemplate MakeWorkEditTemplate() {
     add(E::kFlip, ControlKind::RadioButton, "左右反転", {62, 14, 50, 10});
     add(E::kRotateLeft, ControlKind::RadioButton, "左90°回転", {114, 14, 56, 10});
     add(E::kRotateRight, ControlKind::RadioButton, "右90°回転", {172, 14, 56, 10});
-    add(E::kUnmachined, ControlKind::CheckBox, "未加工ワーク", {10, 28, 60, 10});
+    add(E::kUnmachined, ControlKind::CheckBox, "未加工ワーク", {10, 28, 70, 10});
     add(vq::kStaticId, ControlKind::Static, "X", {10, 45, 8, 8});
     add(E::kX, ControlKind::Edit, "", {20, 43, 44, 12});
     add(vq::kStaticId, ControlKind::Static, "Y", {68, 45, 8, 8});
@@ -90,12 +90,12 @@ vq::DialogTemplate MakeWorkEditTemplate() {
     const char* coefLabels[] = {"基本係数", "アップカット", "溝加工",
                                 "切り下げ", "高硬度材",     "回転数"};
     for (int i = 0; i < 6; ++i) {
-        const int column = i % 3, row = i / 3;
-        const int left = 10 + column * 76, top = 130 + row * 22;
+        const int column = i % 2, row = i / 2;
+        const int left = 10 + column * 112, top = 130 + row * 16;
         add(E::kCoefLabelIds[static_cast<std::size_t>(i)], ControlKind::Static, coefLabels[i],
-            {left, top, 36, 8});
+            {left, top, 54, 8});
         add(E::kCoefIds[static_cast<std::size_t>(i)], ControlKind::Edit, "",
-            {left + 36, top - 2, 34, 12});
+            {left + 56, top - 2, 40, 12});
     }
     add(E::kCompareGroup, ControlKind::GroupBox, "比較", {4, 180, 232, 114});
     add(E::kProductButton, ControlKind::PushButton, "製品ワーク", {10, 192, 50, 14});
