@@ -4,9 +4,9 @@
 // as a comparison map, and the smallest and largest deviation of the work from the product
 // (work height minus product height) are measured. Each compared cell takes the code of the
 // band its deviation falls in (KvShapeBand), which the work display draws in the five
-// comparison colours. Steps in the work, unmachined stock and
-// cells outside the product follow the settings' WORK-CK-* and SIDE-COL rules. Both maps are
-// changed in memory, neither is saved; the caller marks the work as a comparison map.
+// comparison colours. Steps in the work, unmachined stock and cells outside the product follow
+// the settings' WORK-CK-* and SIDE-COL rules. Both maps are changed in memory, neither is saved;
+// the caller marks the work as a comparison map.
 //
 //     KvShapeComparison result = CompareShapes(work, product, KvShapeCompareSettings(settings));
 //     if (!result.done) report(result.refusal);

@@ -37,7 +37,7 @@ constexpr double kOutlineChange = 1e-4;
 constexpr int kOutlineVariant = 3;
 // The product's comparison map is saved as the product's name with this number.
 constexpr int kComparisonNumber = 1;
-// The widened window around a picked point, and the coarsest window the displays take.
+// The window around a picked point is this much wider than the work seen at the zoom.
 constexpr double kPickedRangeFactor = 1.25;
 
 // Rounded to 0.0001, halves up: how coefficients and the extremes are shown.
