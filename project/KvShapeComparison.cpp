@@ -144,10 +144,20 @@ KvShapeCompareSettings::KvShapeCompareSettings(const KvParam& settings)
       bandTop(settings.workCkP0),
       bandHigh(settings.workCkP1),
       bandLow(settings.workCkP2),
+      bandBottom(settings.workCkP3),
       sideColour(settings.sideCol) {}
 
+std::uint16_t KvShapeBand(double deviation, const KvShapeCompareSettings& settings) {
+    if (deviation > settings.bandTop) return 1;
+    if (deviation > settings.bandHigh) return 2;
+    if (deviation >= settings.bandLow) return 3;
+    if (deviation >= settings.bandBottom) return 4;
+    return 5;
+}
+
 KvShapeComparison CompareShapes(KvZmap2& work, KvZmap2& product,
-                                const KvShapeCompareSettings& settings) {
+                                const KvShapeCompareSettings& settings,
+                                const std::function<void(int percent)>& progress) {
     KvShapeComparison result;
     const double pitch = product.Header().pitchX;
     if (settings.outline != 0 && settings.outlineOffset > kMaxOutlinePitches * pitch) {
@@ -160,18 +170,31 @@ KvShapeComparison CompareShapes(KvZmap2& work, KvZmap2& product,
     CodeWork(work);
     CodeProduct(product);
     const double radius = settings.outline != 0 ? 2 * pitch + settings.outlineOffset : 0;
-    if (radius >= pitch && radius > 1e-4) WidenOutline(product, radius);
+    int told = -1;
+    auto tell = [&](int percent) {
+        if (progress && percent != told) progress(percent);
+        told = percent;
+    };
+    if (radius >= pitch && radius > 1e-4) {
+        tell(0);
+        WidenOutline(product, radius);
+    }
 
     Comparison comparison(work, product, settings);
     const KvZmapHeader& h = work.Header();
     for (int ix = 0; ix < h.nx; ++ix) {
+        tell(10 + 90 * ix / h.nx);
         for (int iy = 0; iy < h.ny; ++iy) {
-            if (!HasMaterial(work.Codes()[static_cast<std::size_t>(work.Index(ix, iy))])) continue;
+            std::uint16_t& code = work.Codes()[static_cast<std::size_t>(work.Index(ix, iy))];
+            if (!HasMaterial(code)) continue;
             const double e = comparison.Deviation(ix, iy);
             result.minimum = std::min(result.minimum, e);
             result.maximum = std::max(result.maximum, e);
+            // A cell the outline option cleared stays empty.
+            if (HasMaterial(code)) code = KvShapeBand(e, settings);
         }
     }
+    tell(100);
     result.done = true;
     return result;
 }

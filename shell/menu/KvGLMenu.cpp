@@ -80,7 +80,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kProjectSave, &M::OnProjectSave, KvPanel::kProject, false, true},
         {KvCmd::kWorkNew, &M::OnWorkNew, KvPanel::kStockBox, false, true},
         {KvCmd::kWorkOpen, &M::OnWorkOpen, kNoPanel, false, true},
-        {KvCmd::kWorkEdit, nullptr, kNoPanel, false, true},
+        {KvCmd::kWorkEdit, &M::OnWorkEdit, KvPanel::kWorkEdit, false, true},
         {KvCmd::kStlConvert, &M::OnStlConvert, KvPanel::kModelConversion, false, true},
         {KvCmd::kNcOpen, &M::OnNcOpen, kNoPanel, false, true},
         {KvCmd::kQuit, &M::OnQuit, kNoPanel, false, true},
@@ -270,6 +270,7 @@ void KvGLMenu::CreatePanels() {
     CreateModelPanel();
     CreateStockBoxPanel();
     CreateStockPanel();
+    CreateWorkEditPanel();
     InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);

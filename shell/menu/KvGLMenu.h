@@ -40,6 +40,8 @@ class KvProjDlgOwner;
 class KvProjectNewDlg;
 class KvToolDlg;
 class KvView;
+class KvZMapEdit;
+class KvZMapEditRange;
 class KvZMapSTLDlg;
 class KvZmpDlg;
 class VarnquilCalcShell;
@@ -220,6 +222,15 @@ private:
     // A panel that closes itself: the one active before comes back, or none.
     void ClosePanelToPrevious();
 
+    // The work-edit panel (KvGLMenuWorkEdit.cpp): what it reaches of the main object is made
+    // before it and goes after it.
+    class WorkEditHost;
+    static void DeleteWorkEditHost(WorkEditHost* host);
+    std::unique_ptr<WorkEditHost, void (*)(WorkEditHost*)> workEditHost_{nullptr,
+                                                                         &DeleteWorkEditHost};
+    void CreateWorkEditPanel();
+    void OnWorkEdit(int command);
+
     // Environment window (KvGLMenuEnv.cpp).
     void CreateEnvironmentPanel();
     void OnEnvironment(int command);
@@ -278,8 +289,14 @@ private:
     // Where the tool preview stands when the window is made: the opened project's start.
     std::array<double, 3> toolStart_{};
 
-    // The project panel and its commands (KvGLMenuProject.cpp).
 public:
+    // The work-edit panel, the window its range follows the view's picks with, and showing it
+    // filled from the project's work (1), or not when the project has no work (0).
+    KvZMapEdit* WorkEditPanel() const;
+    KvZMapEditRange* WorkEditRange() const;
+    int ShowWorkEdit(bool remember);
+
+    // The project panel and its commands (KvGLMenuProject.cpp).
     KvProjDlg* ProjectPanel() const;
     // The open-project command's file choice and opening; 1 when a project was opened.
     int OpenProjectFile();

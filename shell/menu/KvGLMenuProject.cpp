@@ -104,7 +104,11 @@ public:
                 }
                 break;
             case KvProjTarget::kEditWork:
-                panel = menu_.Panel(KvPanel::kWorkEdit);
+                // Shown only when it could fill itself from the project's work.
+                if (menu_.WorkEditPanel()) {
+                    menu_.ShowWorkEdit(true);
+                    return;
+                }
                 break;
             case KvProjTarget::kStockSettings:
                 panel = menu_.Panel(KvPanel::kStockSettings);

@@ -90,6 +90,8 @@ public:
 
     // The panels that follow the picks: the dialog manager's, once it exists (null when it goes).
     void SetPanels(KvPickPanels* panels) { panels_ = panels; }
+    // The work-edit panel whose range follows the zoom drags (none: no panel follows).
+    void SetEditRange(KvZMapEditRange* range) { env_.editRange = range; }
 
     // -1 hides the measure line (the mode stays), 0 hides the highlight, others set the mode.
     void SetPickMode(int mode);

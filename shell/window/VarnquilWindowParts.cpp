@@ -101,7 +101,10 @@ int VarnquilWindowParts::RunMainLoop(VarnquilGL&) {
 }
 
 void VarnquilWindowParts::CloseWindow() {
-    if (view_) view_->Pick().SetPanels(nullptr);
+    if (view_) {
+        view_->Pick().SetPanels(nullptr);
+        view_->Pick().SetEditRange(nullptr);
+    }
     toolBar_.reset();
     menu_.reset();
 }
@@ -125,6 +128,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
     // The view is made before the manager, so its picks learn of the panels only now.
     view_->Pick().SetPanels(&menu_->PickPanels());
+    view_->Pick().SetEditRange(menu_->WorkEditRange());
     // The panels float over the 3-D area against the window's right edge, where the user
     // may move them; the area keeps the whole width.
     menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());

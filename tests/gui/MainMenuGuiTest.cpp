@@ -126,12 +126,12 @@ TEST_F(MainMenuGui, ToolBarClicksReachTheManagerWithShiftAndTheSnapshotShowsMenu
         vqtest::Rgb colour;
         bool enabled;
     } probes[] = {
-        {1423, {0x70, 0x30, 0x90}, true},   // view
-        {1426, {0x70, 0x30, 0x90}, true},   // view
-        {1421, {0xB8, 0x28, 0x28}, true},   // calculation
-        {1422, {0xB8, 0x28, 0x28}, true},   // load graph
-        {1418, {0xA0, 0x60, 0x20}, true},   // model conversion
-        {1417, {0xA0, 0x60, 0x20}, false},  // work editing: its panel is not there yet
+        {1423, {0x70, 0x30, 0x90}, true},  // view
+        {1426, {0x70, 0x30, 0x90}, true},  // view
+        {1421, {0xB8, 0x28, 0x28}, true},  // calculation
+        {1422, {0xB8, 0x28, 0x28}, true},  // load graph
+        {1418, {0xA0, 0x60, 0x20}, true},  // model conversion
+        {1417, {0xA0, 0x60, 0x20}, true},  // work editing
     };
     for (const auto& probe : probes) {
         const vq::Rect origin = ButtonPictureOrigin(probe.control);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "geometry/KvZmap2.h"
@@ -56,7 +58,55 @@ TEST(KvShapeComparison, DeviationsOfTheWorkFromTheProduct) {
         ASSERT_TRUE(result.done);
         EXPECT_NEAR(result.minimum, c.minimum, 1e-5);
         EXPECT_NEAR(result.maximum, c.maximum, 1e-5);
-        EXPECT_EQ(CodeOf(work, 0, 0), 0x4001) << "stock never cut keeps its mark";
+        EXPECT_EQ(CodeOf(work, 0, 0), 3) << "away from the groove: the tolerance band";
+    }
+}
+
+// Cells of each comparison code 1 to 5 (index 0 counts the cells with any other code).
+std::array<int, 6> BandCounts(const KvZmap2& map) {
+    std::array<int, 6> counts{};
+    for (std::uint16_t code : map.Codes()) ++counts[code >= 1 && code <= 5 ? code : 0];
+    return counts;
+}
+
+// Every compared cell takes the code of its deviation's band: identical maps are all within
+// the tolerance, and steps of known heights fill the bands they fall in.
+TEST(KvShapeComparison, EachCellTakesTheBandOfItsDeviation) {
+    KvZmap2 work, product;
+    Block(work);
+    Block(product);
+    const int cells = work.Header().nx * work.Header().ny;
+    ASSERT_TRUE(CompareShapes(work, product, {}).done);
+    EXPECT_EQ(BandCounts(work), (std::array<int, 6>{0, 0, 0, cells, 0, 0}));
+
+    // Ten columns (of 40) each 1 mm above, 0.1 above, level, five 0.1 below and five 1 below.
+    Block(work);
+    Block(product);
+    const float rises[] = {1, 0.1f, 0, -0.1f, -1};
+    const int firstColumn[] = {0, 10, 20, 30, 35, 40};
+    for (int band = 0; band < 5; ++band) {
+        for (int ix = firstColumn[band]; ix < firstColumn[band + 1]; ++ix) {
+            for (int iy = 0; iy < work.Header().ny; ++iy) SetHeight(work, ix, iy, 10 + rises[band]);
+        }
+    }
+    KvShapeCompareSettings settings;
+    settings.ignoreSteps = 0;
+    const KvShapeComparison result = CompareShapes(work, product, settings);
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(BandCounts(work), (std::array<int, 6>{0, 200, 200, 200, 100, 100}));
+    EXPECT_NEAR(result.maximum, 1, 1e-6);
+    EXPECT_NEAR(result.minimum, -1, 1e-6);
+}
+
+TEST(KvShapeComparison, TheLimitsBelongToTheBandsNearerTheTolerance) {
+    const KvShapeCompareSettings settings;  // 0.5, 0.01, -0.01, -0.5
+    const struct {
+        double deviation;
+        std::uint16_t band;
+    } cases[] = {{0.51, 1},  {0.5, 2},  {0.02, 2},  {0.01, 3}, {0, 3},    {-0.01, 3},
+                 {-0.02, 4}, {-0.5, 4}, {-0.51, 5}, {1001, 1}, {-1001, 5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(KvShapeBand(c.deviation, settings), c.band) << c.deviation;
     }
 }
 
@@ -74,7 +124,7 @@ TEST(KvShapeComparison, CellsWithoutProductAndWorkWithoutMaterial) {
     ASSERT_TRUE(result.done);
     EXPECT_NEAR(result.maximum, settings.bandTop + 1, 1e-9) << "material where none should be";
     EXPECT_EQ(CodeOf(work, 30, 5), 1);
-    EXPECT_EQ(CodeOf(work, 5, 5), 0x4001);
+    EXPECT_EQ(CodeOf(work, 5, 5), 3);
 
     KvZmap2 empty;
     ASSERT_EQ(empty.CreateBox(0, 20, 10, 10, kPitch, 0, 0, 0, 0), 1);

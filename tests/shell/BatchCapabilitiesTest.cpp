@@ -142,8 +142,8 @@ TEST_F(BatchCapabilities, WorkScriptComparesTheWorkWithTheProduct) {
             checked.Index(static_cast<int>((x - h.originX) / h.pitchX + 0.5),
                           static_cast<int>((y - h.originY) / h.pitchY + 0.5)))];
     };
-    EXPECT_EQ(code(50, 40), 0x4001) << "stock never cut";
-    EXPECT_EQ(code(50, 20), 7) << "cut by the slot";
+    EXPECT_EQ(code(50, 40), 1) << "never cut, 2 mm above the product: the top band";
+    EXPECT_EQ(code(50, 20), 3) << "cut down to the product: within the tolerance";
 }
 
 TEST_F(BatchCapabilities, WorkScriptLinesThatCannotRunAreErrorsOfTheirStep) {

@@ -289,6 +289,12 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
         {KvCmd::kWorkNew,
          {},
          [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kStockBox)); }},
+        // Without a work file the panel has nothing to edit and stays hidden.
+        {KvCmd::kWorkEdit,
+         [this] {
+             f.ctx.Messages().Expect("プロジェクトのワークが作成されていません。", vq::IdOk);
+         },
+         [this] { EXPECT_NE(menu->Active(), menu->Panel(KvPanel::kWorkEdit)); }},
         {KvCmd::kProjectSave,
          [this] { f.ctx.Messages().Expect("プロジェクト名が入力されていません。", vq::IdOk); },
          {}},

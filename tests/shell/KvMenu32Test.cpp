@@ -83,8 +83,10 @@ TEST_F(KvMenu32Test, ButtonsOfCommandsWithoutHandlersAreDisabled) {
         EXPECT_EQ(ui.IsEnabled(button.control), enabled) << button.control;
     }
     EXPECT_TRUE(ui.IsEnabled(1416));
-    EXPECT_FALSE(ui.IsEnabled(1417)) << "the work editing panel is not built";
-    EXPECT_THROW(ui.Click(1417), vq::DriverError);
+    // The work editing button: without a work file it says so and shows nothing.
+    f.ctx.Messages().Expect("プロジェクトのワークが作成されていません。", vq::IdOk);
+    ui.Click(1417);
+    EXPECT_EQ(menu->Active(), nullptr);
     // The model button opens the model panel.
     ui.Click(1418);
     EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kModelConversion));
