@@ -9,6 +9,7 @@
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgText.h"
 #include "geometry/KvZmap2.h"
+#include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"

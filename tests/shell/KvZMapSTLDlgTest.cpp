@@ -264,20 +264,20 @@ TEST_F(KvZMapSTLDlgTest, TheNcMotionRangeGivesSizeAndOrigin) {
     ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {0, 0, 0}, {10, 10, 10}));
     vq::DialogDriver ui = Open(f.folder.File("part.stl"));
     f.ctx.Messages().Expect("NC プログラムが読み込まれていません。", vq::IdOk);
-    ui.Click(D::kNcRange);
+    ui.Click(ZMSTLD::kNcRange);
     const std::string program =
         f.Write("slot.nc", {"G90 G00 X5. Y-4. Z10.", "G01 Z-1.5 F300", "X65.", "Y6.", "G00 Z10."});
     ASSERT_EQ(f.Main().LoadNCFile(program, false, true, false, 0), 1);
     f.ctx.Dialogs().ExpectModal(KvZMapNCDlg::kTemplateId, [](vq::DialogDriver& range) {
         range.SetText(KvZMapNCDlg::kMarginXY, "2").Click(vq::IdOk);
     });
-    ui.Click(D::kNcRange);
-    EXPECT_EQ(ui.Text(D::kOriginX), "3");
-    EXPECT_EQ(ui.Text(D::kOriginY), "-6");
-    EXPECT_EQ(ui.Text(D::kOriginZ), "-1.5");
-    EXPECT_EQ(ui.Text(D::kSizeX), "64");
-    EXPECT_EQ(ui.Text(D::kSizeY), "14");
-    EXPECT_EQ(ui.Text(D::kSizeZ), "11.5");
+    ui.Click(ZMSTLD::kNcRange);
+    EXPECT_EQ(ui.Text(ZMSTLD::kOriginX), "3");
+    EXPECT_EQ(ui.Text(ZMSTLD::kOriginY), "-6");
+    EXPECT_EQ(ui.Text(ZMSTLD::kOriginZ), "-1.5");
+    EXPECT_EQ(ui.Text(ZMSTLD::kSizeX), "64");
+    EXPECT_EQ(ui.Text(ZMSTLD::kSizeY), "14");
+    EXPECT_EQ(ui.Text(ZMSTLD::kSizeZ), "11.5");
 }
 
 }  // namespace
