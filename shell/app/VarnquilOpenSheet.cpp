@@ -10,6 +10,7 @@
 #include "foundation/KvParam.h"
 #include "foundation/KvRunningDlg.h"
 #include "geometry/KvZmap2.h"
+#include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"

@@ -6,6 +6,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "platform/AppContext.h"
 #include "platform/Choosers.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"

@@ -2,6 +2,7 @@
 
 #include "nc/program/KvNCData.h"
 #include "platform/DataExchange.h"
+#include "platform/MessageService.h"
 #include "project/KvModelStamp.h"
 #include "project/KvProject.h"
 

@@ -7,6 +7,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "platform/AppContext.h"
 #include "platform/DataExchange.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
