@@ -45,7 +45,6 @@ constexpr const char* kFileUnusableText = "ファイルが使用できません�
 constexpr const char* kStartZText = "工具初期位置 Z は %.1lf mm 以上です";
 constexpr const char* kNoHelpText = "ヘルプファイルが見つかりません。";
 constexpr const char* kGLMenuCannotOpenText = "ファイルが開けません。\n[ %s ]";
-constexpr const char* kNotYetText = "この機能はまだ使えません。";
 constexpr const char* kClearHistoryText = "最近使ったプロジェクトの履歴を削除しますか？";
 
 constexpr KvPanel kNoPanel = KvPanel::kCount;
@@ -181,8 +180,6 @@ public:
     }
 
 private:
-    static void NotYet() { vq::ShowMessage(kNotYetText, vq::MbOk | vq::MbIconInformation); }
-
     KvGLMenu& menu_;
 };
 
