@@ -13,9 +13,11 @@
 #include "foundation/KvMsgFormat.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/Process.h"
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -156,6 +158,72 @@ TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheRe
             << copy[step];
     }
     EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
+}
+
+// The whole loop a shop runs: the book goes through Sheetreader into the sheet CSV, the work
+// Z-map is made of the STL of the sheet's name, the project is calculated and its results go
+// into the copy of the CSV Sheetreader wrote, on the lines of the steps.
+TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheRun) {
+    fs::copy_file(VARNQUIL_SHEETREADER_PROGRAM, folder_.File("Sheetreader"));
+    fs::remove(folder_.File("job.zmp"));
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(folder_.File("job.stl"), {0, 0, 0}, {100, 60, 20}));
+    WriteSettings({"CSV-TYPE = 1", "CSV-HEADER = 3", "CSV-PROJ-POS = 1000001",
+                   "CSV-HOMEZ-POS = 1002003", "CSV-NO-POS = 0", "CSV-TOOL-POS = 2",
+                   "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
+    ASSERT_TRUE(vq::WriteFileAtomically(folder_.File("Sheetreader.prm"),
+                                        CrLf({"HEAD1 = 3", "NO1 = A", "NAME1 = B", "TOOL1 = C",
+                                              "PRJ1 = (B1)", "HOMEZ1 = (D2)", "TAB1 = 指示書1"})));
+    const std::string book = folder_.File("job.xlsx");
+    const std::string script =
+        "import openpyxl, sys\n"
+        "book = openpyxl.Workbook()\n"
+        "sheet = book.active\n"
+        "sheet.title = '指示書1'\n"
+        "sheet['B1'] = 'job'\n"
+        "sheet['D2'] = 50\n"
+        "sheet['A3'] = 'No'\n"
+        "for row, (name, tool) in enumerate([('slot.nc', 'D10-FLAT'), ('holes.nc', 'D6-BALL')]):\n"
+        "    sheet.cell(row + 4, 1, row + 1)\n"
+        "    sheet.cell(row + 4, 2, name)\n"
+        "    sheet.cell(row + 4, 3, tool)\n"
+        "book.save(sys.argv[1])\n";
+    ASSERT_EQ(vq::RunProgram({"/usr/bin/python3", "-c", script, book}, 60000), 0);
+    const std::string bookBytes = vq::ReadWholeFile(book).value();
+
+    const BatchRun run = Run(book);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(vq::FileExists(folder_.File("job.zmp"))) << run.errors;
+    EXPECT_EQ(vq::ReadWholeFile(book), bookBytes);
+    const std::string sheetBytes = vq::ReadWholeFile(folder_.File("job.csv")).value_or("");
+    const std::vector<std::string> sheet = LinesOf(folder_.File("job.csv"));
+    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+    const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
+    const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
+    const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
+    const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
+    const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
+    ASSERT_EQ(g01.size(), 2u) << run.errors;
+    // Sheetreader's three header lines (project, work, home) and the two steps.
+    ASSERT_EQ(sheet.size(), 5u) << sheetBytes;
+    ASSERT_EQ(copy.size(), sheet.size());
+    for (std::size_t line = 0; line < 3; ++line) EXPECT_EQ(copy[line], sheet[line]);
+    double totalSeconds = 0, totalLength = 0;
+    for (std::size_t step = 0; step < 2; ++step) {
+        const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
+        EXPECT_GT(seconds, 0);
+        const std::string time =
+            FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+        const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
+        EXPECT_TRUE(
+            copy[3 + step].starts_with(sheet[3 + step] + ",Varnquil," + time + "," + length + ","))
+            << copy[3 + step];
+        totalSeconds += seconds;
+        totalLength += std::stod(length);
+    }
+    // The job's totals: what the two step lines add up to is the run's whole optimised work.
+    EXPECT_NEAR(totalLength, g00Length[0] + g01Length[0] + g00Length[1] + g01Length[1], 0.002);
+    EXPECT_NEAR(totalSeconds, (g00[0] + g01[0] + g00[1] + g01[1]) * 60, 1.0);
+    EXPECT_EQ(vq::ReadWholeFile(folder_.File("job.csv")).value_or(""), sheetBytes);
 }
 
 TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {
