@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -224,6 +225,36 @@ TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheR
     EXPECT_NEAR(totalLength, g00Length[0] + g01Length[0] + g00Length[1] + g01Length[1], 0.002);
     EXPECT_NEAR(totalSeconds, (g00[0] + g01[0] + g00[1] + g01[1]) * 60, 1.0);
     EXPECT_EQ(vq::ReadWholeFile(folder_.File("job.csv")).value_or(""), sheetBytes);
+}
+
+// A schedule opened, calculated and written back by the program: it names the optimised
+// programs the run wrote, and its backup holds the bytes it came with.
+TEST_F(SheetWriteBackBatch, AScheduleNamesTheRunsOptimisedProgramsAndKeepsItsBackup) {
+    vqtest::BatchProject::WriteLines(folder_.File("slot.nc"), kSlot);
+    vqtest::BatchProject::WriteLines(folder_.File("holes.nc"), kHoles);
+    job_.CopyTool("D10-FLAT", "10");
+    job_.CopyTool("D6-BALL", "6");
+    const std::string schedule = folder_.File("job.SCHD");
+    const std::string original = CrLf({"progress: 荒加工 T40", "program1:slot.nc", "(ftn=10)",
+                                       "program2:holes.nc", "(ftn=6)", "work:A-100", "work:A-101"});
+    ASSERT_TRUE(vq::WriteFileAtomically(schedule, original));
+
+    const BatchRun run = Run(schedule);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The names the schedule takes are those of the programs the run wrote, as its report has
+    // them.
+    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+    EXPECT_NE(std::find(report.begin(), report.end(), "OPT-NC-NAME,slot-OPT.nc,holes-OPT.nc"),
+              report.end());
+    for (const char* written : {"slot-OPT.nc", "holes-OPT.nc"}) {
+        EXPECT_TRUE(vq::FileExists(folder_.File(written))) << written << "\n" << run.errors;
+    }
+    EXPECT_EQ(
+        vq::ReadWholeFile(schedule),
+        CrLf({"progress: 荒加工 T40", "program1:slot-OPT.nc", "(ftn=10)", "program2:holes-OPT.nc",
+              "(ftn=6)", "work:■■■Varnquil処理済み", "work:A-100", "work:A-101"}));
+    EXPECT_EQ(vq::ReadWholeFile(folder_.File("job-BACKUP.SCHD")), original);
+    EXPECT_FALSE(vq::FileExists(folder_.File("job-s.SCHD")));
 }
 
 TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {

@@ -18,8 +18,6 @@
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
-#include "tooling/KvToolLibrary.h"
-#include "tooling/KvToolRecord.h"
 
 namespace {
 
@@ -188,14 +186,7 @@ TEST_F(SheetFamiliesBatch, AScheduleBecomesAProjectThatIsCalculated) {
     vqtest::BatchProject::WriteLines(folder_.File("slot.nc"), kSlotProgram);
     vqtest::BatchProject::WriteBox(folder_.File("job.zmp"), 20);
     // Schedules name their tools by number.
-    KvToolLibrary tools;
-    const std::string library = vq::AppendPath(job_.ToolFolder(), "Varnquil.tld");
-    ASSERT_EQ(tools.ReadToolFile(library), 1);
-    KvToolRecord tool;
-    ASSERT_TRUE(tools.GetToolByName("D10-FLAT", tool, 0));
-    tool.name = "10";
-    ASSERT_TRUE(tools.AppendTool(tool));
-    ASSERT_EQ(tools.WriteToolFile(library, true), 1);
+    job_.CopyTool("D10-FLAT", "10");
     WriteCp932(folder_.File("job.SCHD"), {"progress: ROUGH T40", "program1:slot.nc", "(ftn=10)"});
     const BatchRun run = Run("job.SCHD");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
