@@ -1,6 +1,7 @@
-// The real program given an instruction sheet that it calculates at once without a window: the
-// results go back into a copy of the sheet, each step's run time and optimised length as the
-// run's report has them, and a kill -9 while the copy is written leaves it whole, old or new.
+// The real program given an instruction sheet (as a CSV or as a book through Sheetreader) that it
+// calculates at once without a window: the results go back into a copy of the sheet, each step's
+// run time and optimised length as the run's report has them, and a kill -9 while the copy is
+// written leaves it whole, old or new. A schedule is rewritten with its backup kept.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,13 @@
 #include "foundation/KvMsgFormat.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "platform/Process.h"
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/XlsxBook.h"
 
 namespace {
 
@@ -126,6 +127,30 @@ protected:
         return vqtest::RunWithoutDisplay({program_, file}, folder_.File("stderr.txt"));
     }
 
+    // Each step's line of the copy from `firstStep` on is the sheet's line with the step's run
+    // time and optimised length as the run's report has them.
+    void ExpectStepResults(const std::vector<std::string>& sheet,
+                           const std::vector<std::string>& copy, std::size_t firstStep) {
+        const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+        const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
+        const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
+        const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
+        const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
+        ASSERT_EQ(g01.size(), 2u);
+        ASSERT_GE(copy.size(), firstStep + 2);
+        for (std::size_t step = 0; step < 2; ++step) {
+            const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
+            EXPECT_GT(seconds, 0);
+            const std::string time =
+                FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+            const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
+            const std::size_t line = firstStep + step;
+            EXPECT_TRUE(
+                copy[line].starts_with(sheet[line] + ",Varnquil," + time + "," + length + ","))
+                << copy[line];
+        }
+    }
+
     vqtest::TestContext context_;
     vqtest::TempFolder folder_;
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
@@ -141,23 +166,9 @@ TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheRe
     const BatchRun run = Run(source);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(vq::ReadWholeFile(source), CrLf(sheet));
-    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
-    const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
-    const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
-    const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
-    const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
-    ASSERT_EQ(g01.size(), 2u) << run.errors;
     const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
     ASSERT_EQ(copy.size(), 3u);
-    for (std::size_t step = 0; step < 2; ++step) {
-        const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
-        EXPECT_GT(seconds, 0);
-        const std::string time =
-            FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
-        const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
-        EXPECT_TRUE(copy[step].starts_with(sheet[step] + ",Varnquil," + time + "," + length + ","))
-            << copy[step];
-    }
+    ExpectStepResults(sheet, copy, 0);
     EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
 }
 
@@ -175,20 +186,9 @@ TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheR
                                         CrLf({"HEAD1 = 3", "NO1 = A", "NAME1 = B", "TOOL1 = C",
                                               "PRJ1 = (B1)", "HOMEZ1 = (D2)", "TAB1 = 指示書1"})));
     const std::string book = folder_.File("job.xlsx");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "book = openpyxl.Workbook()\n"
-        "sheet = book.active\n"
-        "sheet.title = '指示書1'\n"
-        "sheet['B1'] = 'job'\n"
-        "sheet['D2'] = 50\n"
-        "sheet['A3'] = 'No'\n"
-        "for row, (name, tool) in enumerate([('slot.nc', 'D10-FLAT'), ('holes.nc', 'D6-BALL')]):\n"
-        "    sheet.cell(row + 4, 1, row + 1)\n"
-        "    sheet.cell(row + 4, 2, name)\n"
-        "    sheet.cell(row + 4, 3, tool)\n"
-        "book.save(sys.argv[1])\n";
-    ASSERT_EQ(vq::RunProgram({"/usr/bin/python3", "-c", script, book}, 60000), 0);
+    ASSERT_TRUE(vqtest::WriteXlsxBook(book, "指示書1",
+                                      {"B1=job", "D2=50", "A3=No", "A4=1", "B4=slot.nc",
+                                       "C4=D10-FLAT", "A5=2", "B5=holes.nc", "C5=D6-BALL"}));
     const std::string bookBytes = vq::ReadWholeFile(book).value();
 
     const BatchRun run = Run(book);
@@ -197,34 +197,12 @@ TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheR
     EXPECT_EQ(vq::ReadWholeFile(book), bookBytes);
     const std::string sheetBytes = vq::ReadWholeFile(folder_.File("job.csv")).value_or("");
     const std::vector<std::string> sheet = LinesOf(folder_.File("job.csv"));
-    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
     const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
-    const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
-    const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
-    const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
-    const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
-    ASSERT_EQ(g01.size(), 2u) << run.errors;
-    // Sheetreader's three header lines (project, work, home) and the two steps.
+    // Sheetreader's three header lines (project, work, home) stay; the two steps follow.
     ASSERT_EQ(sheet.size(), 5u) << sheetBytes;
     ASSERT_EQ(copy.size(), sheet.size());
     for (std::size_t line = 0; line < 3; ++line) EXPECT_EQ(copy[line], sheet[line]);
-    double totalSeconds = 0, totalLength = 0;
-    for (std::size_t step = 0; step < 2; ++step) {
-        const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
-        EXPECT_GT(seconds, 0);
-        const std::string time =
-            FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
-        const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
-        EXPECT_TRUE(
-            copy[3 + step].starts_with(sheet[3 + step] + ",Varnquil," + time + "," + length + ","))
-            << copy[3 + step];
-        totalSeconds += seconds;
-        totalLength += std::stod(length);
-    }
-    // The job's totals: what the two step lines add up to is the run's whole optimised work.
-    EXPECT_NEAR(totalLength, g00Length[0] + g01Length[0] + g00Length[1] + g01Length[1], 0.002);
-    EXPECT_NEAR(totalSeconds, (g00[0] + g01[0] + g00[1] + g01[1]) * 60, 1.0);
-    EXPECT_EQ(vq::ReadWholeFile(folder_.File("job.csv")).value_or(""), sheetBytes);
+    ExpectStepResults(sheet, copy, 3);
 }
 
 // A schedule opened, calculated and written back by the program: it names the optimised
