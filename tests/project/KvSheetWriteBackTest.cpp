@@ -154,6 +154,19 @@ TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResults
     EXPECT_EQ(written[299], "x,Varnquil,,,0.0,0.0");
     EXPECT_EQ(written[300], "x");
     EXPECT_EQ(written[301], "x");
+
+    // Header lines come before the rows: the last line with a row moves down by as many.
+    settings.csvHeader = 2;
+    lines.push_back("x");
+    Import("job.csv", 1, lines);
+    ctx.Messages().Expect("302 行目より後の 1 行には結果を書き込みませんでした。\n[" + copy + "]",
+                          vq::IdOk);
+    ASSERT_EQ(project.WriteReport(0), 1);
+    const std::vector<std::string> withHeader = Lines(copy);
+    ASSERT_EQ(withHeader.size(), 303u);
+    EXPECT_EQ(withHeader[2], "x,Varnquil,00:01:00,10.000,30.1,0.2");
+    EXPECT_EQ(withHeader[301], "x,Varnquil,,,0.0,0.0");
+    EXPECT_EQ(withHeader[302], "x");
 }
 
 TEST_F(KvSheetWriteBackTest,
