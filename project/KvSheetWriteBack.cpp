@@ -138,15 +138,18 @@ double PlusMargin(double length) {
     return length > kMinToolLength ? length + kToolLengthMargin : length;
 }
 
-// Each line rewritten with its report row; the lines past the rows are copied as they are
-// (and counted).
+// Each step line rewritten with its report row: the steps start after the sheet's header
+// lines, which are copied as they are, as are the lines past the rows (those counted).
 template <typename Rewrite>
-std::string RewriteRowLines(std::span<const SourceLine> lines, int& pastRows, Rewrite rewrite) {
+std::string RewriteRowLines(std::span<const SourceLine> lines, int headerLines, int& pastRows,
+                            Rewrite rewrite) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SourceLine& line = lines[i];
-        const int row = static_cast<int>(i);
-        if (row >= KvSheetWriteBack::kMaxRowLines) {
+        const int row = static_cast<int>(i) - headerLines;
+        if (row < 0) {
+            out += line.text + line.End();
+        } else if (row >= KvSheetWriteBack::kMaxRowLines) {
             ++pastRows;
             out += line.text + line.End();
         } else {
@@ -159,8 +162,8 @@ std::string RewriteRowLines(std::span<const SourceLine> lines, int& pastRows, Re
 // Appends the step's results to each line: its run time, its optimised length and the tool
 // lengths it needs.
 std::string AppendResults(std::span<const SourceLine> lines, const KvReportRows& rows,
-                          int& pastRows) {
-    return RewriteRowLines(lines, pastRows, [&rows](const std::string& text, int row) {
+                          int headerLines, int& pastRows) {
+    return RewriteRowLines(lines, headerLines, pastRows, [&rows](const std::string& text, int row) {
         std::string length;
         double toolLength = 0, tool2Length = 0;
         if (row < rows.Count()) {
@@ -202,20 +205,21 @@ std::vector<std::string> SplitFields(const std::string& text) {
 // Rebuilds each line field by field with the step's run time in the total-time field; every
 // line ends with a comma.
 std::string RebuildWithTime(std::span<const SourceLine> lines, const KvReportRows& rows,
-                            int timeField, int& pastRows) {
-    return RewriteRowLines(lines, pastRows, [&rows, timeField](const std::string& text, int row) {
-        const std::vector<std::string> fields = SplitFields(text);
-        std::string rebuilt;
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (static_cast<int>(f) == timeField) {
-                rebuilt += RowClock(rows, row);
-            } else {
-                rebuilt += f < kMaxRebuiltFields ? CleanField(fields[f]) : fields[f];
+                            int timeField, int headerLines, int& pastRows) {
+    return RewriteRowLines(
+        lines, headerLines, pastRows, [&rows, timeField](const std::string& text, int row) {
+            const std::vector<std::string> fields = SplitFields(text);
+            std::string rebuilt;
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                if (static_cast<int>(f) == timeField) {
+                    rebuilt += RowClock(rows, row);
+                } else {
+                    rebuilt += f < kMaxRebuiltFields ? CleanField(fields[f]) : fields[f];
+                }
+                rebuilt += ",";
             }
-            rebuilt += ",";
-        }
-        return rebuilt;
-    });
+            return rebuilt;
+        });
 }
 
 }  // namespace
@@ -514,14 +518,19 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
         return result;
     }
     std::vector<SourceLine> lines = SplitLines(read.bytes);
+    // The plain families' steps follow the header lines the import read first.
+    const bool plain = kind != kScheduleKind && (variant == 1 || variant <= 0);
+    const int headerLines = plain ? std::max(settings_.csvHeader, 0) : 0;
+    result.lastRowLine = headerLines + kMaxRowLines;
 
     std::string copy;
     if (kind == kScheduleKind) {
         copy = ScheduleCopy(lines, project_);
     } else if (variant == 1) {
-        copy = AppendResults(lines, rows, result.linesPastRows);
+        copy = AppendResults(lines, rows, headerLines, result.linesPastRows);
     } else if (variant <= 0) {
-        copy = RebuildWithTime(lines, rows, settings_.columns.csvTotalTime, result.linesPastRows);
+        copy = RebuildWithTime(lines, rows, settings_.columns.csvTotalTime, headerLines,
+                               result.linesPastRows);
     } else {
         const SheetTotals totals = Totals(project_, variant);
         if (kind == KvSheetVariant::kMaterial) {

@@ -29,8 +29,10 @@ struct KvWriteBackResult {
     std::string copy;
     // The message when a file could not be written or replaced; the source is then unchanged.
     std::string failure;
-    // Source lines after the 300th, which no report row stands for: copied without results.
+    // Source lines after the last one a report row stands for (the 300th step line, counted
+    // with the header lines before it): copied without results.
     int linesPastRows = 0;
+    int lastRowLine = 0;
 };
 
 class KvSheetWriteBack {

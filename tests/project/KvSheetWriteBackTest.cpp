@@ -115,6 +115,28 @@ TEST_F(KvSheetWriteBackTest, ASheetOfNoVariantIsRebuiltWithTheRunTimeInItsTotalT
               (std::vector<std::string>{"a,b,01:02:03,d,", "e,f,,h," + remark + ","}));
 }
 
+// The steps follow the sheet's header lines: those stay as they are, and the results go on the
+// steps' own lines, in both plain families.
+TEST_F(KvSheetWriteBackTest, HeaderLinesStayAndTheStepsLinesGetTheirResults) {
+    const StepTimes slot{1.5, 0.25, 100.0, 20.5};
+    Step(0, "a.nc", &slot);
+    Step(1, "b.nc", &slot);
+    settings.csvHeader = 2;
+    settings.columns.csvTotalTime = 2;
+    const std::vector<std::string> sheet{"PROJECT,job", "HOME,,,50", "1,a.nc,", "2,b.nc,"};
+    const std::vector<std::pair<int, std::vector<std::string>>> cases{
+        {1,
+         {"PROJECT,job", "HOME,,,50", "1,a.nc,,Varnquil,00:01:45,120.500,30.1,0.2",
+          "2,b.nc,,Varnquil,00:01:45,120.500,30.1,0.2"}},
+        {0, {"PROJECT,job", "HOME,,,50", "1,a.nc,00:01:45,", "2,b.nc,00:01:45,"}}};
+    for (const auto& [variant, expected] : cases) {
+        settings.csvType = variant;
+        Import("job.csv", variant, sheet);
+        ASSERT_EQ(project.WriteReport(0), 1);
+        EXPECT_EQ(Lines(folder.File("job-ZVK.csv")), expected) << variant;
+    }
+}
+
 TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResultsAndTold) {
     settings.csvType = 1;
     const StepTimes slot{1.0, 0.0, 10.0, 0.0};
@@ -132,6 +154,19 @@ TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResults
     EXPECT_EQ(written[299], "x,Varnquil,,,0.0,0.0");
     EXPECT_EQ(written[300], "x");
     EXPECT_EQ(written[301], "x");
+
+    // Header lines come before the rows: the last line with a row moves down by as many.
+    settings.csvHeader = 2;
+    lines.push_back("x");
+    Import("job.csv", 1, lines);
+    ctx.Messages().Expect("302 行目より後の 1 行には結果を書き込みませんでした。\n[" + copy + "]",
+                          vq::IdOk);
+    ASSERT_EQ(project.WriteReport(0), 1);
+    const std::vector<std::string> withHeader = Lines(copy);
+    ASSERT_EQ(withHeader.size(), 303u);
+    EXPECT_EQ(withHeader[2], "x,Varnquil,00:01:00,10.000,30.1,0.2");
+    EXPECT_EQ(withHeader[301], "x,Varnquil,,,0.0,0.0");
+    EXPECT_EQ(withHeader[302], "x");
 }
 
 TEST_F(KvSheetWriteBackTest,

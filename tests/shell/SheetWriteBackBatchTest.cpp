@@ -1,9 +1,11 @@
-// The real program given an instruction sheet that it calculates at once without a window: the
-// results go back into a copy of the sheet, each step's run time and optimised length as the
-// run's report has them, and a kill -9 while the copy is written leaves it whole, old or new.
+// The real program given an instruction sheet (as a CSV or as a book through Sheetreader) that it
+// calculates at once without a window: the results go back into a copy of the sheet, each step's
+// run time and optimised length as the run's report has them, and a kill -9 while the copy is
+// written leaves it whole, old or new. A schedule is rewritten with its backup kept.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -16,8 +18,10 @@
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/XlsxBook.h"
 
 namespace {
 
@@ -123,6 +127,30 @@ protected:
         return vqtest::RunWithoutDisplay({program_, file}, folder_.File("stderr.txt"));
     }
 
+    // Each step's line of the copy from `firstStep` on is the sheet's line with the step's run
+    // time and optimised length as the run's report has them.
+    void ExpectStepResults(const std::vector<std::string>& sheet,
+                           const std::vector<std::string>& copy, std::size_t firstStep) {
+        const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+        const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
+        const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
+        const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
+        const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
+        ASSERT_EQ(g01.size(), 2u);
+        ASSERT_GE(copy.size(), firstStep + 2);
+        for (std::size_t step = 0; step < 2; ++step) {
+            const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
+            EXPECT_GT(seconds, 0);
+            const std::string time =
+                FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+            const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
+            const std::size_t line = firstStep + step;
+            EXPECT_TRUE(
+                copy[line].starts_with(sheet[line] + ",Varnquil," + time + "," + length + ","))
+                << copy[line];
+        }
+    }
+
     vqtest::TestContext context_;
     vqtest::TempFolder folder_;
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
@@ -138,24 +166,73 @@ TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheRe
     const BatchRun run = Run(source);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(vq::ReadWholeFile(source), CrLf(sheet));
-    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
-    const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
-    const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
-    const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
-    const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
-    ASSERT_EQ(g01.size(), 2u) << run.errors;
     const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
     ASSERT_EQ(copy.size(), 3u);
-    for (std::size_t step = 0; step < 2; ++step) {
-        const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
-        EXPECT_GT(seconds, 0);
-        const std::string time =
-            FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
-        const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
-        EXPECT_TRUE(copy[step].starts_with(sheet[step] + ",Varnquil," + time + "," + length + ","))
-            << copy[step];
-    }
+    ExpectStepResults(sheet, copy, 0);
     EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
+}
+
+// The whole loop a shop runs: the book goes through Sheetreader into the sheet CSV, the work
+// Z-map is made of the STL of the sheet's name, the project is calculated and its results go
+// into the copy of the CSV Sheetreader wrote, on the lines of the steps.
+TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheRun) {
+    fs::copy_file(VARNQUIL_SHEETREADER_PROGRAM, folder_.File("Sheetreader"));
+    fs::remove(folder_.File("job.zmp"));
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(folder_.File("job.stl"), {0, 0, 0}, {100, 60, 20}));
+    WriteSettings({"CSV-TYPE = 1", "CSV-HEADER = 3", "CSV-PROJ-POS = 1000001",
+                   "CSV-HOMEZ-POS = 1002003", "CSV-NO-POS = 0", "CSV-TOOL-POS = 2",
+                   "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
+    ASSERT_TRUE(vq::WriteFileAtomically(folder_.File("Sheetreader.prm"),
+                                        CrLf({"HEAD1 = 3", "NO1 = A", "NAME1 = B", "TOOL1 = C",
+                                              "PRJ1 = (B1)", "HOMEZ1 = (D2)", "TAB1 = 指示書1"})));
+    const std::string book = folder_.File("job.xlsx");
+    ASSERT_TRUE(vqtest::WriteXlsxBook(book, "指示書1",
+                                      {"B1=job", "D2=50", "A3=No", "A4=1", "B4=slot.nc",
+                                       "C4=D10-FLAT", "A5=2", "B5=holes.nc", "C5=D6-BALL"}));
+    const std::string bookBytes = vq::ReadWholeFile(book).value();
+
+    const BatchRun run = Run(book);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(vq::FileExists(folder_.File("job.zmp"))) << run.errors;
+    EXPECT_EQ(vq::ReadWholeFile(book), bookBytes);
+    const std::string sheetBytes = vq::ReadWholeFile(folder_.File("job.csv")).value_or("");
+    const std::vector<std::string> sheet = LinesOf(folder_.File("job.csv"));
+    const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
+    // Sheetreader's three header lines (project, work, home) stay; the two steps follow.
+    ASSERT_EQ(sheet.size(), 5u) << sheetBytes;
+    ASSERT_EQ(copy.size(), sheet.size());
+    for (std::size_t line = 0; line < 3; ++line) EXPECT_EQ(copy[line], sheet[line]);
+    ExpectStepResults(sheet, copy, 3);
+}
+
+// A schedule opened, calculated and written back by the program: it names the optimised
+// programs the run wrote, and its backup holds the bytes it came with.
+TEST_F(SheetWriteBackBatch, AScheduleNamesTheRunsOptimisedProgramsAndKeepsItsBackup) {
+    vqtest::BatchProject::WriteLines(folder_.File("slot.nc"), kSlot);
+    vqtest::BatchProject::WriteLines(folder_.File("holes.nc"), kHoles);
+    job_.CopyTool("D10-FLAT", "10");
+    job_.CopyTool("D6-BALL", "6");
+    const std::string schedule = folder_.File("job.SCHD");
+    const std::string original = CrLf({"progress: 荒加工 T40", "program1:slot.nc", "(ftn=10)",
+                                       "program2:holes.nc", "(ftn=6)", "work:A-100", "work:A-101"});
+    ASSERT_TRUE(vq::WriteFileAtomically(schedule, original));
+
+    const BatchRun run = Run(schedule);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The names the schedule takes are those of the programs the run wrote, as its report has
+    // them.
+    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+    EXPECT_NE(std::find(report.begin(), report.end(), "OPT-NC-NAME,slot-OPT.nc,holes-OPT.nc"),
+              report.end());
+    for (const char* written : {"slot-OPT.nc", "holes-OPT.nc"}) {
+        EXPECT_TRUE(vq::FileExists(folder_.File(written))) << written << "\n" << run.errors;
+    }
+    EXPECT_EQ(
+        vq::ReadWholeFile(schedule),
+        CrLf({"progress: 荒加工 T40", "program1:slot-OPT.nc", "(ftn=10)", "program2:holes-OPT.nc",
+              "(ftn=6)", "work:■■■Varnquil処理済み", "work:A-100", "work:A-101"}));
+    EXPECT_EQ(vq::ReadWholeFile(folder_.File("job-BACKUP.SCHD")), original);
+    EXPECT_FALSE(vq::FileExists(folder_.File("job-s.SCHD")));
 }
 
 TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {

@@ -11,15 +11,13 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "platform/Process.h"
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
-#include "tooling/KvToolLibrary.h"
-#include "tooling/KvToolRecord.h"
+#include "tests/support/XlsxBook.h"
 
 namespace {
 
@@ -188,14 +186,7 @@ TEST_F(SheetFamiliesBatch, AScheduleBecomesAProjectThatIsCalculated) {
     vqtest::BatchProject::WriteLines(folder_.File("slot.nc"), kSlotProgram);
     vqtest::BatchProject::WriteBox(folder_.File("job.zmp"), 20);
     // Schedules name their tools by number.
-    KvToolLibrary tools;
-    const std::string library = vq::AppendPath(job_.ToolFolder(), "Varnquil.tld");
-    ASSERT_EQ(tools.ReadToolFile(library), 1);
-    KvToolRecord tool;
-    ASSERT_TRUE(tools.GetToolByName("D10-FLAT", tool, 0));
-    tool.name = "10";
-    ASSERT_TRUE(tools.AppendTool(tool));
-    ASSERT_EQ(tools.WriteToolFile(library, true), 1);
+    job_.CopyTool("D10-FLAT", "10");
     WriteCp932(folder_.File("job.SCHD"), {"progress: ROUGH T40", "program1:slot.nc", "(ftn=10)"});
     const BatchRun run = Run("job.SCHD");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -222,21 +213,9 @@ TEST_F(SheetFamiliesBatch, ABookGoesThroughSheetreaderIntoTheProject) {
                {"HEAD1 = 3", "NO1 = A", "NAME1 = B", "TOOL1 = C", "PRJ1 = (B1)", "WORK1 = (D1)",
                 "HOMEX1 = (B2)", "HOMEY1 = (C2)", "HOMEZ1 = (D2)", "TAB1 = 指示書1"});
     const std::string book = folder_.File("job.xlsx");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "book = openpyxl.Workbook()\n"
-        "sheet = book.active\n"
-        "sheet.title = '指示書1'\n"
-        "sheet['B1'] = 'job'\n"
-        "sheet['B2'] = 0\n"
-        "sheet['C2'] = 0\n"
-        "sheet['D2'] = 50\n"
-        "sheet['A3'] = 'No'\n"
-        "sheet['A4'] = 1\n"
-        "sheet['B4'] = 'slot.nc'\n"
-        "sheet['C4'] = 'D10-FLAT'\n"
-        "book.save(sys.argv[1])\n";
-    ASSERT_EQ(vq::RunProgram({"/usr/bin/python3", "-c", script, book}, 60000), 0);
+    ASSERT_TRUE(vqtest::WriteXlsxBook(
+        book, "指示書1",
+        {"B1=job", "B2=0", "C2=0", "D2=50", "A3=No", "A4=1", "B4=slot.nc", "C4=D10-FLAT"}));
     vqtest::BatchProject::WriteBox(folder_.File("job.zmp"), 20);
 
     const BatchRun run = Run("job.xlsx");

@@ -24,6 +24,7 @@
 #include "tests/support/CalcTestTools.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
+#include "tooling/KvToolRecord.h"
 
 namespace vqtest {
 
@@ -75,6 +76,19 @@ struct BatchProject {
         WriteLibraries();
         for (const Process& process : processes) WriteLines(NcPath(process.file), process.lines);
         WriteProject();
+    }
+
+    // Adds to the written tool library a copy of a tool under another name (schedules name
+    // their tools by number).
+    void CopyTool(const std::string& known, const std::string& name) const {
+        KvToolLibrary tools;
+        const std::string library = vq::AppendPath(ToolFolder(), "Varnquil.tld");
+        ASSERT_EQ(tools.ReadToolFile(library), 1);
+        KvToolRecord tool;
+        ASSERT_TRUE(tools.GetToolByName(known, tool, 0));
+        tool.name = name;
+        ASSERT_TRUE(tools.AppendTool(tool));
+        ASSERT_EQ(tools.WriteToolFile(library, true), 1);
     }
 
     static void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
