@@ -1,5 +1,5 @@
-// The stock box and cylinder panel as the user sees it in the main window: the whole panel inside the window and
-// the caption of every label, radio button, check box and button drawn.
+// The stock box and cylinder panel as the user sees it in the main window: the whole panel inside
+// the window and the caption of every label, radio button, check box and button drawn.
 
 #include <gtest/gtest.h>
 
