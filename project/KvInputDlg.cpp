@@ -23,7 +23,9 @@ const vq::DialogTemplate kInputDlgTemplate{
 }  // namespace
 
 KvInputDlg::KvInputDlg(std::string caption, std::string prompt, vq::Window* parent)
-    : vq::Dialog(kInputDlgTemplate, parent), caption_(std::move(caption)), prompt_(std::move(prompt)) {}
+    : vq::Dialog(kInputDlgTemplate, parent),
+      caption_(std::move(caption)),
+      prompt_(std::move(prompt)) {}
 
 void KvInputDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kInput, text);

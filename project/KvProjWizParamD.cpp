@@ -1,6 +1,5 @@
 #include "project/KvProjWizParamD.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 

@@ -34,8 +34,8 @@ public:
     };
     // The edits that the lock keeps read-only.
     static constexpr std::array<int, 11> kLockedEdits = {
-        kBaseFolder,    kWorkFolder,   kSheetFolder,  kNc0Folder,    kProjectFolder, kToolFolder,
-        kNc1Folder,     kCam0TimeCell, kCam0LenCell,  kCam1TimeCell, kCam1LenCell};
+        kBaseFolder, kWorkFolder,   kSheetFolder, kNc0Folder,    kProjectFolder, kToolFolder,
+        kNc1Folder,  kCam0TimeCell, kCam0LenCell, kCam1TimeCell, kCam1LenCell};
 
     // record: the wizard's working record, edited in place. lockCode: the text that unlocks,
     // accepted in lower or upper case at the start of the answer; an empty code unlocks on any

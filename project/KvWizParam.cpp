@@ -5,8 +5,8 @@
 #include "foundation/KvRegistry.h"
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextReader.h"
-#include "platform/FileIo.h"
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 
 namespace {
@@ -102,6 +102,8 @@ std::vector<std::string> KvWizParam::ReadKeys(KvTextReader& in) {
         const KvKeyRow<WizP>* row = FindKeyRow(Keys(), line, value);
         if (row && !ReadKeyValue(*this, *row, value)) badLines.push_back(line);
     }
+    // A file carried over from a Windows machine names the folder with a drive and "\".
+    baseFolder = vq::ToNativePath(baseFolder);
     return badLines;
 }
 

@@ -54,19 +54,21 @@ struct WizLockCase {
     bool unlocks;
 };
 
+// clang-format off
 const WizLockCase kWizLocks[] = {
-    {"wib", "wib", true},
-    {"wib", "WIB", true},
-    {"wib", "wibble", true},
-    {"wib", "WIB-1", true},
-    {"wib", "Wib", false},
-    {"wib", "wi", false},
-    {"wib", "", false},
-    {"wib", " wib", false},
+    {"wib", "wib",        true},
+    {"wib", "WIB",        true},
+    {"wib", "wibble",     true},
+    {"wib", "WIB-1",      true},
+    {"wib", "Wib",        false},
+    {"wib", "wi",         false},
+    {"wib", "",           false},
+    {"wib", " wib",       false},
     {"wib", std::nullopt, false},
-    {"abc", "wib", false},
-    {"abc", "ABC", true},
+    {"abc", "wib",        false},
+    {"abc", "ABC",        true},
 };
+// clang-format on
 
 TEST_F(KvProjWizParamDTest, OnlyTheLockCodeInOneCaseUnlocksTheFields) {
     EXPECT_EQ(settings_.wizLockCode, "wib");

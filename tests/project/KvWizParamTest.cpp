@@ -2,7 +2,6 @@
 // disk, defaults for what is missing or malformed, and a read-only file still read.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -20,10 +19,10 @@ namespace {
 
 // Every stored field, for comparing two records whole.
 auto WizFields(const KvWizParam& w) {
-    return std::make_tuple(w.work0Name, w.work1Name, w.workType, w.xlsType, w.viewNc,
-                           w.compPlus, w.compMinus, w.baseFolder, w.workFname, w.excelFname,
-                           w.nc0Fname, w.projFname, w.toolFname, w.nc1Fname, w.cam0TimeCell,
-                           w.cam0LenCell, w.cam1TimeCell, w.cam1LenCell);
+    return std::make_tuple(w.work0Name, w.work1Name, w.workType, w.xlsType, w.viewNc, w.compPlus,
+                           w.compMinus, w.baseFolder, w.workFname, w.excelFname, w.nc0Fname,
+                           w.projFname, w.toolFname, w.nc1Fname, w.cam0TimeCell, w.cam0LenCell,
+                           w.cam1TimeCell, w.cam1LenCell);
 }
 
 const std::string kWizHeader = "#\r\n# Wizzard Parameter File\r\n# 2026/12/13-09:05:07\r\n#\r\n";
@@ -117,6 +116,8 @@ const WizReadCase kWizReads[] = {
     {"values, comments, blank lines and unknown keys",
      "# note\n\nCAM0-TIMECELL = 12  \nOLD-KEY = 3\nCOMP-MINUS = -0.5\nBASE-FOLDER = /x\n", 1,
      nullptr, 12, -0.5, "/x"},
+    {"a folder stored on Windows", "BASE-FOLDER = C:\\jobs\\2026\n", 1, nullptr, 33, -1.0,
+     "/jobs/2026"},
     {"values that do not scan keep their defaults and are named",
      "CAM0-TIMECELL = abc\nCOMP-MINUS = -0.2\nCOMP-MINUS = nan\n", 1,
      "ウィザード設定ファイルに読めない値があります。既定値を使います。\n%s\n"
@@ -153,8 +154,8 @@ TEST_F(KvWizParamTest, MissingAndMalformedFilesGiveDefaultsAndBadValuesAreNamed)
 TEST_F(KvWizParamTest, AFolderInPlaceOfTheFileIsReportedAndDefaultsKept) {
     const std::string path = KvWizParam::GetFilePath(data_.Path());
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    ctx_.Messages().Expect(
-        "ウィザード設定ファイルを読み込めません。既定値を使います。\n" + path, vq::IdOk);
+    ctx_.Messages().Expect("ウィザード設定ファイルを読み込めません。既定値を使います。\n" + path,
+                           vq::IdOk);
     const KvWizParam wiz(settings_, data_.Path());
     EXPECT_EQ(wiz.cam1LenCell, 23);
     EXPECT_EQ(wiz.baseFolder, "/data/jobs");
@@ -165,14 +166,14 @@ TEST_F(KvWizParamTest, AReadOnlyFileIsStillReadAndWritingItFails) {
     WriteWiz("CAM1-TIMECELL = 55\r\nWORK-FNAME = 形状\r\n");
     const std::string path = KvWizParam::GetFilePath(data_.Path());
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_TRUE(vqtest::RunWithoutWriteRights(
-        data_.Path(),
-        [&] {
-            KvWizParam wiz(settings_, data_.Path());
-            const bool read = wiz.workFname == "形状";
-            return read && !wiz.WriteFile() ? wiz.cam1TimeCell : 0;
-        },
-        55, {}));
+    EXPECT_TRUE(vqtest::RunWithoutWriteRights(data_.Path(),
+                                              [&] {
+                                                  KvWizParam wiz(settings_, data_.Path());
+                                                  const bool read = wiz.workFname == "形状";
+                                                  return read && !wiz.WriteFile() ? wiz.cam1TimeCell
+                                                                                  : 0;
+                                              },
+                                              55, {}));
     EXPECT_EQ(vq::Cp932ToUtf8Lenient(WizBytes()), "CAM1-TIMECELL = 55\r\nWORK-FNAME = 形状\r\n");
 }
 
