@@ -140,6 +140,8 @@ constexpr KvParamKey kParamKeys[] = {
     {"CAD-COLOR",          &P::cadColor,        0xFFFFFF},
     {"INFO-COLOR",         &P::infoColor,       0x0080FF},
     {"TOOL-VIEW-MODE",     &P::toolViewMode,    0,          "",                                   kNotWritten},
+    // The code that unlocks the wizard's parameter dialog: a guard against slips, not a secret.
+    {"WIZ-LOCK-CODE",      &P::wizLockCode,     0,          "wib",                                kNotWritten},
 };
 // clang-format on
 

@@ -286,6 +286,8 @@ public:
     int infoColor;
     // The filter of the tool list (0 all, 1 marked, 2 unmarked); read, never written.
     int toolViewMode;
+    // WIZ-LOCK-CODE: what unlocks the wizard's parameter dialog; read, never written.
+    std::string wizLockCode;
 
     // RECENT-PROJCT: most recent first; an empty text is an unused entry.
     std::array<std::string, kRecentCount> recentProjects;

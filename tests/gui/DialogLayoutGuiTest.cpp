@@ -28,7 +28,10 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/gui/GuiHost.h"
 #include "project/KvFolderSelD.h"
+#include "project/KvInputDlg.h"
+#include "project/KvProjWizParamD.h"
 #include "project/KvProject.h"
+#include "project/KvWizParam.h"
 #include "setup/CZVKInstDlg.h"
 #include "setup/KvAppDateD.h"
 #include "setup/SetupEnvironment.h"
@@ -164,6 +167,8 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
     NoRecalculation recalculation;
     auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
     ASSERT_NE(machine, nullptr);
+    const vqtest::TempFolder wizData;
+    KvWizParam wizParams(settings, wizData.Path());
 
     const struct {
         const char* name;
@@ -197,6 +202,13 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
          [] { return std::make_unique<KvOptionMouseDlg>(KvOptionMouseDlg::Values{}); }},
         {"progress", [] { return std::make_unique<KvRunningDlg>(); }},
         {"folder choice", [&] { return std::make_unique<KvFolderSelD>(folders); }},
+        {"wizard parameters",
+         [&] { return std::make_unique<KvProjWizParamD>(wizParams, settings.wizLockCode); }},
+        {"wizard lock code",
+         [] {
+             return std::make_unique<KvInputDlg>("パスワード入力",
+                                                 "編集開始のパスワードを入力してください。");
+         }},
         {"file chooser",
          [&] { return std::make_unique<vq::FileChooserDialog>(vq::FileChooserRequest{}); }},
         {"folder chooser",
