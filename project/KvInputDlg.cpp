@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/DataExchange.h"
+#include "platform/MessageService.h"
 
 namespace {
 
