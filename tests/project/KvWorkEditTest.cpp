@@ -15,6 +15,7 @@
 #include "platform/FileIo.h"
 #include "project/KvWorkEdit.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ZmapText.h"
 
 namespace {
 
@@ -26,38 +27,16 @@ struct Edit {
 struct GoldenCase {
     std::string name;
     std::vector<Edit> edits;
-    std::string from;  // the map lines, as in the file
+    std::string from;  // the maps in the text form of ZmapText
     std::string to;
 };
 
-// A map of the fixture's form: the header line, then its rows.
-bool ReadMap(std::istream& in, const std::string& headerLine, KvZmap2& map) {
-    std::istringstream header(headerLine);
-    header.imbue(std::locale::classic());
-    KvZmapHeader& h = map.Header();
-    header >> h.nx >> h.ny >> h.pitchX >> h.pitchY >> h.originX >> h.originY >> h.baseZ >> h.minZ >>
-        h.maxZ;
-    if (!header || map.Allocate(1, 0, 0) != 1) return false;
-    for (int iy = 0; iy < h.ny; ++iy) {
-        std::string line;
-        if (!std::getline(in, line)) return false;
-        std::istringstream row(line);
-        row.imbue(std::locale::classic());
-        for (int ix = 0; ix < h.nx; ++ix) {
-            const auto i = static_cast<std::size_t>(map.Index(ix, iy));
-            int code = 0;
-            char colon = 0;
-            row >> code >> colon >> map.Heights()[i];
-            map.Codes()[i] = static_cast<std::uint16_t>(code);
-            if (!row || colon != ':') return false;
-        }
-    }
-    return true;
-}
-
+// The cases of the fixture: a case's "from" and "to" each take the lines up to the next
+// keyword line as their map's text.
 std::vector<GoldenCase> ReadCases(const std::string& path) {
     std::ifstream in(path);
     std::vector<GoldenCase> cases;
+    std::string* map = nullptr;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
@@ -65,6 +44,7 @@ std::vector<GoldenCase> ReadCases(const std::string& path) {
         std::string word;
         words >> word;
         if (word == "case") {
+            map = nullptr;
             cases.emplace_back();
             std::getline(words >> std::ws, cases.back().name);
         } else if (word == "do") {
@@ -72,21 +52,14 @@ std::vector<GoldenCase> ReadCases(const std::string& path) {
             words >> edit.kind >> edit.values[0] >> edit.values[1] >> edit.values[2];
             cases.back().edits.push_back(edit);
         } else if (word == "from" || word == "to") {
-            std::string& text = word == "from" ? cases.back().from : cases.back().to;
-            int nx = 0, ny = 0;
-            words >> nx >> ny;
-            text = line.substr(word.size() + 1) + "\n";
-            for (std::string row; ny-- > 0 && std::getline(in, row);) text += row + "\n";
+            map = word == "from" ? &cases.back().from : &cases.back().to;
+        } else if (word == "end") {
+            map = nullptr;
+        } else if (map) {
+            *map += line + "\n";
         }
     }
     return cases;
-}
-
-KvZmap2* MapOf(const std::string& text, KvZmap2& map) {
-    std::istringstream in(text);
-    std::string header;
-    std::getline(in, header);
-    return ReadMap(in, header, map) ? &map : nullptr;
 }
 
 KvWorkEditResult Apply(const std::string& path, const Edit& edit) {
@@ -129,8 +102,8 @@ TEST(KvWorkEdit, EditsGiveTheGoldenMaps) {
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.name);
         KvZmap2 from, want;
-        ASSERT_NE(MapOf(c.from, from), nullptr);
-        ASSERT_NE(MapOf(c.to, want), nullptr);
+        ASSERT_TRUE(vqtest::ReadZmapText(c.from, from));
+        ASSERT_TRUE(vqtest::ReadZmapText(c.to, want));
         const std::string path = folder.File("work.zmp");
         ASSERT_EQ(from.Save(path), 1);
         for (const Edit& edit : c.edits) ASSERT_EQ(Apply(path, edit), kWorkEdited) << edit.kind;

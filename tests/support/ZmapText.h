@@ -8,10 +8,12 @@
 //     z 1 1 6            base z, min z, max z
 //     turn 1 10 -4 3.5   turn-over axis and pivot x, y, z (only when turned)
 //     rows               then one line per row, row 0 first, one token per cell:
-//     5 3 . 6            "." empty (at base z), "5" stock at 5, "j4" jig at 4
-//     j4 . 2 6
+//     5 3 . 6            "." empty (at base z), "5" stock at 5, "j4" jig at 4,
+//     j4 . 0:2 6         "0:2" code 0 at 2 (any code with its height, empty cells too)
 
+#include <cstdint>
 #include <cstdio>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,24 @@ inline std::string ZmapNumber(double value) {
     return text;
 }
 
+// One cell's token: its code and height, false when it is none.
+inline bool ReadZmapCell(const std::string& cell, std::uint16_t& code, float& height) {
+    const std::size_t colon = cell.find(':');
+    if (colon != std::string::npos) {
+        int number = 0;
+        std::istringstream codeText(cell.substr(0, colon));
+        codeText.imbue(std::locale::classic());
+        if (!(codeText >> number) || !codeText.eof() || number < 0 || number > 0xFFFF) {
+            return false;
+        }
+        code = static_cast<std::uint16_t>(number);
+        return vq::ScanFloat(cell.substr(colon + 1), height);
+    }
+    const bool jig = cell[0] == 'j';
+    code = jig ? ZmapCode::kJig : ZmapCode::kStock;
+    return vq::ScanFloat(jig ? cell.substr(1) : cell, height);
+}
+
 // False when the text is not such a map.
 inline bool ReadZmapText(const std::string& text, KvZmap2& map) {
     std::istringstream in(text);
@@ -37,6 +57,7 @@ inline bool ReadZmapText(const std::string& text, KvZmap2& map) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
+        words.imbue(std::locale::classic());
         if (inRows) {
             std::vector<std::string>& row = rows.emplace_back();
             for (std::string cell; words >> cell;) row.push_back(cell);
@@ -59,10 +80,10 @@ inline bool ReadZmapText(const std::string& text, KvZmap2& map) {
         for (int ix = 0; ix < h.nx; ++ix) {
             const std::string& cell = rows[iy][ix];
             if (cell == ".") continue;
-            const bool jig = cell[0] == 'j';
+            std::uint16_t code = 0;
             float height = 0;
-            if (!vq::ScanFloat(jig ? cell.substr(1) : cell, height)) return false;
-            map.Codes()[map.Index(ix, iy)] = jig ? ZmapCode::kJig : ZmapCode::kStock;
+            if (!ReadZmapCell(cell, code, height)) return false;
+            map.Codes()[map.Index(ix, iy)] = code;
             map.Heights()[map.Index(ix, iy)] = height;
         }
     }
