@@ -91,6 +91,7 @@ int KvProject::Reset() {
     productDisplay_->ClearAll();
     importedSource.clear();
     importedKind = -1;
+    importedSteps = {};
     common = env_.settings->commonData;
     atcTable.CopyFromMachine(env_.machine);
     displayRange = KvDisplayRange{};

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,15 @@ struct KvSheetNames {
     std::string project;   // in: the sheet's base name; out: the name the sheet gives
     std::string work;      // the shape name, the same way
     std::string material;  // out: the material of the sheet variant that names one, else empty
+};
+
+// Where an instruction-sheet import found its steps, so that their results go back onto their
+// own lines: the file the step records were read from (the sheet, or the data file it names)
+// and, by each step's NC file, the line its record starts on (counted from 0). The NC file
+// names the step because no two steps share one and it stays with the step when steps move.
+struct KvSheetSteps {
+    std::string file;
+    std::map<std::string, int> firstLines;
 };
 
 class KvProject : public KvToolProjectServices,
@@ -418,9 +428,12 @@ public:
     std::string workPath;     // ZMP-FILE: the stock Z-map the calculation cuts
     std::string importedSource;
     int importedKind = -1;  // -1 none, the sheet variant of the import, 16 a schedule
-    std::string material;   // MATERIAL
-    KvCalcComData common;   // SEGMENT COMMON
-    KvAtcTable atcTable;    // SEGMENT ATC
+    // Kept for the write-back of this session only: the project file names no imported source,
+    // so a reopened project writes nothing back.
+    KvSheetSteps importedSteps;
+    std::string material;  // MATERIAL
+    KvCalcComData common;  // SEGMENT COMMON
+    KvAtcTable atcTable;   // SEGMENT ATC
     // SUB-PRO: the mode NC loading decided (0 continuous, 1 main and sub-programs), as read
     // and written.
     int subProgramMode = 0;

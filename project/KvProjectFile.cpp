@@ -465,6 +465,7 @@ void KvProject::TakeFrom(KvProject& other) {
     AttachDisplays();
     std::swap(importedSource, other.importedSource);
     std::swap(importedKind, other.importedKind);
+    std::swap(importedSteps, other.importedSteps);
     std::swap(material, other.material);
     std::swap(common, other.common);
     std::swap(atcTable, other.atcTable);

@@ -126,8 +126,8 @@ int KvProject::WriteBack(const KvReportRows& rows) {
         errorFile_->WriteText(FormatText(" -> [%s]\n", {result.copy}));
     }
     if (result.linesPastRows > 0) {
-        ReportOpenProblem(FormatText(kLinesPastRowsText,
-                                     {result.lastRowLine, result.linesPastRows, result.copy}));
+        ReportOpenProblem(FormatText(kLinesPastRowsText, {KvSheetWriteBack::kMaxRowLines,
+                                                          result.linesPastRows, result.copy}));
     }
     if (result.failure.empty()) return 1;
     ReportError(result.failure, vq::MbOk);

@@ -104,6 +104,8 @@ public:
         line = lines_[next_++];
         return true;
     }
+    // The line the last Next gave, counted from 0.
+    int LastLine() const { return static_cast<int>(next_) - 1; }
 
 private:
     std::vector<std::string> lines_;
@@ -150,8 +152,8 @@ private:
     bool TakeFolderCell(const std::string& text);
     void ReadHome(std::span<const std::string> lines, bool header);
     bool ReadSteps(SheetLines& steps);
-    bool ReadRecord(SheetLines& steps, std::vector<std::string>& record) const;
-    Taken TakeRecord(std::span<const std::string> record);
+    bool ReadRecord(SheetLines& steps, std::vector<std::string>& record, int& firstLine) const;
+    Taken TakeRecord(std::span<const std::string> record, int firstLine);
     bool TurnWork();
     bool ReadProduct(std::span<const std::string> header);
     bool ProductModelStl(const std::string& model, std::string& stl);
@@ -207,12 +209,14 @@ bool SheetImport::Run(SheetLines& sheet) {
     const std::string dataPath = vq::AppendPath(csvFolder_, dataCsv);
     SheetLines steps;
     if (!steps.Read(dataPath)) return Refuse(kSheetUnreadableText, dataPath);
+    project_.importedSteps.file = dataPath;
     return ReadSteps(steps);
 }
 
 bool SheetImport::SetUp() {
     project_.importedSource = csvPath_;
     project_.importedKind = variant_;
+    project_.importedSteps.file = csvPath_;
     settings_.csvLine = std::clamp(settings_.csvLine, 1, kMaxRecordLines);
     ncFolder_ =
         settings_.csvNcUse != 0 ? ResolveRelativePath(csvPath_, settings_.csvNcPath) : csvFolder_;
@@ -315,8 +319,9 @@ void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
 bool SheetImport::ReadSteps(SheetLines& steps) {
     ShowProgress(kStepsPosition, kStepsText);
     std::vector<std::string> record;
-    while (ReadRecord(steps, record)) {
-        const Taken taken = TakeRecord(record);
+    int firstLine = 0;
+    while (ReadRecord(steps, record, firstLine)) {
+        const Taken taken = TakeRecord(record, firstLine);
         if (taken == Taken::kRefused) return false;
         if (taken == Taken::kEnd) break;
     }
@@ -402,7 +407,8 @@ bool SheetImport::AddCheckScript(double side) {
     return true;
 }
 
-bool SheetImport::ReadRecord(SheetLines& steps, std::vector<std::string>& record) const {
+bool SheetImport::ReadRecord(SheetLines& steps, std::vector<std::string>& record,
+                             int& firstLine) const {
     const int lines = settings_.csvLine;
     record.assign(static_cast<std::size_t>(lines), {});
     const bool skipHeadings = settings_.csvKoral == 1 && lines > 1;
@@ -410,12 +416,13 @@ bool SheetImport::ReadRecord(SheetLines& steps, std::vector<std::string>& record
     std::string line;
     while (filled < lines && steps.Next(line)) {
         if (filled == 0 && skipHeadings && StartsWithAsciiHeading(line)) continue;
+        if (filled == 0) firstLine = steps.LastLine();
         record[static_cast<std::size_t>(filled++)] = line;
     }
     return filled > 0;
 }
 
-SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) {
+SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, int firstLine) {
     if (count_ == 0 && IsStepSheetCell(settings_.csvProjPos)) {
         const std::string name = SheetCellText(record, settings_.csvProjPos, kNameBytes);
         if (!name.empty()) names_.project = name;
@@ -451,6 +458,8 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record) 
     if (IsEarlierPath(path)) return Taken::kSkipped;
     KvNCData& process = project_.Process(index);
     process.SetFileName(path);
+    // A step of several lines has its results written on the first, where its record starts.
+    project_.importedSteps.firstLines[path] = firstLine;
     ReadHome(record, false);
     const KvColumnKeys& columns = settings_.columns;
     for (auto [code, angle] : {std::pair{columns.csvToolAngle1, &process.calc.toolAngle1},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,32 +139,33 @@ double PlusMargin(double length) {
     return length > kMinToolLength ? length + kToolLengthMargin : length;
 }
 
-// Each step line rewritten with its report row: the steps start after the sheet's header
-// lines, which are copied as they are, as are the lines past the rows (those counted).
+// The report row of each line a step's record starts on, by the lines the import found the
+// steps on; every other line (header lines, a step's further lines, rows the import skipped)
+// has none.
+using RowsOfLines = std::map<int, int>;
+
+// Each step's line rewritten with its report row; the other lines are copied as they are.
 template <typename Rewrite>
-std::string RewriteRowLines(std::span<const SourceLine> lines, int headerLines, int& pastRows,
+std::string RewriteRowLines(std::span<const SourceLine> lines, const RowsOfLines& rowOfLine,
                             Rewrite rewrite) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SourceLine& line = lines[i];
-        const int row = static_cast<int>(i) - headerLines;
-        if (row < 0) {
-            out += line.text + line.End();
-        } else if (row >= KvSheetWriteBack::kMaxRowLines) {
-            ++pastRows;
+        const auto row = rowOfLine.find(static_cast<int>(i));
+        if (row == rowOfLine.end()) {
             out += line.text + line.End();
         } else {
-            out += rewrite(line.text, row) + line.End();
+            out += rewrite(line.text, row->second) + line.End();
         }
     }
     return out;
 }
 
-// Appends the step's results to each line: its run time, its optimised length and the tool
+// Appends the step's results to its line: its run time, its optimised length and the tool
 // lengths it needs.
 std::string AppendResults(std::span<const SourceLine> lines, const KvReportRows& rows,
-                          int headerLines, int& pastRows) {
-    return RewriteRowLines(lines, headerLines, pastRows, [&rows](const std::string& text, int row) {
+                          const RowsOfLines& rowOfLine) {
+    return RewriteRowLines(lines, rowOfLine, [&rows](const std::string& text, int row) {
         std::string length;
         double toolLength = 0, tool2Length = 0;
         if (row < rows.Count()) {
@@ -202,24 +204,39 @@ std::vector<std::string> SplitFields(const std::string& text) {
     }
 }
 
-// Rebuilds each line field by field with the step's run time in the total-time field; every
-// line ends with a comma.
+// Rebuilds each step's line field by field with the step's run time in the total-time field;
+// every rebuilt line ends with a comma.
 std::string RebuildWithTime(std::span<const SourceLine> lines, const KvReportRows& rows,
-                            int timeField, int headerLines, int& pastRows) {
-    return RewriteRowLines(
-        lines, headerLines, pastRows, [&rows, timeField](const std::string& text, int row) {
-            const std::vector<std::string> fields = SplitFields(text);
-            std::string rebuilt;
-            for (std::size_t f = 0; f < fields.size(); ++f) {
-                if (static_cast<int>(f) == timeField) {
-                    rebuilt += RowClock(rows, row);
-                } else {
-                    rebuilt += f < kMaxRebuiltFields ? CleanField(fields[f]) : fields[f];
-                }
-                rebuilt += ",";
+                            int timeField, const RowsOfLines& rowOfLine) {
+    return RewriteRowLines(lines, rowOfLine, [&rows, timeField](const std::string& text, int row) {
+        const std::vector<std::string> fields = SplitFields(text);
+        std::string rebuilt;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (static_cast<int>(f) == timeField) {
+                rebuilt += RowClock(rows, row);
+            } else {
+                rebuilt += f < kMaxRebuiltFields ? CleanField(fields[f]) : fields[f];
             }
-            return rebuilt;
-        });
+            rebuilt += ",";
+        }
+        return rebuilt;
+    });
+}
+
+// Report rows are the valid programs in slot order. A step keeps the line the import found it
+// on wherever it was moved since; a step added by hand has none.
+RowsOfLines StepRows(const KvProject& project) {
+    const std::map<std::string, int>& firstLines = project.importedSteps.firstLines;
+    RowsOfLines rowOfLine;
+    int row = 0;
+    for (int slot = 0; slot < KvProject::kMaxProcesses; ++slot) {
+        const KvNCData& program = project.Process(slot);
+        if (!program.IsValid()) continue;
+        const auto line = firstLines.find(program.FilePath());
+        if (line != firstLines.end()) rowOfLine[line->second] = row;
+        ++row;
+    }
+    return rowOfLine;
 }
 
 }  // namespace
@@ -488,19 +505,23 @@ std::string KvSavedCsvPath(const std::string& path, const KvMachineSettings* mac
 
 KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
     KvWriteBackResult result;
-    const std::string& source = project_.importedSource;
-    if (source.empty()) return result;
-    result.source = source;
-    const vq::PathParts parts = vq::SplitPath(source);
-    const std::string folder = parts.drive + parts.folder;
+    if (project_.importedSource.empty()) return result;
     const int kind = project_.importedKind;
     const int variant = settings_.GetCsvType();
     const bool sheetCells = variant == KvSheetVariant::kTurnedWork ||
                             variant == KvSheetVariant::kMaterial ||
                             variant == KvSheetVariant::kHolderData;
+    // The plain families write onto the steps' lines: those of the data file when the sheet
+    // named one for its steps, its header lines having no step.
+    const bool plain = kind != kScheduleKind && (variant == 1 || variant <= 0);
+    const std::string& stepsFile = project_.importedSteps.file;
+    const std::string& source = plain && !stepsFile.empty() ? stepsFile : project_.importedSource;
+    result.source = source;
+    const vq::PathParts parts = vq::SplitPath(source);
+    const std::string folder = parts.drive + parts.folder;
     if (kind == kScheduleKind) {
         result.copy = folder + parts.name + "-s" + parts.ext;
-    } else if (variant == 1 || variant <= 0) {
+    } else if (plain) {
         result.copy = folder + parts.name + "-ZVK.csv";
     } else if (sheetCells) {
         result.copy = KvSavedCsvPath(source, machine_, "-s");
@@ -518,19 +539,14 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
         return result;
     }
     std::vector<SourceLine> lines = SplitLines(read.bytes);
-    // The plain families' steps follow the header lines the import read first.
-    const bool plain = kind != kScheduleKind && (variant == 1 || variant <= 0);
-    const int headerLines = plain ? std::max(settings_.csvHeader, 0) : 0;
-    result.lastRowLine = headerLines + kMaxRowLines;
 
     std::string copy;
     if (kind == kScheduleKind) {
         copy = ScheduleCopy(lines, project_);
     } else if (variant == 1) {
-        copy = AppendResults(lines, rows, headerLines, result.linesPastRows);
+        copy = AppendResults(lines, rows, StepRows(project_));
     } else if (variant <= 0) {
-        copy = RebuildWithTime(lines, rows, settings_.columns.csvTotalTime, headerLines,
-                               result.linesPastRows);
+        copy = RebuildWithTime(lines, rows, settings_.columns.csvTotalTime, StepRows(project_));
     } else {
         const SheetTotals totals = Totals(project_, variant);
         if (kind == KvSheetVariant::kMaterial) {

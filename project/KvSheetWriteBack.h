@@ -29,17 +29,16 @@ struct KvWriteBackResult {
     std::string copy;
     // The message when a file could not be written or replaced; the source is then unchanged.
     std::string failure;
-    // Source lines after the last one a report row stands for (the 300th step line, counted
-    // with the header lines before it): copied without results.
+    // Lines of a sheet whose line n stands for report row n - 1 (the holder-data family) past
+    // the 300th, which no row stands for: copied without results.
     int linesPastRows = 0;
-    int lastRowLine = 0;
 };
 
 class KvSheetWriteBack {
 public:
     // The schedule's kind among the imported sources.
     static constexpr int kScheduleKind = 16;
-    // The sheet lines the results have room for.
+    // The lines of a sheet whose line n stands for row n - 1 that a row can stand for.
     static constexpr int kMaxRowLines = 300;
 
     KvSheetWriteBack(const KvProject& project, const KvParam& settings,

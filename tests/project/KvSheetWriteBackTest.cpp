@@ -61,6 +61,12 @@ protected:
         ASSERT_TRUE(vq::WriteFileAtomically(source, vq::Utf8ToCp932(text).value()));
         project.importedSource = source;
         project.importedKind = kind;
+        project.importedSteps.file = source;
+    }
+
+    // The import found the record of the step in `slot` starting on `line` (from 0).
+    void FoundOn(int slot, int line) {
+        project.importedSteps.firstLines[project.Process(slot).FilePath()] = line;
     }
 
     std::vector<std::string> Lines(const std::string& path) {
@@ -88,15 +94,17 @@ TEST_F(KvSheetWriteBackTest, APlainSheetGetsEachStepsTimeLengthAndToolLengthsApp
     const StepTimes slot{1.5, 0.25, 100.0, 20.5};
     Step(0, "a.nc", &slot);
     Step(1, "b.nc", nullptr);
+    FoundOn(0, 0);
+    FoundOn(1, 1);
     Import("job.csv", 1, {"1,a.nc,D10", "2,b.nc,D6", "メモ"});
     const auto before = vq::ReadWholeFile(source);
 
     ASSERT_EQ(project.WriteReport(0), 1);
-    // A step without an optimised program has no run time and no optimised length to show.
-    EXPECT_EQ(
-        Lines(folder.File("job-ZVK.csv")),
-        (std::vector<std::string>{"1,a.nc,D10,Varnquil,00:01:45,120.500,30.1,0.2",
-                                  "2,b.nc,D6,Varnquil,,,30.1,0.2", "メモ,Varnquil,,,0.0,0.0"}));
+    // A step without an optimised program has no run time and no optimised length to show; a
+    // line without a step stays as it is.
+    EXPECT_EQ(Lines(folder.File("job-ZVK.csv")),
+              (std::vector<std::string>{"1,a.nc,D10,Varnquil,00:01:45,120.500,30.1,0.2",
+                                        "2,b.nc,D6,Varnquil,,,30.1,0.2", "メモ"}));
     EXPECT_EQ(vq::ReadWholeFile(source), before);
 }
 
@@ -106,6 +114,8 @@ TEST_F(KvSheetWriteBackTest, ASheetOfNoVariantIsRebuiltWithTheRunTimeInItsTotalT
     const StepTimes hour{62.05, 0.0, 10.0, 0.0};
     Step(0, "a.nc", &hour);
     Step(1, "b.nc", nullptr);
+    FoundOn(0, 0);
+    FoundOn(1, 1);
     const std::string remark(70, 'r');
     Import("job.csv", 0, {"a,\"b\",c,d", "e,f,,h," + remark});
 
@@ -115,58 +125,85 @@ TEST_F(KvSheetWriteBackTest, ASheetOfNoVariantIsRebuiltWithTheRunTimeInItsTotalT
               (std::vector<std::string>{"a,b,01:02:03,d,", "e,f,,h," + remark + ","}));
 }
 
-// The steps follow the sheet's header lines: those stay as they are, and the results go on the
-// steps' own lines, in both plain families.
-TEST_F(KvSheetWriteBackTest, HeaderLinesStayAndTheStepsLinesGetTheirResults) {
+// The results go on the line each step's record starts on, in both plain families: header
+// lines, a step's second line and a row the import skipped stay as they are, and a step moved
+// since the import takes its line with it.
+TEST_F(KvSheetWriteBackTest, OnlyTheLinesTheStepsStartOnGetTheirResults) {
     const StepTimes slot{1.5, 0.25, 100.0, 20.5};
+    const StepTimes hour{60.0, 0.0, 10.0, 0.0};
     Step(0, "a.nc", &slot);
-    Step(1, "b.nc", &slot);
-    settings.csvHeader = 2;
+    Step(1, "b.nc", &hour);
+    FoundOn(0, 2);
+    FoundOn(1, 5);
     settings.columns.csvTotalTime = 2;
-    const std::vector<std::string> sheet{"PROJECT,job", "HOME,,,50", "1,a.nc,", "2,b.nc,"};
+    const std::vector<std::string> sheet{"PROJECT,job", "HOME,,,50", "1,a.nc,", "荒加工,,",
+                                         ",-,",         "2,b.nc,",   "仕上げ,,"};
     const std::vector<std::pair<int, std::vector<std::string>>> cases{
         {1,
-         {"PROJECT,job", "HOME,,,50", "1,a.nc,,Varnquil,00:01:45,120.500,30.1,0.2",
-          "2,b.nc,,Varnquil,00:01:45,120.500,30.1,0.2"}},
-        {0, {"PROJECT,job", "HOME,,,50", "1,a.nc,00:01:45,", "2,b.nc,00:01:45,"}}};
+         {"PROJECT,job", "HOME,,,50", "1,a.nc,,Varnquil,00:01:45,120.500,30.1,0.2", "荒加工,,",
+          ",-,", "2,b.nc,,Varnquil,01:00:00,10.000,30.1,0.2", "仕上げ,,"}},
+        {0,
+         {"PROJECT,job", "HOME,,,50", "1,a.nc,00:01:45,", "荒加工,,", ",-,", "2,b.nc,01:00:00,",
+          "仕上げ,,"}}};
     for (const auto& [variant, expected] : cases) {
         settings.csvType = variant;
         Import("job.csv", variant, sheet);
         ASSERT_EQ(project.WriteReport(0), 1);
         EXPECT_EQ(Lines(folder.File("job-ZVK.csv")), expected) << variant;
     }
+
+    ASSERT_EQ(project.SwapProcesses(0, 1), 1);
+    settings.csvType = 1;
+    ASSERT_EQ(project.WriteReport(0), 1);
+    EXPECT_EQ(Lines(folder.File("job-ZVK.csv")), cases[0].second);
 }
 
-TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResultsAndTold) {
+// A sheet whose steps are in a data file beside it: the data file's copy holds the results.
+TEST_F(KvSheetWriteBackTest, TheStepsOfADataFileGetTheirResultsInItsCopy) {
     settings.csvType = 1;
     const StepTimes slot{1.0, 0.0, 10.0, 0.0};
     Step(0, "a.nc", &slot);
-    std::vector<std::string> lines(302, "x");
-    Import("job.csv", 1, lines);
-    const std::string copy = folder.File("job-ZVK.csv");
-    ctx.Messages().Expect("300 行目より後の 2 行には結果を書き込みませんでした。\n[" + copy + "]",
-                          vq::IdOk);
+    Import("job.csv", 1, {"PROJECT,job"});
+    const std::string data = folder.File("steps.csv");
+    ASSERT_TRUE(vq::WriteFileAtomically(data, "1,a.nc\r\n"));
+    project.importedSteps.file = data;
+    FoundOn(0, 0);
 
     ASSERT_EQ(project.WriteReport(0), 1);
-    const std::vector<std::string> written = Lines(copy);
+    EXPECT_EQ(Lines(folder.File("steps-ZVK.csv")),
+              (std::vector<std::string>{"1,a.nc,Varnquil,00:01:00,10.000,30.1,0.2"}));
+    EXPECT_FALSE(vq::FileExists(folder.File("job-ZVK.csv")));
+}
+
+// The holder-data family's line n stands for slot n - 1: lines past the 300th have no row and
+// are told. The plain families write on each step's own line, however far down it lies.
+TEST_F(KvSheetWriteBackTest, LinesPastTheThreeHundredRowsAreCopiedWithoutResultsAndTold) {
+    const StepTimes slot{1.0, 0.0, 10.0, 0.0};
+    Step(0, "a.nc", &slot);
+    project.Process(0).toolName = "D10";
+    std::vector<std::string> lines(302, "x");
+    settings.csvType = 6;
+    settings.columns.csvSaveCell = 1;
+    Import("job.csv", 6, lines);
+    const std::string holderCopy = folder.File("job-s.csv");
+    ctx.Messages().Expect(
+        "300 行目より後の 2 行には結果を書き込みませんでした。\n[" + holderCopy + "]", vq::IdOk);
+
+    ASSERT_EQ(project.WriteReport(0), 1);
+    const std::vector<std::string> written = Lines(holderCopy);
     ASSERT_EQ(written.size(), 302u);
-    EXPECT_EQ(written[0], "x,Varnquil,00:01:00,10.000,30.1,0.2");
-    EXPECT_EQ(written[299], "x,Varnquil,,,0.0,0.0");
+    EXPECT_EQ(written[0], "x,,D10,,,,,0");
     EXPECT_EQ(written[300], "x");
     EXPECT_EQ(written[301], "x");
 
-    // Header lines come before the rows: the last line with a row moves down by as many.
-    settings.csvHeader = 2;
-    lines.push_back("x");
+    settings.csvType = 1;
     Import("job.csv", 1, lines);
-    ctx.Messages().Expect("302 行目より後の 1 行には結果を書き込みませんでした。\n[" + copy + "]",
-                          vq::IdOk);
+    FoundOn(0, 301);
     ASSERT_EQ(project.WriteReport(0), 1);
-    const std::vector<std::string> withHeader = Lines(copy);
-    ASSERT_EQ(withHeader.size(), 303u);
-    EXPECT_EQ(withHeader[2], "x,Varnquil,00:01:00,10.000,30.1,0.2");
-    EXPECT_EQ(withHeader[301], "x,Varnquil,,,0.0,0.0");
-    EXPECT_EQ(withHeader[302], "x");
+    const std::vector<std::string> plain = Lines(folder.File("job-ZVK.csv"));
+    ASSERT_EQ(plain.size(), 302u);
+    EXPECT_EQ(plain[0], "x");
+    EXPECT_EQ(plain[301], "x,Varnquil,00:01:00,10.000,30.1,0.2");
 }
 
 TEST_F(KvSheetWriteBackTest,

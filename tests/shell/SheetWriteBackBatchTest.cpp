@@ -89,6 +89,11 @@ std::vector<double> ReportList(const std::vector<std::string>& report, const std
     return values;
 }
 
+// One step a line, its number, NC program, tool and home Z in its first four cells.
+const std::vector<std::string> kPlainSettings{
+    "CSV-TYPE = 1",      "CSV-HEADER = 0", "CSV-NO-POS = 0",     "CSV-TOOL-POS = 2",
+    "CSV-HOMEZ-POS = 3", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"};
+
 class SheetWriteBackBatch : public testing::Test {
 protected:
     SheetWriteBackBatch() {
@@ -97,8 +102,7 @@ protected:
         job_.processes = {{"slot.nc", "", kSlot, {}}, {"holes.nc", "", kHoles, {}}};
         job_.Write(folder_.Path());
         fs::rename(job_.WorkPath(), folder_.File("job.zmp"));
-        WriteSettings({"CSV-TYPE = 1", "CSV-HEADER = 0", "CSV-NO-POS = 0", "CSV-TOOL-POS = 2",
-                       "CSV-HOMEZ-POS = 3", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
+        WriteSettings(kPlainSettings);
     }
 
     // The sheet job.csv with remark lines after its steps.
@@ -127,24 +131,31 @@ protected:
         return vqtest::RunWithoutDisplay({program_, file}, folder_.File("stderr.txt"));
     }
 
-    // Each step's line of the copy from `firstStep` on is the sheet's line with the step's run
-    // time and optimised length as the run's report has them.
+    // The lines of the two steps in the copy are the sheet's lines with the step's run time
+    // and optimised length as the run's report has them; every other line is the sheet's.
     void ExpectStepResults(const std::vector<std::string>& sheet,
-                           const std::vector<std::string>& copy, std::size_t firstStep) {
+                           const std::vector<std::string>& copy,
+                           const std::vector<std::size_t>& stepLines) {
         const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
         const std::vector<double> g00 = ReportList(report, "OPT-G00-TIME");
         const std::vector<double> g01 = ReportList(report, "OPT-G01-TIME");
         const std::vector<double> g00Length = ReportList(report, "OPT-G00-LENGTH");
         const std::vector<double> g01Length = ReportList(report, "OPT-G01-LENGTH");
         ASSERT_EQ(g01.size(), 2u);
-        ASSERT_GE(copy.size(), firstStep + 2);
+        ASSERT_EQ(stepLines.size(), 2u);
+        ASSERT_EQ(copy.size(), sheet.size());
+        for (std::size_t line = 0; line < sheet.size(); ++line) {
+            if (std::find(stepLines.begin(), stepLines.end(), line) == stepLines.end()) {
+                EXPECT_EQ(copy[line], sheet[line]) << "line " << line;
+            }
+        }
         for (std::size_t step = 0; step < 2; ++step) {
             const int seconds = static_cast<int>((g01[step] + g00[step]) * 60 + 0.5);
             EXPECT_GT(seconds, 0);
             const std::string time =
                 FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
             const std::string length = FormatText("%.3lf", {g00Length[step] + g01Length[step]});
-            const std::size_t line = firstStep + step;
+            const std::size_t line = stepLines[step];
             EXPECT_TRUE(
                 copy[line].starts_with(sheet[line] + ",Varnquil," + time + "," + length + ","))
                 << copy[line];
@@ -158,18 +169,67 @@ protected:
     std::string program_ = folder_.File("Varnquil");
 };
 
-// One step a line: the results are appended to each; a line without a step gets no time.
-TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthFromTheReport) {
-    const std::vector<std::string> sheet{"1,slot.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50", "メモ"};
-    const std::string source = WriteSheet(sheet, 0);
+struct SheetCase {
+    const char* name;
+    std::vector<std::string> settings;  // besides the fixture's
+    std::vector<std::string> sheet;
+    std::vector<std::string> data;  // the steps' data file the sheet names, when not empty
+    std::vector<std::size_t> stepLines;
+};
 
-    const BatchRun run = Run(source);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(vq::ReadWholeFile(source), CrLf(sheet));
-    const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
-    ASSERT_EQ(copy.size(), 3u);
-    ExpectStepResults(sheet, copy, 0);
-    EXPECT_EQ(copy[2], "メモ,Varnquil,,,0.0,0.0");
+// The results go on the line each step's record starts on, and nowhere else: not on a step's
+// second line, a heading, an empty row, a row without a program or one naming a program again.
+// Steps kept in a data file get their results in that file's copy.
+TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthOnItsOwnLine) {
+    const std::vector<SheetCase> cases{
+        {"one line a step",
+         {},
+         {"1,slot.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50", "メモ"},
+         {},
+         {0, 1}},
+        {"two lines a step, headings skipped",
+         {"CSV-LINE = 2", "CSV-KORAL = 1"},
+         {"No,NC,TOOL,Z", "1,slot.nc,D10-FLAT,50", "荒加工,,,", "Remark", "2,holes.nc,D6-BALL,50",
+          "仕上げ,,,"},
+         {},
+         {1, 4}},
+        {"rows the import skips",
+         {},
+         {"1,slot.nc,D10-FLAT,50", "", "メモ,,,", "2,-,,50", "2,holes.nc,D6-BALL,50",
+          "3,slot.nc,D10-FLAT,50"},
+         {},
+         {0, 4}},
+        {"steps in a data file",
+         {"CSV-HEADER = 2", "SEGMENT COLUMN", "DATA-CSV = steps.csv", "SEGMENT END"},
+         {"PROJECT,job", "HOME,,,50"},
+         {"1,slot.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50"},
+         {0, 1}},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> settings = kPlainSettings;
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        WriteSettings(settings);
+        const std::string source = WriteSheet(c.sheet, 0);
+        const std::string data = folder_.File("steps.csv");
+        fs::remove(data);
+        if (!c.data.empty()) {
+            ASSERT_TRUE(vq::WriteFileAtomically(data, CrLf(c.data)));
+        }
+        for (const char* copy : {"job-ZVK.csv", "steps-ZVK.csv"}) fs::remove(folder_.File(copy));
+
+        const BatchRun run = Run(source);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(vq::ReadWholeFile(source), CrLf(c.sheet));
+        if (c.data.empty()) {
+            ExpectStepResults(c.sheet, LinesOf(folder_.File("job-ZVK.csv")), c.stepLines);
+            continue;
+        }
+        EXPECT_EQ(vq::ReadWholeFile(data), CrLf(c.data));
+        ExpectStepResults(c.data, LinesOf(folder_.File("steps-ZVK.csv")), c.stepLines);
+        // The sheet's own lines hold no step: it has no copy.
+        EXPECT_FALSE(vq::FileExists(folder_.File("job-ZVK.csv")));
+    }
 }
 
 // The whole loop a shop runs: the book goes through Sheetreader into the sheet CSV, the work
@@ -200,9 +260,7 @@ TEST_F(SheetWriteBackBatch, ABooksStepsGetTheirResultsFromSheetreaderThroughTheR
     const std::vector<std::string> copy = LinesOf(folder_.File("job-ZVK.csv"));
     // Sheetreader's three header lines (project, work, home) stay; the two steps follow.
     ASSERT_EQ(sheet.size(), 5u) << sheetBytes;
-    ASSERT_EQ(copy.size(), sheet.size());
-    for (std::size_t line = 0; line < 3; ++line) EXPECT_EQ(copy[line], sheet[line]);
-    ExpectStepResults(sheet, copy, 3);
+    ExpectStepResults(sheet, copy, {3, 4});
 }
 
 // A schedule opened, calculated and written back by the program: it names the optimised
