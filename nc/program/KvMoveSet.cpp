@@ -11,6 +11,11 @@ constexpr int kFields = 6;
 constexpr int kFirstBits = 3;
 constexpr std::uint8_t kFirstMask = (1 << kFirstBits) - 1;
 
+// The tag's bit for a field after the first changed one.
+constexpr std::uint8_t SameBit(int first, int field) {
+    return static_cast<std::uint8_t>(1 << (kFirstBits + field - first - 1));
+}
+
 void PutVarint(std::vector<std::uint8_t>& bytes, std::uint64_t value) {
     while (value >= 0x80) {
         bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
@@ -100,7 +105,7 @@ private:
         while (key[first] == last_[first]) ++first;
         std::uint8_t tag = static_cast<std::uint8_t>(first);
         for (int i = first + 1; i < kFields; ++i) {
-            if (key[i] == last_[i]) tag |= static_cast<std::uint8_t>(1 << (kFirstBits + i - first - 1));
+            if (key[i] == last_[i]) tag |= SameBit(first, i);
         }
         table_.bytes.push_back(tag);
         // Sorted: the first change is an increase.
@@ -146,7 +151,7 @@ private:
         const int first = tag & kFirstMask;
         key_[first] += static_cast<std::int64_t>(GetVarint(at_));
         for (int i = first + 1; i < kFields; ++i) {
-            if (!(tag & (1 << (kFirstBits + i - first - 1)))) key_[i] += UnZigZag(GetVarint(at_));
+            if (!(tag & SameBit(first, i))) key_[i] += UnZigZag(GetVarint(at_));
         }
     }
 
@@ -161,9 +166,12 @@ KvMoveSet::Key KvMoveSet::KeyOf(const KvMoveEnds& move) {
 }
 
 KvMoveEnds KvMoveSet::MoveOf(const Key& key) {
-    const auto at = [&](int i) { return static_cast<std::int32_t>(key[i]); };
-    return {at(3), at(4), at(5), static_cast<std::int32_t>(key[3] + key[0]),
-            static_cast<std::int32_t>(key[4] + key[1]), static_cast<std::int32_t>(key[5] + key[2])};
+    KvMoveEnds move{};
+    for (int axis = 0; axis < 3; ++axis) {
+        move[axis] = static_cast<std::int32_t>(key[axis + 3]);
+        move[axis + 3] = static_cast<std::int32_t>(key[axis + 3] + key[axis]);
+    }
+    return move;
 }
 
 void KvMoveSet::Add(const KvMoveEnds& move) {

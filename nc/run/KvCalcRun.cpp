@@ -515,15 +515,18 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
     report_->StartTimer();
     SetProgressRange(program, env_.settings.optCheck != 0);
     MarkSmallAreas(program);
-    program.sim.listCleared = env_.settings.optCheck != 0 && !subMode_;
     int result = 0;
     if (noWork_) {
         env_.feeds.ApplyConstantFeed(program, program.feedFactors[0]);
         program.flags.active = 0;
     } else {
         std::array<double, 6> check{};
+        // Only this run lists the moves it clears, and only for the check that follows it: a
+        // later call of the program from another step's run lists nothing.
+        program.sim.listCleared = env_.settings.optCheck != 0 && !subMode_;
         result = SimulateCutting(program, report_, env_.sim, position, *assembly, env_.work, step,
                                  check);
+        program.sim.listCleared = false;
     }
     program.flags.simulated = 1;
     program.sim.returnHeight =

@@ -1,5 +1,3 @@
-#include "nc/program/KvMoveSet.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "nc/program/KvMoveSet.h"
 
 namespace {
 
