@@ -1,13 +1,15 @@
 #pragma once
 
-// A set of moves by their ends, kept in a few bytes a move: a long program's moves are listed
-// while it runs and asked for by a later run, beside two copies of the program in memory.
+// A set of moves by their ends, kept in a few bytes a move: the moves of a long program are
+// listed while it runs and asked for by a later run, and the list lives beside the program and
+// its optimised version, whose blocks already take most of the memory.
 //
-// Moves are added in any order; Seal sorts them, once, into one table. The table orders each
-// move by its step (end minus start) and then by its start, so that the moves of a raster,
-// which repeat the same few steps from start points a row apart, follow one another with
-// nearly everything in common: each move is written as what changed from the one before, in
-// blocks of kBlock behind a move written in full.
+// Moves are added in any order and sorted a chunk at a time; Seal merges the chunks into one
+// table. The table orders the moves by their step (end minus start) and then by their start,
+// so that the moves of a raster, which repeat the same few steps from start points a row apart,
+// follow one another with nearly everything in common: each move is written as what changed
+// from the one before, in blocks of kBlock behind a move written in full. A search finds the
+// block by its first move and reads on through at most kBlock moves.
 
 #include <array>
 #include <cstddef>
