@@ -265,27 +265,34 @@ std::filesystem::path MakeRasterSample(const std::filesystem::path& folder) {
     return file;
 }
 
-// The peak resident memory of the batch run, as /usr/bin/time reports it: kilobytes of 1,024
-// bytes, shown as MB of 1,000 of them, the unit the target is stated in. The run is the only
-// program this one starts, so the largest child's peak is the run's.
-void PrintBatchPeak() {
+// The peak resident memory of the batch run in kilobytes, as /usr/bin/time reports it; 0 when
+// it failed (said why). The run is the only program this one starts, so the largest child's
+// peak is the run's. A child counts its parent's memory until it starts the program: the run
+// goes first, while this program holds little.
+long BatchPeak() {
     const std::filesystem::path project =
         MakeRasterSample(std::filesystem::temp_directory_path() / "varnquil-bench-batchpeak");
     if (project.empty()) {
-        std::printf("\nthe sample project has no step %s to replace\n", kReplacedStep);
-        return;
+        std::printf("the sample project has no step %s to replace\n", kReplacedStep);
+        return 0;
     }
     const int code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kBatchTimeoutMs);
+    if (code != 0) {
+        std::printf("the batch run ended with %d\n", code);
+        return 0;
+    }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    if (code != 0) {
-        std::printf("\nthe batch run ended with %d\n", code);
-        return;
-    }
+    return usage.ru_maxrss;
+}
+
+// In MB of 1,000 kilobytes, the unit the target is stated in.
+void PrintBatchPeak(long kilobytes) {
+    if (kilobytes == 0) return;
     std::printf(
         "\nbatch run of the sample with the 280k-line raster: peak %ld kB = %.1f MB "
         "(target 52 MB)\n",
-        usage.ru_maxrss, static_cast<double>(usage.ru_maxrss) / 1000.0);
+        kilobytes, static_cast<double>(kilobytes) / 1000.0);
 }
 
 }  // namespace
@@ -297,9 +304,10 @@ BENCHMARK(RefuseFullCircles)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const long batchPeak = BatchPeak();
     benchmark::RunSpecifiedBenchmarks();
     PrintMemory();
-    PrintBatchPeak();
+    PrintBatchPeak(batchPeak);
     benchmark::Shutdown();
     return 0;
 }
