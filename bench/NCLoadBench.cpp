@@ -8,24 +8,32 @@
 //     its lines is one block of one piece);
 //   - bytes per piece: the arc program's bytes without its text and its blocks (at the raster's
 //     rate), per further piece (the chords of its arcs);
-//   - the peak of each load above the empty program, transient buffers included.
+//   - the peak of each load above the empty program, transient buffers included;
+//   - the peak resident memory of a batch run of the real program over the sample project with
+//     the raster program as its ball-end step (simulation, optimisation, the check of the
+//     optimised program, writing), against the target of 52 MB.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include "bench/BenchNcSetting.h"
 #include "bench/BenchPrograms.h"
+#include "bench/BenchRunFolder.h"
 #include "bench/BenchSupport.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
+#include "platform/FileIo.h"
+#include "platform/Process.h"
 
 // The replacements below pair malloc with free behind operator new and delete, which the
 // compiler cannot see through when it inlines them.
@@ -237,6 +245,56 @@ void PrintMemory() {
     std::printf("bytes per block %.1f, bytes per piece %.1f\n", perBlock, perPiece);
 }
 
+constexpr int kBatchTimeoutMs = 10 * 60 * 1000;
+constexpr const char* kReplacedStep = "ball-finish.nc";
+
+// The sample project in a fresh run folder, the raster program in place of its ball-end
+// finish; the project file.
+std::filesystem::path MakeRasterSample(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    vqbench::PrepareRunFolder(folder);
+    const fs::path project = folder / "sample";
+    fs::copy(VARNQUIL_SAMPLE_DIR, project, fs::copy_options::recursive);
+    fs::copy_file(RasterFile(), project / "nc" / "raster-280k.nc");
+    const fs::path file = project / "sample.prb";
+    std::string text = vq::ReadWholeFile(file.string()).value_or("");
+    const std::size_t at = text.find(kReplacedStep);
+    if (at == std::string::npos) return {};
+    text.replace(at, std::strlen(kReplacedStep), "raster-280k.nc");
+    vq::WriteFileAtomically(file.string(), text);
+    return file;
+}
+
+// The peak resident memory of the batch run in kilobytes, as /usr/bin/time reports it; 0 when
+// it failed (said why). The run is the only program this one starts, so the largest child's
+// peak is the run's. A child counts its parent's memory until it starts the program: the run
+// goes first, while this program holds little.
+long BatchPeak() {
+    const std::filesystem::path project =
+        MakeRasterSample(std::filesystem::temp_directory_path() / "varnquil-bench-batchpeak");
+    if (project.empty()) {
+        std::printf("the sample project has no step %s to replace\n", kReplacedStep);
+        return 0;
+    }
+    const int code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kBatchTimeoutMs);
+    if (code != 0) {
+        std::printf("the batch run ended with %d\n", code);
+        return 0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// In MB of 1,000 kilobytes, the unit the target is stated in.
+void PrintBatchPeak(long kilobytes) {
+    if (kilobytes == 0) return;
+    std::printf(
+        "\nbatch run of the sample with the 280k-line raster: peak %ld kB = %.1f MB "
+        "(target 52 MB)\n",
+        kilobytes, static_cast<double>(kilobytes) / 1000.0);
+}
+
 }  // namespace
 
 BENCHMARK(LoadRaster)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -246,8 +304,10 @@ BENCHMARK(RefuseFullCircles)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const long batchPeak = BatchPeak();
     benchmark::RunSpecifiedBenchmarks();
     PrintMemory();
+    PrintBatchPeak(batchPeak);
     benchmark::Shutdown();
     return 0;
 }

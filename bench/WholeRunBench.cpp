@@ -28,14 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRunFolder.h"
 #include "bench/BenchSupport.h"
 #include "bench/ReliefJob.h"
 #include "bench/SimulationJob.h"
 #include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "nc/program/KvNCLoad.h"
 #include "platform/Process.h"
-#include "shell/app/KvAgreement.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 
@@ -49,18 +48,6 @@ constexpr int kRunTimeoutMs = 10 * 60 * 1000;
 const fs::path& RunFolder() {
     static const fs::path folder = fs::temp_directory_path() / "varnquil-bench-wholerun";
     return folder;
-}
-
-// The registry store and data folder every run uses; no display.
-void PrepareRunFolder() {
-    fs::remove_all(RunFolder());
-    fs::create_directories(RunFolder() / "data");
-    setenv("VARNQUIL_REGISTRY_DIR", (RunFolder() / "registry").c_str(), 1);
-    unsetenv("DISPLAY");
-    const std::string data = (RunFolder() / "data").string();
-    KvParam(KvParam::DefaultsOnly{}).WriteFile((RunFolder() / "data" / "Varnquil.ini").string());
-    SetSystemFolder(data);
-    AcceptAgreement();
 }
 
 void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
@@ -294,7 +281,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     HoldToOneCore();
-    PrepareRunFolder();
+    PrepareRunFolder(RunFolder());
 
     const fs::path sampleNc = fs::path(VARNQUIL_SAMPLE_DIR) / "nc";
     static WholeRun sample{"sample", MakeSample};

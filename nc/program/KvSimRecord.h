@@ -2,12 +2,10 @@
 
 // What the cutting simulation keeps on a program between and across its runs.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
-// A move's start and end in resolution units: X, Y, Z of the start, then of the end.
-using KvMoveEnds = std::array<std::int32_t, 6>;
+#include "nc/program/KvMoveSet.h"
 
 struct KvSimRecord {
     static constexpr int kMaxTouchedBlocks = 100;
@@ -30,9 +28,12 @@ struct KvSimRecord {
     // On a check run, the rapid moves its source's run reported (sorted): running one of them
     // again is that report, not a fault of the checked program.
     std::vector<KvMoveEnds> excusedRapids;
+    // Whether the run lists the moves it clears: only when a check of the optimised program
+    // follows, which alone reads the list.
+    bool listCleared = false;
     // Moves this run pressed the whole tool along, leaving no cell under the tool above it.
-    std::vector<KvMoveEnds> clearedMoves;
-    // On a check run, its source's cleared moves (sorted): the same move on the work the source
+    KvMoveSet clearedMoves;
+    // On a check run, its source's cleared moves (sealed): the same move on the work the source
     // left finds nothing to measure, since cells are only ever lowered.
-    std::vector<KvMoveEnds> clearedBySource;
+    KvMoveSet clearedBySource;
 };

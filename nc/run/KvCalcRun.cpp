@@ -521,8 +521,12 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
         program.flags.active = 0;
     } else {
         std::array<double, 6> check{};
+        // Only this run lists the moves it clears, and only for the check that follows it: a
+        // later call of the program from another step's run lists nothing.
+        program.sim.listCleared = env_.settings.optCheck != 0 && !subMode_;
         result = SimulateCutting(program, report_, env_.sim, position, *assembly, env_.work, step,
                                  check);
+        program.sim.listCleared = false;
     }
     program.flags.simulated = 1;
     program.sim.returnHeight =
@@ -559,12 +563,18 @@ void KvCalcRun::TakeOptimizeResult(int step, int result) {
 }
 
 void KvCalcRun::OptimizeStep(int step, KvNCData& program, KvToolAssembly& assembly) {
+    // The moves the run cleared serve the check alone: taken here, they are given back whether
+    // it runs or not.
+    KvMoveSet cleared = std::move(program.sim.clearedMoves);
+    program.sim.clearedMoves.Clear();
     const int result =
         env_.feeds.Optimize(program, step, report_, program.startPoint, nullptr, noWork_);
     TakeOptimizeResult(step, result);
     KvNCData& optimized = env_.programs.Optimized(step);
     if (result != 0 || noWork_ || !optimized.IsValid()) return;
-    if (env_.settings.optCheck) CheckOptimized(step, program, optimized, assembly);
+    if (env_.settings.optCheck) {
+        CheckOptimized(step, program, optimized, assembly, std::move(cleared));
+    }
     if (Distance1(program.endPoint, optimized.endPoint) > kPositionEpsilon) {
         SystemError("システム・エラー：最適化 NC の終了座標値が変わっています。\n",
                     program.endPoint, optimized.endPoint);
@@ -573,7 +583,7 @@ void KvCalcRun::OptimizeStep(int step, KvNCData& program, KvToolAssembly& assemb
 }
 
 void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
-                               KvToolAssembly& assembly) {
+                               KvToolAssembly& assembly, KvMoveSet cleared) {
     const bool cycles = program.flags.cycleUsed != 0;
     const double tol = -kPositionEpsilon;
     const int mode = cycles                                                         ? 0
@@ -581,15 +591,18 @@ void KvCalcRun::CheckOptimized(int step, KvNCData& program, KvNCData& optimized,
                                                                                     : 1;
     // What the original run reported already is no fault of the optimised program: only a move
     // that meets material the original did not is. Moves the original cleared are not measured
-    // again; the list is the check's alone.
-    SetCheckMode(optimized, mode, program.sim.reportedRapids, std::move(program.sim.clearedMoves));
-    if (optimized.flags.simulated) return;
+    // again; the list serves this check alone and goes with it.
+    const bool checked = optimized.flags.simulated != 0;
+    SetCheckMode(optimized, mode, program.sim.reportedRapids,
+                 checked ? KvMoveSet{} : std::move(cleared));
+    if (checked) return;
     KvCoordPoint position = QuantizePoint(
         {program.startPoint[0].mm, program.startPoint[1].mm, program.startPoint[2].mm});
     std::array<double, 6> check{};
     const int result =
         SimulateCutting(optimized, report_, env_.sim, position, assembly, env_.work, step, check);
     optimized.flags.simulated = 1;
+    optimized.sim.clearedBySource.Clear();
     const KvCoordPoint from = QuantizePoint({check[0], check[1], check[2]});
     const KvCoordPoint to = QuantizePoint({check[3], check[4], check[5]});
     if (result == kSimCheckFailed) {

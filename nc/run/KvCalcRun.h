@@ -20,6 +20,7 @@
 #include "geometry/KvCoordValue.h"
 #include "geometry/KvHolderSection.h"
 #include "nc/optimise/KvNCOutput.h"
+#include "nc/program/KvMoveSet.h"
 #include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCViewData.h"
 #include "nc/run/KvCalcRunServices.h"
@@ -180,7 +181,9 @@ private:
     bool SimulateStep(int step, KvNCData& program, KvCoordPoint& position);
     void TakeOptimizeResult(int step, int result);
     void OptimizeStep(int step, KvNCData& program, KvToolAssembly& assembly);
-    void CheckOptimized(int step, KvNCData& program, KvNCData& optimized, KvToolAssembly& assembly);
+    // cleared: the moves the step's run cleared, which the check need not measure.
+    void CheckOptimized(int step, KvNCData& program, KvNCData& optimized, KvToolAssembly& assembly,
+                        KvMoveSet cleared);
     void SystemError(const std::string& text, const KvCoordPoint& a, const KvCoordPoint& b);
     void RunSubProgramEnd();
     void CheckTraverses(int step, KvNCData& program, std::span<const KvNCRoute> routes);

@@ -77,6 +77,7 @@ int PrepareSimulation(KvNCData& program) {
     program.sim.neckResult = KvSimRecord::kNoHeight;
     program.sim.simulationCount = 0;
     program.sim.excusedRapids.clear();
+    program.sim.clearedBySource.Clear();
     // Every note an earlier run added goes, on every piece and however many there are, so that
     // this run starts from what the interpreter left.
     for (KvNCBlock& block : program.UsedBlocks()) {
@@ -164,10 +165,10 @@ int MarkSmallAreas(KvNCData& program) {
 }
 
 void SetCheckMode(KvNCData& program, int mode, std::vector<KvMoveEnds> reportedBySource,
-                  std::vector<KvMoveEnds> clearedBySource) {
+                  KvMoveSet clearedBySource) {
     std::sort(reportedBySource.begin(), reportedBySource.end());
     program.sim.excusedRapids = std::move(reportedBySource);
-    std::sort(clearedBySource.begin(), clearedBySource.end());
+    clearedBySource.Seal();
     program.sim.clearedBySource = std::move(clearedBySource);
     program.calc.optCalcMode = 2;
     program.sim.calcMode = mode;

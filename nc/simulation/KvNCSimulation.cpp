@@ -113,8 +113,8 @@ private:
     int lastCutClass_ = 0;  // of the piece simulated last
     int previousDistanceMode_ = 90;
     int lastSimulated_ = -1;
-    // Whether the moves the tool cleared are listed for the check: not on a work with a
-    // fixture, which the tool marks and leaves standing where a later check may find it.
+    // Whether the moves the tool cleared are listed for the check that follows: not on a work
+    // with a fixture, which the tool marks and leaves standing where a later check may find it.
     bool listCleared_ = false;
 };
 
@@ -147,8 +147,8 @@ void Simulation::Enter(const KvCoordPoint& position) {
     checkPositions_.fill(0.0);
     ClearTouchedBlocks(p_);
     p_.sim.reportedRapids.clear();
-    p_.sim.clearedMoves.clear();
-    listCleared_ = p_.sim.calcMode == 0 && !HasFixture(work_);
+    p_.sim.clearedMoves.Clear();
+    listCleared_ = p_.sim.listCleared && p_.sim.calcMode == 0 && !HasFixture(work_);
     if (calc_.toolzTol > 1e-5 || calc_.toolxTol > 1e-5) toleranceMode_ = 1;
     if (calc_.aircutMode != 0 && (calc_.toolzTol < -1e-5 || calc_.toolxTol < -1e-5)) {
         toleranceMode_ = -1;
@@ -373,8 +373,7 @@ bool Simulation::ClearedBySource(const KvMoveEnds& move) const {
         !tool_.InnerInsideShifted(work_.Header().pitchX + 1.0 / KvCoordValue::kResolution)) {
         return false;
     }
-    const std::vector<KvMoveEnds>& cleared = p_.sim.clearedBySource;
-    return std::binary_search(cleared.begin(), cleared.end(), move);
+    return p_.sim.clearedBySource.Contains(move);
 }
 
 int Simulation::CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume) {
@@ -505,7 +504,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
         flags = NormalCut(block, piece, from, to, volume, cut);
-        if (listCleared_ && cut.clearUnderTool) p_.sim.clearedMoves.push_back(move);
+        if (listCleared_ && cut.clearUnderTool) p_.sim.clearedMoves.Add(move);
     } else if (ClearedBySource(move)) {
         // Nothing to measure: cells are only ever lowered, and the check's cutter lies inside
         // the tool that cleared this move.

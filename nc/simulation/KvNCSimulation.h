@@ -122,7 +122,7 @@ int PrepareSimulation(KvNCData& program);
 void SetProgressRange(KvNCData& program, bool forOptimisation);
 int MarkSmallAreas(KvNCData& program);
 void SetCheckMode(KvNCData& program, int mode, std::vector<KvMoveEnds> reportedBySource = {},
-                  std::vector<KvMoveEnds> clearedBySource = {});
+                  KvMoveSet clearedBySource = {});
 // A work script's lines, each handed to the script runner in place of a simulation: the number
 // of lines run.
 int RunScript(KvNCData& program, KvSimScript& script, int stepIndex);

@@ -489,6 +489,12 @@ TEST_F(KvNCSimulationTest, CheckTakesTheSourcesClearedMovesAndEndsAsTheFullCheck
             std::vector<std::string> lines = slot;
             lines.push_back("G00 Z20.");
             KvNCData& original = Load(lines);
+            // A run no check follows lists nothing.
+            KvZmap2 scratch;
+            scratch.CopyFrom(source);
+            Simulate(original, tool, scratch);
+            EXPECT_TRUE(original.sim.clearedMoves.empty());
+            original.sim.listCleared = true;
             Simulate(original, tool, source);
             // A work with a fixture lists nothing: the tool leaves the fixture standing.
             EXPECT_EQ(original.sim.clearedMoves.empty(), c.fixture);
