@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/KvWizToolTable.h"
 
@@ -128,6 +129,27 @@ public:
     int WriteBackSheet();
 
 private:
+    // Shapes. One shape brought into its job Z-map and loaded: true when an STL was converted
+    // now (the work is then drawn again).
+    bool BringShape(bool product);
+    // The job Z-map loaded as the product, or as the work that the calculation cuts.
+    bool TakeShapeMap(const std::string& map, bool product);
+
+    // The sheet exchange (KvProjWizSheet.cpp).
+    // Where XLS-Load.csv and XLS-Save.csv go: the project file's folder, or the job's project
+    // folder while the project has no file.
+    std::string ExchangeFolder() const;
+    // The job's tool folder of the chosen material made the project's; false after a message.
+    bool TakeToolFolder();
+    // One job row of XLS-Load.csv into process k; false when its NC program could not be
+    // loaded (its path in missingPath).
+    bool TakeSheetLine(int k, const std::string& line, std::string& missingPath);
+    // XLS-Save.csv from XLS-Load.csv's job rows and the project's results; false after a message.
+    bool WriteSaveFile(const std::string& loadFile, const std::string& saveFile);
+    // Runs Sheetwriter with the arguments and waits for it (the user may stop it); true when it
+    // finished its run. A failure is told.
+    bool RunSheetwriter(const std::vector<std::string>& args);
+
     KvProjWizEnv env_;
     KvProjWizHost& host_;
     KvWizToolTable toolTable_;
