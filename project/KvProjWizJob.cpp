@@ -1,17 +1,18 @@
 // The job's folders, its project state, the project file and the two shapes. The exchange with
 // Sheetwriter is in KvProjWizSheet.cpp.
 
+#include "project/KvProjWizJob.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
-#include "platform/FileIo.h"
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
-#include "project/KvProjWizJob.h"
 #include "project/KvProject.h"
 #include "project/KvStlConversion.h"
 #include "project/KvWizParam.h"
@@ -30,9 +31,9 @@ struct WizShapeTexts {
     const char* cannotCopy;
 };
 constexpr WizShapeTexts kWizWorkTexts{"加工前形状 ZMP が存在します。上書きしますか。",
-                                "加工前形状 ZMP ファイルが作成できませんでした。"};
+                                      "加工前形状 ZMP ファイルが作成できませんでした。"};
 constexpr WizShapeTexts kWizProductTexts{"製品形状 ZMP が存在します。上書きしますか。",
-                                   "製品形状 ZMP ファイルが作成できませんでした。"};
+                                         "製品形状 ZMP ファイルが作成できませんでした。"};
 
 // The last name of a folder ("A12" of "/jobs/A12/").
 std::string WizLastName(const std::string& folder) {

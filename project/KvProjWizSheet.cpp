@@ -18,8 +18,8 @@
 #include "foundation/KvTextFile.h"
 #include "foundation/KvTextLimits.h"
 #include "nc/program/KvNCData.h"
-#include "platform/Encoding.h"
 #include "platform/AppContext.h"
+#include "platform/Encoding.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -117,7 +117,8 @@ WizTotals WizTotalsOf(const KvProject& project) {
     return totals;
 }
 
-std::string WizSaveLine(const std::string& row, const WizStepResult& before, const WizStepResult& after) {
+std::string WizSaveLine(const std::string& row, const WizStepResult& before,
+                        const WizStepResult& after) {
     return FormatText("%s, %s, %.1f, %s, %.1f",
                       {row, KvProjWizJob::FormatTime(before.minutes), before.metres,
                        KvProjWizJob::FormatTime(after.minutes), after.metres});
@@ -125,7 +126,7 @@ std::string WizSaveLine(const std::string& row, const WizStepResult& before, con
 
 std::string WizTotalsText(const WizTotals& totals) {
     return FormatText(", %.1f, %.1f, %.1f, %.1f", {totals.metresBefore, totals.minutesBefore,
-                                                    totals.metresAfter, totals.minutesAfter});
+                                                   totals.metresAfter, totals.minutesAfter});
 }
 
 }  // namespace
@@ -151,8 +152,8 @@ int KvProjWizJob::LoadSheet() {
 
     host_.ShowProgress(kWizConvertingText, kWizConvertingProgress);
     const std::string loadFile = vq::AppendPath(ExchangeFolder(), kLoadFileName);
-    if (!RunSheetwriter({vq::ToNativePath(record.sheetPath), loadFile,
-                         std::to_string(record.xlsType)})) {
+    if (!RunSheetwriter(
+            {vq::ToNativePath(record.sheetPath), loadFile, std::to_string(record.xlsType)})) {
         return 0;
     }
     const std::optional<std::string> bytes = ReadTextFileBytes(loadFile);
@@ -167,7 +168,8 @@ int KvProjWizJob::LoadSheet() {
     int missing = -1;
     std::string missingPath;
     for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
-        host_.ShowProgress(kWizReadingNcText, std::min(kWizReadingNcProgress + k, kWizFullProgress));
+        host_.ShowProgress(kWizReadingNcText,
+                           std::min(kWizReadingNcProgress + k, kWizFullProgress));
         std::string ncPath;
         if (!TakeSheetLine(k, rows[static_cast<std::size_t>(k)], ncPath)) {
             missing = k;
@@ -216,7 +218,8 @@ bool KvProjWizJob::TakeSheetLine(int k, const std::string& line, std::string& nc
     std::string ncName;
     GetCsvCellText(cells, kNcNameField, kWizMaxNcName + 1, ncName);
     std::array<double, 3> origin{};
-    for (int axis = 0; axis < 3; ++axis) GetCsvCellNumber(cells, kOriginXField + axis, origin[axis]);
+    for (int axis = 0; axis < 3; ++axis)
+        GetCsvCellNumber(cells, kOriginXField + axis, origin[axis]);
     int toolNo = 0;
     GetCsvCellInt(cells, kToolNoField, toolNo);
 
@@ -238,7 +241,8 @@ bool KvProjWizJob::TakeSheetLine(int k, const std::string& line, std::string& nc
     if (record.xlsType == 0) {
         MapToolName(ncName, record.workType, program.toolName);
         const int index = env_.tools ? env_.tools->FindTool(program.toolName) : -1;
-        if (index >= 0) project.SetTool(k, env_.tools->Tools()[static_cast<std::size_t>(index)], false);
+        if (index >= 0)
+            project.SetTool(k, env_.tools->Tools()[static_cast<std::size_t>(index)], false);
     }
     return project.LoadProgram(k, true);
 }
@@ -274,8 +278,8 @@ bool KvProjWizJob::WriteSaveFile(const std::string& loadFile, const std::string&
     const int steps = std::min(project.processCount, static_cast<int>(rows.size()));
     for (int k = 0; k < steps; ++k) {
         const WizStepResult before = WizResultOf(project.Process(k));
-        const WizStepResult after = project.Optimized(k).IsValid() ? WizResultOf(project.Optimized(k))
-                                                                : before;
+        const WizStepResult after =
+            project.Optimized(k).IsValid() ? WizResultOf(project.Optimized(k)) : before;
         std::string line = WizSaveLine(rows[static_cast<std::size_t>(k)], before, after);
         if (k == 0) line += WizTotalsText(WizTotalsOf(project));
         out.WriteVerbatim(line);
