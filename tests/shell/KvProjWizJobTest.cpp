@@ -81,8 +81,13 @@ std::vector<std::string> LinesOf(const std::string& path) {
 // A program that plunges 10 mm at F1000 and then cuts along one axis at the feed: the moves'
 // lengths and times are known.
 std::vector<std::string> CutProgram(const std::string& move, int feed) {
-    return {"%", "G90 G00 X0 Y0 Z10.", "G01 Z0 F1000", move + " F" + std::to_string(feed),
-            "G00 Z10.", "M30", "%"};
+    return {"%",
+            "G90 G00 X0 Y0 Z10.",
+            "G01 Z0 F1000",
+            move + " F" + std::to_string(feed),
+            "G00 Z10.",
+            "M30",
+            "%"};
 }
 
 // A job folder A12 laid out as the wizard's default sub-folders expect, a main object and the
@@ -120,9 +125,7 @@ protected:
     std::string Model(const std::string& name) const {
         return vq::AppendPath(vq::AppendPath(work_, "1-MODEL"), name);
     }
-    std::string Nc(const std::string& name) const {
-        return vq::AppendPath(record_.ncFolder, name);
-    }
+    std::string Nc(const std::string& name) const { return vq::AppendPath(record_.ncFolder, name); }
     std::string ProjectFile(const std::string& name) const {
         return vq::AppendPath(vq::AppendPath(work_, "10-Varnquil"), name);
     }
@@ -257,8 +260,8 @@ TEST_F(KvProjWizJobTest, ShapesAreConvertedCopiedOrTakenIntoTheJobsMaps) {
     };
     const std::string otherBytes = vq::ReadWholeFile(other).value();
     const Case cases[] = {
-        {other, vq::IdNo, true, productBytes},   // the job's map is kept and taken
-        {other, vq::IdYes, true, otherBytes},    // copied over it
+        {other, vq::IdNo, true, productBytes},              // the job's map is kept and taken
+        {other, vq::IdYes, true, otherBytes},               // copied over it
         {ProjectFile("product.ZMP"), 0, true, otherBytes},  // the job's own map, other case
         {Model("none.zmp"), vq::IdYes, false, otherBytes},  // a copy that fails
     };
@@ -269,8 +272,7 @@ TEST_F(KvProjWizJobTest, ShapesAreConvertedCopiedOrTakenIntoTheJobsMaps) {
             shell_.ctx.Messages().Expect("製品形状 ZMP が存在します。上書きしますか。", c.answer);
         }
         if (!c.converted) {
-            shell_.ctx.Messages().Expect("製品形状 ZMP ファイルが作成できませんでした。",
-                                         vq::IdOk);
+            shell_.ctx.Messages().Expect("製品形状 ZMP ファイルが作成できませんでした。", vq::IdOk);
         }
         EXPECT_EQ(Job().LoadShapes(), 1);
         EXPECT_EQ(record_.product.converted, c.converted ? 1 : 0) << c.path;
@@ -355,9 +357,9 @@ TEST_F(KvProjWizJobTest, TheResultsGoBackIntoTheSheetThroughSheetwriter) {
     InstallSheetwriter();
     ASSERT_TRUE(Job().PrepareProject());
     record_.sheetPath = Model("sheet.xlsx");
-    ASSERT_TRUE(vqtest::WriteXlsxBook(record_.sheetPath, "指示書1",
-                                      {"A2=A12-01-D10-UP.nc", "B2=1", "A3=A12-02-D10-UP.nc",
-                                       "B3=2"}));
+    ASSERT_TRUE(
+        vqtest::WriteXlsxBook(record_.sheetPath, "指示書1",
+                              {"A2=A12-01-D10-UP.nc", "B2=1", "A3=A12-02-D10-UP.nc", "B3=2"}));
     WriteLines(Nc("A12-01-D10-UP.nc"), CutProgram("X2000.", 1000));
     WriteLines(Nc("A12-02-D10-UP.nc"), CutProgram("Y1500.", 500));
     KvProjWizJob job = Job();
@@ -409,18 +411,19 @@ TEST_F(KvProjWizJobTest, XlsSaveHoldsEachStepsResultsAndTheTotals) {
     ASSERT_EQ(Job().WriteBackSheet(), 1);
     // Lengths: 10 mm plunge + the cut (m); times: plunge 0.01 min + the cut; each rapid move
     // of 10 mm up adds to the totals only.
-    EXPECT_EQ(LinesOf(ProjectFile("XLS-Save.csv")),
-              (std::vector<std::string>{rows[0] + ", 0:02:00, 2.0, 0:00:30, 2.0, 3.8, 7.5, 3.8, 4.8",
-                                        rows[1] + ", 0:03:00, 1.5, 0:03:00, 1.5",
-                                        rows[2] + ", 0:02:30, 0.3, 0:01:15, 0.3"}));
-    EXPECT_EQ(StandInArgs(), (std::vector<std::string>{record_.sheetPath,
-                                                        ProjectFile("XLS-Save.csv"), "10", "33",
-                                                        "34"}));
+    EXPECT_EQ(
+        LinesOf(ProjectFile("XLS-Save.csv")),
+        (std::vector<std::string>{rows[0] + ", 0:02:00, 2.0, 0:00:30, 2.0, 3.8, 7.5, 3.8, 4.8",
+                                  rows[1] + ", 0:03:00, 1.5, 0:03:00, 1.5",
+                                  rows[2] + ", 0:02:30, 0.3, 0:01:15, 0.3"}));
+    EXPECT_EQ(StandInArgs(),
+              (std::vector<std::string>{record_.sheetPath, ProjectFile("XLS-Save.csv"), "10", "33",
+                                        "34"}));
     record_.xlsType = 1;
     ASSERT_EQ(Job().WriteBackSheet(), 1);
-    EXPECT_EQ(StandInArgs(), (std::vector<std::string>{record_.sheetPath,
-                                                        ProjectFile("XLS-Save.csv"), "11", "22",
-                                                        "23"}));
+    EXPECT_EQ(StandInArgs(),
+              (std::vector<std::string>{record_.sheetPath, ProjectFile("XLS-Save.csv"), "11", "22",
+                                        "23"}));
 }
 
 // A Sheetwriter that fails, hangs or is stopped: told, and nothing of its files is taken.
