@@ -3,9 +3,11 @@
 
 #include "project/KvProjWizJob.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
@@ -167,19 +169,12 @@ bool KvProjWizJob::PrepareProject() {
 int KvProjWizJob::LoadShapes() {
     KvWizParam& record = env_.record;
     WizMakeProjectFolder(record);
+    // The conversion stamps into a map of its own, so the product's leaves the work's display
+    // as it was.
     host_.ShowProgress(kWizProductProgressText, kWizProductProgress);
-    bool productNow = false;
-    if (!record.product.path.empty() && record.product.converted == 0) {
-        productNow = BringShape(true);
-    }
+    if (!record.product.path.empty() && record.product.converted == 0) BringShape(true);
     host_.ShowProgress(kWizWorkProgressText, kWizWorkProgress);
-    const std::string workMap = ShapeMapPath(record, false);
-    if (!record.work.path.empty() && record.work.converted == 0) {
-        BringShape(false);
-    } else if (productNow && vq::FileExists(workMap)) {
-        // The product's conversion used the maps the work is drawn from.
-        env_.project.LoadWorkShape(workMap);
-    }
+    if (!record.work.path.empty() && record.work.converted == 0) BringShape(false);
     host_.FitView();
     host_.ShowShapes(record.work.shown != 0, record.product.shown != 0);
     host_.Redraw();
@@ -189,12 +184,11 @@ int KvProjWizJob::LoadShapes() {
     return 1;
 }
 
-bool KvProjWizJob::BringShape(bool product) {
+void KvProjWizJob::BringShape(bool product) {
     KvWizShape& shape = product ? env_.record.product : env_.record.work;
     const WizShapeTexts& texts = product ? kWizProductTexts : kWizWorkTexts;
     const std::string source = vq::ToNativePath(shape.path);
     const std::string target = ShapeMapPath(env_.record, product);
-    bool convertedNow = false;
     if (IsSameFile(source, target)) {
         // The job's own map chosen again: nothing to copy, nothing to ask.
     } else if (vq::FileExists(target) &&
@@ -204,16 +198,13 @@ bool KvProjWizJob::BringShape(bool product) {
     } else if (WizIsZmapFile(source)) {
         if (!WizCopyZmap(source, target)) {
             vq::ShowMessage(texts.cannotCopy);
-            return false;
+            return;
         }
     } else {
         // The conversion tells its own failures.
-        if (!env_.stlConverter.ConvertStlTo(WizStlRequest(shape), target)) return false;
-        convertedNow = true;
+        if (!env_.stlConverter.ConvertStlTo(WizStlRequest(shape), target)) return;
     }
-    if (!TakeShapeMap(target, product)) return false;
-    shape.converted = 1;
-    return convertedNow;
+    if (TakeShapeMap(target, product)) shape.converted = 1;
 }
 
 bool KvProjWizJob::TakeShapeMap(const std::string& map, bool product) {

@@ -129,9 +129,8 @@ public:
     int WriteBackSheet();
 
 private:
-    // Shapes. One shape brought into its job Z-map and loaded: true when an STL was converted
-    // now (the work is then drawn again).
-    bool BringShape(bool product);
+    // One shape brought into its job Z-map and loaded; converted once that succeeded.
+    void BringShape(bool product);
     // The job Z-map loaded as the product, or as the work that the calculation cuts.
     bool TakeShapeMap(const std::string& map, bool product);
 

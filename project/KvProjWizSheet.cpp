@@ -9,9 +9,12 @@
 // optimisation. A step without an optimised program repeats its own values.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"

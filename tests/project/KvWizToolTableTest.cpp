@@ -48,18 +48,18 @@ TEST_F(KvWizToolTableTest, SectionsGiveMaterialsAndToolsAndBadRowsAreDropped) {
         "MATERIAL",
         "1,S50C",
         "2,SKD11",
-        "0,ゼロ番",      // a number must lie above 0
-        "3,",            // and a name is needed
-        "x,名前のみ",    // and a number
-        "4,\"NAK80\"",   // quoted as spreadsheets export it
+        "0,ゼロ番",     // a number must lie above 0
+        "3,",           // and a name is needed
+        "x,名前のみ",   // and a number
+        "4,\"NAK80\"",  // quoted as spreadsheets export it
         "TOOL",
         "D10,-1,FLAT10",
         "D10R,2,BALL10R",
-        "D6,,ANY6",       // every material
+        "D6,,ANY6",         // every material
         "D8,SKD11焼入,F8",  // the last material whose name begins the cell
-        "D8,S45C,F8X",    // no such material: dropped
-        ",1,NOKEY",       // no key: dropped
-        "D12,1,",         // no tool: dropped
+        "D8,S45C,F8X",      // no such material: dropped
+        ",1,NOKEY",         // no key: dropped
+        "D12,1,",           // no tool: dropped
         "",
         "MATERIAL",
         "5,後から",
@@ -127,8 +127,9 @@ TEST(KvWizToolTableMap, SheetNamesMapToTheBestToolOfTheMaterial) {
     vqtest::TempFolder folder;
     const std::string path = folder.File("ToolTable.csv");
     ASSERT_TRUE(vq::WriteFileAtomically(
-        path, "MATERIAL\r\n2,S50C\r\n3,SKD11\r\nTOOL\r\nD10,-1,FLAT10\r\nD10R,3,BALL10R\r\n"
-              "D10R,3,SECOND\r\nE5,2,E5-S50C\r\nE5,-1,E5-ANY\r\n"));
+        path,
+        "MATERIAL\r\n2,S50C\r\n3,SKD11\r\nTOOL\r\nD10,-1,FLAT10\r\nD10R,3,BALL10R\r\n"
+        "D10R,3,SECOND\r\nE5,2,E5-S50C\r\nE5,-1,E5-ANY\r\n"));
     KvWizToolTable table;
     ASSERT_TRUE(table.ReadFile(path));
     struct Case {
@@ -142,11 +143,11 @@ TEST(KvWizToolTableMap, SheetNamesMapToTheBestToolOfTheMaterial) {
         {"AB-12-D10R05-UP2.nc", 2, 1, "FLAT10"},   // only the row for every material is left
         {"AB-12.nc", 3, 0, "AB-12.nc"},            // too short
         {"ABCDEFGH-12.nc", 3, 0, "ABCDEFGH-12.nc"},  // one "-" only
-        {"A-B-D10", 3, 0, "A-B-D10"},              // 7 characters
-        {"AB-12-X99-UP.nc", 3, 1, "X99"},          // no row: the tool part itself
-        {"AB-12-D10.nc", 2, 1, "FLAT10"},          // no "-UP": the key is a prefix all the same
-        {"AB-12-E5-UP1-UP2.nc", 2, 1, "E5-S50C"},  // cut at the first "-UP"
-        {"AB-12-E5-UP1.nc", 9, 1, "E5-ANY"},       // a material no row names
+        {"A-B-D10", 3, 0, "A-B-D10"},                // 7 characters
+        {"AB-12-X99-UP.nc", 3, 1, "X99"},            // no row: the tool part itself
+        {"AB-12-D10.nc", 2, 1, "FLAT10"},            // no "-UP": the key is a prefix all the same
+        {"AB-12-E5-UP1-UP2.nc", 2, 1, "E5-S50C"},    // cut at the first "-UP"
+        {"AB-12-E5-UP1.nc", 9, 1, "E5-ANY"},         // a material no row names
     };
     for (const Case& c : cases) {
         std::string out = "old";
