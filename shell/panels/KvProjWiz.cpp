@@ -4,7 +4,7 @@
 
 #include "foundation/KvMsgFormat.h"
 #include "foundation/ScaleDpi.h"
-#include "platform/MessageService.h"
+#include "platform/AppContext.h"
 #include "shell/view/KvDisplayState.h"
 
 namespace {
