@@ -160,6 +160,8 @@ void KvProjWiz::ShowProgress(const std::string& text, int position) {
         progress_.SetPos(0);
         return;
     }
+    // The cancel button offered while Sheetwriter ran goes: the wizard's own steps go through.
+    progress_.Item(vq::IdCancel).Show(false);
     progress_.SetText(text);
     progress_.SetPos(position);
 }

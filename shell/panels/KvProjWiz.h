@@ -105,7 +105,6 @@ public:
     KvProjWizShell& Shell() { return shell_; }
     KvParam& Settings() { return settings_; }
     KvProject& Project() { return project_; }
-    KvRunningDlg& Progress() { return progress_; }
     KvProjWizP3& RunPage() { return p3_; }
     // Writes Varnquil.wiz from the working record; a failure is told.
     void WriteSettingsFile();

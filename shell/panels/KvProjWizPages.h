@@ -167,10 +167,8 @@ public:
     // "計算開始": the sheet read into the project, the shapes, the calculation, the NC display
     // and the write-back, in this order; a failed sheet load or write-back ends the run there.
     void OnStart();
-    // The status line of the last run.
-    const std::string& Status() const { return status_; }
+    // The status line of the last run emptied.
     void ClearStatus() { status_.clear(); }
-    const KvColorButton& ReportButton() const { return reportButton_; }
     // The report button's colours, as the calculation panel sets those of its own.
     void SetReportButtonColor(vq::ColorRef text, vq::ColorRef face);
 

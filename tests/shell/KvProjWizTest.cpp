@@ -231,4 +231,50 @@ TEST_F(KvProjWizTest, AChangedShiftMakesTheShapeConvertAgain) {
     EXPECT_EQ(Record().work.converted, 1);
 }
 
+// The comparison needs both shapes in the job's Z-maps: without them it is not run at all, and
+// the shapes' page comes up.
+TEST_F(KvProjWizTest, TheComparisonWaitsForBothShapes) {
+    ToPageTwo(f.folder.File("jobs/A12"));
+    f.ctx.Messages().Expect(kNoSheet, vq::IdNo);
+    PageUi(2).Click(vq::IdOk);
+    ASSERT_EQ(Wizard().ShownPage(), 3);
+    Record().work.converted = 1;
+    Wizard().RefreshPages();
+    f.ctx.Messages().Expect("加工前形状・製品形状が読み込まれていません。", vq::IdOk);
+    PageUi(3).Click(P3::kCompare);  // a comparison run would show its own box
+    EXPECT_EQ(Wizard().ShownPage(), 1);
+}
+
+// "次プロジェクト" ends the job once the user lets the project go; "終了" keeps the job in the
+// project and closes the wizard.
+TEST_F(KvProjWizTest, TheNextProjectClearsTheJobAndFinishKeepsIt) {
+    const std::string job = f.folder.File("jobs/A12");
+    ToPageTwo(job);
+    f.ctx.Messages().Expect(kNoSheet, vq::IdNo);
+    PageUi(2).Click(vq::IdOk);
+    constexpr char kClose[] = "現在のプロジェクトを閉じて良いですか\n[いいえ]　：　項目の編集";
+    f.ctx.Messages().Expect(kClose, vq::IdNo);
+    PageUi(3).Click(P3::kNextProject);
+    EXPECT_EQ(Wizard().ShownPage(), 0);
+    EXPECT_EQ(Record().workFolder, job) << "the job stays for editing";
+
+    f.ctx.Messages().Expect(kClose, vq::IdYes);
+    vq::DialogDriver(Wizard()).Select(W::kTabs, 3);
+    PageUi(3).Click(P3::kNextProject);
+    EXPECT_EQ(Wizard().ShownPage(), 0);
+    EXPECT_TRUE(Record().workFolder.empty());
+    EXPECT_TRUE(Record().ncFolder.empty());
+    EXPECT_TRUE(f.Main().Project().GetPath().empty());
+    EXPECT_EQ(Record().work1Name, "PRODUCT") << "the settings stay";
+
+    // A new job on the run page, then "終了": the project keeps it.
+    f.ctx.Choosers().ExpectFolder(job);
+    PageUi(0).Click(P0::kChooseWorkFolder);
+    Wizard().SelectPage(3, false);
+    PageUi(3).Click(P3::kFinish);
+    EXPECT_EQ(menu->Active(), nullptr);
+    EXPECT_FALSE(Wizard().IsVisible());
+    EXPECT_EQ(f.Main().Project().wizard.baseFolder, job);
+}
+
 }  // namespace
