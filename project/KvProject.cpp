@@ -293,7 +293,7 @@ int KvProject::LoadPrograms() {
     return 1;
 }
 
-bool KvProject::LoadProgram(int i) {
+bool KvProject::LoadProgram(int i, bool toolComments) {
     const KvNCRunEnv runEnv = NCRunEnv();
     KvNCData& program = Process(i);
     double diameter = kDefaultToolDiameter;
@@ -303,9 +303,12 @@ bool KvProject::LoadProgram(int i) {
     }
     runEnv.state.ClearWorkOffset();
     const int loaded = ::LoadProgram(program, runEnv, program.FilePath(), i,
-                                     KvNCData::kKeepFirstSlot, diameter, 0);
+                                     KvNCData::kKeepFirstSlot, diameter, toolComments ? 1 : 0);
     KeepSubProgramMode(runEnv.state);
     if (loaded < 0) return false;
+    if (toolComments && env_.machine && env_.machine->work.autoHeadSet != 0) {
+        program.holderName = env_.machine->work.headSetName;
+    }
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
     BuildDisplay(program, start);

@@ -217,7 +217,9 @@ public:
     // the first file that could not be loaded (the processes before it stay loaded).
     int LoadPrograms();
     // Loads process i's named NC program and builds its display; false when it cannot be read.
-    bool LoadProgram(int i);
+    // With toolComments the program's tool comments give its tool data, and the machine's head
+    // set (AUTO-HEAD-SET) becomes its holder.
+    bool LoadProgram(int i, bool toolComments = false);
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their

@@ -497,8 +497,10 @@ void KvProject::ConvertStlBlock(const KvStlRequest& request, bool incompleteMatr
                 report("ERROR : STL 変換 ... ファイルエラー");
                 break;
             case KvStlResult::kUnavailable:
-                report(FormatText("ERROR : STL 変換 ... この機能はまだ使えません。 [ %s ]",
-                                  {request.stlPath}));
+                // Only a program built without model conversion says so.
+                report(FormatText(
+                    "ERROR : STL 変換 ... このプログラムはモデルを変換できません。 [ %s ]",
+                    {request.stlPath}));
                 break;
         }
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "project/KvProject.h"
 
 namespace {
 
@@ -117,4 +118,48 @@ bool KvWizParam::WriteFile() const {
     out.WriteHeader(kWizParamTitle);
     WriteKeyRows(out, *this, Keys());
     return out.Close();
+}
+
+void KvWizParam::ClearJob() {
+    workFolder.clear();
+    for (KvWizShape* shape : {&work, &product}) {
+        const int shown = shape->shown;
+        *shape = KvWizShape{};
+        shape->shown = shown;
+    }
+    sheetPath.clear();
+    sheetLoaded = 0;
+    ncFolder.clear();
+    saveFolder.clear();
+}
+
+void KvWizParam::SaveJobTo(KvWizardState& state) const {
+    state.baseFolder = workFolder;
+    state.toolFolder = toolFolder;
+    state.work1 = work.path;
+    state.work2 = product.path;
+    state.sheet = sheetPath;
+    state.ncFolder = ncFolder;
+    state.saveFolder = saveFolder;
+    state.transWork1 = work.converted;
+    state.transWork2 = product.converted;
+    state.transSheet = sheetLoaded;
+    state.sheetType = xlsType;
+    state.material = workType;
+}
+
+void KvWizParam::LoadJobFrom(const KvWizardState& state) {
+    workFolder = state.baseFolder;
+    toolFolder = state.toolFolder;
+    work.path = state.work1;
+    product.path = state.work2;
+    sheetPath = state.sheet;
+    ncFolder = state.ncFolder;
+    saveFolder = state.saveFolder;
+    work.converted = state.transWork1;
+    product.converted = state.transWork2;
+    sheetLoaded = state.transSheet;
+    xlsType = state.sheetType;
+    // A project saved before a material was chosen keeps the wizard's choice.
+    if (state.material > 0) workType = state.material;
 }

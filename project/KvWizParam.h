@@ -14,7 +14,12 @@
 //
 // The file is only read here, never opened for writing, so a read-only one still gives its
 // values.
+//
+// The record also holds the state of the wizard's current job (the work folder, the shapes, the
+// sheet, the NC folders), which is not in the file: the project keeps it in its WIZ-* keys, so
+// that a saved project reopens the wizard where it stood.
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +28,18 @@
 
 class KvParam;
 class KvTextReader;
+struct KvWizardState;
+
+// One of the job's two shapes.
+struct KvWizShape {
+    std::string path;  // the STL or Z-map file chosen (WIZ-WORK1, WIZ-WORK2)
+    // 1 once the shape is in the job's Z-map (WIZ-TRANS-WORK1, WIZ-TRANS-WORK2).
+    int converted = 0;
+    // The translation applied when an STL is converted, while shiftOn is 1 (mm).
+    int shiftOn = 0;
+    std::array<double, 3> shift{};
+    int shown = 1;  // the display switch of the shape
+};
 
 class KvWizParam {
 public:
@@ -68,6 +85,29 @@ public:
     int cam0LenCell = 0;     // CAM0-LENCELL: and of the CAM lengths
     int cam1TimeCell = 0;    // CAM1-TIMECELL: sheet column of the optimised times
     int cam1LenCell = 0;     // CAM1-LENCELL: and of the optimised lengths
+
+    // The job's state. The material of the job is workType (the wizard's material list,
+    // 1-based; 0 none chosen) and its sheet type xlsType (0 shape-part, 1 structure-part
+    // machining).
+    std::string workFolder;  // WIZ-BASE-FOLDER: the folder of the current job
+    std::string toolFolder;  // WIZ-TOOL-FOLDER: the job's tool folder
+    KvWizShape work;         // the pre-machining shape
+    KvWizShape product;      // the finished product
+    std::string sheetPath;   // WIZ-XLS: the instruction sheet workbook
+    // WIZ-TRANS-XLS: 1 once the sheet was read into the project without a missing NC program.
+    int sheetLoaded = 0;
+    std::string ncFolder;    // WIZ-NC-FOLDER: the job's NC programs
+    std::string saveFolder;  // WIZ-SAVE-FOLDER: where the optimised programs go
+
+    // Ends the job: folders, shape and sheet paths emptied, the converted, shift and loaded
+    // flags and the shift values cleared. The tool folder, sheet type, material and display
+    // switches stay.
+    void ClearJob();
+    // The job's state into the project's WIZ-* values (the material too).
+    void SaveJobTo(KvWizardState& state) const;
+    // The project's WIZ-* values into the job's state; the material only when the project
+    // names one (above 0).
+    void LoadJobFrom(const KvWizardState& state);
 
 private:
     // The key lines whose values did not scan.

@@ -217,6 +217,8 @@ public:
     KvMachineSettings& Machine() { return machine_; }
     KvToolLibrary& Tools() { return tools_; }
     KvHolderLibrary& Holders() { return holders_; }
+    // The folder of the running program, where its companion programs lie.
+    const std::string& ProgramFolder() const { return env_.programFolder; }
     // The run's material table (read from the tool folder at start-up; the environment window
     // edits it).
     KvMaterialTable& Materials() { return materials_; }

@@ -27,6 +27,7 @@
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvCalcMiniDlg.h"
 #include "shell/panels/KvProjDlg.h"
+#include "shell/panels/KvProjWiz.h"
 #include "shell/panels/KvProjectNewDlg.h"
 #include "shell/view/KvView.h"
 #include "shell/view/VarnquilPick.h"
@@ -108,7 +109,7 @@ const KvGLMenu::CommandRow* KvGLMenu::FindCommand(int command) {
         {KvCmd::kEnvironment, &M::OnEnvironment, KvPanel::kEnvironment, false, true},
         {KvCmd::kHelp, &M::OnHelp, kNoPanel, false, true},
         {KvCmd::kAbout, &M::OnAbout, KvPanel::kAbout, false, true},
-        {KvCmd::kWizard, nullptr, kNoPanel, false, true},
+        {KvCmd::kWizard, &M::OnWizard, KvPanel::kWizard, false, true},
         // Every recent entry: opened through the project panel.
         {KvCmd::kRecentFirst, &M::OnRecentProject, KvPanel::kProject, false, false},
         {KvCmd::kRecentClear, &M::OnRecentClear, kNoPanel, false, false},
@@ -134,9 +135,12 @@ public:
         return wizard && menu_.Previous() == wizard;
     }
     void ActivatePrevious() override { menu_.ActivatePrevious(); }
-    // The wizard does not exist: the compact panel's is the other report button.
+    // The compact panel's and the wizard's are the other report buttons.
     void SetOtherReportButtons(vq::ColorRef text, vq::ColorRef face) override {
         if (KvCalcMiniDlg* mini = menu_.CompactPanel()) mini->SetReportButtonColor(text, face);
+        if (KvProjWiz* wizard = menu_.WizardPanel()) {
+            wizard->RunPage().SetReportButtonColor(text, face);
+        }
     }
 
     void SelectTool(const KvToolSelectRequest& request) override {
@@ -301,6 +305,7 @@ void KvGLMenu::CreatePanels() {
     CreateOnOffPanel();
     CreateEnvironmentPanel();
     CreateGraphPanels();
+    CreateWizardPanel();
 }
 
 KvDocumentOpener& KvGLMenu::Documents() const {

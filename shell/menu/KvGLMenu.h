@@ -37,6 +37,7 @@ class KvParam;
 class KvPickPanels;
 class KvProjDlg;
 class KvProjDlgOwner;
+class KvProjWiz;
 class KvProjectNewDlg;
 class KvToolDlg;
 class KvView;
@@ -198,7 +199,19 @@ private:
     KvProjectNewDlg* ProjectNewPanel() const;
     bool ConfirmSheetMachine(const std::string& name, const std::string& folder);
     void OnProjectNew(int command);
+    // The project replaced by an empty one with the settings' machine (see KvProject::NewProject
+    // for the question); 0 when the user keeps the current one.
+    int NewProjectFor(bool wizardCheck);
     std::optional<std::string> LoadProjectMachine(const std::string& pathOrName);
+
+    // The project wizard (KvGLMenuWizard.cpp) and its command; what it reaches of the main
+    // object and the other panels is made before it and goes after it.
+    class WizardShell;
+    static void DeleteWizardShell(WizardShell* shell);
+    std::unique_ptr<WizardShell, void (*)(WizardShell*)> wizardShell_{nullptr, &DeleteWizardShell};
+    void CreateWizardPanel();
+    KvProjWiz* WizardPanel() const;
+    void OnWizard(int command);
 
     // The model-to-Z-map panel (KvGLMenuModels.cpp); OpenModel hands it a model file of the
     // open-file dispatch (cadModel: IGES or STEP) and makes it active.

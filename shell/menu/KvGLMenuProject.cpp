@@ -30,11 +30,6 @@ constexpr const char* kProjectFilter =
     "プロジェクト File (*.prj)|*.prj|CSV File (*.csv)|*.csv|All Files (*.*)|*.*|";
 constexpr const char* kMenuProjectUnusableText = "プロジェクトが使用できません\n[ %s ]";
 constexpr const char* kMenuFileUnusableText = "ファイルが使用できません。\n[ %s ]";
-constexpr const char* kMenuNotYetText = "この機能はまだ使えません。";
-
-void NotYet() {
-    vq::ShowMessage(kMenuNotYetText, vq::MbOk | vq::MbIconInformation);
-}
 
 }  // namespace
 
@@ -117,11 +112,8 @@ public:
                 menu_.RunReverseSide();
                 return;
         }
-        if (!panel) {
-            NotYet();
-            return;
-        }
-        menu_.Activate(panel, remember);
+        // Every target's panel is made at start-up with the project panel's.
+        if (panel) menu_.Activate(panel, remember);
     }
     void SetNcMode(int mode) override {
         if (menu_.env_.display) menu_.env_.display->SetNcMode(mode);

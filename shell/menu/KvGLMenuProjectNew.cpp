@@ -15,7 +15,6 @@
 #include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
-#include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvProjectNewDlg.h"
 #include "shell/view/KvDisplayState.h"
 
@@ -81,19 +80,25 @@ std::optional<std::string> KvGLMenu::LoadProjectMachine(const std::string& pathO
     return name;
 }
 
+int KvGLMenu::NewProjectFor(bool wizardCheck) {
+    KvProject& project = main_.Project();
+    if (!project.NewProject(wizardCheck)) return 0;
+    // The new project's programs are shown as they are read.
+    if (env_.display) env_.display->SetNcMode(1);
+    // The empty project's machine is the settings' one.
+    if (!LoadProjectMachine(project.machineFile)) {
+        vq::ShowMessage(FormatText(kMachineUnreadable, {project.machineFile}));
+    }
+    main_.RedrawView();
+    return 1;
+}
+
 void KvGLMenu::OnProjectNew(int) {
     KvProject& project = main_.Project();
     if (project.naming.modified) project.SaveProject(KvProject::kSaveQuiet);
-    if (project.NewProject(false)) {
-        // The new project's programs are shown as they are read.
-        if (env_.display) env_.display->SetNcMode(1);
-        // The empty project's machine is the settings' one.
-        if (!LoadProjectMachine(project.machineFile)) {
-            vq::ShowMessage(FormatText(kMachineUnreadable, {project.machineFile}));
-        }
-        main_.RedrawView();
+    if (NewProjectFor(false)) {
         if (KvProjectNewDlg* panel = ProjectNewPanel()) panel->SetMode(KvProjectNewDlg::kNew);
         ActivateSlot(KvPanel::kProjectNew);
     }
-    if (KvCalcDlg* calc = CalcPanel()) calc->ResetReport();
+    ResetCalcReport();
 }

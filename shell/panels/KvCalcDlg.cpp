@@ -207,7 +207,7 @@ KvCalcDlg::KvCalcDlg(KvCalcDlgEnv env, vq::Window* parent)
                   KvLibraryPlace{&env.project, env.settings.toolFolder}),
       calcTool_(env.machine, env.project, &toolPicker_, this) {
     calcFlags_.fill(1);
-    Command(vq::IdOk, &KvCalcDlg::OnStart);
+    On(vq::Notify::Click, vq::IdOk, [this] { OnStart(); });
     Command(kReport, &KvCalcDlg::OnReport);
     Command(kResetDisplay, &KvCalcDlg::OnResetDisplay);
     Command(kClearColor, &KvCalcDlg::OnClearColor);
@@ -722,11 +722,11 @@ void KvCalcDlg::OnMergeSubprograms() {
 
 // ---- Start and report
 
-void KvCalcDlg::OnStart() {
-    if (Refused() || !project_ || !env_.starter) return;
-    if (RunCalculation().status == KvCalcRunStatus::kFinished && env_.panels) {
-        env_.panels->ShowErrors();
-    }
+KvCalcRunStatus KvCalcDlg::OnStart() {
+    if (Refused() || !project_ || !env_.starter) return KvCalcRunStatus::kRefused;
+    const KvCalcRunStatus status = RunCalculation().status;
+    if (status == KvCalcRunStatus::kFinished && env_.panels) env_.panels->ShowErrors();
+    return status;
 }
 
 KvCalcRunResult KvCalcDlg::RunCalculation() {

@@ -133,7 +133,8 @@ public:
     void InvalidateToolPicker();
 
     // The commands ("開始", "レポート表示"); the compact panel and the wizard call them too.
-    void OnStart();
+    // How the run ended; refused while another operation holds the panel.
+    KvCalcRunStatus OnStart();
     void OnReport();
 
     int ActivatePanel() override;

@@ -10,6 +10,7 @@
 #include "foundation/KvParam.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "project/KvProject.h"
 #include "project/KvWizParam.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
@@ -175,6 +176,51 @@ TEST_F(KvWizParamTest, AReadOnlyFileIsStillReadAndWritingItFails) {
                                               },
                                               55, {}));
     EXPECT_EQ(vq::Cp932ToUtf8Lenient(WizBytes()), "CAM1-TIMECELL = 55\r\nWORK-FNAME = 形状\r\n");
+}
+
+// The job's state goes with the project; ending a job keeps the settings and the choices that
+// outlive it.
+TEST_F(KvWizParamTest, TheJobStateTravelsWithTheProjectAndEndsWithTheJob) {
+    KvWizParam wiz(settings_, data_.Path());
+    wiz.workFolder = "/jobs/A12";
+    wiz.toolFolder = "/jobs/A12/11-Tool/S50C";
+    wiz.work = {"/jobs/A12/1-MODEL/stock.stl", 1, 1, {1, 2, 3}, 0};
+    wiz.product = {"/jobs/A12/1-MODEL/part.stl", 1, 1, {4, 5, 6}, 1};
+    wiz.sheetPath = "/jobs/A12/1-MODEL/sheet.xlsx";
+    wiz.sheetLoaded = 1;
+    wiz.ncFolder = "/jobs/A12/2-NC";
+    wiz.saveFolder = "/jobs/A12/12-NC";
+    wiz.xlsType = 1;
+    wiz.workType = 3;
+
+    KvWizardState state;
+    wiz.SaveJobTo(state);
+    EXPECT_EQ(state,
+              (KvWizardState{"/jobs/A12", "/jobs/A12/11-Tool/S50C", "/jobs/A12/1-MODEL/stock.stl",
+                             "/jobs/A12/1-MODEL/part.stl", "/jobs/A12/1-MODEL/sheet.xlsx",
+                             "/jobs/A12/2-NC", "/jobs/A12/12-NC", 1, 1, 1, 1, 3}));
+
+    KvWizParam back(settings_, data_.Path());
+    back.workType = 2;
+    back.LoadJobFrom(state);
+    KvWizardState again;
+    back.SaveJobTo(again);
+    EXPECT_EQ(again, state);
+    // A project saved before a material was chosen keeps the wizard's choice.
+    state.material = 0;
+    back.LoadJobFrom(state);
+    EXPECT_EQ(back.workType, 3);
+
+    wiz.ClearJob();
+    KvWizardState cleared;
+    wiz.SaveJobTo(cleared);
+    EXPECT_EQ(cleared, (KvWizardState{
+                           .toolFolder = "/jobs/A12/11-Tool/S50C", .sheetType = 1, .material = 3}));
+    EXPECT_EQ(wiz.work.shiftOn, 0);
+    EXPECT_EQ(wiz.product.shift, (std::array<double, 3>{}));
+    EXPECT_EQ(wiz.work.shown, 0);
+    EXPECT_EQ(wiz.product.shown, 1);
+    EXPECT_EQ(wiz.work0Name, "WORK");
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {
 
 // Every command of the menu and the tool bar: enabled ones reach their handler, the others
 // belong to panels that are not built yet and do nothing but give the focus back.
-TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
+TEST_F(KvGLMenuTest, EveryCommandReachesItsHandler) {
     KvParam& settings = f.Main().Settings();
     struct Case {
         int command;
@@ -308,6 +308,13 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
              f.ctx.Messages().Expect("最近使ったプロジェクトの履歴を削除しますか？", vq::IdNo);
          },
          [&settings] { EXPECT_EQ(settings.recentProjects[0], "/p/a.prj"); }},
+        // A new job in the wizard: an empty project with the settings' machine.
+        {KvCmd::kWizard,
+         [this] {
+             f.ctx.Messages().Expect(
+                 "加工機ファイル default.mcn 読み込み時にエラーが発生しました。", vq::IdOk);
+         },
+         [this] { EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kWizard)); }},
         // Without a saved project the graph has no reports to show.
         {KvCmd::kGraph,
          [this] { f.ctx.Messages().Expect("プロジェクトが作成されていません。", vq::IdOk); },
@@ -324,26 +331,18 @@ TEST_F(KvGLMenuTest, EveryCommandReachesItsHandlerOrIsDisabled) {
     // The two recent-list commands and the refused graph leave the focus where it is.
     EXPECT_EQ(focused, static_cast<int>(enabled.size()) - 3);
 
+    // Every command of the menu and the tool bar reaches its handler and was driven above.
     std::vector<int> all{KvCmd::kViewBottom, KvCmd::kWizard, KvCmd::kRecentClear};
     for (const KvMenuEntry& entry : kMenuEntries) all.push_back(entry.command);
     for (int i = KvCmd::kRecentFirst; i <= KvCmd::kRecentLast; ++i) all.push_back(i);
-    int disabled = 0;
     for (int command : all) {
         // Every recent entry reaches the project panel; an entry without a project does nothing.
-        const bool isEnabled =
-            (command >= KvCmd::kRecentFirst && command <= KvCmd::kRecentLast) ||
-            std::any_of(enabled.begin(), enabled.end(),
-                        [command](const Case& c) { return c.command == command; });
-        EXPECT_EQ(menu->IsCommandEnabled(command), isEnabled) << command;
-        if (isEnabled) continue;
-        ++disabled;
-        const int before = focused;
-        const vq::Window* active = menu->Active();
-        menu->OnMenuCommand(command);  // any message box or chooser would fail the test
-        EXPECT_EQ(focused, before + 1) << command;
-        EXPECT_EQ(menu->Active(), active) << command;
+        const bool driven = (command >= KvCmd::kRecentFirst && command <= KvCmd::kRecentLast) ||
+                            std::any_of(enabled.begin(), enabled.end(),
+                                        [command](const Case& c) { return c.command == command; });
+        EXPECT_TRUE(driven) << command;
+        EXPECT_TRUE(menu->IsCommandEnabled(command)) << command;
     }
-    EXPECT_GT(disabled, 0);
 }
 
 TEST_F(KvGLMenuTest, ABusyRunRefusesEveryCommandAndClearingTheHistoryRebuildsTheMenu) {

@@ -72,6 +72,13 @@ TEST_F(KvMenu32Test, ShiftChoosesTheWizardOrTheBottomViewWhereTheButtonHasThem) 
     ui.Click(1423);
     EXPECT_EQ(view.angleX, 0);
     EXPECT_EQ(focused, 2) << "each command gives the focus back";
+
+    // With the wizard's sheet variant the first project button opens the wizard on a new job.
+    f.Main().Settings().csvType = 7;
+    f.ctx.Messages().Expect("加工機ファイル default.mcn 読み込み時にエラーが発生しました。",
+                            vq::IdOk);
+    ui.Click(1411);
+    EXPECT_EQ(menu->Active(), menu->Panel(KvPanel::kWizard));
 }
 
 TEST_F(KvMenu32Test, ButtonsOfCommandsWithoutHandlersAreDisabled) {
