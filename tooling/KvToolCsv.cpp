@@ -155,8 +155,7 @@ std::optional<KvToolRecord> ToolOfLine(std::span<const std::string> line, const 
 }
 
 // A known holder is replaced only when overwriting is on; false when the library is full.
-bool StoreHolder(KvHolderLibrary& holders, const KvHolder& holder, bool overwrite,
-                 bool& changed) {
+bool StoreHolder(KvHolderLibrary& holders, const KvHolder& holder, bool overwrite, bool& changed) {
     const int existing = holders.FindHolderIndex(holder.name);
     if (existing >= 0) {
         if (overwrite) {
@@ -204,7 +203,8 @@ KvToolCsvResult ImportToolCsvInto(const std::string& path, const KvParam& settin
         const KvHolder holder = HolderOfLine(line, name);
         if (!StoreHolder(holders, holder, overwrite, result.holdersChanged)) break;
         // A kind this import does not know leaves its holder stored.
-        std::optional<KvToolRecord> tool = ToolOfLine(line, name, holder.name, settings.koralSlimShank);
+        std::optional<KvToolRecord> tool =
+            ToolOfLine(line, name, holder.name, settings.koralSlimShank);
         if (tool && StoreTool(tools, *tool, overwrite)) ++result.tools;
     }
     return result;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "shell/app/KvAgreement.h"
@@ -263,6 +264,20 @@ TEST_P(ShapeFolderBatch, TakesTheAttachmentAndTheToolListBesideTheSheet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ShapeFolderBatch, testing::Values(9, 10));
+
+// The sheet's tool offset (hundredths of a millimetre) raises the tool: the slot the program
+// cuts down to Z 8 ends 2.5 mm higher in the step's work.
+TEST_F(SheetFamiliesBatch, TheToolOffsetColumnRaisesTheCut) {
+    AcceptAgreement();
+    WriteSettings(1, {"SEGMENT COLUMN", "CSV-TOOL-OFFSET = D", "SEGMENT END"});
+    vqtest::BatchProject::WriteBox(folder_.File("job.zmp"), 20);
+    WriteCp932(folder_.File("job.csv"), {"加工指示書,,50", "1,slot.nc,D10-FLAT,250"});
+    const BatchRun run = Run("job.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    KvZmap2 step;
+    ASSERT_EQ(step.LoadHeader(folder_.File("job-01.zmp")), 1) << run.errors;
+    EXPECT_FLOAT_EQ(step.Header().minZ, 10.5f);
+}
 
 TEST_F(SheetFamiliesBatch, AMissingProgramIsNamedAndNothingIsCalculated) {
     AcceptAgreement();
