@@ -265,6 +265,23 @@ TEST_P(ShapeFolderBatch, TakesTheAttachmentAndTheToolListBesideTheSheet) {
 
 INSTANTIATE_TEST_SUITE_P(Families, ShapeFolderBatch, testing::Values(9, 10));
 
+// An attachment model without a surface is told; the steps keep their own heads and are
+// calculated.
+TEST_F(SheetFamiliesBatch, AnAttachmentWithoutASurfaceIsToldAndLeftOut) {
+    AcceptAgreement();
+    WriteSettings(9);
+    WriteBlock("MM_base.stl", 20);
+    // A binary STL of no facets: its header and a count of 0.
+    ASSERT_TRUE(vq::WriteFileAtomically(folder_.File("AAC_empty.stl"), std::string(84, '\0')));
+    WriteCp932(folder_.File("job.csv"), {"加工指示書,,50", "1,slot.nc,D10-FLAT"});
+    const BatchRun run = Run("job.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("ファイルが使用できません。"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("AAC_empty.stl"), std::string::npos) << run.errors;
+    EXPECT_EQ(Project().find("HEADNAME = AAC_empty"), std::string::npos);
+    EXPECT_TRUE(vq::FileExists(job_.Optimized("slot.nc"))) << run.errors;
+}
+
 // The sheet's tool offset (hundredths of a millimetre) raises the tool: the slot the program
 // cuts down to Z 8 ends 2.5 mm higher in the step's work.
 TEST_F(SheetFamiliesBatch, TheToolOffsetColumnRaisesTheCut) {
