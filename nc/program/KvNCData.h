@@ -188,17 +188,17 @@ public:
     double toolDiameter = 0.0;       // used by the last interpretation
     std::int32_t lastCycleCode = 0;  // 73..89, or 60
     std::int32_t cycleCount = 0;
-    std::int32_t baseFeed = 0;  // the programmed feed of the longest cutting length
-    double targetVolume = 0.0;  // removed volume per tooth the feeds aim at, mm3
-    double toolLength = 0.0;    // the tool's stick-out, mm
-    // How far the tool's base stands above its tip position, mm: the base z of the step's tool
-    // assembly. Only an instruction sheet gives one (its tool-offset column); else 0.
-    double toolOffset = 0.0;
+    std::int32_t baseFeed = 0;    // the programmed feed of the longest cutting length
+    double targetVolume = 0.0;    // removed volume per tooth the feeds aim at, mm3
+    double toolLength = 0.0;      // the tool's stick-out, mm
     std::uint8_t autoTarget = 0;  // the target volume comes from the program itself
     // The holder-part bits (0x10000 .. 0x4000000) of the flags that the run's tool assembly can
     // set; the others are reported as they are.
     std::uint32_t errorMask = 0;
     std::int32_t errorBlockCount = 0;
+    // How far the tool stands above the programmed position, mm: the base z of the step's tool
+    // assembly. Only an instruction sheet gives one (its tool-offset column); else 0.
+    double toolOffset = 0.0;
     std::string materialName;  // NC-MATERIAL
     std::string stockName;     // NC-STOCK
     KvNCLimits limits;         // against hostile input; kept by ClearProgram

@@ -50,25 +50,15 @@ protected:
     // Settings that calculate a sheet at once without a window: one header line with the home
     // height, steps of number, NC file (in nc/ beside the sheet) and tool.
     // Further lines (keys, blocks) follow the common ones.
-    void WriteSettings(int variant, const std::vector<std::string>& further = {}) {
-        std::vector<std::string> lines{"#",
-                                       "# Parameter File",
-                                       "#",
-                                       "PROJECT-FOLDER = 0",
-                                       "TOOL-FOLDER = " + job_.ToolFolder(),
-                                       "MACHINE-FILE = mill.mcn",
-                                       "CSV-TYPE = " + std::to_string(variant),
-                                       "CSV-WINDOW = 0",
-                                       "CSV-AUTO-CALC = 1",
-                                       "CSV-HEADER = 1",
-                                       "CSV-NO-POS = 0",
-                                       "CSV-NC-POS = 1",
-                                       "CSV-TOOL-POS = 2",
-                                       "CSV-HOMEZ-POS = 1000002",
-                                       "CSV-NC-USE = 1",
-                                       "CSV-NC-PATH = .\\nc"};
-        lines.insert(lines.end(), further.begin(), further.end());
-        vqtest::BatchProject::WriteLines(folder_.File("Varnquil.ini"), lines);
+    void WriteSettings(int variant, std::vector<std::string> further = {}) {
+        further.insert(
+            further.begin(),
+            {"#", "# Parameter File", "#", "PROJECT-FOLDER = 0",
+             "TOOL-FOLDER = " + job_.ToolFolder(), "MACHINE-FILE = mill.mcn",
+             "CSV-TYPE = " + std::to_string(variant), "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1",
+             "CSV-HEADER = 1", "CSV-NO-POS = 0", "CSV-NC-POS = 1", "CSV-TOOL-POS = 2",
+             "CSV-HOMEZ-POS = 1000002", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc"});
+        vqtest::BatchProject::WriteLines(folder_.File("Varnquil.ini"), further);
     }
 
     void WriteCp932(const std::string& path, const std::vector<std::string>& lines) {
