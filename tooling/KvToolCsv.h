@@ -5,11 +5,12 @@
 // the instruction-sheet families that keep a Tool.csv beside the sheet import it when a project
 // is made of the sheet, in a window or in a batch run alike.
 //
-// Columns of a line: 1 name, 2 kind (1, 11, 15 end mill with a taper shank, 2 and 5 end mill
-// with a neck, 6 and 7 drill), 3 diameter, 4 corner radius, 5 shank or neck diameter, 6 taper
-// start, 7 taper end, 8 tool length, 9 edge length, 10 point angle, 11 insert's inner
-// diameter, 12 stick-out, 13 holder row count (0..9), then per holder row its lower diameter,
-// upper diameter and height. Each tool gets the holder "<name>-H" stacked from its rows.
+// Columns of a line, counted from 0 (column 0 is not read): 1 name, 2 kind (1, 11 and 15 end
+// mill, with a taper shank when it is wider above; 2 and 5 end mill with a neck; 6 and 7
+// drill), 3 diameter, 4 corner radius, 5 shank or neck diameter, 6 taper start, 7 taper end,
+// 8 tool length, 9 edge length, 10 point angle, 11 insert's inner diameter, 12 stick-out,
+// 13 holder row count (0..9), then per holder row its lower diameter, upper diameter and
+// height. Each tool gets the holder "<name>-H" stacked from its rows.
 //
 //     const KvToolCsvResult result = ImportToolCsvInto(path, settings, tools, holders);
 //     if (result.tools < 0) ...  // not read (said why)
