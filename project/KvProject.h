@@ -263,6 +263,9 @@ public:
     // holders the sheet added or changed are saved to their library files.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
                     KvSheetNames& names);
+    // Saves the tool and holder libraries a sheet's project changed into their files, so that a
+    // later run of the same sheet finds them there; a file that cannot be written is reported.
+    void SaveSheetLibraries();
     // Schedules (KvProjectSchedule.cpp). Builds a project from a controller's .SCHD job list:
     // one process per program line with its NC file beside the schedule, the start height and
     // head of its stage, the library tool its option line names; the steps of five-axis stages
@@ -482,7 +485,6 @@ private:
     void TakeFrom(KvProject& other);
     // The report's rows: every valid program of slots 0..299 with its optimised program.
     KvReportRows GatherReportRows();
-    void SaveSheetLibraries();
     // The report's lines after the file was opened.
     void WriteReportBody(KvTextFile& out, const KvReportRows& rows);
     // The results written into a copy of the imported sheet or schedule (KvSheetWriteBack):

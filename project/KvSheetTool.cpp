@@ -412,7 +412,11 @@ void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
 void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,
                                  std::span<const std::string> record) const {
     const KvColumnKeys& columns = settings_.columns;
-    if (variant_ != KvSheetVariant::kTurnedWork || !IsStepSheetCell(columns.csvToolOffset)) return;
+    if (!IsStepSheetCell(columns.csvToolOffset)) return;
+    if (variant_ != KvSheetVariant::kTurnedWork) {
+        GetCsvCellHundredths(record, columns.csvToolOffset, process.toolOffset);
+        return;
+    }
     const std::string text = StepText(record, columns.csvToolOffset, kShortBuffer);
     double length = 0;
     double extension = 0;

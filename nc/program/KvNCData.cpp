@@ -33,6 +33,7 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     cycleCount = 0;
     baseFeed = 0;
     targetVolume = 0.0;
+    toolOffset = 0.0;
     errorMask = 0;
     errorBlockCount = 0;
     released_.reset();

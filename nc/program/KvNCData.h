@@ -196,6 +196,9 @@ public:
     // set; the others are reported as they are.
     std::uint32_t errorMask = 0;
     std::int32_t errorBlockCount = 0;
+    // How far the tool stands above the programmed position, mm: the base z of the step's tool
+    // assembly. Only an instruction sheet gives one (its tool-offset column); else 0.
+    double toolOffset = 0.0;
     std::string materialName;  // NC-MATERIAL
     std::string stockName;     // NC-STOCK
     KvNCLimits limits;         // against hostile input; kept by ClearProgram

@@ -406,9 +406,10 @@ std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& pro
     KvToolAssemblyEnv assemblyEnv{
         .settings = env_.settings, .machine = env_.machine, .messages = &env_.messages};
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
-    KvBuiltToolAssembly built = BuildToolAssembly(
-        assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue, tolerance_,
-        env_.work.Header().pitchX, program.calc, env_.project.radiusCentre, 0.0, report_);
+    KvBuiltToolAssembly built =
+        BuildToolAssembly(assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue,
+                          tolerance_, env_.work.Header().pitchX, program.calc,
+                          env_.project.radiusCentre, program.toolOffset, report_);
     program.errorMask = built.partMask;
     if (built.assembly) built.assembly->SetEdgeCheck(tool.CheckShankMargin());
     return std::move(built.assembly);

@@ -85,7 +85,8 @@ public:
     virtual int CreateProject() = 0;
     // The active panel shows its data again.
     virtual void RefreshActive() = 0;
-    // The calculation panel shows the step's tool; shows the steps again.
+    // The calculation panel shows the step's tool; shows the steps again, its tool picker reading
+    // the tool files anew (they may have changed).
     virtual void ShowProcessTool(int step) = 0;
     virtual void RefreshCalcRows() = 0;
     // The block the calculation parameter editor shows now, which NC programs loaded with

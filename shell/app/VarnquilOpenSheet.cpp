@@ -9,6 +9,8 @@
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRunningDlg.h"
+#include "geometry/KvMeshSlicer.h"
+#include "geometry/KvStlMesh.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
@@ -21,6 +23,8 @@
 #include "project/KvProject.h"
 #include "project/KvSheetRecord.h"
 #include "shell/app/VarnquilGL.h"
+#include "tooling/KvHolderLibrary.h"
+#include "tooling/KvToolCsv.h"
 #include "tooling/KvToolDlg.h"
 
 namespace {
@@ -32,6 +36,10 @@ constexpr const char* kSheetMissingNcText =
 constexpr const char* kScheduleMissingNcText =
     "SCHD ファイルで指定している NC ファイルがありません。\nNo.%d [%s]";
 constexpr const char* kWorkOffsetTitle = "ワーク・オフセット";
+constexpr const char* kUnusableFileText = "ファイルが使用できません。\n[ %s ]";
+constexpr const char* kAttachmentPartText = "アッタチメント";
+constexpr const char* kHolderFullText =
+    "ホルダーライブラリに空きがないため、次のホルダーを登録できませんでした。\n[ %s ]";
 
 // The sheet families with shapes of their own beside the sheet.
 constexpr int kWorkBesideSheets[] = {1, 2};
@@ -41,6 +49,12 @@ constexpr int kShapeFolderSheets[] = {9, 10};
 constexpr int kMirrorSheet = 10;
 // At most this many work models are merged into one work.
 constexpr int kMaxWorkModels = 10;
+// The attachment model is cut into outlines this far apart, each triangle pushed this far out
+// first so that the outlines do not fall inside the model's surface; its rows form this holder
+// part.
+constexpr double kAttachmentSliceStep = 10.0;
+constexpr double kAttachmentGap = 0.01;
+constexpr int kAttachmentPart = 5;
 // The program names' character that marks a program calculated as it is ("ABCX..."), and the
 // one from which a mirrored program keeps its own name.
 constexpr std::size_t kAsIsMark = 3;
@@ -100,7 +114,10 @@ private:
     bool WorkFromStl(const std::string& work, const std::string& shape);
     bool MergeWorkModels(const std::string& work);
     bool WorkFromCad(const std::string& work, const std::string& shape);
-    void ImportToolCsv();
+    bool AttachHolder();
+    bool AddAttachment(const std::string& stl, const std::string& name);
+    bool ImportToolCsv();
+    void KeepLibraries();
 
     VarnquilGL& main_;
     KvProject& project_;
@@ -138,7 +155,7 @@ bool VarnquilGL::SheetShapes::Stamp(const std::string& stl, const std::string& o
     std::optional<KvStampJob> job =
         main_.modelToZmap_->PrepareConversion(request, start, output, 0);
     if (!job) {
-        main_.modelHost_->ReportError(FormatText("ファイルが使用できません。\n[ %s ]", {stl}));
+        main_.modelHost_->ReportError(FormatText(kUnusableFileText, {stl}));
         return false;
     }
     return main_.modelToZmap_->Execute(*job) == KvStampOutcome::kSaved;
@@ -154,8 +171,11 @@ bool VarnquilGL::SheetShapes::Make(const KvSheetNames& names) {
         return true;
     }
     if (IsOneOf(variant_, kShapeFolderSheets)) {
+        const bool attached = AttachHolder();
         if (!ProductFromModels(shape) || !SaveNamed(KvProject::kSaveSilent)) return false;
-        ImportToolCsv();
+        // Saved once the project has its path: a project keeping its own libraries keeps them
+        // beside it.
+        if (ImportToolCsv() || attached) KeepLibraries();
         LoadWork(vq::AppendPath(ProjectFolder(), shape + ".zmp"), shape);
         return true;
     }
@@ -181,11 +201,59 @@ bool VarnquilGL::SheetShapes::ProductFromModels(const std::string& shape) {
     return true;
 }
 
-// The family's tools beside the sheet, through the tool window that keeps the library (none in
-// batch runs, which use the library as it is).
-void VarnquilGL::SheetShapes::ImportToolCsv() {
+// The attachment model beside the sheet, when the settings take it: a polygon holder named
+// after the model (mirrored with the programs) on top of every step's holder. True when the
+// holder library changed.
+bool VarnquilGL::SheetShapes::AttachHolder() {
+    if (settings_.koralLoadAttach != 1) return false;
+    std::string title;
+    const std::vector<std::string> models = FindFiles(folder_ + "AAC_*.stl", 1, &title);
+    if (models.empty()) return false;
+    if (mirror_) title += "M";
+    if (!AddAttachment(models.front(), title)) return false;
+    KvPartNames& parts = main_.holders_.PartNames();
+    if (parts.names[kAttachmentPart].empty()) parts.names[kAttachmentPart] = kAttachmentPartText;
+    parts.count = std::max(parts.count, kAttachmentPart + 1);
+    for (int slot = 0; slot < project_.processCount; ++slot) {
+        project_.Process(slot).holderName = title;
+    }
+    return true;
+}
+
+// The model cut from its lowest to its highest point into the holder library; false, said why,
+// when it cannot be read, gives no outline or finds no room. A step then keeps its own head.
+bool VarnquilGL::SheetShapes::AddAttachment(const std::string& stl, const std::string& name) {
+    KvStlMesh mesh;
+    if (mesh.ReadFile(stl) != KvStlMesh::kRead || mesh.TriangleCount() == 0) {
+        vq::ShowMessage(FormatText(kUnusableFileText, {stl}));
+        return false;
+    }
+    const KvStlBox box = mesh.GetBounds();
+    KvMeshSlicer slicer(box[2], box[5], kAttachmentSliceStep);
+    for (int i = 0; i < mesh.TriangleCount(); ++i) {
+        slicer.SliceTriangle(mesh.Triangle(i), kAttachmentGap);
+    }
+    if (mirror_) slicer.MirrorX();
+    const int stored = main_.holders_.AddPolygonHolder(name, slicer, kAttachmentPart);
+    if (stored == 0) vq::ShowMessage(FormatText(kUnusableFileText, {stl}));
+    if (stored < 0) vq::ShowMessage(FormatText(kHolderFullText, {name}));
+    return stored == 1;
+}
+
+// The family's tools beside the sheet go into the program's libraries, with or without a tool
+// window. True when they changed.
+bool VarnquilGL::SheetShapes::ImportToolCsv() {
     const std::string tools = folder_ + "Tool.csv";
-    if (main_.toolWindow_ && vq::FileExists(tools)) main_.toolWindow_->ImportToolCsv(tools);
+    if (!vq::FileExists(tools)) return false;
+    return ImportToolCsvInto(tools, settings_, main_.tools_, main_.holders_).Changed();
+}
+
+// The libraries the sheet's files changed are saved at once, and the windows that list them
+// show them again.
+void VarnquilGL::SheetShapes::KeepLibraries() {
+    project_.SaveSheetLibraries();
+    if (main_.toolWindow_) main_.toolWindow_->RefreshLists();
+    if (main_.panels_) main_.panels_->RefreshCalcRows();
 }
 
 // The work file when it can be read, else the work made from the models beside the sheet.

@@ -223,7 +223,10 @@ public:
         if (KvCalcDlg* calc = menu_.CalcPanel()) calc->ShowProcessTool(step);
     }
     void RefreshCalcRows() override {
-        if (KvCalcDlg* calc = menu_.CalcPanel()) calc->RefreshRows();
+        if (KvCalcDlg* calc = menu_.CalcPanel()) {
+            calc->InvalidateToolPicker();
+            calc->RefreshRows();
+        }
     }
     void CopyCalcDefaults(KvCalcSetData& block) const override {
         menu_.calcEditors_->Editor().CopyCurrentTo(block);

@@ -244,6 +244,34 @@ TEST_F(KvSheetToolTest, AMissingHeadIsReportedOnceAndAKnownOneIsTaken) {
     EXPECT_EQ(project.Process(0).holderName, "HEAD-1");
 }
 
+struct ToolOffsetCase {
+    const char* row;
+    int variant;
+    double offset;      // the step's tool offset
+    double calcLength;  // CALC-TOOL-L, 0 when the calculation tool is not set
+};
+
+class KvSheetToolOffsetTest : public KvSheetToolTest,
+                              public ::testing::WithParamInterface<ToolOffsetCase> {};
+
+// The tool offset column (after the holder name's column) gives hundredths of a millimetre; the
+// turned work's family writes a stick-out there instead.
+TEST_P(KvSheetToolOffsetTest, TheToolOffsetColumnGivesTheStepsOffset) {
+    const ToolOffsetCase& c = GetParam();
+    settings.columns.csvToolOffset = kHolderNameColumn + 1;
+    ASSERT_EQ(Import({c.row}, c.variant), 1);
+    EXPECT_DOUBLE_EQ(project.Process(0).toolOffset, c.offset);
+    EXPECT_DOUBLE_EQ(project.Process(0).calc.calcToolL, c.calcLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, KvSheetToolOffsetTest,
+    ::testing::Values(ToolOffsetCase{"1,OP10,10,5,,,,,250", 0, 2.5, 0},
+                      // "_" stands for a leading 0; a record without a tool takes it too.
+                      ToolOffsetCase{"1,OP10,,,,,,,_50", 2, 0.5, 0},
+                      ToolOffsetCase{"1,OP10,10,5,,,,,", 2, 0, 0},
+                      ToolOffsetCase{"1,OP10,10,5,,,,,A35", 3, 0, 35}));
+
 struct MaterialName {
     const char* machineLine;  // A6
     const char* nc;

@@ -16,6 +16,8 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/RuzGrid.h"
+#include "tests/support/StlBoxFiles.h"
+#include "tooling/KvHolderLibrary.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST(VarnquilOpenFile, ASheetWhoseOptionsAreCancelledLeavesTheProjectAsItWas) {
 // The mirrored family with mirroring on: the project gets "M", each program is read under its
 // mirrored name from the chosen folder (the management number and the leading characters in
 // front of its name from the fourth character on), and a program marked "X" as its fourth
-// character is taken as it is.
+// character is taken as it is. The attachment beside the sheet is mirrored with the programs.
 TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames) {
     ShellFixture f;
     vqtest::BatchProject job;
@@ -99,6 +101,7 @@ TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames)
         f.Write(name, kOneProgram);
     }
     const std::string sheet = f.Write("K-100.csv", {"1,ABC123.nc,T1", "2,ABCX01.nc,T1"});
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("AAC_head.stl"), {10, -5, 0}, {30, 5, 20}));
     const std::string mirrored = f.folder.File("mirrored");
     f.ctx.Dialogs().ExpectModal(KvMirrorNCDlg::kTemplateId, [&mirrored](vq::DialogDriver& ui) {
         ui.Click(KvMirrorNCDlg::kMirror).SetText(KvMirrorNCDlg::kFolder, mirrored);
@@ -122,6 +125,17 @@ TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames)
               std::vector<int>(5, 0));
     EXPECT_TRUE(project.GetPath().starts_with(f.folder.Path())) << project.GetPath();
     EXPECT_TRUE(project.GetPath().ends_with("K-100M.prj")) << project.GetPath();
+    KvHolder head;
+    ASSERT_TRUE(main.Holders().FindHolder("AAC_headM", head));
+    ASSERT_EQ(head.RowCount(), 3);
+    for (const KvHolderSegment& row : head.rows) {
+        for (const auto& point : row.points) {
+            EXPECT_LT(point[0], -9.9);
+            EXPECT_GT(point[0], -30.1);
+        }
+    }
+    EXPECT_EQ(project.Process(0).holderName, "AAC_headM");
+    EXPECT_EQ(project.Process(1).holderName, "AAC_headM");
     EXPECT_TRUE(f.ctx.Messages().AllAnswered());
 }
 
