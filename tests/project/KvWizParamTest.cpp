@@ -214,8 +214,11 @@ TEST_F(KvWizParamTest, TheJobStateTravelsWithTheProjectAndEndsWithTheJob) {
     wiz.ClearJob();
     KvWizardState cleared;
     wiz.SaveJobTo(cleared);
-    EXPECT_EQ(cleared, (KvWizardState{
-                           .toolFolder = "/jobs/A12/11-Tool/S50C", .sheetType = 1, .material = 3}));
+    KvWizardState expected;
+    expected.toolFolder = "/jobs/A12/11-Tool/S50C";
+    expected.sheetType = 1;
+    expected.material = 3;
+    EXPECT_EQ(cleared, expected);
     EXPECT_EQ(wiz.work.shiftOn, 0);
     EXPECT_EQ(wiz.product.shift, (std::array<double, 3>{}));
     EXPECT_EQ(wiz.work.shown, 0);

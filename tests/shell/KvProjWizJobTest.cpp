@@ -21,6 +21,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/CalcTestTools.h"
 #include "tests/support/StlBoxFiles.h"
+#include "tests/support/WizardJob.h"
 #include "tests/support/XlsxBook.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -76,18 +77,6 @@ std::vector<std::string> LinesOf(const std::string& path) {
         start = end + 2;
     }
     return lines;
-}
-
-// A program that plunges 10 mm at F1000 and then cuts along one axis at the feed: the moves'
-// lengths and times are known.
-std::vector<std::string> CutProgram(const std::string& move, int feed) {
-    return {"%",
-            "G90 G00 X0 Y0 Z10.",
-            "G01 Z0 F1000",
-            move + " F" + std::to_string(feed),
-            "G00 Z10.",
-            "M30",
-            "%"};
 }
 
 // A job folder A12 laid out as the wizard's default sub-folders expect, a main object and the
@@ -154,20 +143,7 @@ protected:
         return args;
     }
 
-    // A library with the tools the tool table names, in the job's tool folder of S50C.
-    void WriteJobTools() {
-        const std::string folder = vq::AppendPath(work_, "11-Tool/S50C");
-        KvToolLibrary tools;
-        for (auto [name, diameter] : {std::pair{"BALL10R", 10.0}, std::pair{"D6-BALL", 6.0}}) {
-            KvToolRecord tool =
-                vqtest::CalcTestTool(name, KvToolRecord::kBall, diameter, diameter / 2, "BT40");
-            ASSERT_TRUE(tools.AppendTool(tool));
-        }
-        ASSERT_EQ(tools.WriteToolFile(vq::AppendPath(folder, "Varnquil.tld"), true), 1);
-        KvHolderLibrary holders;
-        holders.AddHolder(vqtest::StraightHolder("BT40"));
-        ASSERT_EQ(holders.WriteFile(vq::AppendPath(folder, "Varnquil.hld"), true), 1);
-    }
+    void WriteJobTools() { vqtest::WriteWizardJobTools(vq::AppendPath(work_, "11-Tool/S50C")); }
 
     vqtest::ShellFixture shell_;
     VarnquilGL& main_;
@@ -291,8 +267,8 @@ TEST_F(KvProjWizJobTest, TheSheetsJobRowsBecomeTheProjectsStepsThroughSheetwrite
         record_.sheetPath, "指示書1",
         {"A1=NC", "A2=A12-01-D10R05-UP1.nc", "B2=3", "O2=10", "P2=20", "Q2=50",
          "A3=A12-02-D6-UP.nc", "B3=4", "A4=A12-03-F8-UP.nc", "B4=5"}));
-    WriteLines(Nc("A12-01-D10R05-UP1.nc"), CutProgram("X60.", 1000));
-    WriteLines(Nc("A12-02-D6-UP.nc"), CutProgram("Y40.", 500));
+    WriteLines(Nc("A12-01-D10R05-UP1.nc"), vqtest::WizardCutProgram("X60.", 1000));
+    WriteLines(Nc("A12-02-D6-UP.nc"), vqtest::WizardCutProgram("Y40.", 500));
 
     KvProjWizJob job = Job();
     ASSERT_EQ(job.ToolTable().Tools().size(), 2u);
@@ -310,7 +286,7 @@ TEST_F(KvProjWizJobTest, TheSheetsJobRowsBecomeTheProjectsStepsThroughSheetwrite
               "1, 4, A12-03-F8-UP.nc, , , , 5, NONE\r\n");
 
     // Read again once the program is there.
-    WriteLines(Nc("A12-03-F8-UP.nc"), CutProgram("X-30.", 800));
+    WriteLines(Nc("A12-03-F8-UP.nc"), vqtest::WizardCutProgram("X-30.", 800));
     ASSERT_EQ(job.LoadSheet(), 1);
     EXPECT_EQ(record_.sheetLoaded, 1);
     const KvProject& project = main_.Project();
@@ -360,25 +336,15 @@ TEST_F(KvProjWizJobTest, TheResultsGoBackIntoTheSheetThroughSheetwriter) {
     ASSERT_TRUE(
         vqtest::WriteXlsxBook(record_.sheetPath, "指示書1",
                               {"A2=A12-01-D10-UP.nc", "B2=1", "A3=A12-02-D10-UP.nc", "B3=2"}));
-    WriteLines(Nc("A12-01-D10-UP.nc"), CutProgram("X2000.", 1000));
-    WriteLines(Nc("A12-02-D10-UP.nc"), CutProgram("Y1500.", 500));
+    WriteLines(Nc("A12-01-D10-UP.nc"), vqtest::WizardCutProgram("X2000.", 1000));
+    WriteLines(Nc("A12-02-D10-UP.nc"), vqtest::WizardCutProgram("Y1500.", 500));
     KvProjWizJob job = Job();
     ASSERT_EQ(job.LoadSheet(), 1);
     ASSERT_EQ(job.WriteBackSheet(), 1);
 
     // The book's copy read back: times and lengths before and after (no optimised programs)
     // in the columns of the shape-part sheet, AG to AJ.
-    const std::string cells = bin_.File("cells");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "sheet = openpyxl.load_workbook(sys.argv[1])['指示書1']\n"
-        "with open(sys.argv[2], 'w') as out:\n"
-        "    for row in (2, 3):\n"
-        "        out.write(','.join(str(sheet.cell(row, c).value) for c in range(33, 37)) + "
-        "'\\n')\n";
-    ASSERT_EQ(vq::RunProgram({"/usr/bin/python3", "-c", script, record_.sheetPath, cells}, 60000),
-              0);
-    EXPECT_EQ(vq::ReadWholeFile(cells).value_or(""),
+    EXPECT_EQ(vqtest::WizardResultCells(record_.sheetPath, bin_.File("cells")),
               "0:02:00,2,0:02:00,2\n"
               "0:03:00,1.5,0:03:00,1.5\n");
 }
@@ -394,8 +360,9 @@ TEST_F(KvProjWizJobTest, XlsSaveHoldsEachStepsResultsAndTheTotals) {
     WriteLines(ProjectFile("XLS-Load.csv"), {rows[0], "# a remark", rows[1], "", rows[2]});
     KvProject& project = main_.Project();
     project.common.toolInitZ = 10;
-    const std::vector<std::string> programs[] = {
-        CutProgram("X2000.", 1000), CutProgram("Y1500.", 500), CutProgram("X250.", 100)};
+    const std::vector<std::string> programs[] = {vqtest::WizardCutProgram("X2000.", 1000),
+                                                 vqtest::WizardCutProgram("Y1500.", 500),
+                                                 vqtest::WizardCutProgram("X250.", 100)};
     for (int k = 0; k < 3; ++k) {
         const std::string path = Nc("p" + std::to_string(k) + ".nc");
         WriteLines(path, programs[k]);
@@ -403,8 +370,8 @@ TEST_F(KvProjWizJobTest, XlsSaveHoldsEachStepsResultsAndTheTotals) {
         ASSERT_TRUE(project.LoadProgram(k));
     }
     project.processCount = 3;
-    WriteLines(Nc("o0.nc"), CutProgram("X2000.", 4000));
-    WriteLines(Nc("o2.nc"), CutProgram("X250.", 200));
+    WriteLines(Nc("o0.nc"), vqtest::WizardCutProgram("X2000.", 4000));
+    WriteLines(Nc("o2.nc"), vqtest::WizardCutProgram("X250.", 200));
     ASSERT_EQ(project.LoadOptimizedNC(0, Nc("o0.nc")), 1);
     ASSERT_EQ(project.LoadOptimizedNC(2, Nc("o2.nc")), 1);
 
@@ -432,7 +399,7 @@ TEST_F(KvProjWizJobTest, AFailingSheetwriterIsToldAndNothingIsClaimed) {
     record_.sheetPath = Model("sheet.xlsx");
     // What an earlier run left: a load file naming a step.
     WriteLines(ProjectFile("XLS-Load.csv"), {"1, 2, old.nc, , , , 1, NONE"});
-    WriteLines(Nc("old.nc"), CutProgram("X10.", 100));
+    WriteLines(Nc("old.nc"), vqtest::WizardCutProgram("X10.", 100));
     struct Case {
         const char* commands;  // empty: no Sheetwriter at all
         int timeoutMs;

@@ -26,6 +26,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/CalcTestTools.h"
 #include "tests/support/StlBoxFiles.h"
+#include "tests/support/WizardJob.h"
 #include "tests/support/XlsxBook.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
@@ -41,17 +42,6 @@ using P3 = KvProjWizP3;
 constexpr char kDone[] = "計算終了しました。";
 constexpr char kStopped[] = "エラー中断しました。";
 constexpr char kSheetwriterFailed[] = "変換プログラムがエラーで終了しました。（終了コード 1）";
-
-// A program that plunges 10 mm at F1000 and then cuts along one axis at the feed.
-std::vector<std::string> CutProgram(const std::string& move, int feed) {
-    return {"%",
-            "G90 G00 X0 Y0 Z10.",
-            "G01 Z0 F1000",
-            move + " F" + std::to_string(feed),
-            "G00 Z10.",
-            "M30",
-            "%"};
-}
 
 // The job A12 in its folder of the wizard's default layout: a stock box and a product box in
 // 1-MODEL with the instruction sheet of two steps, their programs in 2-NC and the tools of the
@@ -78,8 +68,8 @@ protected:
         EXPECT_TRUE(vqtest::WriteXlsxBook(
             Model("sheet.xlsx"), "指示書1",
             {"A1=NC", "A2=A12-01-D10R05-UP1.nc", "B2=1", "Q2=50", "A3=A12-02-D6-UP.nc", "B3=2"}));
-        f.Write("jobs/A12/2-NC/A12-01-D10R05-UP1.nc", CutProgram("X200.", 100));
-        f.Write("jobs/A12/2-NC/A12-02-D6-UP.nc", CutProgram("Y150.", 50));
+        f.Write("jobs/A12/2-NC/A12-01-D10R05-UP1.nc", vqtest::WizardCutProgram("X200.", 100));
+        f.Write("jobs/A12/2-NC/A12-02-D6-UP.nc", vqtest::WizardCutProgram("Y150.", 50));
         menu = std::make_unique<KvGLMenu>(f.Main(), settings, KvGLMenuEnv{});
     }
 
@@ -90,19 +80,7 @@ protected:
         return vq::AppendPath(vq::AppendPath(job_, "10-Varnquil"), name);
     }
 
-    void WriteJobTools() {
-        const std::string folder = vq::AppendPath(job_, "11-Tool/S50C");
-        KvToolLibrary tools;
-        for (auto [name, diameter] : {std::pair{"BALL10R", 10.0}, std::pair{"D6-BALL", 6.0}}) {
-            KvToolRecord tool =
-                vqtest::CalcTestTool(name, KvToolRecord::kBall, diameter, diameter / 2, "BT40");
-            EXPECT_TRUE(tools.AppendTool(tool));
-        }
-        EXPECT_EQ(tools.WriteToolFile(vq::AppendPath(folder, "Varnquil.tld"), true), 1);
-        KvHolderLibrary holders;
-        holders.AddHolder(vqtest::StraightHolder("BT40"));
-        EXPECT_EQ(holders.WriteFile(vq::AppendPath(folder, "Varnquil.hld"), true), 1);
-    }
+    void WriteJobTools() { vqtest::WriteWizardJobTools(vq::AppendPath(job_, "11-Tool/S50C")); }
 
     // Sheetwriter where the main program looks for it: the real one, or a script that fails in
     // the given mode (its third argument: the sheet type, 10 and more for the write-back) and
@@ -138,18 +116,7 @@ protected:
 
     // Row by row, the cells AG to AJ of the book's sheet (times and lengths before and after).
     std::string ResultCells() {
-        const std::string cells = f.folder.File("cells");
-        const std::string script =
-            "import openpyxl, sys\n"
-            "sheet = openpyxl.load_workbook(sys.argv[1])['指示書1']\n"
-            "with open(sys.argv[2], 'w') as out:\n"
-            "    for row in (2, 3):\n"
-            "        out.write(','.join(str(sheet.cell(row, c).value) for c in range(33, 37)) + "
-            "'\\n')\n";
-        EXPECT_EQ(
-            vq::RunProgram({"/usr/bin/python3", "-c", script, Model("sheet.xlsx"), cells}, 60000),
-            0);
-        return vq::ReadWholeFile(cells).value_or("");
+        return vqtest::WizardResultCells(Model("sheet.xlsx"), f.folder.File("cells"));
     }
 
     vqtest::ShellFixture f;
