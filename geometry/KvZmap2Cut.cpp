@@ -447,8 +447,8 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                 // Compared in double: the tiles' bound against the exact limit.
                 const double enough = std::min({z0, z1, z2}) + counted - kTileMargin;
                 const CellBox cells = CellBox::Of(grid, t);
-                if (HighestInCells(cells.u0 - 1.0, cells.v0 - 1.0, cells.u1 + 1.0, cells.v1 + 1.0,
-                                   static_cast<float>(enough)) <= enough) {
+                if (NoCellAbove(cells.u0 - 1.0, cells.v0 - 1.0, cells.u1 + 1.0, cells.v1 + 1.0,
+                                enough)) {
                     continue;
                 }
             }

@@ -2,7 +2,10 @@
 // over a move can reach the material at all before it sweeps the solid and presses it in.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "geometry/KvZmap2.h"
 
@@ -15,6 +18,27 @@ constexpr float kNoTileHeight = -1000000.0f;
 int ClampCell(double cells, int count) {
     if (!(cells > 0)) return 0;
     return cells < count - 1 ? static_cast<int>(cells) : count - 1;
+}
+
+// Rectangles of at most this many cells are read rather than asked of the tiles: a few
+// triangle's worth, cheaper to read than the tiles are to look up.
+constexpr int kScanCells = 64;
+
+// The largest float at or below v (a number): the float nearest to it, or the one before.
+float FloatAtOrBelow(double v) {
+    const auto f = static_cast<float>(v);
+    if (!(static_cast<double>(f) > v)) return f;
+    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+
+// True when none of the count heights lies above the limit; one pass without branches, which
+// the compiler turns into vector compares.
+bool NoneAbove(const float* cells, int count, float limit) {
+    int above = 0;
+    for (int i = 0; i < count; ++i) above |= cells[i] > limit;
+    return above == 0;
 }
 
 }  // namespace
@@ -79,6 +103,22 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
         }
     }
     return top;
+}
+
+bool KvZmap2::NoCellAbove(double u0, double v0, double u1, double v1, double enough) {
+    const KvZmapHeader& h = header_;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return true;
+    const int x0 = ClampCell(u0, h.nx), x1 = ClampCell(u1, h.nx);
+    const int y0 = ClampCell(v0, h.ny), y1 = ClampCell(v1, h.ny);
+    const int width = x1 - x0 + 1;
+    if (width * (y1 - y0 + 1) > kScanCells) {
+        return HighestInCells(u0, v0, u1, v1, static_cast<float>(enough)) <= enough;
+    }
+    const float limit = FloatAtOrBelow(enough);
+    for (int iy = y0; iy <= y1; ++iy) {
+        if (!NoneAbove(heights_.data() + Index(x0, iy), width, limit)) return false;
+    }
+    return true;
 }
 
 void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {
