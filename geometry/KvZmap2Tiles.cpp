@@ -23,6 +23,11 @@ int ClampCell(double cells, int count) {
 // Rectangles of at most this many cells are read rather than asked of the tiles: a few
 // triangle's worth, cheaper to read than the tiles are to look up.
 constexpr int kScanCells = 64;
+// Beyond a triangle's extent the kernel takes cell centres up to 0.05 cells away; this much
+// leaves room for the rounding of the coordinates themselves.
+constexpr double kScanMargin = 0.1;
+// Coordinates (in cells) beyond this, or not numbers, are left to the tiles.
+constexpr double kFarCells = 1e9;
 
 // The largest float at or below v (a number): the float nearest to it, or the one before.
 float FloatAtOrBelow(double v) {
@@ -105,15 +110,31 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
     return top;
 }
 
-bool KvZmap2::NoCellAbove(double u0, double v0, double u1, double v1, double enough) {
+bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough) {
     const KvZmapHeader& h = header_;
-    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return true;
-    const int x0 = ClampCell(u0, h.nx), x1 = ClampCell(u1, h.nx);
-    const int y0 = ClampCell(v0, h.ny), y1 = ClampCell(v1, h.ny);
-    const int width = x1 - x0 + 1;
-    if (width * (y1 - y0 + 1) > kScanCells) {
-        return HighestInCells(u0, v0, u1, v1, static_cast<float>(enough)) <= enough;
+    if (std::isnan(enough)) return false;
+    // The kernel scans the cell centres up to a twentieth of a cell beyond the triangle, and
+    // the ends of its rows drift from the edges by the rounding of the steps along them, a
+    // unit in the last place of the largest coordinate per row at most.
+    const double rows = static_cast<double>(v1) - v0 + 2.0;
+    const auto near = [](float c) { return std::fabs(c) < kFarCells; };
+    const bool numbers = near(u0) && near(u1) && near(v0) && near(v1);
+    const double largest = std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    const double reach = kScanMargin + rows * largest * 0x1p-22;
+    const bool small = numbers && reach < 1.0 &&
+                       (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= kScanCells;
+    if (!small) {
+        return HighestInCells(u0 - 1.0, v0 - 1.0, u1 + 1.0, v1 + 1.0, static_cast<float>(enough)) <=
+               enough;
     }
+    // The kernel's last row or column is truncated toward zero: a triangle up to a cell before
+    // the grid still reaches its first row or column.
+    const int x0 = std::max(0, static_cast<int>(std::ceil(u0 - reach)));
+    const int x1 = std::clamp(static_cast<int>(std::floor(u1 + reach)), 0, h.nx - 1);
+    const int y0 = std::max(0, static_cast<int>(std::ceil(v0 - reach)));
+    const int y1 = std::clamp(static_cast<int>(std::floor(v1 + reach)), 0, h.ny - 1);
+    const int width = x1 - x0 + 1;
+    if (width <= 0) return true;
     const float limit = FloatAtOrBelow(enough);
     for (int iy = y0; iy <= y1; ++iy) {
         if (!NoneAbove(heights_.data() + Index(x0, iy), width, limit)) return false;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 using MoveRequest = KvToolAssembly::MoveRequest;
 using MoveResult = KvToolAssembly::MoveResult;
 
@@ -33,7 +32,9 @@ float ReliefHeight(float x, float y) {
 
 // Stock 0.3 mm above the relief, with a square of fixture standing in one corner.
 void MakeReliefStock(KvZmap2& map) {
-    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kReliefExtent, kReliefExtent, 20.0f, kReliefPitch, 0, 0, 0, 0), 1);
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kReliefExtent, kReliefExtent, 20.0f, kReliefPitch, 0,
+                            0, 0, 0),
+              1);
     const KvZmapHeader& h = map.Header();
     for (int iy = 0; iy < h.ny; ++iy) {
         for (int ix = 0; ix < h.nx; ++ix) {
@@ -149,12 +150,11 @@ TEST_P(ShortcutsTest, RandomMovesLeaveTheSameResultsAndMap) {
         EXPECT_EQ(quickTool->TaperStickOut(), fullTool->TaperStickOut()) << move;
         at = next;
     }
-    EXPECT_TRUE(std::equal(quickMap.Heights().begin(), quickMap.Heights().end(),
-                           fullMap.Heights().begin(), fullMap.Heights().end(),
-                           [](float a, float b) {
-                               return std::bit_cast<std::uint32_t>(a) ==
-                                      std::bit_cast<std::uint32_t>(b);
-                           }));
+    EXPECT_TRUE(
+        std::equal(quickMap.Heights().begin(), quickMap.Heights().end(), fullMap.Heights().begin(),
+                   fullMap.Heights().end(), [](float a, float b) {
+                       return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+                   }));
     EXPECT_TRUE(std::equal(quickMap.Codes().begin(), quickMap.Codes().end(),
                            fullMap.Codes().begin(), fullMap.Codes().end()));
 }
