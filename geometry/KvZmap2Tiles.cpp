@@ -28,6 +28,9 @@ constexpr int kScanCells = 64;
 constexpr double kScanMargin = 0.1;
 // Coordinates (in cells) beyond this, or not numbers, are left to the tiles.
 constexpr double kFarCells = 1e9;
+// The tiles are asked about the cells this far around a triangle: a cell, and the twentieth
+// beyond it that the kernel's truncated last row or column reaches before the grid.
+constexpr double kTileReach = 1.1;
 
 // The largest float at or below v (a number): the float nearest to it, or the one before.
 float FloatAtOrBelow(double v) {
@@ -124,8 +127,8 @@ bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough)
     const bool small = numbers && reach < 1.0 &&
                        (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= kScanCells;
     if (!small) {
-        return HighestInCells(u0 - 1.0, v0 - 1.0, u1 + 1.0, v1 + 1.0, static_cast<float>(enough)) <=
-               enough;
+        return HighestInCells(u0 - kTileReach, v0 - kTileReach, u1 + kTileReach, v1 + kTileReach,
+                              static_cast<float>(enough)) <= enough;
     }
     // The kernel's last row or column is truncated toward zero: a triangle up to a cell before
     // the grid still reaches its first row or column.
