@@ -227,6 +227,9 @@ private:
     std::uint32_t PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
                               int holderMode, float* holderDepthOut, float depthFloor,
                               float& volume);
+    // The XY length of a cutting move that is classed by where its material lay; 0 for one
+    // measured as a plunge (not classed, too steep or without XY travel).
+    static double ClassedLength(const MoveRequest& request, const Vec3f& start, const Vec3f& end);
     // Step 4 of a cutting move: the tool's sweep pressed into the map, classed or measured
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
@@ -235,9 +238,10 @@ private:
     // the sweep would write nothing.
     static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
                            const Vec3f& end, float zLimit);
-    // The volume of material the solid meets swept along the move, raised by the stick-out.
+    // The volume of material the solid meets swept along the move, raised by the stick-out;
+    // no cell the solid passes over lies above zLimit.
     float StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut, KvZmap2& map,
-                         const Vec3f& start, const Vec3f& end);
+                         const Vec3f& start, const Vec3f& end, float zLimit);
     // The stick-out search a step at a time, as the volumes ask.
     int StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut, KvZmap2& map,
                      const Vec3f& start, const Vec3f& end);

@@ -63,6 +63,16 @@ bool StaysAbove(const KvPolyTool& solid, const Vec3f& start, const Vec3f& end, f
     return KvToolAssembly::Shortcuts() && LowestAlong(solid, start, end) >= limit;
 }
 
+// An upper bound of the map's cells that the solid's vertices can reach over along the move,
+// from the tiles as they stand (none is read again).
+float HighestUnder(KvZmap2& map, const KvPolyTool& solid, const Vec3f& start, const Vec3f& end) {
+    const KvPolyTool::Reach& reach = solid.VertexReach();
+    return map.HighestInBox(std::min(start[0], end[0]) + reach.minX,
+                            std::min(start[1], end[1]) + reach.minY,
+                            std::max(start[0], end[0]) + reach.maxX,
+                            std::max(start[1], end[1]) + reach.maxY, map.GetMaxZ());
+}
+
 CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
     auto clampIndex = [count](double v) {
         if (!(v > 0)) return 0;
@@ -126,6 +136,12 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
         }
         plunge = !bodyPlaced;
     } else {
+        // A classed cut reports no depth, only what it removed and touched: the part of the
+        // tool above every cell it passes over finds nothing there and need not be swept.
+        if (cutting && KvToolAssembly::Shortcuts() && ClassedLength(request, start, end) > 0) {
+            toolLimit = std::min(
+                toolLimit, ToolLimit(HighestUnder(map, *tool_, start, end), request.tolerance));
+        }
         SweepBelow(*tool_, toolTable_, start, end, toolLimit);
         if (holderChecks) {
             if (cutCode == 0) {
@@ -191,16 +207,23 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
     return result;
 }
 
+double KvToolAssembly::ClassedLength(const MoveRequest& request, const Vec3f& start,
+                                     const Vec3f& end) {
+    const float dx = end[0] - start[0];
+    const float dy = end[1] - start[1];
+    const float dz = end[2] - start[2];
+    const double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    if (!request.classify || (std::fabs(dz) > 1e-6 && length / std::fabs(dz) < kPlungeSlope)) {
+        return 0.0;
+    }
+    return length >= kNoLength ? length : 0.0;
+}
+
 void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode,
                                  const Vec3f& start, const Vec3f& end, MoveResult& result) {
     const float dx = end[0] - start[0];
     const float dy = end[1] - start[1];
-    const float dz = end[2] - start[2];
-    double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    if (!request.classify || (std::fabs(dz) > 1e-6 && length / std::fabs(dz) < kPlungeSlope)) {
-        length = 0.0;
-    }
-    float depth;
+    const double length = ClassedLength(request, start, end);
     std::uint32_t local = 0;
     std::int32_t contact = 0;
     if (length >= kNoLength) {
@@ -215,9 +238,11 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
             stats[KvCutStats::kCallerValue] = request.layerValue0;
             stats[KvCutStats::kLayerThickness] = request.layerValue1;
         }
+        // A classed move's largest depth comes with the statistics: the kernel need not look
+        // for the depth, and passes over what lies above the material.
         result.volume =
             map.CutTriangles(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
-                             &depth, &local, &stats, &contact, &result.hardCount);
+                             nullptr, &local, &stats, &contact, &result.hardCount);
         const float half = result.volume / 2.0f;
         if (result.volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
             result.cutClass = kClassRight;
@@ -233,6 +258,7 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
             result.layers[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
         }
     } else {
+        float depth;
         result.volume = map.CutTriangles(toolTable_, request.cutCode, holderMode, request.tolerance,
                                          &depth, &local, nullptr, &contact, &result.hardCount);
         result.cutClass = kClassPlunge;
@@ -383,14 +409,15 @@ void KvToolAssembly::SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f
 }
 
 float KvToolAssembly::StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut,
-                                     KvZmap2& map, const Vec3f& start, const Vec3f& end) {
+                                     KvZmap2& map, const Vec3f& start, const Vec3f& end,
+                                     float zLimit) {
     stickOutTable_.Clear();
     Vec3f from, to;
     for (int k = 0; k < 3; ++k) {
         from[k] = static_cast<float>(start[k] + stickOut * axis[k]);
         to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
     }
-    solid.Sweep(stickOutTable_, from, to, map.GetMaxZ(), false);
+    solid.Sweep(stickOutTable_, from, to, zLimit, false);
     return map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr, nullptr, nullptr,
                             nullptr, nullptr);
 }
@@ -417,7 +444,7 @@ double NextStickOut(double stickOut, float volume) {
 int KvToolAssembly::StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut,
                                  KvZmap2& map, const Vec3f& start, const Vec3f& end) {
     for (;;) {
-        const float volume = StickOutVolume(solid, axis, stickOut, map, start, end);
+        const float volume = StickOutVolume(solid, axis, stickOut, map, start, end, map.GetMaxZ());
         if (volume < kNoVolume) return 1;
         if (stickOut >= kGiveUpStickOut) return 0;
         stickOut = NextStickOut(stickOut, volume);
@@ -436,13 +463,17 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     const double lowest = LowestAlong(solid, start, end);
     float top = 0.0f;
     auto provenClear = [&](double s) { return top <= lowest + s; };
+    // A probe need not sweep what lies above every cell in the box: it meets nothing there.
+    auto volumeAt = [&](double s) {
+        return StickOutVolume(solid, up, s, map, start, end, std::min(top, map.GetMaxZ()));
+    };
 
     // Large steps while the solid is deep in the material, each as its volume says.
     float volume = 0.0f;
     for (;;) {
         top = map.HighestInBox(x0, y0, x1, y1, static_cast<float>(lowest + stickOut));
         if (provenClear(stickOut)) return 1;
-        volume = StickOutVolume(solid, up, stickOut, map, start, end);
+        volume = volumeAt(stickOut);
         if (volume < kNoVolume) return 1;
         if (stickOut >= kGiveUpStickOut) return 0;
         if (!(volume > kLargeVolume)) break;
@@ -459,14 +490,13 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     }
     std::size_t met = 0;
     std::size_t clear = steps.size() - 1;
-    if (!provenClear(steps[clear]) &&
-        StickOutVolume(solid, up, steps[clear], map, start, end) >= kNoVolume) {
+    if (!provenClear(steps[clear]) && volumeAt(steps[clear]) >= kNoVolume) {
         stickOut = steps[clear];
         return 0;
     }
     while (clear - met > 1) {
         const std::size_t mid = met + (clear - met) / 2;
-        if (StickOutVolume(solid, up, steps[mid], map, start, end) < kNoVolume) {
+        if (volumeAt(steps[mid]) < kNoVolume) {
             clear = mid;
         } else {
             met = mid;

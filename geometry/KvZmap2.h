@@ -311,6 +311,9 @@ private:
     // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
     // being there.
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
+    // True when no cell the kernel can reach for a triangle spanning u0 .. u1, v0 .. v1 (in
+    // cells) lies above `enough`: a small triangle's cells are read, a large one asks the tiles.
+    bool NoCellAbove(float u0, float v0, float u1, float v1, double enough);
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
     void ForgetTiles() { tilesValid_ = false; }

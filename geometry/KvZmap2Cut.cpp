@@ -151,11 +151,9 @@ struct GridFrame {
 struct CellBox {
     float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
 
-    static CellBox Of(const GridFrame& grid, const KvPolTriangle& t) {
-        const GridVertex a = grid.ToGrid(t.p0), b = grid.ToGrid(t.p1), c = grid.ToGrid(t.p2);
-        const auto [u0, u1] = std::minmax({a.u, b.u, c.u});
-        const auto [v0, v1] = std::minmax({a.v, b.v, c.v});
-        return {u0, v0, u1, v1};
+    static CellBox Of(const SortedTriangle& s) {
+        const auto [u0, u1] = std::minmax({s.a.u, s.b.u, s.c.u});
+        return {u0, s.a.v, u1, s.c.v};
     }
     void Add(const CellBox& other) {
         u0 = std::min(u0, other.u0);
@@ -244,7 +242,8 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
     if (updatesDepth && d > depth) depth = d;
 }
 
-void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float top) {
+void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
+               float top) {
     const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
     if (bounded && !(z0 < top || z1 < top || z2 < top)) return;
     CellCutter cell = cutter;
@@ -252,7 +251,6 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
     float low = z0;
     if (z1 < low) low = z1;
     if (z2 < low) low = z2;
-    const SortedTriangle s = grid.ToSortedGrid(t);
     const GridVertex& a = s.a;
     const GridVertex& c = s.c;
 
@@ -325,12 +323,12 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float t
     cutter = cell;
 }
 
-void CutFlat(CellCutter& cutter, const KvPolTriangle& t, bool bounded, float top) {
+void CutFlat(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
+             float top) {
     const float z = t.p0[2];
     if (bounded && z >= top) return;
     CellCutter cell = cutter;
     const GridFrame& grid = cell.grid;
-    const SortedTriangle s = grid.ToSortedGrid(t);
     const GridVertex& a = s.a;
     const GridVertex& c = s.c;
     if (std::fabs(c.v - a.v) < kFlatMinSpan) return;
@@ -443,14 +441,12 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
             cutter.SetTriangle(triangleFlags);
             const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
-            if (skipAbove) {
-                // Compared in double: the tiles' bound against the exact limit.
-                const double enough = std::min({z0, z1, z2}) + counted - kTileMargin;
-                const CellBox cells = CellBox::Of(grid, t);
-                if (HighestInCells(cells.u0 - 1.0, cells.v0 - 1.0, cells.u1 + 1.0, cells.v1 + 1.0,
-                                   static_cast<float>(enough)) <= enough) {
-                    continue;
-                }
+            const SortedTriangle s = grid.ToSortedGrid(t);
+            const CellBox cells = CellBox::Of(s);
+            // Compared in double: the cells' bound against the exact limit.
+            if (skipAbove && NoCellAbove(cells.u0, cells.v0, cells.u1, cells.v1,
+                                         std::min({z0, z1, z2}) + counted - kTileMargin)) {
+                continue;
             }
             cutter.lowered = false;
             if ((triangleFlags & kFlatTriangle) ||
@@ -458,12 +454,12 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                 // A flat triangle's depths are summed on their own, then added.
                 const double before = cutter.sum;
                 cutter.sum = 0.0;
-                CutFlat(cutter, t, bounded, top);
+                CutFlat(cutter, t, s, bounded, top);
                 cutter.sum = before + cutter.sum;
             } else {
-                CutSloped(cutter, t, bounded, top);
+                CutSloped(cutter, t, s, bounded, top);
             }
-            if (cutter.lowered) lowered.Add(CellBox::Of(grid, t));
+            if (cutter.lowered) lowered.Add(cells);
         }
     }
 
@@ -485,11 +481,11 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
     cutter.depth = depthOut ? *depthOut : kNoDepth;
     cutter.hardCount = hardCountOut ? *hardCountOut : 0;
     cutter.SetTriangle(triangleFlags);
-    CutFlat(cutter, triangle, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
+    const SortedTriangle s = cutter.grid.ToSortedGrid(triangle);
+    CutFlat(cutter, triangle, s, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
     if (flagsOut) *flagsOut = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
     if (cutter.lowered) {
-        const SortedTriangle s = cutter.grid.ToSortedGrid(triangle);
         MarkTilesLowered(std::min({s.a.u, s.b.u, s.c.u}), s.a.v, std::max({s.a.u, s.b.u, s.c.u}),
                          s.c.v);
     }

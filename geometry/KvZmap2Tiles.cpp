@@ -2,7 +2,10 @@
 // over a move can reach the material at all before it sweeps the solid and presses it in.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "geometry/KvZmap2.h"
 
@@ -15,6 +18,35 @@ constexpr float kNoTileHeight = -1000000.0f;
 int ClampCell(double cells, int count) {
     if (!(cells > 0)) return 0;
     return cells < count - 1 ? static_cast<int>(cells) : count - 1;
+}
+
+// Rectangles of at most this many cells are read rather than asked of the tiles: a few
+// triangle's worth, cheaper to read than the tiles are to look up.
+constexpr int kScanCells = 64;
+// Beyond a triangle's extent the kernel takes cell centres up to 0.05 cells away; this much
+// leaves room for the rounding of the coordinates themselves.
+constexpr double kScanMargin = 0.1;
+// Coordinates (in cells) beyond this, or not numbers, are left to the tiles.
+constexpr double kFarCells = 1e9;
+// The tiles are asked about the cells this far around a triangle: a cell, and the twentieth
+// beyond it that the kernel's truncated last row or column reaches before the grid.
+constexpr double kTileReach = 1.1;
+
+// The largest float at or below v (a number): the float nearest to it, or the one before.
+float FloatAtOrBelow(double v) {
+    const auto f = static_cast<float>(v);
+    if (!(static_cast<double>(f) > v)) return f;
+    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+
+// True when none of the count heights lies above the limit; one pass without branches, which
+// the compiler turns into vector compares.
+bool NoneAbove(const float* cells, int count, float limit) {
+    int above = 0;
+    for (int i = 0; i < count; ++i) above |= cells[i] > limit;
+    return above == 0;
 }
 
 }  // namespace
@@ -79,6 +111,38 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
         }
     }
     return top;
+}
+
+bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough) {
+    const KvZmapHeader& h = header_;
+    if (std::isnan(enough)) return false;
+    // The kernel scans the cell centres up to a twentieth of a cell beyond the triangle, and
+    // the ends of its rows drift from the edges by the rounding of the steps along them, a
+    // unit in the last place of the largest coordinate per row at most.
+    const double rows = static_cast<double>(v1) - v0 + 2.0;
+    const auto near = [](float c) { return std::fabs(c) < kFarCells; };
+    const bool numbers = near(u0) && near(u1) && near(v0) && near(v1);
+    const double largest = std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    const double reach = kScanMargin + rows * largest * 0x1p-22;
+    const bool small = numbers && reach < 1.0 &&
+                       (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= kScanCells;
+    if (!small) {
+        return HighestInCells(u0 - kTileReach, v0 - kTileReach, u1 + kTileReach, v1 + kTileReach,
+                              static_cast<float>(enough)) <= enough;
+    }
+    // The kernel's last row or column is truncated toward zero: a triangle up to a cell before
+    // the grid still reaches its first row or column.
+    const int x0 = std::max(0, static_cast<int>(std::ceil(u0 - reach)));
+    const int x1 = std::clamp(static_cast<int>(std::floor(u1 + reach)), 0, h.nx - 1);
+    const int y0 = std::max(0, static_cast<int>(std::ceil(v0 - reach)));
+    const int y1 = std::clamp(static_cast<int>(std::floor(v1 + reach)), 0, h.ny - 1);
+    const int width = x1 - x0 + 1;
+    if (width <= 0) return true;
+    const float limit = FloatAtOrBelow(enough);
+    for (int iy = y0; iy <= y1; ++iy) {
+        if (!NoneAbove(heights_.data() + Index(x0, iy), width, limit)) return false;
+    }
+    return true;
 }
 
 void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {

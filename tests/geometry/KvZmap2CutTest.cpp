@@ -393,6 +393,30 @@ TEST(CutTriangles, TrianglesAboveTheTopAreSkippedUnlessEveryTriangleIsScanned) {
     }
 }
 
+// The last row a triangle reaches is truncated toward zero: one that ends less than a cell and a
+// twentieth before the grid still cuts the first row. Passing over triangles above the cells
+// under them must see that row too, for a small triangle (whose cells are read) and a wide one
+// (for which the tiles are asked).
+TEST(CutTriangles, TrianglesJustBeforeTheGridCutItsFirstRowWhetherSkippingOrNot) {
+    for (const float x1 : {12.0f, 90.0f}) {
+        SCOPED_TRACE(x1);
+        KvZmap2 full, quick;
+        MakeStock(full, 100, 5, 1.0f);
+        MakeStock(quick, 100, 5, 1.0f);
+        KvPolFile table;
+        AddRectangle(table, 0, 10.0f, -2.0f, x1, -1.02f, 8.0f, 8.5f);
+        KvZmap2::SetSkipAbove(false);
+        const float expected = Cut(full, table);
+        KvZmap2::SetSkipAbove(true);
+        EXPECT_EQ(Cut(quick, table), expected);
+        EXPECT_GT(expected, 0.0f);
+        EXPECT_LT(full.Heights()[full.Index(11, 0)], kZmap2CutTop);
+        EXPECT_TRUE(
+            quick.Heights().size() == full.Heights().size() &&
+            std::equal(quick.Heights().begin(), quick.Heights().end(), full.Heights().begin()));
+    }
+}
+
 // The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
 // of the depth output when they cut, but not when they only measure.
 TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {

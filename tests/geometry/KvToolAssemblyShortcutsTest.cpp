@@ -1,0 +1,175 @@
+// The shortcuts of a move (solids swept only below the material they can reach, triangles and
+// stick-out probes passed over where the map lies below them) change no bit of any outcome:
+// two assemblies take the same random moves over a relief, one with every move in full, and
+// after every move their results, stick-outs and maps are the same bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+using MoveRequest = KvToolAssembly::MoveRequest;
+using MoveResult = KvToolAssembly::MoveResult;
+
+constexpr float kReliefPitch = 0.1f;
+constexpr float kReliefExtent = 30.0f;
+constexpr std::uint32_t kReliefCutCode = 5;
+
+float ReliefHeight(float x, float y) {
+    return 10.0f + 3.0f * std::sin(x / 4.0f) * std::cos(y / 5.0f);
+}
+
+// Stock 0.3 mm above the relief, with a square of fixture standing in one corner.
+void MakeReliefStock(KvZmap2& map) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kReliefExtent, kReliefExtent, 20.0f, kReliefPitch, 0,
+                            0, 0, 0),
+              1);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const float x = h.originX + ix * h.pitchX;
+            const float y = h.originY + iy * h.pitchY;
+            map.Heights()[map.Index(ix, iy)] = ReliefHeight(x, y) + 0.3f;
+            if (x > 25 && y > 25) map.Codes()[map.Index(ix, iy)] = ZmapCode::kJig;
+        }
+    }
+    map.UpdateMinMax();
+}
+
+struct ShortcutTool {
+    const char* name;
+    int type;
+    double diameter;
+    double second;
+    float holderZ;  // the holder's lowest section above the tip
+    float tolerance;
+};
+
+// A tool in a holder whose lowest section comes down onto the slopes beside it, with the
+// holder part and a taper for the stick-out search.
+std::unique_ptr<KvToolAssembly> BuildInHolder(const ShortcutTool& c) {
+    KvToolAssembly::Shape shape;
+    shape.type = c.type;
+    shape.diameter = c.diameter;
+    shape.secondSize = c.second;
+    shape.cuttingLength = 20;
+    shape.tolerance = 0.01;
+    auto tool = std::make_unique<KvToolAssembly>(shape);
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 16;
+    rows[0].z = c.holderZ;
+    rows[0].partBits = 0x20000;
+    rows[1].sizeA = 24;
+    rows[1].z = c.holderZ + 20;
+    rows[1].partBits = 0x40000;
+    EXPECT_EQ(tool->BuildHolder(rows, 1.0f, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(tool->BuildHolderPart(rows, 0, 0), 1);
+    EXPECT_EQ(tool->BuildTaper(12, c.holderZ, 0, 0), 1);
+    return tool;
+}
+
+// Moves as the simulation makes them: short cutting steps over and into the relief in every
+// direction, some with layer statistics, some steep enough to be plunges, some not classed,
+// and now and then a rapid.
+struct MoveMaker {
+    std::mt19937 random{51};
+
+    float Uniform(float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    }
+
+    Vec3f Next(const Vec3f& from) {
+        const float x = std::clamp(from[0] + Uniform(-1.5f, 1.5f), -2.0f, kReliefExtent + 2.0f);
+        const float y = std::clamp(from[1] + Uniform(-1.5f, 1.5f), -2.0f, kReliefExtent + 2.0f);
+        return {x, y, ReliefHeight(x, y) + Uniform(-0.8f, 0.6f)};
+    }
+
+    MoveRequest RequestFor(float tolerance) {
+        MoveRequest r;
+        r.cutCode = kReliefCutCode;
+        r.tolerance = tolerance;
+        const int pick = std::uniform_int_distribution<int>(0, 9)(random);
+        if (pick == 0) r.moveMode = KvToolAssembly::kMoveRapid;
+        if (pick == 1) r.classify = false;
+        if (pick == 2) r.holderMode = 1;
+        if (pick == 3) {
+            r.statsWanted = true;
+            r.layerValue1 = 0.25f;
+        }
+        if (pick == 4) r.holderDepthFloor = -0.5f;
+        return r;
+    }
+};
+
+void ExpectSameResult(const MoveResult& full, const MoveResult& quick, int move) {
+    EXPECT_EQ(quick.flags, full.flags) << move;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(quick.volume), std::bit_cast<std::uint32_t>(full.volume))
+        << move;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(quick.depth), std::bit_cast<std::uint32_t>(full.depth))
+        << move;
+    EXPECT_EQ(quick.cutClass, full.cutClass) << move;
+    EXPECT_EQ(quick.hardCount, full.hardCount) << move;
+    EXPECT_EQ(quick.clearUnderTool, full.clearUnderTool) << move;
+    EXPECT_TRUE(quick.layers == full.layers) << move;
+}
+
+class ShortcutsTest : public testing::TestWithParam<ShortcutTool> {
+protected:
+    ~ShortcutsTest() override { KvToolAssembly::SetShortcuts(true); }
+};
+
+TEST_P(ShortcutsTest, RandomMovesLeaveTheSameResultsAndMap) {
+    KvZmap2 fullMap, quickMap;
+    MakeReliefStock(fullMap);
+    MakeReliefStock(quickMap);
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(GetParam());
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(GetParam());
+    MoveMaker moves;
+    Vec3f at{5, 5, 25};
+    for (int move = 0; move < 400; ++move) {
+        const Vec3f next = move % 40 == 0 ? Vec3f{at[0], at[1], ReliefHeight(at[0], at[1]) - 0.4f}
+                                          : moves.Next(at);
+        const MoveRequest request = moves.RequestFor(GetParam().tolerance);
+        KvToolAssembly::SetShortcuts(false);
+        const MoveResult full = fullTool->CutMove(fullMap, request, at, next);
+        KvToolAssembly::SetShortcuts(true);
+        const MoveResult quick = quickTool->CutMove(quickMap, request, at, next);
+        ExpectSameResult(full, quick, move);
+        EXPECT_EQ(quickTool->HolderPartStickOut(), fullTool->HolderPartStickOut()) << move;
+        EXPECT_EQ(quickTool->TaperStickOut(), fullTool->TaperStickOut()) << move;
+        at = next;
+    }
+    EXPECT_TRUE(
+        std::equal(quickMap.Heights().begin(), quickMap.Heights().end(), fullMap.Heights().begin(),
+                   fullMap.Heights().end(), [](float a, float b) {
+                       return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+                   }));
+    EXPECT_TRUE(std::equal(quickMap.Codes().begin(), quickMap.Codes().end(),
+                           fullMap.Codes().begin(), fullMap.Codes().end()));
+}
+
+const ShortcutTool kTools[] = {
+    {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
+    {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
+    {"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f},
+    // A negative tolerance also counts cells lying that far below the tool.
+    {"BallBelowTolerance", KvToolAssembly::kBall, 4, 2, 3.0f, -0.05f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<ShortcutTool>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
