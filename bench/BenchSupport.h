@@ -21,6 +21,12 @@ inline void SetRate(benchmark::State& state, const char* counter, std::int64_t p
         static_cast<double>(perIteration * state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Three real-time repetitions in milliseconds, reported as their aggregates: the shape of the
+// map benchmarks, whose single runs vary with the machine's other work.
+inline void ThreeRealTimeRepetitions(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+}
+
 // A measured benchmark and the reference it is set against, by their registered names.
 struct RatioPair {
     const char* measured;

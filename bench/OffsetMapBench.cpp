@@ -104,10 +104,6 @@ void Reference(benchmark::State& state, Shape shape) {
     Count(state);
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,11 +111,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (Shape shape : {Shape::kStock, Shape::kSurface}) {
         const std::string name = shape == Shape::kStock ? "Stock" : "Surface";
-        Configure(benchmark::RegisterBenchmark(("Reference/" + name).c_str(), Reference, shape));
-        Configure(benchmark::RegisterBenchmark(("Offset/" + name + "/OneThread").c_str(), Offset,
-                                               shape, 1u));
-        Configure(benchmark::RegisterBenchmark(("Offset/" + name + "/AllCores").c_str(), Offset,
-                                               shape, 0u));
+        vqbench::ThreeRealTimeRepetitions(
+            benchmark::RegisterBenchmark(("Reference/" + name).c_str(), Reference, shape));
+        vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark(
+            ("Offset/" + name + "/OneThread").c_str(), Offset, shape, 1u));
+        vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark(
+            ("Offset/" + name + "/AllCores").c_str(), Offset, shape, 0u));
     }
     return vqbench::RunWithRatios(
         {.counter = kCellsPerSecond,

@@ -95,17 +95,13 @@ void Reference(benchmark::State& state) {
     vqbench::SetRate(state, kCellsPerSecond, std::int64_t{n} * n);
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Configure(benchmark::RegisterBenchmark("Reference/Surface", Reference));
-    Configure(benchmark::RegisterBenchmark("Stamp/Surface", Stamp));
+    vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark("Reference/Surface", Reference));
+    vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark("Stamp/Surface", Stamp));
     return vqbench::RunWithRatios({.counter = kCellsPerSecond,
                                    .title = "stamping a 100k-triangle STL into a 1000 x 1000 map",
                                    .pairs = {{"Stamp/Surface", "Reference/Surface"}},

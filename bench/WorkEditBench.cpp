@@ -139,19 +139,17 @@ void CompareReference(benchmark::State& state) {
     Count(state);
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Configure(benchmark::RegisterBenchmark("Reference/Rotate", RotateReference));
-    Configure(benchmark::RegisterBenchmark("Rotate", Rotate));
-    Configure(benchmark::RegisterBenchmark("Reference/Compare", CompareReference));
-    Configure(benchmark::RegisterBenchmark("Compare", Compare));
+    vqbench::ThreeRealTimeRepetitions(
+        benchmark::RegisterBenchmark("Reference/Rotate", RotateReference));
+    vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark("Rotate", Rotate));
+    vqbench::ThreeRealTimeRepetitions(
+        benchmark::RegisterBenchmark("Reference/Compare", CompareReference));
+    vqbench::ThreeRealTimeRepetitions(benchmark::RegisterBenchmark("Compare", Compare));
     return vqbench::RunWithRatios(
         {.counter = kCellsPerSecond,
          .title = "work edit, 2000 x 2000 cells",
