@@ -312,8 +312,14 @@ private:
     // being there.
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
     // True when no cell the kernel can reach for a triangle spanning u0 .. u1, v0 .. v1 (in
-    // cells) lies above `enough`: a small triangle's cells are read, a large one asks the tiles.
-    bool NoCellAbove(float u0, float v0, float u1, float v1, double enough);
+    // cells) lies above `enough`: the cells of a rectangle of at most `scanCells` are read, a
+    // larger one asks the tiles. A single triangle's few cells are cheaper to read than the
+    // tiles are to look up; a group of them is worth reading more cells before the coarser
+    // tiles, which more often stand above the limit.
+    static constexpr int kTriangleScanCells = 64;
+    static constexpr int kGroupScanCells = 512;
+    bool NoCellAbove(float u0, float v0, float u1, float v1, double enough,
+                     int scanCells = kTriangleScanCells);
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
     void ForgetTiles() { tilesValid_ = false; }

@@ -164,6 +164,32 @@ struct CellBox {
     bool Empty() const { return !(u0 <= u1); }
 };
 
+// Consecutive triangles of a table, asked first as one about the cells above them: the
+// triangles a solid sweeps over a move lie side by side, and those of a holder or shank that
+// clears the material mostly clear it in whole runs, which one look at the cells under all of
+// them then passes over at once. The cells under the whole group hold those under each of
+// its triangles, and its limit is the lowest of theirs.
+constexpr int kGroupSize = 8;
+
+struct TriangleGroup {
+    SortedTriangle sorted[kGroupSize];
+    CellBox cells[kGroupSize];
+    double enough[kGroupSize];
+
+    // The cells under the first `size` triangles and their lowest limit; false when there is
+    // no group to ask about (a single triangle, or a limit that is not a number).
+    bool Bounds(int size, CellBox& box, double& lowest) const {
+        if (size < 2) return false;
+        lowest = enough[0];
+        for (int k = 0; k < size; ++k) {
+            if (std::isnan(enough[k])) return false;
+            lowest = std::min(lowest, enough[k]);
+            box.Add(cells[k]);
+        }
+        return true;
+    }
+};
+
 // What one call does to a material cell, with everything it gathers. The outputs are kept
 // here and handed to the caller's pointers once at the end. The rasterisers work on a local
 // copy of it, which the compiler can keep in registers: nothing written through the map's
@@ -436,30 +462,46 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
         const KvPolTriangle* records = table.BlockRecords(b);
         const std::int32_t n = table.BlockCount(b);
-        for (std::int32_t k = 0; k < n; ++k) {
-            const KvPolTriangle& t = records[k];
-            const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
-            cutter.SetTriangle(triangleFlags);
-            const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
-            const SortedTriangle s = grid.ToSortedGrid(t);
-            const CellBox cells = CellBox::Of(s);
-            // Compared in double: the cells' bound against the exact limit.
-            if (skipAbove && NoCellAbove(cells.u0, cells.v0, cells.u1, cells.v1,
-                                         std::min({z0, z1, z2}) + counted - kTileMargin)) {
+        for (std::int32_t first = 0; first < n; first += kGroupSize) {
+            const int size = static_cast<int>(std::min<std::int32_t>(kGroupSize, n - first));
+            TriangleGroup group;
+            for (int k = 0; k < size; ++k) {
+                const KvPolTriangle& t = records[first + k];
+                group.sorted[k] = grid.ToSortedGrid(t);
+                group.cells[k] = CellBox::Of(group.sorted[k]);
+                // Compared in double: the cells' bound against the exact limit.
+                group.enough[k] = std::min({t.p0[2], t.p1[2], t.p2[2]}) + counted - kTileMargin;
+            }
+            CellBox box;
+            double enough = 0;
+            if (skipAbove && group.Bounds(size, box, enough) &&
+                NoCellAbove(box.u0, box.v0, box.u1, box.v1, enough, kGroupScanCells)) {
                 continue;
             }
-            cutter.lowered = false;
-            if ((triangleFlags & kFlatTriangle) ||
-                std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
-                // A flat triangle's depths are summed on their own, then added.
-                const double before = cutter.sum;
-                cutter.sum = 0.0;
-                CutFlat(cutter, t, s, bounded, top);
-                cutter.sum = before + cutter.sum;
-            } else {
-                CutSloped(cutter, t, s, bounded, top);
+            for (int k = 0; k < size; ++k) {
+                const KvPolTriangle& t = records[first + k];
+                const SortedTriangle& s = group.sorted[k];
+                const CellBox& cells = group.cells[k];
+                if (skipAbove &&
+                    NoCellAbove(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k])) {
+                    continue;
+                }
+                const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
+                cutter.SetTriangle(triangleFlags);
+                cutter.lowered = false;
+                const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
+                if ((triangleFlags & kFlatTriangle) ||
+                    std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
+                    // A flat triangle's depths are summed on their own, then added.
+                    const double before = cutter.sum;
+                    cutter.sum = 0.0;
+                    CutFlat(cutter, t, s, bounded, top);
+                    cutter.sum = before + cutter.sum;
+                } else {
+                    CutSloped(cutter, t, s, bounded, top);
+                }
+                if (cutter.lowered) lowered.Add(cells);
             }
-            if (cutter.lowered) lowered.Add(cells);
         }
     }
 

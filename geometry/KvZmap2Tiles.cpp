@@ -20,9 +20,6 @@ int ClampCell(double cells, int count) {
     return cells < count - 1 ? static_cast<int>(cells) : count - 1;
 }
 
-// Rectangles of at most this many cells are read rather than asked of the tiles: a few
-// triangle's worth, cheaper to read than the tiles are to look up.
-constexpr int kScanCells = 64;
 // Beyond a triangle's extent the kernel takes cell centres up to 0.05 cells away; this much
 // leaves room for the rounding of the coordinates themselves.
 constexpr double kScanMargin = 0.1;
@@ -113,7 +110,7 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
     return top;
 }
 
-bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough) {
+bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough, int scanCells) {
     const KvZmapHeader& h = header_;
     if (std::isnan(enough)) return false;
     // The kernel scans the cell centres up to a twentieth of a cell beyond the triangle, and
@@ -125,7 +122,7 @@ bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough)
     const double largest = std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
     const double reach = kScanMargin + rows * largest * 0x1p-22;
     const bool small = numbers && reach < 1.0 &&
-                       (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= kScanCells;
+                       (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= scanCells;
     if (!small) {
         return HighestInCells(u0 - kTileReach, v0 - kTileReach, u1 + kTileReach, v1 + kTileReach,
                               static_cast<float>(enough)) <= enough;

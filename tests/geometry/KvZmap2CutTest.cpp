@@ -417,6 +417,35 @@ TEST(CutTriangles, TrianglesJustBeforeTheGridCutItsFirstRowWhetherSkippingOrNot)
     }
 }
 
+// Triangles side by side above the material are passed over in groups: one among them that
+// dips into the material, wherever it falls in a group or in the short group at the end, and a
+// dip of any depth, still cuts exactly what the kernel cuts when it scans every triangle.
+TEST(CutTriangles, OneTriangleDippingAmongManyAboveCutsAsWithoutSkipping) {
+    for (const int dipping : {0, 4, 7, 9, 10}) {
+        for (const float dipZ : {kZmap2CutTop - 2.0f, kZmap2CutTop - 0.01f}) {
+            SCOPED_TRACE(testing::Message() << dipping << " at " << dipZ);
+            KvZmap2 full, quick;
+            MakeStock(full, 60, 6, 0.5f);
+            MakeStock(quick, 60, 6, 0.5f);
+            KvPolFile table;
+            for (int k = 0; k < 11; ++k) {
+                const float z = k == dipping ? dipZ : kZmap2CutTop + 0.5f;
+                const auto x = static_cast<float>(k) * 2.5f;
+                ASSERT_EQ(table.AddTriangle(0, {x, 0.2f, z}, {x + 2.0f, 0.2f, z + 0.004f},
+                                            {x + 1.0f, 2.2f, z + 0.002f}),
+                          1);
+            }
+            KvZmap2::SetSkipAbove(false);
+            const float expected = Cut(full, table);
+            KvZmap2::SetSkipAbove(true);
+            EXPECT_EQ(Cut(quick, table), expected);
+            EXPECT_GT(expected, 0.0f);
+            EXPECT_TRUE(
+                std::equal(quick.Heights().begin(), quick.Heights().end(), full.Heights().begin()));
+        }
+    }
+}
+
 // The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
 // of the depth output when they cut, but not when they only measure.
 TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
