@@ -342,6 +342,7 @@ int KvPolyTool::ExportFaces(KvPolFile& table, std::uint32_t faceId) const {
 void KvPolyTool::TransformVertices(const KvMatrix4& matrix) {
     for (KvPolyVertex& v : vertices_) v.Transform(matrix);
     reachVertices_ = kNoReach;
+    profileFaces_ = kNoReach;
 }
 
 const KvPolyTool::Reach& KvPolyTool::VertexReach() const {
@@ -361,4 +362,56 @@ const KvPolyTool::Reach& KvPolyTool::VertexReach() const {
     reach_ = r;
     reachVertices_ = vertices_.size();
     return reach_;
+}
+
+const KvPolyTool::RadialProfile& KvPolyTool::LowerProfile() const {
+    if (profileFaces_ == faces_.size()) return profile_;
+    profile_ = {};
+    profileFaces_ = faces_.size();
+    if (tiltOn_) return profile_;
+    // Each face as how far it reaches and its lowest vertex, by reach.
+    std::vector<RadialStep> faces;
+    faces.reserve(faces_.size());
+    double extent = 0.0;
+    for (const KvPolyFace& face : faces_) {
+        double reach = 0.0;
+        double low = INFINITY;
+        for (const KvPolyVertex* v : {face.p0, face.p1, face.p2}) {
+            reach = std::max(reach, std::hypot(static_cast<double>(v->x), v->y));
+            low = std::min(low, static_cast<double>(v->z));
+            extent = std::max({extent, std::fabs(static_cast<double>(v->x)),
+                               std::fabs(static_cast<double>(v->y)),
+                               std::fabs(static_cast<double>(v->z))});
+        }
+        faces.push_back({reach, low});
+    }
+    std::sort(faces.begin(), faces.end(),
+              [](const RadialStep& a, const RadialStep& b) { return a.radius < b.radius; });
+    // The vertices of a ring lie at radii a rounding apart: faces whose reaches follow each
+    // other this closely make one step at the largest of them. The radii themselves are good
+    // to far less than the widening.
+    constexpr double kSameReach = 1e-3;
+    constexpr double kReachRounding = 1e-9;
+    std::vector<RadialStep> steps;
+    for (std::size_t i = 0; i < faces.size();) {
+        RadialStep step = faces[i];
+        for (++i; i < faces.size() && faces[i].radius - step.radius <= kSameReach; ++i) {
+            step.radius = faces[i].radius;
+            step.z = std::min(step.z, faces[i].z);
+        }
+        steps.push_back({step.radius * (1.0 + kReachRounding) + kReachRounding, step.z});
+    }
+    // A step's z is the lowest of its faces and of every face reaching farther; steps of the
+    // same z are one, at the larger radius.
+    for (std::size_t k = steps.size(); k-- > 1;) {
+        steps[k - 1].z = std::min(steps[k - 1].z, steps[k].z);
+    }
+    for (const RadialStep& step : steps) {
+        if (!profile_.steps.empty() && profile_.steps.back().z == step.z) {
+            profile_.steps.pop_back();
+        }
+        profile_.steps.push_back(step);
+    }
+    profile_.extent = extent;
+    return profile_;
 }

@@ -104,6 +104,20 @@ public:
     };
     const Reach& VertexReach() const;
 
+    // The lower profile of an upright solid about the vertical through the point it is placed
+    // at, in steps of growing radius: a face that reaches farther from that vertical (in XY)
+    // than the step before has no vertex below the step's z (relative to the point), and no
+    // face reaches beyond the last step. The steps' z never falls. Empty for a tilted solid.
+    struct RadialStep {
+        double radius;
+        double z;
+    };
+    struct RadialProfile {
+        std::vector<RadialStep> steps;
+        double extent = 0.0;  // the largest magnitude of any vertex coordinate
+    };
+    const RadialProfile& LowerProfile() const;
+
     double Radius() const { return radius_; }
     double SecondSize() const { return secondSize_; }
     Vec3f BasePoint() const { return base_; }
@@ -195,5 +209,8 @@ private:
     // VertexReach of the vertices there were when it was taken; transforming them drops it.
     mutable Reach reach_;
     mutable std::size_t reachVertices_ = kNoReach;
+    // LowerProfile of the faces there were when it was taken; transforming drops it too.
+    mutable RadialProfile profile_;
+    mutable std::size_t profileFaces_ = kNoReach;
     static constexpr std::size_t kNoReach = ~std::size_t{0};
 };

@@ -171,7 +171,8 @@ public:
 
     // Whether moves skip the work that cannot change their outcome (on from the start): solids
     // that stay above the material are not swept, the stick-out search bisects between its
-    // steps and asks the map's tile maxima before it presses a shank in, and the kernel passes
+    // steps and asks the map's tile maxima and the cells under the shank's lower profile
+    // before it presses a shank in, and the kernel passes
     // over triangles above the material. Off, every move runs in full; the results are the
     // same bit for bit.
     static void SetShortcuts(bool on) {
@@ -245,9 +246,10 @@ private:
     // The stick-out search a step at a time, as the volumes ask.
     int StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut, KvZmap2& map,
                      const Vec3f& start, const Vec3f& end);
-    // The same search for an upright solid: the map's tile maxima prove a stick-out clear
-    // without pressing the solid in, and the steps between one that meets material and one
-    // proven clear are bisected (a raised solid only meets less).
+    // The same search for an upright solid: the map's tile maxima, or the cells in reach held
+    // to the solid's lower profile, prove a stick-out clear without pressing the solid in, and
+    // the steps between one that meets material and one proven clear are bisected (a raised
+    // solid only meets less).
     int SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map, const Vec3f& start,
                        const Vec3f& end);
 
@@ -274,6 +276,7 @@ private:
     double taperStickOut_ = 0.0;
     double cuttingLength_;
     bool edgeCheck_ = true;
-    std::vector<double> stickOutSteps_;  // the search's candidates, kept for the next move
+    std::vector<double> stickOutSteps_;           // the search's candidates, kept for the next move
+    std::vector<KvZmap2::FloorStep> floorSteps_;  // the search's floor under a probe
     static inline bool shortcuts_ = true;
 };

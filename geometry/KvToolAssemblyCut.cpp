@@ -73,6 +73,43 @@ float HighestUnder(KvZmap2& map, const KvPolyTool& solid, const Vec3f& start, co
                             std::max(start[1], end[1]) + reach.maxY, map.GetMaxZ());
 }
 
+// A stick-out probe counts a cell only when it lies more than this above the surface pressed
+// in (the kernel's least tolerance, less the rounding of adding it in double).
+constexpr double kProbeTolerance = static_cast<double>(1e-4f) - 1e-9;
+
+// Whether the upright solid, raised by the stick-out and swept along the move as
+// StickOutVolume sweeps it, meets no cell at all, from the solid's radial lower profile: every
+// triangle of the sweep comes from a face or an edge of the solid placed along the move, so it
+// lies within the face's reach of the move's XY segment, and the kernel compares the cells
+// under it with a surface never below its lowest vertex, so never below the face's. Cells no
+// higher than the profile allows at their distance are then never counted. No cell in the
+// solid's reach stands above top.
+bool FloorProvesClear(const KvPolyTool& solid, double stickOut, KvZmap2& map, const Vec3f& start,
+                      const Vec3f& end, float top, std::vector<KvZmap2::FloorStep>& floor) {
+    if (!KvToolAssembly::Shortcuts()) return false;
+    const KvPolyTool::RadialProfile& profile = solid.LowerProfile();
+    if (profile.steps.empty()) return false;
+    // Raised along Z only: the move's XY stays as it is.
+    const auto fromZ = static_cast<float>(start[2] + stickOut);
+    const auto toZ = static_cast<float>(end[2] + stickOut);
+    // The sweep places each vertex by float additions (a swept edge's far end after adding
+    // the move): a few roundings of the largest coordinate involved at most.
+    const double e = profile.extent;
+    const double zRounding = kPlacedRounding + (e + std::fabs(fromZ) + std::fabs(toZ)) * 0x1p-20;
+    const double xyRounding = (e + std::max({std::fabs(start[0]), std::fabs(start[1]),
+                                             std::fabs(end[0]), std::fabs(end[1])})) *
+                              0x1p-20;
+    const double low = std::min(fromZ, toZ) - zRounding + kProbeTolerance;
+    floor.clear();
+    // No cell in reach stands above top: a step at or above it holds anyway, and so do those
+    // beyond it.
+    for (const KvPolyTool::RadialStep& step : profile.steps) {
+        if (low + step.z >= top) break;
+        floor.push_back({step.radius + xyRounding, low + step.z});
+    }
+    return map.NoCellAboveFloor(start[0], start[1], end[0], end[1], floor);
+}
+
 CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
     auto clampIndex = [count](double v) {
         if (!(v > 0)) return 0;
@@ -463,6 +500,10 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     const double lowest = LowestAlong(solid, start, end);
     float top = 0.0f;
     auto provenClear = [&](double s) { return top <= lowest + s; };
+    // Closer: the cells in reach, each against the solid's profile at its distance.
+    auto floorClear = [&](double s) {
+        return FloorProvesClear(solid, s, map, start, end, top, floorSteps_);
+    };
     // A probe need not sweep what lies above every cell in the box: it meets nothing there.
     auto volumeAt = [&](double s) {
         return StickOutVolume(solid, up, s, map, start, end, std::min(top, map.GetMaxZ()));
@@ -472,7 +513,7 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     float volume = 0.0f;
     for (;;) {
         top = map.HighestInBox(x0, y0, x1, y1, static_cast<float>(lowest + stickOut));
-        if (provenClear(stickOut)) return 1;
+        if (provenClear(stickOut) || floorClear(stickOut)) return 1;
         volume = volumeAt(stickOut);
         if (volume < kNoVolume) return 1;
         if (stickOut >= kGiveUpStickOut) return 0;
@@ -490,13 +531,14 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     }
     std::size_t met = 0;
     std::size_t clear = steps.size() - 1;
-    if (!provenClear(steps[clear]) && volumeAt(steps[clear]) >= kNoVolume) {
+    if (!provenClear(steps[clear]) && !floorClear(steps[clear]) &&
+        volumeAt(steps[clear]) >= kNoVolume) {
         stickOut = steps[clear];
         return 0;
     }
     while (clear - met > 1) {
         const std::size_t mid = met + (clear - met) / 2;
-        if (volumeAt(steps[mid]) < kNoVolume) {
+        if (floorClear(steps[mid]) || volumeAt(steps[mid]) < kNoVolume) {
             clear = mid;
         } else {
             met = mid;

@@ -284,6 +284,19 @@ public:
     // marked tiles above it are read again first, so that a result above `enough` is the
     // tiles' true maximum. -1000000 without a grid or with the rectangle beside it.
     float HighestInBox(float x0, float y0, float x1, float y1, float enough);
+    // A floor that rises in steps with the distance from a segment in the XY plane: a step's
+    // height holds out to its radius. The radii grow and the heights never fall.
+    struct FloorStep {
+        double radius;
+        double z;
+    };
+    // True when no cell that the kernel reaches for a triangle lying within a step's radius of
+    // the segment from (x0, y0) to (x1, y1) lies above that step's height. The tiles below
+    // their part of the floor are taken as they stand, and only the cells of the others are
+    // read. False also where reading would cost more than it saves: a region of too many
+    // tiles or a floor of too many steps, or coordinates so far out that the kernel's rounding
+    // is not small.
+    bool NoCellAboveFloor(float x0, float y0, float x1, float y1, std::span<const FloorStep> steps);
     // Whether the kernel passes over triangles the tiles show above every cell under them when
     // no depth is asked for (on from the start; the results are the same either way).
     static void SetSkipAbove(bool on) { skipAbove_ = on; }
@@ -320,6 +333,23 @@ private:
     static constexpr int kGroupScanCells = 512;
     bool NoCellAbove(float u0, float v0, float u1, float v1, double enough,
                      int scanCells = kTriangleScanCells);
+    // A floor's steps as NoCellAboveFloor reads them: the squared reach of each step for the
+    // cells inside the grid and for those in its first row or column (the step's radius
+    // widened by how far the kernel reaches beyond a triangle, in mm), and its height as the
+    // largest float at or below it.
+    static constexpr std::size_t kMaxFloorSteps = 64;
+    struct FloorReach {
+        double inner = 0.0;
+        double edge = 0.0;
+        double inner2[kMaxFloorSteps];
+        double edge2[kMaxFloorSteps];
+        float limit[kMaxFloorSteps];
+    };
+    // NoCellAboveFloor over the cells cx0 .. cx1, cy0 .. cy1 of tile t, from the step `first`
+    // on.
+    bool TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1, const double segment[4],
+                        std::span<const FloorStep> steps, std::size_t first,
+                        const FloorReach& floor) const;
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
     void ForgetTiles() { tilesValid_ = false; }

@@ -46,6 +46,92 @@ bool NoneAbove(const float* cells, int count, float limit) {
     return above == 0;
 }
 
+// A floor is looked at over at most this many tiles; a wider one is left to the sweep.
+constexpr long kMaxFloorTiles = 4096;
+// Distances are computed in double from float coordinates: taken this much nearer than
+// computed, they are never farther than the true ones.
+constexpr double kDistanceRounding = 1e-6;
+
+// The squared distance of the point from the segment.
+double PointToSegment2(double px, double py, const double s[4]) {
+    const double dx = s[2] - s[0], dy = s[3] - s[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((px - s[0]) * dx + (py - s[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = px - (s[0] + t * dx), ey = py - (s[1] + t * dy);
+    return ex * ex + ey * ey;
+}
+
+// The squared distance between the segment and the rectangle [x0, x1] x [y0, y1].
+double SegmentToRect2(const double s[4], double x0, double y0, double x1, double y1) {
+    // Where the segment meets the rectangle (clipping a + t (b - a) to it), they touch.
+    const double dx = s[2] - s[0], dy = s[3] - s[1];
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&](double p, double q) {  // p t <= q
+        if (p == 0) return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            t0 = std::max(t0, r);
+        } else {
+            t1 = std::min(t1, r);
+        }
+        return t0 <= t1;
+    };
+    if (clip(-dx, s[0] - x0) && clip(dx, x1 - s[0]) && clip(-dy, s[1] - y0) &&
+        clip(dy, y1 - s[1])) {
+        return 0.0;
+    }
+    // Apart, two convex shapes are nearest at a corner of one of them.
+    auto toRect = [&](double px, double py) {
+        const double ex = std::max({x0 - px, 0.0, px - x1});
+        const double ey = std::max({y0 - py, 0.0, py - y1});
+        return ex * ex + ey * ey;
+    };
+    return std::min({toRect(s[0], s[1]), toRect(s[2], s[3]), PointToSegment2(x0, y0, s),
+                     PointToSegment2(x1, y0, s), PointToSegment2(x0, y1, s),
+                     PointToSegment2(x1, y1, s)});
+}
+
+// The stretch lo .. hi of the line at height y that lies within r of the segment; false when
+// none does. The points within r form a convex shape (the discs about the ends and the band
+// between), so the stretch runs between the outermost points where the line crosses the
+// discs or the band's long sides.
+bool NearStretch(const double s[4], double y, double r, double& lo, double& hi) {
+    lo = INFINITY;
+    hi = -INFINITY;
+    auto disc = [&](double cx, double cy) {
+        const double w2 = r * r - (y - cy) * (y - cy);
+        if (w2 < 0) return;
+        const double w = std::sqrt(w2);
+        lo = std::min(lo, cx - w);
+        hi = std::max(hi, cx + w);
+    };
+    disc(s[0], s[1]);
+    disc(s[2], s[3]);
+    const double dx = s[2] - s[0], dy = s[3] - s[1];
+    const double length = std::hypot(dx, dy);
+    if (length > 0 && dy != 0) {
+        const double nx = -dy / length, ny = dx / length;
+        for (const double side : {-r, r}) {
+            const double t = (y - s[1] - side * ny) / dy;
+            if (t >= 0 && t <= 1) {
+                const double x = s[0] + t * dx + side * nx;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    }
+    return lo <= hi;
+}
+
+// The first of the squared reaches that is at least the squared distance; the count when none
+// is.
+std::size_t StepAt(const double* reach2, std::size_t count, double distance2) {
+    std::size_t k = 0;
+    while (k < count && reach2[k] < distance2) ++k;
+    return k;
+}
+
 }  // namespace
 
 void KvZmap2::EnsureTiles() {
@@ -152,4 +238,121 @@ void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {
         std::fill_n(tileLowered_.begin() + static_cast<std::ptrdiff_t>(ty) * tileNx_ + tx0,
                     tx1 - tx0 + 1, std::uint8_t{1});
     }
+}
+
+bool KvZmap2::NoCellAboveFloor(float x0, float y0, float x1, float y1,
+                               std::span<const FloorStep> steps) {
+    if (steps.empty() || !HasGrid()) return true;
+    if (steps.size() > kMaxFloorSteps) return false;
+    const KvZmapHeader& h = header_;
+    const double px = h.pitchX, py = h.pitchY;
+    const double segment[4] = {x0, y0, x1, y1};
+    const double outer = steps.back().radius;
+    // The region in cells, and how far beyond a triangle the kernel reaches there: a twentieth
+    // of a cell, the rounding of its coordinates and the drift of its steps along the rows (as
+    // NoCellAbove allows), and in the first row and column the truncation that lets a
+    // triangle up to a cell before the grid reach them.
+    const double u0 = (std::min(segment[0], segment[2]) - outer - h.originX) / px;
+    const double u1 = (std::max(segment[0], segment[2]) + outer - h.originX) / px;
+    const double v0 = (std::min(segment[1], segment[3]) - outer - h.originY) / py;
+    const double v1 = (std::max(segment[1], segment[3]) + outer - h.originY) / py;
+    const double largest = std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    if (!(largest < kFarCells)) return false;
+    const double reach = kScanMargin + (v1 - v0 + 3.0) * largest * 0x1p-22;
+    if (!(reach < 0.5)) return false;
+    const double diagonal = std::hypot(px, py);
+    FloorReach floor;
+    floor.inner = reach * diagonal + kDistanceRounding;
+    floor.edge = (reach + 1.0) * diagonal + kDistanceRounding;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        floor.inner2[k] = (steps[k].radius + floor.inner) * (steps[k].radius + floor.inner);
+        floor.edge2[k] = (steps[k].radius + floor.edge) * (steps[k].radius + floor.edge);
+        floor.limit[k] = FloatAtOrBelow(steps[k].z);
+    }
+    const int ix0 = std::max(0, static_cast<int>(std::floor(u0 - floor.edge / px)));
+    const int ix1 = std::min(h.nx - 1, static_cast<int>(std::ceil(u1 + floor.edge / px)));
+    const int iy0 = std::max(0, static_cast<int>(std::floor(v0 - floor.edge / py)));
+    const int iy1 = std::min(h.ny - 1, static_cast<int>(std::ceil(v1 + floor.edge / py)));
+    if (ix0 > ix1 || iy0 > iy1) return true;
+    const int tx0 = ix0 >> kTileShift, tx1 = ix1 >> kTileShift;
+    const int ty0 = iy0 >> kTileShift, ty1 = iy1 >> kTileShift;
+    if (static_cast<long>(tx1 - tx0 + 1) * (ty1 - ty0 + 1) > kMaxFloorTiles) return false;
+    EnsureTiles();
+    // A probe that meets material mostly does so right beside the move: first the tiles
+    // wholly within the first step's radius, whose maximum (unless lowered) is a cell there.
+    const double first2 = steps[0].radius * steps[0].radius;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        const double cy0 = h.originY + (ty << kTileShift) * py;
+        const double cy1 = h.originY + std::min(h.ny - 1, (ty << kTileShift) + kTileSize - 1) * py;
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (!(tileMax_[t] > floor.limit[0]) || tileLowered_[t]) continue;
+            const double cx0 = h.originX + (tx << kTileShift) * px;
+            const double cx1 =
+                h.originX + std::min(h.nx - 1, (tx << kTileShift) + kTileSize - 1) * px;
+            if (std::max({PointToSegment2(cx0, cy0, segment), PointToSegment2(cx1, cy0, segment),
+                          PointToSegment2(cx0, cy1, segment),
+                          PointToSegment2(cx1, cy1, segment)}) <= first2) {
+                return false;
+            }
+        }
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        const int cy0 = std::max(iy0, ty << kTileShift);
+        const int cy1 = std::min(iy1, (ty << kTileShift) + kTileSize - 1);
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const int cx0 = std::max(ix0, tx << kTileShift);
+            const int cx1 = std::min(ix1, (tx << kTileShift) + kTileSize - 1);
+            const double near2 = SegmentToRect2(segment, h.originX + cx0 * px, h.originY + cy0 * py,
+                                                h.originX + cx1 * px, h.originY + cy1 * py);
+            const double* reach2 = cx0 == 0 || cy0 == 0 ? floor.edge2 : floor.inner2;
+            const std::size_t first = StepAt(reach2, steps.size(), near2);
+            if (first == steps.size()) continue;
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (tileMax_[t] <= floor.limit[first]) continue;
+            // A lowered tile's maximum may stand above its cells: read it again first.
+            if (tileLowered_[t]) {
+                tileMax_[t] = ReadTile(tx, ty);
+                tileLowered_[t] = 0;
+                if (tileMax_[t] <= floor.limit[first]) continue;
+            }
+            if (!TileBelowFloor(t, cx0, cy0, cx1, cy1, segment, steps, first, floor)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool KvZmap2::TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1,
+                             const double segment[4], std::span<const FloorStep> steps,
+                             std::size_t first, const FloorReach& floor) const {
+    const KvZmapHeader& h = header_;
+    const double px = h.pitchX, py = h.pitchY;
+    const float top = tileMax_[t];
+    for (int iy = cy0; iy <= cy1; ++iy) {
+        const double y = h.originY + iy * py;
+        const double margin = iy == 0 ? floor.edge : floor.inner;
+        const float* row = heights_.data() + Index(0, iy);
+        // Per step the cells within its reach of the segment: the nearer ones are also held
+        // to the higher floors of the steps beyond, which they then meet anyway.
+        for (std::size_t k = first; k < steps.size(); ++k) {
+            const float limit = floor.limit[k];
+            if (top <= limit) break;
+            double lo, hi;
+            if (!NearStretch(segment, y, steps[k].radius + margin, lo, hi)) continue;
+            const double c0 = std::ceil((lo - h.originX) / px - kDistanceRounding);
+            const double c1 = std::floor((hi - h.originX) / px + kDistanceRounding);
+            const auto from = static_cast<int>(std::clamp<double>(c0, cx0, cx1 + 1));
+            const auto to = static_cast<int>(std::clamp<double>(c1, cx0 - 1, cx1));
+            if (from <= to && !NoneAbove(row + from, to - from + 1, limit)) return false;
+        }
+        // The first column takes the first row's wider margin as well.
+        if (cx0 == 0 && iy != 0) {
+            const std::size_t k =
+                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, segment));
+            if (k < steps.size() && row[0] > floor.limit[k]) return false;
+        }
+    }
+    return true;
 }

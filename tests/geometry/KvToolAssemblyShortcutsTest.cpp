@@ -172,4 +172,141 @@ INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),
                              return std::string(info.param.name);
                          });
 
+// The stick-out search proves probes clear from the cells under the holder part's reach
+// before it sweeps them. One cell standing on flat stock, placed where and as high as the
+// sweep only just counts it or only just misses it, must leave the stick-out where the full
+// search puts it. A tall cell in a corner of the holder part's box, beyond its reach, keeps
+// the tile maxima from proving anything on their own.
+
+constexpr float kFlatTop = 1.0f;
+constexpr float kFlatExtent = 60.0f;
+constexpr float kHolderBottom = 3.0f;  // the holder part's lowest section above the tip
+constexpr double kSpikeStickOut = 2.0;
+
+// A holder part in steps: a disc of 8 mm radius at its bottom under a short collar 3 mm high,
+// a cone from there out to 12 mm 8 mm higher, a shoulder out to 16 mm there and a collar
+// above it.
+std::unique_ptr<KvToolAssembly> BuildInSteppedHolder() {
+    KvToolAssembly::Shape shape;
+    shape.type = KvToolAssembly::kBall;
+    shape.diameter = 6;
+    shape.secondSize = 3;
+    shape.cuttingLength = 20;
+    shape.tolerance = 0.01;
+    auto tool = std::make_unique<KvToolAssembly>(shape);
+    std::vector<KvHolderSection> rows(4);
+    const float sizes[] = {16, 24, 32, 32};
+    const float heights[] = {0, 8, 8, 14};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].sizeA = sizes[i];
+        rows[i].z = kHolderBottom + heights[i];
+        rows[i].partBits = 0x20000;
+    }
+    EXPECT_EQ(tool->BuildHolder(rows, 1.0f, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(tool->BuildHolderPart(rows, 0, 0), 1);
+    return tool;
+}
+
+struct MoveEnds {
+    Vec3f start;
+    Vec3f end;
+};
+
+struct SpikeCase {
+    const char* name;
+    MoveEnds move;
+    float spikeX;  // the spike's cell is the one nearest to this point
+    float spikeY;
+    // Its height above the holder part's bottom at the spike stick-out, over the lower end.
+    float aboveBottom;
+    double fullStickOut;  // where the full search leaves the holder part's stick-out
+};
+
+void PlaceSpike(KvZmap2& map, float x, float y, float height) {
+    const KvZmapHeader& h = map.Header();
+    const auto ix = static_cast<int>(std::lround((x - h.originX) / h.pitchX));
+    const auto iy = static_cast<int>(std::lround((y - h.originY) / h.pitchY));
+    map.Heights()[map.Index(ix, iy)] = height;
+}
+
+void MakeSpikeStock(KvZmap2& map, const SpikeCase& c, float bottom) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kFlatExtent, kFlatExtent, kFlatTop, 0.1f, 0, 0, 0, 0),
+              1);
+    PlaceSpike(map, c.spikeX, c.spikeY,
+               bottom + static_cast<float>(kSpikeStickOut) + c.aboveBottom);
+    const float x = std::min(c.move.start[0], c.move.end[0]) - 15.9f;
+    const float y = std::min(c.move.start[1], c.move.end[1]) - 15.9f;
+    if (x > 0 && y > 0) PlaceSpike(map, x, y, 40.0f);
+    map.UpdateMinMax();
+}
+
+class StickOutProbeTest : public testing::TestWithParam<SpikeCase> {
+protected:
+    ~StickOutProbeTest() override { KvToolAssembly::SetShortcuts(true); }
+};
+
+TEST_P(StickOutProbeTest, SpikeLeavesTheFullStickOut) {
+    const SpikeCase& c = GetParam();
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInSteppedHolder();
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInSteppedHolder();
+    const float bottom =
+        std::min(c.move.start[2], c.move.end[2]) + fullTool->HolderPart()->VertexReach().low;
+    KvZmap2 fullMap, quickMap;
+    MakeSpikeStock(fullMap, c, bottom);
+    MakeSpikeStock(quickMap, c, bottom);
+    MoveRequest request;
+    request.cutCode = kReliefCutCode;
+    KvToolAssembly::SetShortcuts(false);
+    const MoveResult full = fullTool->CutMove(fullMap, request, c.move.start, c.move.end);
+    KvToolAssembly::SetShortcuts(true);
+    const MoveResult quick = quickTool->CutMove(quickMap, request, c.move.start, c.move.end);
+    ExpectSameResult(full, quick, 0);
+    EXPECT_NEAR(fullTool->HolderPartStickOut(), c.fullStickOut, 0.01);
+    EXPECT_EQ(quickTool->HolderPartStickOut(), fullTool->HolderPartStickOut());
+    EXPECT_TRUE(std::equal(quickMap.Heights().begin(), quickMap.Heights().end(),
+                           fullMap.Heights().begin(), fullMap.Heights().end()));
+    EXPECT_TRUE(std::equal(quickMap.Codes().begin(), quickMap.Codes().end(),
+                           fullMap.Codes().begin(), fullMap.Codes().end()));
+}
+
+constexpr float kLevel = kFlatTop + 0.5f;
+const MoveEnds kAlongX{{20.05f, 30.05f, kLevel}, {26.05f, 30.05f, kLevel}};
+const MoveEnds kAlongY{{30.05f, 20.05f, kLevel}, {30.05f, 26.05f, kLevel}};
+const MoveEnds kDiagonal{{20.05f, 20.05f, kLevel}, {24.05f, 23.05f, kLevel}};
+const MoveEnds kSlopedDown{{20.05f, 30.05f, kLevel + 1.0f}, {26.05f, 30.05f, kLevel}};
+const MoveEnds kSlopedUp{{20.05f, 30.05f, kLevel}, {26.05f, 30.05f, kLevel + 1.0f}};
+// Wholly before the first column or row, the shoulder half a cell short of them.
+const MoveEnds kBeforeColumn{{-16.0f, 25.05f, kLevel}, {-16.0f, 35.05f, kLevel}};
+const MoveEnds kBeforeRow{{25.05f, -16.0f, kLevel}, {35.05f, -16.0f, kLevel}};
+
+// Heights over the holder part's bottom: the collar at the bottom stands 3 mm, the cone rises
+// 2 mm per mm of radius from there, the shoulder lies 11 mm up. The full stick-outs show
+// which spikes the sweep meets.
+const SpikeCase kSpikes[] = {
+    // Just inside the bottom disc (8 mm) a hair above and below its bottom, and just outside
+    // it over the cone's side there.
+    {"AlongYInsideDiscAbove", kAlongY, 22.15f, 23.05f, 2e-4f, 2.1},
+    {"AlongYInsideDiscBelow", kAlongY, 22.15f, 23.05f, -2e-4f, 2.0},
+    {"AlongYOutsideDiscOverSide", kAlongY, 21.95f, 23.05f, 3.5f, 2.3},
+    // Just inside the cone's top rim (12 mm), over its side.
+    {"AlongXInsideRim", kAlongX, 23.05f, 41.95f, 10.9f, 2.1},
+    // Under the cone's slanted side, 10 mm from the move, above and below the side.
+    {"DiagonalUnderSideAbove", kDiagonal, 16.05f, 29.55f, 7.3f, 2.3},
+    {"DiagonalUnderSideBelow", kDiagonal, 16.05f, 29.55f, 6.7f, 1.7},
+    {"DiagonalBeyondEnd", kDiagonal, 33.55f, 30.15f, 10.9f, 2.2},
+    // The holder part is lowest at the lower end, wherever that is; going up, its shoulder is
+    // pressed in at the end, a millimetre above the lower end's.
+    {"SlopedDownSpikeAtEnd", kSlopedDown, 26.05f, 37.95f, 2e-4f, 2.1},
+    {"SlopedUpSpikeAhead", kSlopedUp, 28.15f, 30.05f, 0.05f, 2.1},
+    {"SlopedUpUnderShoulder", kSlopedUp, 26.05f, 44.05f, 12.0002f, 2.1},
+    // The kernel still reaches the first column or row from triangles before it.
+    {"BeforeFirstColumn", kBeforeColumn, 0.05f, 30.05f, 11.0002f, 2.1},
+    {"BeforeFirstRow", kBeforeRow, 30.05f, 0.05f, 11.0002f, 2.1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spikes, StickOutProbeTest, testing::ValuesIn(kSpikes),
+                         [](const testing::TestParamInfo<SpikeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
