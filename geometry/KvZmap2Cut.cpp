@@ -109,7 +109,8 @@ SortedTriangle SortByV(const GridVertex& g0, const GridVertex& g1, const GridVer
 }
 
 // The point of the short edges (A-B below B, B-C from B up) on row v = row.
-void ShortEdgeAt(const SortedTriangle& t, float row, float& u, float& z) {
+[[gnu::always_inline]] inline void ShortEdgeAt(const SortedTriangle& t, float row, float& u,
+                                               float& z) {
     const GridVertex& a = t.a;
     const GridVertex& b = t.b;
     const GridVertex& c = t.c;
