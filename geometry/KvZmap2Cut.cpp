@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -45,13 +46,30 @@ float FloatNotAbove(double v) {
     return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
 }
 
-// True when some of the count cells lies more than `need` above z, the difference taken in
-// float as the cutter takes it; one pass without branches, which the compiler turns into
-// vector compares.
-bool AnyAbove(const float* cells, int count, float z, float need) {
-    int above = 0;
-    for (int i = 0; i < count; ++i) above |= (cells[i] - z) > need;
-    return above != 0;
+// True when some cell of the row from first to last lies more than `need` above z, the
+// difference taken in float as the cutter takes it. The cells are read four at a time, the
+// span widened to whole fours within the row: a wider span only finds more, and a row's
+// spans are short, where a loop over single cells after the fours would cost as much again.
+bool AnyAbove(const float* row, int nx, int first, int last, float z, float need) {
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    if (last < first) return false;
+    const int fours = (last - first + 4) / 4;
+    if (4 * fours > nx) {
+        int above = 0;
+        for (int i = first; i <= last; ++i) above |= (row[i] - z) > need;
+        return above != 0;
+    }
+    const float* cells = row + std::min(first, nx - 4 * fours);
+    const Float4 surface = {z, z, z, z};
+    const Float4 limit = {need, need, need, need};
+    Int4 above = {0, 0, 0, 0};
+    for (int k = 0; k < fours; ++k) {
+        Float4 heights;
+        std::memcpy(&heights, cells + 4 * k, sizeof heights);
+        above |= (heights - surface) > limit;
+    }
+    return (above[0] | above[1] | above[2] | above[3]) != 0;
 }
 
 float Clamp01(float t) {
@@ -251,7 +269,7 @@ struct CellCutter {
     bool RowMatters(std::ptrdiff_t rowStart, int first, int last, float z) const {
         float need = counted;
         if (depthWanted) need = std::min(need, std::max(depth, depthFloor));
-        return AnyAbove(grid.heights + rowStart + first, last - first + 1, z, need);
+        return AnyAbove(grid.heights + rowStart, grid.nx, first, last, z, need);
     }
 };
 
