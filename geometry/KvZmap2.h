@@ -298,7 +298,9 @@ public:
     // is not small.
     bool NoCellAboveFloor(float x0, float y0, float x1, float y1, std::span<const FloorStep> steps);
     // Whether the kernel passes over triangles the tiles show above every cell under them when
-    // no depth is asked for (on from the start; the results are the same either way).
+    // no depth is asked for, and, when it only marks or measures, over the rows of a triangle
+    // in which no cell can do anything (on from the start; the results are the same either
+    // way).
     static void SetSkipAbove(bool on) { skipAbove_ = on; }
 
 protected:

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -35,6 +36,41 @@ constexpr double kLayerRest = 1e-6;
 constexpr float kMaxIndex = 2.0e9f;
 // Below the tolerance by this much a cell is surely not counted, whatever the rounding.
 constexpr double kTileMargin = 1e-6;
+
+// The largest float at or below v (a number).
+float FloatNotAbove(double v) {
+    const auto f = static_cast<float>(v);
+    if (!(static_cast<double>(f) > v)) return f;
+    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+
+// True when some cell of the row from first to last lies more than `need` above z, the
+// difference taken in float as the cutter takes it. The cells are read four at a time, the
+// span widened to whole fours within the row: a wider span only finds more, and a row's
+// spans are short, where a loop over single cells after the fours would cost as much again.
+bool AnyAbove(const float* row, int nx, int first, int last, float z, float need) {
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    if (last < first) return false;
+    const int fours = (last - first + 4) / 4;
+    if (4 * fours > nx) {
+        int above = 0;
+        for (int i = first; i <= last; ++i) above |= (row[i] - z) > need;
+        return above != 0;
+    }
+    const float* cells = row + std::min(first, nx - 4 * fours);
+    const Float4 surface = {z, z, z, z};
+    const Float4 limit = {need, need, need, need};
+    Int4 above = {0, 0, 0, 0};
+    for (int k = 0; k < fours; ++k) {
+        Float4 heights;
+        std::memcpy(&heights, cells + 4 * k, sizeof heights);
+        above |= (heights - surface) > limit;
+    }
+    return (above[0] | above[1] | above[2] | above[3]) != 0;
+}
 
 float Clamp01(float t) {
     if (t < 0.0f) return 0.0f;
@@ -91,7 +127,8 @@ SortedTriangle SortByV(const GridVertex& g0, const GridVertex& g1, const GridVer
 }
 
 // The point of the short edges (A-B below B, B-C from B up) on row v = row.
-void ShortEdgeAt(const SortedTriangle& t, float row, float& u, float& z) {
+[[gnu::always_inline]] inline void ShortEdgeAt(const SortedTriangle& t, float row, float& u,
+                                               float& z) {
     const GridVertex& a = t.a;
     const GridVertex& b = t.b;
     const GridVertex& c = t.c;
@@ -199,6 +236,15 @@ struct CellCutter {
     std::uint32_t cutCode;
     float tolerance;
     CutSums* sums;
+    // Whether rows are first asked if any cell in them can do anything: worth it for
+    // measuring and marking, where most rows find nothing, not for a cut that lowers them.
+    bool skipRows = false;
+    // A cell lying no more than this above the surface neither counts, nor touches, nor
+    // marks; with depthWanted it may still raise the depth, unless it lies no higher than
+    // the depth found so far or the depth floor either.
+    float counted = 0.0f;
+    bool depthWanted = false;
+    float depthFloor = kNoDepth;
     // Of the current triangle.
     std::uint32_t marks = 0;
     bool updatesDepth = true;
@@ -217,6 +263,14 @@ struct CellCutter {
 
     void Cut(std::ptrdiff_t index, int i, int j, float z);
     void AddSide(int i, int j, float cutDepth);
+    // True when a cell of the row from first to last can do anything at a surface that lies
+    // nowhere below z there. The differences are rounded as the cutter rounds them, and
+    // rounding keeps their order: none lies above the one of the highest cell.
+    bool RowMatters(std::ptrdiff_t rowStart, int first, int last, float z) const {
+        float need = counted;
+        if (depthWanted) need = std::min(need, std::max(depth, depthFloor));
+        return AnyAbove(grid.heights + rowStart, grid.nx, first, last, z, need);
+    }
 };
 
 void CellCutter::AddSide(int i, int j, float cutDepth) {
@@ -266,6 +320,16 @@ inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
         sum += cutDepth;
     }
     if (updatesDepth && d > depth) depth = d;
+}
+
+// A float at or below every surface height the row's cells are taken at: z at the first
+// column, stepped on by the slope `steps` times in float and never below low. Stepping up
+// never falls below the start; stepping down loses at most a rounding per step.
+float RowLow(float z, float slope, int steps, float low) {
+    if (steps == 0 || !(slope < 0.0f)) return std::max(z, low);
+    const double drop = static_cast<double>(slope) * steps;
+    const double rounding = steps * (std::fabs(z) + std::fabs(drop)) * 0x1p-22;
+    return std::max(FloatNotAbove(z + drop - rounding), low);
 }
 
 void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
@@ -331,6 +395,10 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
         }
         float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
+        if (cell.skipRows && !cell.RowMatters(rowStart, firstCol, lastCol,
+                                              RowLow(z, slope, lastCol - firstCol, low))) {
+            continue;
+        }
         // The surface never dips below the triangle's lowest vertex; a raised value carries
         // on into the next column. Until a material cell needs raising, the row runs without
         // the test in the chain of z values.
@@ -369,6 +437,7 @@ void CutFlat(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s
         const int firstCol = FirstIndex(uShort < uLong ? uShort : uLong);
         const int lastCol = LastIndex(uShort < uLong ? uLong : uShort, grid.nx);
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
+        if (cell.skipRows && !cell.RowMatters(rowStart, firstCol, lastCol, z)) continue;
         for (int i = firstCol; i <= lastCol; ++i) {
             if (grid.codes[rowStart + i] == ZmapCode::kEmpty) continue;
             cell.Cut(rowStart + i, i, j, z);
@@ -446,6 +515,10 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance,
                       sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
+    cutter.skipRows = skipAbove_ && (cutCode == 0 || !ZmapCode::CutLowers(cutCode));
+    cutter.counted = contactOut ? std::min(tolerance, FloatNotAbove(kContactDepth)) : tolerance;
+    cutter.depthWanted = depthOut != nullptr;
+    cutter.depthFloor = depthFloor;
     const bool bounded = IsBounded(mode);
     // A triangle above every cell under it changes nothing: the tile maxima tell, before its
     // rows are scanned. A cell counts when it lies more than the tolerance (or, for the

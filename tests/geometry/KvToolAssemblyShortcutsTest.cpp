@@ -112,7 +112,9 @@ struct MoveMaker {
     }
 };
 
-void ExpectSameResult(const MoveResult& full, const MoveResult& quick, int move) {
+// The holder's depth is exact above the request's floor, and otherwise at most the floor.
+void ExpectSameResult(const MoveResult& full, const MoveResult& quick, float holderDepthFloor,
+                      int move) {
     EXPECT_EQ(quick.flags, full.flags) << move;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(quick.volume), std::bit_cast<std::uint32_t>(full.volume))
         << move;
@@ -122,6 +124,13 @@ void ExpectSameResult(const MoveResult& full, const MoveResult& quick, int move)
     EXPECT_EQ(quick.hardCount, full.hardCount) << move;
     EXPECT_EQ(quick.clearUnderTool, full.clearUnderTool) << move;
     EXPECT_TRUE(quick.layers == full.layers) << move;
+    if (full.holderDepth > holderDepthFloor) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(quick.holderDepth),
+                  std::bit_cast<std::uint32_t>(full.holderDepth))
+            << move;
+    } else {
+        EXPECT_LE(quick.holderDepth, holderDepthFloor) << move;
+    }
 }
 
 class ShortcutsTest : public testing::TestWithParam<ShortcutTool> {
@@ -129,25 +138,36 @@ protected:
     ~ShortcutsTest() override { KvToolAssembly::SetShortcuts(true); }
 };
 
-TEST_P(ShortcutsTest, RandomMovesLeaveTheSameResultsAndMap) {
+// Where a move's holder depth floor comes from: the request as made, or the largest holder depth
+// of the moves before, as the simulation keeps it.
+enum class FloorFrom { kRequest, kLargestSoFar };
+
+// The same random moves in full and with the shortcuts; returns the moves on which the holder
+// touched the material.
+int RunRandomMoves(const ShortcutTool& tool, FloorFrom floorFrom) {
     KvZmap2 fullMap, quickMap;
     MakeReliefStock(fullMap);
     MakeReliefStock(quickMap);
-    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(GetParam());
-    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(GetParam());
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(tool);
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(tool);
     MoveMaker moves;
     Vec3f at{5, 5, 25};
+    float largestHolderDepth = KvZmap2::kNoDepthFloor;
+    int holderTouches = 0;
     for (int move = 0; move < 400; ++move) {
         const Vec3f next = move % 40 == 0 ? Vec3f{at[0], at[1], ReliefHeight(at[0], at[1]) - 0.4f}
                                           : moves.Next(at);
-        const MoveRequest request = moves.RequestFor(GetParam().tolerance);
+        MoveRequest request = moves.RequestFor(tool.tolerance);
+        if (floorFrom == FloorFrom::kLargestSoFar) request.holderDepthFloor = largestHolderDepth;
         KvToolAssembly::SetShortcuts(false);
         const MoveResult full = fullTool->CutMove(fullMap, request, at, next);
         KvToolAssembly::SetShortcuts(true);
         const MoveResult quick = quickTool->CutMove(quickMap, request, at, next);
-        ExpectSameResult(full, quick, move);
+        ExpectSameResult(full, quick, request.holderDepthFloor, move);
         EXPECT_EQ(quickTool->HolderPartStickOut(), fullTool->HolderPartStickOut()) << move;
         EXPECT_EQ(quickTool->TaperStickOut(), fullTool->TaperStickOut()) << move;
+        largestHolderDepth = std::max(largestHolderDepth, full.holderDepth);
+        if (full.flags & 0xFFFF0000u & ~KvToolAssembly::kClearanceId) ++holderTouches;
         at = next;
     }
     EXPECT_TRUE(
@@ -157,6 +177,21 @@ TEST_P(ShortcutsTest, RandomMovesLeaveTheSameResultsAndMap) {
                    }));
     EXPECT_TRUE(std::equal(quickMap.Codes().begin(), quickMap.Codes().end(),
                            fullMap.Codes().begin(), fullMap.Codes().end()));
+    return holderTouches;
+}
+
+TEST_P(ShortcutsTest, RandomMovesLeaveTheSameResultsAndMap) {
+    RunRandomMoves(GetParam(), FloorFrom::kRequest);
+}
+
+// Once the holder has touched, the floor stands above the tolerance: only the moves on which it
+// touches again may mark or measure anything.
+TEST_P(ShortcutsTest, RandomMovesUnderTheLargestHolderDepthLeaveTheSameResultsAndMap) {
+    const int touches = RunRandomMoves(GetParam(), FloorFrom::kLargestSoFar);
+    // The holders close to the tip come down onto the slopes again and again.
+    if (GetParam().holderZ < 5.0f) {
+        EXPECT_GT(touches, 50);
+    }
 }
 
 const ShortcutTool kTools[] = {

@@ -446,6 +446,90 @@ TEST(CutTriangles, OneTriangleDippingAmongManyAboveCutsAsWithoutSkipping) {
     }
 }
 
+// A holder or probe that only marks or measures passes over the rows of its triangles in which
+// no cell can do anything. One spike cell stands at the lowest end of its row under a ramp
+// (the row's last column where the ramp falls along it, its first where it rises, anywhere
+// under a flat press) a little above or below the surface: marked, touched, measured or passed
+// over, everything comes out as from a scan of every row, and the depth exactly so above the
+// depth floor.
+TEST(CutTriangles, RowsPassedOverWhenMarkingOrMeasuringHideNothing) {
+    struct Ramp {
+        float zLeft;
+        float zRight;
+        int spikeColumn;
+    };
+    struct Probe {
+        std::uint32_t cutCode;
+        float offset;  // of the spike above the surface at its centre
+        float floor;
+        bool contact;
+    };
+    constexpr float kNone = KvZmap2::kNoDepthFloor;
+    const Ramp ramps[] = {{6.0f, 1.0f, 35}, {1.0f, 6.0f, 2}, {2.0f, 2.0f, 20}};
+    const Probe probes[] = {
+        {0x405, 0.3f, kNone, false},   {0x405, 0.3f, 0.5f, false},   {0x405, 5e-5f, -0.1f, false},
+        {0x405, -0.05f, -0.1f, false}, {0x405, -0.05f, 0.0f, false}, {0x405, -0.05f, kNone, false},
+        {0, 5e-5f, kNone, true},       {0, 0.3f, kNone, true},       {0, -0.05f, kNone, true},
+    };
+    constexpr int kSpikeRow = 10;
+    for (const Ramp& ramp : ramps) {
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(testing::Message()
+                         << ramp.zLeft << " to " << ramp.zRight << ", code " << probe.cutCode
+                         << ", spike " << probe.offset << ", floor " << probe.floor);
+            KvZmap2 full, quick;
+            KvPolFile table;
+            AddRectangle(table, 0x20000, 0.3f, 0.3f, 8.8f, 5.3f, ramp.zLeft, ramp.zRight);
+            const float x = static_cast<float>(ramp.spikeColumn) * 0.25f;
+            const float surface = ramp.zLeft + (ramp.zRight - ramp.zLeft) * (x - 0.3f) / 8.5f;
+            for (KvZmap2* map : {&full, &quick}) {
+                MakeStock(*map, 40, 24, 0.25f, 0.0f);
+                map->Heights()[map->Index(ramp.spikeColumn, kSpikeRow)] = surface + probe.offset;
+                map->Header().maxZ = 8.0f;
+            }
+            struct Outcome {
+                float volume;
+                float depth = 0;
+                std::uint32_t flags = 0;
+                std::int32_t contact = 0;
+            };
+            auto press = [&](KvZmap2& map) {
+                Outcome o;
+                o.volume =
+                    map.CutTriangles(table, probe.cutCode, KvZmap2::kCutNormal, 0.0f,
+                                     probe.contact ? nullptr : &o.depth, &o.flags, nullptr,
+                                     probe.contact ? &o.contact : nullptr, nullptr, probe.floor);
+                return o;
+            };
+            KvZmap2::SetSkipAbove(false);
+            const Outcome expected = press(full);
+            KvZmap2::SetSkipAbove(true);
+            const Outcome got = press(quick);
+
+            // The spike is where the press reaches it.
+            EXPECT_EQ(expected.volume > 0, probe.offset > 1e-4f);
+            if (probe.contact) {
+                EXPECT_EQ(expected.contact, probe.offset > 0 ? 1 : 0);
+            } else {
+                EXPECT_NEAR(expected.depth, probe.offset, 1e-5f);
+            }
+
+            EXPECT_EQ(got.volume, expected.volume);
+            EXPECT_EQ(got.flags, expected.flags);
+            EXPECT_EQ(got.contact, expected.contact);
+            if (expected.depth > probe.floor) {
+                EXPECT_EQ(got.depth, expected.depth);
+            } else {
+                EXPECT_LE(got.depth, probe.floor);
+            }
+            EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
+                                   full.Codes().end()));
+            EXPECT_EQ(full.Codes()[full.Index(ramp.spikeColumn, kSpikeRow)] > ZmapCode::kStock,
+                      probe.cutCode != 0 && probe.offset > 1e-4f);
+        }
+    }
+}
+
 // The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
 // of the depth output when they cut, but not when they only measure.
 TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
