@@ -67,6 +67,13 @@ public:
     // Appends the record as given, degenerate or not; 1, or -1 out of memory.
     int AddTriangleWithNormal(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
                               const Vec3f& p2, const Vec3f& normal);
+    // Appends a record for the caller to fill in, degenerate or not: the sweeps write hundreds
+    // a move, and a call per record would cost them more than the record. nullptr out of
+    // memory.
+    KvPolTriangle* AppendRecord() {
+        if (count_ < Capacity()) return &Record(count_++);
+        return AppendGrowing();
+    }
     // Sets the record's normal from its vertices; always true.
     bool ComputeNormal(KvPolTriangle& record) const;
     // box = min x, min y, min z, max x, max y, max z over all vertices; false (box at
@@ -84,6 +91,8 @@ private:
     static Block NewBlock();
     int Append(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
                const Vec3f* normal);
+    // AppendRecord when the blocks are full.
+    KvPolTriangle* AppendGrowing();
     void FreeBlocks();
 
     std::int32_t formatId_ = kFormatId;

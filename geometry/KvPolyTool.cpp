@@ -328,6 +328,7 @@ void KvPolyTool::SetPosition(double offsetX, double offsetY, double z, bool forc
     if (tiltOn_) SelectedMatrix().MapPoint(p);
     position_ = p;
     for (KvPolyFace& face : faces_) face.UpdateNormal(p[0], p[1], p[2], force);
+    lowerReady_ = false;
 }
 
 int KvPolyTool::ExportFaces(KvPolFile& table, std::uint32_t faceId) const {
@@ -342,6 +343,7 @@ int KvPolyTool::ExportFaces(KvPolFile& table, std::uint32_t faceId) const {
 void KvPolyTool::TransformVertices(const KvMatrix4& matrix) {
     for (KvPolyVertex& v : vertices_) v.Transform(matrix);
     reachVertices_ = kNoReach;
+    lowerReady_ = false;
 }
 
 const KvPolyTool::Reach& KvPolyTool::VertexReach() const {

@@ -170,13 +170,14 @@ public:
     double GetTipOffset() const;
 
     // Whether moves skip the work that cannot change their outcome (on from the start): solids
-    // that stay above the material are not swept, the stick-out search bisects between its
-    // steps and asks the map's tile maxima before it presses a shank in, and the kernel passes
-    // over triangles above the material. Off, every move runs in full; the results are the
-    // same bit for bit.
+    // that stay above the material are not swept, the others are swept from a compact copy of
+    // their meshes, the stick-out search bisects between its steps and asks the map's tile
+    // maxima before it presses a shank in, and the kernel passes over triangles above the
+    // material. Off, every move runs in full; the results are the same bit for bit.
     static void SetShortcuts(bool on) {
         shortcuts_ = on;
         KvZmap2::SetSkipAbove(on);
+        KvPolyTool::SetCompactSweep(on);
     }
     static bool Shortcuts() { return shortcuts_; }
 
