@@ -56,6 +56,12 @@ public:
 
     // Empties the table for reuse; the blocks stay allocated.
     void Clear() { count_ = 0; }
+    // Keeps the first count records (all of them when there are no more).
+    void KeepFirst(std::int32_t count) {
+        if (count >= 0 && count < count_) count_ = count;
+    }
+    // The records of the first block for editing in place (the caller keeps within its count).
+    KvPolTriangle* FirstBlock() { return blocks_.empty() ? nullptr : blocks_[0].get(); }
 
     // Grows the table to n blocks; 1, or 0 when memory runs out (the table keeps its blocks).
     int ReallocTable(std::int32_t blockCount);
