@@ -102,6 +102,14 @@ int KvPolFile::Append(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, 
     return 1;
 }
 
+KvPolTriangle* KvPolFile::AppendGrowing() {
+    if (count_ == INT32_MAX) return nullptr;
+    if (count_ + 1 > Capacity() && !ReallocTable(BlocksFor(std::int64_t{count_} + 1))) {
+        return nullptr;
+    }
+    return &Record(count_++);
+}
+
 int KvPolFile::AddTriangle(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
                            const Vec3f& p2) {
     if (TooClose(p0, p1) || TooClose(p1, p2) || TooClose(p2, p0)) return 0;

@@ -56,6 +56,12 @@ public:
 
     // Empties the table for reuse; the blocks stay allocated.
     void Clear() { count_ = 0; }
+    // Keeps the first count records (all of them when there are no more).
+    void KeepFirst(std::int32_t count) {
+        if (count >= 0 && count < count_) count_ = count;
+    }
+    // The records of the first block for editing in place (the caller keeps within its count).
+    KvPolTriangle* FirstBlock() { return blocks_.empty() ? nullptr : blocks_[0].get(); }
 
     // Grows the table to n blocks; 1, or 0 when memory runs out (the table keeps its blocks).
     int ReallocTable(std::int32_t blockCount);
@@ -67,6 +73,13 @@ public:
     // Appends the record as given, degenerate or not; 1, or -1 out of memory.
     int AddTriangleWithNormal(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
                               const Vec3f& p2, const Vec3f& normal);
+    // Appends a record for the caller to fill in, degenerate or not: the sweeps write hundreds
+    // a move, and a call per record would cost them more than the record. nullptr out of
+    // memory.
+    KvPolTriangle* AppendRecord() {
+        if (count_ < Capacity()) return &Record(count_++);
+        return AppendGrowing();
+    }
     // Sets the record's normal from its vertices; always true.
     bool ComputeNormal(KvPolTriangle& record) const;
     // box = min x, min y, min z, max x, max y, max z over all vertices; false (box at
@@ -84,6 +97,8 @@ private:
     static Block NewBlock();
     int Append(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
                const Vec3f* normal);
+    // AppendRecord when the blocks are full.
+    KvPolTriangle* AppendGrowing();
     void FreeBlocks();
 
     std::int32_t formatId_ = kFormatId;

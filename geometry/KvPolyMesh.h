@@ -54,7 +54,9 @@ struct KvPolyFace {
     KvPolyVertex* p0 = nullptr;
     KvPolyVertex* p1 = nullptr;
     KvPolyVertex* p2 = nullptr;
-    std::int32_t front = 0;        // 1 when the last sweep found it looking along the move
+    // 1 when the last sweep that walked the mesh found it looking along the move; the compact
+    // lower-boundary sweep keeps flags of its own.
+    std::int32_t front = 0;
     std::uint8_t normalValid = 0;  // 1 once the normal has been computed and oriented
     std::uint8_t sense = 1;        // 1: normal points away from the reference point, 0: to it
     std::uint32_t faceId = 0;      // attribute of every triangle made from the face

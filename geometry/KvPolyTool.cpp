@@ -328,6 +328,7 @@ void KvPolyTool::SetPosition(double offsetX, double offsetY, double z, bool forc
     if (tiltOn_) SelectedMatrix().MapPoint(p);
     position_ = p;
     for (KvPolyFace& face : faces_) face.UpdateNormal(p[0], p[1], p[2], force);
+    lowerReady_ = false;
 }
 
 int KvPolyTool::ExportFaces(KvPolFile& table, std::uint32_t faceId) const {
@@ -343,6 +344,7 @@ void KvPolyTool::TransformVertices(const KvMatrix4& matrix) {
     for (KvPolyVertex& v : vertices_) v.Transform(matrix);
     reachVertices_ = kNoReach;
     profileFaces_ = kNoReach;
+    lowerReady_ = false;
 }
 
 const KvPolyTool::Reach& KvPolyTool::VertexReach() const {

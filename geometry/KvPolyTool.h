@@ -21,10 +21,9 @@
 #include <vector>
 
 #include "geometry/KvMatrix4.h"
+#include "geometry/KvPolFile.h"
 #include "geometry/KvPolyMesh.h"
 #include "geometry/Vec3.h"
-
-class KvPolFile;
 
 class KvPolyTool {
 public:
@@ -84,6 +83,10 @@ public:
     // mode), or the closed swept volume (full). Triangles wholly at or above z limit are left
     // out in normal mode.
     int Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit, bool full);
+    // Whether the normal mode reads the solid from the compact copy it keeps of the faces and
+    // silhouette candidates (on from the start) or walks the mesh itself; the triangles are the
+    // same bit for bit and in the same order.
+    static void SetCompactSweep(bool on) { compactSweep_ = on; }
     // Writes the solid placed at the point (its vertical faces only in full mode).
     int SweepPlunge(KvPolFile& table, const Vec3f& point, float zLimit, bool full);
     static void AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f& out);
@@ -181,6 +184,8 @@ private:
         bool seam;  // both faces vertical
     };
     void PrepareForSweep();
+    // The normal mode of Sweep from the compact copy.
+    int SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit);
 
     Vec3d position_{0.0, 0.0, 0.0};
     double radius_;
@@ -201,6 +206,30 @@ private:
     std::vector<std::uint8_t> fronts_;  // the faces' front flags, by face index
     std::size_t preparedFaces_ = 0;
     std::size_t preparedEdges_ = 0;
+
+    // The compact copy, in face and edge order, taken with the candidates and again after the
+    // solid is placed or transformed. A move asks every face which way it looks but places
+    // few of them: the normals and each face's lowest corner lie in arrays of their own for
+    // that pass, and the placed faces' triangles wait as the table takes them, to be shifted
+    // to the end of the move. A face that never bounds from below (vertical) has no lowest
+    // corner. Seams, which the normal mode never writes, are left out of the candidates.
+    struct LowerEdge {
+        Vec3f p0;
+        Vec3f p1;
+        Vec3f normal;  // the mean of its faces' normals
+        std::int32_t attribute;
+        std::int32_t f0;
+        std::int32_t f1;
+    };
+    std::vector<float> lowerNx_;
+    std::vector<float> lowerNy_;
+    std::vector<float> lowerNz_;
+    std::vector<float> lowerLow_;
+    std::vector<KvPolTriangle> lowerFaces_;
+    std::vector<LowerEdge> lowerEdges_;
+    std::vector<std::uint8_t> lowerWrites_;  // by face index: placed at the end of the move
+    bool lowerReady_ = false;
+    static inline bool compactSweep_ = true;
 
     KvMatrix4 tilt_;
     KvMatrix4 turn_;

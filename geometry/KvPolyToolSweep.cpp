@@ -6,7 +6,9 @@
 // against the move and vertical faces are left out, and so is every triangle wholly above the
 // material. Nothing here allocates beyond the table's own growth.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "geometry/KvPolFile.h"
@@ -33,6 +35,31 @@ std::uint32_t KindBits(std::int32_t kind) {
 
 std::uint32_t IdOrDefault(std::uint32_t faceId) {
     return faceId != 0 ? faceId : kNoIdAttribute;
+}
+
+// The attribute and normal of the two triangles a silhouette edge sweeps in normal mode: the
+// first face's id, else none unless neither has one, and the mean of the faces' normals.
+std::uint32_t SilhouetteAttribute(const KvPolyFace& f0, const KvPolyFace& f1, KvPolyFace& average) {
+    std::uint32_t attribute = f0.faceId;
+    if (attribute == 0) attribute = f1.faceId == 0 ? kNoIdAttribute : 0;
+    average.SetAverageNormal(f0, f1);
+    return attribute | KindBits(average.kind);
+}
+
+// p + q in float, one coordinate after the other: how a vertex is placed at a point.
+Vec3f Shifted(const Vec3f& p, const Vec3f& q) {
+    return {p[0] + q[0], p[1] + q[1], p[2] + q[2]};
+}
+
+void WriteTriangle(KvPolFile& table, std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
+                   const Vec3f& p2, const Vec3f& normal) {
+    KvPolTriangle* record = table.AppendRecord();
+    if (!record) return;
+    record->attribute = attribute;
+    record->p0 = p0;
+    record->p1 = p1;
+    record->p2 = p2;
+    record->normal = normal;
 }
 
 // A triangle of a face placed at a point.
@@ -126,7 +153,9 @@ void KvPolyTool::AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f
 void KvPolyTool::PrepareForSweep() {
     // Faces and edges are only ever added, and a face's normal is not valid only until it has
     // been oriented once: nothing to do unless the mesh has grown.
-    if (preparedFaces_ == faces_.size() && preparedEdges_ == edges_.size()) return;
+    if (lowerReady_ && preparedFaces_ == faces_.size() && preparedEdges_ == edges_.size()) {
+        return;
+    }
     const Vec3d& position = Position();
     for (KvPolyFace& face : faces_) {
         if (!face.normalValid) face.UpdateNormal(position[0], position[1], position[2], false);
@@ -144,10 +173,45 @@ void KvPolyTool::PrepareForSweep() {
     fronts_.assign(faces_.size(), 0);
     preparedFaces_ = faces_.size();
     preparedEdges_ = edges_.size();
+
+    const std::size_t n = faces_.size();
+    lowerNx_.resize(n);
+    lowerNy_.resize(n);
+    lowerNz_.resize(n);
+    lowerLow_.resize(n);
+    lowerFaces_.resize(n);
+    lowerWrites_.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const KvPolyFace& face = faces_[k];
+        lowerNx_[k] = face.nx;
+        lowerNy_[k] = face.ny;
+        lowerNz_[k] = face.nz;
+        // Rounding to float keeps the order of sums with the same addend: the lowest corner
+        // placed is the lowest placed corner.
+        lowerLow_[k] = std::fabs(face.nz) > kVerticalNormalZ
+                           ? std::min({face.p0->z, face.p1->z, face.p2->z})
+                           : std::numeric_limits<float>::infinity();
+        KvPolTriangle& t = lowerFaces_[k];
+        t.attribute = static_cast<std::int32_t>(IdOrDefault(face.faceId) | KindBits(face.kind));
+        t.p0 = face.p0->Point();
+        t.p1 = face.p1->Point();
+        t.p2 = face.p2->Point();
+        t.normal = face.Normal();
+    }
+    lowerEdges_.clear();
+    for (const SilhouetteCandidate& c : candidates_) {
+        if (c.seam) continue;
+        KvPolyFace average;
+        const std::uint32_t attribute = SilhouetteAttribute(*c.edge->f0, *c.edge->f1, average);
+        lowerEdges_.push_back({c.edge->p0->Point(), c.edge->p1->Point(), average.Normal(),
+                               static_cast<std::int32_t>(attribute), c.f0, c.f1});
+    }
+    lowerReady_ = true;
 }
 
 int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit,
                       bool full) {
+    if (!full && compactSweep_) return SweepLower(table, start, end, zLimit);
     const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     const Vec3d& position = Position();
     int count = 0;
@@ -194,9 +258,56 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
         } else {
             // Both triangles take the mean of the two faces' normals.
             KvPolyFace average;
-            average.SetAverageNormal(*f0, *f1);
-            attribute |= KindBits(average.kind);
+            attribute = SilhouetteAttribute(*f0, *f1, average);
             SweptEdge(edge, d, start).WriteTo(table, attribute, average.Normal(), zLimit, count);
+        }
+    }
+    return count;
+}
+
+int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit) {
+    const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    PrepareForSweep();
+    // Which way every face looks, and which of them are placed at the end: one pass without
+    // branches over the arrays.
+    const std::size_t n = lowerFaces_.size();
+    const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
+    const float* nx = lowerNx_.data();
+    const float* ny = lowerNy_.data();
+    const float* nz = lowerNz_.data();
+    const float* low = lowerLow_.data();
+    std::uint8_t* fronts = fronts_.data();
+    std::uint8_t* writes = lowerWrites_.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        const float along = dx * nx[k] + dy * ny[k] + dz * nz[k];
+        const bool front = along >= kAlongMove;
+        fronts[k] = front;
+        writes[k] = front & (low[k] + endZ < zLimit);
+    }
+    int count = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!writes[k]) continue;
+        const KvPolTriangle& t = lowerFaces_[k];
+        WriteTriangle(table, t.attribute, Shifted(t.p0, end), Shifted(t.p1, end),
+                      Shifted(t.p2, end), t.normal);
+        ++count;
+    }
+    if (std::fabs(d[0]) < kVerticalMove && std::fabs(d[1]) < kVerticalMove) return count;
+
+    for (const LowerEdge& e : lowerEdges_) {
+        if (fronts[e.f0] == fronts[e.f1]) continue;
+        // As SweptEdge places them: the far end is the vertex moved, then placed.
+        const Vec3f q0 = Shifted(e.p0, start);
+        const Vec3f q1 = Shifted(e.p1, start);
+        const Vec3f q0Moved = Shifted(Shifted(e.p0, d), start);
+        const Vec3f q1Moved = Shifted(Shifted(e.p1, d), start);
+        if (q0[2] < zLimit || q1[2] < zLimit || q0Moved[2] < zLimit) {
+            WriteTriangle(table, e.attribute, q0, q1, q0Moved, e.normal);
+            ++count;
+        }
+        if (q0Moved[2] < zLimit || q1Moved[2] < zLimit || q1[2] < zLimit) {
+            WriteTriangle(table, e.attribute, q0Moved, q1Moved, q1, e.normal);
+            ++count;
         }
     }
     return count;

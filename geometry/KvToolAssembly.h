@@ -27,6 +27,43 @@
 #include "geometry/KvZmap2.h"
 #include "geometry/Vec3.h"
 
+// The highest height of each block of 4 x 4 cells of a rectangle of the map, taken once for
+// the many small questions of one move: whether any cell of a range lies above a height.
+class CellBlockTops {
+public:
+    static constexpr int kShift = 2;
+
+    // Over the cells x0 .. x1, y0 .. y1, inside the grid.
+    void Take(const KvZmap2& map, int x0, int y0, int x1, int y1);
+    // True when no cell of x0 .. x1, y0 .. y1 lies above the height; false as well when the
+    // range leaves the rectangle taken.
+    bool NoneAbove(int x0, int y0, int x1, int y1, double height) const {
+        if (x0 < x0_ || y0 < y0_ || x1 > x1_ || y1 > y1_) return false;
+        const int bx0 = (x0 - x0_) >> kShift, bx1 = (x1 - x0_) >> kShift;
+        const int by1 = (y1 - y0_) >> kShift;
+        for (int by = (y0 - y0_) >> kShift; by <= by1; ++by) {
+            const float* tops = tops_.data() + static_cast<std::ptrdiff_t>(by) * rowBlocks_;
+            for (int bx = bx0; bx <= bx1; ++bx) {
+                if (tops[bx] > height) return false;
+            }
+        }
+        return true;
+    }
+
+    // The highest cell of the rectangle.
+    float Top() const { return top_; }
+
+private:
+    int x0_ = 0;
+    int y0_ = 0;
+    int x1_ = -1;
+    int y1_ = -1;
+    int rowBlocks_ = 0;
+    float top_ = 0.0f;
+    std::vector<float> tops_;
+    std::vector<float> columns_;  // the column tops of one row of blocks
+};
+
 class KvToolAssembly {
 public:
     // Tool types of the tool record.
@@ -170,14 +207,15 @@ public:
     double GetTipOffset() const;
 
     // Whether moves skip the work that cannot change their outcome (on from the start): solids
-    // that stay above the material are not swept, the stick-out search bisects between its
-    // steps and asks the map's tile maxima and the cells under the shank's lower profile
-    // before it presses a shank in, and the kernel passes
-    // over triangles above the material. Off, every move runs in full; the results are the
-    // same bit for bit.
+    // that stay above the material are not swept, the others are swept from a compact copy of
+    // their meshes, the stick-out search bisects between its steps and asks the map's tile
+    // maxima and the cells under the shank's lower profile before it presses a shank in, and
+    // the kernel passes over triangles above the material. Off, every move runs in full; the
+    // results are the same bit for bit.
     static void SetShortcuts(bool on) {
         shortcuts_ = on;
         KvZmap2::SetSkipAbove(on);
+        KvPolyTool::SetCompactSweep(on);
     }
     static bool Shortcuts() { return shortcuts_; }
 
@@ -235,6 +273,9 @@ private:
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
                      const Vec3f& end, MoveResult& result);
+    // Leaves out of the tool's table the triangles of a classed cut under which no cell lies
+    // above their lowest corner: the kernel would find nothing there to count or touch.
+    void DropClearTriangles(const KvZmap2& map, float tolerance);
     // Sweeps the solid unless every vertex stays at or above the limit along the move, where
     // the sweep would write nothing.
     static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
@@ -278,5 +319,6 @@ private:
     bool edgeCheck_ = true;
     std::vector<double> stickOutSteps_;           // the search's candidates, kept for the next move
     std::vector<KvZmap2::FloorStep> floorSteps_;  // the search's floor under a probe
+    CellBlockTops blockTops_;                     // of the map under the tool's table
     static inline bool shortcuts_ = true;
 };

@@ -275,6 +275,7 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
             stats[KvCutStats::kCallerValue] = request.layerValue0;
             stats[KvCutStats::kLayerThickness] = request.layerValue1;
         }
+        if (KvToolAssembly::Shortcuts()) DropClearTriangles(map, request.tolerance);
         // A classed move's largest depth comes with the statistics: the kernel need not look
         // for the depth, and passes over what lies above the material.
         result.volume =
@@ -305,6 +306,118 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
     if (contact == 1) result.cutClass |= kClassContact;
     // A fixture is marked, never cut away: it still stands where the tool touched it.
     result.clearUnderTool = (local & KvZmap2::kFlagJigTouched) == 0;
+}
+
+void CellBlockTops::Take(const KvZmap2& map, int x0, int y0, int x1, int y1) {
+    x0_ = x0;
+    y0_ = y0;
+    x1_ = x1;
+    y1_ = y1;
+    const int width = x1 - x0 + 1;
+    rowBlocks_ = ((width - 1) >> kShift) + 1;
+    const int blockRows = ((y1 - y0) >> kShift) + 1;
+    tops_.resize(static_cast<std::size_t>(rowBlocks_) * blockRows);
+    top_ = -INFINITY;
+    columns_.resize(static_cast<std::size_t>(rowBlocks_) << kShift);
+    const float* heights = map.Heights().data();
+    float* columns = columns_.data();
+    for (int by = 0; by < blockRows; ++by) {
+        std::fill_n(columns, width, -INFINITY);
+        const int rowEnd = std::min(y1, y0 + ((by + 1) << kShift) - 1);
+        for (int iy = y0 + (by << kShift); iy <= rowEnd; ++iy) {
+            // Column by column, without a chain from one to the next: vector compares. A cell
+            // that is not a number is never above anything, and is passed over.
+            const float* cells = heights + map.Index(x0, iy);
+            for (int i = 0; i < width; ++i) columns[i] = std::max(columns[i], cells[i]);
+        }
+        // The columns beyond the rectangle in the last block stay at minus infinity.
+        std::fill(columns + width, columns + (rowBlocks_ << kShift), -INFINITY);
+        float* tops = tops_.data() + static_cast<std::ptrdiff_t>(by) * rowBlocks_;
+        for (int b = 0; b < rowBlocks_; ++b) {
+            const float* c = columns + (b << kShift);
+            tops[b] = std::max(std::max(c[0], c[1]), std::max(c[2], c[3]));
+            top_ = std::max(top_, tops[b]);
+        }
+    }
+}
+
+namespace {
+
+// The kernel takes the cell centres a twentieth of a cell beyond a triangle, and the ends of
+// its rows drift from the edges by the rounding of its steps: it reaches no cell beyond this.
+constexpr float kCellReach = 1.1f;
+// Grid coordinates (in cells) within which that drift and the rounding of the coordinates in
+// float stay far below kCellReach.
+constexpr float kNearCells = 65536.0f;
+// Below the tolerance (or the surface) by this much a cell is surely not counted.
+constexpr double kClearMargin = 1e-5;
+// How far beyond a triangle the kernel takes cell centres, with room for the rounding of the
+// coordinates in cells.
+constexpr double kScanReach = 0.1;
+
+// The first and last cell a coordinate (in cells) can reach, rounded outwards.
+int FirstReached(float c) {
+    return static_cast<int>(c - kCellReach + kNearCells) - static_cast<int>(kNearCells);
+}
+int LastReached(float c) {
+    return static_cast<int>(c + kCellReach + kNearCells) - static_cast<int>(kNearCells) + 1;
+}
+
+}  // namespace
+
+void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
+    const std::int32_t n = toolTable_.Count();
+    if (n == 0 || n > KvPolFile::kBlockRecords || !map.HasGrid()) return;
+    KvPolTriangle* records = toolTable_.FirstBlock();
+    const KvZmapHeader& h = map.Header();
+    const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
+    // The rectangle under the whole table. A corner that is not a finite number leaves the
+    // table as it is.
+    float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KvPolTriangle& t = records[i];
+        const float sum =
+            t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
+        if (!std::isfinite(sum)) return;
+        lowX = std::min({lowX, t.p0[0], t.p1[0], t.p2[0]});
+        highX = std::max({highX, t.p0[0], t.p1[0], t.p2[0]});
+        lowY = std::min({lowY, t.p0[1], t.p1[1], t.p2[1]});
+        highY = std::max({highY, t.p0[1], t.p1[1], t.p2[1]});
+    }
+    const float u0 = (lowX - h.originX) * scaleX, u1 = (highX - h.originX) * scaleX;
+    const float v0 = (lowY - h.originY) * scaleY, v1 = (highY - h.originY) * scaleY;
+    constexpr float kNear = kNearCells / 2;
+    if (!(u0 > -kNear && u1 < kNear && v0 > -kNear && v1 < kNear)) return;
+    // The kernel's rows drift by a unit in the last place of the largest coordinate per row at
+    // most: a table too long for kCellReach to cover that is left as it is.
+    const double largest = std::max({-u0, u1, -v0, v1, 1.0f});
+    if (kScanReach + (v1 - v0 + 2.0) * largest * 0x1p-22 >= kCellReach - 0.05) return;
+    const int x0 = std::max(0, FirstReached(u0)), x1 = std::min(h.nx - 1, LastReached(u1));
+    const int y0 = std::max(0, FirstReached(v0)), y1 = std::min(h.ny - 1, LastReached(v1));
+    if (x0 > x1 || y0 > y1) return;
+    blockTops_.Take(map, x0, y0, x1, y1);
+    // A cell counts when it lies more than the tolerance (at most 0 here: the kernel's own
+    // is positive unless the move asks for a negative one) above the surface, which is never
+    // below the triangle's lowest corner.
+    const double counted = std::min(0.0, static_cast<double>(tolerance)) - kClearMargin;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KvPolTriangle& t = records[i];
+        const float a0 = (std::min({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX;
+        const float a1 = (std::max({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX;
+        const float b0 = (std::min({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY;
+        const float b1 = (std::max({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY;
+        const double low = std::min({t.p0[2], t.p1[2], t.p2[2]});
+        if (blockTops_.Top() <= low + counted) continue;
+        if (blockTops_.NoneAbove(std::max(x0, FirstReached(a0)), std::max(y0, FirstReached(b0)),
+                                 std::min(x1, LastReached(a1)), std::min(y1, LastReached(b1)),
+                                 low + counted)) {
+            continue;
+        }
+        if (kept != i) records[kept] = t;
+        ++kept;
+    }
+    toolTable_.KeepFirst(kept);
 }
 
 KvToolAssembly::MoveResult KvToolAssembly::CutMoveD(KvZmap2& map, const MoveRequest& request,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -382,6 +383,154 @@ TEST(KvPolyToolSweep, PlungeWritesEveryFaceThatIsNotVerticalWithItsOwnId) {
     std::set<std::int32_t> ids;
     for (std::int32_t i = 0; i < table.Count(); ++i) ids.insert(table.Record(i).attribute);
     EXPECT_EQ(ids, (std::set<std::int32_t>{0x20000, 0x40000}));
+}
+
+// The compact sweep writes what the sweep that walks the mesh writes, record for record and
+// bit for bit (the kernel's sums follow the table's order), whatever the solid, the direction,
+// the slope and the limit, and whatever happened to the solid between two sweeps. The compact
+// sweep runs first, so that any copy it keeps is the one in use.
+class CompactSweepTest : public testing::Test {
+protected:
+    ~CompactSweepTest() override { KvPolyTool::SetCompactSweep(true); }
+
+    // A filler of records ahead of the sweep puts the table's block boundary among them.
+    void ExpectSameTables(KvPolyTool& solid, const Vec3f& start, const Vec3f& end, float zLimit,
+                          std::int32_t filler = 0) {
+        KvPolFile& compact = compact_;
+        KvPolFile& walked = walked_;
+        for (KvPolFile* table : {&compact, &walked}) {
+            table->Clear();
+            for (std::int32_t i = 0; i < filler; ++i) {
+                table->AddTriangleWithNormal(i, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+            }
+        }
+        KvPolyTool::SetCompactSweep(true);
+        const int compactCount = solid.Sweep(compact, start, end, zLimit, false);
+        KvPolyTool::SetCompactSweep(false);
+        const int walkedCount = solid.Sweep(walked, start, end, zLimit, false);
+        KvPolyTool::SetCompactSweep(true);
+        ASSERT_EQ(compactCount, walkedCount);
+        ASSERT_EQ(compact.Count(), walked.Count());
+        for (std::int32_t i = filler; i < walked.Count(); ++i) {
+            ASSERT_EQ(std::memcmp(&compact.Record(i), &walked.Record(i), sizeof(KvPolTriangle)), 0)
+                << "record " << i - filler << " of " << walked.Count() - filler;
+        }
+    }
+
+    // Moves from a point in sixteen directions (one of them off every axis), each short and
+    // long, level, climbing and falling, with limits above the solid, through it at some of
+    // its own corners as the move places them, and below it; and straight down.
+    void ExpectSameTablesForMoves(KvPolyTool& solid) {
+        const Vec3f start{1.25f, -0.5f, 3.0f};
+        std::set<float> heights;
+        for (const KvPolyVertex& v : solid.Vertices()) heights.insert(v.z);
+        const std::vector<float> corners(heights.begin(), heights.end());
+        for (int k = 0; k < 16; ++k) {
+            const double angle = (k * 22.5 + (k == 5 ? 1.7 : 0.0)) * std::acos(-1.0) / 180;
+            for (float length : {0.5f, 3.0f}) {
+                for (float slope : {-2.0f, -0.3f, 0.0f, 0.3f, 2.0f}) {
+                    const Vec3f end{start[0] + length * static_cast<float>(std::cos(angle)),
+                                    start[1] + length * static_cast<float>(std::sin(angle)),
+                                    start[2] + slope * length};
+                    std::vector<float> limits = {1e6f, -1e6f};
+                    for (std::size_t c = 0; c < corners.size(); c += 1 + corners.size() / 5) {
+                        limits.push_back(corners[c] + std::min(start[2], end[2]));
+                        limits.push_back(corners[c] + std::max(start[2], end[2]));
+                    }
+                    for (float limit : limits) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "direction " << k << " length " << length << " slope "
+                                     << slope << " limit " << limit);
+                        ExpectSameTables(solid, start, end, limit);
+                    }
+                }
+            }
+        }
+        ExpectSameTables(solid, start, {start[0], start[1], start[2] - 1}, 1e6f);
+        ExpectSameTables(solid, start, {start[0] + 0.0005f, start[1], start[2] - 1}, 1e6f);
+    }
+
+private:
+    KvPolFile compact_;  // kept from sweep to sweep, as the assembly keeps its tables
+    KvPolFile walked_;
+};
+
+TEST_F(CompactSweepTest, EveryCutterWritesTheSameTables) {
+    std::vector<Shape> shapes = {
+        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
+        MakeShape(KvToolAssembly::kBall, 6, 3, 20),
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 1, 20),
+        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 3),
+        MakeShape(KvToolAssembly::kTaper, 6, 0, 20),
+        MakeShape(KvToolAssembly::kRoundInsert, 20, 4, 15),
+        MakeShape(KvToolAssembly::kSquareInsert, 20, 2, 15),
+        MakeShape(KvToolAssembly::kLensBarrel, 10, 1, 20),
+    };
+    shapes[3].angle = 118;
+    shapes[4].angle = 45;
+    shapes[5].angle = 5;
+    for (int i : {6, 7}) {
+        shapes[i].insertHeight = 2;
+        shapes[i].insertWidth = 3;
+    }
+    shapes[8].barrelHeight = 8;
+    shapes[8].barrelRadius = 30;
+    shapes[8].lensRadius = 40;
+    for (bool tilted : {false, true}) {
+        for (Shape shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "type " << shape.type << " tilt " << tilted);
+            if (tilted) {
+                shape.tiltAngle = 30;
+                shape.turnAngle = 20;
+            }
+            KvToolAssembly assembly(shape);
+            ASSERT_NE(assembly.MutableTool(), nullptr);
+            ExpectSameTablesForMoves(*assembly.MutableTool());
+        }
+    }
+}
+
+TEST_F(CompactSweepTest, EveryHolderShapeWritesTheSameTables) {
+    // A plate with a polygon and a circle above it, a half-round block turned with the head
+    // and a disc above it, and a polygon plate: flat faces up and down, seams and open rings.
+    KvPolyToolBox plate(20, 10, 1, 2, 0, 0, 5, 1);
+    plate.Build(90, 0.02, 0x20000, true);
+    const std::vector<KvPolyTool::Point2> outline = {{12, 0}, {0, 9}, {-12, 0}, {-4, -7}};
+    plate.AddPolygonSection(outline, 4, 0x40000);
+    plate.AddCircleSection(15, 9, 0.02, 0x40000);
+    ExpectSameTablesForMoves(plate);
+
+    KvPolyToolBox block(10, 40, 0, 0, 0, 0, 5, 2);
+    block.SetTilt(0, 25, 40);
+    block.Build(90, 0.05, 0x20000, true);
+    block.AddCircleSection(12, 6, 0.05, 0);
+    ExpectSameTablesForMoves(block);
+
+    KvPolyToolLoop loop({{5, 0}, {0, 5}, {-5, 0}, {0, -5}, {3, -3}}, 2, 0, 0, 0);
+    loop.Build(90, 0.01, 0, true);
+    ExpectSameTablesForMoves(loop);
+}
+
+TEST_F(CompactSweepTest, SolidChangedBetweenSweepsWritesTheSameTables) {
+    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
+    KvPolyTool& ball = *assembly.MutableTool();
+    const Vec3f start{0, 0, 2};
+    const Vec3f end{2, 1, 1.5f};
+    ExpectSameTables(ball, start, end, 4);
+    // Turned and shifted: every corner moves, the normals stay as they were.
+    KvMatrix4 turn;
+    turn.SetRotationAbout({1, 0, 3}, 35, 2);
+    ball.TransformVertices(turn);
+    ExpectSameTables(ball, start, end, 4);
+    // Placed again, its faces computed and turned against the new position.
+    ball.SetPosition(0, 0, 30, true);
+    ExpectSameTables(ball, start, end, 4);
+    // Grown by a section.
+    ball.AddCircleSection(5, 25, 0.01, 0x40000);
+    ExpectSameTables(ball, start, end, 40);
+    // Across the end of the table's first block.
+    ExpectSameTables(ball, start, end, 40, KvPolFile::kBlockRecords - 7);
 }
 
 TEST(KvPolyTool, TiltedBottomIsNotHorizontal) {

@@ -194,6 +194,106 @@ TEST_P(ShortcutsTest, RandomMovesUnderTheLargestHolderDepthLeaveTheSameResultsAn
     }
 }
 
+// Bit for bit the same maps.
+void ExpectSameMaps(const KvZmap2& full, const KvZmap2& quick) {
+    EXPECT_TRUE(std::equal(quick.Heights().begin(), quick.Heights().end(), full.Heights().begin(),
+                           full.Heights().end(), [](float a, float b) {
+                               return std::bit_cast<std::uint32_t>(a) ==
+                                      std::bit_cast<std::uint32_t>(b);
+                           }));
+    EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
+                           full.Codes().end()));
+}
+
+// Cuts the move on both maps, in full and with the shortcuts; true when the shortcuts left
+// some of the tool's triangles out of its table.
+bool CutBoth(KvToolAssembly& fullTool, KvZmap2& fullMap, KvToolAssembly& quickTool,
+             KvZmap2& quickMap, const MoveRequest& request, const Vec3f& from, const Vec3f& to,
+             int move) {
+    KvToolAssembly::SetShortcuts(false);
+    const MoveResult full = fullTool.CutMove(fullMap, request, from, to);
+    const std::int32_t fullTriangles = fullTool.ToolTable().Count();
+    KvToolAssembly::SetShortcuts(true);
+    const MoveResult quick = quickTool.CutMove(quickMap, request, from, to);
+    ExpectSameResult(full, quick, move);
+    return quickTool.ToolTable().Count() < fullTriangles;
+}
+
+// A flat stock a little above the tip as it crosses, a step down on one side: the cells under
+// the triangles around the tip lie above their lowest corner by less than any depth the kernel
+// counts as cut (contact only), by about that depth, and by more, and those beyond the step
+// lie clear below. A proof that takes a little above for clear loses the contact or the cut.
+TEST_P(ShortcutsTest, TipJustBelowAFlatStockLeavesTheSameResultsAndMap) {
+    KvZmap2 fullMap, quickMap;
+    for (KvZmap2* map : {&fullMap, &quickMap}) {
+        ASSERT_EQ(map->CreateBox(ZmapCode::kStock, 12.0f, 12.0f, 4.0f, kReliefPitch, 0, 0, 0, 0),
+                  1);
+        const KvZmapHeader& h = map->Header();
+        for (int iy = 0; iy < h.ny; ++iy) {
+            for (int ix = h.nx * 2 / 3; ix < h.nx; ++ix) map->Heights()[map->Index(ix, iy)] = 3.0f;
+        }
+    }
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(GetParam());
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(GetParam());
+    MoveRequest request;
+    request.cutCode = kReliefCutCode;
+    request.tolerance = GetParam().tolerance;
+    int passedOver = 0;
+    int move = 0;
+    for (float below : {2e-6f, 5e-5f, 2e-4f, 1.5e-3f}) {
+        for (int k = 0; k < 4; ++k, ++move) {
+            const double angle = 0.3 + k * 1.1;
+            const float x = 2.5f * static_cast<float>(std::cos(angle));
+            const float y = 2.5f * static_cast<float>(std::sin(angle));
+            const float z = 4.0f - below;
+            passedOver += CutBoth(*fullTool, fullMap, *quickTool, quickMap, request,
+                                  {6 - x, 6 - y, z}, {6 + x, 6 + y, z}, move);
+        }
+    }
+    EXPECT_GT(passedOver, 0);
+    ExpectSameMaps(fullMap, quickMap);
+}
+
+// Pins of single cells standing up into the tool's path, their tops scattered about the
+// tool's lower surface: just below a triangle, just above it, and beside its edges where the
+// kernel still reaches them. A proof that passes over a triangle while a pin it reaches stands
+// higher than the surface there changes the volume, the flags or the map.
+TEST_P(ShortcutsTest, PinsAboutTheToolLeaveTheSameResultsAndMap) {
+    KvZmap2 fullMap, quickMap;
+    for (KvZmap2* map : {&fullMap, &quickMap}) {
+        ASSERT_EQ(map->CreateBox(ZmapCode::kStock, 12.0f, 12.0f, 4.0f, kReliefPitch, 0, 0, 0, 0),
+                  1);
+    }
+    std::mt19937 random(7);
+    const KvZmapHeader& h = fullMap.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = (2 * iy) % 3; ix < h.nx; ix += 3) {
+            const float top = 4.0f + std::uniform_real_distribution<float>(0.0f, 1.2f)(random);
+            fullMap.Heights()[fullMap.Index(ix, iy)] = top;
+            quickMap.Heights()[quickMap.Index(ix, iy)] = top;
+        }
+    }
+    fullMap.UpdateMinMax();
+    quickMap.UpdateMinMax();
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(GetParam());
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(GetParam());
+    MoveRequest request;
+    request.cutCode = kReliefCutCode;
+    request.tolerance = GetParam().tolerance;
+    int passedOver = 0;
+    for (int move = 0; move < 48; ++move) {
+        // Across the pins in every direction, the tip between their feet and above their tops.
+        const double angle = move * 0.41;
+        const float x = 2.5f * static_cast<float>(std::cos(angle));
+        const float y = 2.5f * static_cast<float>(std::sin(angle));
+        const float z = 4.0f + 0.05f * static_cast<float>(move % 12);
+        passedOver += CutBoth(*fullTool, fullMap, *quickTool, quickMap, request, {6 - x, 6 - y, z},
+                              {6 + x, 6 + y, z - 0.02f}, move);
+    }
+    EXPECT_GT(passedOver, 0);
+    ExpectSameMaps(fullMap, quickMap);
+}
+
 const ShortcutTool kTools[] = {
     {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
     {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
