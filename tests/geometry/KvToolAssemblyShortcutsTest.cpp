@@ -215,7 +215,7 @@ bool CutBoth(KvToolAssembly& fullTool, KvZmap2& fullMap, KvToolAssembly& quickTo
     const std::int32_t fullTriangles = fullTool.ToolTable().Count();
     KvToolAssembly::SetShortcuts(true);
     const MoveResult quick = quickTool.CutMove(quickMap, request, from, to);
-    ExpectSameResult(full, quick, move);
+    ExpectSameResult(full, quick, request.holderDepthFloor, move);
     return quickTool.ToolTable().Count() < fullTriangles;
 }
 
@@ -395,7 +395,7 @@ TEST_P(StickOutProbeTest, SpikeLeavesTheFullStickOut) {
     const MoveResult full = fullTool->CutMove(fullMap, request, c.move.start, c.move.end);
     KvToolAssembly::SetShortcuts(true);
     const MoveResult quick = quickTool->CutMove(quickMap, request, c.move.start, c.move.end);
-    ExpectSameResult(full, quick, 0);
+    ExpectSameResult(full, quick, request.holderDepthFloor, 0);
     EXPECT_NEAR(fullTool->HolderPartStickOut(), c.fullStickOut, 0.01);
     EXPECT_EQ(quickTool->HolderPartStickOut(), fullTool->HolderPartStickOut());
     EXPECT_TRUE(std::equal(quickMap.Heights().begin(), quickMap.Heights().end(),
