@@ -326,6 +326,9 @@ private:
     // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
     // being there.
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
+    // At or above every cell the kernel reaches for a triangle spanning u0 .. u1, v0 .. v1 (in
+    // cells), from the tiles; infinity where the rounding of the kernel's steps is not small.
+    float HighestReached(float u0, float v0, float u1, float v1, double enough);
     // True when no cell the kernel can reach for a triangle spanning u0 .. u1, v0 .. v1 (in
     // cells) lies above `enough`: the cells of a rectangle of at most `scanCells` are read, a
     // larger one asks the tiles. A single triangle's few cells are cheaper to read than the

@@ -201,6 +201,16 @@ struct CellBox {
     bool Empty() const { return !(u0 <= u1); }
 };
 
+// A rising triangle spanning fewer rows than this is scanned to its last row: asking the
+// tiles where its rows may end costs more than the rows.
+constexpr double kEndingRows = 4.0;
+// Beyond a triangle's extent the kernel takes cell centres up to a twentieth of a cell away,
+// and the ends of its rows drift from the edges by a unit in the last place of the largest
+// coordinate per row at most; while that stays below a cell, the tiles asked about the cells
+// this far around the triangle hold every cell it reaches.
+constexpr double kReachedCells = 1.1;
+constexpr double kReachMargin = 0.1;
+
 // Consecutive triangles of a table, asked first as one about the cells above them: the
 // triangles a solid sweeps over a move lie side by side, and those of a holder or shank that
 // clears the material mostly clear it in whole runs, which one look at the cells under all of
@@ -267,9 +277,11 @@ struct CellCutter {
     // nowhere below z there. The differences are rounded as the cutter rounds them, and
     // rounding keeps their order: none lies above the one of the highest cell.
     bool RowMatters(std::ptrdiff_t rowStart, int first, int last, float z) const {
-        float need = counted;
-        if (depthWanted) need = std::min(need, std::max(depth, depthFloor));
-        return AnyAbove(grid.heights + rowStart, grid.nx, first, last, z, need);
+        return AnyAbove(grid.heights + rowStart, grid.nx, first, last, z, Need());
+    }
+    // How far above the surface a cell must lie to do anything; it only grows over a call.
+    float Need() const {
+        return depthWanted ? std::min(counted, std::max(depth, depthFloor)) : counted;
     }
 };
 
@@ -332,8 +344,31 @@ float RowLow(float z, float slope, int steps, float low) {
     return std::max(FloatNotAbove(z + drop - rounding), low);
 }
 
+// Whether the heights of a triangle never fall along its edges as v grows: its rows can end
+// early once they have risen above every cell the triangle reaches.
+bool RisesAlongRows(const SortedTriangle& s) {
+    return s.a.z <= s.b.z && s.b.z <= s.c.z;
+}
+
+// How far below the lower end of a row the surface the row's cells are taken at may lie, and
+// the lower ends of later rows below those of an earlier one in a triangle that
+// RisesAlongRows: along a row the surface falls by the slope over the row's width at most, a
+// row reaching the triangle's width in u and the columns beyond its edges. The rounding of the
+// ratios and steps along the edges and the row, the switch from one short edge to the other
+// and the long edge's last row (taken at C) slip by a few units in the last place per row or
+// column at most.
+double RowEndsMargin(const SortedTriangle& s, float slope, int rows) {
+    const double width = std::max({s.a.u, s.b.u, s.c.u}) - std::min({s.a.u, s.b.u, s.c.u}) + 2.0;
+    const double fall = slope < 0.0f ? -static_cast<double>(slope) * width : 0.0;
+    const double heights =
+        std::max({std::fabs(s.a.z), std::fabs(s.b.z), std::fabs(s.c.z)}) + std::fabs(slope) * width;
+    return fall + (rows + width + 8.0) * heights * 0x1p-20;
+}
+
+// `reachTop` is at or above every cell the kernel reaches for the triangle (infinity when not
+// known).
 void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
-               float top) {
+               float top, float reachTop = INFINITY) {
     const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
     if (bounded && !(z0 < top || z1 < top || z2 < top)) return;
     CellCutter cell = cutter;
@@ -345,7 +380,11 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
     const GridVertex& c = s.c;
 
     const int firstRow = FirstIndex(a.v);
-    const int lastRow = LastIndex(c.v, grid.ny);
+    int lastRow = LastIndex(c.v, grid.ny);
+    // A triangle that rises along its rows ends them once they lie above every cell it reaches.
+    const bool mayEnd = cell.skipRows && reachTop < INFINITY && RisesAlongRows(s);
+    const int rows = lastRow - firstRow;
+    double margin = 0.0;
     // The z slope along a row is the triangle's: taken once, on the first row with two
     // columns, and reused on every row.
     bool haveSlope = false;
@@ -381,6 +420,12 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
         }
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);
+        // Once no later row can reach a cell, this one is the last. The steps of the long edge
+        // are taken from the second row on, and the slope on the first row with two columns.
+        if (mayEnd && haveSlope && j > firstRow + 1 &&
+            std::min(zLong, zShort) - margin + cell.Need() >= reachTop) {
+            lastRow = j;
+        }
         float u1 = uLong, z1 = zLong, u2 = uShort, z2 = zShort;
         if (u2 < u1) {
             std::swap(u1, u2);
@@ -392,6 +437,7 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
         if (!haveSlope && lastCol > firstCol) {
             slope = (z2 - z1) / (u2 - u1);
             haveSlope = true;
+            if (mayEnd) margin = RowEndsMargin(s, slope, rows);
         }
         float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
@@ -571,7 +617,13 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                     CutFlat(cutter, t, s, bounded, top);
                     cutter.sum = before + cutter.sum;
                 } else {
-                    CutSloped(cutter, t, s, bounded, top);
+                    float reachTop = INFINITY;
+                    if (skipAbove && cutter.skipRows && s.c.v - s.a.v >= kEndingRows &&
+                        RisesAlongRows(s)) {
+                        reachTop =
+                            HighestReached(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k]);
+                    }
+                    CutSloped(cutter, t, s, bounded, top, reachTop);
                 }
                 if (cutter.lowered) lowered.Add(cells);
             }
@@ -605,6 +657,14 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
                          s.c.v);
     }
     return cutter.sum;
+}
+
+float KvZmap2::HighestReached(float u0, float v0, float u1, float v1, double enough) {
+    const double rows = static_cast<double>(v1) - v0 + 2.0;
+    const double largest = std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    if (!(kReachMargin + rows * largest * 0x1p-22 < 1.0)) return INFINITY;
+    return HighestInCells(u0 - kReachedCells, v0 - kReachedCells, u1 + kReachedCells,
+                          v1 + kReachedCells, static_cast<float>(enough));
 }
 
 void KvZmap2::AddDepthLayers(float depth, CutSums& sums) {

@@ -530,6 +530,129 @@ TEST(CutTriangles, RowsPassedOverWhenMarkingOrMeasuringHideNothing) {
     }
 }
 
+// A marking or measuring press that rises along its rows stops once they have risen above
+// every cell it reaches. One triangle of a gentle slope up along y, tilted along x or not, over
+// flat stock below it, with one spike cell at the low end of a row (on the long edge or on a
+// short one) a little above or below the surface there: the rows where the triangle lies lower
+// than the spike plus the depth that counts are scanned, so the results are those of a scan of
+// every row.
+TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
+    struct Ramp {
+        float tiltX;  // mm per mm along x
+        float corners[3][2];
+    };
+    struct Spike {
+        int row;
+        float offset;  // above the surface at its centre
+        std::uint32_t cutCode;
+        float floor;
+        bool contact;
+    };
+    constexpr float kNone = KvZmap2::kNoDepthFloor;
+    constexpr float kRise = 0.04f;  // mm per mm along y: 0.01 mm a row
+    const Ramp ramps[] = {
+        // Rising along the rows, lowest along the long edge.
+        {0.0f, {{0.3f, 0.3f}, {8.8f, 0.8f}, {8.8f, 5.3f}}},
+        {0.3f, {{0.3f, 0.3f}, {8.8f, 0.8f}, {8.8f, 5.3f}}},
+        {-0.3f, {{8.8f, 0.3f}, {0.3f, 0.8f}, {0.3f, 5.3f}}},
+        // Falling and rising again, lowest along the short edges: their rows run to the end.
+        {0.3f, {{8.8f, 0.3f}, {0.3f, 0.8f}, {8.8f, 5.3f}}},
+        {-0.3f, {{0.3f, 0.3f}, {8.8f, 0.8f}, {0.3f, 5.3f}}},
+    };
+    const Spike spikes[] = {
+        {4, 5e-5f, 0x405, -0.1f, false},   {4, 0.3f, 0x405, kNone, false},
+        {4, 5e-5f, 0, kNone, true},        {4, -0.05f, 0x405, -0.1f, false},
+        {5, 2e-4f, 0x405, 0.5f, false},    {12, 5e-5f, 0x405, -0.1f, false},
+        {12, -0.05f, 0x405, -0.1f, false}, {12, 0.3f, 0, kNone, true},
+        {12, -0.05f, 0, kNone, true},
+    };
+    for (const Ramp& ramp : ramps) {
+        const auto surface = [&](float x, float y) {
+            return 1.0f + kRise * (y - 0.3f) + ramp.tiltX * (x - 0.3f);
+        };
+        Vec3f p[3];
+        for (int k = 0; k < 3; ++k) {
+            const float x = ramp.corners[k][0], y = ramp.corners[k][1];
+            p[k] = {x, y, surface(x, y)};
+        }
+        KvPolFile table;
+        ASSERT_EQ(table.AddTriangle(0x20000, p[0], p[1], p[2]), 1);
+        // The cell centre of a row inside the triangle by a third of a cell where it is lowest.
+        const auto lowestColumn = [&](int row) {
+            const float y = static_cast<float>(row) * 0.25f;
+            int best = -1;
+            for (int i = 0; i < 40; ++i) {
+                const float x = static_cast<float>(i) * 0.25f;
+                bool inside = true;
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3f& e0 = p[k];
+                    const Vec3f& e1 = p[(k + 1) % 3];
+                    const Vec3f& o = p[(k + 2) % 3];
+                    const float ex = e1[0] - e0[0], ey = e1[1] - e0[1];
+                    const float side = ex * (y - e0[1]) - ey * (x - e0[0]);
+                    const float opposite = ex * (o[1] - e0[1]) - ey * (o[0] - e0[0]);
+                    inside = inside && side * opposite > 0 &&
+                             std::fabs(side) / std::hypot(ex, ey) > 0.08f;
+                }
+                const float bestX = static_cast<float>(best) * 0.25f;
+                if (inside && (best < 0 || surface(x, y) < surface(bestX, y))) best = i;
+            }
+            return best;
+        };
+        for (const Spike& spike : spikes) {
+            SCOPED_TRACE(testing::Message()
+                         << "tilt " << ramp.tiltX << " from " << ramp.corners[0][0] << ", row "
+                         << spike.row << ", spike " << spike.offset << ", code " << spike.cutCode
+                         << ", floor " << spike.floor);
+            const int column = lowestColumn(spike.row);
+            ASSERT_GE(column, 0);
+            const float x = static_cast<float>(column) * 0.25f;
+            const float y = static_cast<float>(spike.row) * 0.25f;
+            KvZmap2 full, quick;
+            for (KvZmap2* map : {&full, &quick}) {
+                MakeStock(*map, 40, 24, 0.25f, -3.0f);
+                map->Heights()[map->Index(column, spike.row)] = surface(x, y) + spike.offset;
+                map->Header().maxZ = 10.0f;
+            }
+            struct Outcome {
+                float volume;
+                float depth = 0;
+                std::uint32_t flags = 0;
+                std::int32_t contact = 0;
+            };
+            auto press = [&](KvZmap2& map) {
+                Outcome o;
+                o.volume =
+                    map.CutTriangles(table, spike.cutCode, KvZmap2::kCutNormal, 0.0f,
+                                     spike.contact ? nullptr : &o.depth, &o.flags, nullptr,
+                                     spike.contact ? &o.contact : nullptr, nullptr, spike.floor);
+                return o;
+            };
+            KvZmap2::SetSkipAbove(false);
+            const Outcome expected = press(full);
+            KvZmap2::SetSkipAbove(true);
+            const Outcome got = press(quick);
+
+            EXPECT_EQ(expected.volume > 0, spike.offset > 1e-4f);
+            if (spike.contact) {
+                EXPECT_EQ(expected.contact, spike.offset > 0 ? 1 : 0);
+            } else {
+                EXPECT_NEAR(expected.depth, spike.offset, 1e-4f);
+            }
+            EXPECT_EQ(got.volume, expected.volume);
+            EXPECT_EQ(got.flags, expected.flags);
+            EXPECT_EQ(got.contact, expected.contact);
+            if (expected.depth > spike.floor) {
+                EXPECT_EQ(got.depth, expected.depth);
+            } else {
+                EXPECT_LE(got.depth, spike.floor);
+            }
+            EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
+                                   full.Codes().end()));
+        }
+    }
+}
+
 // The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
 // of the depth output when they cut, but not when they only measure.
 TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
