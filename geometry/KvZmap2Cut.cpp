@@ -50,7 +50,8 @@ float FloatNotAbove(double v) {
 // difference taken in float as the cutter takes it. The cells are read four at a time, the
 // span widened to whole fours within the row: a wider span only finds more, and a row's
 // spans are short, where a loop over single cells after the fours would cost as much again.
-bool AnyAbove(const float* row, int nx, int first, int last, float z, float need) {
+[[gnu::always_inline]] inline bool AnyAbove(const float* row, int nx, int first, int last, float z,
+                                            float need) {
     using Float4 = float __attribute__((vector_size(16)));
     using Int4 = std::int32_t __attribute__((vector_size(16)));
     if (last < first) return false;
