@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "geometry/FloatAtOrBelow.h"
 #include "geometry/KvPolFile.h"
 #include "geometry/KvZmap2.h"
 
@@ -36,15 +37,6 @@ constexpr double kLayerRest = 1e-6;
 constexpr float kMaxIndex = 2.0e9f;
 // Below the tolerance by this much a cell is surely not counted, whatever the rounding.
 constexpr double kTileMargin = 1e-6;
-
-// The largest float at or below v (a number).
-float FloatNotAbove(double v) {
-    const auto f = static_cast<float>(v);
-    if (!(static_cast<double>(f) > v)) return f;
-    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
-}
 
 // True when some cell of the row from first to last lies more than `need` above z, the
 // difference taken in float as the cutter takes it. The cells are read four at a time, the
@@ -342,7 +334,7 @@ float RowLow(float z, float slope, int steps, float low) {
     if (steps == 0 || !(slope < 0.0f)) return std::max(z, low);
     const double drop = static_cast<double>(slope) * steps;
     const double rounding = steps * (std::fabs(z) + std::fabs(drop)) * 0x1p-22;
-    return std::max(FloatNotAbove(z + drop - rounding), low);
+    return std::max(FloatAtOrBelow(z + drop - rounding), low);
 }
 
 // Whether the heights of a triangle never fall along its edges as v grows: its rows can end
@@ -563,7 +555,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                       sums ? &*sums : nullptr};
     cutter.flags = flags ? *flags : 0;
     cutter.skipRows = skipAbove_ && (cutCode == 0 || !ZmapCode::CutLowers(cutCode));
-    cutter.counted = contactOut ? std::min(tolerance, FloatNotAbove(kContactDepth)) : tolerance;
+    cutter.counted = contactOut ? std::min(tolerance, FloatAtOrBelow(kContactDepth)) : tolerance;
     cutter.depthWanted = depthOut != nullptr;
     cutter.depthFloor = depthFloor;
     const bool bounded = IsBounded(mode);

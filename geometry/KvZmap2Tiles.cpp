@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometry/FloatAtOrBelow.h"
 #include "geometry/KvZmap2.h"
 
 namespace {
@@ -28,15 +29,6 @@ constexpr double kFarCells = 1e9;
 // The tiles are asked about the cells this far around a triangle: a cell, and the twentieth
 // beyond it that the kernel's truncated last row or column reaches before the grid.
 constexpr double kTileReach = 1.1;
-
-// The largest float at or below v (a number): the float nearest to it, or the one before.
-float FloatAtOrBelow(double v) {
-    const auto f = static_cast<float>(v);
-    if (!(static_cast<double>(f) > v)) return f;
-    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
-}
 
 // True when none of the count heights lies above the limit; one pass without branches, which
 // the compiler turns into vector compares.
