@@ -446,6 +446,43 @@ TEST(CutTriangles, OneTriangleDippingAmongManyAboveCutsAsWithoutSkipping) {
     }
 }
 
+// What a marking or measuring press reports.
+struct PressOutcome {
+    float volume = 0;
+    float depth = 0;
+    std::uint32_t flags = 0;
+    std::int32_t contact = 0;
+};
+
+// Presses the table into both maps, in full into one and with the skips into the other, asking
+// the contact or else the depth. Everything but a depth at or below the floor must agree, and
+// such a depth may only stay at or below the floor. The full press's outcome.
+PressOutcome PressWithAndWithoutSkips(KvZmap2& full, KvZmap2& quick, const KvPolFile& table,
+                                      std::uint32_t cutCode, bool contact, float floor) {
+    auto press = [&](KvZmap2& map) {
+        PressOutcome o;
+        o.volume = map.CutTriangles(table, cutCode, KvZmap2::kCutNormal, 0.0f,
+                                    contact ? nullptr : &o.depth, &o.flags, nullptr,
+                                    contact ? &o.contact : nullptr, nullptr, floor);
+        return o;
+    };
+    KvZmap2::SetSkipAbove(false);
+    const PressOutcome expected = press(full);
+    KvZmap2::SetSkipAbove(true);
+    const PressOutcome got = press(quick);
+    EXPECT_EQ(got.volume, expected.volume);
+    EXPECT_EQ(got.flags, expected.flags);
+    EXPECT_EQ(got.contact, expected.contact);
+    if (expected.depth > floor) {
+        EXPECT_EQ(got.depth, expected.depth);
+    } else {
+        EXPECT_LE(got.depth, floor);
+    }
+    EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
+                           full.Codes().end()));
+    return expected;
+}
+
 // A holder or probe that only marks or measures passes over the rows of its triangles in which
 // no cell can do anything. One spike cell stands at the lowest end of its row under a ramp
 // (the row's last column where the ramp falls along it, its first where it rises, anywhere
@@ -487,24 +524,8 @@ TEST(CutTriangles, RowsPassedOverWhenMarkingOrMeasuringHideNothing) {
                 map->Heights()[map->Index(ramp.spikeColumn, kSpikeRow)] = surface + probe.offset;
                 map->Header().maxZ = 8.0f;
             }
-            struct Outcome {
-                float volume;
-                float depth = 0;
-                std::uint32_t flags = 0;
-                std::int32_t contact = 0;
-            };
-            auto press = [&](KvZmap2& map) {
-                Outcome o;
-                o.volume =
-                    map.CutTriangles(table, probe.cutCode, KvZmap2::kCutNormal, 0.0f,
-                                     probe.contact ? nullptr : &o.depth, &o.flags, nullptr,
-                                     probe.contact ? &o.contact : nullptr, nullptr, probe.floor);
-                return o;
-            };
-            KvZmap2::SetSkipAbove(false);
-            const Outcome expected = press(full);
-            KvZmap2::SetSkipAbove(true);
-            const Outcome got = press(quick);
+            const PressOutcome expected = PressWithAndWithoutSkips(
+                full, quick, table, probe.cutCode, probe.contact, probe.floor);
 
             // The spike is where the press reaches it.
             EXPECT_EQ(expected.volume > 0, probe.offset > 1e-4f);
@@ -514,16 +535,6 @@ TEST(CutTriangles, RowsPassedOverWhenMarkingOrMeasuringHideNothing) {
                 EXPECT_NEAR(expected.depth, probe.offset, 1e-5f);
             }
 
-            EXPECT_EQ(got.volume, expected.volume);
-            EXPECT_EQ(got.flags, expected.flags);
-            EXPECT_EQ(got.contact, expected.contact);
-            if (expected.depth > probe.floor) {
-                EXPECT_EQ(got.depth, expected.depth);
-            } else {
-                EXPECT_LE(got.depth, probe.floor);
-            }
-            EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
-                                   full.Codes().end()));
             EXPECT_EQ(full.Codes()[full.Index(ramp.spikeColumn, kSpikeRow)] > ZmapCode::kStock,
                       probe.cutCode != 0 && probe.offset > 1e-4f);
         }
@@ -614,41 +625,14 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
                 map->Heights()[map->Index(column, spike.row)] = surface(x, y) + spike.offset;
                 map->Header().maxZ = 10.0f;
             }
-            struct Outcome {
-                float volume;
-                float depth = 0;
-                std::uint32_t flags = 0;
-                std::int32_t contact = 0;
-            };
-            auto press = [&](KvZmap2& map) {
-                Outcome o;
-                o.volume =
-                    map.CutTriangles(table, spike.cutCode, KvZmap2::kCutNormal, 0.0f,
-                                     spike.contact ? nullptr : &o.depth, &o.flags, nullptr,
-                                     spike.contact ? &o.contact : nullptr, nullptr, spike.floor);
-                return o;
-            };
-            KvZmap2::SetSkipAbove(false);
-            const Outcome expected = press(full);
-            KvZmap2::SetSkipAbove(true);
-            const Outcome got = press(quick);
-
+            const PressOutcome expected = PressWithAndWithoutSkips(
+                full, quick, table, spike.cutCode, spike.contact, spike.floor);
             EXPECT_EQ(expected.volume > 0, spike.offset > 1e-4f);
             if (spike.contact) {
                 EXPECT_EQ(expected.contact, spike.offset > 0 ? 1 : 0);
             } else {
                 EXPECT_NEAR(expected.depth, spike.offset, 1e-4f);
             }
-            EXPECT_EQ(got.volume, expected.volume);
-            EXPECT_EQ(got.flags, expected.flags);
-            EXPECT_EQ(got.contact, expected.contact);
-            if (expected.depth > spike.floor) {
-                EXPECT_EQ(got.depth, expected.depth);
-            } else {
-                EXPECT_LE(got.depth, spike.floor);
-            }
-            EXPECT_TRUE(std::equal(quick.Codes().begin(), quick.Codes().end(), full.Codes().begin(),
-                                   full.Codes().end()));
         }
     }
 }
