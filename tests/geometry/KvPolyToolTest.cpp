@@ -31,6 +31,46 @@ Shape MakeShape(int type, double diameter, double second, double length) {
     return s;
 }
 
+// Every cutter type the assembly builds, with the sizes where its solid changes its make-up (no
+// shank, a corner as large as the radius, a chamfer whose tip radius vanishes or would cross
+// the axis), each upright and tilted with its head.
+std::vector<Shape> EveryCutterUprightAndTilted() {
+    std::vector<Shape> shapes = {
+        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
+        MakeShape(KvToolAssembly::kBall, 10, 5, 20),
+        MakeShape(KvToolAssembly::kBall, 10, 5, 3),
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 1, 20),
+        MakeShape(KvToolAssembly::kCornerRadius, 10, 5, 20),
+        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 3),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 5),
+        MakeShape(KvToolAssembly::kChamfer, 10, 0, 6),
+        MakeShape(KvToolAssembly::kTaper, 6, 0, 20),
+        MakeShape(KvToolAssembly::kRoundInsert, 20, 4, 15),
+        MakeShape(KvToolAssembly::kSquareInsert, 20, 0, 15),
+        MakeShape(KvToolAssembly::kSquareInsert, 20, 2, 15),
+        MakeShape(KvToolAssembly::kLensBarrel, 10, 1, 20),
+    };
+    shapes[5].angle = 118;
+    for (int i : {6, 7, 8}) shapes[i].angle = 45;
+    shapes[9].angle = 5;
+    for (int i : {10, 11, 12}) {
+        shapes[i].insertHeight = 2;
+        shapes[i].insertWidth = 3;
+    }
+    shapes[13].barrelHeight = 8;
+    shapes[13].barrelRadius = 30;
+    shapes[13].lensRadius = 40;
+    const std::size_t upright = shapes.size();
+    for (std::size_t i = 0; i < upright; ++i) {
+        Shape tilted = shapes[i];
+        tilted.tiltAngle = 30;
+        tilted.turnAngle = 20;
+        shapes.push_back(tilted);
+    }
+    return shapes;
+}
+
 std::set<double> DistinctHeights(const KvPolyTool& solid) {
     std::set<double> heights;
     for (const KvPolyVertex& v : solid.Vertices()) heights.insert(v.z);
@@ -127,47 +167,16 @@ TEST(KvPolyTool, PolygonSectionNeedsThreePoints) {
 
 // Every cutter the assembly builds, each of its variants and its body, upright and tilted.
 TEST(KvPolyTool, EveryCutterIsClosedBelowItsTopRing) {
-    std::vector<Shape> shapes = {
-        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
-        MakeShape(KvToolAssembly::kBall, 10, 5, 20),
-        MakeShape(KvToolAssembly::kBall, 10, 5, 3),  // no shank
-        MakeShape(KvToolAssembly::kCornerRadius, 10, 1, 20),
-        MakeShape(KvToolAssembly::kCornerRadius, 10, 5, 20),  // corner as large as the radius
-        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
-        MakeShape(KvToolAssembly::kChamfer, 10, 0, 3),
-        MakeShape(KvToolAssembly::kChamfer, 10, 0, 5),  // the chamfer's tip radius vanishes
-        MakeShape(KvToolAssembly::kChamfer, 10, 0, 6),  // and would cross the axis
-        MakeShape(KvToolAssembly::kTaper, 6, 0, 20),
-        MakeShape(KvToolAssembly::kRoundInsert, 20, 4, 15),
-        MakeShape(KvToolAssembly::kSquareInsert, 20, 0, 15),
-        MakeShape(KvToolAssembly::kSquareInsert, 20, 2, 15),
-        MakeShape(KvToolAssembly::kLensBarrel, 10, 1, 20),
-    };
-    shapes[5].angle = 118;
-    for (int i : {6, 7, 8}) shapes[i].angle = 45;
-    shapes[9].angle = 5;
-    for (int i : {10, 11, 12}) {
-        shapes[i].insertHeight = 2;
-        shapes[i].insertWidth = 3;
-    }
-    shapes[13].barrelHeight = 8;
-    shapes[13].barrelRadius = 30;
-    shapes[13].lensRadius = 40;
-    for (bool tilted : {false, true}) {
-        for (Shape shape : shapes) {
-            SCOPED_TRACE(testing::Message() << "type " << shape.type << " s " << shape.secondSize
-                                            << " L " << shape.cuttingLength << " tilt " << tilted);
-            if (tilted) {
-                shape.tiltAngle = 30;
-                shape.turnAngle = 20;
-            }
-            const KvToolAssembly assembly(shape);
-            ASSERT_TRUE(assembly.HasSolids());
-            for (const KvPolyTool* solid :
-                 {assembly.Tool(), assembly.InnerTool(), assembly.ReducedTool(),
-                  assembly.EnlargedTool(), assembly.Clearance(), assembly.Body()}) {
-                if (solid) ExpectClosedBelowTop(*solid);
-            }
+    for (const Shape& shape : EveryCutterUprightAndTilted()) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << shape.type << " s " << shape.secondSize << " L "
+                     << shape.cuttingLength << " tilt " << shape.tiltAngle);
+        const KvToolAssembly assembly(shape);
+        ASSERT_TRUE(assembly.HasSolids());
+        for (const KvPolyTool* solid :
+             {assembly.Tool(), assembly.InnerTool(), assembly.ReducedTool(),
+              assembly.EnlargedTool(), assembly.Clearance(), assembly.Body()}) {
+            if (solid) ExpectClosedBelowTop(*solid);
         }
     }
 }
@@ -456,38 +465,13 @@ private:
 };
 
 TEST_F(CompactSweepTest, EveryCutterWritesTheSameTables) {
-    std::vector<Shape> shapes = {
-        MakeShape(KvToolAssembly::kFlat, 10, 0, 20),
-        MakeShape(KvToolAssembly::kBall, 6, 3, 20),
-        MakeShape(KvToolAssembly::kCornerRadius, 10, 1, 20),
-        MakeShape(KvToolAssembly::kDrill, 10, 0, 20),
-        MakeShape(KvToolAssembly::kChamfer, 10, 0, 3),
-        MakeShape(KvToolAssembly::kTaper, 6, 0, 20),
-        MakeShape(KvToolAssembly::kRoundInsert, 20, 4, 15),
-        MakeShape(KvToolAssembly::kSquareInsert, 20, 2, 15),
-        MakeShape(KvToolAssembly::kLensBarrel, 10, 1, 20),
-    };
-    shapes[3].angle = 118;
-    shapes[4].angle = 45;
-    shapes[5].angle = 5;
-    for (int i : {6, 7}) {
-        shapes[i].insertHeight = 2;
-        shapes[i].insertWidth = 3;
-    }
-    shapes[8].barrelHeight = 8;
-    shapes[8].barrelRadius = 30;
-    shapes[8].lensRadius = 40;
-    for (bool tilted : {false, true}) {
-        for (Shape shape : shapes) {
-            SCOPED_TRACE(testing::Message() << "type " << shape.type << " tilt " << tilted);
-            if (tilted) {
-                shape.tiltAngle = 30;
-                shape.turnAngle = 20;
-            }
-            KvToolAssembly assembly(shape);
-            ASSERT_NE(assembly.MutableTool(), nullptr);
-            ExpectSameTablesForMoves(*assembly.MutableTool());
-        }
+    for (const Shape& shape : EveryCutterUprightAndTilted()) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << shape.type << " s " << shape.secondSize << " L "
+                     << shape.cuttingLength << " tilt " << shape.tiltAngle);
+        KvToolAssembly assembly(shape);
+        ASSERT_NE(assembly.MutableTool(), nullptr);
+        ExpectSameTablesForMoves(*assembly.MutableTool());
     }
 }
 

@@ -483,6 +483,17 @@ PressOutcome PressWithAndWithoutSkips(KvZmap2& full, KvZmap2& quick, const KvPol
     return expected;
 }
 
+// The full press met the spike as its height above the surface says: counted above the
+// tolerance, touched above the surface, its depth within `near` of the height.
+void ExpectSpikeMet(const PressOutcome& full, float offset, bool contact, float near) {
+    EXPECT_EQ(full.volume > 0, offset > 1e-4f);
+    if (contact) {
+        EXPECT_EQ(full.contact, offset > 0 ? 1 : 0);
+    } else {
+        EXPECT_NEAR(full.depth, offset, near);
+    }
+}
+
 // A holder or probe that only marks or measures passes over the rows of its triangles in which
 // no cell can do anything. One spike cell stands at the lowest end of its row under a ramp
 // (the row's last column where the ramp falls along it, its first where it rises, anywhere
@@ -528,12 +539,7 @@ TEST(CutTriangles, RowsPassedOverWhenMarkingOrMeasuringHideNothing) {
                 full, quick, table, probe.cutCode, probe.contact, probe.floor);
 
             // The spike is where the press reaches it.
-            EXPECT_EQ(expected.volume > 0, probe.offset > 1e-4f);
-            if (probe.contact) {
-                EXPECT_EQ(expected.contact, probe.offset > 0 ? 1 : 0);
-            } else {
-                EXPECT_NEAR(expected.depth, probe.offset, 1e-5f);
-            }
+            ExpectSpikeMet(expected, probe.offset, probe.contact, 1e-5f);
 
             EXPECT_EQ(full.Codes()[full.Index(ramp.spikeColumn, kSpikeRow)] > ZmapCode::kStock,
                       probe.cutCode != 0 && probe.offset > 1e-4f);
@@ -627,12 +633,7 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
             }
             const PressOutcome expected = PressWithAndWithoutSkips(
                 full, quick, table, spike.cutCode, spike.contact, spike.floor);
-            EXPECT_EQ(expected.volume > 0, spike.offset > 1e-4f);
-            if (spike.contact) {
-                EXPECT_EQ(expected.contact, spike.offset > 0 ? 1 : 0);
-            } else {
-                EXPECT_NEAR(expected.depth, spike.offset, 1e-4f);
-            }
+            ExpectSpikeMet(expected, spike.offset, spike.contact, 1e-4f);
         }
     }
 }
