@@ -456,6 +456,8 @@ void GuiHost::RenderFrame(bool busy) {
         ImGui::FocusWindow(nullptr);
         unfocusRequest_ = false;
     }
+    if (closePopups_ && PopupOpen()) ImGui::ClosePopupToLevel(0, true);
+    closePopups_ = false;
     DrawMenuBar();
     DrawStatusBar();
 

@@ -280,6 +280,7 @@ private:
     WindowRef keyboardDialog_;
     WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
     bool unfocusRequest_ = false;
+    bool closePopups_ = false;  // Escape closes the open menus next frame
     int viewButtons_ = 0;  // buttons pressed in the 3-D area and still held
     int holdFrames_ = 0;   // frames that take no input while a focus change settles
     bool mouseActive_ = false;

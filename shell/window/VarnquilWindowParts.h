@@ -38,6 +38,7 @@ public:
     vq::GuiHost* Host() { return host_.get(); }
     VarnquilGuiView* View() { return view_.get(); }
     KvGLMenu* Menu() { return menu_.get(); }
+    KvMenu32* ToolBar() { return toolBar_.get(); }
 
 private:
     // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
