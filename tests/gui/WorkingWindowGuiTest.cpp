@@ -4,18 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "shell/menu/KvMenu32.h"
+#include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Tool bar buttons.
 constexpr int kCalcButton = 1421;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files of the folder whose names start with the prefix.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix)) found.push_back(name);
+    }
+    return found;
+}
 
 class WorkingWindow : public testing::Test, protected vqtest::SampleWindowParts {
 protected:
@@ -32,6 +53,30 @@ protected:
         vqtest::RunUntil(host, [&] { return menu->Active() != before && menu->Active(); });
         Frames(3);
         return menu->Active();
+    }
+    std::string ReportPath() const { return folder.File("sample/sample.htm"); }
+    // A real click on the calculation panel's "開始"; true once the run has told its end in the
+    // panel's status line.
+    bool RunFromPanel(KvCalcDlg& calc) {
+        const std::string before = calc.StatusText();
+        if (!x.ClickCentre(calc.ItemScreenRect(vq::IdOk))) return false;
+        return vqtest::RunUntil(
+            host, [&] { return !calc.StatusText().empty() && calc.StatusText() != before; }, 600);
+    }
+    // The sample opened, the calculation panel opened with its button, and the sample calculated
+    // with a click on the panel's "開始".
+    testing::AssertionResult RunSample() {
+        if (!OpenSample()) return testing::AssertionFailure() << "the sample did not open";
+        if (OpenWithButton(kCalcButton) != menu->CalcPanel()) {
+            return testing::AssertionFailure() << "the calculation panel did not open";
+        }
+        if (!RunFromPanel(*menu->CalcPanel())) {
+            return testing::AssertionFailure() << "the run did not end";
+        }
+        if (!fs::exists(folder.File("sample/nc/pocket-rough-OPT.nc"))) {
+            return testing::AssertionFailure() << "the run wrote no optimised program";
+        }
+        return testing::AssertionSuccess();
     }
 };
 
@@ -76,6 +121,28 @@ TEST_F(WorkingWindow, EscapeClosesThePanelAndTheMenuButNeverTheToolBar) {
     ASSERT_LT(below + 10, host.ViewArea().Bottom());
     EXPECT_EQ(picture.At(24, below), picture.At(260, below)) << "the file menu's entries";
     EXPECT_EQ(picture.At(24, below + 10), picture.At(260, below + 10));
+}
+
+// A second "開始" with every step done has nothing to calculate: the refusal is told, and the
+// report of the run that took place stays byte for byte, its temporary gone, also at the end of
+// the program.
+TEST_F(WorkingWindow, ARefusedStartKeepsTheLastReport) {
+    ASSERT_TRUE(RunSample());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    const std::string report = ReadBytes(ReportPath());
+    ASSERT_GT(report.size(), 1000u);
+
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(vq::IdOk)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"最適化する工程がありません。"});
+    Frames(3);
+    EXPECT_EQ(FilesStartingWith(folder.File("sample"), "sample.htm.tmp"),
+              std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(ReportPath()), report);
+    main.ExitProgram(0);
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(ReadBytes(ReportPath()), report);
 }
 
 }  // namespace
