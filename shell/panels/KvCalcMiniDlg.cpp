@@ -1,5 +1,7 @@
 #include "shell/panels/KvCalcMiniDlg.h"
 
+#include <algorithm>
+
 #include "foundation/KvBase.h"
 #include "foundation/KvParam.h"
 #include "nc/program/KvNCData.h"
@@ -99,12 +101,14 @@ void KvCalcMiniDlg::OnInitDialog() {
         {kReport, "CALCMINI-DLG", "REPORT"},
         {vq::IdCancel, "CALCMINI-DLG", "CANCEL"},
     });
+    // As many pages as the calculation panel has: the settings' MAX-PROC steps, ten a page.
+    const int pages = std::clamp(settings_.maxProc / kRows, 0, KvProject::kMaxProcesses / kRows);
     vq::Control& tabs = Item(kTabs);
     tabs.ClearItems();
-    for (int p = 0; p < KvProject::kMaxProcesses / kRows; ++p) {
+    for (int p = 0; p < pages; ++p) {
         tabs.AddItem(std::to_string(p * kRows + 1) + "-" + std::to_string(p * kRows + kRows));
     }
-    tabs.SetSelection(rows_.page);
+    if (pages > 0) tabs.SetSelection(std::min(rows_.page, pages - 1));
     vq::Control& list = Item(kColumn);
     list.ClearItems();
     for (const char* entry : MiniColumnEntries()) list.AddItem(entry);

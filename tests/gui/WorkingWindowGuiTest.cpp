@@ -13,6 +13,7 @@
 #include "shell/menu/KvMenu32.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
+#include "shell/panels/KvCalcMiniDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
 
@@ -121,6 +122,23 @@ TEST_F(WorkingWindow, EscapeClosesThePanelAndTheMenuButNeverTheToolBar) {
     ASSERT_LT(below + 10, host.ViewArea().Bottom());
     EXPECT_EQ(picture.At(24, below), picture.At(260, below)) << "the file menu's entries";
     EXPECT_EQ(picture.At(24, below + 10), picture.At(260, below + 10));
+}
+
+// The compact panel, from the calculation panel's "＿", has a tab for every ten of the MAX-PROC
+// steps (100 by default), as the calculation panel has.
+TEST_F(WorkingWindow, TheCompactPanelPagesTheStepsOfTheSettings) {
+    KvDialogBase* calc = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calc, menu->CalcPanel());
+    ASSERT_TRUE(x.ClickCentre(calc->ItemScreenRect(KvCalcDlg::kCompact)));
+    KvCalcMiniDlg* compact = menu->CompactPanel();
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return compact->IsVisible(); }));
+    const int pages = main.Settings().maxProc / 10;
+    ASSERT_EQ(pages, 10);
+    const vq::Control& tabs = compact->Item(KvCalcMiniDlg::kTabs);
+    ASSERT_EQ(tabs.ItemCount(), pages);
+    EXPECT_EQ(tabs.ItemText(0), "1-10");
+    EXPECT_EQ(tabs.ItemText(pages - 1), "91-100");
+    EXPECT_EQ(calc->Item(KvCalcDlg::kTabs).ItemCount(), pages);
 }
 
 // A second "開始" with every step done has nothing to calculate: the refusal is told, and the
