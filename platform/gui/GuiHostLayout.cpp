@@ -9,9 +9,11 @@
 #include <cmath>
 
 #include "platform/Dialog.h"
+#include "platform/MessageBoxDialog.h"
 #include "platform/gui/ControlMetrics.h"
 #include "platform/gui/GuiFonts.h"
 #include "platform/gui/GuiHost.h"
+#include "platform/gui/GuiImages.h"
 #include "platform/gui/WindowPainter.h"
 
 namespace vq {
@@ -43,6 +45,15 @@ bool ShowsCaption(const Control& control) {
         default:
             return false;
     }
+}
+
+// Picture buttons and static pictures show the image of their number; a message box's picture
+// is its icon, which the host draws itself.
+bool NamesPicture(const Dialog& dialog, const Control& control) {
+    const ControlKind kind = control.Kind();
+    return control.Image() != 0 && dialog.TemplateId() != MessageBoxDialog::kTemplateId &&
+           (kind == ControlKind::Picture || kind == ControlKind::PushButton) &&
+           !(control.HasStyle(OwnerDraw) && control.Widget());
 }
 
 }  // namespace
@@ -158,6 +169,9 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
         if (!Inside(r, client)) {
             fault("lies at " + Describe(r) + ", outside its window's client area " +
                   Describe(client));
+        }
+        if (NamesPicture(dialog, control) && !images_->Find(control.Image())) {
+            fault("shows image " + std::to_string(control.Image()) + ", which has no picture");
         }
         if (!ShowsCaption(control)) continue;
         const std::string text = control.Text();

@@ -1,7 +1,7 @@
 // Every designed dialog and page of the main program as the host draws it, in a main window of the
 // default size and in a large one: each caption fits its control in the font in use, each
-// control lies inside its window and each window inside the main window's work area, where the
-// user can reach it.
+// picture a control names is there, each control lies inside its window and each window inside
+// the main window's work area, where the user can reach it.
 
 #include <gtest/gtest.h>
 
