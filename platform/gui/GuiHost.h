@@ -176,6 +176,8 @@ public:
     // rectangles, controls and child windows outside their window, its title wider than its
     // frame, its frame outside the work area. Empty when the user sees every text whole.
     std::vector<LayoutFault> CheckLayout(const Window& window);
+    // Where a top-level window is drawn: its frame, title bar included, in window pixels.
+    Rect FrameOf(const Window& window) const;
     // The X window, for tests that send real input to it.
     unsigned long NativeWindow() const;
 
@@ -281,8 +283,8 @@ private:
     WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
     bool unfocusRequest_ = false;
     bool closePopups_ = false;  // Escape closes the open menus next frame
-    int viewButtons_ = 0;  // buttons pressed in the 3-D area and still held
-    int holdFrames_ = 0;   // frames that take no input while a focus change settles
+    int viewButtons_ = 0;       // buttons pressed in the 3-D area and still held
+    int holdFrames_ = 0;        // frames that take no input while a focus change settles
     bool mouseActive_ = false;
     Rect reportedView_;
     WindowRef hoverDialog_;

@@ -110,6 +110,10 @@ void GuiHost::FollowResize(const Rect& before, const Rect& after) {
     if (onResize_) onResize_(after);
 }
 
+Rect GuiHost::FrameOf(const Window& window) const {
+    return WindowPainter::FrameOf(window, TitleHeightOf(window), WorkArea()).frame;
+}
+
 std::vector<LayoutFault> GuiHost::CheckLayout(const Window& window) {
     std::vector<LayoutFault> faults;
     const auto* dialog = dynamic_cast<const Dialog*>(&window);

@@ -370,6 +370,7 @@ void KvGLMenu::Activate(KvDialogBase* panel, bool pushBack) {
         panel->ShowPanel();
         panel->Activate();
     }
+    if (env_.activeChanged) env_.activeChanged();
 }
 
 void KvGLMenu::ActivatePrevious() {

@@ -76,6 +76,8 @@ struct KvGLMenuEnv {
     std::function<void()> focusMainWindow;
     // The recent-project list changed: the main menu is to be rebuilt.
     std::function<void()> menuChanged;
+    // Another panel (or none) became the active one: the tool bar makes room for it.
+    std::function<void()> activeChanged;
     // The view the view commands move; none: they are disabled.
     KvView* view = nullptr;
     // The program's path as it was started (the about box reads its version block).

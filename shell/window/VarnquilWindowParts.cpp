@@ -1,5 +1,6 @@
 #include "shell/window/VarnquilWindowParts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -113,6 +114,9 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     KvGLMenuEnv env;
     env.focusMainWindow = [this] { host_->FocusView(); };
     env.menuChanged = [this, &main] { UpdateMenu(main); };
+    env.activeChanged = [this] {
+        if (toolBar_) FitToolBar();
+    };
     env.view = &view_->View();
     env.programPath = vq::RunningProgramPath();
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
@@ -157,9 +161,20 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
 
 void VarnquilWindowParts::FitToolBar() {
     const vq::Rect view = host_->ViewArea();
-    const KvDialogBase* project = menu_->Panel(KvPanel::kProject);
-    const int panel = project ? project->Placement().width + kPanelMargin : 0;
-    toolBar_->FitWidth(view.width - panel - 2 * kToolBarMargin);
+    int right = view.Right();
+    // The panel on show keeps its place; the strip wraps into the width left of it.
+    if (const KvDialogBase* panel = menu_->Active(); panel && panel->IsVisible()) {
+        right = std::min(right, panel->Placement().x - kPanelMargin);
+    }
+    int width = right - view.x - 2 * kToolBarMargin;
+    toolBar_->FitWidth(width);
+    // Beside a panel too wide for the window (one that scrolls), the strip would grow taller than
+    // the area: it takes the width it needs and lies over the panel's left edge.
+    while (toolBar_->Placement().Bottom() > view.Bottom() - kToolBarMargin &&
+           width < view.width - 2 * kToolBarMargin) {
+        width += kToolBarMargin;
+        toolBar_->FitWidth(width);
+    }
 }
 
 void VarnquilWindowParts::UpdateMenu(VarnquilGL& main) {

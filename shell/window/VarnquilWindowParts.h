@@ -44,8 +44,8 @@ private:
     // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
     // window's own events.
     void CreateMenus(VarnquilGL& main);
-    // The tool bar wraps into the width the project panel, lined up at the right edge, leaves
-    // it, so that neither covers the other.
+    // The tool bar wraps into the width the panel on show, lined up at the right edge, leaves
+    // it, so that neither covers the other; it follows each change of the active panel.
     void FitToolBar();
     void UpdateMenu(VarnquilGL& main);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,7 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // Tool bar buttons.
+constexpr int kProjectDetailButton = 1413;
+constexpr int kNewWorkButton = 1415;
+constexpr int kModelButton = 1418;
 constexpr int kCalcButton = 1421;
+constexpr int kGraphButton = 1422;
+constexpr int kOnOffButton = 1429;
+constexpr int kToolsButton = 1430;
+constexpr int kMachineButton = 1433;
+constexpr int kEnvironmentButton = 1434;
+
+bool Overlap(const vq::Rect& a, const vq::Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,6 +67,17 @@ protected:
         vqtest::RunUntil(host, [&] { return menu->Active() != before && menu->Active(); });
         Frames(3);
         return menu->Active();
+    }
+    // The tool bar's buttons that lie under the frame of the window.
+    std::vector<int> CoveredButtons(const vq::Window& window) {
+        std::vector<int> covered;
+        const vq::Rect frame = host.FrameOf(window);
+        for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+            if (Overlap(Bar().ItemScreenRect(button.control), frame)) {
+                covered.push_back(button.control);
+            }
+        }
+        return covered;
     }
     std::string ReportPath() const { return folder.File("sample/sample.htm"); }
     // A real click on the calculation panel's "開始"; true once the run has told its end in the
@@ -161,6 +185,83 @@ TEST_F(WorkingWindow, ARefusedStartKeepsTheLastReport) {
     main.ExitProgram(0);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_EQ(ReadBytes(ReportPath()), report);
+}
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+class WorkingWindowSizes : public WorkingWindow, public testing::WithParamInterface<WindowSize> {
+protected:
+    WorkingWindowSizes() : WorkingWindow(GetParam().width, GetParam().height) {}
+};
+
+// Every panel the tool bar opens lies beside the tool bar, which wraps into the width the panel
+// leaves it: no button lies under the frame of a panel that fits the window (one larger than the
+// window scrolls, and the bar keeps the room it needs to stay inside the window).
+TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWhole) {
+    ASSERT_TRUE(OpenSample());
+    for (const int button :
+         {kCalcButton, kToolsButton, kMachineButton, kEnvironmentButton, kOnOffButton,
+          kProjectDetailButton, kNewWorkButton, kModelButton, kGraphButton}) {
+        SCOPED_TRACE(button);
+        KvDialogBase* panel = OpenWithButton(button);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsVisible());
+        const vq::Rect frame = host.FrameOf(*panel);
+        const vq::Rect work = host.WorkArea();
+        // The frame holds the whole client area and its title bar, or the client scrolls.
+        if (panel->Placement().height < frame.height && panel->Placement().width <= frame.width) {
+            EXPECT_EQ(CoveredButtons(*panel), std::vector<int>{});
+        }
+        EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, WorkingWindowSizes,
+                         testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}),
+                         [](const testing::TestParamInfo<WindowSize>& size) {
+                             return std::to_string(size.param.width) + "x" +
+                                    std::to_string(size.param.height);
+                         });
+
+// After a run at 800 x 600 the tool bar and the calculation panel lie side by side: every
+// button's picture is on the screen in its family's colour. With VARNQUIL_KEEP_PICTURE=FILE the
+// picture is kept there.
+class WorkingWindowSmall : public WorkingWindow {
+protected:
+    WorkingWindowSmall() : WorkingWindow(800, 600) {}
+};
+
+TEST_F(WorkingWindowSmall, AfterARunTheToolBarAndTheCalculationPanelLieSideBySide) {
+    ASSERT_TRUE(RunSample());
+    const std::string png = folder.File("side-by-side.png");
+    host.RequestSnapshot(4, png);
+    ASSERT_EQ(host.Run(), 0);
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    if (const char* keep = std::getenv("VARNQUIL_KEEP_PICTURE")) {
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    }
+    for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+        SCOPED_TRACE(button.control);
+        const vq::Rect r = Bar().ItemScreenRect(button.control);
+        const int x0 = r.x + (r.width - KvMenu32::kPictureSize) / 2;
+        const int y0 = r.y + (r.height - KvMenu32::kPictureSize) / 2;
+        // The face's bottom-left inside the cut corner; the fold button's too, though dark.
+        const std::uint32_t face = KvMenu32::ButtonPicture(button.control)[static_cast<std::size_t>(
+            (KvMenu32::kPictureSize - 4) * KvMenu32::kPictureSize + 3)];
+        const vqtest::Rgb expected{static_cast<int>(face & 0xFF),
+                                   static_cast<int>((face >> 8) & 0xFF),
+                                   static_cast<int>((face >> 16) & 0xFF)};
+        const vqtest::Rgb shown = picture.At(x0 + 3, y0 + KvMenu32::kPictureSize - 4);
+        // A disabled button's picture is faded towards the face: its hue stays.
+        if (Bar().Item(button.control).IsEnabled()) {
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    EXPECT_EQ(CoveredButtons(*menu->CalcPanel()), std::vector<int>{});
 }
 
 }  // namespace
