@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,11 @@
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvCalcMiniDlg.h"
+#include "shell/panels/KvZMapSTLDlg.h"
+#include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
+#include "tests/support/StlBoxFiles.h"
 
 namespace {
 
@@ -163,6 +167,56 @@ TEST_F(WorkingWindow, TheCompactPanelPagesTheStepsOfTheSettings) {
     EXPECT_EQ(tabs.ItemText(0), "1-10");
     EXPECT_EQ(tabs.ItemText(pages - 1), "91-100");
     EXPECT_EQ(calc->Item(KvCalcDlg::kTabs).ItemCount(), pages);
+}
+
+// A model converted to a ZMP file named by its whole path is saved there, becomes the work, and
+// is shown whole in the view, which the user had zoomed into a corner of the old work.
+TEST_F(WorkingWindow, AConversionToATypedPathSavesThereAndShowsTheNewWork) {
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    ASSERT_TRUE(OpenSample());
+    // A block as large as the sample's, the view zoomed into a corner of it with the wheel.
+    const std::string stl = folder.File("block.stl");
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(stl, {0, 0, 0}, {120, 90, 30}));
+    const vq::Rect area = host.ViewArea();
+    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(area.x + area.width / 4),
+                       std::to_string(area.y + area.height / 2), "click", "--repeat", "12", "4"}));
+    Frames(3);
+    auto* panel = dynamic_cast<KvZMapSTLDlg*>(OpenWithButton(kModelButton));
+    ASSERT_NE(panel, nullptr);
+    // The file button's choice.
+    ASSERT_EQ(panel->OpenModelFile(stl, false), 1);
+    Frames(3);
+    const std::string typed = folder.File("parts/block.zmp");
+    fs::create_directories(folder.File("parts"));
+    ASSERT_TRUE(x.ClickCentre(panel->ItemScreenRect(KvZMapSTLDlg::kZmpFile)));
+    ASSERT_TRUE(x.Key("ctrl+a"));
+    ASSERT_TRUE(x.Type(typed));
+    ASSERT_TRUE(x.ClickCentre(panel->ItemScreenRect(vq::IdOk)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    Frames(3);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{typed + " を作成しました。"});
+    ASSERT_TRUE(fs::exists(typed));
+    EXPECT_EQ(main.Project().workPath, typed);
+
+    const KvView& view = window.View()->View();
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const double cx : {0.0, 120.0}) {
+        for (const double cy : {0.0, 90.0}) {
+            for (const double cz : {0.0, 30.0}) {
+                const auto p = view.ToWindow({cx, cy, cz});
+                left = std::min(left, p[0]);
+                right = std::max(right, p[0]);
+                top = std::min(top, p[1]);
+                bottom = std::max(bottom, p[1]);
+            }
+        }
+    }
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(right, area.width);
+    EXPECT_LE(bottom, area.height);
+    // Fitted, not merely somewhere inside: the box spans a good part of the area.
+    EXPECT_GT(std::max((right - left) / area.width, (bottom - top) / area.height), 0.3);
 }
 
 // A second "開始" with every step done has nothing to calculate: the refusal is told, and the
