@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
 #include "tests/support/StlBoxFiles.h"
+#include "tooling/KvCalcTool.h"
+#include "tooling/KvToolDlg2.h"
 
 namespace {
 
@@ -167,6 +170,49 @@ TEST_F(WorkingWindow, TheCompactPanelPagesTheStepsOfTheSettings) {
     EXPECT_EQ(tabs.ItemText(0), "1-10");
     EXPECT_EQ(tabs.ItemText(pages - 1), "91-100");
     EXPECT_EQ(calc->Item(KvCalcDlg::kTabs).ItemCount(), pages);
+}
+
+// The tool changer's tool choice (工具ホルダ, then 工具選択 of a pocket) lists the tools the
+// program holds, those of the sample's own tool file, as the tool window does.
+TEST_F(WorkingWindow, TheToolChangersToolChoiceListsTheToolsTheProgramHolds) {
+    ASSERT_TRUE(OpenSample());
+    const std::span<const KvToolRecord> tools = main.Tools().Tools();
+    ASSERT_EQ(tools.size(), 3u);
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    KvCalcTool& changer = calc.ToolChangerDialog();
+    KvToolDlg2& picker = calc.ToolPicker();
+    vqtest::XInput choose(host);
+    std::vector<std::string> listed;
+    bool listedOnce = false;
+    // Inside the two modal loops: the pocket's 工具選択 clicked, the picker's list read, both
+    // dialogs cancelled.
+    const int timer = host.Timers().SetTimer(100, [&] {
+        if (picker.IsVisible() && !picker.HasEnded()) {
+            if (listedOnce) return;
+            listedOnce = true;
+            const vq::Control& list = picker.ToolPage().Item(KvToolSetDlg::kList);
+            for (int row = 0; row < list.RowCount(); ++row) listed.push_back(list.Cell(row, 2));
+            picker.UserCommand(vq::IdCancel);
+        } else if (changer.IsVisible() && !changer.HasEnded()) {
+            if (!choose.Started()) {
+                const vq::Rect r = changer.AtcPage().ItemScreenRect(KvMachineATC::kFirstSelect);
+                choose.Start({"mousemove", "--window", "%w", std::to_string(r.x + r.width / 2),
+                              std::to_string(r.y + r.height / 2), "click", "1"});
+            } else if (listedOnce) {
+                changer.UserCommand(vq::IdCancel);
+            }
+        }
+    });
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(KvCalcDlg::kToolHolder)));
+    EXPECT_TRUE(vqtest::RunUntil(host, [&] { return listedOnce && !changer.IsVisible(); }));
+    host.Timers().KillTimer(timer);
+    ASSERT_TRUE(choose.Started());
+    EXPECT_TRUE(choose.Finish());
+    std::vector<std::string> names;
+    for (const KvToolRecord& tool : tools) names.push_back(tool.name);
+    EXPECT_EQ(listed, names);
 }
 
 // A model converted to a ZMP file named by its whole path is saved there, becomes the work, and
