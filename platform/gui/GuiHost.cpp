@@ -405,7 +405,9 @@ void GuiHost::Frame(bool busy) {
     } else {
         glut_->ProcessEvents(WaitTime());
     }
-    if (glut_->TakeCloseRequest() && gate_.MainOpen()) {
+    // While a long operation runs the close box is not dropped: the handler asks, and may stop
+    // the operation.
+    if (glut_->TakeCloseRequest() && (gate_.MainOpen() || gate_.IsBusy())) {
         actions_.Add([this] { onClose_ ? onClose_() : Quit(0); });
     }
     for (std::vector<std::string> drop = glut_->TakeDrop(); !drop.empty();

@@ -117,8 +117,8 @@ public:
     void CopyToClipboard(const std::string& text);
     std::string ClipboardText() const;
     void SetKeyHook(KeyHook hook);
-    // Called after the frame when the user closes the main window; it decides (the quit
-    // question). Without one the program closes: Run returns 0.
+    // Called after the frame when the user closes the main window, also in a frame of a long
+    // operation; it decides (the quit question). Without one the program closes: Run returns 0.
     void SetCloseHandler(std::function<void()> onClose);
     // Called after the frame with the files dropped on the window, in their order. Drops while a
     // modal dialog or a long operation runs are refused.

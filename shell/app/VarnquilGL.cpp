@@ -180,9 +180,15 @@ void VarnquilGL::ExitProgram(int code) {
 }
 
 void VarnquilGL::ConfirmQuit() {
-    const int answer = vq::ShowMessage(MsgText(MsgOf("SYSTEM-MSG", "TERMINATE-OK")),
-                                       vq::MbOkCancel | vq::MbIconQuestion);
-    if (answer != vq::IdOk) return;
+    if (AskToQuit()) Quit();
+}
+
+bool VarnquilGL::AskToQuit() const {
+    return vq::ShowMessage(MsgText(MsgOf("SYSTEM-MSG", "TERMINATE-OK")),
+                           vq::MbOkCancel | vq::MbIconQuestion) == vq::IdOk;
+}
+
+void VarnquilGL::Quit() {
     settings_->SaveFile();
     ExitProgram(0);
 }

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <exception>
 
+#include "foundation/KvBusyGate.h"
+#include "foundation/KvRunningDlg.h"
 #include "platform/Dialog.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
+#include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMainMenu.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/panels/KvAboutDlg.h"
+#include "shell/panels/KvCalcDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 
 namespace {
@@ -24,6 +28,8 @@ constexpr int kPanelMargin = 5;
 constexpr int kStartPictureImage = 153;
 constexpr int kStartPictureWidth = 240;
 constexpr int kStartPictureHeight = 120;
+// How often a close waiting for a calculation to stop looks whether it has.
+constexpr int kQuitPollMs = 100;
 
 // The start picture: a milled pocket seen from above, in the program's colours.
 std::vector<std::uint32_t> StartPicturePixels() {
@@ -102,6 +108,8 @@ int VarnquilWindowParts::RunMainLoop(VarnquilGL&) {
 }
 
 void VarnquilWindowParts::CloseWindow() {
+    if (quitTimer_ != 0) host_->Timers().KillTimer(quitTimer_);
+    quitTimer_ = 0;
     if (view_) {
         view_->Pick().SetPanels(nullptr);
         view_->Pick().SetEditRange(nullptr);
@@ -138,7 +146,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());
     UpdateMenu(main);
     host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
-    host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
+    host_->SetCloseHandler([this, &main] { OnCloseRequest(main); });
     host_->SetDropHandler(
         [this](const std::vector<std::string>& paths) { menu_->OnDropFiles(paths); });
 
@@ -157,6 +165,24 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     toolBar_->RestoreWindow().MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
     FitToolBar();
     host_->SetResizeHandler([this](const vq::Rect&) { FitToolBar(); });
+}
+
+void VarnquilWindowParts::OnCloseRequest(VarnquilGL& main) {
+    if (!main.BusyGate().IsBusy()) {
+        main.ConfirmQuit();
+        return;
+    }
+    // A calculation runs: the same question. Yes stops it at its next step, as its own stop
+    // button would, and the program ends once it has stopped, with its outputs and report whole.
+    if (quitTimer_ != 0 || !main.AskToQuit()) return;
+    if (KvCalcDlg* calc = menu_->CalcPanel()) calc->ProgressDialog().RequestCancel();
+    quitTimer_ = host_->Timers().SetTimer(kQuitPollMs, [this, &main] {
+        // Timers also tick in a question's loop inside the run: the run must have ended.
+        if (main.BusyGate().IsBusy()) return;
+        host_->Timers().KillTimer(quitTimer_);
+        quitTimer_ = 0;
+        main.Quit();
+    });
 }
 
 void VarnquilWindowParts::FitToolBar() {

@@ -48,10 +48,14 @@ private:
     // it, so that neither covers the other; it follows each change of the active panel.
     void FitToolBar();
     void UpdateMenu(VarnquilGL& main);
+    // The main window's close box: the quit question, also while a calculation runs.
+    void OnCloseRequest(VarnquilGL& main);
 
     vq::AppContext& context_;
     std::unique_ptr<vq::GuiHost> host_;
     std::unique_ptr<VarnquilGuiView> view_;
     std::unique_ptr<KvGLMenu> menu_;
     std::unique_ptr<KvMenu32> toolBar_;
+    // The timer that ends the program once a calculation stopped for a close; 0: none.
+    int quitTimer_ = 0;
 };

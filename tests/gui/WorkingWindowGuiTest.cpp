@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/Encoding.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
@@ -285,6 +287,37 @@ TEST_F(WorkingWindow, ARefusedStartKeepsTheLastReport) {
     main.ExitProgram(0);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_EQ(ReadBytes(ReportPath()), report);
+}
+
+// The window's close box during a run asks as when idle; yes stops the run at its next step, and
+// the program ends once it has stopped, its report whole.
+TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
+    ASSERT_TRUE(OpenSample());
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    // The close box, once the run shows its progress: the run's pumps take it.
+    const std::function<void()> pump = context.Pump();
+    bool sent = false;
+    context.SetPump([&] {
+        if (!sent && calc.ProgressDialog().IsVisible()) {
+            sent = vqtest::SendCloseRequest(host.NativeWindow());
+        }
+        pump();
+    });
+    ASSERT_TRUE(RunFromPanel(calc));
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !exitCodes.empty(); }));
+    context.SetPump(pump);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"終了しますか？"});
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(calc.StatusText(), "計算を中断しました。");
+    EXPECT_EQ(FilesStartingWith(folder.File("sample"), "sample.htm.tmp"),
+              std::vector<std::string>{});
+    const std::string report = vq::Cp932ToUtf8Lenient(ReadBytes(ReportPath()));
+    EXPECT_NE(report.find("計算を中断しました。"), std::string::npos);
+    EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
 }
 
 struct WindowSize {
