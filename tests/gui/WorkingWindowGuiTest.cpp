@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "tests/gui/SampleWindowParts.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tooling/KvCalcTool.h"
+#include "tooling/KvToolDlg.h"
 #include "tooling/KvToolDlg2.h"
 
 namespace {
@@ -215,6 +217,49 @@ TEST_F(WorkingWindow, TheToolChangersToolChoiceListsTheToolsTheProgramHolds) {
     std::vector<std::string> names;
     for (const KvToolRecord& tool : tools) names.push_back(tool.name);
     EXPECT_EQ(listed, names);
+}
+
+// The tool list's columns, for each of the sample's tools: the mark, the number "%5d", the name,
+// the type's name and diameter, corner radius, angle and, under "工具長", the stick-out, each
+// "%6.3lf". The stick-out is the length the tool stands out of its holder, the one that counts on
+// the machine; the record's tool length (75 for D10-FLAT, 35 out) is edited on the page.
+TEST_F(WorkingWindow, TheToolListShowsEachColumnOfTheRecord) {
+    ASSERT_TRUE(OpenSample());
+    ASSERT_NE(OpenWithButton(kToolsButton), nullptr);
+    KvToolDlg* toolWindow = main.ToolWindow();
+    ASSERT_NE(toolWindow, nullptr);
+    const vq::Control& list = toolWindow->ToolPage().Item(KvToolSetDlg::kList);
+    const std::span<const KvToolRecord> tools = main.Tools().Tools();
+    ASSERT_EQ(list.RowCount(), static_cast<int>(tools.size()));
+    const char* const types[] = {"フラット", "ボール",       "ラジアス",
+                                 "ドリル",   "チャンファー", "テーパー",
+                                 "丸チップ", "角チップ",     "レンズ・バレル"};
+    auto fixed = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%6.3f", value);
+        return std::string(text);
+    };
+    bool flatSeen = false;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const KvToolRecord& tool = tools[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(tool.name);
+        char number[16];
+        std::snprintf(number, sizeof number, "%5d", tool.no);
+        EXPECT_EQ(list.Cell(row, 0), tool.mark ? "*" : "");
+        EXPECT_EQ(list.Cell(row, 1), number);
+        EXPECT_EQ(list.Cell(row, 2), tool.name);
+        EXPECT_EQ(list.Cell(row, 3), types[tool.type]);
+        EXPECT_EQ(list.Cell(row, 4), fixed(tool.diam));
+        EXPECT_EQ(list.Cell(row, 5), fixed(tool.rad));
+        EXPECT_EQ(list.Cell(row, 6), fixed(tool.ang));
+        EXPECT_EQ(list.Cell(row, 7), fixed(tool.realLen));
+        if (tool.name == "D10-FLAT") {
+            flatSeen = true;
+            EXPECT_EQ(list.Cell(row, 7), "35.000");
+            EXPECT_EQ(tool.length, 75.0);
+        }
+    }
+    EXPECT_TRUE(flatSeen);
 }
 
 // A model converted to a ZMP file named by its whole path is saved there, becomes the work, and
