@@ -113,6 +113,8 @@ public:
     void DrawViewNow();
     // How often the area has been drawn (tests).
     int ViewDraws() const { return viewDraws_; }
+    // How many frames the window has drawn (tests): none while nothing changes.
+    int FramesDrawn() const { return framesDrawn_; }
     // Puts the text on the desktop's clipboard (and on the windows' own).
     void CopyToClipboard(const std::string& text);
     std::string ClipboardText() const;
@@ -187,8 +189,18 @@ public:
     void RunModal(Dialog& dialog) override;
 
 private:
+    // How long the pointer rests on a control before its hint shows.
+    static constexpr double kHoverSeconds = 0.4;
+
     void SetUpImGui();
     void Frame(bool busy);
+    // Whether this frame is to be drawn, and how long the loop may wait for input before it.
+    bool FrameDue() const;
+    bool UserActive(double now) const;
+    // The pointer rests on a control whose hint is not shown yet.
+    bool HoverWaits() const;
+    // Something changed by code: the next few frames are drawn.
+    void WantFrames();
     void RunActions(std::vector<std::function<void()>> actions);
     void RenderFrame(bool busy);
     void TakeSnapshot();
@@ -264,6 +276,9 @@ private:
     Rect pictureArea_;
     bool viewDirty_ = true;
     int viewDraws_ = 0;
+    int framesDrawn_ = 0;
+    // Frames still to draw after a change made by code.
+    int framesWanted_ = 0;
     // When the scene was last drawn into the picture, and how long that took (seconds).
     double lastSceneDraw_ = -1e9;
     double sceneSeconds_ = 0;

@@ -21,7 +21,6 @@ constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr int kSpace = 32;
-constexpr double kHoverSeconds = 0.4;
 
 bool Inside(const Rect& r, int x, int y) {
     return x >= r.x && x < r.Right() && y >= r.y && y < r.Bottom();

@@ -65,6 +65,8 @@ void GuiHost::PrepareFont() {
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     fonts_->Build();
     ImGui_ImplOpenGL2_CreateFontsTexture();
+    // The texts that asked for the glyphs are drawn again with them.
+    WantFrames();
 }
 
 float GuiHost::FontSize() const {

@@ -365,6 +365,28 @@ TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
     EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
 }
 
+// A window where nothing changes draws no frame and does not draw its 3-D area again.
+TEST_F(WorkingWindow, AnIdleWindowDrawsNothing) {
+    ASSERT_TRUE(OpenSample());
+    Frames(10);
+    int wakeUps = 0;
+    int frames = 0;
+    int views = 0;
+    host.RunUntil([&] {
+        if (++wakeUps == 10) {
+            frames = host.FramesDrawn();
+            views = host.ViewDraws();
+        }
+        return wakeUps >= 30;
+    });
+    EXPECT_EQ(host.FramesDrawn(), frames);
+    EXPECT_EQ(host.ViewDraws(), views);
+    // A change is drawn.
+    host.InvalidateView();
+    Frames(2);
+    EXPECT_GT(host.ViewDraws(), views);
+}
+
 struct WindowSize {
     int width;
     int height;
