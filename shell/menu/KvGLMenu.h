@@ -85,6 +85,8 @@ struct KvGLMenuEnv {
     // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
     // are disabled.
     std::function<void(int mode)> setPickMode;
+    // Forgets the view's picks of a project that is gone (as VarnquilPick::ForgetPicks).
+    std::function<void()> forgetPicks;
     // What the 3-D view shows (the display on/off panel edits it); none: nothing is drawn.
     KvDisplayState* display = nullptr;
     // Load graph and error list: their moves marked in the 3-D view (as VarnquilPick's

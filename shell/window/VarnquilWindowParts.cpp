@@ -128,6 +128,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     env.view = &view_->View();
     env.programPath = vq::RunningProgramPath();
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
+    env.forgetPicks = [this] { view_->Pick().ForgetPicks(); };
     env.display = &view_->State();
     env.textMeasure = host_.get();
     env.gl = view_->GL();

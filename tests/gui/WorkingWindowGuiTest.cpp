@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Tool bar buttons.
+constexpr int kNewProjectButton = 1411;
 constexpr int kProjectDetailButton = 1413;
 constexpr int kNewWorkButton = 1415;
 constexpr int kModelButton = 1418;
@@ -363,6 +364,27 @@ TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
     const std::string report = vq::Cp932ToUtf8Lenient(ReadBytes(ReportPath()));
     EXPECT_NE(report.find("計算を中断しました。"), std::string::npos);
     EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
+}
+
+// A pick tells what it hit in the status bar; a new project has nothing of it left to tell.
+TEST_F(WorkingWindow, ANewProjectForgetsTheLastPick) {
+    ASSERT_TRUE(OpenSample());
+    menu->Activate(nullptr, false);
+    Frames(3);
+    // The sample block's top, left of the pocket.
+    const auto p = window.View()->View().ToWindow({5, 45, 40});
+    const vq::Rect area = host.ViewArea();
+    ASSERT_TRUE(
+        x.Run({"mousemove", "--window", "%w", std::to_string(area.x + static_cast<int>(p[0])),
+               std::to_string(area.y + static_cast<int>(p[1])), "click", "3"}));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !host.PaneText(0).empty(); }));
+
+    vqtest::BoxAnswers answers(host, vq::IdYes);
+    ASSERT_TRUE(ClickButton(kNewProjectButton));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    Frames(3);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"現在のプロジェクトを閉じて良いですか"});
+    EXPECT_EQ(host.PaneText(0), "");
 }
 
 // A window where nothing changes draws no frame and does not draw its 3-D area again.
