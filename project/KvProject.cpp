@@ -746,6 +746,8 @@ KvWorkData::ZmapLoad KvProject::DisplayLoad(int mode) const {
     load.range.yMax = displayRange.yUpper;
     load.alter = &alter;
     load.mode = mode;
+    // With ALTER-LAST the comparison is shown only on the work the last process left.
+    load.lastWorkPath = GetLastWorkPath();
     return load;
 }
 
@@ -756,7 +758,6 @@ int KvProject::LoadWorkShape(const std::string& zmapPath) {
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
     KvWorkData::ZmapLoad load = DisplayLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);
-    load.lastWorkPath = GetLastWorkPath();
     return productDisplay_->LoadZMapData(zmapPath, load);
 }
 

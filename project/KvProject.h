@@ -325,7 +325,7 @@ public:
     // settings; 0 when it cannot be read.
     int LoadWorkShape(const std::string& zmapPath);
     // How a Z-map of the project is loaded in the mode (KvWorkData::Mode): within the display
-    // range, with the alteration settings.
+    // range, with the alteration settings and the numbered work file of the last process.
     KvWorkData::ZmapLoad DisplayLoad(int mode) const;
     // The product as it stands before process n: its "A" or "B" variant around the alteration
     // process, or the plain product (loaded again with reload). 0 when the product display has

@@ -149,7 +149,16 @@ private:
     bool SetUp();
     bool ChooseSubfolder();
     bool ReadHeader(SheetLines& sheet);
-    bool TakeFolderCell(const std::string& text);
+    void TakeFolderCell(const std::string& text);
+    // The path a cell or setting names: as written when absolute, else from the sheet's folder.
+    // Sheets read from any folder (shops keep their programs on shared drives).
+    std::string SheetPath(const std::string& text) const;
+    // What the import writes goes into the sheet's folder or the project's, never beside a file
+    // elsewhere.
+    bool InSheetFolder(const std::string& path) const;
+    // Where the work scripts go: the NC folder when it lies in the sheet's folder, else the
+    // sheet's folder.
+    std::string ScriptFolder() const;
     void ReadHome(std::span<const std::string> lines, bool header);
     bool ReadSteps(SheetLines& steps);
     bool ReadRecord(SheetLines& steps, std::vector<std::string>& record, int& firstLine) const;
@@ -205,8 +214,7 @@ bool SheetImport::Run(SheetLines& sheet) {
     if (settings_.csvHeader > 0 && !ReadHeader(sheet)) return false;
     const std::string& dataCsv = settings_.columns.dataCsv;
     if (dataCsv.empty()) return ReadSteps(sheet);
-    if (!IsPlainFileName(dataCsv)) return Refuse(kCellPathText, dataCsv);
-    const std::string dataPath = vq::AppendPath(csvFolder_, dataCsv);
+    const std::string dataPath = SheetPath(dataCsv);
     SheetLines steps;
     if (!steps.Read(dataPath)) return Refuse(kSheetUnreadableText, dataPath);
     project_.importedSteps.file = dataPath;
@@ -272,13 +280,12 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         names_.work = SheetCellText(header, settings_.csvWorkPos - kSheetFixedCell, kWorkNameBytes);
     }
     if (!ReadProduct(header)) return false;
-    if (IsFixedSheetCell(settings_.columns.csvNcFolder) &&
-        !TakeFolderCell(
-            SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes))) {
-        return false;
+    if (IsFixedSheetCell(settings_.columns.csvNcFolder)) {
+        TakeFolderCell(
+            SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes));
     }
     if (variant_ == KvSheetVariant::kTurnedWork) {
-        if (!TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes))) return false;
+        TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes));
         calcToolLen_ = 1;
         GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
@@ -288,17 +295,24 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
     return true;
 }
 
-// A folder from a cell lies below the sheet's folder; an empty cell leaves the sheet's folder.
-bool SheetImport::TakeFolderCell(const std::string& text) {
-    if (text.empty()) {
-        ncFolder_.clear();
-        return true;
-    }
-    if (!IsFolderBelow(text)) return Refuse(kCellPathText, text);
-    ncFolder_ = std::filesystem::path(vq::AppendPath(csvFolder_, vq::WithForwardSlashes(text)))
-                    .lexically_normal()
-                    .string();
-    return true;
+// A folder from a cell, in any place; an empty cell leaves the sheet's folder.
+void SheetImport::TakeFolderCell(const std::string& text) {
+    ncFolder_ = text.empty() ? std::string() : SheetPath(text);
+}
+
+std::string SheetImport::SheetPath(const std::string& text) const {
+    const std::string native = vq::ToNativePath(text);
+    if (std::filesystem::path(native).is_absolute()) return native;
+    return std::filesystem::path(vq::AppendPath(csvFolder_, native)).lexically_normal().string();
+}
+
+bool SheetImport::InSheetFolder(const std::string& path) const {
+    return vq::IsInsideFolder(path, csvFolder_.empty() ? std::string(".") : csvFolder_);
+}
+
+std::string SheetImport::ScriptFolder() const {
+    if (ncFolder_.empty() || !InSheetFolder(vq::AppendPath(ncFolder_, "x"))) return csvFolder_;
+    return ncFolder_;
 }
 
 void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
@@ -360,21 +374,20 @@ bool SheetImport::ReadProduct(std::span<const std::string> header) {
         if (converter_.ConvertStlTo(request, output)) sides_.emplace_back(output, 2);
         return true;
     }
-    if (!IsFolderBelow(model)) return Refuse(kCellPathText, model);
     ShowProgress(kModelPosition, kModelText);
     std::string stl;
-    if (ProductModelStl(model, stl)) StampProductSides(stl);
+    if (ProductModelStl(SheetPath(model), stl)) StampProductSides(stl);
     return true;
 }
 
-bool SheetImport::ProductModelStl(const std::string& model, std::string& stl) {
-    const std::string path = vq::AppendPath(csvFolder_, vq::WithForwardSlashes(model));
+// A CAD model elsewhere has its STL made in the project's folder, not beside it.
+bool SheetImport::ProductModelStl(const std::string& path, std::string& stl) {
     const std::string ext = vq::SplitPath(path).ext;
     if (ext == ".stl" || ext == ".STL") {
         stl = path;
         return vq::FileExists(stl);
     }
-    return converter_.ModelToStl(path, stl);
+    return converter_.ModelToStl(path, stl, InSheetFolder(path) ? std::string() : productFolder_);
 }
 
 void SheetImport::StampProductSides(const std::string& stl) {
@@ -400,7 +413,7 @@ bool SheetImport::AddCheckScript(double side) {
         return false;
     }
     const double values[] = {side};
-    if (!project_.WriteWorkScript(KvProject::kCheckScript, values, ncFolder_, count_)) {
+    if (!project_.WriteWorkScript(KvProject::kCheckScript, values, ScriptFolder(), count_)) {
         return false;
     }
     ++count_;
@@ -480,7 +493,7 @@ bool SheetImport::TurnWork() {
     project_.alterProcess = count_ + 1;
     if (!sides_.empty() && !AddCheckScript(0.0)) return false;
     ++turns_;
-    if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ncFolder_, count_)) {
+    if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ScriptFolder(), count_)) {
         return false;
     }
     ++count_;

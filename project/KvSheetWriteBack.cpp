@@ -518,7 +518,14 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
     const std::string& source = plain && !stepsFile.empty() ? stepsFile : project_.importedSource;
     result.source = source;
     const vq::PathParts parts = vq::SplitPath(source);
-    const std::string folder = parts.drive + parts.folder;
+    // A data file the sheet names elsewhere gets its copy beside the sheet: results are never
+    // written into a folder the sheet only reads from.
+    const std::string sheetFolder = vq::FolderOf(project_.importedSource);
+    const std::string folder =
+        source == project_.importedSource ||
+                vq::IsInsideFolder(source, sheetFolder.empty() ? std::string(".") : sheetFolder)
+            ? parts.drive + parts.folder
+            : sheetFolder;
     if (kind == kScheduleKind) {
         result.copy = folder + parts.name + "-s" + parts.ext;
     } else if (plain) {

@@ -75,6 +75,8 @@ public:
     // them as its steps end).
     virtual void SetToolMode(int bit, bool on) = 0;
     virtual void SetNcMode(int mode) = 0;
+    // The pick highlight and the measure line hidden: the programs they stood on are gone.
+    virtual void HidePicks() = 0;
 };
 
 // What the open-file dispatch asks of the dialog manager; absent without a window.
