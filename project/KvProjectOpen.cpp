@@ -9,6 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
+#include "project/KvProjectServices.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr char kNoNc[] = "プロジェクトで使用している NC ファイ�
 
 int KvProject::OpenProject(const std::string& file) {
     if (!ReadFile(file)) return 0;
+    // Its programs are read with the machine it names (number units, codes to ignore, work
+    // offsets), which becomes the program's one machine before they are.
+    if (env_.shell) env_.shell->RefreshToolsAndMachine();
     if (!workPath.empty() && !vq::FileExists(workPath)) {
         ReportOpenProblem(kNoWork);
     } else if (!workPath.empty()) {

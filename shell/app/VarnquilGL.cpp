@@ -112,6 +112,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvPanelSettings>(settings_.get());
     machine_.LoadFile(
         KvMachineSettings::MakeFilePath(settings_->toolFolder, settings_->machineFile));
+    machine_.SetMachineName(settings_->machineFile);
     // From here on the machine's SUBPRO-LIST reaches the programs' registry (the start-up read
     // above left it waiting).
     machine_.general.SetSubProgramRegistry(&ncState_.subPrograms);
@@ -289,7 +290,15 @@ int VarnquilGL::ReloadToolLibrary() {
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {
-    machine_.LoadFile(ProjectMachinePath());
+    LoadProjectMachine();
+}
+
+bool VarnquilGL::LoadProjectMachine() {
+    if (!machine_.LoadFile(ProjectMachinePath())) return false;
+    // The machine panel's "更新" writes the machine under this name.
+    machine_.SetMachineName(project_->machineFile);
+    if (panels_) panels_->RefreshMachine();
+    return true;
 }
 
 std::string VarnquilGL::ProjectMachinePath() const {

@@ -97,6 +97,8 @@ public:
     virtual bool ConfirmSheetMachine(const std::string& name, const std::string& folder) = 0;
     // The stock settings panel becomes the active one.
     virtual void ShowStockSettings() = 0;
+    // The machine panel shows the machine again (it was read anew).
+    virtual void RefreshMachine() = 0;
 };
 
 // What the main object is built with besides the command line.
@@ -251,6 +253,9 @@ private:
     int OpenProjectFile(const std::string& path);
     // The project's machine file in the project's tool folder, or in the settings' one.
     std::string ProjectMachinePath() const;
+    // Reads the project's machine over the run's one, which then bears its name; the machine
+    // panel shows it. False (the machine as it was) when the file cannot be read.
+    bool LoadProjectMachine();
     // Imported sheets and schedules (VarnquilOpenSheet.cpp).
     class SheetShapes;
     std::string SheetProjectFolder(const std::string& sheetFolder) const;

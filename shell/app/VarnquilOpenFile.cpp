@@ -215,9 +215,8 @@ int VarnquilGL::OpenProjectFile(const std::string& path) {
     if (!project_->OpenProject(path)) return 0;
     // The machine names the outputs: a project whose machine cannot be read must not run with
     // the names of another.
-    const std::string machine = ProjectMachinePath();
-    if (!machine_.LoadFile(machine)) {
-        vq::ShowMessage(WithPath(kMachineUnreadableText, machine));
+    if (!LoadProjectMachine()) {
+        vq::ShowMessage(WithPath(kMachineUnreadableText, ProjectMachinePath()));
         return 0;
     }
     // A project is its programs: one that cannot load them all cannot be calculated.

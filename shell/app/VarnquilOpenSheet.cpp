@@ -384,9 +384,8 @@ std::string VarnquilGL::SheetProjectFolder(const std::string& sheetFolder) const
 }
 
 bool VarnquilGL::LoadSheetMachine() {
-    const std::string machine = ProjectMachinePath();
-    if (machine_.LoadFile(machine)) return true;
-    vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
+    if (LoadProjectMachine()) return true;
+    vq::ShowMessage(FormatText(kSheetMachineText, {ProjectMachinePath()}));
     return false;
 }
 

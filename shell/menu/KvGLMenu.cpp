@@ -237,6 +237,11 @@ public:
     void ShowStockSettings() override {
         if (KvDialogBase* stock = menu_.Panel(KvPanel::kStockSettings)) menu_.Activate(stock, true);
     }
+    void RefreshMachine() override {
+        if (auto* machine = dynamic_cast<KvMachineDlg*>(menu_.Panel(KvPanel::kMachine))) {
+            machine->RefreshControls();
+        }
+    }
 
 private:
     KvGLMenu& menu_;
@@ -264,9 +269,9 @@ KvGLMenu::~KvGLMenu() {
 }
 
 void KvGLMenu::CreatePanels() {
-    auto machine = std::make_unique<KvMachineDlg>(
-        settings_,
-        KvMachineDlgEnv{.heads = headNames_.get(), .subPrograms = &main_.NCState().subPrograms});
+    // The panel edits the main object's machine, the one every other part reads.
+    auto machine = std::make_unique<KvMachineDlg>(settings_, main_.Machine(),
+                                                  KvMachineDlgEnv{.heads = headNames_.get()});
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();
