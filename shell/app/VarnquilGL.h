@@ -99,6 +99,13 @@ public:
     virtual void ShowStockSettings() = 0;
     // The machine panel shows the machine again (it was read anew).
     virtual void RefreshMachine() = 0;
+    // The calculation panel's own start on the current project, the compact panel showing it
+    // too, so that their ticks, status line and report buttons follow the run; 1 when the run
+    // went to its end.
+    virtual int StartCalculation() = 0;
+    // What CSV-WINDOW shows once a sheet or schedule became the project: 1 the project panel,
+    // 2 the calculation panel, 3 the compact calculation panel; nothing for other values.
+    virtual void ShowImportedProject(int window) = 0;
 };
 
 // What the main object is built with besides the command line.

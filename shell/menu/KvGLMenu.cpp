@@ -16,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/TextMeasure.h"
 #include "project/KvModelConverter.h"
+#include "project/KvProject.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvCalcEditors.h"
@@ -240,6 +241,38 @@ public:
     void RefreshMachine() override {
         if (auto* machine = dynamic_cast<KvMachineDlg*>(menu_.Panel(KvPanel::kMachine))) {
             machine->RefreshControls();
+        }
+    }
+    int StartCalculation() override {
+        KvCalcDlg* calc = menu_.CalcPanel();
+        if (!calc) return 0;
+        KvProject& project = menu_.main_.Project();
+        calc->SetProject(&project);
+        if (KvCalcMiniDlg* mini = menu_.CompactPanel()) {
+            mini->SetProject(&project);
+            mini->RefreshPanel();
+        }
+        return calc->OnStart() == KvCalcRunStatus::kFinished ? 1 : 0;
+    }
+    void ShowImportedProject(int window) override {
+        switch (window) {
+            case 1:
+                menu_.OnMenuCommand(KvCmd::kProjectDetail);
+                break;
+            case 2:
+                menu_.OnMenuCommand(KvCmd::kCalc);
+                break;
+            case 3:
+                if (KvCalcMiniDlg* mini = menu_.CompactPanel()) {
+                    if (KvCalcDlg* calc = menu_.CalcPanel())
+                        calc->SetProject(&menu_.main_.Project());
+                    mini->SetProject(&menu_.main_.Project());
+                    mini->RefreshPanel();
+                    menu_.Activate(mini, false);
+                }
+                break;
+            default:
+                break;
         }
     }
 
