@@ -27,6 +27,7 @@
 #include "geometry/KvCoordValue.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCState.h"
+#include "nc/reports/KvNCErrorItems.h"
 #include "project/KvProjectServices.h"
 #include "project/KvWorkMaps.h"
 #include "shell/app/KvDocumentOpener.h"
@@ -312,4 +313,9 @@ private:
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;
+    // A run without a window keeps its errors here and saves them beside its report, as the
+    // window's error list does, so that the project opens with them later.
+    class WindowlessRunShell;
+    KvNCErrorItems errors_;
+    std::unique_ptr<KvCalcRunShellServices> windowlessRun_;
 };
