@@ -263,13 +263,9 @@ public:
                 menu_.OnMenuCommand(KvCmd::kCalc);
                 break;
             case 3:
-                if (KvCalcMiniDlg* mini = menu_.CompactPanel()) {
-                    if (KvCalcDlg* calc = menu_.CalcPanel())
-                        calc->SetProject(&menu_.main_.Project());
-                    mini->SetProject(&menu_.main_.Project());
-                    mini->RefreshPanel();
-                    menu_.Activate(mini, false);
-                }
+                // The compact panel forwards its commands to the calculation panel.
+                if (KvCalcDlg* calc = menu_.CalcPanel()) calc->SetProject(&menu_.main_.Project());
+                menu_.calcPanels_->ShowCompactPanel();
                 break;
             default:
                 break;

@@ -56,8 +56,7 @@ TEST(BatchErrorList, ABatchRunWritesTheErrorListThatTheWindowOpensWithTheProject
 
     // The window opens the project with that error in its list.
     KvParam& settings = f.Main().Settings();
-    settings.toolFolder = fixture.ToolFolder();
-    settings.machineFile = "mill.mcn";
+    fixture.UseToolFolder(settings);
     KvGLMenu menu(f.Main(), settings, KvGLMenuEnv{});
     f.ctx.Choosers().ExpectFiles({fixture.ProjectPath()});
     menu.OnMenuCommand(KvCmd::kProjectOpen);

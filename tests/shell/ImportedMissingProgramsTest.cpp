@@ -33,8 +33,7 @@ TEST_P(ImportedMissingProgramsTest, TheOtherProgramsLoadAndTheLastMissingOneIsNa
     vqtest::CalcFixture fixture;
     fixture.Write(f.folder.File("job"));
     KvParam& settings = f.Main().Settings();
-    settings.toolFolder = fixture.ToolFolder();
-    settings.machineFile = "mill.mcn";
+    fixture.UseToolFolder(settings);
     settings.csvType = 1;
     settings.csvHeader = 1;
     f.Main().ReloadToolLibrary();

@@ -41,8 +41,7 @@ protected:
     ImportedProjectPanelsTest() {
         fixture.Write(f.folder.File("job"));
         KvParam& settings = f.Main().Settings();
-        settings.toolFolder = fixture.ToolFolder();
-        settings.machineFile = "mill.mcn";
+        fixture.UseToolFolder(settings);
         f.Main().ReloadToolLibrary();
         // Variant 1: a header line with the tool's start height, then a line per step with its
         // number, NC file and tool; the work is the Z-map of the sheet's name beside it.

@@ -49,8 +49,7 @@ protected:
     OneMachineTest() {
         fixture.Write(f.folder.File("job"));
         KvParam& settings = f.Main().Settings();
-        settings.toolFolder = fixture.ToolFolder();
-        settings.machineFile = "mill.mcn";
+        fixture.UseToolFolder(settings);
         // The load reports beside their programs.
         settings.projectFolder = 0;
         menu = std::make_unique<KvGLMenu>(f.Main(), settings, KvGLMenuEnv{});

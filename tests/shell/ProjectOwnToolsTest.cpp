@@ -64,8 +64,7 @@ protected:
     // The window's main object and dialog manager, on the shared tool folder.
     KvGLMenu& Menu() {
         KvParam& settings = f.Main().Settings();
-        settings.toolFolder = fixture.ToolFolder();
-        settings.machineFile = "mill.mcn";
+        fixture.UseToolFolder(settings);
         menu = std::make_unique<KvGLMenu>(f.Main(), settings, KvGLMenuEnv{});
         return *menu;
     }
