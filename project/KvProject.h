@@ -457,6 +457,10 @@ public:
     int alterProcess = -1;  // ALTER-PROC: from the next process on the product's B variant
     KvAlterSettings alter;
     KvWizardState wizard;
+    // While a run of the wizard's sheet family that the wizard started goes on: the report and
+    // the sheet's copy go beside the project file and the sheet, whatever the machine's save
+    // settings say.
+    bool wizardSheetRun = false;
     KvProjectNaming naming;
     // NC coordinates refer to the centre of the tool's corner radius (the NC-loading options;
     // not stored in the project file).

@@ -485,9 +485,10 @@ void ReplaceSchedule(KvWriteBackResult& result, const std::string& old, const st
 }  // namespace
 
 std::string KvSavedCsvPath(const std::string& path, const KvMachineSettings* machine,
-                           std::string_view fallback) {
+                           std::string_view fallback, bool besideFile) {
     const vq::PathParts parts = vq::SplitPath(path);
     const std::string folder = parts.drive + parts.folder;
+    if (besideFile) return folder + parts.name + ".csv";
     const std::string last = std::string(fallback) + ".csv";
     if (!machine) return folder + parts.name + last;
     const KvMachineGeneral& general = machine->general;
@@ -531,7 +532,7 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
     } else if (plain) {
         result.copy = folder + parts.name + "-ZVK.csv";
     } else if (sheetCells) {
-        result.copy = KvSavedCsvPath(source, machine_, "-s");
+        result.copy = KvSavedCsvPath(source, machine_, "-s", project_.wizardSheetRun);
     } else {
         return result;
     }

@@ -384,9 +384,8 @@ std::string VarnquilGL::SheetProjectFolder(const std::string& sheetFolder) const
 }
 
 bool VarnquilGL::LoadSheetMachine() {
-    const std::string machine = ProjectMachinePath();
-    if (machine_.LoadFile(machine)) return true;
-    vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
+    if (LoadProjectMachine()) return true;
+    vq::ShowMessage(FormatText(kSheetMachineText, {ProjectMachinePath()}));
     return false;
 }
 
@@ -417,22 +416,24 @@ void VarnquilGL::ApplyMirrorRules(const KvMirrorNCDlg& options) {
     }
 }
 
-// Loads the programs the import named; false, after one message naming the last missing one,
-// when any cannot be found.
+// Loads the programs the import named: one that is missing or cannot be read keeps none of the
+// others from loading. False, after one message naming the last of them, when any could not be
+// loaded.
 bool VarnquilGL::LoadImportedPrograms(const char* missingText) {
     KvProject& project = *project_;
+    ncState_.subPrograms.Clear();
     int missing = 0;
     std::string missingPath;
     for (int slot = 0; slot < project.processCount; ++slot) {
-        const std::string path = project.Process(slot).FilePath();
-        if (!path.empty() && !vq::FileExists(path)) {
+        const KvNCData& program = project.Process(slot);
+        const std::string path = program.FilePath();
+        if (path.empty() || program.IsValid()) continue;
+        if (!vq::FileExists(path) || !project.LoadProgram(slot)) {
             missing = slot + 1;
             missingPath = path;
         }
     }
-    if (missing > 0) {
-        vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
-        return false;
-    }
-    return project.LoadPrograms() == 1;
+    if (missing == 0) return true;
+    vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
+    return false;
 }
