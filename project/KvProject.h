@@ -213,8 +213,9 @@ public:
     int LoadOptimizedNC(int i, const std::string& path) override;
     // Loads the NC program of every process that names a file, in slot order (a main program
     // before the sub-programs it calls), each at its slot with its first slot and the diameter
-    // of its tool, and builds its display from its start position. 1; 0 after a message naming
-    // the first file that could not be loaded (the processes before it stay loaded).
+    // of its tool, interpreted and displayed from its start position (stored in it, as
+    // LoadNCFile stores it). 1; 0 after a message naming the first file that could not be
+    // loaded (the processes before it stay loaded).
     int LoadPrograms();
     // Loads process i's named NC program and builds its display; false when it cannot be read.
     // With toolComments the program's tool comments give its tool data, and the machine's head
