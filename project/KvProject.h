@@ -395,6 +395,10 @@ public:
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
     std::string GetReportPath() const;
+    // For a project imported from a sheet or a schedule that names no work: where its family
+    // takes the work from (the files looked for) and the setting that chooses it
+    // (KvProjectWorkNote.cpp); empty for other projects and for the family that needs none.
+    std::string MissingWorkNote() const;
     // Saving (KvProjectSave.cpp): one path for the project panel, the menu, the end of a
     // calculation run and batch mode.
     // The save modes: kSaveReport reports a missing name and asks before overwriting,

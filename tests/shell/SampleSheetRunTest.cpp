@@ -251,4 +251,89 @@ TEST_F(SampleSheetRun, TheBookGoesThroughSheetreaderIntoTheSameSheet) {
     ExpectResultsWrittenBack("book");
 }
 
+// Each stop of the loop says what to set: a sheet that gives no step says which setting passed
+// over which lines, a home the header does not reach says so, a missing work names the files
+// the sheet's family looks for and the setting that chooses the family, and a tool missing from
+// the library names the tool file.
+TEST_F(SampleSheetRun, EachStopSaysWhatToSet) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> settings;  // setting and its new line
+        std::vector<std::pair<std::string, std::string>> sheet;     // a sheet line and its new text
+        const char* removed;                                        // a file of the sheet's folder
+        std::vector<std::string> said;
+        const char* notSaid = nullptr;  // a message that would point elsewhere
+    };
+    const std::string folder = sheetFolder_ + "/";
+    const std::vector<Case> cases{
+        {"steps without numbers",
+         {},
+         {{"1,step-main.nc,D10-FLAT", ",step-main.nc,D10-FLAT"},
+          {"2,step-sub.nc,D10-FLAT", ",step-sub.nc,D10-FLAT"},
+          {"3,pocket-rough.nc,D10-FLAT", ",pocket-rough.nc,D10-FLAT"},
+          {"4,ball-finish.nc,D6-BALL", ",ball-finish.nc,D6-BALL"},
+          {"5,drill.nc,D8-DRILL", "-,drill.nc,D8-DRILL"}},
+         nullptr,
+         {"指示書から工程を 1 つも読み込めませんでした。\n[ " + Sheet("job.csv") + " ]",
+          "5 行は工程番号のセル (CSV-NO-POS = 0) が数値ではありません。"
+          "番号のない指示書は CSV-NO-POS = -1 で読みます。"},
+         "プロジェクトのワークが指定されていません。"},
+        {"home past the header",
+         {{"CSV-HEADER = 3", "CSV-HEADER = 2"}},
+         {},
+         nullptr,
+         {"原点のセル (CSV-HOMEX-POS = 1002001, CSV-HOMEY-POS = 1002002, CSV-HOMEZ-POS = 1002003)"
+          " は 3 行目にありますが、見出しは 2 行 (CSV-HEADER) なので読みません。"
+          "原点は X 0.000 Y 0.000 Z 0.000 のままです。"}},
+        {"a family that takes no work",
+         {{"CSV-TYPE = 1", "CSV-TYPE = -1"}},
+         {},
+         nullptr,
+         {"プロジェクトのワークが指定されていません。\n"
+          "指示書 (CSV-TYPE = -1) はワークを探しません。"
+          "指示書の横の job.zmp は CSV-TYPE が 1 か 2 のときに読み込まれます。\n[ " +
+          folder + " ]"}},
+        {"no work beside the sheet",
+         {},
+         {},
+         "job.zmp",
+         {"ワークファイルが見つかりません。\n"
+          "指示書 (CSV-TYPE = 1) のワークは、指示書の横の job.zmp、なければ job.stl、"
+          "フォルダの最初の *.stl、job.igs から作ります。\n[ " +
+          folder + " ]"}},
+        {"a tool the library lacks",
+         {},
+         {{"4,ball-finish.nc,D6-BALL", "4,ball-finish.nc,D6-LONG"}},
+         nullptr,
+         {"工具が登録されていません。 [NO:4 工具名:D6-LONG]\n工具ファイル [ " + data_ +
+          "/Varnquil.tld ]"}},
+    };
+    const std::string sheetBytes = vq::ReadWholeFile(Sheet("job.csv")).value();
+    const std::string work = vq::ReadWholeFile(Sheet("job.zmp")).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> settings = settings_;
+        for (const auto& [from, to] : c.settings) {
+            std::replace(settings.begin(), settings.end(), from, to);
+        }
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), sheetBytes));
+        std::vector<std::string> sheet = SheetFileLines(Sheet("job.csv"));
+        for (const auto& [from, to] : c.sheet) std::replace(sheet.begin(), sheet.end(), from, to);
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), CrLfFile(sheet)));
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.zmp"), work));
+        if (c.removed) fs::remove(Sheet(c.removed));
+
+        const vqtest::BatchRun run = Run("job.csv");
+        EXPECT_EQ(run.exitCode, 1);
+        for (const std::string& said : c.said) {
+            EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n---\n" << run.errors;
+        }
+        if (c.notSaid) {
+            EXPECT_EQ(run.errors.find(c.notSaid), std::string::npos) << run.errors;
+        }
+    }
+}
+
 }  // namespace
