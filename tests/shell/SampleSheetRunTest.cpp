@@ -251,6 +251,38 @@ TEST_F(SampleSheetRun, TheBookGoesThroughSheetreaderIntoTheSameSheet) {
     ExpectResultsWrittenBack("book");
 }
 
+// The project goes where the README says: with CSV-PRJ-FOLDER = 1 into a folder of the sheet's
+// name beside the sheet, or beside it with PROJECT-FOLDER = 0; with 0 below ZMP-FOLDER, by
+// default the data folder.
+TEST_F(SampleSheetRun, TheProjectGoesWhereTheReadmeSays) {
+    const struct {
+        std::vector<std::string> settings;  // besides the README's
+        std::string project;
+    } cases[] = {
+        {{}, Sheet("job/job.prj")},
+        {{"PROJECT-FOLDER = 0"}, Sheet("job.prj")},
+        {{"CSV-PRJ-FOLDER = 0"}, data_ + "/job/job.prj"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        std::vector<std::string> settings = settings_;
+        std::erase(settings, "CSV-PRJ-FOLDER = 1");
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        if (!std::count(settings.begin(), settings.end(), "CSV-PRJ-FOLDER = 0")) {
+            settings.push_back("CSV-PRJ-FOLDER = 1");
+        }
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+        for (const std::string& made :
+             {Sheet("job/job.prj"), Sheet("job.prj"), data_ + "/job/job.prj"}) {
+            fs::remove(made);
+        }
+        const vqtest::BatchRun run = Run("job.csv");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(vq::FileExists(c.project));
+    }
+}
+
 // Each stop of the loop says what to set: a sheet that gives no step says which setting passed
 // over which lines, a home the header does not reach says so, a missing work names the files
 // the sheet's family looks for and the setting that chooses the family, and a tool missing from
