@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,17 @@ const BookCase kCases[] = {
      "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
     {"formats of an office-made .xls", "dates-office.xls", nullptr, Run::kReader, kDefaultLayout,
      Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
-    // 7. Every refused book says why.
+    // 7. Fractions and Japanese era dates as the office shows them, escaped characters as the
+    // characters they stand for (a carriage return, an underscore), and a character the CSV file
+    // cannot hold named with its cell.
+    {"shown as the office shows them", "display.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 0, "",
+     "PROJECT,\nWORK,\nHOME,,,\n,1 1/2,令和8年12月13日\n,1  1/3 ,平成31年4月30日\n,3/2,S 64\n"
+     ",2 4/8,大正1\n,行1  行2,O1_x000D_.nc\n"},
+    {"a character CP932 lacks", "unwritable.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "加工指示書のセル 指示書1!A2 の文字 [𠮷] は CSV ファイル (Shift-JIS) に書けません。",
+     nullptr},
+    // 8. Every refused book says why.
     {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "Excel のブックではありません", nullptr},
     {"damaged archive", "broken.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
@@ -183,6 +194,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfficeBookRun, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// The office's own text of the fractions and era dates of the display book, as its CSV export
+// shows the cells, is Sheetreader's.
+TEST(OfficeBookDisplay, SheetreaderShowsTheCellsAsTheOfficeDoes) {
+    const std::string converter = FindSpreadsheetConverter();
+    if (converter.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("display.xlsx");
+    ASSERT_TRUE(MakeBook("display.xlsx", dir));
+    vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kDefaultLayout);
+    const vqtest::BatchRun read = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv"),
+         "PRM=" + dir.File("Sheetreader.prm")},
+        dir.File("errors.txt"));
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    // Comma-separated UTF-8, every cell as the sheet shows it.
+    const vqtest::BatchRun office = vqtest::RunWithoutDisplay(
+        {converter, "-env:UserInstallation=file://" + dir.File("profile"), "--headless",
+         "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+         "--outdir", dir.File("office"), book},
+        dir.File("office.txt"), dir.File("office-output.txt"));
+    ASSERT_EQ(office.exitCode, 0) << office.errors;
+
+    std::istringstream shown(vq::ReadWholeFile(dir.File("office/display.csv")).value_or(""));
+    std::istringstream sheet(vqtest::ReadCp932File(dir.File("out.csv")));
+    std::string officeLine, sheetLine;
+    std::getline(shown, officeLine);                             // row 1, empty
+    for (int i = 0; i < 3; ++i) std::getline(sheet, sheetLine);  // PROJECT, WORK, HOME
+    // Rows 2 to 5: the formatted numbers and dates.
+    for (int row = 2; row <= 5; ++row) {
+        ASSERT_TRUE(std::getline(shown, officeLine)) << row;
+        ASSERT_TRUE(std::getline(sheet, sheetLine)) << row;
+        EXPECT_EQ("," + officeLine, sheetLine) << "row " << row;
+    }
+}
 
 TEST(OfficeBookLock, ABookOpenElsewhereIsSaidToBe) {
     vqtest::TempFolder dir;
