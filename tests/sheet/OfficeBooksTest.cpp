@@ -14,6 +14,7 @@
 #include "sheet/SheetwriterApp.h"
 #include "sheet/SpreadsheetConverter.h"
 #include "sheet/WorkbookError.h"
+#include "sheet/XlsxArchive.h"
 #include "tests/sheet/SheetTestSupport.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
@@ -81,6 +82,8 @@ const BookCase kCases[] = {
     // 4. The write-back streams sheet parts, copying what it leaves alone byte for byte.
     {"unusual sheet part written back", "unusual.xlsx", kWrittenTotals, Run::kReader,
      kWrittenLayout, Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc & A,10\n,<O1002>,\n"},
+    {"long pieces written back", "longpieces.xlsx", kWrittenTotals, Run::kReader, kWrittenLayout,
+     Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc,10\n"},
     {"empty sheet written back", "emptysheet.xlsx", kWrittenTotals, Run::kReader,
      "HEAD1 = 7\nNAME1 = W\nTOOL1 = Y\n", Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,10,9\n"},
     // 5. and 6. Durations keep their days; Japanese formats show Japanese day names.
@@ -194,6 +197,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfficeBookRun, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// A sheet part of 34 MB whose pieces are longer than any limit on one piece could be (17 MB of
+// blanks between two elements, a 19 MB list of cells in one attribute) is written back with
+// everything after its cells as it stood (the case "long pieces written back" reads the written
+// cells).
+TEST(OfficeBookLongPieces, WrittenBackWithTheLongPiecesAsTheyStood) {
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("longpieces.xlsx");
+    ASSERT_TRUE(MakeBook("longpieces.xlsx", dir));
+    const auto afterCells = [&book] {
+        XlsxArchive archive(book);
+        PartReader part(archive, "xl/worksheets/sheet1.xml", XlsxArchive::kMaxPartBytes);
+        std::string xml;
+        std::string chunk(1 << 20, '\0');
+        while (const std::size_t got = part.Read(chunk.data(), chunk.size())) {
+            xml.append(chunk.data(), got);
+        }
+        return xml.substr(xml.find("</sheetData>"));
+    };
+    const std::string before = afterCells();
+    ASSERT_GT(before.size(), 32u << 20);
+
+    vqtest::WriteCp932File(dir.File("XLS-Save.csv"), kWrittenTotals);
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETWRITER_PROGRAM, book, dir.File("XLS-Save.csv"), "10"},
+        dir.File("errors.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(afterCells(), before);
+}
 
 // The office's own text of the fractions and era dates of the display book, as its CSV export
 // shows the cells, is Sheetreader's.

@@ -356,6 +356,19 @@ def make_unwritable(path):
                   if name == "xl/sharedStrings.xml" else data)
 
 
+def make_longpieces(path):
+    """A sheet part of 34 MB that an office reads, whose pieces are long: 17 MB of blanks between
+    two of its elements, and a data validation over two million scattered cells whose list of
+    cells, one attribute, takes 19 MB."""
+    make_xlsx(path, [("指示書1", [("A8", "O1001.nc", None), ("W8", 1.5, None)])])
+    cells = " ".join("%s%d" % (column, row) for column in "CDEF" for row in range(1, 1048576, 2))
+    validation = ('<dataValidations count="1"><dataValidation type="whole" allowBlank="1" '
+                  'sqref="%s"><formula1>0</formula1></dataValidation></dataValidations>' % cells)
+    rewrite_parts(path, lambda name, data: data.replace(
+        b"</sheetData>", b"</sheetData>" + b" " * (17 << 20) + validation.encode("utf-8"))
+        if name == "xl/worksheets/sheet1.xml" else data)
+
+
 def make_brokenstrings(path):
     make_xlsx(path, READER_BOOK)
     rewrite_parts(path, lambda name, data: data[:len(data) // 2]
@@ -445,6 +458,7 @@ OFFICE_BOOKS = {
     "badreference.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET.replace("&amp;", "&nbsp;")),
     "unusual.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET),
     "emptysheet.xlsx": lambda path: replace_sheet(path, EMPTY_SHEET),
+    "longpieces.xlsx": make_longpieces,
     "display.xlsx": make_display,
     "unwritable.xlsx": make_unwritable,
     "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
