@@ -227,6 +227,25 @@ TEST(OfficeBookLongPieces, WrittenBackWithTheLongPiecesAsTheyStood) {
     EXPECT_EQ(afterCells(), before);
 }
 
+// A book recalculated through the office converter: the converter's own lines ("convert ...
+// using filter ...", its warnings) reach neither Sheetreader's output nor its errors.
+TEST(OfficeBookConverter, ItsOwnLinesStayOutOfTheProgramsOutput) {
+    if (FindSpreadsheetConverter().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("noresult.xlsx");
+    ASSERT_TRUE(MakeBook("noresult.xlsx", dir));
+    vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kFormulaLayout);
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv"),
+         "PRM=" + dir.File("Sheetreader.prm")},
+        dir.File("errors.txt"), dir.File("output.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("out.csv")),
+              "PROJECT,\nWORK,\nHOME,,,\n,O100-EM,8\n,O100-EM!,\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+}
+
 // The office's own text of the fractions and era dates of the display book, as its CSV export
 // shows the cells, is Sheetreader's.
 TEST(OfficeBookDisplay, SheetreaderShowsTheCellsAsTheOfficeDoes) {
