@@ -301,7 +301,7 @@ TEST_F(SheetWriteBackBatch, TheStepsRunFromTheSheetsHomeAsTheSavedProjectDoes) {
     // the foot of the work, the tool's shank would run through the work's side.
     vqtest::BatchProject::WriteLines(
         job_.NcPath("side.nc"), {"%", "O0003", "G90 G00 X-10. Y30. S8000", "Z20.", "G01 Z5. F300",
-                                  "X50. F800", "G00 Z30.", "M30", "%"});
+                                 "X50. F800", "G00 Z30.", "M30", "%"});
     const std::string source = WriteSheet({"1,side.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50"}, 0);
     const BatchRun sheetRun = Run(source);
     ASSERT_EQ(sheetRun.exitCode, 0) << sheetRun.errors;
