@@ -217,10 +217,12 @@ public:
     // LoadNCFile stores it). 1; 0 after a message naming the first file that could not be
     // loaded (the processes before it stay loaded).
     int LoadPrograms();
-    // Loads process i's named NC program and builds its display; false when it cannot be read.
-    // With toolComments the program's tool comments give its tool data, and the machine's head
-    // set (AUTO-HEAD-SET) becomes its holder.
-    bool LoadProgram(int i, bool toolComments = false);
+    // Loads process i's named NC program and, with display, builds its display from its start
+    // position (a caller that loads every program builds them all afterwards, with
+    // RecalcStartPositions); false when it cannot be read. With toolComments the program's tool
+    // comments give its tool data, and the machine's head set (AUTO-HEAD-SET) becomes its
+    // holder.
+    bool LoadProgram(int i, bool toolComments = false, bool display = true);
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their
@@ -288,6 +290,13 @@ public:
     // INIT-SEPA the process's own TOOL-INIT-SX/SY/SZ with its first W value added to Z. Out is
     // left as it was for an index outside the processes.
     void GetStartPosition(int i, KvCoordPoint& out) const override;
+    // Builds the display data of every loaded program (its lengths and times with it) from
+    // where the run moves the tool: a program that another program calls starts where it is
+    // called; in sub-program mode every other program goes on from where the one before it
+    // left the tool (the first from its process's start position), and takes that start as
+    // its start point; in continuous mode each starts at its process's start position. A
+    // caller's walk follows its calls into the called programs.
+    void RecalcStartPositions();
     // The highest Z of the valid programs (from -1000000) into out; false when all processes
     // start at the common position and that Z lies more than 0.01 above TOOL-INIT-Z.
     bool CheckStartZ(double& highestZ) const;
@@ -482,7 +491,20 @@ private:
     // A problem found while opening: a box interactively, a line of the error report in batch.
     void ReportOpenProblem(const std::string& text);
     // The lists of the program built from its start.
-    void BuildDisplay(KvNCData& program, KvCoordPoint start);
+    // Where process i's display data start: its call point when another program calls it; in
+    // sub-program mode where the last recalculation of the start positions chained it; else
+    // its start position.
+    KvCoordPoint DisplayStart(int i) const;
+    // Interprets every program that calls sub-programs again, now that the programs it calls
+    // are read: its moves after a call start where the called program left the tool.
+    void ReadCallersAgain();
+    // Makes start the start point of process k; a program read from a start elsewhere is
+    // interpreted again from this one.
+    void StartAt(int k, const KvCoordPoint& start);
+    // DIAM of the program's tool in the library; the default diameter without one.
+    double ToolDiameter(const KvNCData& program) const;
+    // Builds the program's display data from start; where its walk ended.
+    KvCoordPoint BuildDisplay(KvNCData& program, KvCoordPoint start);
     // The display objects it holds draw with its drawing and report through it.
     void AttachDisplays();
     // Takes the other project's data, display objects and programs; the error report, the

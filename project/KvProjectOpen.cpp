@@ -30,8 +30,10 @@ int KvProject::OpenProject(const std::string& file) {
     for (int i = 0; i < processCount && i < kMaxProcesses; ++i) {
         const KvNCData& program = Process(i);
         if (program.FilePath().empty() || program.IsValid()) continue;
-        if (!LoadProgram(i)) missing = true;
+        if (!LoadProgram(i, false, false)) missing = true;
     }
+    // A caller read before the programs it calls could not follow its calls.
+    RecalcStartPositions();
     if (missing) ReportOpenProblem(kNoNc);
     return 1;
 }

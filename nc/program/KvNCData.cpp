@@ -103,6 +103,14 @@ bool KvNCData::HasErrorFlags(std::uint32_t mask) const {
     return false;
 }
 
+bool KvNCData::HasMoves() const {
+    if (released_) return true;
+    for (const KvNCBlock& block : UsedBlocks()) {
+        if (block.valid) return true;
+    }
+    return false;
+}
+
 void KvNCData::TrimPieces() {
     const KvPieceArena::Moved moved = pieceArena.TrimLast();
     if (!moved.from) return;

@@ -86,6 +86,10 @@ public:
     int ReportedErrorBlocks();
     // Whether a block carries a flag of the mask, also after ReleaseBlocks.
     bool HasErrorFlags(std::uint32_t mask) const;
+    // Whether a block of the program moves the tool (a valid block). A program whose lines give
+    // none (lower-case words are no words) cannot be checked. Blocks released after writing
+    // were written from moves.
+    bool HasMoves() const;
 
     // The start point, quantised; with store the millimetre values also go into TOOL-INIT-SX,
     // -SY and -SZ of the calculation block.

@@ -56,6 +56,9 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
             if (piece.motion == kMotionRapid || f == 0 || fOpt == 0) {
                 f = rapidFeed;
                 fOpt = rapidFeed;
+            } else if (piece.motion == kMotionRetreat) {
+                // The feed part of a rapid the run split: programmed as a rapid.
+                f = rapidFeed;
             }
             if (f != 0) time += length / static_cast<float>(f) * 60.0f;
             distance += length;
