@@ -91,48 +91,77 @@ std::string CrLfFile(const std::vector<std::string>& lines) {
 
 // Rapid and cutting length (mm) and time (minutes) of a program of straight moves, worked out
 // from its text: absolute coordinates, G00 at the machine's rapid feed, G01 at the modal F. A
-// sub-program call is passed over: the sample's sub-program ends where its caller called it, and
-// its moves are its own step's.
+// sub-program call (M98 P<number>) moves the tool through the program of that number in the
+// folder, whose moves are its own step's and not counted here: the caller goes on from where it
+// ends.
 struct MoveTotals {
     double rapidLength = 0, rapidMinutes = 0, cutLength = 0, cutMinutes = 0;
 };
 
-MoveTotals TotalsOfProgram(const std::string& path, std::array<double, 3> at, double rapidFeed) {
-    MoveTotals totals;
+struct ProgramWalk {
+    std::string folder;
+    double rapidFeed = 0;
+    std::array<double, 3> at{};
     int motion = 0;
     double feed = 0;
-    for (std::string line : SheetFileLines(path)) {
-        const std::size_t comment = line.find('(');
-        if (comment != std::string::npos) line.erase(comment);
-        if (line.find("G02") != std::string::npos || line.find("G03") != std::string::npos) {
-            ADD_FAILURE() << "an arc, which this count does not take: " << line;
+
+    // The file of the folder whose first line is the program's number ("O4100 ...").
+    std::string ProgramFile(int number) const {
+        const std::string head = FormatText("O%04d", {number});
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::vector<std::string> lines = SheetFileLines(entry.path().string());
+            if (!lines.empty() && lines[0].starts_with(head)) return entry.path().string();
         }
-        std::array<double, 3> to = at;
-        bool moved = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char letter = line[i];
-            if (!std::isalpha(static_cast<unsigned char>(letter))) continue;
-            std::size_t used = 0;
-            const double value = std::stod(line.substr(i + 1), &used);
-            i += used;
-            if (letter == 'G' && (value == 0 || value == 1)) motion = static_cast<int>(value);
-            if (letter == 'F') feed = value;
-            if (letter >= 'X' && letter <= 'Z') {
-                to[static_cast<std::size_t>(letter - 'X')] = value;
-                moved = true;
+        ADD_FAILURE() << "no program " << head << " in " << folder;
+        return {};
+    }
+
+    void Walk(const std::string& path, MoveTotals* totals) {
+        for (std::string line : SheetFileLines(path)) {
+            const std::size_t comment = line.find('(');
+            if (comment != std::string::npos) line.erase(comment);
+            if (line.find("G02") != std::string::npos || line.find("G03") != std::string::npos) {
+                ADD_FAILURE() << "an arc, which this count does not take: " << line;
+            }
+            std::array<double, 3> to = at;
+            bool moved = false;
+            int m = -1;
+            int p = 0;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const char letter = line[i];
+                if (!std::isalpha(static_cast<unsigned char>(letter))) continue;
+                std::size_t used = 0;
+                const double value = std::stod(line.substr(i + 1), &used);
+                i += used;
+                if (letter == 'G' && (value == 0 || value == 1)) motion = static_cast<int>(value);
+                if (letter == 'F') feed = value;
+                if (letter == 'M') m = static_cast<int>(value);
+                if (letter == 'P') p = static_cast<int>(value);
+                if (letter >= 'X' && letter <= 'Z') {
+                    to[static_cast<std::size_t>(letter - 'X')] = value;
+                    moved = true;
+                }
+            }
+            if (m == 98) Walk(ProgramFile(p), nullptr);
+            if (!moved) continue;
+            const double length = std::hypot(to[0] - at[0], to[1] - at[1], to[2] - at[2]);
+            at = to;
+            if (!totals) continue;
+            if (motion == 0) {
+                totals->rapidLength += length;
+                totals->rapidMinutes += length / rapidFeed;
+            } else {
+                totals->cutLength += length;
+                totals->cutMinutes += length / feed;
             }
         }
-        if (!moved) continue;
-        const double length = std::hypot(to[0] - at[0], to[1] - at[1], to[2] - at[2]);
-        if (motion == 0) {
-            totals.rapidLength += length;
-            totals.rapidMinutes += length / rapidFeed;
-        } else {
-            totals.cutLength += length;
-            totals.cutMinutes += length / feed;
-        }
-        at = to;
     }
+};
+
+MoveTotals TotalsOfProgram(const std::string& path, std::array<double, 3> at, double rapidFeed) {
+    ProgramWalk walk{vq::FolderOf(path), rapidFeed, at};
+    MoveTotals totals;
+    walk.Walk(path, &totals);
     return totals;
 }
 
