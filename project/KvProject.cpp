@@ -294,6 +294,11 @@ int KvProject::LoadPrograms() {
     for (int i = 0; i < kMaxProcesses; ++i) {
         const std::string file = Process(i).FilePath();
         if (file.empty()) continue;
+        // An imported program is interpreted from the project's start, as one loaded by hand
+        // is; from the origin its first move would run through the work.
+        KvCoordPoint start{};
+        GetStartPosition(i, start);
+        Process(i).SetStartCoord(start, true);
         if (!LoadProgram(i, false, false)) {
             ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
                         vq::MbOk);

@@ -213,8 +213,9 @@ public:
     int LoadOptimizedNC(int i, const std::string& path) override;
     // Loads the NC program of every process that names a file, in slot order (a main program
     // before the sub-programs it calls), each at its slot with its first slot and the diameter
-    // of its tool, and builds its display from its start position. 1; 0 after a message naming
-    // the first file that could not be loaded (the processes before it stay loaded).
+    // of its tool, interpreted and displayed from its start position (stored in it, as
+    // LoadNCFile stores it). 1; 0 after a message naming the first file that could not be
+    // loaded (the processes before it stay loaded).
     int LoadPrograms();
     // Loads process i's named NC program and, with display, builds its display from its start
     // position (a caller that loads every program builds them all afterwards, with
@@ -403,6 +404,10 @@ public:
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
     std::string GetReportPath() const;
+    // For a project imported from a sheet or a schedule that names no work: where its family
+    // takes the work from (the files looked for) and the setting that chooses it
+    // (KvProjectWorkNote.cpp); empty for other projects and for the family that needs none.
+    std::string MissingWorkNote() const;
     // Saving (KvProjectSave.cpp): one path for the project panel, the menu, the end of a
     // calculation run and batch mode.
     // The save modes: kSaveReport reports a missing name and asks before overwriting,

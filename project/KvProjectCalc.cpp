@@ -22,6 +22,8 @@
 #include "project/KvProject.h"
 #include "project/KvProjectScriptHost.h"
 #include "project/KvSheetRecord.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -179,6 +181,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     sim.settings = MakeSimSettings(env.settings, &machine, project.GetProgramCount());
     sim.subPrograms = &subPrograms;
     sim.clearance = &clearance;
+    const std::string toolFile = env.tools.SavePath({&project, env.settings.toolFolder});
     KvCalcRunEnv run{.settings = env.settings,
                      .machine = &machine,
                      .tools = env.tools,
@@ -187,7 +190,9 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                                  .programCount = project.processCount,
                                  .subProgramMode = project.subProgramMode == 1,
                                  .radiusCentre = project.radiusCentre,
-                                 .materialName = project.material},
+                                 .materialName = project.material,
+                                 .missingWorkNote = project.MissingWorkNote(),
+                                 .toolFile = toolFile},
                      .messages = project,
                      .programs = project,
                      .feeds = feeds,

@@ -53,6 +53,18 @@ constexpr int kSideBPosition = 80;
 constexpr int kStepsPosition = 90;
 constexpr const char* kCellPathText =
     "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+constexpr const char* kNoStepsText = "指示書から工程を 1 つも読み込めませんでした。\n[ %s ]";
+constexpr const char* kNoLinesText = "\n見出しの %d 行 (CSV-HEADER) のあとに工程の行がありません。";
+constexpr const char* kNoNumberText =
+    "\n%d 行は工程番号のセル (CSV-NO-POS = %d) が数値ではありません。番号のない指示書は "
+    "CSV-NO-POS = -1 で読みます。";
+constexpr const char* kNoProgramText = "\n%d 行は NC のセル (CSV-NC-POS = %d) が空か \"-\" です。";
+constexpr const char* kRepeatedText = "\n%d 行は前の行と同じ NC ファイルを指しています。";
+constexpr const char* kEndNumberText =
+    "\n%d 行目の工程番号 %d が 1 より小さいので、そこで読み込みを終えました。";
+constexpr const char* kHomeUnreadText =
+    "原点のセル (%s) は %d 行目にありますが、見出しは %d 行 (CSV-HEADER) なので読みません。"
+    "原点は X %.3lf Y %.3lf Z %.3lf のままです。";
 
 // Far above any real sheet; a larger file is refused rather than read.
 constexpr std::uint64_t kMaxSheetBytes = 64u << 20;
@@ -192,6 +204,18 @@ private:
     std::vector<double> stock_{0, 0, 0};
     int calcToolLen_ = -1;  // CALC-TOOL-LEN of every process; -1: left as it is
     int count_ = 0;
+    // What became of the records, to say why a sheet gave no step.
+    struct Records {
+        int read = 0;
+        int taken = 0;
+        int noNumber = 0;
+        int noProgram = 0;
+        int repeated = 0;
+        int endLine = -1;  // the line whose number ended the steps, from 0
+        int endNumber = 0;
+    } records_;
+    void ReportNoSteps() const;
+    void ReportUnreadHome() const;
 };
 
 bool SheetImport::Refuse(const char* format, const std::string& subject) const {
@@ -211,6 +235,7 @@ bool SheetImport::Run(SheetLines& sheet) {
         progress_->Show(1, kProgressTitle);
     }
     if (!SetUp()) return false;
+    ReportUnreadHome();
     if (settings_.csvHeader > 0 && !ReadHeader(sheet)) return false;
     const std::string& dataCsv = settings_.columns.dataCsv;
     if (dataCsv.empty()) return ReadSteps(sheet);
@@ -335,10 +360,12 @@ bool SheetImport::ReadSteps(SheetLines& steps) {
     std::vector<std::string> record;
     int firstLine = 0;
     while (ReadRecord(steps, record, firstLine)) {
+        ++records_.read;
         const Taken taken = TakeRecord(record, firstLine);
         if (taken == Taken::kRefused) return false;
         if (taken == Taken::kEnd) break;
     }
+    if (records_.taken == 0) ReportNoSteps();
     // The finished work is checked against the side it ends on: B only after one turn with both
     // sides made.
     if (variant_ == KvSheetVariant::kTurnedWork && !sides_.empty()) {
@@ -444,17 +471,27 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     bool turning = false;
     if (IsStepSheetCell(settings_.csvNoPos)) {
         int number = 0;
-        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) return Taken::kSkipped;
+        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) {
+            ++records_.noNumber;
+            return Taken::kSkipped;
+        }
         index = number - 1;
         if (index < count_) {
-            if (variant_ != KvSheetVariant::kTurnedWork) return Taken::kEnd;
+            if (variant_ != KvSheetVariant::kTurnedWork) {
+                records_.endLine = firstLine;
+                records_.endNumber = number;
+                return Taken::kEnd;
+            }
             // The turned work's steps are numbered from 1 again.
             turning = index == 0;
             index = count_;
         }
     }
     const std::string name = SheetCellText(record, settings_.csvNcPos, kNcNameBytes);
-    if (name.empty() || name == "-") return Taken::kSkipped;
+    if (name.empty() || name == "-") {
+        ++records_.noProgram;
+        return Taken::kSkipped;
+    }
     if (!IsPlainFileName(name)) {
         Refuse(kCellPathText, name);
         return Taken::kRefused;
@@ -468,7 +505,10 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
         return Taken::kRefused;
     }
     const std::string path = NcPath(name);
-    if (IsEarlierPath(path)) return Taken::kSkipped;
+    if (IsEarlierPath(path)) {
+        ++records_.repeated;
+        return Taken::kSkipped;
+    }
     KvNCData& process = project_.Process(index);
     process.SetFileName(path);
     // A step of several lines has its results written on the first, where its record starts.
@@ -484,7 +524,47 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     tools_.Settle(project_, index, record);
     if (calcToolLen_ >= 0) process.calc.calcToolLen = calcToolLen_;
     count_ = std::max(count_, index + 1);
+    ++records_.taken;
     return Taken::kTaken;
+}
+
+// A sheet that gave no step says which of its records were passed over and by which setting.
+void SheetImport::ReportNoSteps() const {
+    std::string text = FormatText(kNoStepsText, {csvPath_});
+    if (records_.read == 0) text += FormatText(kNoLinesText, {settings_.csvHeader});
+    if (records_.noNumber > 0) {
+        text += FormatText(kNoNumberText, {records_.noNumber, settings_.csvNoPos});
+    }
+    if (records_.noProgram > 0) {
+        text += FormatText(kNoProgramText, {records_.noProgram, settings_.csvNcPos});
+    }
+    if (records_.repeated > 0) text += FormatText(kRepeatedText, {records_.repeated});
+    if (records_.endLine >= 0) {
+        text += FormatText(kEndNumberText, {records_.endLine + 1, records_.endNumber});
+    }
+    vq::ShowMessage(text);
+}
+
+// A home cell of the header that lies past the header lines is never read: the home stays
+// where the settings put it, so the sheet's own home would be passed over without a word.
+void SheetImport::ReportUnreadHome() const {
+    const std::pair<const char*, int> cells[] = {{"CSV-HOMEX-POS", settings_.csvHomexPos},
+                                                 {"CSV-HOMEY-POS", settings_.csvHomeyPos},
+                                                 {"CSV-HOMEZ-POS", settings_.csvHomezPos}};
+    std::string unread;
+    int lastLine = -1;
+    for (const auto& [key, code] : cells) {
+        if (!IsFixedSheetCell(code)) continue;
+        const int line = (code - kSheetFixedCell) / 1000;
+        if (line < settings_.csvHeader) continue;
+        unread += (unread.empty() ? "" : ", ") + FormatText("%s = %d", {key, code});
+        lastLine = std::max(lastLine, line);
+    }
+    if (unread.empty()) return;
+    const KvCalcComData& common = project_.common;
+    vq::ShowMessage(
+        FormatText(kHomeUnreadText, {unread, lastLine + 1, std::max(settings_.csvHeader, 0),
+                                     common.toolInitX, common.toolInitY, common.toolInitZ}));
 }
 
 // The work is turned over before the steps of its other side: the turn script becomes the next

@@ -261,7 +261,8 @@ void VarnquilGL::SheetShapes::LoadWork(const std::string& work, const std::strin
     project_.workPath = work;
     if (vq::FileExists(work) && project_.LoadWorkShape(work) == 1) return;
     if (WorkFromStl(work, shape) || WorkFromCad(work, shape)) return;
-    vq::ShowMessage(kNoWorkText);
+    // The sheet's family says where it looked for the work.
+    vq::ShowMessage(std::string(kNoWorkText) + "\n" + project_.MissingWorkNote());
 }
 
 bool VarnquilGL::SheetShapes::WorkFromStl(const std::string& work, const std::string& shape) {
@@ -326,6 +327,8 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
     if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
+    // A batch run has nothing to calculate in a sheet without steps; the import said why.
+    if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
     project.naming.name = names.project;
     project.naming.folder = projectFolder;
