@@ -294,12 +294,7 @@ int KvProject::LoadPrograms() {
     for (int i = 0; i < kMaxProcesses; ++i) {
         const std::string file = Process(i).FilePath();
         if (file.empty()) continue;
-        // An imported program is interpreted from the project's start, as one loaded by hand
-        // is; from the origin its first move would run through the work.
-        KvCoordPoint start{};
-        GetStartPosition(i, start);
-        Process(i).SetStartCoord(start, true);
-        if (!LoadProgram(i, false, false)) {
+        if (!LoadImportedProgram(i)) {
             ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
                         vq::MbOk);
             return 0;
@@ -308,6 +303,15 @@ int KvProject::LoadPrograms() {
     // A caller read before the programs it calls could not follow its calls.
     RecalcStartPositions();
     return 1;
+}
+
+bool KvProject::LoadImportedProgram(int i) {
+    // Interpreted from the project's start, as one loaded by hand is; from the origin its first
+    // move would run through the work.
+    KvCoordPoint start{};
+    GetStartPosition(i, start);
+    Process(i).SetStartCoord(start, true);
+    return LoadProgram(i, false, false);
 }
 
 bool KvProject::LoadProgram(int i, bool toolComments, bool display) {

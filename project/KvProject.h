@@ -223,6 +223,10 @@ public:
     // comments give its tool data, and the machine's head set (AUTO-HEAD-SET) becomes its
     // holder.
     bool LoadProgram(int i, bool toolComments = false, bool display = true);
+    // Loads the program an import named for process i, interpreted from the process's start
+    // position (it carries none of its own yet), without its display: the importer builds all
+    // of them with RecalcStartPositions once every program is read.
+    bool LoadImportedProgram(int i);
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their

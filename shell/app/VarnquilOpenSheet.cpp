@@ -431,11 +431,12 @@ bool VarnquilGL::LoadImportedPrograms(const char* missingText) {
         const KvNCData& program = project.Process(slot);
         const std::string path = program.FilePath();
         if (path.empty() || program.IsValid()) continue;
-        if (!vq::FileExists(path) || !project.LoadProgram(slot)) {
+        if (!vq::FileExists(path) || !project.LoadImportedProgram(slot)) {
             missing = slot + 1;
             missingPath = path;
         }
     }
+    project.RecalcStartPositions();
     if (missing == 0) return true;
     vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
     return false;

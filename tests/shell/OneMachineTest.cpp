@@ -14,6 +14,7 @@
 #include "foundation/KvMachinePages.h"
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"

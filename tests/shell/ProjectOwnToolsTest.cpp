@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCData.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "project/KvProject.h"
