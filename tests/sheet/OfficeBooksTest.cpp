@@ -89,6 +89,9 @@ const BookCase kCases[] = {
      "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
     {"formats of an office-made .xls", "dates-office.xls", nullptr, Run::kReader, kDefaultLayout,
      Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
+    // Readings kept beside a text (phonetic runs) are not part of it, shared or inline.
+    {"texts without their readings", "phonetic.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc,工具\n"},
     // 7. Every refused book says why.
     {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "Excel のブックではありません", nullptr},
