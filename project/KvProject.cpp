@@ -335,6 +335,9 @@ void KvProject::AttachDisplays() {
 void KvProject::BuildDisplay(KvNCData& program, KvCoordPoint start) {
     KvNCViewEnv env{env_.ncState};
     env.gl = gl_;
+    // The machine's work offsets too: a program's first move runs from the start position to
+    // its first point under the offset it names, and its length is measured so.
+    env.machine = env_.machine;
     if (env_.machine) env.rapidFeed = env_.machine->general.GetRapidFeed();
     program.CalcViewData(start, env);
 }
@@ -358,6 +361,8 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
+    // As the program it came from, it starts without the work offset another program named.
+    runEnv.state.ClearWorkOffset();
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
     const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
