@@ -109,6 +109,13 @@ inline void WorkScriptErrors(CaseRun& run) {
                         {"bad.scr", "", {"WORK LOAD missing", "WORK MIRROR up"}, {}}}));
 }
 
+// The work turned over between two slots, about a pivot whose X and Z differ.
+inline void WorkScriptTurnsTheWork(CaseRun& run) {
+    Job(run, Processes({{"first.nc", "D10-FLAT", SlotAt(20), {}},
+                        {"turn.scr", "", {"WORK TURN X 40 0 5.25"}, {}},
+                        {"second.nc", "D10-FLAT", SlotAt(40), {}}}));
+}
+
 inline void NoWorkThroughBothMaterialTables(CaseRun& run) {
     BatchProject job = Processes({{"slot.nc", "D10-FLAT", SlotAt(20), kFeedOptimisation}});
     job.withWork = false;
@@ -148,34 +155,42 @@ inline void ErrorsReportedOnce(CaseRun& run) {
         {"ERROR-MAX = 5", "ERROR-OUT = 1", "ERROR-TYPE = 0"});
 }
 
+// A half circle of radius 20, and one of radius 5 given by its radius: 49.7 chords of 0.01 mm
+// error, so 50 when their count is rounded and 49 when it is cut.
 inline void Arcs(CaseRun& run) {
     Job(run, Processes({{"arc.nc",
                          "D10-FLAT",
                          {"G90 G00 X30. Y55. Z30. S8000", "G01 Z8. F400",
-                          "G02 X70. Y55. I20. J0. F800", "G00 Z30.", "M30"},
+                          "G02 X70. Y55. I20. J0. F800", "G00 Z30.", "X40. Y30.", "G01 Z8. F400",
+                          "G03 X50. Y30. R5. F800", "G00 Z30.", "M30"},
                          kFeedOptimisation}}));
 }
 
 // Air-cut deletion with its rest length, a raised clearance, drilling cycles rewritten under a
-// work offset and a compensated contour: the optimiser's rewrites in one project.
+// work offset and a compensated contour: the optimiser's rewrites in one project. The air cut
+// runs under a work offset of its own on every axis, none a whole millimetre.
 inline void Optimiser(CaseRun& run) {
-    Job(run, Processes({{"air.nc",
-                         "D10-FLAT",
-                         {"G90 G00 X-20. Y20. Z30. S8000", "G01 Z8. F400", "X-5. F800", "X80.",
-                          "X140.", "G00 Z30.", "M30"},
-                         With(kFeedOptimisation, {"AIRCUT-MODE = 1", "AIRCUT-REST = 3.5",
-                                                  "MIN-AIRCUT = 5", "AUTO-CLEAR-MODE = 1",
-                                                  "AUTO-CLEAR-UP = 1", "AUTO-CLEAR-SPACE = 5.25"})},
-                        {"drill.nc",
-                         "D6-BALL",
-                         {"G90 G55 G00 X30. Y30. Z30. S6000", "G99 G81 X30. Y30. Z5. R12. F300",
-                          "X50.", "G83 X70. Y30. Z4. R12. Q2. F300", "G80", "G00 Z30.", "M30"},
-                         {"CYCLE-MODE = 1"}},
-                        {"contour.nc",
-                         "D10-FLAT",
-                         {"G90 G00 X10. Y10. Z30. S8000", "G41 D1 G01 X20. Y20. F600", "Z8. F400",
-                          "X80. F800", "Y45.", "X20.", "Y20.", "G40 G00 Z30.", "M30"},
-                         kFeedOptimisation}}));
+    BatchProject job =
+        Processes({{"air.nc",
+                    "D10-FLAT",
+                    {"G90 G56 G00 X-20. Y20. Z30. S8000", "G01 Z8. F400", "X-5. F800", "X80.",
+                     "X140.", "G00 Z30.", "M30"},
+                    With(kFeedOptimisation,
+                         {"AIRCUT-MODE = 1", "AIRCUT-REST = 3.5", "MIN-AIRCUT = 5",
+                          "AUTO-CLEAR-MODE = 1", "AUTO-CLEAR-UP = 1", "AUTO-CLEAR-SPACE = 5.25"})},
+                   {"drill.nc",
+                    "D6-BALL",
+                    {"G90 G55 G00 X30. Y30. Z30. S6000", "G99 G81 X30. Y30. Z5. R12. F300", "X50.",
+                     "G83 X70. Y30. Z4. R12. Q2. F300", "G80", "G00 Z30.", "M30"},
+                    {"CYCLE-MODE = 1"}},
+                   {"contour.nc",
+                    "D10-FLAT",
+                    {"G90 G00 X10. Y10. Z30. S8000", "G41 D1 G01 X20. Y20. F600", "Z8. F400",
+                     "X80. F800", "Y45.", "X20.", "Y20.", "G40 G00 Z30.", "M30"},
+                    kFeedOptimisation}});
+    job.machineLines = {"SEGMENT WORK", "WORKC-NO = 1", "X = 1.5",   "Y = 2.25", "Z = 0",
+                        "WORKC-NO = 2", "X = 2.5",      "Y = -1.25", "Z = 0.75", "SEGMENT END"};
+    Job(run, job);
 }
 
 // Sets the case's project up in run.folder, and its settings, when it has its own, in run.data.
@@ -206,6 +221,7 @@ inline const Case kGoldenProjects[] = {
     {"work-script-load", WorkScriptLoadsAWork},
     {"work-script-check", WorkScriptChecksTheProduct},
     {"work-script-errors", WorkScriptErrors},
+    {"work-script-turn", WorkScriptTurnsTheWork},
     {"no-work-material-tables", NoWorkThroughBothMaterialTables},
     {"subpro-continuous", [](CaseRun& run) { SubPrograms(run, 0); }},
     {"subpro-mode", [](CaseRun& run) { SubPrograms(run, 1); }},
