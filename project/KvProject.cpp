@@ -478,6 +478,8 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
+    // As the program it came from, it starts without the work offset another program named.
+    runEnv.state.ClearWorkOffset();
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
     const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,

@@ -171,6 +171,20 @@ TEST_F(KvProjectFileTest, ABadProjectFileLeavesTheOpenProjectWhole) {
     EXPECT_EQ(project.processCount, 3);
 }
 
+// The limit counts the processes a project may have, not one fewer: one over it is refused above.
+TEST_F(KvProjectFileTest, AProjectOfExactlyTheProcessLimitOpensWhole) {
+    const int limit = settings.maxProc;
+    std::string lines;
+    for (int i = 1; i <= limit; ++i) {
+        lines += "PROCESS = " + std::to_string(i) + "\nNC-FILE = .\\nc\\\\p" + std::to_string(i) +
+                 ".nc\n";
+    }
+    ASSERT_EQ(project.ReadFile(ProjectFile("full.prj", lines)), 1);
+    EXPECT_EQ(project.processCount, limit);
+    EXPECT_EQ(project.Process(limit - 1).FilePath(),
+              folder.File("nc/p" + std::to_string(limit) + ".nc"));
+}
+
 TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
     ASSERT_EQ(project.ReadFile(ProjectFile("gap.prj",
                                            "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\n"

@@ -103,6 +103,9 @@ const BookCase kCases[] = {
     {"a character CP932 lacks", "unwritable.xlsx", nullptr, Run::kReader, kDefaultLayout,
      Office::kAny, 1, "加工指示書のセル 指示書1!A2 の文字 [𠮷] は CSV ファイル (Shift-JIS) に書けません。",
      nullptr},
+    // Readings kept beside a text (phonetic runs) are not part of it, shared or inline.
+    {"texts without their readings", "phonetic.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc,工具\n"},
     // 8. Every refused book says why.
     {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "Excel のブックではありません", nullptr},

@@ -375,6 +375,27 @@ def make_brokenstrings(path):
                   if name == "xl/sharedStrings.xml" else data)
 
 
+def make_phonetic(path):
+    """Texts with their readings, as a Japanese spreadsheet keeps them: a shared string of two
+    runs and an inline string, each with a phonetic run that is not part of the text."""
+    make_xlsx(path, [("指示書1", [("A2", "O1001.nc", None), ("B2", "工具", None)])])
+
+    def with_readings(name, data):
+        text = data.decode("utf-8")
+        if name == "xl/sharedStrings.xml":
+            text = text.replace("<si><t>O1001.nc</t></si>",
+                                '<si><r><t>O10</t></r><r><rPr><b/></rPr><t>01.nc</t></r>'
+                                '<rPh sb="0" eb="3"><t>オー</t></rPh>'
+                                '<phoneticPr fontId="1" type="noConversion"/></si>')
+        elif name == "xl/worksheets/sheet1.xml":
+            text = re.sub(r'<c r="B2"([^>]*) t="s"><v>1</v></c>',
+                          r'<c r="B2"\1 t="inlineStr"><is><t>工具</t><rPh sb="0" eb="2">'
+                          r'<t>コウグ</t></rPh><phoneticPr fontId="1"/></is></c>', text)
+        return text.encode("utf-8")
+
+    rewrite_parts(path, with_readings)
+
+
 def make_outside(path):
     """A sheet relation that points outside the book."""
     make_xlsx(path, READER_BOOK)
@@ -453,6 +474,7 @@ OFFICE_BOOKS = {
     "dates.xls": lambda path: make_xls(path, DATES_BOOK),
     "brokenstrings.xlsx": make_brokenstrings,
     "outside.xlsx": make_outside,
+    "phonetic.xlsx": make_phonetic,
     "bomb.xlsx": make_bomb,
     "brokensheet.xlsx": make_brokensheet,
     "badreference.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET.replace("&amp;", "&nbsp;")),
