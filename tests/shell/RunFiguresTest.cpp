@@ -55,7 +55,7 @@ std::string FiguresText(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> FigureLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -80,7 +80,7 @@ std::pair<std::string, std::string> KeyValue(const std::string& line) {
 }
 
 // What the project's files say, as the user wrote them.
-struct Step {
+struct RunStep {
     std::string program;  // the NC file or script, as a path
     std::string tool;
     bool splitPart = false;
@@ -93,7 +93,7 @@ struct Inputs {
     std::array<double, 3> start{};
     double rapidFeed = kDefaultRapidFeed;
     std::array<std::array<double, 3>, 6> offsets{};
-    std::vector<Step> steps;  // by process number - 1
+    std::vector<RunStep> steps;  // by process number - 1
 };
 
 // A project's path to a file below its folder (".\nc\\slot.nc").
@@ -113,7 +113,7 @@ Inputs ReadInputs(const CaseRun& run) {
     in.name = vq::SplitPath(run.projectFile).name;
     std::string machine;
     int process = 0;
-    for (const std::string& line : Lines(FiguresText(run.File(run.projectFile)))) {
+    for (const std::string& line : FigureLines(FiguresText(run.File(run.projectFile)))) {
         const auto [key, value] = KeyValue(line);
         if (key == "SUB-PRO") in.subProgramMode = std::atoi(value.c_str());
         if (key == "MACHINE-FILE") machine = value;
@@ -125,14 +125,14 @@ Inputs ReadInputs(const CaseRun& run) {
             if (process > static_cast<int>(in.steps.size())) in.steps.resize(process);
         }
         if (process < 1) continue;
-        Step& step = in.steps[static_cast<std::size_t>(process - 1)];
+        RunStep& step = in.steps[static_cast<std::size_t>(process - 1)];
         if (key == "NC-FILE") step.program = InFolder(in.folder, value);
         if (key == "TOOLNAME") step.tool = value;
         if (key == "ORG-NC-FILE") step.splitPart = true;
     }
     int offset = -1;
     bool work = false;
-    for (const std::string& line : Lines(FiguresText(run.File("tools/" + machine)))) {
+    for (const std::string& line : FigureLines(FiguresText(run.File("tools/" + machine)))) {
         if (line == "SEGMENT WORK") work = true;
         if (line == "SEGMENT END") work = false;
         const auto [key, value] = KeyValue(line);
@@ -169,7 +169,8 @@ struct ProjectReport {
 
 ProjectReport ReadProjectReport(const Inputs& in) {
     ProjectReport report;
-    for (const std::string& line : Lines(FiguresText(in.folder + "/" + in.name + "-OPT.csv"))) {
+    for (const std::string& line :
+         FigureLines(FiguresText(in.folder + "/" + in.name + "-OPT.csv"))) {
         std::vector<std::string> fields = Fields(line);
         if (fields.size() < 2) continue;
         const std::string key = fields.front();
@@ -189,12 +190,12 @@ struct LoadRow {
     std::string line;
 };
 
-std::vector<LoadRow> ReadLoadReport(const std::string& program, const Inputs& in) {
+std::vector<LoadRow> ReadLoadRows(const std::string& program, const Inputs& in) {
     const vq::PathParts parts = vq::SplitPath(program);
     std::string path = parts.drive + parts.folder + parts.name + "-OPT.csv";
     if (!vq::FileExists(path)) path = in.folder + "/" + parts.name + parts.ext + ".csv";
     std::vector<LoadRow> rows;
-    const std::vector<std::string> lines = Lines(FiguresText(path));
+    const std::vector<std::string> lines = FigureLines(FiguresText(path));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
         if (f.size() < 7) continue;
@@ -226,7 +227,7 @@ std::vector<Arc> ArcsOf(const std::string& text, const std::array<double, 3>& st
     // Each arc line walked alone from where the lines before it left the tool: its length over
     // its radius is its sweep.
     std::vector<Arc> arcs;
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = FigureLines(text);
     std::string before;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const vqtest::NcWalk upTo = vqtest::WalkNc(before, start, offsets);
@@ -371,7 +372,7 @@ TEST_P(RunFigures, AreTheOnesWorkedOutFromTheInputs) {
     }
     const std::string stock = run.File("work.zmp");
     for (std::size_t index = 0; index < in.steps.size(); ++index) {
-        const Step& step = in.steps[index];
+        const RunStep& step = in.steps[index];
         const int number = static_cast<int>(index) + 1;
         SCOPED_TRACE("step " + std::to_string(number) + " " + step.program);
         const std::string text = FiguresText(step.program);
@@ -382,7 +383,7 @@ TEST_P(RunFigures, AreTheOnesWorkedOutFromTheInputs) {
         }
         const vqtest::NcWalk walk = vqtest::WalkNc(text, in.start, in.offsets);
         if (!walk.notWalked.empty()) continue;
-        const std::vector<LoadRow> load = ReadLoadReport(step.program, in);
+        const std::vector<LoadRow> load = ReadLoadRows(step.program, in);
         if (in.subProgramMode == 0) CheckLengths(in, step.program, walk, report, load);
         if (!load.empty()) CheckArcPieces(in, text, load);
         KvToolRecord tool;
