@@ -19,13 +19,21 @@ constexpr std::uint32_t kRapidMadeCutting = 0x20000000;
 constexpr std::uint32_t kDepthError = 0x200;
 // Bits from here up are holder parts (and the shank).
 constexpr std::uint32_t kFirstPartBits = 0x2000;
+// The ten holder parts' bits, from kHolderPartFirstBit up.
+constexpr std::uint32_t kHolderPartBits = 0x3FFu * kHolderPartFirstBit;
+constexpr std::uint32_t kHolderOrBody = 0x400;
 
 }  // namespace
 
 std::string GetErrorCauseText(std::uint32_t flags, const KvHolderPartNames* partNames) {
     std::string text;
-    if (partNames && !(flags & kRapidMadeCutting) && flags >= kFirstPartBits) {
-        partNames->MaskToText(flags, kHolderPartFirstBit, text);
+    if (!(flags & kRapidMadeCutting) && flags >= kFirstPartBits) {
+        const int named = partNames ? partNames->MaskToText(flags, kHolderPartFirstBit, text) : 0;
+        // A part the holder file leaves unnamed (or a report without the names) is still the
+        // holder: the collision is said, never left as a code.
+        if (named == 0 && (flags & kHolderPartBits) != 0 && !(flags & kHolderOrBody)) {
+            text += "ホルダ ";
+        }
     }
     for (const CauseWord& cause : kInterferenceWords) {
         if (flags & cause.bit) text += cause.word;

@@ -1,5 +1,6 @@
 #include "project/KvProject.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -18,11 +19,13 @@
 #include "nc/program/KvNCState.h"
 #include "nc/program/KvNCTokenizer.h"
 #include "nc/program/KvNCViewData.h"
+#include "nc/program/KvSubCallChain.h"
 #include "nc/reports/KvErrorFile.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
 #include "project/KvProjectServices.h"
 #include "tooling/KvCutVolumeDlg.h"
+#include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
 
@@ -59,6 +62,13 @@ void TakeToolBlock(KvCalcSetData& block, const KvCalcSetData& toolBlock, bool ke
     block.calcToolD = own.calcToolD;
     block.calcToolR = own.calcToolR;
     block.calcToolL = own.calcToolL;
+}
+
+// Whether two positions lie more than the start tolerance apart (|dx| + |dy| + |dz|).
+bool Apart(const KvCoordPoint& a, const KvCoordPoint& b) {
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) sum += std::fabs(a[k].mm - b[k].mm);
+    return sum > kStartTolerance;
 }
 
 }  // namespace
@@ -284,23 +294,30 @@ int KvProject::LoadPrograms() {
     for (int i = 0; i < kMaxProcesses; ++i) {
         const std::string file = Process(i).FilePath();
         if (file.empty()) continue;
-        if (!LoadProgram(i)) {
+        if (!LoadImportedProgram(i)) {
             ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
                         vq::MbOk);
             return 0;
         }
     }
+    // A caller read before the programs it calls could not follow its calls.
+    RecalcStartPositions();
     return 1;
 }
 
-bool KvProject::LoadProgram(int i, bool toolComments) {
+bool KvProject::LoadImportedProgram(int i) {
+    // Interpreted from the project's start, as one loaded by hand is; from the origin its first
+    // move would run through the work.
+    KvCoordPoint start{};
+    GetStartPosition(i, start);
+    Process(i).SetStartCoord(start, true);
+    return LoadProgram(i, false, false);
+}
+
+bool KvProject::LoadProgram(int i, bool toolComments, bool display) {
     const KvNCRunEnv runEnv = NCRunEnv();
     KvNCData& program = Process(i);
-    double diameter = kDefaultToolDiameter;
-    if (env_.tools) {
-        const int index = env_.tools->FindTool(program.toolName);
-        if (index >= 0) diameter = env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
-    }
+    const double diameter = ToolDiameter(program);
     runEnv.state.ClearWorkOffset();
     const int loaded = ::LoadProgram(program, runEnv, program.FilePath(), i,
                                      KvNCData::kKeepFirstSlot, diameter, toolComments ? 1 : 0);
@@ -309,6 +326,7 @@ bool KvProject::LoadProgram(int i, bool toolComments) {
     if (toolComments && env_.machine && env_.machine->work.autoHeadSet != 0) {
         program.holderName = env_.machine->work.headSetName;
     }
+    if (!display) return true;
     KvCoordPoint start = program.startPoint;
     GetStartPosition(i, start);
     BuildDisplay(program, start);
@@ -332,11 +350,111 @@ void KvProject::AttachDisplays() {
     productDisplay_->AttachDrawing(gl_, meshes_, report);
 }
 
-void KvProject::BuildDisplay(KvNCData& program, KvCoordPoint start) {
+KvCoordPoint KvProject::BuildDisplay(KvNCData& program, KvCoordPoint start) {
+    // The walk follows sub-program calls, so that the caller goes on from where the called
+    // program left the tool, and applies the machine's work offsets as the simulation does.
+    std::array<KvNCData*, kMaxProcesses> programs{};
+    for (int k = 0; k < kMaxProcesses; ++k) programs[static_cast<std::size_t>(k)] = &Process(k);
     KvNCViewEnv env{env_.ncState};
     env.gl = gl_;
+    env.machine = env_.machine;
+    env.programs = programs;
     if (env_.machine) env.rapidFeed = env_.machine->general.GetRapidFeed();
     program.CalcViewData(start, env);
+    return start;
+}
+
+KvCoordPoint KvProject::DisplayStart(int i) const {
+    const KvNCData& program = Process(i);
+    KvCoordPoint start = program.startPoint;
+    if (program.programNo > 0 &&
+        env_.ncState.subPrograms.GetCallPoint(program.programNo, i, start) != 0) {
+        return start;
+    }
+    // Chained in sub-program mode: where the last recalculation started it.
+    if (subProgramMode != 0) return program.displayOrigin;
+    GetStartPosition(i, start);
+    return start;
+}
+
+void KvProject::ReadCallersAgain() {
+    auto callsAny = [](const KvNCData& program) {
+        for (const KvNCBlock& block : program.UsedBlocks()) {
+            if (block.FindNote(kNoteSubCall)) return true;
+        }
+        return false;
+    };
+    // Deepest callers first (they mostly lie in later slots); again while an end moved, as
+    // deep as calls can nest.
+    for (int pass = 0; pass < KvSubCallChain::kMaxDepth; ++pass) {
+        bool moved = false;
+        for (int k = kMaxProcesses - 1; k >= 0; --k) {
+            KvNCData& program = Process(k);
+            if (!program.IsValid() || !callsAny(program)) continue;
+            const KvCoordPoint before = program.endPoint;
+            const KvNCRunEnv runEnv = NCRunEnv();
+            runEnv.state.ClearWorkOffset();
+            KvNCInterpreter::Interpret(program, runEnv, k, KvNCData::kKeepFirstSlot,
+                                       ToolDiameter(program), 0);
+            KeepSubProgramMode(runEnv.state);
+            moved = moved || Apart(before, program.endPoint);
+        }
+        if (!moved) break;
+    }
+}
+
+void KvProject::RecalcStartPositions() {
+    // A caller read before the programs it calls did not know where they leave the tool.
+    ReadCallersAgain();
+    KvNCState& state = env_.ncState;
+    const KvSubProRegistry& registry = state.subPrograms;
+    auto called = [&](int k, KvCoordPoint& start) {
+        const int number = Process(k).programNo;
+        return number > 0 && registry.GetCallPoint(number, k, start) != 0;
+    };
+    // Called programs first, each from its call point: a caller built later walks into them
+    // from where it really is and leaves them measured from there.
+    for (int k = 0; k < kMaxProcesses; ++k) {
+        KvNCData& program = Process(k);
+        KvCoordPoint start{};
+        if (!program.IsValid() || !called(k, start)) continue;
+        state.ClearWorkOffset();
+        if (subProgramMode != 0) StartAt(k, start);
+        BuildDisplay(program, start);
+    }
+    bool positioned = false;
+    KvCoordPoint running{};
+    for (int k = 0; k < kMaxProcesses; ++k) {
+        KvNCData& program = Process(k);
+        KvCoordPoint start{};
+        if (!program.IsValid() || called(k, start)) continue;
+        if (subProgramMode == 0 || !positioned) GetStartPosition(k, running);
+        positioned = true;
+        state.ClearWorkOffset();
+        if (subProgramMode != 0) StartAt(k, running);
+        running = BuildDisplay(program, running);
+    }
+}
+
+void KvProject::StartAt(int k, const KvCoordPoint& start) {
+    KvNCData& program = Process(k);
+    const bool moved = Apart(program.startPoint, start);
+    program.SetStartCoord(start, false);
+    if (!moved) return;
+    // Read from another start, its first moves took the axes they leave out from there: read
+    // again, they keep those of the tool where it really is.
+    const KvNCRunEnv runEnv = NCRunEnv();
+    KvNCInterpreter::Interpret(program, runEnv, k, KvNCData::kKeepFirstSlot, ToolDiameter(program),
+                               0);
+    KeepSubProgramMode(runEnv.state);
+}
+
+double KvProject::ToolDiameter(const KvNCData& program) const {
+    if (env_.tools) {
+        const int index = env_.tools->FindTool(program.toolName);
+        if (index >= 0) return env_.tools->Tools()[static_cast<std::size_t>(index)].diam;
+    }
+    return kDefaultToolDiameter;
 }
 
 int KvProject::LoadOptimizedNC(int i, const std::string& path) {
@@ -347,8 +465,10 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
     optimized.calc = process.calc;
     optimized.calc.ncColor = env_.settings->optNcCol == 0 ? 1 : 0;
     optimized.calc.g01Divide = kNeverDivide;
-    KvCoordPoint start = optimized.startPoint;
-    GetStartPosition(i, start);
+    // The same pocket: the programs its calls enter are cut with this tool.
+    optimized.toolNo = process.toolNo;
+    // Where the program itself starts, a call point or a chained position included.
+    const KvCoordPoint start = DisplayStart(i);
     optimized.SetStartCoord(start, false);
 
     std::vector<KvNCPart> parts;
@@ -358,6 +478,8 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
+    // As the program it came from, it starts without the work offset another program named.
+    runEnv.state.ClearWorkOffset();
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
     const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
@@ -410,8 +532,7 @@ void KvProject::ReloadIfRadiusChanged(int i) {
     const double radius = atcTable.GetRadiusOffset(
         program.dNumber > 0 ? program.dNumber - 1 : program.toolNo - 1, program.toolDiameter);
     if (std::fabs(radius - program.compRadius) <= kRadiusTolerance) return;
-    KvCoordPoint start = program.startPoint;
-    GetStartPosition(i, start);
+    const KvCoordPoint start = DisplayStart(i);
     program.SetStartCoord(start, false);
     ReloadProgram(program, NCRunEnv(), i);
     BuildDisplay(program, start);
@@ -483,9 +604,7 @@ void KvProject::ReinterpretProcess(int i, double diameter) {
     const KvNCRunEnv runEnv = NCRunEnv();
     KvNCInterpreter::Interpret(program, runEnv, i, KvNCData::kKeepFirstSlot, diameter, 0);
     KeepSubProgramMode(runEnv.state);
-    KvCoordPoint start = program.startPoint;
-    GetStartPosition(i, start);
-    BuildDisplay(program, start);
+    BuildDisplay(program, DisplayStart(i));
 }
 
 void KvProject::GetStartPosition(int i, KvCoordPoint& out) const {
@@ -572,6 +691,8 @@ KvErrorFile* KvProject::OpenErrorReport(const KvErrorReportSettings& settings) {
     if (path.empty()) return nullptr;
     KvErrorFileServices services;
     services.errorList = errorList_;
+    // A holder collision names the part that hit, as the holder file names it.
+    if (env_.holders) services.partNames = &env_.holders->PartNames();
     errorFile_ = KvErrorFile::Open(path, settings, services);
     if (errorFile_) errorFile_->WriteTitle(path_);
     return errorFile_.get();
@@ -640,6 +761,8 @@ KvWorkData::ZmapLoad KvProject::DisplayLoad(int mode) const {
     load.range.yMax = displayRange.yUpper;
     load.alter = &alter;
     load.mode = mode;
+    // With ALTER-LAST the comparison is shown only on the work the last process left.
+    load.lastWorkPath = GetLastWorkPath();
     return load;
 }
 
@@ -650,7 +773,6 @@ int KvProject::LoadWorkShape(const std::string& zmapPath) {
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
     KvWorkData::ZmapLoad load = DisplayLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);
-    load.lastWorkPath = GetLastWorkPath();
     return productDisplay_->LoadZMapData(zmapPath, load);
 }
 

@@ -33,6 +33,7 @@ constexpr const char* kLinesPastRowsText =
 
 constexpr char kFaultyState[] = "faulty";
 constexpr char kCyclesState[] = "check only: canned cycles";
+constexpr char kOptimisationOffState[] = "check only: optimisation off for the step";
 
 // A list key of the report and its column of the program's row (the integers or the doubles of
 // KvNCReportRow).
@@ -94,7 +95,7 @@ std::vector<T> Gather(std::span<const Row> rows, T Row::*member) {
 }  // namespace
 
 std::string KvProject::GetReportPath() const {
-    return KvSavedCsvPath(path_, env_.machine, "-1");
+    return KvSavedCsvPath(path_, env_.machine, "-1", wizardSheetRun);
 }
 
 int KvProject::WriteReport(int checkOnly) {
@@ -155,8 +156,13 @@ KvReportRows KvProject::GatherReportRows() {
         KvOptimizedRow& opt = rows.optimized.emplace_back();
         const KvNCData& optimized = Optimized(i);
         if (!optimized.IsValid()) {
-            // Canned cycles are checked, not rewritten, unless the cycle rewrite is asked for.
-            if (program.flags.cycleUsed) opt.state = kCyclesState;
+            // The user's choice first; canned cycles are checked, not rewritten, unless the
+            // cycle rewrite is asked for.
+            if (program.calc.optCalcMode == 0) {
+                opt.state = kOptimisationOffState;
+            } else if (program.flags.cycleUsed) {
+                opt.state = kCyclesState;
+            }
             continue;
         }
         // A program that failed its check is no result: none of its values are offered.

@@ -86,9 +86,9 @@ void PlaceSubProgram(VarnquilGL& main, int i, VarnquilStepPlan& plan) {
         if (!above || *above == i) break;
         caller = above;
     }
-    KvCoordPoint start{};
-    project.GetStartPosition(*caller, start);
-    main.BuildDisplay(project.Process(*caller), start);
+    // From where the caller's own figures start (its start position, or in sub-program mode
+    // where the program before it left the tool).
+    main.BuildDisplay(project.Process(*caller), project.Process(*caller).displayOrigin);
     const KvNCViewData& view = project.Process(i).view;
     plan.calledBy = static_cast<std::size_t>(*caller);
     plan.minutesAsCalled = (view.rapidTime + view.feedTime) * calls;

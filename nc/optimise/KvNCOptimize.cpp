@@ -332,6 +332,14 @@ int OptimizeProgram(KvNCData& program, KvErrorFile* report, int stepIndex,
         if (keptPieces > 0) Say(report, kWarning, FormatText(kFeedsKeptText, {keptPieces}));
     }
 
+    if (!program.HasMoves()) {
+        // Nothing was simulated: saying only that it cuts nothing would pass it as checked.
+        Say(report, kWarning, kNoMovesText);
+        if (report) ReportErrors(program, stepIndex, *report);
+        if (env.clearOptimized) env.clearOptimized();
+        return kOptimizeUnchanged;
+    }
+
     auto finishFailed = [&](bool removeFile, const std::string& path) {
         if (removeFile) RemoveFile(path);
         if (report) ReportErrors(program, stepIndex, *report);

@@ -74,6 +74,10 @@ inline constexpr std::string_view kNoClearanceText =
     "パス追加のクリアランス高さが計算できませんでした。\n";
 inline constexpr std::string_view kNcNotSavedText = "NC ファイルが保存できませんでした。\n";
 inline constexpr std::string_view kCutsNothingText = "切削しない NC です。\n";
+// A program whose lines give no move at all (lower-case words are no words) was not checked.
+inline constexpr std::string_view kNoMovesText =
+    "工具を動かす行がないため、この NC はチェックされていません。"
+    "(NC のアドレスは大文字で書きます: G01 X10.)\n";
 inline constexpr std::string_view kBadArcsText =
     "最適化 NC の円弧のデータが不正です。 [ %d -> %d ]\n";
 inline constexpr std::string_view kCsvNotSavedText = "CSV ファイルが保存できませんでした。\n";

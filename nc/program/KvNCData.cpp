@@ -20,11 +20,13 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     for (KvNCBlock& block : blocks) block.Reset();
     pieceArena.Clear();
     blockCount = 0;
+    lineCount = 0;
     programNo = toolNo = firstToolNo = 0;
     firstSlot = -1;
     flags = KvNCProgramFlags{};
     fullCircleCount = 0;
     firstW = 0.0;
+    zCompensation = 0.0;
     wCount = 0;
     dNumber = 0;
     compRadius = 0.0;
@@ -99,6 +101,14 @@ bool KvNCData::HasErrorFlags(std::uint32_t mask) const {
     if (released_) return (released_->flagsSeen & mask) != 0;
     for (const KvNCBlock& block : UsedBlocks()) {
         if (block.errorFlags & mask) return true;
+    }
+    return false;
+}
+
+bool KvNCData::HasMoves() const {
+    if (released_) return true;
+    for (const KvNCBlock& block : UsedBlocks()) {
+        if (block.valid) return true;
     }
     return false;
 }

@@ -208,6 +208,7 @@ void KvNCInterpreter::Start(int firstSlot) {
     // Every piece is made again, in program order into an empty arena.
     p.ReleasePieces();
     programmed_ = lastEnd_ = p.startPoint;
+    returnTo_.reset();
     const double radius = atc_ ? atc_->GetRadiusOffset(p.toolNo - 1, diameter_) : 0;
     comp_.Reset(radius);
     p.compRadius = radius;
@@ -280,6 +281,13 @@ bool KvNCInterpreter::InterpretBlock(int index) {
     }
     if (!ReadWords(block, w)) return false;
     MakeMove(index, w);
+    if (returnTo_) {
+        // The called program moved the tool: the call ends where it left it, and what the
+        // caller leaves out, and its next move's pieces, start there.
+        programmed_ = lastEnd_ = *returnTo_;
+        if (!block.valid) block.SetPoint(lastEnd_);
+        returnTo_.reset();
+    }
     return true;
 }
 
@@ -553,8 +561,14 @@ void KvNCInterpreter::ReadToolWord(KvNCBlock& block, std::string_view text, int 
 void KvNCInterpreter::ReadProgramNumber(int number) {
     program_.programNo = number;
     int tool = 0;
-    const int callMode = state_.subPrograms.AddProgram(number, tool);
+    int callMode = state_.subPrograms.AddProgram(number, tool, slot_);
     if (program_.toolNo == 0 && tool > 0) program_.toolNo = tool;
+    // Read again (a new division, a recalculated start), a program that a call placed starts
+    // where that call left the tool, as when it was read first.
+    if (const KvSubProRegistry::Program* known = state_.subPrograms.CalledProgram(number, slot_);
+        callMode == 0 && known) {
+        callMode = known->callMode;
+    }
     if (callMode == 90) {
         // Called in absolute mode: the program starts where it was called.
         distanceMode_ = 90;
@@ -584,6 +598,8 @@ bool KvNCInterpreter::ReadSubCall(KvNCBlock& block, int number, std::string_view
     block.AddNote(kNoteSubCall, number, distanceMode_, program_.toolNo);
     registry.AddCall(program_.programNo, number, distanceMode_, program_.toolNo, lastEnd_[0].mm,
                      lastEnd_[1].mm, lastEnd_[2].mm);
+    KvCoordPoint back{};
+    if (registry.GetReturnPoint(number, lastEnd_, back)) returnTo_ = back;
     return true;
 }
 
@@ -602,6 +618,7 @@ void KvNCInterpreter::ReadWWord(std::string_view text) {
 bool KvNCInterpreter::Finish() {
     KvNCData& p = program_;
     p.endPoint = lastEnd_;
+    if (p.programNo > 0) state_.subPrograms.SetProgramEnd(p.programNo, slot_, lastEnd_);
     const std::string& file = p.FilePath();
     if (headState_ == 0) {
         Tell(FormatNcMessage(NcMessage::kNoHeadCode, {machine_->ncHeadCode, file}));

@@ -171,6 +171,9 @@ private:
     // Run state.
     KvCoordPoint programmed_{};  // the end of the last block as programmed
     KvCoordPoint lastEnd_{};     // where the next move starts
+    // Where the block's sub-program call leaves the tool, once the called program was read:
+    // the moves after the call start there.
+    std::optional<KvCoordPoint> returnTo_;
     int distanceMode_ = 90;
     int plane_ = 17;
     int motion_ = 0;               // 0..3, 60, 73..89, -1 a conversational centre

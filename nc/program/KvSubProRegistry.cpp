@@ -22,16 +22,18 @@ int KvSubProRegistry::AddCall(int caller, int called, int distanceMode, int tool
     return 1;
 }
 
-int KvSubProRegistry::AddProgram(int number, int& toolNo) {
+int KvSubProRegistry::AddProgram(int number, int& toolNo, int slot) {
     toolNo = 0;
     if (FindProgram(number) || static_cast<int>(programs_.size()) >= kMaxPrograms) return 0;
-    Program program{number, {0, 0, 0}};
+    Program program{.number = number, .slot = slot};
     int distanceMode = 0;
     for (const Call& call : calls_) {
         if (call.called != number) continue;
         distanceMode = call.distanceMode;
         toolNo = call.toolNo;
         program.start = call.position;
+        program.called = true;
+        program.callMode = call.distanceMode;
     }
     std::erase_if(calls_, [number](const Call& call) { return call.called == number; });
     programs_.push_back(program);
@@ -42,6 +44,40 @@ int KvSubProRegistry::GetProgramStart(int number, KvCoordPoint& start) const {
     const Program* program = FindProgram(number);
     if (!program) return 0;
     start = QuantizePoint(program->start);
+    return 1;
+}
+
+const KvSubProRegistry::Program* KvSubProRegistry::CalledProgram(int number, int slot) const {
+    const Program* program = FindProgram(number);
+    return program && program->called && program->slot == slot ? program : nullptr;
+}
+
+int KvSubProRegistry::GetCallPoint(int number, int slot, KvCoordPoint& start) const {
+    const Program* program = CalledProgram(number, slot);
+    if (!program) return 0;
+    start = QuantizePoint(program->start);
+    return 1;
+}
+
+void KvSubProRegistry::SetProgramEnd(int number, int slot, const KvCoordPoint& end) {
+    for (Program& program : programs_) {
+        if (program.number != number || program.slot != slot) continue;
+        program.ended = true;
+        program.end = ToMillimetres(end);
+        return;
+    }
+}
+
+int KvSubProRegistry::GetReturnPoint(int number, const KvCoordPoint& call,
+                                     KvCoordPoint& out) const {
+    const Program* program = FindProgram(number);
+    if (!program || !program->ended) return 0;
+    KvCoordOffset at = program->end;
+    if (program->callMode == 91 || program->callMode == 92) {
+        const KvCoordOffset from = ToMillimetres(call);
+        for (std::size_t k = 0; k < at.size(); ++k) at[k] += from[k];
+    }
+    out = QuantizePoint(at);
     return 1;
 }
 

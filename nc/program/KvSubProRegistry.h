@@ -26,6 +26,13 @@ public:
     struct Program {
         int number = 0;
         KvCoordOffset start{};  // where the call that it resolved was made; 0 when none
+        bool called = false;    // a call resolved it: start is where a caller left the tool
+        int callMode = 0;       // that call's distance mode (90, 91 or 92)
+        int slot = -1;          // the slot of the program that registered the number
+        // Where the program leaves the tool, as it was last read (relative to its call when
+        // it was called incrementally).
+        bool ended = false;
+        KvCoordOffset end{};
     };
     struct Call {
         int caller = 0;  // 0: the main program
@@ -47,9 +54,22 @@ public:
     // them gives the program its start point (its position) and toolNo. Returns that call's
     // distance mode; 0 (toolNo 0) when no call waited, and 0 with nothing registered when the
     // number is registered already or the table is full.
-    int AddProgram(int number, int& toolNo);
+    // slot is the registering program's slot (-1 when none is known).
+    int AddProgram(int number, int& toolNo, int slot = -1);
     // 1 with the program's start point (quantised); 0 when the number is not registered.
     int GetProgramStart(int number, KvCoordPoint& start) const;
+    // The program of that number that a call resolved, when the program of that slot
+    // registered it (another program may carry the same number); null otherwise. A program
+    // another program calls starts where it is called, every figure of it included.
+    const Program* CalledProgram(int number, int slot) const;
+    // 1 with CalledProgram's call point (quantised); 0, start unchanged, when there is none.
+    int GetCallPoint(int number, int slot, KvCoordPoint& start) const;
+    // Records where the program that registered the number (of that slot) ends.
+    void SetProgramEnd(int number, int slot, const KvCoordPoint& end);
+    // Where a call of the number made at the point returns to: the called program's end, added
+    // to the point when the program was read relative to its call. 1 with it; 0, out
+    // unchanged, while that program has not been read.
+    int GetReturnPoint(int number, const KvCoordPoint& call, KvCoordPoint& out) const;
 
     // 0 when the number lies in a built-in range (both ends included), else 1.
     int IsNotBuiltin(int number) const;

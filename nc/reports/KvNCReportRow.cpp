@@ -6,11 +6,17 @@
 #include <cstddef>
 
 #include "nc/program/KvNCData.h"
+#include "nc/program/KvSimRecord.h"
 #include "nc/reports/KvNCReports.h"
 
 namespace {
 
 constexpr double kStickOutMargin = 0.1;  // mm above the deepest the holder reached
+
+// Whether a run measured the depth (it starts as KvSimRecord::kNoHeight).
+bool Measured(float depth) {
+    return depth > KvSimRecord::kNoHeight / 2;
+}
 
 }  // namespace
 
@@ -65,9 +71,15 @@ int FillReportRow(KvNCData& program, int index, KvNCReportColumns& report,
                 step.toolFlags[1]};
 
     // The stick-out the tool needs so that its holder clears everything it reached; an extra
-    // body on the tool needs one cell more.
-    double stickOut = program.sim.largestHolderDepth + step.toolRealLength + kStickOutMargin;
-    if (program.flags.toolBody) stickOut += step.workPitchX;
+    // body on the tool needs one cell more. A program no run has measured needs none that is
+    // known: 0, never the mark of an unknown depth made into a length.
+    double stickOut = 0.0;
+    if (Measured(program.sim.largestHolderDepth)) {
+        stickOut = program.sim.largestHolderDepth + step.toolRealLength + kStickOutMargin;
+        if (program.flags.toolBody) stickOut += step.workPitchX;
+    }
+    const double neck =
+        Measured(program.sim.neckResult) ? program.sim.neckResult + kStickOutMargin : 0.0;
     row.doubles = {program.view.rapidLength,
                    program.view.rapidTime,
                    program.view.feedLength,
@@ -76,7 +88,7 @@ int FillReportRow(KvNCData& program, int index, KvNCReportColumns& report,
                    program.startPoint[1].mm,
                    program.startPoint[2].mm,
                    stickOut,
-                   program.sim.neckResult + kStickOutMargin,
+                   neck,
                    0.0,
                    program.calc.g01Divide,
                    program.calc.toolzTol,

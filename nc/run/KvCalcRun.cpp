@@ -30,6 +30,8 @@
 
 namespace {
 
+// Where a tool missing from the library was looked for.
+constexpr const char* kToolFileText = "\n工具ファイル [ %s ]";
 constexpr double kPositionEpsilon = 0.001;
 constexpr double kMinAddLength = 0.001;
 constexpr double kMinCalcToolSize = 0.01;
@@ -124,8 +126,10 @@ bool KvCalcRun::Start() {
     noWork_ = false;
     if (env_.project.workPath.empty()) {
         if (env_.settings.GetCsvType() != 4) {
+            const std::string& note = env_.project.missingWorkNote;
             return Refuse(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTW"),
-                                  "プロジェクトのワークが指定されていません。"));
+                                  "プロジェクトのワークが指定されていません。") +
+                          (note.empty() ? "" : "\n" + note));
         }
         noWork_ = true;
     }
@@ -142,7 +146,6 @@ bool KvCalcRun::Start() {
     KvCoordPoint start{};
     env_.programs.GetStartPosition(0, start);
     report_->SetSafeZ(static_cast<float>(start[2].mm));
-    viewPosition_ = start;
     env_.tools.ClearExportFlags();
     env_.holders.ClearUsedFlags();
     return true;
@@ -236,7 +239,9 @@ bool KvCalcRun::CheckTool(int step, KvNCData& program) {
     const int no = step + 1;
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
     if (!env_.tools.GetToolByName(program.toolName, tool, 1)) {
-        return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-TOOL2"), {no, program.toolName}));
+        const std::string& file = env_.project.toolFile;
+        return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-TOOL2"), {no, program.toolName}) +
+                      (file.empty() ? "" : FormatText(kToolFileText, {file})));
     }
     if (tool.holder.empty()) {
         return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-HOLDER2"), {no, program.toolName}));
@@ -289,6 +294,8 @@ bool KvCalcRun::FillHolderRows(int step, const KvNCData& program) {
 }
 
 bool KvCalcRun::CheckFeeds(int step, KvNCData& program) {
+    // A program that moves nothing has no feed to limit: it is told as unchecked, not refused.
+    if (!program.HasMoves()) return true;
     const int no = step + 1;
     if (env_.settings.GetCsvType() == 4) {
         const std::string material =
@@ -378,7 +385,9 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
     KvNCInterpreter::Interpret(program, env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter,
                                0);
     env_.nc.state.subProgramMode = mode;
-    program.CalcViewData(viewPosition_, env_.view);
+    // From where its display started before: its own start, call point or chained position.
+    KvCoordPoint start = program.displayOrigin;
+    program.CalcViewData(start, env_.view);
 }
 
 // ---- Simulation and optimisation
@@ -427,10 +436,14 @@ void KvCalcRun::RunSteps() {
         if (!subMode_ || !positioned) env_.programs.GetStartPosition(i, position);
         if (!program.IsValid()) continue;
         if (program.flags.doneAsSubProgram) {
-            // Calculated inside its caller: left selected, a later run would take it alone,
-            // away from where its caller enters it.
+            // Calculated inside its caller: left selected, a later run would take it alone.
             program.flags.active = 0;
             continue;
+        }
+        // Run on its own, a program that another program calls still starts where it is
+        // called, as its figures do.
+        if (!subMode_ && program.programNo > 0) {
+            env_.nc.state.subPrograms.GetCallPoint(program.programNo, i, position);
         }
         positioned = true;
         if (program.flags.active || subMode_) {
@@ -517,6 +530,10 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
     report_->StartTimer();
     SetProgressRange(program, env_.settings.optCheck != 0);
     MarkSmallAreas(program);
+    std::vector<std::uint8_t> doneBefore(kSteps);
+    for (int k = 0; k < kSteps; ++k) {
+        doneBefore[static_cast<std::size_t>(k)] = env_.programs.Process(k).flags.doneAsSubProgram;
+    }
     int result = 0;
     if (noWork_) {
         env_.feeds.ApplyConstantFeed(program, program.feedFactors[0]);
@@ -549,6 +566,14 @@ bool KvCalcRun::SimulateStep(int step, KvNCData& program, KvCoordPoint& position
     program.sim.largestHolderDepth = static_cast<float>(assembly->HolderPartStickOut() -
                                                         tool.realLen + assembly->GetTipOffset());
     program.sim.neckResult = static_cast<float>(assembly->TaperStickOut());
+    // The programs it called were cut with the step's tool: the stick-out the step needs is
+    // theirs too.
+    for (int k = 0; k < kSteps; ++k) {
+        KvNCData& called = env_.programs.Process(k);
+        if (!called.flags.doneAsSubProgram || doneBefore[static_cast<std::size_t>(k)]) continue;
+        called.sim.largestHolderDepth = program.sim.largestHolderDepth;
+        called.sim.neckResult = program.sim.neckResult;
+    }
     if (!subMode_) {
         Progress(StepText(step, count, "終了処理 ..."),
                  program.sim.progressStart + program.sim.progressSpan - 1);

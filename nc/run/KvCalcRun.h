@@ -217,6 +217,4 @@ private:
     std::vector<std::string> unwritten_;
     // Steps whose optimisation gave output in this run: only they may be joined.
     std::vector<std::uint8_t> produced_;
-    // Where the display rebuild of the checks goes on from.
-    KvCoordPoint viewPosition_{};
 };

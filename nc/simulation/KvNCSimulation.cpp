@@ -78,7 +78,9 @@ private:
     // On a check run: the source's run cleared everything under the tool along this move, so
     // the check's measurement of it, on the work the source left, finds nothing.
     bool ClearedBySource(const KvMoveEnds& move) const;
-    void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position);
+    // start and end: where the block's move began and ended.
+    void SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& start,
+                    const KvCoordPoint& end);
     float Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const;
     void RecordPiece(KvNCBlock& block, KvSubSegment& piece, float volume, int cutClass,
                      std::uint32_t& flags);
@@ -560,7 +562,8 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
     return 0;
 }
 
-void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& position) {
+void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& start,
+                            const KvCoordPoint& end) {
     // A full list only stops the listing: the move is split all the same.
     AddTouchedBlock(p_, index);
     // The rapid stops G00-SPACE above where it met the material; the rest runs at the feed.
@@ -573,13 +576,23 @@ void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& pos
     rapid.z = KvCoordValue::Quantize(block.RapidCutDepth() + block.z.mm() + calc_.g00Space.value);
     block.motion = kMotionRetreat;
     block.optFeed = calc_.g00AppFeed2.value;
-    // The tool pressed once more where the plunge ends, as a rapid, so that the work holds the
-    // whole hole the feed part will cut.
+    // A rapid only marks what it meets; the optimised program cuts it with the feed part. So
+    // the feed part cuts here too, from where the rapid part ends: the work then holds the hole
+    // that the optimised program's feed move makes (its check meets no material the source
+    // left), and the move's volume is what it removes.
     Request request = cutRequest_;
-    request.moveMode = KvToolAssembly::kMoveRapid;
+    request.moveMode = KvToolAssembly::kMoveCut;
     request.statsWanted = false;
-    const Vec3d end = ToVec(position);
-    tool_.CutMoveD(work_, request, end, end);
+    const Vec3d to = ToVec(end);
+    // In the work's frame, as the end: the work offset applies to both.
+    const Vec3d above{to[0], to[1], to[2] + (rapid.z.mm() - block.z.mm())};
+    const Result cut = tool_.CutMoveD(work_, request, above, to);
+    block.volume = block.calcVolume = cut.volume;
+    block.cutState = cut.volume < kNCSimulationNoVolume ? 0 : 1;
+    if (block.cutState != 0) p_.flags.allAir = 0;
+    // Each part's own length, for the times and distances of the reports.
+    rapid.length = NCSimulationDistance(ToVec(start), above);
+    block.length = NCSimulationDistance(above, to);
 }
 
 bool Simulation::Progress(int index) {
@@ -646,8 +659,9 @@ int Simulation::Run(KvCoordPoint& position) {
         if (!block.valid) continue;
         lastSimulated_ = i;
         std::uint32_t collected = 0;
+        const KvCoordPoint blockStart = position;
         if (SimulateBlock(i, block, position, collected) == kSimCheckFailed) return kSimCheckFailed;
-        if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, position);
+        if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, blockStart, position);
         block.errorFlags |= collected;
         all |= collected;
         if (Progress(i)) return static_cast<int>(all | SimFlag::kCancelled);

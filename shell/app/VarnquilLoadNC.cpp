@@ -29,6 +29,18 @@ constexpr const char* kNoSubProgramsText = "連続モードではサブプロが
 constexpr const char* kProjectFullText =
     "工程数が 300 に達しているため、NC プログラムを読み込めません。\n[ %s ]";
 constexpr double kDefaultDiameter = 10.0;
+// A file whose lines give no move is loaded, but nothing of it can be checked: said at once
+// rather than passed as a program that met no fault.
+constexpr const char* kNoMovesText =
+    "工具を動かす行がないため、この NC はチェックできません。"
+    "(NC のアドレスは大文字で書きます: G01 X10.)\n[ %s ]";
+
+bool AnyProgramCalled(const KvSubProRegistry& registry) {
+    for (const KvSubProRegistry::Program& program : registry.Programs()) {
+        if (program.called) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -119,16 +131,22 @@ int VarnquilGL::LoadNCFile(const std::string& path, bool askReload, bool takeDef
     pass.modeBefore = ncState_.subProgramMode;
 
     int loaded = 0;
+    bool anyMove = false;
     for (int i = 0; i < n; ++i) {
         if (!LoadOneProgram(pass, i)) break;
         ++loaded;
+        anyMove = anyMove || project_->Process(pass.previousSlot).HasMoves();
     }
+    if (loaded > 0 && !anyMove) vq::ShowMessage(FormatText(kNoMovesText, {path}));
     // The first file of a project decides its mode: a split file, or a main program whose calls
     // switched the interpreter to sub-programs when the file was split.
     if (nothingLoaded && takeDefaults) project_->subProgramMode = ncState_.subProgramMode;
 
     if (ncState_.subProgramMode != 0 && ncState_.subPrograms.Calls().empty()) {
         subProDlg_->OnOK();
+    } else if (ncState_.subProgramMode == 0 && AnyProgramCalled(ncState_.subPrograms)) {
+        // A caller read before the program it calls walked past the call; both start anew.
+        project_->RecalcStartPositions();
     }
     SetPaneText(0, "");
     return loaded;
@@ -255,35 +273,14 @@ void VarnquilGL::RedisplayProgram(KvNCData& program, KvCoordPoint start) {
 }
 
 void VarnquilGL::RecalcStartPositions() {
-    if (ncState_.subProgramMode == 0) {
-        for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
-            KvNCData& program = project_->Process(k);
-            if (!program.IsValid()) continue;
-            ncState_.ClearWorkOffset();
-            KvCoordPoint start = QuantizePoint({0, 0, 0});
-            project_->GetStartPosition(k, start);
-            BuildDisplay(program, start);
-        }
-        return;
-    }
-    ncState_.ClearWorkOffset();
-    KvCoordPoint running = QuantizePoint({0, 0, 0});
-    project_->GetStartPosition(0, running);
-    for (int k = 0; k < KvProject::kMaxProcesses; ++k) {
-        KvNCData& program = project_->Process(k);
-        if (k > 0 && (program.programNo > 0 || settings_->subproMode == 0)) {
-            ncState_.subPrograms.GetProgramStart(program.programNo, running);
-        }
-        if (!program.IsValid()) continue;
-        program.SetStartCoord(running, false);
-        BuildDisplay(program, running);
-        // The next program without a mapping of its own goes on from here.
-        running = QuantizePoint(ToMillimetres(program.endPoint));
-    }
+    // The project builds them as the run moves the tool, so that what is drawn and measured
+    // is what is simulated.
+    project_->RecalcStartPositions();
 }
 
 void VarnquilGL::CloseAllNC() {
     for (int k = 0; k < KvProject::kMaxProcesses; ++k) project_->Process(k).ClearProgram(true);
     ncState_.subPrograms.Clear();
     subProDlg_->UpdateList();
+    if (view_) view_->HidePicks();
 }

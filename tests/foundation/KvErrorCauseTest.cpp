@@ -54,9 +54,15 @@ TEST(KvErrorCause, TextOfTheFlags) {
         EXPECT_EQ(GetErrorCauseText(c.flags, &parts), c.text) << std::hex << c.flags;
 }
 
-TEST(KvErrorCause, WithoutHolderPartNames) {
-    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x10000, nullptr), "シャンク が干渉しました。");
-    EXPECT_EQ(GetErrorCauseText(0x20000, nullptr), "エラーコード [20000]");
+// A holder part that has no name is still the holder: a collision of it is never a bare code.
+TEST(KvErrorCause, HolderPartsWithoutNames) {
+    FakePartNames parts;
+    EXPECT_EQ(GetErrorCauseText(0x20000 | 0x10000, nullptr), "ホルダ シャンク が干渉しました。");
+    EXPECT_EQ(GetErrorCauseText(0x20000, nullptr), "ホルダ が干渉しました。");
+    // The sixth part, which the names leave out.
+    EXPECT_EQ(GetErrorCauseText(0x400000, &parts), "ホルダ が干渉しました。");
+    // With the holder's own bit the word is there once.
+    EXPECT_EQ(GetErrorCauseText(0x400000 | 0x400, &parts), "ホルダ が干渉しました。");
 }
 
 TEST(ScaleDpi, ScalesByTheScreenDpi) {

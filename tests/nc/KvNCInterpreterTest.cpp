@@ -257,6 +257,25 @@ TEST_F(KvNCInterpreterTest, SubProgramCalledBeforeItIsLoaded) {
     EXPECT_TRUE(state.subPrograms.Calls().empty());
 }
 
+// Read again (a new division, a start position recalculated), a called program still starts
+// where its call left the tool, in absolute and in incremental calls; another program of the
+// same number, which no call enters, starts at its own start point.
+TEST_F(KvNCInterpreterTest, CalledProgramReadAgainStartsWhereItIsCalled) {
+    Load({"O1", "G00 X10. Y10. Z5.", "M98 P100", "G91 M98 P300", "M30"}, 0);
+    KvNCData& sub = Load({"O100", "G01 X20. F100", "M99"}, 1);
+    KvNCData& relative = Load({"O300", "G01 X1. F100"}, 2);
+    const std::string first = Dump(sub);
+    EXPECT_EQ(first, "1: G1 20 10 5 /12\n");
+    for (KvNCData* p : {&sub, &relative}) p->SetStartCoord(QuantizePoint({70, 80, 90}), false);
+    EXPECT_EQ(KvNCInterpreter::Interpret(sub, env, 1, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(Dump(sub), first);
+    EXPECT_EQ(KvNCInterpreter::Interpret(relative, env, 2, KvNCData::kKeepFirstSlot, 10, 0), 1);
+    EXPECT_EQ(Dump(relative), "1: G1 1 0 0 /12\n");
+
+    KvNCData& same = Load({"O100", "G01 X20. F100", "M99"}, 4);
+    EXPECT_EQ(Dump(same), "1.0: G1 10 0 0\n1: G1 20 0 0 /12\n");
+}
+
 TEST_F(KvNCInterpreterTest, SubProgramLoadedBeforeItIsCalled) {
     state.subProgramMode = 1;
     const KvNCData& sub = Load({"O200", "G01 X5. F100", "M99"}, 1);

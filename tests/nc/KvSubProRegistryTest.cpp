@@ -82,6 +82,25 @@ TEST(KvSubProRegistry, CallsWaitUntilTheirProgramIsLoaded) {
     EXPECT_EQ(start, QuantizePoint({0, 0, 0}));
 }
 
+// Only a program that a call placed has a call point, and only the one whose slot registered
+// the number: another program of the same number is not the one the calls enter.
+TEST(KvSubProRegistry, CallPointOnlyOfTheProgramTheCallResolved) {
+    KvSubProRegistry registry;
+    int tool = 0;
+    EXPECT_EQ(registry.AddProgram(100, tool, 0), 0);
+    EXPECT_EQ(registry.AddCall(100, 200, 90, 1, 10, 20, 30), 1);
+    EXPECT_EQ(registry.AddProgram(200, tool, 3), 90);
+
+    KvCoordPoint start = QuantizePoint({7, 7, 7});
+    EXPECT_EQ(registry.GetCallPoint(100, 0, start), 0) << "registered without a call";
+    EXPECT_EQ(start, QuantizePoint({7, 7, 7}));
+    EXPECT_EQ(registry.GetCallPoint(200, 5, start), 0) << "another program of the number";
+    EXPECT_EQ(registry.GetCallPoint(200, 3, start), 1);
+    EXPECT_EQ(start, QuantizePoint({10, 20, 30}));
+    ASSERT_NE(registry.CalledProgram(200, 3), nullptr);
+    EXPECT_EQ(registry.CalledProgram(200, 3)->callMode, 90);
+}
+
 TEST(KvSubProRegistry, TheLastWaitingCallGivesTheStart) {
     KvSubProRegistry registry;
     EXPECT_EQ(registry.AddCall(0, 300, 90, 1, 1.0004, 2, 3), 1);

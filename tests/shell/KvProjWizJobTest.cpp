@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
 #include "platform/Encoding.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,7 +109,13 @@ TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames)
         ui.SetText(KvMirrorNCDlg::kManagement, "7").SetText(KvMirrorNCDlg::kLeading, "XYZ");
         ui.Click(vq::IdOk);
     });
-    f.ctx.Messages().Expect("ワークファイルが見つかりません。", vq::IdOk);
+    // No work beside the sheet: the message names what the family looks for.
+    f.ctx.Messages().Expect(
+        "ワークファイルが見つかりません。\n指示書 (CSV-TYPE = 10) のワークは、"
+        "プロジェクトのフォルダの K-100M.zmp、なければ指示書の横の MM_*.stl、"
+        "K-100M.igs から作ります。\n[ " +
+            f.folder.File("K-100M") + "/ ]\n[ " + f.folder.Path() + "/ ]",
+        vq::IdOk);
 
     EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false), 1);
 
@@ -285,6 +292,40 @@ TEST(VarnquilLoadNC, MainProgramWithItsSubProgram) {
     EXPECT_EQ(main.Project().Process(0).programNo, 1);
     EXPECT_EQ(main.Project().Process(1).programNo, 2);
     EXPECT_EQ(main.Project().Process(1).firstSlot, 0);
+}
+
+// Lower-case words are no words: the file loads, but the user is told at once that nothing of
+// it can be checked.
+TEST(VarnquilLoadNC, FileWithoutMovesIsToldAtOnce) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    const std::string path = f.Write("lower.nc", {"g0 x0 y0 z50", "g1 z-1 f100", "m30"});
+    f.ctx.Messages().Expect(
+        "工具を動かす行がないため、この NC はチェックできません。(NC のアドレスは大文字で書きます: "
+        "G01 X10.)\n[ " +
+            path + " ]",
+        vq::IdOk);
+    EXPECT_EQ(main.LoadNCFile(path, true, true, true, 2), 1);
+    EXPECT_TRUE(main.Project().Process(0).IsValid());
+}
+
+// Loaded one file after the other in continuous mode, a main program read before its
+// sub-program is measured again once the sub-program is there: its rapid after the call starts
+// where the sub-program left the tool, 100 mm along X from the call.
+TEST(VarnquilLoadNC, CallerReadBeforeItsSubProgramFollowsItOnceItIsLoaded) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    main.Settings().subproMode = 0;
+    const std::string caller =
+        f.Write("main.nc", {"O0001", "G00X0Y0Z10.", "M98P0002", "G00X0Y0Z10.", "M30"});
+    const std::string sub = f.Write("sub.nc", {"O0002", "G01X100.Y0Z10.F100", "M99"});
+    ASSERT_EQ(main.LoadNCFile(caller, false, true, true, 0), 1);
+    ASSERT_EQ(main.LoadNCFile(sub, false, true, true, 0), 1);
+    KvCoordPoint start{};
+    main.Project().GetStartPosition(0, start);
+    const double toCall = std::hypot(start[0].mm, start[1].mm, start[2].mm - 10);
+    EXPECT_NEAR(main.Project().Process(0).view.rapidLength, toCall + 100, 1e-6);
+    EXPECT_NEAR(main.Project().Process(1).view.feedLength, 100, 1e-6);
 }
 
 TEST(VarnquilLoadNC, FullProjectIsRefusedAndSlotZeroKept) {
