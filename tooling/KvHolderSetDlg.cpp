@@ -630,7 +630,7 @@ const vq::DialogTemplate kInputTemplate{
         {I::kPart, ControlKind::DropList, "", {160, 55, 50, 60}},
         {vq::kStaticId, ControlKind::Static, "先端φ", {95, 73, 60, 10}},
         {I::kTipDiameter, ControlKind::Edit, "", {160, 71, 50, 12}},
-        {vq::kStaticId, ControlKind::Static, "テーパ高さ (mm)", {95, 89, 60, 10}},
+        {vq::kStaticId, ControlKind::Static, "テーパ高さ (mm)", {95, 89, 62, 10}},
         {I::kTaperHeight, ControlKind::Edit, "", {160, 87, 50, 12}},
         {vq::IdOk, ControlKind::PushButton, "追加", {100, 128, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {160, 128, 50, 14}},

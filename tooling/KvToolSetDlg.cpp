@@ -91,7 +91,7 @@ struct SizeField {
 // The three columns of fields under the list: label, then field, a row every 14 units.
 constexpr int kFieldTop = 142;
 constexpr int kRowPitch = 14;
-constexpr int kLabelWidth = 68;
+constexpr int kLabelWidth = 70;
 constexpr int kFieldWidth = 48;
 
 constexpr SizeField kCutterSizes[] = {

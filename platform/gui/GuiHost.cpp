@@ -119,6 +119,10 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     glut_ = std::make_unique<GlutWindow>(options.title, options.width, options.height,
                                          options.arguments);
     dpi_ = glut_->ScreenDpi();
+    // Tests look at the windows as a screen of another resolution shows them.
+    if (const char* dpi = std::getenv("VARNQUIL_GUI_DPI"); dpi && std::atoi(dpi) > 0) {
+        dpi_ = std::atoi(dpi);
+    }
     // A 12-pixel font at 96 dots per inch: half-width characters are 6 pixels wide, the
     // horizontal dialog base unit the templates are measured in.
     fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,7 +164,8 @@ public:
     bool Quitting() const { return quitting_; }
     // After that many more frames, writes the window's pixels as a PNG file and quits (with
     // code 1 when the file could not be written). The environment variable
-    // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only).
+    // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only), and
+    // VARNQUIL_GUI_DPI=dots draws everything as for a screen of that resolution (tests only).
     void RequestSnapshot(int frames, std::string pngPath);
 
     const std::vector<Window*>& Windows() const { return registry_.Windows(); }
@@ -232,6 +234,7 @@ private:
     float TitleHeightOf(const Window& window) const;
     void FollowResize(const Rect& before, const Rect& after);
     void CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults);
+    std::optional<Rect> UsedArea(const Control& control, const Rect& r);
     void CheckClient(const Window& window, std::vector<LayoutFault>& faults);
 
     // Drawing (GuiHostChrome.cpp).

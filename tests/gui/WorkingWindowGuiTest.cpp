@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvCalcMiniDlg.h"
+#include "shell/panels/KvGraphDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -114,6 +116,13 @@ protected:
             return testing::AssertionFailure() << "the run wrote no optimised program";
         }
         return testing::AssertionSuccess();
+    }
+    // One failure for each fault of the window's layout.
+    void ExpectWhole(vq::Window& panel) {
+        for (const vq::LayoutFault& f : host.CheckLayout(panel)) {
+            ADD_FAILURE() << "template " << f.templateId << ", control " << f.control << " \""
+                          << f.text << "\" " << f.problem;
+        }
     }
 };
 
@@ -364,6 +373,37 @@ TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
     const std::string report = vq::Cp932ToUtf8Lenient(ReadBytes(ReportPath()));
     EXPECT_NE(report.find("計算を中断しました。"), std::string::npos);
     EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
+}
+
+// After a run the calculation panel and the load graph show the run's figures: every text whole,
+// no control over another (the graph's legend beside its scale).
+TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
+    ASSERT_TRUE(RunSample());
+    Frames(3);
+    ExpectWhole(*menu->CalcPanel());
+    auto* graph = dynamic_cast<KvGraphDlg*>(OpenWithButton(kGraphButton));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->IsVisible());
+    // The first step's curves with their scales.
+    vq::DialogDriver(*graph).Select(KvGraphDlg::kProcessList, 0);
+    Frames(3);
+    ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
+    ExpectWhole(*graph);
+}
+
+// With the sheet variant that sets stock per step (CSV-TYPE 4) the calculation panel shows its
+// "ストック設定" button, beside the page tabs, not over them.
+class SheetVariantWindow : public WorkingWindow {
+protected:
+    SheetVariantWindow() : WorkingWindow(1280, 800, "CSV-TYPE = 4\r\n") {}
+};
+
+TEST_F(SheetVariantWindow, TheStockButtonLiesBesideThePageTabs) {
+    ASSERT_EQ(main.Settings().GetCsvType(), 4);
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    ASSERT_TRUE(calcPanel->Item(KvCalcDlg::kStock).IsVisible());
+    ExpectWhole(*calcPanel);
 }
 
 // A pick tells what it hit in the status bar; a new project has nothing of it left to tell.
