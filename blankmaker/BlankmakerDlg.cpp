@@ -2,12 +2,14 @@
 
 #include <initializer_list>
 
+#include "blankmaker/AnchorPicture.h"
 #include "blankmaker/BlankmakerMessages.h"
 #include "blankmaker/KvBlankParam.h"
 #include "foundation/CBrowseFolderDialog.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "platform/PictureImages.h"
 
 namespace {
 
@@ -103,6 +105,8 @@ void BlankmakerDlg::DoDataExchange(vq::DataExchange& dx) {
 }
 
 void BlankmakerDlg::OnInitDialog() {
+    const AnchorPicture anchor = AnchorPicture::Make();
+    vq::SetPictureImage(kAnchorImage, AnchorPicture::kWidth, AnchorPicture::kHeight, anchor.pixels);
     vq::Dialog::OnInitDialog();
     EnableShapeControls(param_.IsCylinder());
 }

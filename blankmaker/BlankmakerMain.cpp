@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "blankmaker/AnchorPicture.h"
 #include "blankmaker/BlankmakerApp.h"
-#include "blankmaker/BlankmakerDlg.h"
 #include "blankmaker/BlankmakerMessages.h"
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
@@ -27,12 +25,8 @@ constexpr int kWindowHeight = 480;
 // The GUI host for the dialog; none (the dialog then counts as cancelled) without a display.
 std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* programName) {
     try {
-        auto host = std::make_unique<vq::GuiHost>(
+        return std::make_unique<vq::GuiHost>(
             context, vq::GuiHostOptions{kProgramTitle, kWindowWidth, kWindowHeight, {programName}});
-        const AnchorPicture picture = AnchorPicture::Make();
-        host->SetImage(BlankmakerDlg::kAnchorImage, AnchorPicture::kWidth, AnchorPicture::kHeight,
-                       picture.pixels);
-        return host;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Blankmaker: %s\n", e.what());
         return nullptr;

@@ -36,6 +36,8 @@ public:
 
     // The cancel button; the calculation dialog's own cancel button calls it during a run.
     void OnBnClickedCancel();
+    // A cancel the user has already confirmed elsewhere (closing the program): no question.
+    void RequestCancel() { cancelRequest_ = 1; }
     // The keep-in-front check box.
     void OnTopmost();
     void ApplyTopmost();

@@ -43,6 +43,8 @@ std::string KvModelToZmap::BuildZmpPath(const std::string& name) const {
                                    : vq::ToNativePath(settings_.zmpFolder);
     const std::string ext = vq::SplitPath(name).ext;
     const std::string file = ext == ".zmp" || ext == ".ZMP" ? name : name + ".zmp";
+    // A name typed as a whole path ("/parts/box.zmp", or stored as "C:\parts\box.zmp") is the path.
+    if (const std::string typed = vq::ToNativePath(file); typed.starts_with('/')) return typed;
     return folder.empty() ? file : vq::AppendPath(folder, file);
 }
 

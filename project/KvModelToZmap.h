@@ -81,7 +81,8 @@ public:
     KvStampOutcome Execute(const KvStampJob& job);
 
     // The path a Z-map name is saved to: the ZMP-FOLDER setting, or the project file's folder
-    // with PROJECT-FOLDER 1; ".zmp" added unless the name ends in it (any case).
+    // with PROJECT-FOLDER 1; ".zmp" added unless the name ends in it (any case). A name that is
+    // a whole path is that path.
     std::string BuildZmpPath(const std::string& name) const;
 
     // The pitch the settings give a model of this size, rounded to 0.001.

@@ -728,6 +728,10 @@ void KvProject::TakeRunResult(const KvCalcRunResult& result) {
     if (result.status == KvCalcRunStatus::kFinished ||
         result.status == KvCalcRunStatus::kCancelled) {
         CloseErrorFile();
+    } else if (result.status == KvCalcRunStatus::kRefused && errorFile_) {
+        // Nothing was calculated: the report of the last run that took place stays.
+        errorFile_->Discard();
+        errorFile_.reset();
     }
     if (result.saveProject) {
         SaveProject(kSaveSilent);

@@ -355,7 +355,8 @@ public:
     int ReportError(const std::string& text, unsigned type) override;
     // What a calculation run left to the project: its refusal is told (in batch mode that ends
     // the program, as ReportError does); a run that went to its end has its error report
-    // closed; the project file is saved silently and its tools exported when the run asks so.
+    // closed, a refused one has it dropped (the last run's report stays); the project file is saved
+    // silently and its tools exported when the run asks so.
     void TakeRunResult(const KvCalcRunResult& result);
     // Sets (or with an empty path clears) the project's tool folder and reloads tools, holders
     // and the machine from there; 0 when the tool library cannot be reloaded.

@@ -13,6 +13,7 @@
 #include "setup/DesktopShortcut.h"
 #include "setup/KvInstaller.h"
 #include "setup/ProgramVersionNote.h"
+#include "setup/SetupBanner.h"
 #include "setup/TargetFolder.h"
 #include "setup/ZVKDriverDlg.h"
 
@@ -180,6 +181,7 @@ void CZVKInstDlg::DoDataExchange(vq::DataExchange& dx) {
 }
 
 void CZVKInstDlg::OnInitDialog() {
+    RegisterSetupBanner(*this, kBanner);
     vq::Dialog::OnInitDialog();
     SetTitle((header_.appName.empty() ? GetProductName() : header_.appName) + " インストーラ");
     Item(kStatus).SetText(status_);

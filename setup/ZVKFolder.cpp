@@ -5,6 +5,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "setup/SetupBanner.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ const vq::DialogTemplate kZVKFolderTemplate{
 ZVKFolder::ZVKFolder(SetupEnvironment environment)
     : vq::Dialog(kZVKFolderTemplate), env_(std::move(environment)) {
     On(vq::Notify::Click, kUninstall, [this] { OnUninstall(); });
+}
+
+void ZVKFolder::OnInitDialog() {
+    RegisterSetupBanner(*this, kPicture);
+    vq::Dialog::OnInitDialog();
 }
 
 void ZVKFolder::OnUninstall() {

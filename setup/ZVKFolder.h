@@ -18,6 +18,9 @@ public:
     // Ends the dialog with kUninstall.
     void OnUninstall();
 
+protected:
+    void OnInitDialog() override;
+
 private:
     SetupEnvironment env_;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
+#include "tooling/KvToolPictures.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const vq::DialogTemplate kCutVolumeDlgTemplate{
     230,
     160,
     {
-        {vq::kStaticId, ControlKind::Picture, "", {7, 7, 80, 80}, 0, 183},
+        {vq::kStaticId, ControlKind::Picture, "", {7, 7, 80, 80}, 0, KvToolPictures::kCutVolume},
         {vq::kStaticId, ControlKind::Static, "回転数 (rpm)", {92, 9, 86, 8}},
         {K::kSpindle, ControlKind::Edit, "", {180, 7, 44, 12}},
         {vq::kStaticId, ControlKind::Static, "送り速度 (F値)", {92, 25, 86, 8}},
@@ -54,6 +55,11 @@ void KvCutVolumeDlg::DoDataExchange(vq::DataExchange& dx) {
     dx.Text(kRadialDepth, radialDepth);
     dx.Text(kFeedPerTooth, feedPerTooth);
     dx.Text(kVolumePerTooth, volumePerTooth);
+}
+
+void KvCutVolumeDlg::OnInitDialog() {
+    KvToolPictures::CutVolume().Register(KvToolPictures::kCutVolume);
+    vq::Dialog::OnInitDialog();
 }
 
 double KvCutVolumeDlg::RoundSignificant(double value) {

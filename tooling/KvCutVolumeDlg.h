@@ -39,6 +39,8 @@ public:
 
 protected:
     void DoDataExchange(vq::DataExchange& dx) override;
+    // Hands its drawing of a cut to the window.
+    void OnInitDialog() override;
     // Recalculates (the flute count may have changed without it), then ends only with a volume.
     void OnOK() override;
 

@@ -16,6 +16,7 @@
 #include "platform/Encoding.h"
 #include "platform/NumberText.h"
 #include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolPictures.h"
 #include "tooling/KvToolShellServices.h"
 
 namespace {
@@ -618,7 +619,7 @@ const vq::DialogTemplate kInputTemplate{
     220,
     150,
     {
-        {vq::kStaticId, ControlKind::Picture, "", {7, 7, 80, 100}, 0, 182},
+        {vq::kStaticId, ControlKind::Picture, "", {7, 7, 80, 100}, 0, KvToolPictures::kHolderRow},
         {vq::kStaticId, ControlKind::Static, "Z 位置 (mm)", {95, 9, 60, 10}},
         {I::kZ, ControlKind::Edit, "", {160, 7, 50, 12}},
         {vq::kStaticId, ControlKind::Static, "Z 高さ (mm)", {95, 25, 60, 10}},
@@ -629,7 +630,7 @@ const vq::DialogTemplate kInputTemplate{
         {I::kPart, ControlKind::DropList, "", {160, 55, 50, 60}},
         {vq::kStaticId, ControlKind::Static, "先端φ", {95, 73, 60, 10}},
         {I::kTipDiameter, ControlKind::Edit, "", {160, 71, 50, 12}},
-        {vq::kStaticId, ControlKind::Static, "テーパ高さ (mm)", {95, 89, 60, 10}},
+        {vq::kStaticId, ControlKind::Static, "テーパ高さ (mm)", {95, 89, 62, 10}},
         {I::kTaperHeight, ControlKind::Edit, "", {160, 87, 50, 12}},
         {vq::IdOk, ControlKind::PushButton, "追加", {100, 128, 50, 14}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {160, 128, 50, 14}},
@@ -649,6 +650,7 @@ void KvHolderInp::DoDataExchange(vq::DataExchange& dx) {
 }
 
 void KvHolderInp::OnInitDialog() {
+    KvToolPictures::HolderRow().Register(KvToolPictures::kHolderRow);
     vq::Control& parts = Item(kPart);
     parts.ClearItems();
     const KvPartNames& names = page_.Library().PartNames();

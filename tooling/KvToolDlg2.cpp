@@ -35,11 +35,25 @@ KvToolDlg2::KvToolDlg2(KvParam& settings, const KvToolWindowEnv& env, KvLibraryP
     On(vq::Notify::TabChange, kTabs, [this] { OnTabChange(); });
 }
 
+void KvToolDlg2::CopyFrom(const KvToolLibrary* tools, const KvHolderLibrary* holders) {
+    sourceTools_ = tools;
+    sourceHolders_ = holders;
+    ReloadData(0);
+}
+
 int KvToolDlg2::ReloadData(int onlyIfChanged) {
-    if (onlyIfChanged == 1 && changed_ == 0) return 1;
+    const bool copies = sourceTools_ && sourceHolders_;
+    // Copies cost nothing to take again; files are read only when they may have changed.
+    if (!copies && onlyIfChanged == 1 && changed_ == 0) return 1;
     changed_ = 0;
-    toolPage_.Library().LoadToolFile(place_);
-    holderPage_.ReadHolderFile(place_);
+    if (copies) {
+        toolPage_.Library() = *sourceTools_;
+        holderPage_.Library() = *sourceHolders_;
+        if (holderPage_.IsCreated()) holderPage_.RefreshLists();
+    } else {
+        toolPage_.Library().LoadToolFile(place_);
+        holderPage_.ReadHolderFile(place_);
+    }
     if (toolPage_.IsCreated()) toolPage_.RefreshList();
     return 1;
 }

@@ -3,9 +3,11 @@
 // The tool picker ("工具選択"): the tool list page and the chuck-holder page on read-only copies
 // of the libraries, on two tabs. The calculation dialog creates it once and keeps it; the ATC
 // pages run it to name the tool of a pocket, which is the tool the tool page shows after OK (the
-// row selected last). Its copies are only as fresh as the last ReloadData: the calculation
-// dialogs' refresh marks them changed, and the next use with the only-if-changed flag reads the
-// tool and holder files again.
+// row selected last). In the main program its copies are taken from the libraries the program
+// holds (the ones the tool window edits and the calculation uses) at every ReloadData, so it
+// offers the tools the user sees there, saved or not. Without them its copies come from the
+// tool and holder files and are only as fresh as the last ReloadData: the calculation dialogs'
+// refresh marks them changed, and the next use with the only-if-changed flag reads the files.
 
 #include <optional>
 #include <string>
@@ -29,8 +31,10 @@ public:
     KvToolDlg2(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
                vq::Window* parent = nullptr);
 
-    // Reads both files again; with onlyIfChanged 1 only when the libraries were marked changed
-    // since the last reload. Returns 1.
+    // The libraries the copies are taken from from now on; none: the files.
+    void CopyFrom(const KvToolLibrary* tools, const KvHolderLibrary* holders);
+    // Copies the libraries again, or reads both files again (with onlyIfChanged 1 only when the
+    // libraries were marked changed since the last reload). Returns 1.
     int ReloadData(int onlyIfChanged);
     // The libraries may have changed (a tool was added, the folders or the project moved).
     void MarkChanged() { changed_ = 1; }
@@ -53,6 +57,8 @@ private:
     void OnTabChange();
 
     KvLibraryPlace place_;
+    const KvToolLibrary* sourceTools_ = nullptr;
+    const KvHolderLibrary* sourceHolders_ = nullptr;
     KvHolderSetDlg holderPage_;
     KvToolSetDlg toolPage_;
     // The tool picked last, shown again when the picker opens.

@@ -16,6 +16,7 @@
 #include "tooling/KvCutterShape.h"
 #include "tooling/KvHolderLibrary.h"
 #include "tooling/KvToolNoDlg.h"
+#include "tooling/KvToolPictures.h"
 #include "tooling/KvToolSetMultiDlg.h"
 #include "tooling/KvToolShellServices.h"
 
@@ -90,7 +91,7 @@ struct SizeField {
 // The three columns of fields under the list: label, then field, a row every 14 units.
 constexpr int kFieldTop = 142;
 constexpr int kRowPitch = 14;
-constexpr int kLabelWidth = 68;
+constexpr int kLabelWidth = 70;
 constexpr int kFieldWidth = 48;
 
 constexpr SizeField kCutterSizes[] = {
@@ -302,6 +303,7 @@ void KvToolSetDlg::OnInitDialog() {
     KvDialogBase::OnInitDialog();
     hints_.clear();
     for (const HintButton& b : kHintButtons) {
+        KvToolPictures::MarkButton(b.image).Register(b.image);
         auto hint = std::make_unique<KvHintBtn>();
         hint->Attach(b.id, *this);
         hint->SetHint(MsgText(b.entry, b.hint), this);

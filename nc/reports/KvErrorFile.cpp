@@ -353,6 +353,14 @@ bool KvErrorFile::Finish() {
     return closed && !shapeFailed_;
 }
 
+void KvErrorFile::Discard() {
+    if (finished_) return;
+    finished_ = true;
+    // Unclosed, the shape files and the report's temporary are dropped by their writers.
+    iges_.reset();
+    ncTrace_.reset();
+}
+
 std::unique_ptr<KvErrorFile> OpenRunReport(const std::string& path, std::string_view title,
                                            const KvErrorReportSettings& settings,
                                            KvErrorFileServices services,

@@ -144,6 +144,10 @@ public:
     // ends with its "%" line) and the report closed. True when every write and close of the
     // report and its shape files succeeded. Later operations write nothing.
     bool Finish();
+    // Drops the report of a run that did not take place (refused before anything was
+    // simulated): its temporary goes, and the report of the last run stays as it was. Later
+    // operations write nothing.
+    void Discard();
 
 private:
     KvErrorFile(const std::string& path, const KvErrorReportSettings& settings,

@@ -498,6 +498,7 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
     if (env_.shell) env_.shell->SetNcMode(2);
     if (env_.options.saveEveryStep && !noWork_) {
         Progress(StepText(step, env_.project.programCount, "ワーク保存中 ..."), kSavingPosition);
+        workSaveTried_ = true;
         workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.workPath, step + 1), program);
         if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.workPath, step + 1);
         if (!env_.options.keepMarks) env_.work.ClearCutMarks();
@@ -705,6 +706,7 @@ void KvCalcRun::SaveLastWork() {
     Progress(StepText(step, count, "ワーク保存中 ...."), -1);
     env_.work.UpdateMinMax();
     Progress(StepText(step, count, "ワーク保存中 ....."), -1);
+    workSaveTried_ = true;
     workSaved_ = env_.work.Save(path) != 0;
     if (workSaved_) workSavedPath_ = path;
     Progress("ワーク保存終了", -1);
@@ -731,7 +733,7 @@ void KvCalcRun::Finish() {
             Progress("ワーク読み込み ...", -1);
             if (env_.shell) env_.shell->OpenWorkFile(workSavedPath_);
             Progress("ワーク読み込み終了", -1);
-        } else {
+        } else if (workSaveTried_) {
             env_.messages.ReportError(MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")), vq::MbOk);
         }
     }

@@ -204,7 +204,10 @@ private:
     bool noWork_ = false;
     bool subMode_ = false;
     bool cancelled_ = false;
+    // The last work saved was written; and whether any was saved at all (a run stopped in its
+    // first step saves none, which is no failure).
     bool workSaved_ = false;
+    bool workSaveTried_ = false;
     bool anyRun_ = false;
     int lastValid_ = -1;
     int lastRun_ = -1;

@@ -238,8 +238,10 @@ void GlutWindow::OnReshape(int width, int height) {
     }
 }
 
-// The loop draws every frame itself; GLUT only needs a display callback to exist.
-void GlutWindow::OnDisplay() {}
+// The loop draws every frame itself; GLUT calls this when the window was exposed.
+void GlutWindow::OnDisplay() {
+    if (GlutWindow* self = From()) self->exposed_ = true;
+}
 
 void GlutWindow::InternAtoms() {
     Display* display = AsDisplay(display_);
@@ -462,6 +464,10 @@ void GlutWindow::AnswerSelectionRequest(const void* xEvent) {
 
 bool GlutWindow::TakeResized() {
     return std::exchange(resized_, false);
+}
+
+bool GlutWindow::TakeExposed() {
+    return std::exchange(exposed_, false);
 }
 
 bool GlutWindow::TakeCloseRequest() {

@@ -38,6 +38,8 @@ public:
     void ProcessEvents(int waitMs);
     RawInputQueue& Input() { return input_; }
     bool TakeResized();
+    // The window was mapped or uncovered since the last call: its picture is to be drawn again.
+    bool TakeExposed();
     bool TakeCloseRequest();
     // The files of the next drop, in their order; empty when none is waiting.
     std::vector<std::string> TakeDrop();
@@ -81,6 +83,7 @@ private:
     int width_;
     int height_;
     bool resized_ = true;
+    bool exposed_ = true;
     bool closeRequested_ = false;
     RawInputQueue input_;
     void* display_ = nullptr;  // the X display GLUT draws on

@@ -22,11 +22,15 @@
 namespace vq {
 namespace {
 
-// Frames while the user works, and while nothing happens (the hover time and the caret still
-// need frames now and then).
+// Frames while the user works. Otherwise a frame is drawn only when something changed (see
+// FrameDue); the loop still wakes this often, so that a caller waiting for something outside the
+// window (a child process) looks again.
 constexpr double kActiveFrameSeconds = 1.0 / 60;
-constexpr double kIdleFrameSeconds = 0.1;
+constexpr double kIdleWakeSeconds = 0.1;
 constexpr double kActiveAfterInputSeconds = 0.5;
+// Frames drawn after a change made by code, until ImGui has placed and focused what changed.
+constexpr int kSettleFrames = 3;
+
 // A long operation pumps often; its frames come at most this often, enough for its progress
 // window, and each costs the operation the drawing of the whole window.
 constexpr double kBusyFrameSeconds = 1.0 / 10;
@@ -115,6 +119,10 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     glut_ = std::make_unique<GlutWindow>(options.title, options.width, options.height,
                                          options.arguments);
     dpi_ = glut_->ScreenDpi();
+    // Tests look at the windows as a screen of another resolution shows them.
+    if (const char* dpi = std::getenv("VARNQUIL_GUI_DPI"); dpi && std::atoi(dpi) > 0) {
+        dpi_ = std::atoi(dpi);
+    }
     // A 12-pixel font at 96 dots per inch: half-width characters are 6 pixels wide, the
     // horizontal dialog base unit the templates are measured in.
     fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));
@@ -163,6 +171,8 @@ void GuiHost::SetUpImGui() {
     io.LogFilename = nullptr;
     // The system's double-click time.
     io.MouseDoubleClickTime = 0.5f;
+    // A steady caret: a blinking one would need frames while the window waits.
+    io.ConfigInputTextCursorBlink = false;
     io.DisplaySize =
         ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
     ApplyStyle(dpi_ / 96.0f);
@@ -233,6 +243,10 @@ void GuiHost::InvalidateView() {
     viewDirty_ = true;
 }
 
+void GuiHost::WantFrames() {
+    framesWanted_ = std::max(framesWanted_, kSettleFrames);
+}
+
 void GuiHost::DrawViewNow() {
     viewDirty_ = true;
     PaintView(ViewArea(), false);
@@ -301,11 +315,13 @@ unsigned long GuiHost::NativeWindow() const {
 
 void GuiHost::WindowCreated(Window& window) {
     registry_.Add(window);
+    WantFrames();
 }
 
 void GuiHost::WindowDestroyed(Window& window) {
     painter_->Forget(window);
     registry_.Remove(window);
+    WantFrames();
 }
 
 void GuiHost::ActivateWindow(Window& window) {
@@ -352,6 +368,8 @@ int GuiHost::Run() {
 }
 
 void GuiHost::RunUntil(const std::function<bool()>& done) {
+    // The caller may have changed windows before (code outside the loop tells nobody).
+    WantFrames();
     while (!quitting_ && !done()) Frame(false);
 }
 
@@ -376,15 +394,39 @@ void GuiHost::RequestSnapshot(int frames, std::string pngPath) {
     snapshotPath_ = std::move(pngPath);
 }
 
-int GuiHost::WaitTime() const {
-    if (!glut_->Input().Empty() || holdFrames_ > 0 || !actions_.Empty() || snapshotFrames_ > 0) {
-        return 0;
+bool GuiHost::UserActive(double now) const {
+    return mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds;
+}
+
+bool GuiHost::HoverWaits() const {
+    return !hoverShown_ && hoverId_ != 0 && hoverDialog_.Get(registry_) != nullptr;
+}
+
+// An idle window draws nothing: a frame is due only while the user works, when something asked
+// for one, when the 3-D area is out of date, or when a hint's hover time is up. The caret does
+// not blink (see SetUpImGui), so a focused edit needs no frames either.
+bool GuiHost::FrameDue() const {
+    if (framesWanted_ > 0 || holdFrames_ > 0 || snapshotFrames_ > 0 || !actions_.Empty() ||
+        unfocusRequest_ || closePopups_ || focusRequest_.Get(registry_) != nullptr) {
+        return true;
     }
+    if (viewDirty_ && view_.draw) return true;
     const double now = glut_->Seconds();
-    const bool active =
-        mouseActive_ || now - lastInput_ < kActiveAfterInputSeconds || ImGui::GetIO().WantTextInput;
-    const double due = lastFrame_ + (active ? kActiveFrameSeconds : kIdleFrameSeconds);
-    const int frame = std::max(0, static_cast<int>((due - now) * 1000));
+    return UserActive(now) || (HoverWaits() && now >= hoverSince_ + kHoverSeconds);
+}
+
+int GuiHost::WaitTime() const {
+    if (!glut_->Input().Empty()) return 0;
+    const double now = glut_->Seconds();
+    double due = now + kIdleWakeSeconds;
+    if (UserActive(now)) {
+        due = std::min(due, lastFrame_ + kActiveFrameSeconds);
+    } else if (FrameDue()) {
+        return 0;
+    } else if (HoverWaits()) {
+        due = std::min(due, hoverSince_ + kHoverSeconds);
+    }
+    const int frame = std::max(0, static_cast<int>(std::ceil((due - now) * 1000)));
     const int timer = timers_.MillisecondsToNext();
     return timer < 0 ? frame : std::min(frame, timer);
 }
@@ -405,7 +447,11 @@ void GuiHost::Frame(bool busy) {
     } else {
         glut_->ProcessEvents(WaitTime());
     }
-    if (glut_->TakeCloseRequest() && gate_.MainOpen()) {
+    // Uncovered or mapped again: the double buffer's picture is gone.
+    if (glut_->TakeExposed()) WantFrames();
+    // While a long operation runs the close box is not dropped: the handler asks, and may stop
+    // the operation.
+    if (glut_->TakeCloseRequest() && (gate_.MainOpen() || gate_.IsBusy())) {
         actions_.Add([this] { onClose_ ? onClose_() : Quit(0); });
     }
     for (std::vector<std::string> drop = glut_->TakeDrop(); !drop.empty();
@@ -416,6 +462,7 @@ void GuiHost::Frame(bool busy) {
         });
     }
     if (glut_->TakeResized()) {
+        WantFrames();
         ImGui::GetIO().DisplaySize =
             ImVec2(static_cast<float>(glut_->Width()), static_cast<float>(glut_->Height()));
         context_.screenWidth = glut_->Width();
@@ -427,18 +474,29 @@ void GuiHost::Frame(bool busy) {
     }
     PrepareFont();
     ApplyInput();
-    inFrame_ = true;
-    try {
-        RenderFrame(busy);
-    } catch (...) {
+    if (busy || FrameDue()) {
+        inFrame_ = true;
+        try {
+            RenderFrame(busy);
+        } catch (...) {
+            inFrame_ = false;
+            throw;
+        }
         inFrame_ = false;
-        throw;
     }
-    inFrame_ = false;
-    RunActions(actions_.Take());
+    // What actions and timers change is drawn in the frames after them (a long operation an
+    // action ran may have used up the frames asked for before).
+    std::vector<std::function<void()>> actions = actions_.Take();
+    if (!actions.empty()) {
+        RunActions(std::move(actions));
+        WantFrames();
+    }
     // Timers wait while a long operation runs: their ticks must not start work of their own
     // in the middle of it.
-    if (!busy && !quitting_) timers_.RunDue();
+    if (!busy && !quitting_ && timers_.MillisecondsToNext() == 0) {
+        timers_.RunDue();
+        WantFrames();
+    }
 }
 
 void GuiHost::RunActions(std::vector<std::function<void()>> actions) {
@@ -450,12 +508,16 @@ void GuiHost::RunActions(std::vector<std::function<void()>> actions) {
 
 void GuiHost::RenderFrame(bool busy) {
     lastFrame_ = glut_->Seconds();
+    ++framesDrawn_;
+    if (framesWanted_ > 0) --framesWanted_;
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
     if (unfocusRequest_) {
         ImGui::FocusWindow(nullptr);
         unfocusRequest_ = false;
     }
+    if (closePopups_ && PopupOpen()) ImGui::ClosePopupToLevel(0, true);
+    closePopups_ = false;
     DrawMenuBar();
     DrawStatusBar();
 

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,12 +114,14 @@ public:
     void DrawViewNow();
     // How often the area has been drawn (tests).
     int ViewDraws() const { return viewDraws_; }
+    // How many frames the window has drawn (tests): none while nothing changes.
+    int FramesDrawn() const { return framesDrawn_; }
     // Puts the text on the desktop's clipboard (and on the windows' own).
     void CopyToClipboard(const std::string& text);
     std::string ClipboardText() const;
     void SetKeyHook(KeyHook hook);
-    // Called after the frame when the user closes the main window; it decides (the quit
-    // question). Without one the program closes: Run returns 0.
+    // Called after the frame when the user closes the main window, also in a frame of a long
+    // operation; it decides (the quit question). Without one the program closes: Run returns 0.
     void SetCloseHandler(std::function<void()> onClose);
     // Called after the frame with the files dropped on the window, in their order. Drops while a
     // modal dialog or a long operation runs are refused.
@@ -161,7 +164,8 @@ public:
     bool Quitting() const { return quitting_; }
     // After that many more frames, writes the window's pixels as a PNG file and quits (with
     // code 1 when the file could not be written). The environment variable
-    // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only).
+    // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only), and
+    // VARNQUIL_GUI_DPI=dots draws everything as for a screen of that resolution (tests only).
     void RequestSnapshot(int frames, std::string pngPath);
 
     const std::vector<Window*>& Windows() const { return registry_.Windows(); }
@@ -176,6 +180,8 @@ public:
     // rectangles, controls and child windows outside their window, its title wider than its
     // frame, its frame outside the work area. Empty when the user sees every text whole.
     std::vector<LayoutFault> CheckLayout(const Window& window);
+    // Where a top-level window is drawn: its frame, title bar included, in window pixels.
+    Rect FrameOf(const Window& window) const;
     // The X window, for tests that send real input to it.
     unsigned long NativeWindow() const;
 
@@ -185,8 +191,18 @@ public:
     void RunModal(Dialog& dialog) override;
 
 private:
+    // How long the pointer rests on a control before its hint shows.
+    static constexpr double kHoverSeconds = 0.4;
+
     void SetUpImGui();
     void Frame(bool busy);
+    // Whether this frame is to be drawn, and how long the loop may wait for input before it.
+    bool FrameDue() const;
+    bool UserActive(double now) const;
+    // The pointer rests on a control whose hint is not shown yet.
+    bool HoverWaits() const;
+    // Something changed by code: the next few frames are drawn.
+    void WantFrames();
     void RunActions(std::vector<std::function<void()>> actions);
     void RenderFrame(bool busy);
     void TakeSnapshot();
@@ -218,6 +234,7 @@ private:
     float TitleHeightOf(const Window& window) const;
     void FollowResize(const Rect& before, const Rect& after);
     void CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults);
+    std::optional<Rect> UsedArea(const Control& control, const Rect& r);
     void CheckClient(const Window& window, std::vector<LayoutFault>& faults);
 
     // Drawing (GuiHostChrome.cpp).
@@ -262,6 +279,9 @@ private:
     Rect pictureArea_;
     bool viewDirty_ = true;
     int viewDraws_ = 0;
+    int framesDrawn_ = 0;
+    // Frames still to draw after a change made by code.
+    int framesWanted_ = 0;
     // When the scene was last drawn into the picture, and how long that took (seconds).
     double lastSceneDraw_ = -1e9;
     double sceneSeconds_ = 0;
@@ -280,8 +300,9 @@ private:
     WindowRef keyboardDialog_;
     WindowRef focusRequest_;  // a top-level window to give ImGui's focus next frame
     bool unfocusRequest_ = false;
-    int viewButtons_ = 0;  // buttons pressed in the 3-D area and still held
-    int holdFrames_ = 0;   // frames that take no input while a focus change settles
+    bool closePopups_ = false;  // Escape closes the open menus next frame
+    int viewButtons_ = 0;       // buttons pressed in the 3-D area and still held
+    int holdFrames_ = 0;        // frames that take no input while a focus change settles
     bool mouseActive_ = false;
     Rect reportedView_;
     WindowRef hoverDialog_;

@@ -21,7 +21,6 @@ constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr int kSpace = 32;
-constexpr double kHoverSeconds = 0.4;
 
 bool Inside(const Rect& r, int x, int y) {
     return x >= r.x && x < r.Right() && y >= r.y && y < r.Bottom();
@@ -275,6 +274,11 @@ bool GuiHost::RouteKey(const RawEvent& e) {
     const std::function<void()> toViewKey = [this, key] {
         if (view_.key) view_.key(key);
     };
+    // Escape closes an open menu, and does nothing else.
+    if (e.down && !e.special && e.key == kEscape && PopupOpen()) {
+        closePopups_ = true;
+        return false;
+    }
     const bool toView =
         viewFocus_ && !PopupOpen() && !ImGui::GetIO().WantTextInput && gate_.MainOpen();
     if (!e.down) {
@@ -311,7 +315,12 @@ void GuiHost::DialogKey(Dialog& dialog, const KeyEvent& key) {
                 dialog.NextFocus((key.modifiers & ModShift) == 0);
                 return;
             case kEscape:
-                if (gate_.CommandOpen(top, IdCancel)) top.UserCommand(IdCancel);
+                if (!gate_.CommandOpen(top, IdCancel)) return;
+                top.UserCommand(IdCancel);
+                // A panel that closed itself leaves the keyboard to the 3-D area, unless it
+                // handed it to another window (the panel before it), rather than to whichever
+                // window ImGui focuses next.
+                if (!top.IsModal() && !top.IsVisible() && !KeyboardDialog()) FocusView();
                 return;
             case kEnter:
                 if (c && c->Kind() == ControlKind::PushButton && &top == &dialog) {

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/Dialog.h"
+#include "platform/MessageBoxDialog.h"
 #include "platform/gui/ControlMetrics.h"
 #include "platform/gui/GuiFonts.h"
 #include "platform/gui/GuiHost.h"
+#include "platform/gui/GuiImages.h"
 #include "platform/gui/WindowPainter.h"
 
 namespace vq {
@@ -24,6 +28,15 @@ int Ceil(float pixels) {
 bool Inside(const Rect& inner, const Rect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
            inner.Bottom() <= outer.Bottom();
+}
+
+// The text of a control that has one (lists and tab controls have items instead).
+std::string CaptionOf(const Control& control) {
+    return control.IsTextKind() ? control.Text() : std::string();
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
 }
 
 std::string Describe(const Rect& r) {
@@ -45,6 +58,15 @@ bool ShowsCaption(const Control& control) {
     }
 }
 
+// Picture buttons and static pictures show the image of their number; a message box's picture
+// is its icon, which the host draws itself.
+bool NamesPicture(const Dialog& dialog, const Control& control) {
+    const ControlKind kind = control.Kind();
+    return control.Image() != 0 && dialog.TemplateId() != MessageBoxDialog::kTemplateId &&
+           (kind == ControlKind::Picture || kind == ControlKind::PushButton) &&
+           !(control.HasStyle(OwnerDraw) && control.Widget());
+}
+
 }  // namespace
 
 // Glyphs asked for since the last frame are baked before anything is measured with them, so
@@ -54,6 +76,8 @@ void GuiHost::PrepareFont() {
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     fonts_->Build();
     ImGui_ImplOpenGL2_CreateFontsTexture();
+    // The texts that asked for the glyphs are drawn again with them.
+    WantFrames();
 }
 
 float GuiHost::FontSize() const {
@@ -99,6 +123,10 @@ void GuiHost::FollowResize(const Rect& before, const Rect& after) {
     if (onResize_) onResize_(after);
 }
 
+Rect GuiHost::FrameOf(const Window& window) const {
+    return WindowPainter::FrameOf(window, TitleHeightOf(window), WorkArea()).frame;
+}
+
 std::vector<LayoutFault> GuiHost::CheckLayout(const Window& window) {
     std::vector<LayoutFault> faults;
     const auto* dialog = dynamic_cast<const Dialog*>(&window);
@@ -138,6 +166,9 @@ void GuiHost::CheckClient(const Window& window, std::vector<LayoutFault>& faults
 void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults) {
     const Rect client{0, 0, dialog.Placement().width, dialog.Placement().height};
     const float font = FontSize();
+    // What each visible control shows, in template order, for the check that none lies over
+    // another.
+    std::vector<std::pair<const Control*, Rect>> shown;
     for (const Control& control : dialog.Items()) {
         if (!control.IsVisible()) continue;
         Rect r = DialogUnitsToPixels(control.Rectangle());
@@ -159,6 +190,12 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
             fault("lies at " + Describe(r) + ", outside its window's client area " +
                   Describe(client));
         }
+        if (NamesPicture(dialog, control) && !images_->Find(control.Image())) {
+            fault("shows image " + std::to_string(control.Image()) + ", which has no picture");
+        }
+        if (const std::optional<Rect> used = UsedArea(control, r)) {
+            shown.emplace_back(&control, *used);
+        }
         if (!ShowsCaption(control)) continue;
         const std::string text = control.Text();
         TextExtent needed{ControlWidth(kind, text, r.height), Ceil(CaptionHeight(kind, font))};
@@ -169,6 +206,43 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
             fault("needs " + std::to_string(needed.width) + " x " + std::to_string(needed.height) +
                   " pixels, has " + std::to_string(r.width) + " x " + std::to_string(r.height));
         }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            if (!Overlap(shown[i].second, shown[j].second)) continue;
+            const Control& under = *shown[i].first;
+            const Control& over = *shown[j].first;
+            faults.push_back({dialog.TemplateId(), over.Id(), CaptionOf(over),
+                              "lies over control " + std::to_string(under.Id()) + " \"" +
+                                  CaptionOf(under) + "\""});
+        }
+    }
+}
+
+// The part of a control that the user reads or works with: a label's text as it is drawn
+// (clipped to its rectangle) and a pixel after it, a check box's or radio button's box and caption,
+// the row of tabs of a tab control (its pages take the rest), the whole rectangle of the others.
+// None for a group box, whose frame surrounds other controls, and for a label without text.
+std::optional<Rect> GuiHost::UsedArea(const Control& control, const Rect& r) {
+    const std::string text = CaptionOf(control);
+    switch (control.Kind()) {
+        case ControlKind::GroupBox:
+            return std::nullopt;
+        case ControlKind::Static: {
+            if (text.empty()) return std::nullopt;
+            // A pixel clear of whatever follows it, or the text reads as under that control.
+            const TextExtent extent = MeasureText(text, control.HasStyle(MultiLine) ? r.width : 0);
+            return Rect{r.x, r.y, std::min(extent.width, r.width) + 1,
+                        std::min(extent.height, r.height)};
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            return Rect{r.x, r.y, std::min(ControlWidth(control.Kind(), text, r.height), r.width),
+                        r.height};
+        case ControlKind::TabControl:
+            return Rect{r.x, r.y, r.width, std::min(Ceil(BarHeight()), r.height)};
+        default:
+            return r;
     }
 }
 

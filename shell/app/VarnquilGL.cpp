@@ -93,7 +93,12 @@ public:
     explicit ModelHost(VarnquilGL& main) : main_(main) {}
 
     std::string ProjectFile() const override { return main_.project_->GetPath(); }
-    bool OpenWorkMap(const std::string& path) override { return main_.LoadZmapWork(path) == 1; }
+    bool OpenWorkMap(const std::string& path) override {
+        if (main_.LoadZmapWork(path) != 1) return false;
+        // The new work is shown whole, as the open-file dispatch shows an opened one.
+        main_.FitView();
+        return true;
+    }
     std::string WorkMapFile() const override { return main_.project_->workPath; }
     void SetWorkMapFile(const std::string& path) override { main_.project_->workPath = path; }
     bool LoadProductShape(const std::string& path) override {
@@ -199,9 +204,15 @@ void VarnquilGL::ExitProgram(int code) {
 }
 
 void VarnquilGL::ConfirmQuit() {
-    const int answer = vq::ShowMessage(MsgText(MsgOf("SYSTEM-MSG", "TERMINATE-OK")),
-                                       vq::MbOkCancel | vq::MbIconQuestion);
-    if (answer != vq::IdOk) return;
+    if (AskToQuit()) Quit();
+}
+
+bool VarnquilGL::AskToQuit() const {
+    return vq::ShowMessage(MsgText(MsgOf("SYSTEM-MSG", "TERMINATE-OK")),
+                           vq::MbOkCancel | vq::MbIconQuestion) == vq::IdOk;
+}
+
+void VarnquilGL::Quit() {
     settings_->SaveFile();
     ExitProgram(0);
 }

@@ -155,6 +155,9 @@ public:
     void ExitProgram(int code);
     // "終了しますか？": on OK the settings file is written and the program ends with 0.
     void ConfirmQuit();
+    // The two halves of ConfirmQuit: the question (true for OK), and the end after it.
+    bool AskToQuit() const;
+    void Quit();
     bool IsBatch() const { return batch_; }
 
     // The window's size in pixels: the settings' WINDOW-WIDTH and -HEIGHT within the minimum and

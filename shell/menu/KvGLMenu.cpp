@@ -335,7 +335,9 @@ void KvGLMenu::CreatePanels() {
                                      .starter = calcShell_.get(),
                                  }));
     // The tool-changer pages of the machine panel and of the calculation panel name their
-    // pockets' tools with the calculation panel's picker.
+    // pockets' tools with the calculation panel's picker, which offers the tools and holders
+    // the program holds (those the tool window lists).
+    CalcPanel()->ToolPicker().CopyFrom(&main_.Tools(), &main_.Holders());
     machineDlg.SetToolPicker(&CalcPanel()->ToolPicker());
     InstallPanel(KvPanel::kCalcMini,
                  std::make_unique<KvCalcMiniDlg>(settings_, compactOwner_.get()));
@@ -404,6 +406,7 @@ void KvGLMenu::Activate(KvDialogBase* panel, bool pushBack) {
         panel->ShowPanel();
         panel->Activate();
     }
+    if (env_.activeChanged) env_.activeChanged();
 }
 
 void KvGLMenu::ActivatePrevious() {

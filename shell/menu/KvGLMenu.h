@@ -76,6 +76,8 @@ struct KvGLMenuEnv {
     std::function<void()> focusMainWindow;
     // The recent-project list changed: the main menu is to be rebuilt.
     std::function<void()> menuChanged;
+    // Another panel (or none) became the active one: the tool bar makes room for it.
+    std::function<void()> activeChanged;
     // The view the view commands move; none: they are disabled.
     KvView* view = nullptr;
     // The program's path as it was started (the about box reads its version block).
@@ -83,6 +85,8 @@ struct KvGLMenuEnv {
     // Sets the 3-D view's pick mode (as VarnquilPick::SetPickMode); empty: the pick commands
     // are disabled.
     std::function<void(int mode)> setPickMode;
+    // Forgets the view's picks of a project that is gone (as VarnquilPick::ForgetPicks).
+    std::function<void()> forgetPicks;
     // What the 3-D view shows (the display on/off panel edits it); none: nothing is drawn.
     KvDisplayState* display = nullptr;
     // Load graph and error list: their moves marked in the 3-D view (as VarnquilPick's

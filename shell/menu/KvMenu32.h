@@ -34,6 +34,9 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // Enter and Escape end dialogs; the restore button stays until it is clicked.
+    void OnOK() override {}
+    void OnCancel() override {}
 
 private:
     KvMenu32& strip_;
@@ -84,6 +87,9 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // Enter and Escape end dialogs; the strip stays until it is folded.
+    void OnOK() override {}
+    void OnCancel() override {}
 
 private:
     void OnButton(int control);

@@ -2,37 +2,12 @@
 // work, NC, calculation, view, settings, measuring) with a light band at the top, and a short
 // white label in a 3 x 5 pixel font drawn at twice its size.
 
-#include <cstring>
 #include <string_view>
 
+#include "platform/PixelPicture.h"
 #include "shell/menu/KvMenu32.h"
 
 namespace {
-
-struct Glyph {
-    char c;
-    unsigned char rows[5];  // three bits each, the leftmost pixel in bit 2
-};
-
-// clang-format off
-constexpr Glyph kFont[] = {
-    {'A', {2, 5, 7, 5, 5}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
-    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}},
-    {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'L', {4, 4, 4, 4, 7}},
-    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}},
-    {'P', {6, 5, 6, 4, 4}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}},
-    {'T', {7, 2, 2, 2, 2}}, {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}},
-    {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
-    {'2', {7, 1, 7, 4, 7}}, {'<', {1, 2, 4, 2, 1}}, {'>', {4, 2, 1, 2, 4}},
-};
-// clang-format on
-
-const Glyph* FindGlyph(char c) {
-    for (const Glyph& g : kFont) {
-        if (g.c == c) return &g;
-    }
-    return nullptr;
-}
 
 // The family colours, 0xBBGGRR.
 constexpr std::uint32_t kProject = 0xA05020;
@@ -66,10 +41,6 @@ constexpr Picture kPictures[] = {
 };
 // clang-format on
 
-constexpr std::uint32_t Opaque(std::uint32_t bgr) {
-    return bgr | 0xFF000000u;
-}
-
 // Each channel moved halfway to white.
 constexpr std::uint32_t Lighter(std::uint32_t bgr) {
     std::uint32_t out = 0;
@@ -88,36 +59,17 @@ std::vector<std::uint32_t> KvMenu32::ButtonPicture(int control) {
     for (const Picture& p : kPictures) {
         if (p.control == control) picture = &p;
     }
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(n * n), 0);
-    if (!picture) return pixels;
-    auto set = [&](int x, int y, std::uint32_t rgba) {
-        if (x >= 0 && y >= 0 && x < n && y < n) pixels[static_cast<std::size_t>(y * n + x)] = rgba;
-    };
+    vq::PixelPicture pixels(n, n);
+    if (!picture) return pixels.Pixels();
     // The face with its corners cut, the band over its top third.
-    for (int y = 1; y < n - 1; ++y) {
-        for (int x = 1; x < n - 1; ++x) {
-            const bool corner = (x == 1 || x == n - 2) && (y == 1 || y == n - 2);
-            if (corner) continue;
-            set(x, y, Opaque(y < 7 ? Lighter(picture->colour) : picture->colour));
-        }
+    pixels.Fill(1, 1, n - 2, 6, vq::Opaque(Lighter(picture->colour)));
+    pixels.Fill(1, 7, n - 2, n - 8, vq::Opaque(picture->colour));
+    for (const int x : {1, n - 2}) {
+        for (const int y : {1, n - 2}) pixels.Set(x, y, 0);
     }
     // The label, centred below the band.
     const std::string_view label = picture->label;
-    const int width = static_cast<int>(label.size()) * 8 - 2;
-    int left = (n - width) / 2;
-    const int top = 10;
-    for (char c : label) {
-        if (const Glyph* g = FindGlyph(c)) {
-            for (int row = 0; row < 5; ++row) {
-                for (int col = 0; col < 3; ++col) {
-                    if (!(g->rows[row] & (4 >> col))) continue;
-                    for (int d = 0; d < 4; ++d) {
-                        set(left + col * 2 + d % 2, top + row * 2 + d / 2, Opaque(0xFFFFFF));
-                    }
-                }
-            }
-        }
-        left += 8;
-    }
-    return pixels;
+    pixels.Text((n - vq::PixelPicture::TextWidth(label, 2)) / 2, 10, label, vq::Opaque(0xFFFFFF),
+                2);
+    return pixels.Pixels();
 }

@@ -44,7 +44,6 @@ std::vector<vq::ControlTemplate> Controls() {
         {CD::kCompact, ControlKind::PushButton, "＿", {394, 5, 14, 14}},
         {CD::kTabs, ControlKind::TabControl, "", {7, 24, 401, 210}},
         {CD::kHiddenList, ControlKind::DropList, "", {250, 24, 80, 60}, vq::Hidden},
-        {CD::kStock, ControlKind::PushButton, "ストック設定", {350, 24, 55, 14}, vq::Hidden},
         {vq::kStaticId, ControlKind::Static, "No.", {12, 44, 20, 8}},
         {CD::kFileHead, ControlKind::Static, "ファイル名", {40, 44, 60, 8}},
         {CD::kONumberHead, ControlKind::Static, "O 番号", {143, 44, 30, 8}},
@@ -54,14 +53,14 @@ std::vector<vq::ControlTemplate> Controls() {
         {CD::kToolHolder, ControlKind::PushButton, "工具ホルダ", {270, 41, 46, 13}},
         {CD::kCommonParams, ControlKind::PushButton, "共通パラ", {318, 41, 38, 13}},
         {CD::kAllOn, ControlKind::PushButton, "全On", {357, 41, 23, 13}},
-        {CD::kAllOff, ControlKind::PushButton, "全Off", {382, 41, 26, 13}},
+        {CD::kAllOff, ControlKind::PushButton, "全Off", {381, 41, 27, 13}},
     };
     for (int row = 0; row < CD::kRows; ++row) {
         const int y = RowY(row);
         c.push_back(
             {CD::kFirstTilt + row, ControlKind::CheckBox, "", {10, y + 2, 8, 10}, vq::Disabled});
         c.push_back(
-            {CD::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 18, 14}, vq::OwnerDraw});
+            {CD::kFirstNumber + row, ControlKind::PushButton, "", {20, y, 19, 14}, vq::OwnerDraw});
         c.push_back({CD::kFirstFile + row, ControlKind::Edit, "", {40, y, 100, 14}, vq::ReadOnly});
         c.push_back(
             {CD::kFirstONumber + row, ControlKind::Edit, "", {143, y, 30, 14}, vq::ReadOnly});
@@ -82,6 +81,8 @@ std::vector<vq::ControlTemplate> Controls() {
         {vq::IdOk, ControlKind::PushButton, "開始", {7, 264, 60, 18}, vq::DefaultButton},
         {CD::kReport, ControlKind::PushButton, "レポート表示", {75, 264, 60, 18}, vq::OwnerDraw},
         {CD::kGraph, ControlKind::PushButton, "グラフ表示", {143, 264, 60, 18}},
+        // Beside the panel's other commands, not on the row of page tabs.
+        {CD::kStock, ControlKind::PushButton, "ストック設定", {211, 264, 60, 18}, vq::Hidden},
         {CD::kMergeSubprograms,
          ControlKind::PushButton,
          "サブプロ",

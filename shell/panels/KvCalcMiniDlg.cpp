@@ -1,5 +1,7 @@
 #include "shell/panels/KvCalcMiniDlg.h"
 
+#include <algorithm>
+
 #include "foundation/KvBase.h"
 #include "foundation/KvParam.h"
 #include "nc/program/KvNCData.h"
@@ -25,13 +27,13 @@ vq::DialogTemplate MakeTemplate() {
     add(2128, ControlKind::Static, "ファイル名", {30, 44, 80, 8});
     add(2131, ControlKind::Static, "工具名 :", {115, 44, 60, 8});
     add(2133, ControlKind::Static, "送り", {180, 44, 25, 8});
-    add(2134, ControlKind::Static, "ｸﾘｱﾗﾝｽ", {210, 44, 25, 8});
+    add(2134, ControlKind::Static, "ｸﾘｱﾗﾝｽ", {210, 44, 27, 8});
     add(2135, ControlKind::Static, "ｴｱｶｯﾄ", {240, 44, 25, 8});
     add(M::kColumn, ControlKind::DropList, "", {275, 42, 62, 100});
     // Each column's two buttons one above the other, over its check boxes.
     for (int c = 0; c < 3; ++c) {
-        add(M::kFeedOn + 2 * c, ControlKind::PushButton, "全On", {178 + 30 * c, 53, 26, 10});
-        add(M::kFeedOff + 2 * c, ControlKind::PushButton, "全Off", {178 + 30 * c, 64, 26, 10});
+        add(M::kFeedOn + 2 * c, ControlKind::PushButton, "全On", {178 + 30 * c, 53, 27, 10});
+        add(M::kFeedOff + 2 * c, ControlKind::PushButton, "全Off", {178 + 30 * c, 64, 27, 10});
     }
     for (int r = 0; r < M::kRows; ++r) {
         const int y = 78 + 16 * r;
@@ -99,12 +101,14 @@ void KvCalcMiniDlg::OnInitDialog() {
         {kReport, "CALCMINI-DLG", "REPORT"},
         {vq::IdCancel, "CALCMINI-DLG", "CANCEL"},
     });
+    // As many pages as the calculation panel has: the settings' MAX-PROC steps, ten a page.
+    const int pages = std::clamp(settings_.maxProc / kRows, 0, KvProject::kMaxProcesses / kRows);
     vq::Control& tabs = Item(kTabs);
     tabs.ClearItems();
-    for (int p = 0; p < KvProject::kMaxProcesses / kRows; ++p) {
+    for (int p = 0; p < pages; ++p) {
         tabs.AddItem(std::to_string(p * kRows + 1) + "-" + std::to_string(p * kRows + kRows));
     }
-    tabs.SetSelection(rows_.page);
+    if (pages > 0) tabs.SetSelection(std::min(rows_.page, pages - 1));
     vq::Control& list = Item(kColumn);
     list.ClearItems();
     for (const char* entry : MiniColumnEntries()) list.AddItem(entry);

@@ -38,21 +38,22 @@ const vq::DialogTemplate kGraphDlgTemplate{
         {GD::kLoadSlider, ControlKind::Slider, "", {7, 34, 20, 124}, vq::Vertical},
         {GD::kPicture, ControlKind::Picture, "", kFrame},
         {2235, ControlKind::Static, "負荷", {7, 24, 25, 10}},
-        // The legend over the picture, in the curves' colours.
+        // The legend over the picture, in the curves' colours, clear of the load scale at its
+        // right.
         {GD::kOriginalLegend,
          ControlKind::Picture,
          "",
-         {150, 28, 14, 3},
+         {120, 28, 14, 3},
          vq::Disabled,
          GD::kOriginalSwatch},
-        {vq::kStaticId, ControlKind::Static, "最適化前 (元 NC)", {167, 24, 80, 10}},
+        {vq::kStaticId, ControlKind::Static, "最適化前 (元 NC)", {137, 24, 80, 10}},
         {GD::kOptimisedLegend,
          ControlKind::Picture,
          "",
-         {252, 28, 14, 3},
+         {222, 28, 14, 3},
          vq::Disabled,
          GD::kOptimisedSwatch},
-        {vq::kStaticId, ControlKind::Static, "最適化後 (最適化NC)", {269, 24, 100, 10}},
+        {vq::kStaticId, ControlKind::Static, "最適化後 (最適化NC)", {239, 24, 96, 10}},
         // The scales: the load at the top, middle and bottom of the picture, the path length at
         // its left end, middle and right end.
         {GD::kLoadTop, ControlKind::Static, "", {339, 31, 54, 10}},

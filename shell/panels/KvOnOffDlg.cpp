@@ -33,7 +33,7 @@ vq::DialogTemplate PanelTemplate() {
     c.push_back({OOD::kTabs, ControlKind::TabControl, "", {5, 5, 250, 14}});
     c.push_back({OOD::kNcGroup, ControlKind::GroupBox, "NC 表示", {5, 22, 250, 148}});
     for (int r = 0; r < kRows; ++r) {
-        c.push_back({OOD::kFirstRowLabel + r, ControlKind::Static, "", {8, 32 + r * 12, 37, 10}});
+        c.push_back({OOD::kFirstRowLabel + r, ControlKind::Static, "", {7, 32 + r * 12, 39, 10}});
         for (int col = 0; col < 10; ++col) {
             c.push_back({OOD::kFirstBox + r * 10 + col,
                          ControlKind::CheckBox,

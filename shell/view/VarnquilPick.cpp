@@ -239,6 +239,13 @@ void VarnquilPick::MeasureBetweenPicks() {
     env_.select.ResetPicks();
 }
 
+void VarnquilPick::ForgetPicks() {
+    env_.select.ResetPicks();
+    env_.measure.SetVisible(0);
+    env_.pane(0, "");
+    env_.redisplay();
+}
+
 void VarnquilPick::RefreshZMapEditRange() {
     const KvView& view = env_.view;
     if (env_.settings.autoZoom == 0 || view.zoom < 1e-10f) return;

@@ -102,6 +102,9 @@ public:
     // The shortest distance between the kept first pick and the current one as the measure
     // line; both picks are then forgotten.
     void MeasureBetweenPicks();
+    // The picks of a project that is gone: the highlight and the measure line hidden, both
+    // picks forgotten and status pane 0 emptied; the pick mode stays.
+    void ForgetPicks();
     // After a zoom: the work-edit panel's range follows the picked point, or is reset when
     // nothing is picked or the view zoomed out.
     void RefreshZMapEditRange();

@@ -1,16 +1,21 @@
 #include "shell/window/VarnquilWindowParts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 
+#include "foundation/KvBusyGate.h"
+#include "foundation/KvRunningDlg.h"
 #include "platform/Dialog.h"
 #include "platform/Path.h"
 #include "platform/gui/GuiHost.h"
+#include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMainMenu.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/panels/KvAboutDlg.h"
+#include "shell/panels/KvCalcDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 
 namespace {
@@ -23,6 +28,8 @@ constexpr int kPanelMargin = 5;
 constexpr int kStartPictureImage = 153;
 constexpr int kStartPictureWidth = 240;
 constexpr int kStartPictureHeight = 120;
+// How often a close waiting for a calculation to stop looks whether it has.
+constexpr int kQuitPollMs = 100;
 
 // The start picture: a milled pocket seen from above, in the program's colours.
 std::vector<std::uint32_t> StartPicturePixels() {
@@ -101,6 +108,8 @@ int VarnquilWindowParts::RunMainLoop(VarnquilGL&) {
 }
 
 void VarnquilWindowParts::CloseWindow() {
+    if (quitTimer_ != 0) host_->Timers().KillTimer(quitTimer_);
+    quitTimer_ = 0;
     if (view_) {
         view_->Pick().SetPanels(nullptr);
         view_->Pick().SetEditRange(nullptr);
@@ -113,9 +122,13 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     KvGLMenuEnv env;
     env.focusMainWindow = [this] { host_->FocusView(); };
     env.menuChanged = [this, &main] { UpdateMenu(main); };
+    env.activeChanged = [this] {
+        if (toolBar_) FitToolBar();
+    };
     env.view = &view_->View();
     env.programPath = vq::RunningProgramPath();
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
+    env.forgetPicks = [this] { view_->Pick().ForgetPicks(); };
     env.display = &view_->State();
     env.textMeasure = host_.get();
     env.gl = view_->GL();
@@ -134,7 +147,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());
     UpdateMenu(main);
     host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
-    host_->SetCloseHandler([&main] { main.ConfirmQuit(); });
+    host_->SetCloseHandler([this, &main] { OnCloseRequest(main); });
     host_->SetDropHandler(
         [this](const std::vector<std::string>& paths) { menu_->OnDropFiles(paths); });
 
@@ -155,11 +168,40 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     host_->SetResizeHandler([this](const vq::Rect&) { FitToolBar(); });
 }
 
+void VarnquilWindowParts::OnCloseRequest(VarnquilGL& main) {
+    if (!main.BusyGate().IsBusy()) {
+        main.ConfirmQuit();
+        return;
+    }
+    // A calculation runs: the same question. Yes stops it at its next step, as its own stop
+    // button would, and the program ends once it has stopped, with its outputs and report whole.
+    if (quitTimer_ != 0 || !main.AskToQuit()) return;
+    if (KvCalcDlg* calc = menu_->CalcPanel()) calc->ProgressDialog().RequestCancel();
+    quitTimer_ = host_->Timers().SetTimer(kQuitPollMs, [this, &main] {
+        // Timers also tick in a question's loop inside the run: the run must have ended.
+        if (main.BusyGate().IsBusy()) return;
+        host_->Timers().KillTimer(quitTimer_);
+        quitTimer_ = 0;
+        main.Quit();
+    });
+}
+
 void VarnquilWindowParts::FitToolBar() {
     const vq::Rect view = host_->ViewArea();
-    const KvDialogBase* project = menu_->Panel(KvPanel::kProject);
-    const int panel = project ? project->Placement().width + kPanelMargin : 0;
-    toolBar_->FitWidth(view.width - panel - 2 * kToolBarMargin);
+    int right = view.Right();
+    // The panel on show keeps its place; the strip wraps into the width left of it.
+    if (const KvDialogBase* panel = menu_->Active(); panel && panel->IsVisible()) {
+        right = std::min(right, panel->Placement().x - kPanelMargin);
+    }
+    int width = right - view.x - 2 * kToolBarMargin;
+    toolBar_->FitWidth(width);
+    // Beside a panel too wide for the window (one that scrolls), the strip would grow taller than
+    // the area: it takes the width it needs and lies over the panel's left edge.
+    while (toolBar_->Placement().Bottom() > view.Bottom() - kToolBarMargin &&
+           width < view.width - 2 * kToolBarMargin) {
+        width += kToolBarMargin;
+        toolBar_->FitWidth(width);
+    }
 }
 
 void VarnquilWindowParts::UpdateMenu(VarnquilGL& main) {

@@ -38,19 +38,24 @@ public:
     vq::GuiHost* Host() { return host_.get(); }
     VarnquilGuiView* View() { return view_.get(); }
     KvGLMenu* Menu() { return menu_.get(); }
+    KvMenu32* ToolBar() { return toolBar_.get(); }
 
 private:
     // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
     // window's own events.
     void CreateMenus(VarnquilGL& main);
-    // The tool bar wraps into the width the project panel, lined up at the right edge, leaves
-    // it, so that neither covers the other.
+    // The tool bar wraps into the width the panel on show, lined up at the right edge, leaves
+    // it, so that neither covers the other; it follows each change of the active panel.
     void FitToolBar();
     void UpdateMenu(VarnquilGL& main);
+    // The main window's close box: the quit question, also while a calculation runs.
+    void OnCloseRequest(VarnquilGL& main);
 
     vq::AppContext& context_;
     std::unique_ptr<vq::GuiHost> host_;
     std::unique_ptr<VarnquilGuiView> view_;
     std::unique_ptr<KvGLMenu> menu_;
     std::unique_ptr<KvMenu32> toolBar_;
+    // The timer that ends the program once a calculation stopped for a close; 0: none.
+    int quitTimer_ = 0;
 };

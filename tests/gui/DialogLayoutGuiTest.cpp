@@ -1,7 +1,8 @@
 // Every designed dialog and page of the main program as the host draws it, in a main window of the
-// default size and in a large one: each caption fits its control in the font in use, each
-// control lies inside its window and each window inside the main window's work area, where the
-// user can reach it.
+// default size and in a large one, and in the large one on a screen of 120 dots per inch:
+// each caption fits its control in the font in use, no control lies over another, each picture
+// a control names is there, each control lies inside its window and each window inside the main
+// window's work area, where the user can reach it.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,16 @@ public:
 struct WindowSize {
     int width;
     int height;
+    int dpi = 96;
+};
+
+// The screen's resolution as the host reads it, set before the window opens.
+class ScreenDpi {
+protected:
+    explicit ScreenDpi(int dpi) : dpi_("VARNQUIL_GUI_DPI", std::to_string(dpi)) {}
+
+private:
+    vqtest::ScopedEnv dpi_;
 };
 
 // One failure for each fault, with the caption as it reads.
@@ -86,9 +97,12 @@ void ExpectNoFaults(const std::vector<vq::LayoutFault>& faults, const std::strin
 
 // The main program's parts as it composes them, in a main window of the test's size.
 class DialogLayoutGui : public testing::TestWithParam<WindowSize>,
+                        private ScreenDpi,
                         protected vqtest::MainProgramParts {
 protected:
-    DialogLayoutGui() : MainProgramParts("layout", GetParam().width, GetParam().height) {}
+    DialogLayoutGui()
+        : ScreenDpi(GetParam().dpi),
+          MainProgramParts("layout", GetParam().width, GetParam().height) {}
 
     void Settle() {
         int frames = 0;
@@ -257,7 +271,10 @@ TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
     const int fromRight = host.WorkArea().Right() - panel->Placement().Right();
     ASSERT_GE(fromRight, 0);
     vqtest::XInput x(host);
-    for (const WindowSize size : {WindowSize{700, 560}, WindowSize{1400, 900}, GetParam()}) {
+    // The panels grow with the resolution: so do the sizes tried.
+    const int dpi = GetParam().dpi;
+    for (const WindowSize size : {WindowSize{700 * dpi / 96, 560 * dpi / 96},
+                                  WindowSize{1400 * dpi / 96, 900 * dpi / 96}, GetParam()}) {
         ASSERT_TRUE(
             x.Run({"windowsize", "%w", std::to_string(size.width), std::to_string(size.height)}));
         ASSERT_TRUE(vqtest::RunUntil(host, [&] { return host.WindowArea().width == size.width; }));
@@ -294,11 +311,13 @@ TEST_P(DialogLayoutGui, EveryCompanionProgramDialogShowsEveryTextWholeInsideTheW
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, DialogLayoutGui,
-                         testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}),
-                         [](const testing::TestParamInfo<WindowSize>& size) {
-                             return std::to_string(size.param.width) + "x" +
-                                    std::to_string(size.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, DialogLayoutGui,
+    testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}, WindowSize{1600, 1000, 120}),
+    [](const testing::TestParamInfo<WindowSize>& size) {
+        const std::string dpi =
+            size.param.dpi == 96 ? std::string() : "at" + std::to_string(size.param.dpi) + "dpi";
+        return std::to_string(size.param.width) + "x" + std::to_string(size.param.height) + dpi;
+    });
 
 }  // namespace

@@ -13,43 +13,25 @@
 #include <memory>
 #include <string>
 
-#include "foundation/KvMachineSettings.h"
-#include "foundation/KvParam.h"
-#include "foundation/KvRegistry.h"
 #include "platform/AppContext.h"
 #include "platform/gui/GuiHost.h"
-#include "shell/app/KvAgreement.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/SampleWindowParts.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A run folder as scripts/run prepares one: the data folder with the default settings and the
-// machine they name, the agreement accepted.
-std::string PrepareRunFolder(vqtest::TempFolder& folder) {
-    const std::string data = folder.File("data");
-    fs::create_directory(data);
-    const KvParam defaults(KvParam::DefaultsOnly{});
-    EXPECT_EQ(defaults.WriteFile(data + "/Varnquil.ini"), 1);
-    EXPECT_EQ(KvMachineSettings().SaveFile(KvMachineSettings::MakeFilePath(data, "default")), 1);
-    SetSystemFolder(data);
-    AcceptAgreement();
-    const std::string project = folder.File("sample");
-    fs::copy(VARNQUIL_SAMPLE_DIR, project, fs::copy_options::recursive);
-    return project + "/sample.prj";
-}
-
 class SampleWindowRun : public testing::Test {
 protected:
     SampleWindowRun()
-        : project(PrepareRunFolder(folder)),
+        : project(vqtest::PrepareSampleRunFolder(folder)),
           main(context, Env(), false),
           host(context, {"sample", 1280, 800}),
           view(host, main),

@@ -125,7 +125,7 @@ public:  // the refusal cases change the fixture
                             .sim = sim,
                             .scripts = *this,
                             .materials = *this,
-                            .options = {},
+                            .options = options,
                             .projectPath = naming.projectPath,
                             .projectName = "P",
                             .naming = naming,
@@ -214,6 +214,7 @@ public:  // the refusal cases change the fixture
     KvOutputNaming naming;
     FakeProgress progress;
     FakeDialog dialog;
+    KvCalcRunOptions options;
     std::unique_ptr<KvErrorFile> report;
     bool reportFails = false;
     std::map<std::string, std::array<double, 6>> materials;
@@ -347,6 +348,23 @@ TEST_F(KvCalcRunTest, CancelAfterTheFirstStepKeepsItsOutputsAndSavesNoProject) {
     EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos);
     EXPECT_FALSE(result.saveProject);
     EXPECT_TRUE(std::filesystem::exists(MakeNumberedPath(project.workPath, 2)));
+}
+
+// Stopped in the middle of its first step, a run that saves the work after every step has
+// saved none: nothing failed to be written, and the project's work stays as it was.
+TEST_F(KvCalcRunTest, CancelInTheFirstStepSavesNoWorkAndTellsOfNoFailure) {
+    options.saveEveryStep = 1;
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    // The simulation's own line names the program; its next poll takes the stop.
+    progress.cancelOnText = "s0.nc";
+    const std::optional<std::string> before = vq::ReadWholeFile(project.workPath);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kCancelled);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(MakeNumberedPath(project.workPath, 1)));
+    EXPECT_EQ(vq::ReadWholeFile(project.workPath), before);
+    EXPECT_EQ(dialog.status, "計算を中断しました。");
 }
 
 TEST_F(KvCalcRunTest, OptimisedProgramWhoseEndMovedIsASystemErrorAndMarkedFaulty) {

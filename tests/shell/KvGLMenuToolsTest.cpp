@@ -162,8 +162,9 @@ TEST_F(KvGLMenuToolsTest, APocketTakesTheToolChosenInThePicker) {
     ASSERT_EQ(project.WriteFile(f.folder.File("work/p1.prj")), 1);
     WriteLibraries(f.folder.File("work/p1"), {Tool("A", 1, 10, "H1"), Tool("B", 2, 6, "H1")},
                    {Holder("H1", 30)});
+    // The picker offers the libraries the program holds: those of the project's own files.
+    ASSERT_EQ(f.Main().ReloadToolLibrary(), 1);
     KvToolDlg2& picker = menu->CalcPanel()->ToolPicker();
-    picker.ReloadData(0);
     menu->OnMenuCommand(KvCmd::kMachine);
     auto* machine = dynamic_cast<KvMachineDlg*>(menu->Panel(KvPanel::kMachine));
     ASSERT_NE(machine, nullptr);

@@ -1,0 +1,529 @@
+// The main window through a working day on the sample project, as a CAM engineer uses it: real
+// keys and clicks on the tool bar, the panels and the view, and what the window and the project's
+// files show afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/DialogDriver.h"
+#include "platform/Encoding.h"
+#include "shell/menu/KvMenu32.h"
+#include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvCalcDlg.h"
+#include "shell/panels/KvCalcMiniDlg.h"
+#include "shell/panels/KvGraphDlg.h"
+#include "shell/panels/KvZMapSTLDlg.h"
+#include "shell/window/VarnquilGuiView.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/SampleWindowParts.h"
+#include "tests/support/StlBoxFiles.h"
+#include "tooling/KvCalcTool.h"
+#include "tooling/KvToolDlg.h"
+#include "tooling/KvToolDlg2.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tool bar buttons.
+constexpr int kNewProjectButton = 1411;
+constexpr int kProjectDetailButton = 1413;
+constexpr int kNewWorkButton = 1415;
+constexpr int kModelButton = 1418;
+constexpr int kCalcButton = 1421;
+constexpr int kGraphButton = 1422;
+constexpr int kOnOffButton = 1429;
+constexpr int kToolsButton = 1430;
+constexpr int kMachineButton = 1433;
+constexpr int kEnvironmentButton = 1434;
+
+bool Overlap(const vq::Rect& a, const vq::Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files of the folder whose names start with the prefix.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix)) found.push_back(name);
+    }
+    return found;
+}
+
+class WorkingWindow : public testing::Test, protected vqtest::SampleWindowParts {
+protected:
+    explicit WorkingWindow(int width = 1280, int height = 800, const std::string& settings = {})
+        : SampleWindowParts("working day", width, height, settings) {}
+
+    KvMenu32& Bar() { return *window.ToolBar(); }
+    // A real click on a tool bar button.
+    bool ClickButton(int control) { return x.ClickCentre(Bar().ItemScreenRect(control)); }
+    // The panel on show once the button's command has made it the active one.
+    KvDialogBase* OpenWithButton(int control) {
+        KvDialogBase* before = menu->Active();
+        if (!ClickButton(control)) return nullptr;
+        vqtest::RunUntil(host, [&] { return menu->Active() != before && menu->Active(); });
+        Frames(3);
+        return menu->Active();
+    }
+    // The tool bar's buttons that lie under the frame of the window.
+    std::vector<int> CoveredButtons(const vq::Window& window) {
+        std::vector<int> covered;
+        const vq::Rect frame = host.FrameOf(window);
+        for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+            if (Overlap(Bar().ItemScreenRect(button.control), frame)) {
+                covered.push_back(button.control);
+            }
+        }
+        return covered;
+    }
+    std::string ReportPath() const { return folder.File("sample/sample.htm"); }
+    // A real click on the calculation panel's "開始"; true once the run has told its end in the
+    // panel's status line.
+    bool RunFromPanel(KvCalcDlg& calc) {
+        const std::string before = calc.StatusText();
+        if (!x.ClickCentre(calc.ItemScreenRect(vq::IdOk))) return false;
+        return vqtest::RunUntil(
+            host, [&] { return !calc.StatusText().empty() && calc.StatusText() != before; }, 600);
+    }
+    // The sample opened, the calculation panel opened with its button, and the sample calculated
+    // with a click on the panel's "開始".
+    testing::AssertionResult RunSample() {
+        if (!OpenSample()) return testing::AssertionFailure() << "the sample did not open";
+        if (OpenWithButton(kCalcButton) != menu->CalcPanel()) {
+            return testing::AssertionFailure() << "the calculation panel did not open";
+        }
+        if (!RunFromPanel(*menu->CalcPanel())) {
+            return testing::AssertionFailure() << "the run did not end";
+        }
+        if (!fs::exists(folder.File("sample/nc/pocket-rough-OPT.nc"))) {
+            return testing::AssertionFailure() << "the run wrote no optimised program";
+        }
+        return testing::AssertionSuccess();
+    }
+    // One failure for each fault of the window's layout.
+    void ExpectWhole(vq::Window& panel) {
+        for (const vq::LayoutFault& f : host.CheckLayout(panel)) {
+            ADD_FAILURE() << "template " << f.templateId << ", control " << f.control << " \""
+                          << f.text << "\" " << f.problem;
+        }
+    }
+};
+
+// Escape closes the panel that has the keys and the menu that is open, and leaves the keys to the
+// 3-D area, whose Escape asks to quit; the tool bar stays, Escape or Enter.
+TEST_F(WorkingWindow, EscapeClosesThePanelAndTheMenuButNeverTheToolBar) {
+    vqtest::BoxAnswers answers(host, vq::IdCancel);
+    KvDialogBase* calc = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calc, menu->CalcPanel());
+    // A blank spot of the panel, between the status line and the bottom edge.
+    const vq::Rect panel = calc->ScreenRect();
+    ASSERT_TRUE(x.Click(panel.x + 3, panel.Bottom() - 3));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return host.KeyboardDialog() == calc; }));
+    ASSERT_TRUE(x.Key("Escape"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !calc->IsVisible(); }));
+    EXPECT_TRUE(host.ViewHasFocus());
+    ASSERT_TRUE(x.Key("Escape"));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"終了しますか？"});
+    EXPECT_TRUE(Bar().IsVisible());
+
+    // The tool bar itself with the keys: Escape and Enter leave it on show.
+    ASSERT_TRUE(x.Click(Bar().ScreenRect().Right() - 2, Bar().ScreenRect().y + 1));
+    vqtest::RunUntil(host, [&] { return host.KeyboardDialog() == &Bar(); });
+    ASSERT_TRUE(x.Key("Escape"));
+    ASSERT_TRUE(x.Key("Return"));
+    Frames(3);
+    EXPECT_TRUE(Bar().IsVisible());
+    EXPECT_FALSE(Bar().RestoreWindow().IsVisible());
+
+    // The file menu opened from its heading, then Escape: the place of its entries shows the
+    // 3-D area again, as a place beside it does.
+    const int barHeight = host.WorkArea().y;
+    ASSERT_TRUE(x.Click(20, barHeight / 2));
+    ASSERT_TRUE(x.Key("Escape"));
+    const std::string png = folder.File("menu.png");
+    host.RequestSnapshot(4, png);
+    ASSERT_EQ(host.Run(), 0);
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    const int below = Bar().ScreenRect().Bottom() + 40;
+    ASSERT_LT(below + 10, host.ViewArea().Bottom());
+    EXPECT_EQ(picture.At(24, below), picture.At(260, below)) << "the file menu's entries";
+    EXPECT_EQ(picture.At(24, below + 10), picture.At(260, below + 10));
+}
+
+// The compact panel, from the calculation panel's "＿", has a tab for every ten of the MAX-PROC
+// steps (100 by default), as the calculation panel has.
+TEST_F(WorkingWindow, TheCompactPanelPagesTheStepsOfTheSettings) {
+    KvDialogBase* calc = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calc, menu->CalcPanel());
+    ASSERT_TRUE(x.ClickCentre(calc->ItemScreenRect(KvCalcDlg::kCompact)));
+    KvCalcMiniDlg* compact = menu->CompactPanel();
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return compact->IsVisible(); }));
+    const int pages = main.Settings().maxProc / 10;
+    ASSERT_EQ(pages, 10);
+    const vq::Control& tabs = compact->Item(KvCalcMiniDlg::kTabs);
+    ASSERT_EQ(tabs.ItemCount(), pages);
+    EXPECT_EQ(tabs.ItemText(0), "1-10");
+    EXPECT_EQ(tabs.ItemText(pages - 1), "91-100");
+    EXPECT_EQ(calc->Item(KvCalcDlg::kTabs).ItemCount(), pages);
+}
+
+// The tool changer's tool choice (工具ホルダ, then 工具選択 of a pocket) lists the tools the
+// program holds, those of the sample's own tool file, as the tool window does.
+TEST_F(WorkingWindow, TheToolChangersToolChoiceListsTheToolsTheProgramHolds) {
+    ASSERT_TRUE(OpenSample());
+    const std::span<const KvToolRecord> tools = main.Tools().Tools();
+    ASSERT_EQ(tools.size(), 3u);
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    KvCalcTool& changer = calc.ToolChangerDialog();
+    KvToolDlg2& picker = calc.ToolPicker();
+    vqtest::XInput choose(host);
+    std::vector<std::string> listed;
+    bool listedOnce = false;
+    // Inside the two modal loops: the pocket's 工具選択 clicked, the picker's list read, both
+    // dialogs cancelled.
+    const int timer = host.Timers().SetTimer(100, [&] {
+        if (picker.IsVisible() && !picker.HasEnded()) {
+            if (listedOnce) return;
+            listedOnce = true;
+            const vq::Control& list = picker.ToolPage().Item(KvToolSetDlg::kList);
+            for (int row = 0; row < list.RowCount(); ++row) listed.push_back(list.Cell(row, 2));
+            picker.UserCommand(vq::IdCancel);
+        } else if (changer.IsVisible() && !changer.HasEnded()) {
+            if (!choose.Started()) {
+                const vq::Rect r = changer.AtcPage().ItemScreenRect(KvMachineATC::kFirstSelect);
+                choose.Start({"mousemove", "--window", "%w", std::to_string(r.x + r.width / 2),
+                              std::to_string(r.y + r.height / 2), "click", "1"});
+            } else if (listedOnce) {
+                changer.UserCommand(vq::IdCancel);
+            }
+        }
+    });
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(KvCalcDlg::kToolHolder)));
+    EXPECT_TRUE(vqtest::RunUntil(host, [&] { return listedOnce && !changer.IsVisible(); }));
+    host.Timers().KillTimer(timer);
+    ASSERT_TRUE(choose.Started());
+    EXPECT_TRUE(choose.Finish());
+    std::vector<std::string> names;
+    for (const KvToolRecord& tool : tools) names.push_back(tool.name);
+    EXPECT_EQ(listed, names);
+}
+
+// The tool list's columns, for each of the sample's tools: the mark, the number "%5d", the name,
+// the type's name and diameter, corner radius, angle and, under "工具長", the stick-out, each
+// "%6.3lf". The stick-out is the length the tool stands out of its holder, the one that counts on
+// the machine; the record's tool length (75 for D10-FLAT, 35 out) is edited on the page.
+TEST_F(WorkingWindow, TheToolListShowsEachColumnOfTheRecord) {
+    ASSERT_TRUE(OpenSample());
+    ASSERT_NE(OpenWithButton(kToolsButton), nullptr);
+    KvToolDlg* toolWindow = main.ToolWindow();
+    ASSERT_NE(toolWindow, nullptr);
+    const vq::Control& list = toolWindow->ToolPage().Item(KvToolSetDlg::kList);
+    const std::span<const KvToolRecord> tools = main.Tools().Tools();
+    ASSERT_EQ(list.RowCount(), static_cast<int>(tools.size()));
+    const char* const types[] = {"フラット", "ボール",       "ラジアス",
+                                 "ドリル",   "チャンファー", "テーパー",
+                                 "丸チップ", "角チップ",     "レンズ・バレル"};
+    auto fixed = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%6.3f", value);
+        return std::string(text);
+    };
+    bool flatSeen = false;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const KvToolRecord& tool = tools[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(tool.name);
+        char number[16];
+        std::snprintf(number, sizeof number, "%5d", tool.no);
+        EXPECT_EQ(list.Cell(row, 0), tool.mark ? "*" : "");
+        EXPECT_EQ(list.Cell(row, 1), number);
+        EXPECT_EQ(list.Cell(row, 2), tool.name);
+        EXPECT_EQ(list.Cell(row, 3), types[tool.type]);
+        EXPECT_EQ(list.Cell(row, 4), fixed(tool.diam));
+        EXPECT_EQ(list.Cell(row, 5), fixed(tool.rad));
+        EXPECT_EQ(list.Cell(row, 6), fixed(tool.ang));
+        EXPECT_EQ(list.Cell(row, 7), fixed(tool.realLen));
+        if (tool.name == "D10-FLAT") {
+            flatSeen = true;
+            EXPECT_EQ(list.Cell(row, 7), "35.000");
+            EXPECT_EQ(tool.length, 75.0);
+        }
+    }
+    EXPECT_TRUE(flatSeen);
+}
+
+// A model converted to a ZMP file named by its whole path is saved there, becomes the work, and
+// is shown whole in the view, which the user had zoomed into a corner of the old work.
+TEST_F(WorkingWindow, AConversionToATypedPathSavesThereAndShowsTheNewWork) {
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    ASSERT_TRUE(OpenSample());
+    // A block as large as the sample's, the view zoomed into a corner of it with the wheel.
+    const std::string stl = folder.File("block.stl");
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(stl, {0, 0, 0}, {120, 90, 30}));
+    const vq::Rect area = host.ViewArea();
+    ASSERT_TRUE(x.Run({"mousemove", "--window", "%w", std::to_string(area.x + area.width / 4),
+                       std::to_string(area.y + area.height / 2), "click", "--repeat", "12", "4"}));
+    Frames(3);
+    auto* panel = dynamic_cast<KvZMapSTLDlg*>(OpenWithButton(kModelButton));
+    ASSERT_NE(panel, nullptr);
+    // The file button's choice.
+    ASSERT_EQ(panel->OpenModelFile(stl, false), 1);
+    Frames(3);
+    const std::string typed = folder.File("parts/block.zmp");
+    fs::create_directories(folder.File("parts"));
+    ASSERT_TRUE(x.ClickCentre(panel->ItemScreenRect(KvZMapSTLDlg::kZmpFile)));
+    ASSERT_TRUE(x.Key("ctrl+a"));
+    ASSERT_TRUE(x.Type(typed));
+    ASSERT_TRUE(x.ClickCentre(panel->ItemScreenRect(vq::IdOk)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    Frames(3);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{typed + " を作成しました。"});
+    ASSERT_TRUE(fs::exists(typed));
+    EXPECT_EQ(main.Project().workPath, typed);
+
+    const KvView& view = window.View()->View();
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const double cx : {0.0, 120.0}) {
+        for (const double cy : {0.0, 90.0}) {
+            for (const double cz : {0.0, 30.0}) {
+                const auto p = view.ToWindow({cx, cy, cz});
+                left = std::min(left, p[0]);
+                right = std::max(right, p[0]);
+                top = std::min(top, p[1]);
+                bottom = std::max(bottom, p[1]);
+            }
+        }
+    }
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(right, area.width);
+    EXPECT_LE(bottom, area.height);
+    // Fitted, not merely somewhere inside: the box spans a good part of the area.
+    EXPECT_GT(std::max((right - left) / area.width, (bottom - top) / area.height), 0.3);
+}
+
+// A second "開始" with every step done has nothing to calculate: the refusal is told, and the
+// report of the run that took place stays byte for byte, its temporary gone, also at the end of
+// the program.
+TEST_F(WorkingWindow, ARefusedStartKeepsTheLastReport) {
+    ASSERT_TRUE(RunSample());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    const std::string report = ReadBytes(ReportPath());
+    ASSERT_GT(report.size(), 1000u);
+
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(vq::IdOk)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"最適化する工程がありません。"});
+    Frames(3);
+    EXPECT_EQ(FilesStartingWith(folder.File("sample"), "sample.htm.tmp"),
+              std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(ReportPath()), report);
+    main.ExitProgram(0);
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(ReadBytes(ReportPath()), report);
+}
+
+// The window's close box during a run asks as when idle; yes stops the run at its next step, and
+// the program ends once it has stopped, its report whole.
+TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
+    ASSERT_TRUE(OpenSample());
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    vqtest::BoxAnswers answers(host, vq::IdOk);
+    // The close box, once the run shows its progress: the run's pumps take it.
+    const std::function<void()> pump = context.Pump();
+    bool sent = false;
+    context.SetPump([&] {
+        if (!sent && calc.ProgressDialog().IsVisible()) {
+            sent = vqtest::SendCloseRequest(host.NativeWindow());
+        }
+        pump();
+    });
+    ASSERT_TRUE(RunFromPanel(calc));
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !exitCodes.empty(); }));
+    context.SetPump(pump);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"終了しますか？"});
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(calc.StatusText(), "計算を中断しました。");
+    EXPECT_EQ(FilesStartingWith(folder.File("sample"), "sample.htm.tmp"),
+              std::vector<std::string>{});
+    const std::string report = vq::Cp932ToUtf8Lenient(ReadBytes(ReportPath()));
+    EXPECT_NE(report.find("計算を中断しました。"), std::string::npos);
+    EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
+}
+
+// After a run the calculation panel and the load graph show the run's figures: every text whole,
+// no control over another (the graph's legend beside its scale).
+TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
+    ASSERT_TRUE(RunSample());
+    Frames(3);
+    ExpectWhole(*menu->CalcPanel());
+    auto* graph = dynamic_cast<KvGraphDlg*>(OpenWithButton(kGraphButton));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->IsVisible());
+    // The first step's curves with their scales.
+    vq::DialogDriver(*graph).Select(KvGraphDlg::kProcessList, 0);
+    Frames(3);
+    ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
+    ExpectWhole(*graph);
+}
+
+// With the sheet variant that sets stock per step (CSV-TYPE 4) the calculation panel shows its
+// "ストック設定" button, beside the page tabs, not over them.
+class SheetVariantWindow : public WorkingWindow {
+protected:
+    SheetVariantWindow() : WorkingWindow(1280, 800, "CSV-TYPE = 4\r\n") {}
+};
+
+TEST_F(SheetVariantWindow, TheStockButtonLiesBesideThePageTabs) {
+    ASSERT_EQ(main.Settings().GetCsvType(), 4);
+    KvDialogBase* calcPanel = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calcPanel, menu->CalcPanel());
+    ASSERT_TRUE(calcPanel->Item(KvCalcDlg::kStock).IsVisible());
+    ExpectWhole(*calcPanel);
+}
+
+// A pick tells what it hit in the status bar; a new project has nothing of it left to tell.
+TEST_F(WorkingWindow, ANewProjectForgetsTheLastPick) {
+    ASSERT_TRUE(OpenSample());
+    menu->Activate(nullptr, false);
+    Frames(3);
+    // The sample block's top, left of the pocket.
+    const auto p = window.View()->View().ToWindow({5, 45, 40});
+    const vq::Rect area = host.ViewArea();
+    ASSERT_TRUE(
+        x.Run({"mousemove", "--window", "%w", std::to_string(area.x + static_cast<int>(p[0])),
+               std::to_string(area.y + static_cast<int>(p[1])), "click", "3"}));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !host.PaneText(0).empty(); }));
+
+    vqtest::BoxAnswers answers(host, vq::IdYes);
+    ASSERT_TRUE(ClickButton(kNewProjectButton));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !answers.texts.empty(); }));
+    Frames(3);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"現在のプロジェクトを閉じて良いですか"});
+    EXPECT_EQ(host.PaneText(0), "");
+}
+
+// A window where nothing changes draws no frame and does not draw its 3-D area again.
+TEST_F(WorkingWindow, AnIdleWindowDrawsNothing) {
+    ASSERT_TRUE(OpenSample());
+    Frames(10);
+    int wakeUps = 0;
+    int frames = 0;
+    int views = 0;
+    host.RunUntil([&] {
+        if (++wakeUps == 10) {
+            frames = host.FramesDrawn();
+            views = host.ViewDraws();
+        }
+        return wakeUps >= 30;
+    });
+    EXPECT_EQ(host.FramesDrawn(), frames);
+    EXPECT_EQ(host.ViewDraws(), views);
+    // A change is drawn.
+    host.InvalidateView();
+    Frames(2);
+    EXPECT_GT(host.ViewDraws(), views);
+}
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+class WorkingWindowSizes : public WorkingWindow, public testing::WithParamInterface<WindowSize> {
+protected:
+    WorkingWindowSizes() : WorkingWindow(GetParam().width, GetParam().height) {}
+};
+
+// Every panel the tool bar opens lies beside the tool bar, which wraps into the width the panel
+// leaves it: no button lies under the frame of a panel that fits the window (one larger than the
+// window scrolls, and the bar keeps the room it needs to stay inside the window).
+TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWhole) {
+    ASSERT_TRUE(OpenSample());
+    for (const int button :
+         {kCalcButton, kToolsButton, kMachineButton, kEnvironmentButton, kOnOffButton,
+          kProjectDetailButton, kNewWorkButton, kModelButton, kGraphButton}) {
+        SCOPED_TRACE(button);
+        KvDialogBase* panel = OpenWithButton(button);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsVisible());
+        const vq::Rect frame = host.FrameOf(*panel);
+        const vq::Rect work = host.WorkArea();
+        // The frame holds the whole client area and its title bar, or the client scrolls.
+        if (panel->Placement().height < frame.height && panel->Placement().width <= frame.width) {
+            EXPECT_EQ(CoveredButtons(*panel), std::vector<int>{});
+        }
+        EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, WorkingWindowSizes,
+                         testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}),
+                         [](const testing::TestParamInfo<WindowSize>& size) {
+                             return std::to_string(size.param.width) + "x" +
+                                    std::to_string(size.param.height);
+                         });
+
+// After a run at 800 x 600 the tool bar and the calculation panel lie side by side: every
+// button's picture is on the screen in its family's colour. With VARNQUIL_KEEP_PICTURE=FILE the
+// picture is kept there.
+class WorkingWindowSmall : public WorkingWindow {
+protected:
+    WorkingWindowSmall() : WorkingWindow(800, 600) {}
+};
+
+TEST_F(WorkingWindowSmall, AfterARunTheToolBarAndTheCalculationPanelLieSideBySide) {
+    ASSERT_TRUE(RunSample());
+    const std::string png = folder.File("side-by-side.png");
+    host.RequestSnapshot(4, png);
+    ASSERT_EQ(host.Run(), 0);
+    const vqtest::Picture picture(png);
+    ASSERT_TRUE(picture.Loaded());
+    if (const char* keep = std::getenv("VARNQUIL_KEEP_PICTURE")) {
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    }
+    for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+        SCOPED_TRACE(button.control);
+        const vq::Rect r = Bar().ItemScreenRect(button.control);
+        const int x0 = r.x + (r.width - KvMenu32::kPictureSize) / 2;
+        const int y0 = r.y + (r.height - KvMenu32::kPictureSize) / 2;
+        // The face's bottom-left inside the cut corner; the fold button's too, though dark.
+        const std::uint32_t face = KvMenu32::ButtonPicture(button.control)[static_cast<std::size_t>(
+            (KvMenu32::kPictureSize - 4) * KvMenu32::kPictureSize + 3)];
+        const vqtest::Rgb expected{static_cast<int>(face & 0xFF),
+                                   static_cast<int>((face >> 8) & 0xFF),
+                                   static_cast<int>((face >> 16) & 0xFF)};
+        const vqtest::Rgb shown = picture.At(x0 + 3, y0 + KvMenu32::kPictureSize - 4);
+        // A disabled button's picture is faded towards the face: its hue stays.
+        if (Bar().Item(button.control).IsEnabled()) {
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    EXPECT_EQ(CoveredButtons(*menu->CalcPanel()), std::vector<int>{});
+}
+
+}  // namespace
