@@ -1,15 +1,17 @@
 // Speed of a whole calculation run of the real program in batch mode, timed from its start
 // (loading the project, its machine, tools, holders, work and programs) to its end (the last
 // report written): the sample project, a project of the simulation benchmark's roughing and
-// finishing programs (about 35,000 lines) on a 100 x 100 mm stock at 0.1 mm pitch, and the dense
-// ball raster over a relief with the holder clear of the stock or close to it. The program and
-// this one are held to one core. Prints seconds per run and pieces per second, and the whole
-// run's rate against the simulation alone of the same programs in this process.
+// finishing programs (about 35,000 lines) on a 100 x 100 mm stock at 0.1 mm pitch, and the
+// raster finishes of ReliefJob.h (the dense D6 ball raster, the D1 flat and the D2 ball over a
+// sculpted relief) with the holder clear of the stock or close to it. The program and this one
+// are held to one core. Prints seconds per run and pieces per second, and the whole run's rate
+// against the simulation alone of the same programs in this process.
 //
 // The relief runs report `vs_bare`: the processor time of the whole run (simulation,
 // optimisation, the check of the optimised program, writing) over that of the bare loop that
 // lowers each move's footprint in the same map, in this process and the same repetition. The
-// targets: at most 2 with the holder clear (the common case), at most 3 with it close.
+// targets: for the D6, at most 2 with the holder clear (the common case), at most 3 with it
+// close; for the small tools, whose moves reach few cells, at most 2.5 either way.
 //
 // Each run gets a fresh copy of its project in a run folder of its own (data folder, registry
 // store, accepted agreement), as scripts/run prepares one.
@@ -107,24 +109,30 @@ void WriteDenseProject(const fs::path& folder) {
                      {{"1", "D10-FLAT", "rough.nc"}, {"2", "D6-BALL", "finish.nc"}});
 }
 
-// The relief raster with the sample's D6 ball end mill sticking out of its holder as far as the
-// case asks.
-void WriteReliefProject(const fs::path& folder, bool holderClose) {
+// The job's raster with its tool sticking out of its holder as far as the case asks: the sample's
+// tool of that name changed, or the job's own added to the sample's tools.
+void WriteReliefProject(const fs::path& folder, const ReliefJob& job, bool holderClose) {
     fs::create_directories(folder / "nc");
     CopySampleTools(folder);
     const std::string toolFile = (folder / "tools" / "Varnquil.tld").string();
     KvToolLibrary tools;
-    KvToolRecord ball;
-    if (tools.ReadToolFile(toolFile) && tools.GetToolByName("D6-BALL", ball, 0)) {
-        ball.realLen = StickOut(holderClose);
-        tools.UpdateToolByName(ball);
+    if (tools.ReadToolFile(toolFile)) {
+        KvToolRecord tool;
+        const bool known = tools.GetToolByName(job.tool.name, tool, 0);
+        if (!known) tool.CopyFrom(job.tool);
+        tool.realLen = holderClose ? job.closeStickOut : job.clearStickOut;
+        if (known) {
+            tools.UpdateToolByName(tool);
+        } else {
+            tools.AppendTool(tool);
+        }
         tools.WriteToolFile(toolFile, true);
     }
-    WriteLines(folder / "nc" / "relief.nc", ReliefProgram());
+    WriteLines(folder / "nc" / "relief.nc", job.program);
     KvZmap2 work;
-    MakeReliefStock(work);
+    work.CopyFrom(job.stock);
     work.Save((folder / "work.zmp").string());
-    WriteProjectFile(folder / "relief.prb", {{"1", "D6-BALL", "relief.nc"}});
+    WriteProjectFile(folder / "relief.prb", {{"1", job.tool.name.c_str(), "relief.nc"}});
 }
 
 // The pieces the run simulates: those of the project's programs as read by the interpreter.
@@ -166,10 +174,11 @@ double ThreadSeconds() {
 // its footprint, on a fresh copy of the relief stock.
 class BareFootprintLoop {
 public:
-    BareFootprintLoop() : pieces_(ReliefPieces()) { MakeReliefStock(stock_); }
+    explicit BareFootprintLoop(const ReliefJob& job) : pieces_(job.pieces), stock_(job.stock) {}
 
-    // The processor time of one pass over the pieces.
-    double Run() {
+    // The processor time of one pass over the pieces. Kept a call of its own, so that an
+    // instruction count (callgrind --toggle-collect) can take the loop alone.
+    [[gnu::noinline]] double Run() {
         KvZmap2 work;
         work.CopyFrom(stock_);
         const KvZmapHeader& h = work.Header();
@@ -189,43 +198,60 @@ public:
     std::int64_t Pieces() const { return static_cast<std::int64_t>(pieces_.size()); }
 
 private:
-    std::vector<FootprintPiece> pieces_;
-    KvZmap2 stock_;
+    const std::vector<FootprintPiece>& pieces_;
+    const KvZmap2& stock_;
 };
+
+struct WholeRun;
+// Makes the run's project in the folder; its file.
+using MakeProject = fs::path (*)(const fs::path& folder, const WholeRun& run);
 
 struct WholeRun {
     const char* name;
-    // Makes the project in the folder; its file.
-    fs::path (*make)(const fs::path& folder);
+    MakeProject make;
     std::int64_t pieces = 0;
-    BareFootprintLoop* bare = nullptr;  // the loop the run is set against, if any
+    // A relief job: the project's and the bare loop's, the run set against the loop.
+    const ReliefJob* job = nullptr;
+    bool holderClose = false;
+    BareFootprintLoop* bare = nullptr;
 };
 
-fs::path MakeSample(const fs::path& folder) {
+fs::path MakeSample(const fs::path& folder, const WholeRun&) {
     fs::copy(VARNQUIL_SAMPLE_DIR, folder, fs::copy_options::recursive);
     return folder / "sample.prb";
 }
 
-fs::path MakeDense(const fs::path& folder) {
+fs::path MakeDense(const fs::path& folder, const WholeRun&) {
     WriteDenseProject(folder);
     return folder / "dense.prb";
 }
 
-template <bool holderClose>
-fs::path MakeRelief(const fs::path& folder) {
-    WriteReliefProject(folder, holderClose);
+fs::path MakeRelief(const fs::path& folder, const WholeRun& run) {
+    WriteReliefProject(folder, *run.job, run.holderClose);
     return folder / "relief.prb";
 }
 
+// The job's runs with the holder clear and close, set against the bare loop over its pieces.
+struct ReliefRuns {
+    explicit ReliefRuns(const ReliefJob& job)
+        : bare(job),
+          clear{job.name, MakeRelief, bare.Pieces(), &job, false, &bare},
+          close{job.name, MakeRelief, bare.Pieces(), &job, true, &bare} {}
+    BareFootprintLoop bare;
+    WholeRun clear;
+    WholeRun close;
+};
+
 void RunWhole(benchmark::State& state, WholeRun* run) {
-    const fs::path folder = RunFolder() / run->name;
+    const fs::path folder =
+        RunFolder() / (std::string(run->name) + (run->holderClose ? "-close" : "-clear"));
     int code = 0;
     double bareSeconds = 0;
     const double childBefore = ChildSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(folder);
-        const fs::path project = run->make(folder);
+        const fs::path project = run->make(folder, *run);
         if (run->bare) bareSeconds += run->bare->Run();
         state.ResumeTiming();
         code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kRunTimeoutMs);
@@ -290,18 +316,26 @@ int main(int argc, char** argv) {
                                  sampleNc / "drill.nc"});
     static WholeRun dense{"dense", MakeDense};
     dense.pieces = static_cast<std::int64_t>(TheJob().pieces.size());
-    static BareFootprintLoop bare;
-    static WholeRun holderClear{"holder-clear", MakeRelief<false>, bare.Pieces(), &bare};
-    static WholeRun holderClose{"holder-close", MakeRelief<true>, bare.Pieces(), &bare};
-    std::printf("sample: %lld pieces; dense: %d + %d lines, %lld pieces; relief: %lld pieces\n",
-                static_cast<long long>(sample.pieces), TheJob().rough.blockCount,
-                TheJob().finish.blockCount, static_cast<long long>(dense.pieces),
-                static_cast<long long>(bare.Pieces()));
+    static ReliefRuns dense6(DenseBallJob());
+    static ReliefRuns flat1(FlatD1Job());
+    static ReliefRuns ball2(BallD2Job());
+    std::printf(
+        "sample: %lld pieces; dense: %d + %d lines, %lld pieces; relief: %lld pieces; "
+        "D1 flat: %zu lines, %lld pieces; D2 ball: %zu lines, %lld pieces\n",
+        static_cast<long long>(sample.pieces), TheJob().rough.blockCount,
+        TheJob().finish.blockCount, static_cast<long long>(dense.pieces),
+        static_cast<long long>(dense6.bare.Pieces()), FlatD1Job().program.size(),
+        static_cast<long long>(flat1.bare.Pieces()), BallD2Job().program.size(),
+        static_cast<long long>(ball2.bare.Pieces()));
 
     Register("WholeRun/Sample", sample);
     Register("WholeRun/RoughAndFinish", dense);
-    Register("WholeRun/HolderClear", holderClear);
-    Register("WholeRun/HolderClose", holderClose);
+    Register("WholeRun/HolderClear", dense6.clear);
+    Register("WholeRun/HolderClose", dense6.close);
+    Register("WholeRun/D1FlatHolderClear", flat1.clear);
+    Register("WholeRun/D1FlatHolderClose", flat1.close);
+    Register("WholeRun/D2BallHolderClear", ball2.clear);
+    Register("WholeRun/D2BallHolderClose", ball2.close);
     ConfigureRepeated(benchmark::RegisterBenchmark("Simulation/RoughAndFinish", Simulation));
     return RunWithRatios({.counter = kPiecesPerSecond,
                           .title = "whole run",

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/AppContext.h"
@@ -15,6 +17,8 @@ const char* const kTextFileColors[] = {"#000000", "#0000FF", "#FF0000", "#FF00FF
                                        "#00C000", "#00C0C0", "#808000", "#808080"};
 
 constexpr std::size_t kCopyChunk = 1 << 16;
+// Gathered bytes are handed to the file once they pass this.
+constexpr std::size_t kPendingBytes = 1 << 16;
 
 // The old file's bytes at the start of its replacement; a file that does not exist yet has none.
 bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
@@ -29,6 +33,19 @@ bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
     ok = !std::ferror(old) && ok;
     std::fclose(old);
     return ok;
+}
+
+// Text without bytes above 0x7F is the same in CP932: eight bytes at a time.
+bool IsAsciiText(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 std::string TwoDigits(int n) {
@@ -82,8 +99,11 @@ KvTextFile::KvTextFile(const std::string& path, int mode) {
 
 KvTextFile::~KvTextFile() {
     // Only Close commits a new file; without it the writer's own destructor drops the
-    // temporary.
-    if (stream_) std::fclose(stream_);
+    // temporary. An appended file keeps what was written.
+    if (stream_) {
+        WritePending();
+        std::fclose(stream_);
+    }
 }
 
 bool KvTextFile::IsOpen() const {
@@ -91,6 +111,7 @@ bool KvTextFile::IsOpen() const {
 }
 
 bool KvTextFile::Close() {
+    WritePending();
     bool ok = !failed_;
     if (replaced_) {
         ok = replaced_->Commit() && ok;
@@ -107,6 +128,7 @@ bool KvTextFile::Close() {
 
 bool KvTextFile::Flush() {
     if (!IsOpen()) return false;
+    WritePending();
     if (stream_ && writable_ && std::fflush(stream_) != 0) failed_ = true;
     if (replaced_ && std::fflush(replaced_->Stream()) != 0) {
         replaced_->Fail();  // the new file must not take the old one's place
@@ -115,23 +137,59 @@ bool KvTextFile::Flush() {
     return !failed_;
 }
 
+bool KvTextFile::WritePending() {
+    if (pending_.empty()) return !failed_;
+    bool ok = false;
+    if (!failed_) {
+        ok = replaced_
+                 ? replaced_->Write(pending_)
+                 : std::fwrite(pending_.data(), 1, pending_.size(), stream_) == pending_.size();
+    }
+    if (!ok) failed_ = true;
+    pending_.clear();
+    return ok;
+}
+
+void KvTextFile::Queue(std::string_view bytes) {
+    // Each line feed gets its carriage return unless the bytes have one before it.
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t feed = bytes.find('\n', from);
+        if (feed == std::string_view::npos) {
+            pending_.append(bytes.substr(from));
+            break;
+        }
+        pending_.append(bytes.substr(from, feed - from));
+        if (feed == 0 || bytes[feed - 1] != '\r') pending_ += '\r';
+        pending_ += '\n';
+        from = feed + 1;
+    }
+    if (pending_.size() >= kPendingBytes) WritePending();
+}
+
 int KvTextFile::Put(std::string_view text) {
     if (!IsOpen()) return 0;
     if (!writable_) {
         failed_ = true;
         return 0;
     }
-    std::string bytes = vq::Utf8ToCp932Lenient(text);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (char c : bytes) {
-        if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
-        out += c;
+    if (failed_) return 0;
+    if (IsAsciiText(text)) {
+        Queue(text);
+    } else {
+        Queue(vq::Utf8ToCp932Lenient(text));
     }
-    bool ok = replaced_ ? replaced_->Write(out)
-                        : std::fwrite(out.data(), 1, out.size(), stream_) == out.size();
-    if (!ok) failed_ = true;
-    return ok ? 1 : 0;
+    return failed_ ? 0 : 1;
+}
+
+int KvTextFile::WriteLine(std::string_view text) {
+    if (!Put(text)) return 0;
+    // NewLine's bytes, straight to the gathered ones: its line feed always gets a carriage
+    // return of its own.
+    if (format_ == kHtml) pending_ += "<BR>";
+    pending_ += "\r\n";
+    if (pending_.size() >= kPendingBytes) WritePending();
+    return failed_ ? 0 : 1;
 }
 
 int KvTextFile::WriteText(std::string_view text) {

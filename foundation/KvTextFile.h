@@ -35,13 +35,17 @@ public:
     int GetFormat() const { return format_; }
     void SetFormat(int format) { format_ = format; }
 
-    // Every writer returns 1 when it wrote and 0 when no file is open or the write failed.
+    // Every writer returns 1 when it wrote and 0 when no file is open or a write failed. The
+    // bytes are gathered and handed to the file in large writes, so a failure of the disk
+    // shows at a later write, at Flush or at Close.
     // In WriteText a pair "%%" becomes one "%"; in HTML "&", "<" and ">" are escaped and a
     // text ending in a line feed is followed by "<BR>\n". Markup goes through WriteVerbatim.
     int WriteText(std::string_view text);
     int NewLine();
     // The text as it stands ("%%" stays two characters): lines of programs copied or rewritten.
     int WriteVerbatim(std::string_view text) { return Put(text); }
+    // WriteVerbatim and NewLine in one: the line writers of long reports and programs.
+    int WriteLine(std::string_view text);
     int WriteSpaces(int count);
     // In HTML, index 0..7 starts text of that colour (ending the colour before); any other
     // index ends the current colour. Nothing in the other formats.
@@ -68,8 +72,13 @@ public:
     static std::string FormatDouble(double value);
 
 private:
-    // Writes UTF-8 text as CP932 with CRLF line ends.
+    // Writes UTF-8 text as CP932 with CRLF line ends (a line feed gets a carriage return before
+    // it unless the text has one there).
     int Put(std::string_view text);
+    // The bytes as they go to the file: gathered, and handed on in large writes.
+    void Queue(std::string_view bytes);
+    // Hands the gathered bytes to the file; false when that failed.
+    bool WritePending();
 
     int format_ = kText;
     bool fontOpen_ = false;
@@ -77,6 +86,9 @@ private:
     std::unique_ptr<vq::AtomicFileWriter> replaced_;  // mode 0
     std::FILE* stream_ = nullptr;                     // modes 1 and 2
     bool writable_ = false;
+    // Bytes converted and not yet handed to the file: a report of a line a move writes tens of
+    // thousands of short texts, and a call into the file's stream costs more than a line.
+    std::string pending_;
 };
 
 // The text as HTML shows it: "&", "<" and ">" escaped, so that no text can start markup or a

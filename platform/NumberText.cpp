@@ -3,7 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vq {
@@ -48,10 +53,143 @@ std::string Format(double value, std::chars_format format, int digits) {
     return std::string(buffer, result.ptr);
 }
 
+constexpr int kFastFixedDigits = 9;
+constexpr std::uint64_t kPowersOfTen[kFastFixedDigits + 1] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99": the digits go out two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return pairs;
+}();
+
+// The last two digits of n, backwards before p.
+template <typename Unsigned>
+char* PairBackwards(char* p, Unsigned& n) {
+    const Unsigned pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * pair, 2);
+    return p;
+}
+
+// The digits of n (at least one), written backwards from `end`; where they start. Numbers
+// that fit 32 bits take the cheaper 32-bit division.
+char* DigitsBackwards(char* end, std::uint64_t n) {
+    char* p = end;
+    while (n > std::numeric_limits<std::uint32_t>::max()) p = PairBackwards(p, n);
+    auto small = static_cast<std::uint32_t>(n);
+    while (small >= 100) p = PairBackwards(p, small);
+    if (small >= 10) return PairBackwards(p, small);
+    *--p = static_cast<char>('0' + small);
+    return p;
+}
+
+// Exactly `count` digits of n < 10^count (zeros in front), backwards from `end`.
+char* FractionBackwards(char* end, std::uint32_t n, int count) {
+    char* p = end;
+    for (; count >= 2; count -= 2) p = PairBackwards(p, n);
+    if (count == 1) *--p = static_cast<char>('0' + n);
+    return p;
+}
+
+// Room for a sign, 20 digits of the scaled value and the point.
+constexpr std::size_t kFixedBufferSize = 24;
+
+// "%.*f" of a finite value whose scaled magnitude fits 64 bits, from the exact binary value:
+// m 2^e 10^digits rounded to the nearest whole number, ties to even, as printf rounds. The
+// text ends at the end of the buffer; `start` is where it begins. False for the values it
+// leaves to the general formatter.
+bool FixedFromBits(double value, int digits, char (&buffer)[kFixedBufferSize], char*& start) {
+    if (digits < 0 || digits > kFastFixedDigits || !std::isfinite(value)) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    const std::uint64_t scale = kPowersOfTen[digits];
+    std::uint64_t scaled = 0;
+    if (exponent >= 0) {
+        // An integer: exact while it fits.
+        if (exponent > 10) return false;
+        const unsigned __int128 whole =
+            static_cast<unsigned __int128>(mantissa << exponent) * scale;
+        if (whole >> 64) return false;
+        scaled = static_cast<std::uint64_t>(whole);
+    } else {
+        // mantissa * scale < 2^83: beyond a shift of 84 it rounds to 0.
+        const int shift = -exponent;
+        const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        const auto low = static_cast<std::uint64_t>(product);
+        if (shift < 64) {
+            // The common case, in 64-bit halves.
+            if ((high >> shift) != 0) return false;
+            std::uint64_t quotient = (high << (64 - shift)) | (low >> shift);
+            const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (quotient & 1) != 0)) {
+                if (quotient == std::numeric_limits<std::uint64_t>::max()) return false;
+                ++quotient;
+            }
+            scaled = quotient;
+        } else if (shift <= 84) {
+            const unsigned __int128 quotient = product >> shift;
+            const unsigned __int128 rest = product - (quotient << shift);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            unsigned __int128 rounded = quotient;
+            if (rest > half || (rest == half && (quotient & 1) != 0)) ++rounded;
+            if (rounded >> 64) return false;
+            scaled = static_cast<std::uint64_t>(rounded);
+        }
+    }
+    char* const end = buffer + kFixedBufferSize;
+    char* first = end;
+    if (digits > 0) {
+        first = FractionBackwards(first, static_cast<std::uint32_t>(scaled % scale), digits);
+        *--first = '.';
+    }
+    first = DigitsBackwards(first, scaled / scale);
+    if (negative) *--first = '-';
+    start = first;
+    return true;
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int digits) {
-    return Format(value, std::chars_format::fixed, digits);
+    std::string text;
+    AppendFixed(text, value, digits);
+    return text;
+}
+
+void AppendFixed(std::string& text, double value, int digits) {
+    char buffer[kFixedBufferSize];
+    char* start = nullptr;
+    if (FixedFromBits(value, digits, buffer, start)) {
+        text.append(start, buffer + kFixedBufferSize);
+        return;
+    }
+    text += Format(value, std::chars_format::fixed, digits);
+}
+
+void AppendInt(std::string& text, long long value) {
+    char buffer[kFixedBufferSize];
+    char* const end = buffer + kFixedBufferSize;
+    // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    const auto magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char* first = DigitsBackwards(end, magnitude);
+    if (value < 0) *--first = '-';
+    text.append(first, end);
 }
 
 std::string FormatExponent(double value, int digits) {

@@ -14,6 +14,10 @@ namespace vq {
 // printf "%.*f" (fixed, `digits` decimals) and "%.*e" (exponent of at least two digits).
 std::string FormatFixed(double value, int digits = 6);
 std::string FormatExponent(double value, int digits = 6);
+// FormatFixed appended to the text: the writers of long reports build each line in one buffer.
+void AppendFixed(std::string& text, double value, int digits);
+// The integer in decimal, appended.
+void AppendInt(std::string& text, long long value);
 
 // scanf "%d": leading white space, an optional sign and at least one digit; what follows the
 // digits is ignored. False (out unchanged) when there is no number or it does not fit an int.

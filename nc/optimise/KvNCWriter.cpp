@@ -157,7 +157,7 @@ private:
 };
 
 void OptimizedWriter::Emit(std::string_view line) {
-    if (!out_.WriteVerbatim(line) || !out_.NewLine()) failed_ = true;
+    if (!out_.WriteLine(line)) failed_ = true;
 }
 
 std::string OptimizedWriter::Coordinate(char letter, int axis, double value,

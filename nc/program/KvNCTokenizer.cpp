@@ -34,10 +34,7 @@ public:
     int Length(int i) const { return w_.lengths_[i]; }
     // Entry i takes entry i - 1 for i from last down to first + 1.
     void ShiftDown(int first, int last) {
-        for (int i = last; i > first; --i) {
-            w_.entries_[i] = w_.entries_[i - 1];
-            w_.lengths_[i] = w_.lengths_[i - 1];
-        }
+        for (int i = last; i > first; --i) w_.CopyEntry(i, w_, i - 1);
     }
 
 private:

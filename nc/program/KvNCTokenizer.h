@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ public:
     static constexpr int kMaxWords = 32;
     static constexpr int kMaxWordLength = 127;
 
+    KvNCWords() = default;
+    // A copy holds the same words; the room of the entries beyond them is not copied (a line
+    // writer copies a table for every line it writes).
+    KvNCWords(const KvNCWords& other) { CopyFrom(other); }
+    KvNCWords& operator=(const KvNCWords& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+
     int Count() const { return count_; }
     bool IsFull() const { return count_ >= kMaxWords; }
     // Entry i of the table (0 <= i < kMaxWords; entries at or past Count() are empty or stale).
@@ -34,7 +44,20 @@ public:
 private:
     friend class KvNCWordEditor;
 
-    std::array<std::array<char, kMaxWordLength + 1>, kMaxWords> entries_{};
+    // Entry i takes the word of another entry, and the zero after it.
+    void CopyEntry(int i, const KvNCWords& from, int fromIndex) {
+        lengths_[i] = from.lengths_[fromIndex];
+        if (lengths_[i] == 0) return;
+        std::memcpy(entries_[i].data(), from.entries_[fromIndex].data(), lengths_[i] + 1u);
+    }
+    void CopyFrom(const KvNCWords& other) {
+        count_ = other.count_;
+        for (int i = 0; i < kMaxWords; ++i) CopyEntry(i, other, i);
+    }
+
+    // Only the first lengths_[i] characters of an entry (and the zero after them) are ever
+    // read: the rest is left as it is, not cleared for every line.
+    std::array<std::array<char, kMaxWordLength + 1>, kMaxWords> entries_;
     std::array<std::uint8_t, kMaxWords> lengths_{};
     int count_ = 0;
 };

@@ -25,9 +25,14 @@ constexpr int kDefaultTeeth = 2;
 // Shorter pieces divide as 1 mm.
 constexpr float kShortestDivisor = 1.0e-6f;
 
-std::string EndPoint(const KvSubSegment& piece) {
-    return "(" + vq::FormatFixed(piece.x.mm(), 4) + " " + vq::FormatFixed(piece.y.mm(), 4) + " " +
-           vq::FormatFixed(piece.z.mm(), 4) + ")";
+void AppendEndPoint(std::string& line, const KvSubSegment& piece) {
+    line += '(';
+    vq::AppendFixed(line, piece.x.mm(), 4);
+    line += ' ';
+    vq::AppendFixed(line, piece.y.mm(), 4);
+    line += ' ';
+    vq::AppendFixed(line, piece.z.mm(), 4);
+    line += ')';
 }
 
 }  // namespace
@@ -36,12 +41,13 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
     KvTextFile out(path, KvTextFile::kCreate);
     if (!out.IsOpen()) return -2;
     out.SetFormat(KvTextFile::kCsv);
-    out.WriteVerbatim(kHeader);
-    out.NewLine();
+    out.WriteLine(kHeader);
     const int s = program.spindle < 1 ? kDefaultSpindle : program.spindle;
     const int z = program.teeth < 1 ? kDefaultTeeth : program.teeth;
     double time = 0.0;
     double distance = 0.0;
+    // One line a piece, built in one buffer.
+    std::string line;
     for (int index = 0; index < program.blockCount; ++index) {
         const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         if (!block.valid) continue;
@@ -65,18 +71,29 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
             const double perTooth =
                 std::fabs(piece.calcVolume) / (divisor / (static_cast<double>(f) / s / z));
             const double perToothOpt = f > 0 ? perTooth / f * fOpt : perTooth;
-            std::string line = vq::FormatFixed(time, 3) + "," + vq::FormatFixed(distance, 3) + "," +
-                               vq::FormatFixed(perTooth, 6) + "," +
-                               vq::FormatFixed(perToothOpt, 6) + "," + std::to_string(f) + "," +
-                               std::to_string(fOpt);
+            line.clear();
+            vq::AppendFixed(line, time, 3);
+            line += ',';
+            vq::AppendFixed(line, distance, 3);
+            line += ',';
+            vq::AppendFixed(line, perTooth, 6);
+            line += ',';
+            vq::AppendFixed(line, perToothOpt, 6);
+            line += ',';
+            vq::AppendInt(line, f);
+            line += ',';
+            vq::AppendInt(line, fOpt);
+            line += ',';
             if (k == 0) {
-                line += "," + std::to_string(index + 1) + "," + (block.text ? block.text : "");
+                vq::AppendInt(line, index + 1);
+                line += ',';
+                if (block.text) line += block.text;
             } else {
-                line += ",,";
+                line += ',';
             }
-            line += "," + EndPoint(piece);
-            out.WriteVerbatim(line);
-            out.NewLine();
+            line += ',';
+            AppendEndPoint(line, piece);
+            out.WriteLine(line);
         }
     }
     return out.Close() ? 1 : -2;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "foundation/KvTextFile.h"
 #include "platform/FileIo.h"
@@ -152,6 +154,59 @@ TEST_F(KvTextFileTest, OnlyASuccessfulCloseReplacesTheFile) {
     EXPECT_TRUE(readOnly.IsOpen());
     EXPECT_EQ(readOnly.WriteInt("B", 2), 0);
     EXPECT_TRUE(readOnly.Failed());
+}
+
+TEST_F(KvTextFileTest, WriteLineGivesTheBytesOfVerbatimAndNewLine) {
+    // Plain, CP932, a line feed inside, a carriage return at the end, nothing.
+    const std::vector<std::string> lines = {"G01 X1.5 Y-2.", "(工具 D2)", "A\nB", "C\r", ""};
+    for (const int format : {KvTextFile::kText, KvTextFile::kCsv, KvTextFile::kHtml}) {
+        const std::string apart = WriteWith(format, [&](KvTextFile& f) {
+            for (const std::string& line : lines) {
+                EXPECT_EQ(f.WriteVerbatim(line), 1);
+                EXPECT_EQ(f.NewLine(), 1);
+            }
+        });
+        const std::string joined = WriteWith(format, [&](KvTextFile& f) {
+            for (const std::string& line : lines) EXPECT_EQ(f.WriteLine(line), 1);
+        });
+        EXPECT_EQ(joined, apart) << "format " << format;
+    }
+    EXPECT_EQ(WriteWith(KvTextFile::kText, [](KvTextFile& f) { f.WriteLine("C\r"); }), "C\r\r\n");
+}
+
+TEST_F(KvTextFileTest, GatheredBytesReachTheFileWholeAndInOrder) {
+    // Far more than is gathered before a write, in lines of every length.
+    std::string expected;
+    const std::string bytes = WriteWith(KvTextFile::kCsv, [&](KvTextFile& f) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::string line(static_cast<std::size_t>(i % 97),
+                                   static_cast<char>('a' + i % 26));
+            f.WriteLine(line);
+            expected += line + "\r\n";
+        }
+    });
+    EXPECT_EQ(bytes, expected);
+
+    // An appended file shows what was written once flushed, and keeps it when the object goes
+    // without Close.
+    const std::string path = dir_.File("log.txt");
+    {
+        KvTextFile file(path, KvTextFile::kAppend);
+        ASSERT_TRUE(file.IsOpen());
+        file.WriteLine("one");
+        EXPECT_TRUE(file.Flush());
+        EXPECT_EQ(vq::ReadWholeFile(path), "one\r\n");
+        file.WriteLine("two");
+    }
+    EXPECT_EQ(vq::ReadWholeFile(path), "one\r\ntwo\r\n");
+}
+
+TEST_F(KvTextFileTest, AFailedWriteOfGatheredBytesFailsTheClose) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    KvTextFile file("/dev/full", KvTextFile::kAppend);
+    ASSERT_TRUE(file.IsOpen());
+    for (int i = 0; i < 10; ++i) file.WriteLine("a line the full device cannot take");
+    EXPECT_FALSE(file.Close());
 }
 
 TEST(KvTextFileDouble, FormatsBySize) {

@@ -4,6 +4,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "platform/NumberText.h"
@@ -73,6 +76,56 @@ TEST(NumberText, ScansRealsInTheCLocaleWhateverTheUserLocale) {
     EXPECT_EQ(FormatFixed(2.5), "2.500000");
     EXPECT_EQ(FormatExponent(0.0005), "5.000000e-04");
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// printf "%.*f" in the C locale, the form every file writes.
+std::string Printf(double value, int digits) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+TEST(NumberText, FixedDecimalsAreThoseOfPrintfForEveryValue) {
+    // Exact ties round to even on the binary value; values just beside a tie round away from
+    // it; a carry reaches the whole part; tiny negatives keep their sign; beyond what the fast
+    // path holds the general formatter takes over.
+    const double cases[] = {
+        0.5,     1.5,           2.5,        0.125,     0.375,  -0.0,
+        -1e-30,  1e-300,        4.9e-324,   -0.0625,   0.0005, 0.00049999999999999,
+        1.0005,  123.4565,      1e15 + 0.5, 1e19,      2e19,   -9007199254740993.0,
+        1e300,   -1e300,        HUGE_VAL,   -HUGE_VAL, NAN,    0.1,
+        9.99951, -0.99999999999};
+    for (const double value : cases) {
+        for (int digits = 0; digits <= 12; ++digits) {
+            EXPECT_EQ(FormatFixed(value, digits), Printf(value, digits)) << value << " " << digits;
+        }
+    }
+    // Random bit patterns cover every exponent, random decimals the values the reports write.
+    std::mt19937_64 random(75);
+    for (int i = 0; i < 200000; ++i) {
+        double value = 0;
+        if (i % 2 == 0) {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+        } else {
+            value =
+                std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 70)) -
+                1000.0;
+        }
+        const int digits = static_cast<int>(random() % 10);
+        ASSERT_EQ(FormatFixed(value, digits), Printf(value, digits)) << value << " " << digits;
+        std::string appended = "x";
+        AppendFixed(appended, value, digits);
+        ASSERT_EQ(appended, "x" + Printf(value, digits));
+    }
+    // Integers as std::to_string writes them, the ends of the range included.
+    for (const long long value :
+         {0LL, 7LL, -7LL, 99LL, 100LL, -2147483648LL, 4294967296LL,
+          std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()}) {
+        std::string text = "x";
+        AppendInt(text, value);
+        EXPECT_EQ(text, "x" + std::to_string(value));
+    }
 }
 
 TEST(NumberText, APrefixScanTellsWhereTheNumberEnded) {
