@@ -5,13 +5,13 @@
 // twentieth of them. Then prints what a loaded program holds, from every allocation of this
 // process counted:
 //   - bytes per block: the raster program's bytes without its lines' text, per line (each of
-//     its lines is one block of one piece);
+//     its lines is one block of one piece), against the target of 64; and with the text;
 //   - bytes per piece: the arc program's bytes without its text and its blocks (at the raster's
-//     rate), per further piece (the chords of its arcs);
+//     rate), per further piece (the chords of its arcs), against the piece's own 40 bytes;
 //   - the peak of each load above the empty program, transient buffers included;
 //   - the peak resident memory of a batch run of the real program over the sample project with
 //     the raster program as its ball-end step (simulation, optimisation, the check of the
-//     optimised program, writing), against the target of 52 MB.
+//     optimised program, writing), against the target of 48 MB.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -242,7 +242,11 @@ void PrintMemory() {
                     static_cast<long long>(h.pieces), Megabytes(h.text), Megabytes(h.bytes),
                     Megabytes(h.peak));
     }
-    std::printf("bytes per block %.1f, bytes per piece %.1f\n", perBlock, perPiece);
+    const double perLine = static_cast<double>(raster.bytes) / raster.blocks;
+    std::printf(
+        "bytes per block %.1f (target 64; %.1f with the line's text), bytes per piece %.1f "
+        "(target 40)\n",
+        perBlock, perLine, perPiece);
 }
 
 constexpr int kBatchTimeoutMs = 10 * 60 * 1000;
@@ -291,7 +295,7 @@ void PrintBatchPeak(long kilobytes) {
     if (kilobytes == 0) return;
     std::printf(
         "\nbatch run of the sample with the 280k-line raster: peak %ld kB = %.1f MB "
-        "(target 52 MB)\n",
+        "(target 48 MB)\n",
         kilobytes, static_cast<double>(kilobytes) / 1000.0);
 }
 

@@ -104,7 +104,7 @@ int WriteCycleRewrite(const KvNCData& program, const std::string& fileName,
             continue;
         }
         double height = reference ? FindReferenceZ(*reference, block.x.mm(), block.y.mm()) : -1.0e6;
-        if (height <= kNoReference) height = block.topHeight;
+        if (height <= kNoReference) height = block.TopHeight();
         if (height <= kNoReference) {
             if (report) {
                 report->AddText(kErrorLevel,

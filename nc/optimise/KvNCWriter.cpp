@@ -290,9 +290,9 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     if (!ok) return false;
 
     Emit(JoinWords(words));
-    if (&piece == &block) block.outLength = static_cast<float>(piece.length);
-    if (role == 1) block.outLength = static_cast<float>(clearance - last_[2]);
-    if (role == 13) block.outLength = static_cast<float>(clearance - end[2].mm);
+    if (&piece == &block) block.SetOutLength(static_cast<float>(piece.length));
+    if (role == 1) block.SetOutLength(static_cast<float>(clearance - last_[2]));
+    if (role == 13) block.SetOutLength(static_cast<float>(clearance - end[2].mm));
     if (role == 32 && routes_) {
         routes_->push_back({ToFloats(last_), ToFloats(target)});
     }

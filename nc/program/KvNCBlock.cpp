@@ -39,7 +39,7 @@ KvLayerTable::Data& KvLayerTable::Writable() {
 // A long program holds hundreds of thousands of blocks and millions of pieces: their sizes are
 // what loading it costs in memory and in first touches of fresh pages.
 static_assert(sizeof(KvSubSegment) <= 40);
-static_assert(sizeof(KvNCBlock) <= 80);
+static_assert(sizeof(KvNCBlock) <= 64);
 
 KvNoteList::KvNoteList(const KvNoteList& other)
     : notes_(other.notes_ ? std::make_unique<std::vector<KvNCAnnotation>>(*other.notes_)
@@ -113,6 +113,12 @@ std::size_t KvPieceRun::BytesFor(int n) {
     return sizeof(KvPieceRun) + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
 }
 
+bool KvPieceRun::Kept::Empty() const {
+    return rapidCutDepth == 0.0f && topHeight == kNoTopHeight && outLength == 0.0f &&
+           std::all_of(extras.begin(), extras.end(),
+                       [](const KvPieceExtras& e) { return e.Empty(); });
+}
+
 KvPieceRun* KvPieceRun::Make(void* memory, int n) {
     auto* run = new (memory) KvPieceRun;
     run->pieces = reinterpret_cast<KvSubSegment*>(run + 1);
@@ -126,7 +132,8 @@ KvNCBlock& KvNCBlock::operator=(const KvNCBlock& other) {
     return *this;
 }
 
-KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept : KvSubSegment(other), ownsRun_(0) {
+KvNCBlock::KvNCBlock(KvNCBlock&& other) noexcept
+    : KvSubSegment(other), outIsLength_(0), ownsRun_(0) {
     TakeLineFields(other);
     TakeRun(other);
 }
@@ -147,7 +154,6 @@ void KvNCBlock::TakeRun(KvNCBlock& other) {
         arenaPieces_ = other.arenaPieces_;
     }
     ownsRun_ = other.ownsRun_;
-    segCount_ = std::exchange(other.segCount_, 0);
     other.arenaPieces_ = nullptr;
     other.ownsRun_ = 0;
 }
@@ -160,10 +166,8 @@ void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
     moveClass = source.moveClass;
     text = source.text;
     errorFlags = source.errorFlags;
-    topHeight = source.topHeight;
-    seqNo = source.seqNo;
-    outLength = source.outLength;
     motionCode = source.motionCode;
+    outIsLength_ = source.outIsLength_;
     distanceMode = source.distanceMode;
     endFlags = source.endFlags;
     planeOffset_ = source.planeOffset_;
@@ -174,10 +178,11 @@ void KvNCBlock::TakeLineFields(const KvNCBlock& source) {
 }
 
 void KvNCBlock::Reset() {
-    FreeSegments();
+    // The results first, so that a run left with nothing goes with the pieces.
     SetRapidCutDepth(0.0f);
+    SetTopHeight(kNoTopHeight);
+    FreeSegments();
     valid = 0;
-    topHeight = kNoTopHeight;
     moveClass = kClass3D;
     errorFlags = 0;
     warnings = 0;
@@ -189,28 +194,33 @@ void KvNCBlock::CopyFrom(const KvNCBlock& source) {
     const int count = source.SegCount();
     ReserveSegments(count);
     if (count > 0) std::copy_n(source.Pieces(), count, Pieces());
-    segCount_ = count;
+    StoreSegCount(count);
     KvSubSegment::operator=(source);
     TakeLineFields(source);
-    if (ownsRun_) {
-        run_->extras.clear();
-        run_->rapidCutDepth = 0.0f;
-    }
+    if (ownsRun_) run_->kept = KvPieceRun::Kept{};
     if (source.KeepsExtras()) {
         Own();
-        run_->extras = source.run_->extras;
-        run_->rapidCutDepth = source.run_->rapidCutDepth;
+        run_->kept = source.run_->kept;
     }
 }
 
 void KvNCBlock::SetSegCount(int count) {
-    segCount_ = std::clamp(count, 0, SegCapacity());
-    DropExtrasFrom(segCount_);
+    const int kept = std::clamp(count, 0, SegCapacity());
+    StoreSegCount(kept);
+    DropExtrasFrom(kept);
+}
+
+void KvNCBlock::StoreSegCount(int count) {
+    if (ownsRun_) {
+        run_->count = count;
+    } else if (arenaPieces_) {
+        KvPieceArena::RunCount(arenaPieces_) = count;
+    }
 }
 
 void KvNCBlock::ReserveSegments(int n) {
     const int capacity = ownsRun_ ? run_->capacity : 0;
-    segCount_ = 0;
+    StoreSegCount(0);
     DropExtrasFrom(0);
     if (!ownsRun_) arenaPieces_ = nullptr;  // left to the arena
     if (n <= 0) return;
@@ -240,14 +250,14 @@ void KvNCBlock::MakeSegments(int n, KvPieceArena& arena) {
             arenaPieces_ = pieces;
         }
     }
-    segCount_ = n;
+    StoreSegCount(n);
 }
 
 void KvNCBlock::Own() {
     if (ownsRun_) return;
     KvPieceRun* run = KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(0)), 0);
     run->pieces = arenaPieces_;
-    run->capacity = segCount_;
+    run->count = run->capacity = SegCount();
     run_ = run;
     ownsRun_ = 1;
 }
@@ -259,12 +269,9 @@ void KvNCBlock::Heap(int n) {
 }
 
 void KvNCBlock::Adopt(KvPieceRun* run) {
-    segCount_ = std::min(segCount_, run->capacity);
-    if (segCount_ > 0) std::copy_n(Pieces(), segCount_, run->pieces);
-    if (ownsRun_) {
-        run->extras = std::move(run_->extras);
-        run->rapidCutDepth = run_->rapidCutDepth;
-    }
+    run->count = std::min(SegCount(), run->capacity);
+    if (run->count > 0) std::copy_n(Pieces(), run->count, run->pieces);
+    if (ownsRun_) run->kept = std::move(run_->kept);
     ReleaseRun();
     run_ = run;
     ownsRun_ = 1;
@@ -280,10 +287,7 @@ void KvNCBlock::ReleaseRun() {
 }
 
 bool KvNCBlock::KeepsExtras() const {
-    if (!ownsRun_) return false;
-    return run_->rapidCutDepth != 0.0f ||
-           std::any_of(run_->extras.begin(), run_->extras.end(),
-                       [](const KvPieceExtras& e) { return !e.Empty(); });
+    return ownsRun_ && !run_->kept.Empty();
 }
 
 void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* to) {
@@ -294,7 +298,7 @@ void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* 
 }
 
 void KvNCBlock::FreeSegments() {
-    segCount_ = 0;
+    StoreSegCount(0);
     DropExtrasFrom(0);
     if (!KeepsExtras()) {
         ReleaseRun();
@@ -307,7 +311,7 @@ void KvNCBlock::SetSegment(int i, int motionValue, const KvCoordPoint& end, doub
                            int feedValue) {
     if (i < 0) return;
     if (i >= SegCapacity()) Heap(std::max(i + 1, 2 * SegCapacity()));
-    segCount_ = std::max(segCount_, i + 1);
+    if (i >= SegCount()) StoreSegCount(i + 1);
     Pieces()[i].SetMove(motionValue, end, pieceLength, feedValue);
     ClearLayers(i);
 }
@@ -329,39 +333,60 @@ void KvNCBlock::CopyOwnPieceTo(int i) {
 
 int KvNCBlock::IndexOf(const KvSubSegment& piece) const {
     const KvSubSegment* pieces = Pieces();
-    if (segCount_ == 0 || &piece < pieces || &piece >= pieces + segCount_) return -1;
+    const int count = SegCount();
+    if (count == 0 || &piece < pieces || &piece >= pieces + count) return -1;
     return static_cast<int>(&piece - pieces);
 }
 
 void KvNCBlock::SetRapidCutDepth(float depth) {
     if (depth == 0.0f && !ownsRun_) return;
     Own();
-    run_->rapidCutDepth = depth;
+    run_->kept.rapidCutDepth = depth;
+}
+
+void KvNCBlock::SetTopHeight(float height) {
+    if (height == kNoTopHeight && !ownsRun_) return;
+    Own();
+    run_->kept.topHeight = height;
+}
+
+float KvNCBlock::OutLength() const {
+    if (outIsLength_) return static_cast<float>(length);
+    return ownsRun_ ? run_->kept.outLength : 0.0f;
+}
+
+void KvNCBlock::SetOutLength(float value) {
+    outIsLength_ = value != 0.0f && value == static_cast<float>(length);
+    const float kept = outIsLength_ ? 0.0f : value;
+    if (kept == 0.0f && !ownsRun_) return;
+    Own();
+    run_->kept.outLength = kept;
 }
 
 double KvNCBlock::GetLength() const {
     double sum = 0.0;
     const KvSubSegment* pieces = Pieces();
-    for (int i = 0; i < segCount_; ++i) sum += pieces[i].length;
+    const int count = SegCount();
+    for (int i = 0; i < count; ++i) sum += pieces[i].length;
     return sum + length;
 }
 
 const KvPieceExtras* KvNCBlock::Extras(int i) const {
     if (!ownsRun_) return nullptr;
     const std::size_t slot = static_cast<std::size_t>(Slot(i));
-    return slot < run_->extras.size() ? &run_->extras[slot] : nullptr;
+    return slot < run_->kept.extras.size() ? &run_->kept.extras[slot] : nullptr;
 }
 
 KvPieceExtras& KvNCBlock::WritableExtras(int i) {
     const std::size_t slot = static_cast<std::size_t>(Slot(i));
     Own();
-    if (run_->extras.size() <= slot) run_->extras.resize(slot + 1);
-    return run_->extras[slot];
+    if (run_->kept.extras.size() <= slot) run_->kept.extras.resize(slot + 1);
+    return run_->kept.extras[slot];
 }
 
 void KvNCBlock::DropExtrasFrom(int i) {
     if (!ownsRun_) return;
-    std::vector<KvPieceExtras>& extras = run_->extras;
+    std::vector<KvPieceExtras>& extras = run_->kept.extras;
     if (extras.size() > static_cast<std::size_t>(i) + 1)
         extras.resize(static_cast<std::size_t>(i) + 1);
 }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "geometry/KvCoordValue.h"
+#include "nc/program/KvPieceArena.h"
 
 class KvNCWords;
-class KvPieceArena;
 
 // Keys of the notes. Each key is one bit, so a set of keys is a mask.
 enum KvNoteKey : std::int32_t {
@@ -187,17 +187,31 @@ struct KvSubSegment {
     void SetMove(int motion, const KvCoordPoint& end, double length, int feed);
 };
 
-// What a block keeps of its own beside its line (KvNCBlock): the sub-segments' place and
-// capacity, the notes and layers of all its pieces and the depth a rapid move cut. Made only
-// for a block that has notes, layers or a rapid cut, or sub-segments from the heap: the
-// sub-segments from the program's arena of every other block take nothing but their 40 bytes.
-// The pieces stay where they are when the run is made, so that a piece in hand stays valid.
+// What a block keeps of its own beside its line (KvNCBlock): the sub-segments' place, count and
+// capacity, the notes and layers of all its pieces, and the few results that only some blocks
+// have (the depth a rapid move cut, the top height of a cycle's move, a written length other than
+// the piece's). Made only for a block that has any of these, or sub-segments from the heap: the
+// sub-segments from the program's arena of every other block take nothing but their 40 bytes and
+// the arena's count in front of them. The pieces stay where they are when the run is made, so
+// that a piece in hand stays valid.
 struct KvPieceRun {
+    static constexpr float kNoTopHeight = -1.0e10f;
+
     KvSubSegment* pieces = nullptr;  // the arena's, or those behind this header
+    std::int32_t count = 0;          // sub-segments in use
     std::int32_t capacity = 0;       // pieces at `pieces`
-    float rapidCutDepth = 0.0f;
-    // [0] the block's own piece, [i + 1] sub-segment i; as long as the last piece that has any.
-    std::vector<KvPieceExtras> extras;
+    // What the run holds besides the pieces: it stays with the block when the pieces go
+    // (KvNCBlock::FreeSegments).
+    struct Kept {
+        float rapidCutDepth = 0.0f;
+        float topHeight = kNoTopHeight;
+        float outLength = 0.0f;
+        // [0] the block's own piece, [i + 1] sub-segment i; as long as the last piece that has
+        // any.
+        std::vector<KvPieceExtras> extras;
+
+        bool Empty() const;
+    } kept;
 
     // The run with n fresh pieces behind the header, made in the memory (BytesFor(n) bytes).
     static KvPieceRun* Make(void* memory, int n);
@@ -205,8 +219,9 @@ struct KvPieceRun {
 };
 
 // One NC line: the head (its own, last piece) and the line's modal state. The line's own
-// members fill 40 bytes after the head, the first of them the head's last, so that a block
-// takes 80 bytes.
+// members fill 24 bytes after the head, the first of them the head's last, so that a block
+// takes 64 bytes: what few blocks have lives in their run (KvPieceRun), the count of the
+// sub-segments with them.
 class KvNCBlock : public KvSubSegment {
 public:
     // Move classes (see the interpreter).
@@ -223,7 +238,7 @@ public:
         kClass3D = 255,  // also "none" before interpretation
     };
 
-    KvNCBlock() : ownsRun_(0) {}
+    KvNCBlock() : outIsLength_(0), ownsRun_(0) {}
     KvNCBlock(const KvNCBlock& other) : KvNCBlock() { CopyFrom(other); }
     KvNCBlock& operator=(const KvNCBlock& other);
     KvNCBlock(KvNCBlock&& other) noexcept;
@@ -238,8 +253,8 @@ public:
     void CopyFrom(const KvNCBlock& source);
 
     // Pieces.
-    int SegCount() const { return segCount_; }
-    int SegCapacity() const { return ownsRun_ ? run_->capacity : segCount_; }
+    int SegCount() const;
+    int SegCapacity() const { return ownsRun_ ? run_->capacity : SegCount(); }
     // Clamped to 0..SegCapacity().
     void SetSegCount(int count);
     // No sub-segment in use; at least n fresh ones (motion none, invalid, no notes or layers)
@@ -265,11 +280,11 @@ public:
     void CopyOwnPieceTo(int i);
     // Piece i: a sub-segment for 0 <= i < SegCount(), else the block itself.
     KvSubSegment& GetSegment(int i) {
-        if (i >= 0 && i < segCount_) return Pieces()[i];
+        if (i >= 0 && i < SegCount()) return Pieces()[i];
         return *this;
     }
     const KvSubSegment& GetSegment(int i) const {
-        if (i >= 0 && i < segCount_) return Pieces()[i];
+        if (i >= 0 && i < SegCount()) return Pieces()[i];
         return *this;
     }
     int PieceCount() const { return SegCount() + 1; }
@@ -277,8 +292,17 @@ public:
     int IndexOf(const KvSubSegment& piece) const;
 
     // The depth a rapid move cut into the material (0 when it cut none).
-    float RapidCutDepth() const { return ownsRun_ ? run_->rapidCutDepth : 0.0f; }
+    float RapidCutDepth() const { return ownsRun_ ? run_->kept.rapidCutDepth : 0.0f; }
     void SetRapidCutDepth(float depth);
+    // In programs with G60 or canned cycles, the largest depth plus end Z of the block's
+    // downward pieces; kNoTopHeight when unset.
+    float TopHeight() const { return ownsRun_ ? run_->kept.topHeight : kNoTopHeight; }
+    void SetTopHeight(float height);
+    // The length of the own piece as the optimised-program writer last wrote it, or the height
+    // of a clearance raise; 0 before it was written. A piece written whole keeps no number of its
+    // own: its length is the one written.
+    float OutLength() const;
+    void SetOutLength(float value);
     // Sum of the lengths of all pieces.
     double GetLength() const;
 
@@ -336,7 +360,7 @@ public:
         if (code >= 17 && code <= 19) planeOffset_ = static_cast<std::uint8_t>(code - 17);
     }
 
-    static constexpr float kNoTopHeight = -1.0e10f;
+    static constexpr float kNoTopHeight = KvPieceRun::kNoTopHeight;
 
     std::uint8_t moveClass = kClass3D;  // in the head's last byte
     const char* text = nullptr;         // the line inside the program's text buffer (not owned)
@@ -350,19 +374,15 @@ private:
 
 public:
     std::uint32_t errorFlags = 0;
-
-private:
-    std::int32_t segCount_ = 0;  // sub-segments in use
-
-public:
-    float topHeight = kNoTopHeight;
-    std::int32_t seqNo = 0;
-    // Length of the own piece as last written, or the height of a clearance raise.
-    float outLength = 0.0f;
     std::uint8_t motionCode = 255;      // modal motion: 0..3, 60, 73..89, 92; 255 none
     std::uint8_t distanceMode : 7 = 0;  // 90, 91, 92; 0 before interpretation
-    std::uint8_t endFlags : 3 = 0;      // KvBlockEnd bits
-    std::uint8_t compMode : 3 = 0;      // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
+
+private:
+    std::uint8_t outIsLength_ : 1;  // OutLength is the own piece's length
+
+public:
+    std::uint8_t endFlags : 3 = 0;  // KvBlockEnd bits
+    std::uint8_t compMode : 3 = 0;  // 0 off, 1 G41, 2 G42, 3/4 cancel after G41/G42
 
 private:
     // The plane as G17, G18, G19 less 17, so that it takes two bits (Plane, SetPlane).
@@ -377,7 +397,9 @@ public:
 private:
     KvSubSegment* Pieces() const { return ownsRun_ ? run_->pieces : arenaPieces_; }
     // The slot of piece i in the run's extras.
-    int Slot(int i) const { return i >= 0 && i < segCount_ ? i + 1 : 0; }
+    int Slot(int i) const { return i >= 0 && i < SegCount() ? i + 1 : 0; }
+    // Sets the count in use (within the capacity) where the block keeps it.
+    void StoreSegCount(int count);
     const KvPieceExtras* Extras(int i) const;
     KvPieceExtras& WritableExtras(int i);
     // Drops the extras of the sub-segments from index i on (the own piece's stay).
@@ -400,3 +422,8 @@ private:
     // The block's own fields (not the head's) from another block.
     void TakeLineFields(const KvNCBlock& source);
 };
+
+inline int KvNCBlock::SegCount() const {
+    if (ownsRun_) return run_->count;
+    return arenaPieces_ ? KvPieceArena::RunCount(arenaPieces_) : 0;
+}

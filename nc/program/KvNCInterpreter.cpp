@@ -223,7 +223,8 @@ void KvNCInterpreter::PrepareBlock(KvNCBlock& block) {
     block.axisMask = 7;
     block.SetPoint(lastEnd_);
     block.length = 0;
-    block.volume = block.calcVolume = block.outLength = 0;
+    block.volume = block.calcVolume = 0;
+    block.SetOutLength(0.0f);
     // A block interpreted before keeps nothing of that run: its pieces, its move and the notes
     // the interpreter gave it go, so that they are not doubled.
     block.ReserveSegments(0);
@@ -371,9 +372,6 @@ bool KvNCInterpreter::ReadWords(KvNCBlock& block, BlockWords& w) {
                 if (code == 98 || code == 198) w.callAnnounced = true;
                 break;
             }
-            case 'N':
-                sequence_ = ReadInt(rest, sequence_);
-                break;
             case 'O': {
                 int number = 0;
                 if (j == 0 && vq::ScanInt(rest, number)) ReadProgramNumber(number);

@@ -181,7 +181,6 @@ private:
                                    // offsets from the arc's start
     KvNCCompensation comp_;
     int feed_ = 1000;
-    int sequence_ = 0;
     int returnMode_ = 98;
     bool inch_ = false;  // G20: numbers and feeds are inches, held in millimetres
     double cycleR_ = 0;

@@ -43,7 +43,6 @@ void KvNCInterpreter::EndFirstMove() {
 void KvNCInterpreter::MakeMove(int index, const BlockWords& w) {
     KvNCBlock& block = Blocks()[static_cast<std::size_t>(index)];
     block.axisMask = 7;
-    block.seqNo = sequence_;
     const bool arc = (motion_ == 2 || motion_ == 3) && (w.centreWords > 0 || w.hasRadius);
     if (w.dataSetting) {
         // G10, G52: the axis words were data; the tool stays, an active cycle does not repeat.

@@ -11,6 +11,7 @@
 
 // Pieces need no destruction: a chunk's runs go with its memory.
 static_assert(std::is_trivially_destructible_v<KvSubSegment>);
+static_assert(KvPieceArena::kCountBytes % alignof(KvSubSegment) == 0);
 
 KvPieceArena::~KvPieceArena() {
     Clear();
@@ -20,7 +21,7 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
     if (static_cast<std::size_t>(n) > allowance_ - std::min(count_, allowance_)) {
         throw PastAllowance{};
     }
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(KvSubSegment);
+    const std::size_t bytes = kCountBytes + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
         chunks_.reserve(chunks_.size() + 1);
         Chunk chunk;
@@ -29,7 +30,8 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
         chunks_.push_back(chunk);
     }
     Chunk& chunk = chunks_.back();
-    auto* pieces = reinterpret_cast<KvSubSegment*>(chunk.memory + chunk.used);
+    new (chunk.memory + chunk.used) std::int32_t(n);
+    auto* pieces = reinterpret_cast<KvSubSegment*>(chunk.memory + chunk.used + kCountBytes);
     std::uninitialized_value_construct_n(pieces, n);
     chunk.used += bytes;
     count_ += static_cast<std::size_t>(n);

@@ -3,10 +3,12 @@
 // The sub-segments of one program's blocks, handed out in large chunks in the order they are
 // asked for instead of one allocation a block: a program with tens of thousands of arcs costs a
 // few allocations, and the pieces of consecutive blocks lie side by side. Each block's pieces
-// come as one run of bare pieces (their count is the block's). Runs stay where they are until
-// Clear; a chunk's pages are touched only as far as runs are handed out.
+// come as one run of bare pieces behind the count of those in use (RunCount), which the block
+// keeps there rather than in every block of its program. Runs stay where they are until Clear;
+// a chunk's pages are touched only as far as runs are handed out.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct KvSubSegment;
@@ -30,8 +32,15 @@ public:
     KvPieceArena& operator=(const KvPieceArena&) = delete;
     ~KvPieceArena();
 
-    // A run of n fresh pieces (n > 0). Throws PastAllowance when the pieces handed out would be
-    // more than allowed, std::bad_alloc when memory runs out.
+    // The bytes in front of a run that hold its count, as many as keep the pieces aligned.
+    static constexpr std::size_t kCountBytes = 8;
+    // The count in use of the run of pieces that Allocate handed out (n at first).
+    static std::int32_t& RunCount(KvSubSegment* run) {
+        return *reinterpret_cast<std::int32_t*>(reinterpret_cast<std::byte*>(run) - kCountBytes);
+    }
+
+    // A run of n fresh pieces (n > 0), its count n. Throws PastAllowance when the pieces handed
+    // out would be more than allowed, std::bad_alloc when memory runs out.
     KvSubSegment* Allocate(int n);
     // Moves the runs of the last chunk into memory of their size, the rest of the chunk given
     // back; the runs moved lay in [from, end) and now begin at `to` (all null when none moved).

@@ -65,12 +65,7 @@ double Distance1(const KvCoordPoint& a, const KvCoordPoint& b) {
 
 }  // namespace
 
-KvCalcRun::KvCalcRun(KvCalcRunEnv& env)
-    : env_(env),
-      tools_(kSteps),
-      rows_(static_cast<std::size_t>(kSteps) * kMaxHolderRows),
-      steps_(kSteps),
-      produced_(kSteps, 0) {}
+KvCalcRun::KvCalcRun(KvCalcRunEnv& env) : env_(env), steps_(kSteps), produced_(kSteps, 0) {}
 
 KvCalcRun::~KvCalcRun() = default;
 
@@ -163,6 +158,14 @@ bool KvCalcRun::CheckSteps() {
     for (int i = 0; i < kSteps; ++i) env_.programs.Process(i).flags.doneAsSubProgram = 0;
     int selected = 0;
     lastValid_ = -1;
+    // A tool and the room for its holder's rows a step up to the last program only: the rows
+    // take 11 kB a step, and a project seldom fills its 300 slots.
+    std::size_t used = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        if (env_.programs.Process(i).IsValid()) used = static_cast<std::size_t>(i) + 1;
+    }
+    tools_.assign(used, KvToolRecord{});
+    rows_.assign(used * kMaxHolderRows, KvHolderSection{});
     for (int i = 0; i < kSteps; ++i) {
         KvNCData& program = env_.programs.Process(i);
         if (program.flags.refused) return RefuseUnreadProgram(i, program);

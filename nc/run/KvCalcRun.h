@@ -145,7 +145,7 @@ public:
 
     KvCalcRunResult Run();
 
-    // The step's tool and holder rows as the checks filled them.
+    // The tool and holder rows of a step the checks took (up to the last program).
     const KvToolRecord& Tool(int step) const { return tools_[static_cast<std::size_t>(step)]; }
     std::span<const KvHolderSection> HolderRows(int step) const;
 

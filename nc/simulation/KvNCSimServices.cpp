@@ -65,8 +65,8 @@ double GetHighestTouchedZ(const KvNCData& program, double x, double y, double z)
 float FindReferenceZ(const KvNCData& program, double x, double y) {
     if (!program.flags.cycleUsed) return KvSimRecord::kNoHeight;
     for (const KvNCBlock& block : program.UsedBlocks()) {
-        if (Manhattan(block, x, y) < kReferenceNear && block.topHeight > kLowestReference) {
-            return block.topHeight;
+        if (Manhattan(block, x, y) < kReferenceNear && block.TopHeight() > kLowestReference) {
+            return block.TopHeight();
         }
     }
     return KvSimRecord::kNoHeight;

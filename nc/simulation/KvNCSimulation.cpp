@@ -344,8 +344,8 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
             calc_.addPath != 0 ? calc_.addCut.value * kLayers + 0.1 : calc_.depthCk.value;
         if (largest > limit) flags |= SimFlag::kDepth;
     }
-    if (p_.flags.cycleUsed && to[2] < from[2] && cut.depth > block.topHeight) {
-        block.topHeight = static_cast<float>(cut.depth + to[2]);
+    if (p_.flags.cycleUsed && to[2] < from[2] && cut.depth > block.TopHeight()) {
+        block.SetTopHeight(static_cast<float>(cut.depth + to[2]));
     }
     volume = Hard(cut.volume, cut.hardCount, &piece);
     const double pass = block.StoreLayers(block.IndexOf(piece), calc_.addPath != 0, addMax_,

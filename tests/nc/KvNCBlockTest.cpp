@@ -36,7 +36,7 @@ TEST(KvNCBlock, ConstructedAsNotInterpreted) {
     EXPECT_EQ(block.Plane(), 17);
     EXPECT_EQ(block.distanceMode, 0);
     EXPECT_EQ(block.axisMask, 0);
-    EXPECT_EQ(block.topHeight, -1.0e10f);
+    EXPECT_EQ(block.TopHeight(), -1.0e10f);
     EXPECT_EQ(block.text, nullptr);
     EXPECT_EQ(block.SegCount(), 0);
     EXPECT_TRUE(block.Notes().empty());
@@ -194,7 +194,8 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     source.moveClass = KvNCBlock::kClassXYFeed;
     source.errorFlags = 0x400;
     source.warnings = kWarnDataSetting;
-    source.seqNo = 30;
+    source.SetTopHeight(7.5f);
+    source.SetOutLength(1.25f);  // a clearance raise: not the piece's length of 2
     source.AddNote(kNoteSubCall, 12, 91, 3);
     source.AddSegmentNote(0, kNoteAirCutStart, 1, 2, 3);
     source.WritableLayers(0).SetAmount(2, 0.25f);
@@ -209,7 +210,8 @@ TEST(KvNCBlock, CopyFromIsDeepAndRequantises) {
     EXPECT_EQ(copy.moveClass, KvNCBlock::kClassXYFeed);
     EXPECT_EQ(copy.errorFlags, 0x400u);
     EXPECT_EQ(copy.warnings, kWarnDataSetting);
-    EXPECT_EQ(copy.seqNo, 30);
+    EXPECT_EQ(copy.TopHeight(), 7.5f);
+    EXPECT_EQ(copy.OutLength(), 1.25f);
     EXPECT_EQ(copy.SegCount(), 1);
     EXPECT_EQ(copy.y.Units(), 13);
     EXPECT_EQ(copy.y.mm(), 0.013);
@@ -314,6 +316,28 @@ TEST(KvNCBlock, ArenaPiecesAreRemadeInPlaceAndFollowTheTrimmedChunk) {
     EXPECT_EQ(blocks[1].GetSegment(2).x.Units(), 3000);
     EXPECT_EQ(blocks[1].GetSegment(0).x.Units(), 1000);
     EXPECT_EQ(blocks[1].FindNote(kNoteToolWord)->a, 5);
+    // Each run's count moved with it, and stays its own.
+    EXPECT_EQ(blocks[0].SegCount(), 2);
+    EXPECT_EQ(blocks[1].SegCount(), 3);
+    blocks[0].SetSegCount(1);
+    EXPECT_EQ(blocks[0].SegCount(), 1);
+    EXPECT_EQ(blocks[0].SegCapacity(), 1);
+    EXPECT_EQ(blocks[1].SegCount(), 3);
+}
+
+TEST(KvNCBlock, WrittenLengthIsThePiecesOrTheRaiseUntilInterpretedAgain) {
+    KvNCBlock block = SplitMove({2.5});
+    EXPECT_EQ(block.OutLength(), 0.0f);
+    block.SetOutLength(2.5f);  // written whole
+    EXPECT_EQ(block.OutLength(), 2.5f);
+    block.SetOutLength(4.0f);  // a clearance raise
+    EXPECT_EQ(block.OutLength(), 4.0f);
+    block.SetOutLength(2.5f);
+    EXPECT_EQ(block.OutLength(), 2.5f);
+    // The interpreter clears it before it sets the move anew.
+    block.SetOutLength(0.0f);
+    block.SetMove(kMotionLinear, QuantizePoint({3, 0, 0}), 3.0, 800);
+    EXPECT_EQ(block.OutLength(), 0.0f);
 }
 
 TEST(KvNCBlock, ResetDropsTheMove) {
@@ -323,7 +347,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     block.warnings = kWarnDataSetting;
     block.SetRapidCutDepth(1.5f);
     block.axisMask = 7;
-    block.topHeight = 3.0f;
+    block.SetTopHeight(3.0f);
     block.Reset();
     EXPECT_EQ(block.SegCount(), 0);
     EXPECT_EQ(block.SegCapacity(), 0);
@@ -333,7 +357,7 @@ TEST(KvNCBlock, ResetDropsTheMove) {
     EXPECT_EQ(block.warnings, 0);
     EXPECT_EQ(block.RapidCutDepth(), 0.0f);
     EXPECT_EQ(block.axisMask, 0);
-    EXPECT_EQ(block.topHeight, KvNCBlock::kNoTopHeight);
+    EXPECT_EQ(block.TopHeight(), KvNCBlock::kNoTopHeight);
 }
 
 TEST(KvNCBlock, DepthLayersAreStoredOnlyWhereFilled) {

@@ -242,8 +242,8 @@ TEST_F(KvNCSimServicesTest, TouchedBlocksHoldAHundredAndAnswerByTheSumOfOffsets)
 
 TEST_F(KvNCSimServicesTest, ReferenceZOnlyInProgramsWithCycles) {
     KvNCData& program = Load({"G90 G00 X10. Y10. Z20.", "G01 Z1. F100", "X20."});
-    program.blocks[1].topHeight = 4.5f;
-    program.blocks[2].topHeight = -2000.0f;
+    program.blocks[1].SetTopHeight(4.5f);
+    program.blocks[2].SetTopHeight(-2000.0f);
     EXPECT_EQ(FindReferenceZ(program, 10, 10), -1e6f);
     program.flags.cycleUsed = 1;
     EXPECT_EQ(FindReferenceZ(program, 10.01, 10.005), 4.5f);

@@ -168,7 +168,7 @@ TEST_F(WriterTest, ClearanceIsRaised) {
     nctest::ExpectSameEnds(env, program, folder.File("writer-clearance.nc"), {3, 4});
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].end, (std::array<float, 3>{60, 0, 10}));
-    EXPECT_FLOAT_EQ(Block(program, "G00 Z0.").outLength, 10.0f);
+    EXPECT_FLOAT_EQ(Block(program, "G00 Z0.").OutLength(), 10.0f);
     EXPECT_NE(Report().find("-> クリアランスを上昇させました。"), std::string::npos);
 }
 
@@ -249,7 +249,7 @@ TEST_F(WriterTest, CycleLevelsAreRewritten) {
     program.calc.cycleRChg = 1;
     program.calc.cycleRVal.SetValue(0, std::string_view("$P+3"));
     for (KvNCBlock& b : program.UsedBlocks()) {
-        if (b.moveClass == KvNCBlock::kClassCycle) b.topHeight = 0;
+        if (b.moveClass == KvNCBlock::kClassCycle) b.SetTopHeight(0);
     }
     const std::string path = folder.File("writer-cycle.nc");
     ASSERT_EQ(WriteCycleRewrite(program, path, write, {}, report.get()), 1);
