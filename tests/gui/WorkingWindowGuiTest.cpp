@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +14,12 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
+#include "project/KvProject.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/menu/KvMenuCommands.h"
 #include "shell/panels/KvCalcDlg.h"
@@ -358,6 +361,13 @@ TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
     context.SetPump([&] {
         if (!sent && calc.ProgressDialog().IsVisible()) {
             sent = vqtest::SendCloseRequest(host.NativeWindow());
+            // The run waits here until the window has taken the request: on a fast machine it
+            // would otherwise end before the request comes back from the X server.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (sent && answers.texts.empty() && std::chrono::steady_clock::now() < deadline) {
+                pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         pump();
     });
