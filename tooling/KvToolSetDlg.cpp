@@ -694,7 +694,9 @@ double KvToolSetDlg::BuildPreview(double x, double y, double z, double angle1, d
         vq::ShowMessage(MsgText(MsgOf("TOOL-MSG", "ERR-TAPERANG")));
         return -1;
     }
-    previewOutline_ = std::make_unique<KvCutterOutline>(MakeCutterShape(r, placement), shank);
+    // Braced: clang before 16 makes no aggregate from make_unique's parentheses.
+    previewOutline_ =
+        std::make_unique<KvCutterOutline>(KvCutterOutline{MakeCutterShape(r, placement), shank});
     KvToolAssembly assembly(previewOutline_->shape);
     KvPolyTool* cutter = assembly.MutableTool();
     if (cutter == nullptr) return -1;
