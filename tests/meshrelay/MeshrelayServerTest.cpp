@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ protected:
     std::unique_ptr<MeshrelayServer> Open() {
         auto server = std::make_unique<MeshrelayServer>(program.File("Meshrelay"));
         server->SetConverterLimits({1500, 10});
+        server->Queue().SetClock(vqtest::SettlingClock());
         return server;
     }
     void Request(const std::string& name, const std::string& model) {
@@ -152,6 +155,40 @@ TEST_F(Server, RequestBeingWrittenWaitsForTheCheckAfterItSettled) {
     server->Check();
     ASSERT_EQ(server->History().Count(), 1u);
     EXPECT_EQ(server->History().At(0).status, KvConvRequest::kConverted);
+}
+
+// Checks a second apart, and a client that writes its file in two parts with a pause of more
+// than a second: nothing is converted before the whole file stayed unchanged for the settling
+// time, then both requests are, each with what the file gave it.
+TEST_F(Server, RequestWrittenInTwoPartsIsConvertedWhole) {
+    Configure(FakeBehaviour::kWritesStl);
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("other.stp"), "ISO-10303-21;"));
+    const std::string path = share.File("parts.req");
+    WriteClientFile(path, "FILE = " + share.File("part.stp") + "\n");
+    auto server = Open();
+    std::int64_t now = 0;
+    server->Queue().SetClock([&now] { return now; });
+    ASSERT_TRUE(server->Start());
+    for (int second = 1; second <= 2; ++second) {
+        now = second * 1000;
+        server->Check();
+    }
+    EXPECT_TRUE(server->History().Empty());
+
+    std::ofstream(path, std::ios::app | std::ios::binary)
+        << "CPU = PC01\r\nFILE = " << share.File("other.stp") << "\r\nCPU = PC02\r\n";
+    for (int second = 3; second <= 3 + KvRequestQueue::kSettleMs / 1000 + 2; ++second) {
+        now = second * 1000;
+        server->Check();
+    }
+    ASSERT_EQ(server->History().Count(), 2u);
+    EXPECT_EQ(server->History().At(0).cpu, "PC01");
+    EXPECT_EQ(server->History().At(1).cpu, "PC02");
+    EXPECT_EQ(HistoryStatuses(),
+              (std::vector<int>{KvConvRequest::kConverted, KvConvRequest::kConverted}));
+    EXPECT_TRUE(vq::FileExists(share.File("other.stl")));
+    EXPECT_TRUE(vq::FileExists(share.File("parts.end")));
+    EXPECT_FALSE(vq::FileExists(path));
 }
 
 TEST_F(Server, OneRequestPerCheckInTheOrderTheyWait) {
