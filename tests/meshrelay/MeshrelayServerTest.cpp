@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -306,6 +307,20 @@ TEST_F(ServerSettings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(settings.converter, "");
     EXPECT_EQ(settings.interval, 10);
     EXPECT_EQ(settings.startFlag, 0);
+}
+
+// A settings file holds a few lines: one past a megabyte is refused at once, with its reason.
+TEST_F(ServerSettings, FilePastItsLimitIsRefusedAtOnceAndSaysWhy) {
+    vqtest::ScopedEnv data("XDG_DATA_HOME", program.File("data"));
+    const std::string path = program.File("Meshrelay.ini");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "CHECK-INT = 5\r\n"));
+    std::filesystem::resize_file(path, KvServerSettings::kMaxFileBytes + 1);
+    ctx.Messages().Expect("ファイルが大きすぎるため読み込めません。（上限 1 MB）\n[ " + path + " ]",
+                          vq::IdOk);
+    KvServerSettings settings;
+    EXPECT_FALSE(settings.Load(program.File("Meshrelay")));
+    EXPECT_EQ(settings.interval, 10);
+    EXPECT_EQ(settings.checkFolder, program.File("data/Varnquil/Meshrelay"));
 }
 
 TEST_F(ServerSettings, DefaultFolderIsInTheUsersDataFolderAndMadeAtTheStart) {
