@@ -101,6 +101,7 @@ KvCalcRunResult KvCalcRun::Run() {
     }
     if (env_.dialog) env_.dialog->ReadPageSelections();
     if (!Start() || !CheckSteps()) {
+        if (env_.settings.calcCsv) env_.messages.DiscardReport();
         result.status = KvCalcRunStatus::kRefused;
         result.refusal = std::move(refusal_);
         return result;
@@ -732,6 +733,8 @@ void KvCalcRun::Finish() {
     if (env_.settings.calcCsv && !cancelled_) {
         Progress(MsgText(MsgOf("REPORT-MSG", "WRITE-REPORT")), -1);
         if (!env_.messages.WriteReport(0)) RaiseLevel(2);
+    } else if (env_.settings.calcCsv) {
+        env_.messages.DiscardReport();
     }
     if (env_.progress) {
         env_.progress->SetPos(100);

@@ -36,6 +36,9 @@ public:
     virtual int ReportError(const std::string& text, unsigned type) = 0;
     // Writes the project report CSV (mode 1 before the run, 0 after it); 0 on failure.
     virtual int WriteReport(int mode) = 0;
+    // Removes the project report an earlier run left, for a run that writes none of its own:
+    // beside this run's error report it would read as this run's.
+    virtual void DiscardReport() = 0;
 };
 
 // The project's programs and the run's error report.
