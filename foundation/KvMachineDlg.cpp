@@ -29,12 +29,21 @@ constexpr const char* kMachineFilter = "Machine File (*.mcn)|*.mcn|All Files (*.
 constexpr int kPageX = 15;
 constexpr int kPageY = 80;
 
+// The machine as start-up reads it, before the pages are built over it.
+KvMachineSettings& StartUpMachine(KvMachineSettings& machine, const KvParam& settings,
+                                  const KvMachineDlgEnv& env) {
+    if (env.subPrograms) machine.general.SetSubProgramRegistry(env.subPrograms);
+    machine.LoadNamedMachine(settings.toolFolder, settings.machineFile);
+    return machine;
+}
+
 }  // namespace
 
-KvMachineDlg::KvMachineDlg(KvParam& settings, KvMachineDlgEnv env, vq::Window* parent)
+KvMachineDlg::KvMachineDlg(KvParam& settings, KvMachineSettings& machine, KvMachineDlgEnv env,
+                           vq::Window* parent)
     : KvDialogBase(kTemplate, parent),
       settings_(settings),
-      machine_(settings.toolFolder, settings.machineFile, env.subPrograms),
+      machine_(StartUpMachine(machine, settings, env)),
       generalPage_(machine_.general),
       atcPage_(machine_.atc, machine_.atc.GetCount(), nullptr),
       workPage_(machine_.work, env.heads) {

@@ -3,7 +3,8 @@
 // The machine panel ("加工機"): the machine file button, the machine name and three pages
 // (general settings, tool changer, work offsets and angle head) over the one machine of the
 // run. The dialog manager creates it at start-up from MACHINE-FILE and keeps it to the end; the
-// panel owns the machine settings that the NC core and the tool pages are handed.
+// panel edits the machine settings it is given (the main object's, which the NC core, the
+// calculation and the tool pages read), so its edits reach the whole program at once.
 //
 // "更新" writes the machine file into the tool folder under the machine's name, whatever
 // folder it was chosen from; "キャンセル" reads the file again and drops every unsaved edit.
@@ -35,9 +36,10 @@ public:
     enum ControlId { kSelectMachine = 1331, kTabs = 1333, kMachineName = 1343 };
     enum Page { kGeneralPage = 0, kAtcPage = 1, kWorkPage = 2 };
 
-    // Loads the machine named by the settings' MACHINE-FILE from TOOL-FOLDER; a missing file is
-    // reported and the defaults stay.
-    KvMachineDlg(KvParam& settings, KvMachineDlgEnv env, vq::Window* parent = nullptr);
+    // Reads the machine named by the settings' MACHINE-FILE from TOOL-FOLDER into the machine,
+    // which must outlive the panel; a missing file is reported and the settings stay.
+    KvMachineDlg(KvParam& settings, KvMachineSettings& machine, KvMachineDlgEnv env,
+                 vq::Window* parent = nullptr);
     // The tool picker names the ATC page's tools; attached once the calculation panel, which
     // owns it and is made after this panel, exists.
     void SetToolPicker(KvToolPicker* picker) { atcPage_.SetToolPicker(picker); }
@@ -83,7 +85,7 @@ private:
     bool TakeControls();
 
     KvParam& settings_;
-    KvMachineSettings machine_;
+    KvMachineSettings& machine_;
     KvMachineGeneralPage generalPage_;
     KvMachineATC atcPage_;
     KvMachineWorkPage workPage_;

@@ -10,13 +10,13 @@ KvMachineSettings::KvMachineSettings() {
     atc.SetCount(kDefaultPockets);
 }
 
-KvMachineSettings::KvMachineSettings(const std::string& toolFolder, std::string_view machineFile,
-                                     KvSubProgramRegistry* subPrograms)
-    : KvMachineSettings() {
-    general.SetSubProgramRegistry(subPrograms);
+int KvMachineSettings::LoadNamedMachine(const std::string& toolFolder,
+                                        std::string_view machineFile) {
     const std::string path = MakeFilePath(toolFolder, machineFile);
-    if (!LoadFile(path)) vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "NO-MCN-FILE"), {path}));
+    const int loaded = LoadFile(path);
+    if (!loaded) vq::ShowMessage(FormatMsg(MsgOf("PARAM-MSG", "NO-MCN-FILE"), {path}));
     SetMachineName(machineFile);
+    return loaded;
 }
 
 std::string KvMachineSettings::MakeFilePath(const std::string& toolFolder,

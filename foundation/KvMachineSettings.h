@@ -1,9 +1,10 @@
 #pragma once
 
 // The current machine: its general settings, tool changer, work offsets and angle head, and the
-// machine file (.mcn) they are stored in. One object exists for the whole run; the machine panel
-// owns it and edits it in place; the NC core (interpreter, loaders, writers, simulation) and
-// the tool pages are handed it and read it without any window.
+// machine file (.mcn) they are stored in. One object exists for the whole run: the main object
+// owns it, the machine panel edits it in place, and the NC core (interpreter, loaders, writers,
+// simulation) and the tool pages are handed it and read it without any window, so an edit takes
+// effect everywhere at once.
 //
 // The machine file lies in the tool folder (the settings' TOOL-FOLDER, passed in) and is named
 // after the machine, the base name of the settings key MACHINE-FILE. It is a key-value text with
@@ -26,12 +27,11 @@ public:
 
     // Every default, kDefaultPockets pockets and no machine name.
     KvMachineSettings();
-    // The settings of the machine named by the path (MACHINE-FILE at start-up): its file in the
-    // tool folder is read, and when it cannot be, a message says so and the defaults stay. The
-    // base name of the path becomes the machine name either way. The sub-program registry (none:
-    // the list waits) takes SUBPRO-LIST of this and every later read and save.
-    KvMachineSettings(const std::string& toolFolder, std::string_view machineFile,
-                      KvSubProgramRegistry* subPrograms);
+
+    // Reads the machine named by the path (MACHINE-FILE at start-up) over these settings: its
+    // file in the tool folder, and when it cannot be read a message says so and the settings
+    // stay. The base name of the path becomes the machine name either way. 1 when it was read.
+    int LoadNamedMachine(const std::string& toolFolder, std::string_view machineFile);
 
     // The machine file of a path or machine name: its base name in the tool folder, ".mcn".
     static std::string MakeFilePath(const std::string& toolFolder, std::string_view pathOrName);

@@ -37,7 +37,7 @@ inline constexpr std::array<MsgGroupInfo, kMsgGroupCount> kMsgGroups = {{
       "T-LENGTH", "FEED", "TOOL-ANGLE", "FILENAME", "OFFSET", "FROMTO", "NAME", "TYPE", "DIAM2",
       "ANGLE", "LENGTH", "CHUCK-DIAM", "UNIT-NUM", "HEIGHT"}},
     {"VERSION-DLG",  // 1
-     {"TITLE", "OPEN-URL"}},
+     {"TITLE", "OPEN-URL", "LICENSE-PAGE"}},
     {"PROJECT-NEW-DLG",  // 2
      {"TITLE", "COPY", "CREATE", "SELECT"}},
     {"PROJECT-INFO-DLG",  // 3

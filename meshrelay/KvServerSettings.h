@@ -8,8 +8,8 @@
 //   #
 //   CHECK-FOLDER = /share/requests    the shared folder watched for request files (default:
 //                                     Varnquil/Meshrelay in the user's data folder)
-//   TRANS-APPR = /opt/cad/converter   the converter program (default: Meshconv beside the
-//                                     program)
+//   TRANS-APPR = /opt/cad/converter   the converter program (default: none; Meshconv, the
+//                                     suite's converter, lies beside the programs)
 //   CHECK-INT = 10                    seconds between checks, 1..600
 //   CHECK-START = 0                   kept, no other use
 //   ALLOW-FOLDER = /share/cad         optional, repeatable: further folders whose models may

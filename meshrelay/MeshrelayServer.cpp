@@ -1,6 +1,5 @@
 #include "meshrelay/MeshrelayServer.h"
 
-#include "foundation/KvCadConverter.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -28,9 +27,7 @@ private:
 }  // namespace
 
 MeshrelayServer::MeshrelayServer(const std::string& programPath)
-    : settings_(LoadedSettings(programPath)),
-      history_(settings_.WatchedFolder()),
-      defaultConverter_(KvDefaultConverter(programPath)) {
+    : settings_(LoadedSettings(programPath)), history_(settings_.WatchedFolder()) {
     queue_.SetFolder(settings_.checkFolder);
 }
 
@@ -95,7 +92,7 @@ void MeshrelayServer::Convert(KvConvRequest& request) {
     job.model = request.file;
     job.srf = request.srf;
     job.crv = request.crv;
-    job.converter = settings_.converter.empty() ? defaultConverter_ : settings_.converter;
+    job.converter = settings_.converter;
     job.allowedFolders = settings_.AllowedFolders();
     // A converter that reports a failure of its own has not converted, whatever it left.
     const KvConversionOutcome outcome = RunConverter(job, limits_);

@@ -10,8 +10,8 @@
 // nothing else is scanned or converted. A request that fails keeps the reason in the history.
 //
 // A settings file without CHECK-FOLDER leaves the default folder (KvServerSettings::DefaultFolder),
-// which the server creates at the start; one without TRANS-APPR converts with Meshconv beside the
-// program.
+// which the server creates at the start; one without TRANS-APPR names no converter, and every
+// request then ends as an error: the server runs only the program its settings name.
 
 #include <functional>
 #include <string>
@@ -63,7 +63,6 @@ private:
     vq::FolderWatch watch_;
     std::string watchedFolder_;
     KvConverterLimits limits_;
-    std::string defaultConverter_;  // the suite's converter, for settings that name none
     std::function<void()> onChange_;
     bool busy_ = false;
 };

@@ -82,7 +82,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workingFolder,
-                         bool ownGroup) {
+                         bool ownGroup, const std::string& outputFile) {
     if (Running() || argv.empty() || !IsExecutableFile(argv[0])) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -93,6 +93,11 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_init(&actions);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (!outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     if (ownGroup) {
@@ -154,9 +159,9 @@ void ChildProcess::Terminate() {
 }
 
 int RunProgram(const std::vector<std::string>& argv, int timeoutMs,
-               const std::function<void()>& pump) {
+               const std::function<void()>& pump, const std::string& outputFile) {
     ChildProcess child;
-    if (!child.Start(argv)) return -1;
+    if (!child.Start(argv, {}, false, outputFile)) return -1;
     if (!child.Wait(timeoutMs, pump)) {
         child.Terminate();
         return -1;

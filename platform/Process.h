@@ -33,9 +33,11 @@ public:
     // argv[0] is the program's path; it must exist and be executable (no search of PATH).
     // workingFolder: empty keeps ours. With ownGroup the child leads a process group of its own,
     // and Terminate ends every process of that group (a program that starts helpers of its
-    // own, such as a script). False when the program could not be started.
+    // own, such as a script). outputFile: the file (created or emptied) that takes the child's
+    // standard output and standard error; empty leaves it ours. False when the program could
+    // not be started.
     bool Start(const std::vector<std::string>& argv, const std::string& workingFolder = {},
-               bool ownGroup = false);
+               bool ownGroup = false, const std::string& outputFile = {});
 
     // Waits for the child to end, calling pump about every pollMs. timeoutMs < 0 waits without
     // limit. True when the child ended within the time.
@@ -61,8 +63,9 @@ private:
 };
 
 // Starts the program, waits (timeoutMs < 0: without limit) and returns its exit code; -1 when
-// it could not be started, was ended after the timeout or died of a signal.
+// it could not be started, was ended after the timeout or died of a signal. outputFile as for
+// ChildProcess::Start.
 int RunProgram(const std::vector<std::string>& argv, int timeoutMs,
-               const std::function<void()>& pump = {});
+               const std::function<void()>& pump = {}, const std::string& outputFile = {});
 
 }  // namespace vq

@@ -20,15 +20,3 @@ bool IsPlainFileName(std::string_view name) {
     }
     return true;
 }
-
-bool IsFolderBelow(std::string_view folder) {
-    if (folder.empty() || IsSeparator(folder.front()) || HasDrive(folder)) return false;
-    std::size_t start = 0;
-    while (start <= folder.size()) {
-        std::size_t end = start;
-        while (end < folder.size() && !IsSeparator(folder[end])) ++end;
-        if (folder.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}

@@ -173,12 +173,16 @@ void KvModelConverter::Tell(const std::string& text) const {
 
 int KvModelConverter::RunConverter(const std::string& model, const std::string& projectFile,
                                    std::string& stl, const KvConversionProgress& progress) {
+    return RunConverterTo(model, StlPathFor(model, projectFile), stl, progress);
+}
+
+int KvModelConverter::RunConverterTo(const std::string& model, const std::string& target,
+                                     std::string& stl, const KvConversionProgress& progress) {
     if (!OpensForReading(model)) return 0;
     if (FindConverter().empty()) {
         Tell(MsgText(MsgOf("SYSTEM-MSG", "NO-TRANS")));
         return 0;
     }
-    const std::string target = StlPathFor(model, projectFile);
     // A model named like its own STL would be deleted before the converter reads it.
     if (target == model) {
         Tell(MsgText(MsgOf("FILE-MSG", "CANNOT-OPEN-STL")));

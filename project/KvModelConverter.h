@@ -7,7 +7,8 @@
 // beside the main program; it is looked up once per object.
 //
 // The STL is derived from the model (its folder, or the project's with PROJECT-FOLDER 1, the
-// model's base name and ".stl"); that derived file is the only one deleted and written here.
+// model's base name and ".stl"), or named by the caller; that file, its cache and the
+// converter's log beside it are the only ones deleted and written here.
 
 #include <functional>
 #include <string>
@@ -63,6 +64,9 @@ public:
     // (none for a model that cannot be opened or a cancel).
     int RunConverter(const std::string& model, const std::string& projectFile, std::string& stl,
                      const KvConversionProgress& progress = {});
+    // The same with the STL at the target path.
+    int RunConverterTo(const std::string& model, const std::string& target, std::string& stl,
+                       const KvConversionProgress& progress = {});
 
     // Limits of one converter run (tests shorten them).
     void SetTimeout(int timeoutMs, int pollMs);

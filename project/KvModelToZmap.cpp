@@ -81,8 +81,13 @@ bool KvModelToZmap::ConvertStlTo(const KvStlRequest& request, const std::string&
     return Execute(*job) == KvStampOutcome::kSaved;
 }
 
-bool KvModelToZmap::ModelToStl(const std::string& model, std::string& stl) {
-    return modelConverter_ && modelConverter_->RunConverter(model, host_.ProjectFile(), stl) == 1;
+bool KvModelToZmap::ModelToStl(const std::string& model, std::string& stl,
+                               const std::string& stlFolder) {
+    if (!modelConverter_) return false;
+    const std::string target = stlFolder.empty()
+                                   ? modelConverter_->StlPathFor(model, host_.ProjectFile())
+                                   : vq::AppendPath(stlFolder, vq::SplitPath(model).name + ".stl");
+    return modelConverter_->RunConverterTo(model, target, stl) == 1;
 }
 
 std::optional<KvStampJob> KvModelToZmap::PrepareConversion(const KvStlRequest& request,

@@ -67,7 +67,8 @@ public:
     KvStlResult ConvertStl(const KvStlRequest& request) override;
     bool ConvertStlTo(const KvStlRequest& request, const std::string& output) override;
     // Through the CAD converter given to UseModelConverter; false without one.
-    bool ModelToStl(const std::string& model, std::string& stl) override;
+    bool ModelToStl(const std::string& model, std::string& stl,
+                    const std::string& stlFolder = {}) override;
     void UseModelConverter(KvModelConverter* converter) { modelConverter_ = converter; }
 
     // The job a caller's conversion makes of the panel's present fields: the model's size and

@@ -294,7 +294,7 @@ int KvProject::LoadPrograms() {
     for (int i = 0; i < kMaxProcesses; ++i) {
         const std::string file = Process(i).FilePath();
         if (file.empty()) continue;
-        if (!LoadProgram(i, false, false)) {
+        if (!LoadImportedProgram(i)) {
             ReportError(FormatText("NC ファイルが読み込めません。 [NO:%d %s]", {i + 1, file}),
                         vq::MbOk);
             return 0;
@@ -303,6 +303,15 @@ int KvProject::LoadPrograms() {
     // A caller read before the programs it calls could not follow its calls.
     RecalcStartPositions();
     return 1;
+}
+
+bool KvProject::LoadImportedProgram(int i) {
+    // Interpreted from the project's start, as one loaded by hand is; from the origin its first
+    // move would run through the work.
+    KvCoordPoint start{};
+    GetStartPosition(i, start);
+    Process(i).SetStartCoord(start, true);
+    return LoadProgram(i, false, false);
 }
 
 bool KvProject::LoadProgram(int i, bool toolComments, bool display) {
@@ -469,6 +478,8 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
         optimized.ClearProgram(true);
         return 0;
     }
+    // As the program it came from, it starts without the work offset another program named.
+    runEnv.state.ClearWorkOffset();
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
     const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
@@ -746,6 +757,8 @@ KvWorkData::ZmapLoad KvProject::DisplayLoad(int mode) const {
     load.range.yMax = displayRange.yUpper;
     load.alter = &alter;
     load.mode = mode;
+    // With ALTER-LAST the comparison is shown only on the work the last process left.
+    load.lastWorkPath = GetLastWorkPath();
     return load;
 }
 
@@ -756,7 +769,6 @@ int KvProject::LoadWorkShape(const std::string& zmapPath) {
 int KvProject::LoadProductShape(const std::string& zmapPath, int side) {
     KvWorkData::ZmapLoad load = DisplayLoad(side);
     load.offset = static_cast<float>(env_.settings->cadOffset);
-    load.lastWorkPath = GetLastWorkPath();
     return productDisplay_->LoadZMapData(zmapPath, load);
 }
 

@@ -213,8 +213,9 @@ public:
     int LoadOptimizedNC(int i, const std::string& path) override;
     // Loads the NC program of every process that names a file, in slot order (a main program
     // before the sub-programs it calls), each at its slot with its first slot and the diameter
-    // of its tool, and builds its display from its start position. 1; 0 after a message naming
-    // the first file that could not be loaded (the processes before it stay loaded).
+    // of its tool, interpreted and displayed from its start position (stored in it, as
+    // LoadNCFile stores it). 1; 0 after a message naming the first file that could not be
+    // loaded (the processes before it stay loaded).
     int LoadPrograms();
     // Loads process i's named NC program and, with display, builds its display from its start
     // position (a caller that loads every program builds them all afterwards, with
@@ -222,6 +223,10 @@ public:
     // comments give its tool data, and the machine's head set (AUTO-HEAD-SET) becomes its
     // holder.
     bool LoadProgram(int i, bool toolComments = false, bool display = true);
+    // Loads the program an import named for process i, interpreted from the process's start
+    // position (it carries none of its own yet), without its display: the importer builds all
+    // of them with RecalcStartPositions once every program is read.
+    bool LoadImportedProgram(int i);
     // Removes every valid work-script process; their number.
     int RemoveScriptProcesses();
     // Selects exactly the work-script processes and starts the calculation over them; their
@@ -325,7 +330,7 @@ public:
     // settings; 0 when it cannot be read.
     int LoadWorkShape(const std::string& zmapPath);
     // How a Z-map of the project is loaded in the mode (KvWorkData::Mode): within the display
-    // range, with the alteration settings.
+    // range, with the alteration settings and the numbered work file of the last process.
     KvWorkData::ZmapLoad DisplayLoad(int mode) const;
     // The product as it stands before process n: its "A" or "B" variant around the alteration
     // process, or the plain product (loaded again with reload). 0 when the product display has
@@ -406,6 +411,10 @@ public:
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
     std::string GetReportPath() const;
+    // For a project imported from a sheet or a schedule that names no work: where its family
+    // takes the work from (the files looked for) and the setting that chooses it
+    // (KvProjectWorkNote.cpp); empty for other projects and for the family that needs none.
+    std::string MissingWorkNote() const;
     // Saving (KvProjectSave.cpp): one path for the project panel, the menu, the end of a
     // calculation run and batch mode.
     // The save modes: kSaveReport reports a missing name and asks before overwriting,
@@ -460,6 +469,10 @@ public:
     int alterProcess = -1;  // ALTER-PROC: from the next process on the product's B variant
     KvAlterSettings alter;
     KvWizardState wizard;
+    // While a run of the wizard's sheet family that the wizard started goes on: the report and
+    // the sheet's copy go beside the project file and the sheet, whatever the machine's save
+    // settings say.
+    bool wizardSheetRun = false;
     KvProjectNaming naming;
     // NC coordinates refer to the centre of the tool's corner radius (the NC-loading options;
     // not stored in the project file).

@@ -1,6 +1,8 @@
 #include "project/KvProjectCalc.h"
 
+#include <filesystem>
 #include <span>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,12 @@
 #include "nc/run/KvCalcFeeds.h"
 #include "nc/simulation/KvNCAirCut.h"
 #include "nc/simulation/KvNCSimulation.h"
+#include "platform/FileIo.h"
 #include "project/KvProject.h"
 #include "project/KvProjectScriptHost.h"
+#include "project/KvSheetRecord.h"
+#include "tooling/KvLibraryFiles.h"
+#include "tooling/KvToolLibrary.h"
 
 namespace {
 
@@ -92,12 +98,36 @@ KvOutputNaming ProjectOutputNaming(const KvProject& project, const KvParam& sett
 
 namespace {
 
+bool IsWizardSheetRun(const KvProjectCalcEnv& env) {
+    return env.wizardRun && env.settings.GetCsvType() == KvSheetVariant::kWizardFolders;
+}
+
+// The names of a run's outputs: the project's, or in a run of the wizard's sheet family that the
+// wizard started, its save folder for the optimised programs and the project's folder for the
+// load reports. A save folder not chosen yet leaves them beside the project too, never in
+// whatever folder the program was started in; one that does not exist yet is made, as the
+// machine's save folder is.
+KvOutputNaming RunOutputNaming(const KvProjectCalcEnv& env, const KvMachineSettings& machine) {
+    KvOutputNaming naming = ProjectOutputNaming(env.project, env.settings, machine);
+    if (!IsWizardSheetRun(env)) return naming;
+    const std::string projectFolder = env.project.GetFolder();
+    const std::string& saveFolder = env.project.wizard.saveFolder;
+    if (!saveFolder.empty() && !vq::FolderExists(saveFolder)) {
+        std::error_code ignored;
+        std::filesystem::create_directory(saveFolder, ignored);
+    }
+    naming.wizardSheet = true;
+    naming.wizardNcFolder = saveFolder.empty() ? projectFolder : saveFolder;
+    naming.wizardReportFolder = projectFolder;
+    return naming;
+}
+
 // The feed optimiser of a project, as the whole run and the recalculation of one program both use
 // it: on the project's machine (a default one when it has none), naming outputs as the run does.
 struct ProjectFeeds {
     explicit ProjectFeeds(const KvProjectCalcEnv& env)
         : machine(env.machine ? *env.machine : fallbackMachine),
-          naming(ProjectOutputNaming(env.project, env.settings, machine)),
+          naming(RunOutputNaming(env, machine)),
           optimizer({.settings = env.settings,
                      .machine = &machine,
                      .programs = env.project,
@@ -127,6 +157,12 @@ KvStepOptimization OptimizeProjectStep(const KvProjectCalcEnv& env, int step, Kv
 
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     KvProject& project = env.project;
+    // The report and the sheet's copy follow the wizard's run for as long as it goes on.
+    struct WizardSheetRun {
+        KvProject& project;
+        ~WizardSheetRun() { project.wizardSheetRun = false; }
+    } wizardSheetRun{project};
+    project.wizardSheetRun = IsWizardSheetRun(env);
     std::vector<KvNCData*> programs;
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) programs.push_back(&project.Process(i));
 
@@ -145,6 +181,7 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
     sim.settings = MakeSimSettings(env.settings, &machine, project.GetProgramCount());
     sim.subPrograms = &subPrograms;
     sim.clearance = &clearance;
+    const std::string toolFile = env.tools.SavePath({&project, env.settings.toolFolder});
     KvCalcRunEnv run{.settings = env.settings,
                      .machine = &machine,
                      .tools = env.tools,
@@ -153,7 +190,9 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                                  .programCount = project.processCount,
                                  .subProgramMode = project.subProgramMode == 1,
                                  .radiusCentre = project.radiusCentre,
-                                 .materialName = project.material},
+                                 .materialName = project.material,
+                                 .missingWorkNote = project.MissingWorkNote(),
+                                 .toolFile = toolFile},
                      .messages = project,
                      .programs = project,
                      .feeds = feeds,

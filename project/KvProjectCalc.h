@@ -35,6 +35,10 @@ struct KvProjectCalcEnv {
     KvCalcRunProgress* progress = nullptr;
     KvGLHandle gl{};
     bool batchMode = false;
+    // The project wizard started the run: with the wizard's own sheet variant (CSV-TYPE 7) the
+    // optimised programs go into the wizard's save folder, and the load reports and the project
+    // report beside the project file.
+    bool wizardRun = false;
 };
 
 // The project takes the result (KvProject::TakeRunResult) before it is returned.

@@ -155,10 +155,6 @@ constexpr KvKeyRow<KvNCData> kProcessKeys[] = {
     {"NC-MATERIAL", &KvNCData::materialName},
 };
 
-constexpr char kSourceOutsideText[] =
-    "分割元の NC ファイルがプロジェクトのフォルダの外にあるため、分割ファイルを作りません。\n[ %s "
-    "]";
-
 constexpr char kNotAShapeText[] = "製品形状のファイルが Z-map ファイルではありません。\n[ %s ]";
 
 constexpr int kMaxToolNumber = 9999;
@@ -445,15 +441,32 @@ int KvProject::ReadFile(const std::string& file) {
 }
 
 // The part files are what the processes load: they are made again from the file they were split
-// from. They are written beside it, replacing files of their names, so only a file inside the
-// project's folder is split; a project file must not be able to write anywhere else.
+// from, which may lie in any folder (shops keep their programs on shared drives). They replace
+// files of their names, so they are written beside the file only when it lies in the project's
+// folder; the parts of a file elsewhere go into the project's folder, and the processes that
+// named them beside it load them from there. A project file must not be able to write outside
+// its own folder.
 void KvProject::SplitSourceAgain(const std::string& source) {
-    if (!vq::IsInsideFolder(source, GetFolder())) {
-        vq::ShowMessage(FormatText(kSourceOutsideText, {source}), vq::MbOk | vq::MbIconWarning);
+    const std::string folder = GetFolder();
+    const bool inside = vq::IsInsideFolder(source, folder);
+    std::vector<KvNCPart> parts;
+    if (SplitNcFile(NCRunEnv(), source, 1, parts, KvSplitNumbers::kProgramsAndTools,
+                    inside ? std::string() : folder) < 1000 ||
+        inside) {
         return;
     }
-    std::vector<KvNCPart> parts;
-    SplitNcFile(NCRunEnv(), source, 1, parts);
+    const std::string sourceFolder = vq::FolderOf(source);
+    auto normal = [](const std::string& path) {
+        return std::filesystem::path(path).lexically_normal();
+    };
+    for (const KvNCPart& part : parts) {
+        const auto besideSource =
+            normal(vq::AppendPath(sourceFolder, vq::FileNameOf(part.fileName)));
+        for (int i = 0; i < kMaxProcesses; ++i) {
+            KvNCData& process = Process(i);
+            if (normal(process.FilePath()) == besideSource) process.SetFileName(part.fileName);
+        }
+    }
 }
 
 void KvProject::TakeFrom(KvProject& other) {

@@ -9,6 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "project/KvProject.h"
+#include "project/KvProjectServices.h"
 
 namespace {
 
@@ -18,7 +19,17 @@ constexpr char kNoNc[] = "プロジェクトで使用している NC ファイ�
 }  // namespace
 
 int KvProject::OpenProject(const std::string& file) {
+    const bool ownToolsBefore = toolFolderFlag != 0;
     if (!ReadFile(file)) return 0;
+    if (env_.shell) {
+        // A project that keeps its tools and holders beside its file is calculated with them,
+        // and the one after it with the shared ones again; its programs take their tools'
+        // diameters from them.
+        if (toolFolderFlag != 0 || ownToolsBefore) env_.shell->ReloadToolLibrary();
+        // Its programs are read with the machine it names (number units, codes to ignore, work
+        // offsets), which becomes the program's one machine before they are.
+        env_.shell->RefreshToolsAndMachine();
+    }
     if (!workPath.empty() && !vq::FileExists(workPath)) {
         ReportOpenProblem(kNoWork);
     } else if (!workPath.empty()) {

@@ -105,7 +105,7 @@ std::vector<T> Gather(std::span<const Row> rows, T Row::*member) {
 }  // namespace
 
 std::string KvProject::GetReportPath() const {
-    return KvSavedCsvPath(path_, env_.machine, "-1");
+    return KvSavedCsvPath(path_, env_.machine, "-1", wizardSheetRun);
 }
 
 int KvProject::WriteReport(int checkOnly) {

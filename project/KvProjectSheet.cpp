@@ -53,6 +53,18 @@ constexpr int kSideBPosition = 80;
 constexpr int kStepsPosition = 90;
 constexpr const char* kCellPathText =
     "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+constexpr const char* kNoStepsText = "指示書から工程を 1 つも読み込めませんでした。\n[ %s ]";
+constexpr const char* kNoLinesText = "\n見出しの %d 行 (CSV-HEADER) のあとに工程の行がありません。";
+constexpr const char* kNoNumberText =
+    "\n%d 行は工程番号のセル (CSV-NO-POS = %d) が数値ではありません。番号のない指示書は "
+    "CSV-NO-POS = -1 で読みます。";
+constexpr const char* kNoProgramText = "\n%d 行は NC のセル (CSV-NC-POS = %d) が空か \"-\" です。";
+constexpr const char* kRepeatedText = "\n%d 行は前の行と同じ NC ファイルを指しています。";
+constexpr const char* kEndNumberText =
+    "\n%d 行目の工程番号 %d が 1 より小さいので、そこで読み込みを終えました。";
+constexpr const char* kHomeUnreadText =
+    "原点のセル (%s) は %d 行目にありますが、見出しは %d 行 (CSV-HEADER) なので読みません。"
+    "原点は X %.3lf Y %.3lf Z %.3lf のままです。";
 
 // Far above any real sheet; a larger file is refused rather than read.
 constexpr std::uint64_t kMaxSheetBytes = 64u << 20;
@@ -149,7 +161,16 @@ private:
     bool SetUp();
     bool ChooseSubfolder();
     bool ReadHeader(SheetLines& sheet);
-    bool TakeFolderCell(const std::string& text);
+    void TakeFolderCell(const std::string& text);
+    // The path a cell or setting names: as written when absolute, else from the sheet's folder.
+    // Sheets read from any folder (shops keep their programs on shared drives).
+    std::string SheetPath(const std::string& text) const;
+    // What the import writes goes into the sheet's folder or the project's, never beside a file
+    // elsewhere.
+    bool InSheetFolder(const std::string& path) const;
+    // Where the work scripts go: the NC folder when it lies in the sheet's folder, else the
+    // sheet's folder.
+    std::string ScriptFolder() const;
     void ReadHome(std::span<const std::string> lines, bool header);
     bool ReadSteps(SheetLines& steps);
     bool ReadRecord(SheetLines& steps, std::vector<std::string>& record, int& firstLine) const;
@@ -183,6 +204,18 @@ private:
     std::vector<double> stock_{0, 0, 0};
     int calcToolLen_ = -1;  // CALC-TOOL-LEN of every process; -1: left as it is
     int count_ = 0;
+    // What became of the records, to say why a sheet gave no step.
+    struct Records {
+        int read = 0;
+        int taken = 0;
+        int noNumber = 0;
+        int noProgram = 0;
+        int repeated = 0;
+        int endLine = -1;  // the line whose number ended the steps, from 0
+        int endNumber = 0;
+    } records_;
+    void ReportNoSteps() const;
+    void ReportUnreadHome() const;
 };
 
 bool SheetImport::Refuse(const char* format, const std::string& subject) const {
@@ -202,11 +235,11 @@ bool SheetImport::Run(SheetLines& sheet) {
         progress_->Show(1, kProgressTitle);
     }
     if (!SetUp()) return false;
+    ReportUnreadHome();
     if (settings_.csvHeader > 0 && !ReadHeader(sheet)) return false;
     const std::string& dataCsv = settings_.columns.dataCsv;
     if (dataCsv.empty()) return ReadSteps(sheet);
-    if (!IsPlainFileName(dataCsv)) return Refuse(kCellPathText, dataCsv);
-    const std::string dataPath = vq::AppendPath(csvFolder_, dataCsv);
+    const std::string dataPath = SheetPath(dataCsv);
     SheetLines steps;
     if (!steps.Read(dataPath)) return Refuse(kSheetUnreadableText, dataPath);
     project_.importedSteps.file = dataPath;
@@ -272,13 +305,12 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         names_.work = SheetCellText(header, settings_.csvWorkPos - kSheetFixedCell, kWorkNameBytes);
     }
     if (!ReadProduct(header)) return false;
-    if (IsFixedSheetCell(settings_.columns.csvNcFolder) &&
-        !TakeFolderCell(
-            SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes))) {
-        return false;
+    if (IsFixedSheetCell(settings_.columns.csvNcFolder)) {
+        TakeFolderCell(
+            SheetCellText(header, settings_.columns.csvNcFolder - kSheetFixedCell, kFolderBytes));
     }
     if (variant_ == KvSheetVariant::kTurnedWork) {
-        if (!TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes))) return false;
+        TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes));
         calcToolLen_ = 1;
         GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
@@ -288,17 +320,24 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
     return true;
 }
 
-// A folder from a cell lies below the sheet's folder; an empty cell leaves the sheet's folder.
-bool SheetImport::TakeFolderCell(const std::string& text) {
-    if (text.empty()) {
-        ncFolder_.clear();
-        return true;
-    }
-    if (!IsFolderBelow(text)) return Refuse(kCellPathText, text);
-    ncFolder_ = std::filesystem::path(vq::AppendPath(csvFolder_, vq::WithForwardSlashes(text)))
-                    .lexically_normal()
-                    .string();
-    return true;
+// A folder from a cell, in any place; an empty cell leaves the sheet's folder.
+void SheetImport::TakeFolderCell(const std::string& text) {
+    ncFolder_ = text.empty() ? std::string() : SheetPath(text);
+}
+
+std::string SheetImport::SheetPath(const std::string& text) const {
+    const std::string native = vq::ToNativePath(text);
+    if (std::filesystem::path(native).is_absolute()) return native;
+    return std::filesystem::path(vq::AppendPath(csvFolder_, native)).lexically_normal().string();
+}
+
+bool SheetImport::InSheetFolder(const std::string& path) const {
+    return vq::IsInsideFolder(path, csvFolder_.empty() ? std::string(".") : csvFolder_);
+}
+
+std::string SheetImport::ScriptFolder() const {
+    if (ncFolder_.empty() || !InSheetFolder(vq::AppendPath(ncFolder_, "x"))) return csvFolder_;
+    return ncFolder_;
 }
 
 void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
@@ -321,10 +360,12 @@ bool SheetImport::ReadSteps(SheetLines& steps) {
     std::vector<std::string> record;
     int firstLine = 0;
     while (ReadRecord(steps, record, firstLine)) {
+        ++records_.read;
         const Taken taken = TakeRecord(record, firstLine);
         if (taken == Taken::kRefused) return false;
         if (taken == Taken::kEnd) break;
     }
+    if (records_.taken == 0) ReportNoSteps();
     // The finished work is checked against the side it ends on: B only after one turn with both
     // sides made.
     if (variant_ == KvSheetVariant::kTurnedWork && !sides_.empty()) {
@@ -360,21 +401,20 @@ bool SheetImport::ReadProduct(std::span<const std::string> header) {
         if (converter_.ConvertStlTo(request, output)) sides_.emplace_back(output, 2);
         return true;
     }
-    if (!IsFolderBelow(model)) return Refuse(kCellPathText, model);
     ShowProgress(kModelPosition, kModelText);
     std::string stl;
-    if (ProductModelStl(model, stl)) StampProductSides(stl);
+    if (ProductModelStl(SheetPath(model), stl)) StampProductSides(stl);
     return true;
 }
 
-bool SheetImport::ProductModelStl(const std::string& model, std::string& stl) {
-    const std::string path = vq::AppendPath(csvFolder_, vq::WithForwardSlashes(model));
+// A CAD model elsewhere has its STL made in the project's folder, not beside it.
+bool SheetImport::ProductModelStl(const std::string& path, std::string& stl) {
     const std::string ext = vq::SplitPath(path).ext;
     if (ext == ".stl" || ext == ".STL") {
         stl = path;
         return vq::FileExists(stl);
     }
-    return converter_.ModelToStl(path, stl);
+    return converter_.ModelToStl(path, stl, InSheetFolder(path) ? std::string() : productFolder_);
 }
 
 void SheetImport::StampProductSides(const std::string& stl) {
@@ -400,7 +440,7 @@ bool SheetImport::AddCheckScript(double side) {
         return false;
     }
     const double values[] = {side};
-    if (!project_.WriteWorkScript(KvProject::kCheckScript, values, ncFolder_, count_)) {
+    if (!project_.WriteWorkScript(KvProject::kCheckScript, values, ScriptFolder(), count_)) {
         return false;
     }
     ++count_;
@@ -431,17 +471,27 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     bool turning = false;
     if (IsStepSheetCell(settings_.csvNoPos)) {
         int number = 0;
-        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) return Taken::kSkipped;
+        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) {
+            ++records_.noNumber;
+            return Taken::kSkipped;
+        }
         index = number - 1;
         if (index < count_) {
-            if (variant_ != KvSheetVariant::kTurnedWork) return Taken::kEnd;
+            if (variant_ != KvSheetVariant::kTurnedWork) {
+                records_.endLine = firstLine;
+                records_.endNumber = number;
+                return Taken::kEnd;
+            }
             // The turned work's steps are numbered from 1 again.
             turning = index == 0;
             index = count_;
         }
     }
     const std::string name = SheetCellText(record, settings_.csvNcPos, kNcNameBytes);
-    if (name.empty() || name == "-") return Taken::kSkipped;
+    if (name.empty() || name == "-") {
+        ++records_.noProgram;
+        return Taken::kSkipped;
+    }
     if (!IsPlainFileName(name)) {
         Refuse(kCellPathText, name);
         return Taken::kRefused;
@@ -455,7 +505,10 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
         return Taken::kRefused;
     }
     const std::string path = NcPath(name);
-    if (IsEarlierPath(path)) return Taken::kSkipped;
+    if (IsEarlierPath(path)) {
+        ++records_.repeated;
+        return Taken::kSkipped;
+    }
     KvNCData& process = project_.Process(index);
     process.SetFileName(path);
     // A step of several lines has its results written on the first, where its record starts.
@@ -471,7 +524,47 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     tools_.Settle(project_, index, record);
     if (calcToolLen_ >= 0) process.calc.calcToolLen = calcToolLen_;
     count_ = std::max(count_, index + 1);
+    ++records_.taken;
     return Taken::kTaken;
+}
+
+// A sheet that gave no step says which of its records were passed over and by which setting.
+void SheetImport::ReportNoSteps() const {
+    std::string text = FormatText(kNoStepsText, {csvPath_});
+    if (records_.read == 0) text += FormatText(kNoLinesText, {settings_.csvHeader});
+    if (records_.noNumber > 0) {
+        text += FormatText(kNoNumberText, {records_.noNumber, settings_.csvNoPos});
+    }
+    if (records_.noProgram > 0) {
+        text += FormatText(kNoProgramText, {records_.noProgram, settings_.csvNcPos});
+    }
+    if (records_.repeated > 0) text += FormatText(kRepeatedText, {records_.repeated});
+    if (records_.endLine >= 0) {
+        text += FormatText(kEndNumberText, {records_.endLine + 1, records_.endNumber});
+    }
+    vq::ShowMessage(text);
+}
+
+// A home cell of the header that lies past the header lines is never read: the home stays
+// where the settings put it, so the sheet's own home would be passed over without a word.
+void SheetImport::ReportUnreadHome() const {
+    const std::pair<const char*, int> cells[] = {{"CSV-HOMEX-POS", settings_.csvHomexPos},
+                                                 {"CSV-HOMEY-POS", settings_.csvHomeyPos},
+                                                 {"CSV-HOMEZ-POS", settings_.csvHomezPos}};
+    std::string unread;
+    int lastLine = -1;
+    for (const auto& [key, code] : cells) {
+        if (!IsFixedSheetCell(code)) continue;
+        const int line = (code - kSheetFixedCell) / 1000;
+        if (line < settings_.csvHeader) continue;
+        unread += (unread.empty() ? "" : ", ") + FormatText("%s = %d", {key, code});
+        lastLine = std::max(lastLine, line);
+    }
+    if (unread.empty()) return;
+    const KvCalcComData& common = project_.common;
+    vq::ShowMessage(
+        FormatText(kHomeUnreadText, {unread, lastLine + 1, std::max(settings_.csvHeader, 0),
+                                     common.toolInitX, common.toolInitY, common.toolInitZ}));
 }
 
 // The work is turned over before the steps of its other side: the turn script becomes the next
@@ -480,7 +573,7 @@ bool SheetImport::TurnWork() {
     project_.alterProcess = count_ + 1;
     if (!sides_.empty() && !AddCheckScript(0.0)) return false;
     ++turns_;
-    if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ncFolder_, count_)) {
+    if (!project_.WriteWorkScript(KvProject::kTurnScript, stock_, ScriptFolder(), count_)) {
         return false;
     }
     ++count_;

@@ -16,6 +16,8 @@ inline constexpr int kTurnedWork = 3;
 inline constexpr int kMaterial = 4;
 inline constexpr int kSubfolder = 5;
 inline constexpr int kHolderData = 6;
+// The project wizard's family: its runs write into the wizard's folders.
+inline constexpr int kWizardFolders = 7;
 inline constexpr int kWorkName = 9;
 }  // namespace KvSheetVariant
 

@@ -485,9 +485,10 @@ void ReplaceSchedule(KvWriteBackResult& result, const std::string& old, const st
 }  // namespace
 
 std::string KvSavedCsvPath(const std::string& path, const KvMachineSettings* machine,
-                           std::string_view fallback) {
+                           std::string_view fallback, bool besideFile) {
     const vq::PathParts parts = vq::SplitPath(path);
     const std::string folder = parts.drive + parts.folder;
+    if (besideFile) return folder + parts.name + ".csv";
     const std::string last = std::string(fallback) + ".csv";
     if (!machine) return folder + parts.name + last;
     const KvMachineGeneral& general = machine->general;
@@ -518,13 +519,20 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
     const std::string& source = plain && !stepsFile.empty() ? stepsFile : project_.importedSource;
     result.source = source;
     const vq::PathParts parts = vq::SplitPath(source);
-    const std::string folder = parts.drive + parts.folder;
+    // A data file the sheet names elsewhere gets its copy beside the sheet: results are never
+    // written into a folder the sheet only reads from.
+    const std::string sheetFolder = vq::FolderOf(project_.importedSource);
+    const std::string folder =
+        source == project_.importedSource ||
+                vq::IsInsideFolder(source, sheetFolder.empty() ? std::string(".") : sheetFolder)
+            ? parts.drive + parts.folder
+            : sheetFolder;
     if (kind == kScheduleKind) {
         result.copy = folder + parts.name + "-s" + parts.ext;
     } else if (plain) {
         result.copy = folder + parts.name + "-ZVK.csv";
     } else if (sheetCells) {
-        result.copy = KvSavedCsvPath(source, machine_, "-s");
+        result.copy = KvSavedCsvPath(source, machine_, "-s", project_.wizardSheetRun);
     } else {
         return result;
     }

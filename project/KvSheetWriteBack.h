@@ -18,9 +18,10 @@ struct KvReportRows;
 
 // Where a CSV named after the file at `path` goes by the machine's save rules: beside it or in
 // the machine's save folder, with the machine's suffix; `fallback` ends the name when neither
-// rule applies ("-1" for the report, "-s" for a sheet's copy).
+// rule applies ("-1" for the report, "-s" for a sheet's copy). With besideFile it goes beside
+// the file under its name alone, as SAVE-SAME-NCF 2 says.
 std::string KvSavedCsvPath(const std::string& path, const KvMachineSettings* machine,
-                           std::string_view fallback);
+                           std::string_view fallback, bool besideFile);
 
 // What a write-back did, for the project to tell.
 struct KvWriteBackResult {

@@ -37,10 +37,13 @@ public:
         return false;
     }
     // The STL of a CAD model (made by the outside converter, or the one made before); false
-    // when there is none.
-    virtual bool ModelToStl(const std::string& model, std::string& stl) {
+    // when there is none. A new STL goes into stlFolder when it is given, else where the
+    // converter's own rule puts it.
+    virtual bool ModelToStl(const std::string& model, std::string& stl,
+                            const std::string& stlFolder = {}) {
         (void)model;
         (void)stl;
+        (void)stlFolder;
         return false;
     }
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <ios>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +24,9 @@ namespace {
 
 // The edges over the faces.
 constexpr workgl::Rgba kEdgeColor{0, 0, 0, 1};
+
+constexpr const char* kMemoryErrorText = "OpenGL のメモリーエラー：Varnquil を再起動してください。";
+constexpr const char* kFileErrorText = "OpenGL のファイルエラー";
 
 constexpr int kProfiles = 11;
 
@@ -277,25 +281,16 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
     polygonCount = 0;
     if (KvGLCalls* gl = gl_.Get(); gl && meshes_) {
         KvZmap2* second = LoadComparison(path, load, *map);
-        KvMeshWindow window = load.range;
-        window.step = settings_.divPolygon;
-        KvWorkMeshBuilder& builder = *meshes_;
-        std::span<const KvWorkItem> items;
-        if (second) {
-            map->ClearCutMarks();
-            second->ClearCutMarks();
-            items = builder.BuildCompareMesh(*map, *second, load.alter->side, load.alter->burrErase,
-                                             static_cast<float>(load.alter->tol), window);
-        } else {
-            items = builder.BuildMesh(*map, window, settings_.eraseBottom != 0);
-        }
+        // A failure while the surface is built is told; the load ends as any other.
         try {
-            CompileSurface(*gl, *map, second, items, load);
+            BuildSurface(*gl, *map, second, load);
         } catch (const std::bad_alloc&) {
-            if (reportError_)
-                reportError_("OpenGL のメモリーエラー：Varnquil を再起動してください。");
+            Tell(kMemoryErrorText);
+        } catch (const std::ios_base::failure&) {
+            Tell(kFileErrorText);
+        } catch (const std::filesystem::filesystem_error&) {
+            Tell(kFileErrorText);
         }
-        polygonCount = static_cast<int>(items.size());
     }
     SetValid(1);
     SetVisible(1);
@@ -304,6 +299,26 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
     if (load.read) SetFileName(path);
     SetPane({});
     return 1;
+}
+
+void KvWorkData::Tell(const char* text) const {
+    if (reportError_) reportError_(text);
+}
+
+void KvWorkData::BuildSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second, const ZmapLoad& load) {
+    KvMeshWindow window = load.range;
+    window.step = settings_.divPolygon;
+    std::span<const KvWorkItem> items;
+    if (second) {
+        map.ClearCutMarks();
+        second->ClearCutMarks();
+        items = meshes_->BuildCompareMesh(map, *second, load.alter->side, load.alter->burrErase,
+                                          static_cast<float>(load.alter->tol), window);
+    } else {
+        items = meshes_->BuildMesh(map, window, settings_.eraseBottom != 0);
+    }
+    polygonCount = static_cast<int>(items.size());
+    CompileSurface(gl, map, second, items, load);
 }
 
 // Triangles in one primitive, then quads in another; a material is sent only when the colour
@@ -318,6 +333,17 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
     }
     const unsigned list = NewDisplayList(gl_);
     if (list != 0) gl.NewList(list);
+    // The primitive and the list are closed however the compile ends, so that later drawing
+    // goes neither into them nor into a half-made primitive.
+    struct OpenList {
+        KvWorkData& surface;
+        KvGLLists& gl;
+        unsigned id;
+        ~OpenList() {
+            surface.End();
+            if (id != 0) gl.EndList();
+        }
+    } open{*this, gl, list};
     ResetPrimitive();
 
     const KvZmapHeader& h = map.Header();
@@ -391,7 +417,6 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
         End();
     }
     DrawEdges(FindWorkEdges(items, drawn));
-    if (list != 0) gl.EndList();
 }
 
 void KvWorkData::DrawEdges(std::span<const std::array<float, 3>> points) {

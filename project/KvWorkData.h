@@ -162,11 +162,16 @@ private:
     bool ReadWithRetries(KvZmap2& map, const std::string& path);
     // Whether the reverse-side comparison is shown, loading the comparison map when it is.
     KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
+    // The display items of the map (against the comparison map when there is one), counted in
+    // polygonCount and compiled into the surface list.
+    void BuildSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second, const ZmapLoad& load);
     void CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
                         std::span<const KvWorkItem> items, const ZmapLoad& load);
     // The edges over the faces (pairs of points), unlit, in the surface's list.
     void DrawEdges(std::span<const std::array<float, 3>> points);
     void SetPane(const std::string& text);
+    // Tells the user of a failure to draw, when there is anyone to tell.
+    void Tell(const char* text) const;
     // The two grid lists: the points (outline) and the cells (surface).
     void DrawPointGrids(const KvGridSurface& first, const KvGridSurface& second);
     void DrawGridSurfaces(const KvGridSurface& first, const KvGridSurface& second);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "platform/NumberText.h"
@@ -68,9 +70,17 @@ std::vector<std::string> SplitSections(std::string_view code) {
     return sections;
 }
 
+// The letters of date and time codes; "g" and "e" are the Japanese era and its year.
 bool IsDateLetter(char c) {
     const char l = Lower(c);
-    return l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's' || l == 'a';
+    return l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's' || l == 'a' || l == 'g' ||
+           l == 'e';
+}
+
+// An "E" followed by a sign is a number's exponent ("0.00E+00"), not the era's year.
+bool IsExponent(std::string_view section, std::size_t i) {
+    return Lower(section[i]) == 'e' && i + 1 < section.size() &&
+           (section[i + 1] == '+' || section[i + 1] == '-');
 }
 
 bool IsNumberLetter(char c) {
@@ -129,7 +139,7 @@ std::vector<Token> Tokenize(std::string_view section, bool dateSection) {
             const std::size_t len = vq::EqualsNoCase(section.substr(i, 5), "AM/PM") ? 5 : 3;
             tokens.push_back({Token::kAmPm, std::string(section.substr(i, len))});
             i += len;
-        } else if (dateSection && IsDateLetter(c)) {
+        } else if (dateSection && IsDateLetter(c) && !IsExponent(section, i)) {
             std::size_t j = i;
             while (j < section.size() && Lower(section[j]) == Lower(c)) ++j;
             tokens.push_back({Token::kCode, std::string(section.substr(i, j - i))});
@@ -240,6 +250,142 @@ std::string FormatNumberSection(double magnitude, const std::vector<Token>& toke
     return out;
 }
 
+// ---- fractions ----
+
+bool IsDigitPlaceholder(char c) {
+    return c == '?' || c == '#' || c == '0';
+}
+
+bool IsPlaceholderCode(const Token& token) {
+    return token.kind == Token::kCode &&
+           std::all_of(token.text.begin(), token.text.end(), IsDigitPlaceholder);
+}
+
+// The fraction bar of a section ("# ?/?", "?/8"): the first "/" outside quotes, brackets and
+// escapes with a digit placeholder before it and a placeholder or a digit after it; npos when
+// the section shows no fraction.
+std::size_t FractionBar(std::string_view section) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const char c = section[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;  // an escaped character, a blank's width, a fill character
+        } else if (c == '[') {
+            i = section.find(']', i);
+            if (i == std::string_view::npos) return i;
+        } else if (c == '/' && i > 0 && i + 1 < section.size() &&
+                   IsDigitPlaceholder(section[i - 1]) &&
+                   (IsDigitPlaceholder(section[i + 1]) ||
+                    (section[i + 1] >= '1' && section[i + 1] <= '9'))) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The digits set in a placeholder run: missing leading digits become blanks for "?" and zeros
+// for "0" (trailing ones, after a denominator, blanks); "#" adds nothing.
+std::string PlaceDigits(const std::string& digits, const std::string& code, bool leading) {
+    if (digits.size() >= code.size()) return digits;
+    const std::size_t missing = code.size() - digits.size();
+    std::string pad;
+    for (std::size_t i = 0; i < missing; ++i) {
+        const char c = code[leading ? i : digits.size() + i];
+        if (c == '?' || (c == '0' && !leading)) pad += ' ';
+        if (c == '0' && leading) pad += '0';
+    }
+    return leading ? pad + digits : digits + pad;
+}
+
+// A magnitude shown as a fraction: an optional whole part, then the numerator over the
+// closest denominator the placeholders allow, or over the fixed one ("?/8"). A fraction that
+// rounds to nothing leaves blanks in its place; a whole part of 0 shows only then.
+std::string FormatFractionSection(double magnitude, std::string_view section, std::size_t bar) {
+    std::vector<Token> before = Tokenize(section.substr(0, bar), false);
+    if (before.empty() || !IsPlaceholderCode(before.back())) {
+        return FormatNumberSection(magnitude, Tokenize(section, false));
+    }
+    const std::string numerator = before.back().text;
+    before.pop_back();
+    // The denominator: placeholders, or digits that fix it.
+    const std::string_view rest = section.substr(bar + 1);
+    const bool placeholders = IsDigitPlaceholder(rest[0]);
+    std::size_t length = 0;
+    while (length < rest.size() && (placeholders ? IsDigitPlaceholder(rest[length])
+                                                 : rest[length] >= '0' && rest[length] <= '9')) {
+        ++length;
+    }
+    long long fixed = 0;
+    if (!placeholders) std::from_chars(rest.data(), rest.data() + length, fixed);
+    const std::string denominatorCode =
+        placeholders ? std::string(rest.substr(0, length)) : std::string(length, '#');
+    std::string suffix;
+    for (const Token& token : Tokenize(rest.substr(length), false)) {
+        if (token.kind == Token::kLiteral) suffix += token.text;
+    }
+    // The whole part's code is the first code before the numerator; text between them stays.
+    std::string prefix;
+    std::string wholeCode;
+    std::string between;
+    for (const Token& token : before) {
+        if (token.kind != Token::kLiteral && wholeCode.empty()) {
+            wholeCode = token.text;
+        } else if (token.kind == Token::kLiteral) {
+            (wholeCode.empty() ? prefix : between) += token.text;
+        }
+    }
+    const bool mixed = !wholeCode.empty();
+    double whole = mixed ? std::floor(magnitude) : 0.0;
+    const double part = magnitude - whole;
+    // Beyond the integers a double holds exactly there is no numerator to find.
+    constexpr double kLargestNumerator = 1e15;
+    if (!std::isfinite(magnitude) ||
+        part * static_cast<double>(std::max(fixed, 10000LL)) > kLargestNumerator) {
+        return FormatGeneralNumber(magnitude);
+    }
+    long long bestN = 0;
+    long long bestD = 1;
+    if (fixed > 0) {
+        bestD = fixed;
+        bestN = std::llround(part * static_cast<double>(fixed));
+    } else {
+        // At most four places: the denominators are tried one by one.
+        const long long largest = static_cast<long long>(std::pow(
+                                      10.0, std::min<std::size_t>(denominatorCode.size(), 4))) -
+                                  1;
+        double bestError = HUGE_VAL;
+        for (long long d = 1; d <= largest; ++d) {
+            const long long n = std::llround(part * static_cast<double>(d));
+            const double error = std::fabs(part - static_cast<double>(n) / static_cast<double>(d));
+            if (error < bestError) {
+                bestError = error;
+                bestN = n;
+                bestD = d;
+            }
+        }
+    }
+    if (mixed && bestN >= bestD) {
+        whole += 1;
+        bestN = 0;
+    }
+    std::string out = prefix;
+    if (mixed) {
+        std::string shown = FormatNumberCode(whole, wholeCode);
+        if (shown.empty() && bestN == 0) shown = "0";
+        out += shown + between;
+        if (bestN == 0) {
+            return out + std::string(numerator.size() + 1 + denominatorCode.size(), ' ') + suffix;
+        }
+    }
+    out += PlaceDigits(std::to_string(bestN), numerator, true) + "/" +
+           PlaceDigits(std::to_string(bestD), denominatorCode, false);
+    return out + suffix;
+}
+
 // ---- dates and times ----
 
 struct DateParts {
@@ -330,6 +476,26 @@ bool IsJapaneseSection(std::string_view section) {
     return false;
 }
 
+// The Japanese eras by the day each began, latest first; a sheet's dates begin in Meiji 33.
+struct Era {
+    int year, month, day;
+    const char* letter;  // "g"
+    const char* short_;  // "gg"
+    const char* name;    // "ggg"
+};
+constexpr Era kEras[] = {
+    {2019, 5, 1, "R", "令", "令和"},   {1989, 1, 8, "H", "平", "平成"},
+    {1926, 12, 25, "S", "昭", "昭和"}, {1912, 7, 30, "T", "大", "大正"},
+    {1868, 1, 1, "M", "明", "明治"},
+};
+
+const Era& EraOf(const DateParts& p) {
+    for (const Era& era : kEras) {
+        if (std::tie(p.year, p.month, p.day) >= std::tie(era.year, era.month, era.day)) return era;
+    }
+    return kEras[std::size(kEras) - 1];
+}
+
 std::string FormatDateSection(double serial, const std::vector<Token>& tokens, bool date1904,
                               bool japanese) {
     int fractionDigits = 0;
@@ -340,6 +506,8 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
             fractionDigits = std::min(static_cast<int>(token.text.size()) - 1, 3);
         }
         if (token.kind == Token::kAmPm) ampm = true;
+        // "e" is the year of the era beside an era's name, else the year itself.
+        if (token.kind == Token::kCode && Lower(token.text[0]) == 'g') japanese = true;
     }
     const DateParts p = SplitSerial(serial, date1904, fractionDigits);
     const int hour = static_cast<int>(p.seconds / 3600);
@@ -363,8 +531,13 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
                                        : l == 'm' ? allSeconds / 60
                                                   : allSeconds;
             out += Pad(value, n);
-        } else if (l == 'y') {
-            out += n <= 2 ? Pad(p.year % 100, 2) : std::to_string(p.year);
+        } else if (l == 'y' || (l == 'e' && !japanese)) {
+            out += n <= 2 && l == 'y' ? Pad(p.year % 100, 2) : std::to_string(p.year);
+        } else if (l == 'g') {
+            const Era& era = EraOf(p);
+            out += n == 1 ? era.letter : n == 2 ? era.short_ : era.name;
+        } else if (l == 'e') {
+            out += Pad(p.year - EraOf(p).year + 1, std::min<std::size_t>(n, 2));
         } else if (l == 'm' && n <= 2 && IsMinute(tokens, i)) {
             out += Pad(minute, n);
         } else if (l == 'm') {
@@ -475,7 +648,11 @@ std::string FormatCellValue(const CellValue& value, std::string_view formatCode,
         return FormatDateSection(number, Tokenize(section, true), date1904,
                                  IsJapaneseSection(section));
     }
-    const std::string shown = FormatNumberSection(std::fabs(number), Tokenize(section, false));
+    const std::size_t bar = FractionBar(section);
+    const std::string shown =
+        bar != std::string_view::npos
+            ? FormatFractionSection(std::fabs(number), section, bar)
+            : FormatNumberSection(std::fabs(number), Tokenize(section, false));
     // A negative value that rounds to zero shows without its sign.
     const bool allZero = shown.find_first_of("123456789") == std::string::npos;
     return (sign && !allZero ? "-" : "") + shown;

@@ -1,12 +1,15 @@
 #include "sheet/SheetreaderApp.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "foundation/KvMsgFormat.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "sheet/CellReference.h"
 #include "sheet/KvExcelBook.h"
 #include "sheet/SheetJob.h"
 #include "sheet/SheetreaderDlg.h"
@@ -26,6 +29,18 @@ std::string NoTabText(const std::string& tab) {
 std::optional<std::string> AfterPrefix(const std::string& arg, std::string_view prefix) {
     if (arg.rfind(prefix, 0) != 0) return std::nullopt;
     return arg.substr(prefix.size());
+}
+
+// The first character of the text that CP932 lacks.
+std::string FirstUnwritableCharacter(const std::string& text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t len = std::min(
+            vq::Utf8SequenceLength(static_cast<unsigned char>(text[pos])), text.size() - pos);
+        const std::string character = text.substr(pos, len);
+        if (!vq::Utf8ToCp932(character)) return character;
+        pos += len;
+    }
+    return {};
 }
 
 }  // namespace
@@ -67,25 +82,29 @@ int Sheetreader::Run() {
     return Convert(*layout);
 }
 
-std::string Sheetreader::CellText(KvExcelBook& book, int column, int row) const {
+std::string Sheetreader::CellText(KvExcelBook& book, int column, int row) {
     std::string text;
     book.ReadCell(column, row, text, kCellBytes);
+    if (unwritableCell_.empty() && !vq::Utf8ToCp932(text)) {
+        unwritableCell_ = book.GetSheetName(book.CurrentSheet()) + "!" + CellReference(row, column);
+        unwritableCharacter_ = FirstUnwritableCharacter(text);
+    }
     return text;
 }
 
-std::string Sheetreader::FixedCellText(KvExcelBook& book, int code) const {
+std::string Sheetreader::FixedCellText(KvExcelBook& book, int code) {
     int column = 0;
     int row = 0;
     return KvSheetLayout::FixedCell(code, column, row) ? CellText(book, column, row) : "";
 }
 
-std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const {
+std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) {
     return "PROJECT," + FixedCellText(book, layout.prj) + "\nWORK," +
            FixedCellText(book, layout.work) + "\nHOME," + FixedCellText(book, layout.homeX) + "," +
            FixedCellText(book, layout.homeY) + "," + FixedCellText(book, layout.homeZ) + "\n";
 }
 
-std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) const {
+std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) {
     std::string number;
     if (layout.no >= 0) {
         number = CellText(book, layout.no + 1, row);
@@ -139,6 +158,12 @@ int Sheetreader::ConvertBook(KvExcelBook& book, const KvSheetLayout& layout) {
              row < first + KvSheetLayout::kJobRows && row <= WorkbookFile::kMaxRows; ++row) {
             csv += JobLine(book, layout, static_cast<int>(row));
         }
+    }
+    // A character written as "?" would name another program or tool without a word.
+    if (!unwritableCell_.empty()) {
+        ShowSheetreaderMessage(
+            FormatText(kSheetreaderUnwritableText, {unwritableCell_, unwritableCharacter_}));
+        return kExitFailed;
     }
     if (!out.Write(ToCsvFileBytes(csv)) || !out.Commit()) {
         ShowSheetreaderMessage(kSheetreaderWriteFailedText);

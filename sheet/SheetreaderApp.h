@@ -44,13 +44,17 @@ public:
 
 private:
     int ConvertBook(KvExcelBook& book, const KvSheetLayout& layout);
-    std::string CellText(KvExcelBook& book, int column, int row) const;
-    std::string FixedCellText(KvExcelBook& book, int code) const;
-    std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) const;
+    // The cell's text; the first cell holding a character the CSV file cannot hold is kept.
+    std::string CellText(KvExcelBook& book, int column, int row);
+    std::string FixedCellText(KvExcelBook& book, int code);
+    std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout);
     // The job row's line, or empty when the row is skipped.
-    std::string JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) const;
+    std::string JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row);
 
     SheetreaderArgs args_;
+    // "sheet!B5" and the character, of the first such cell; empty while there is none.
+    std::string unwritableCell_;
+    std::string unwritableCharacter_;
 };
 
 // A job number: empty is not; blanks, double quotes, minus signs and full stops are passed
@@ -63,3 +67,5 @@ inline constexpr const char* kSheetreaderOpenFailedText =
 inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
 inline constexpr const char* kSheetreaderWriteFailedText =
     "加工指示書が変換できません。（出力ファイルの書き込みエラー）";
+inline constexpr const char* kSheetreaderUnwritableText =
+    "加工指示書のセル %s の文字 [%s] は CSV ファイル (Shift-JIS) に書けません。";

@@ -55,7 +55,9 @@ std::string ConvertBook(const std::string& converter, const ScratchFolder& scrat
         "--headless", "--convert-to",
         format,       "--outdir",
         folder,       source};
-    if (vq::RunProgram(argv, kConversionTimeoutMs) != 0) return {};
+    // The converter's own lines ("convert ... using filter ...", its warnings) are no message
+    // of ours: a failure shows in its exit code and the missing file.
+    if (vq::RunProgram(argv, kConversionTimeoutMs, {}, "/dev/null") != 0) return {};
     const std::string result = vq::AppendPath(folder, vq::SplitPath(source).name + "." + format);
     return vq::FileExists(result) ? result : std::string();
 }

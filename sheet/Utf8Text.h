@@ -1,9 +1,10 @@
 #pragma once
 
 // A character as UTF-8, for the book readers that meet characters by number (UTF-16 texts of
-// .xls books, character references of .xlsx parts).
+// .xls books, character references and escapes of .xlsx parts).
 
 #include <string>
+#include <string_view>
 
 // Appends the character (up to U+10FFFF) in UTF-8.
 inline void AppendUtf8(std::string& out, char32_t c) {
@@ -23,3 +24,13 @@ inline void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// The text with the escapes that office programs write for characters an XML part cannot hold
+// ("_x000D_" for a carriage return, "_x005F_" for the underscore that would begin one) replaced
+// by the characters; a pair of escapes for the halves of a character beyond U+FFFF makes that
+// character. An escape of a lone half stays as it is.
+std::string DecodeCharacterEscapes(std::string_view text);
+
+// The text written so that DecodeCharacterEscapes gives it back: an underscore that would begin
+// an escape becomes "_x005F_".
+std::string EscapeCharacterEscapes(std::string_view text);

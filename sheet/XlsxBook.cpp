@@ -8,6 +8,7 @@
 #include "platform/Path.h"
 #include "sheet/CellReference.h"
 #include "sheet/SpreadsheetConverter.h"
+#include "sheet/Utf8Text.h"
 #include "sheet/WorkbookError.h"
 #include "sheet/XlsxArchive.h"
 #include "sheet/XlsxBookWriter.h"
@@ -201,11 +202,14 @@ CellValue XlsxBook::CellValueAt(int sheet, int row, int column, std::string* for
                                         : stringsPart_);
             }
             value.kind = CellValue::kText;
-            value.text = strings_->Text(index);
+            value.text = DecodeCharacterEscapes(strings_->Text(index));
             break;
         }
         case StoredCell::kString:
         case StoredCell::kInline:
+            value.kind = CellValue::kText;
+            value.text = DecodeCharacterEscapes(text);
+            break;
         case StoredCell::kDate:
             value.kind = CellValue::kText;
             value.text = text;

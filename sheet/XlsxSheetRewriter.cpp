@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "sheet/CellReference.h"
+#include "sheet/Utf8Text.h"
 #include "sheet/WorkbookFile.h"
 #include "sheet/XlsxArchive.h"
 #include "sheet/XmlMarkupScanner.h"
@@ -234,7 +235,8 @@ struct XlsxSheetRewriter::Splice {
                    ">";
         } else if (value.kind == CellValue::kText) {
             out += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
-            AppendEscaped(out, value.text, false);
+            // Read back, an underscore that begins "_xHHHH_" would turn into a character.
+            AppendEscaped(out, EscapeCharacterEscapes(value.text), false);
             out += "</" + prefix + "t></" + prefix + "is></" + name + ">";
         } else {
             out += "/>";

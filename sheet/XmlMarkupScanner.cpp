@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::size_t kScanChunkBytes = 256u << 10;
+// A text longer than this that goes on past what was read is handed on in pieces.
+constexpr std::size_t kTextChunkBytes = 1u << 20;
 // Enough bytes to tell a comment, a CDATA section and an instruction apart ("<![CDATA[").
 constexpr std::size_t kLongestOpening = 9;
 // Far deeper than any sheet part nests.
@@ -65,36 +67,36 @@ bool XmlMarkupScanner::Fill() {
     return !atEnd_;
 }
 
-std::size_t XmlMarkupScanner::MarkupEnd() const {
+std::size_t XmlMarkupScanner::MarkupEnd() {
     const std::string_view rest = std::string_view(buffer_).substr(pos_);
     if (rest.size() < kLongestOpening && !atEnd_) return 0;
-    std::size_t end = 0;
-    if (rest.size() > 1 && (rest[1] == '!' || rest[1] == '?')) {
-        end = SpecialEnd(rest);
-    } else {
-        char quote = 0;
-        for (std::size_t i = 1; i < rest.size() && end == 0; ++i) {
-            const char c = rest[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-                if (c == '<') Damaged();
-            } else if (c == '>') {
-                end = pos_ + i + 1;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '<') {
-                Damaged();
-            }
+    if (rest.size() > 1 && (rest[1] == '!' || rest[1] == '?')) return SpecialEnd(rest);
+    for (std::size_t i = std::max<std::size_t>(scanned_, 1); i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (quote_) {
+            if (c == quote_) quote_ = 0;
+            if (c == '<') Damaged();
+        } else if (c == '>') {
+            return pos_ + i + 1;
+        } else if (c == '"' || c == '\'') {
+            quote_ = c;
+        } else if (c == '<') {
+            Damaged();
         }
     }
-    if (end == 0 && rest.size() > kMaxMarkupBytes) Damaged();
-    return end;
+    scanned_ = rest.size();
+    return 0;
 }
 
-std::size_t XmlMarkupScanner::SpecialEnd(std::string_view rest) const {
+std::size_t XmlMarkupScanner::SpecialEnd(std::string_view rest) {
     const auto past = [&](std::string_view opening, std::string_view closing) -> std::size_t {
-        const std::size_t at = rest.find(closing, opening.size());
-        return at == std::string_view::npos ? 0 : pos_ + at + closing.size();
+        // The closing may have begun in what was looked at before.
+        const std::size_t from = std::max(
+            opening.size(), scanned_ >= closing.size() ? scanned_ - closing.size() + 1 : 0);
+        const std::size_t at = rest.find(closing, from);
+        if (at != std::string_view::npos) return pos_ + at + closing.size();
+        scanned_ = rest.size();
+        return 0;
     };
     if (StartsWith(rest, "<!--")) return past("<!--", "-->");
     if (StartsWith(rest, "<![CDATA[")) return past("<![CDATA[", "]]>");
@@ -108,6 +110,34 @@ void XmlMarkupScanner::Take(MarkupPiece& piece, std::size_t end) {
     piece.empty = false;
     piece.attributes = nullptr;
     pos_ = end;
+    scanned_ = 0;
+    quote_ = 0;
+}
+
+std::size_t XmlMarkupScanner::TextCut() const {
+    std::size_t cut = buffer_.size();
+    const std::size_t amp = buffer_.rfind('&');
+    if (amp != std::string::npos && amp >= pos_ && buffer_.find(';', amp) == std::string::npos) {
+        cut = amp;
+    }
+    while (cut > pos_ && buffer_[cut - 1] == ']') --cut;
+    return cut;
+}
+
+void XmlMarkupScanner::TakeText(MarkupPiece& piece, std::size_t end) {
+    piece.kind = MarkupPiece::kText;
+    Take(piece, end);
+    std::string_view text = piece.raw;
+    if (atStart_ && StartsWith(text, kBom)) text.remove_prefix(kBom.size());
+    atStart_ = atStart_ && text.empty();  // a declaration may follow the byte-order mark
+    if (!open_.empty()) {
+        if (text.find("]]>") != std::string_view::npos) Damaged();
+        CheckReferences(text);
+        return;
+    }
+    for (char c : text) {
+        if (!IsBlank(c)) Damaged();  // text outside the root element
+    }
 }
 
 bool XmlMarkupScanner::Next(MarkupPiece& piece) {
@@ -117,28 +147,28 @@ bool XmlMarkupScanner::Next(MarkupPiece& piece) {
             return false;
         }
         if (buffer_[pos_] != '<') {
-            const void* lt = std::memchr(buffer_.data() + pos_, '<', buffer_.size() - pos_);
-            // Text is handed on whole, so that no reference in it is cut.
-            if (!lt && !atEnd_) {
-                if (buffer_.size() - pos_ > kMaxMarkupBytes) Damaged();
-                Fill();
-                continue;
-            }
-            piece.kind = MarkupPiece::kText;
-            Take(piece, lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data())
-                           : buffer_.size());
-            std::string_view text = piece.raw;
-            if (atStart_ && StartsWith(text, kBom)) text.remove_prefix(kBom.size());
-            atStart_ = atStart_ && text.empty();  // a declaration may follow the byte-order mark
-            if (!open_.empty()) {
-                if (text.find("]]>") != std::string_view::npos) Damaged();
-                CheckReferences(text);
+            const std::size_t from = pos_ + scanned_;
+            const void* lt = std::memchr(buffer_.data() + from, '<', buffer_.size() - from);
+            if (lt) {
+                TakeText(piece,
+                         static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data()));
                 return true;
             }
-            for (char c : text) {
-                if (!IsBlank(c)) Damaged();  // text outside the root element
+            if (atEnd_) {
+                TakeText(piece, buffer_.size());
+                return true;
             }
-            return true;
+            // A long text goes on in pieces, none of which cuts a reference.
+            if (buffer_.size() - pos_ >= kTextChunkBytes) {
+                const std::size_t cut = TextCut();
+                if (cut > pos_) {
+                    TakeText(piece, cut);
+                    return true;
+                }
+            }
+            scanned_ = buffer_.size() - pos_;
+            Fill();
+            continue;
         }
         const std::size_t end = MarkupEnd();
         if (end == 0) {

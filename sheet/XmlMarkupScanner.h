@@ -7,7 +7,9 @@
 // ends, attributes are written as name="value", values hold no "<", references ("&amp;",
 // "&#65;") are well formed in text and values, end tags match their start tags, there is one
 // root element and no DOCTYPE, and the part is UTF-8, as office programs write it. Anything
-// else is a WorkbookError naming the part (damaged), as is a piece longer than a limit.
+// else is a WorkbookError naming the part (damaged). No piece has a length limit of its own: a
+// long text is handed on in chunks, and a long tag (an attribute listing many cells) is held
+// only while it is read, each byte looked at once; the part's own size limit bounds both.
 
 #include <cstdint>
 #include <string>
@@ -33,8 +35,6 @@ struct MarkupPiece {
 
 class XmlMarkupScanner {
 public:
-    static constexpr std::size_t kMaxMarkupBytes = 16u << 20;
-
     XmlMarkupScanner(const XlsxArchive& archive, const std::string& part, std::uint64_t limit);
 
     // The next piece, its views valid until the next call; false at the end of the part.
@@ -49,10 +49,17 @@ public:
 private:
     bool Fill();
     // The offset just past the end of the markup that starts at pos_; 0 when it does not end
-    // in what was read.
-    std::size_t MarkupEnd() const;
+    // in what was read. Goes on from where the last call stopped.
+    std::size_t MarkupEnd();
     // The same for a comment, CDATA section or instruction ("<!", "<?").
-    std::size_t SpecialEnd(std::string_view rest) const;
+    std::size_t SpecialEnd(std::string_view rest);
+    // Where a long text that goes on past what was read is cut to be handed on: before a
+    // reference whose end was not read yet and before closing brackets that "]]>" could
+    // continue; pos_ when no part of it can go yet.
+    std::size_t TextCut() const;
+    // The text from pos_ to the end as the next piece (text outside the root element must be
+    // blank).
+    void TakeText(MarkupPiece& piece, std::size_t end);
     void Take(MarkupPiece& piece, std::size_t end);
     void CheckStart(MarkupPiece& piece);
     void CheckEnd(MarkupPiece& piece);
@@ -68,6 +75,9 @@ private:
     PartReader reader_;
     std::string buffer_;
     std::size_t pos_ = 0;
+    // How far the piece at pos_ has been looked at, and the quote it is inside there.
+    std::size_t scanned_ = 0;
+    char quote_ = 0;
     bool atEnd_ = false;
     bool atStart_ = true;
     bool rootSeen_ = false;

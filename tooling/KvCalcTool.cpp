@@ -80,7 +80,12 @@ void KvCalcTool::OnRegisterMachine() {
         vq::ShowMessage(kNoMachineText);
         return;
     }
-    const std::string machineName = fileName.substr(0, fileName.size() - kExtensionLength);
+    // The project panel names the project's machine by its base name, a project file may name
+    // it with its extension: only an extension that is there is dropped.
+    const bool withExtension = vq::EqualsNoCase(fileName.substr(fileName.size() - kExtensionLength),
+                                                KvMachineSettings::kExtension);
+    const std::string machineName =
+        withExtension ? fileName.substr(0, fileName.size() - kExtensionLength) : fileName;
     const std::string machineFile = MachineFileName(machineName);
     if (machineFile.empty()) {
         vq::ShowMessage(FormatText(kBadMachineNameText, {machineName}));

@@ -20,11 +20,13 @@ void KvNCData::ClearProgram(bool copyDefaults) {
     for (KvNCBlock& block : blocks) block.Reset();
     pieceArena.Clear();
     blockCount = 0;
+    lineCount = 0;
     programNo = toolNo = firstToolNo = 0;
     firstSlot = -1;
     flags = KvNCProgramFlags{};
     fullCircleCount = 0;
     firstW = 0.0;
+    zCompensation = 0.0;
     wCount = 0;
     dNumber = 0;
     compRadius = 0.0;

@@ -174,6 +174,9 @@ public:
     // blocks.size() is the capacity; the first blockCount are in use.
     std::int32_t blockCount = 0;
     std::vector<KvNCBlock, vq::LargeAllocator<KvNCBlock>> blocks;
+    // The lines of the file as it was read, empty lines and "~" continuations counted (the
+    // blocks leave the empty lines out and join the continued ones).
+    std::int32_t lineCount = 0;
 
     std::int32_t spindle = 0;         // S
     std::int32_t teeth = 0;           // cutting edges of the tool
@@ -185,7 +188,10 @@ public:
     KvCoordPoint startPoint{};
     KvCoordPoint displayOrigin{};
     KvCoordPoint endPoint{};
-    double firstW = 0.0;             // first non-zero W word
+    double firstW = 0.0;  // first non-zero W word
+    // The program's Z compensation, mm, which the project panel's NC information shows. No
+    // reader of programs, projects or sheets gives one: it stays 0 until one does.
+    double zCompensation = 0.0;
     std::int32_t wCount = 0;         // 0 none, 1 one non-zero W word, 2 or more: several
     std::int32_t dNumber = 0;        // last D word
     double compRadius = 0.0;         // radius offset of the D word

@@ -29,6 +29,7 @@ namespace {
 struct LoadedText {
     std::string buffer;  // the lines one after another, each ended by a NUL
     std::size_t lines = 0;
+    std::size_t fileLines = 0;  // the file's physical lines
 };
 
 // The physical lines of the bytes, an upper bound of the lines a program gets.
@@ -193,6 +194,7 @@ int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins,
     if (static_cast<std::int64_t>(lineCount) > limits.maxLines) {
         return Refuse(NcMessage::kTooManyLines, {std::to_string(limits.maxLines), fileName});
     }
+    text.fileLines = lineCount;
     text.buffer = std::move(read.bytes);
     CollectLines(text, joins);
     return 1;
@@ -251,6 +253,7 @@ int LoadProgram(KvNCData& program, const KvNCRunEnv& env, const std::string& fil
     if (read == -3) program.flags.refused = 1;
     if (read != 1) return read;
     if (!AdoptLines(program, loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
+    program.lineCount = static_cast<std::int32_t>(loaded.fileLines);
     program.SetFileName(fileName);
     program.dialect = KvNCData::IsScriptFile(fileName) ? kDialectScript : kDialectIso;
     program.flags.read = 1;
@@ -273,6 +276,7 @@ int LoadProgramText(KvNCData& program, const std::string& fileName) {
     }
     if (loaded.lines == 0) return -1;
     if (!AdoptLines(program, loaded.buffer, loaded.lines)) return RefuseForMemory(fileName);
+    program.lineCount = static_cast<std::int32_t>(loaded.fileLines);
     program.SetFileName(fileName);
     program.flags.read = 1;
     return 1;
@@ -289,6 +293,8 @@ int LoadPlotProgram(KvNCData& program, const KvNCRunEnv& env, const std::string&
         return RefuseForMemory(fileName);
     }
     if (!AdoptLines(program, buffer, lineCount)) return RefuseForMemory(fileName);
+    // The program is the lines made of the plot's commands.
+    program.lineCount = static_cast<std::int32_t>(lineCount);
     program.SetFileName(fileName);
     program.dialect = kDialectIso;
     program.flags.read = 1;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/KvMachineSettings.h"
+#include "nc/program/KvNCLimits.h"
 #include "nc/program/KvNCLines.h"
 #include "nc/program/KvNCMessages.h"
 #include "nc/program/KvNCRunEnv.h"
@@ -199,10 +200,19 @@ bool WritePart(const std::string& path, const std::vector<std::string_view>& lin
 }
 
 int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
-          std::vector<KvNCPart>& parts, KvSplitNumbers wanted) {
-    const std::optional<std::string> bytes = vq::ReadWholeFile(fileName);
-    if (!bytes) return -2;
-    const std::vector<std::string_view> lines = SplitPhysicalLines(*bytes);
+          std::vector<KvNCPart>& parts, KvSplitNumbers wanted, const std::string& partsFolder) {
+    // Files come from any folder: one past the loader's limit is not read here but used as it
+    // stands, so that the loader says why it is refused.
+    const vq::LimitedRead read = vq::ReadFileUpTo(fileName, KvNCLimits{}.maxFileBytes);
+    if (read.outcome == vq::LimitedRead::kUnreadable) return -2;
+    if (read.outcome == vq::LimitedRead::kTooLarge) {
+        KvNCPart whole;
+        whole.programNo = 1;
+        whole.fileName = fileName;
+        parts.push_back(whole);
+        return 1;
+    }
+    const std::vector<std::string_view> lines = SplitPhysicalLines(read.bytes);
     std::optional<KvMachineGeneral> defaults;
     const KvMachineGeneral& general = env.machine ? env.machine->general : defaults.emplace();
 
@@ -223,7 +233,11 @@ int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
             FormatNcMessage(NcMessage::kTooManyParts, {std::to_string(kMaxParts), fileName}),
             vq::MbOk | vq::MbIconWarning);
     }
-    const vq::PathParts input = vq::SplitPath(fileName);
+    vq::PathParts input = vq::SplitPath(fileName);
+    if (!partsFolder.empty()) {
+        input.drive.clear();
+        input.folder = partsFolder;
+    }
     for (KvNCPart& part : found) {
         part.fileName = PartFileName(input, part.firstLine);
         if (!WritePart(part.fileName, lines, part)) return -2;
@@ -235,10 +249,11 @@ int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
 }  // namespace
 
 int SplitNcFile(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
-                std::vector<KvNCPart>& parts, KvSplitNumbers wanted) {
+                std::vector<KvNCPart>& parts, KvSplitNumbers wanted,
+                const std::string& partsFolder) {
     parts.clear();
     try {
-        return Split(env, fileName, splitFlag, parts, wanted);
+        return Split(env, fileName, splitFlag, parts, wanted, partsFolder);
     } catch (const std::bad_alloc&) {
         parts.clear();
         vq::ShowMessage(FormatNcMessage(NcMessage::kOutOfMemory, {fileName}),

@@ -3,8 +3,9 @@
 // One NC file that holds several processes (several programs, or one program with several
 // tools) is split into part files before loading, one per process, so that each becomes a step
 // of its own. A part ends with a program end (M30, M99, M199) or before a tool change; the part
-// files lie beside the input, named after it with "-L" and the part's first line number (from
-// 1, six digits) before the extension: part-L000001.nc, part-L000042.nc.
+// files lie beside the input (or in a folder the caller names), named after it with "-L" and the
+// part's first line number (from 1, six digits) before the extension: part-L000001.nc,
+// part-L000042.nc.
 
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ enum class KvSplitNumbers { kNone, kPrograms, kProgramsAndTools };
 // stands (one part: the input's name and line count), 1000 + the number of parts when part files
 // were written, -2 when the file cannot be read or a part file cannot be written (parts written
 // before stay), -1 when memory fails (reported; no parts). At most 299 parts are made; a file that
-// would need more is cut there and a message says so.
+// would need more is cut there and a message says so. The part files go into partsFolder when it
+// is given, named the same.
 int SplitNcFile(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
                 std::vector<KvNCPart>& parts,
-                KvSplitNumbers wanted = KvSplitNumbers::kProgramsAndTools);
+                KvSplitNumbers wanted = KvSplitNumbers::kProgramsAndTools,
+                const std::string& partsFolder = {});

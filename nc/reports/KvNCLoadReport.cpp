@@ -15,10 +15,10 @@
 namespace {
 
 // The block's text is written as it stands, commas included: a reader takes the end point from
-// the end of the line.
+// the end of the line. The header names the eight fields before it, exactly as the programs
+// that read these files know it.
 constexpr std::string_view kHeader =
-    "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,最適化速度,行番号,NC,"
-    "終点座標(mm)";
+    "積算時間(sec),積算距離(mm),1刃切削体積(mm3),最適化体積(mm3),送り速度,最適化速度,行番号,NC";
 // A program without spindle speed or teeth is reported as cut at these.
 constexpr int kDefaultSpindle = 3000;
 constexpr int kDefaultTeeth = 2;

@@ -30,6 +30,8 @@
 
 namespace {
 
+// Where a tool missing from the library was looked for.
+constexpr const char* kToolFileText = "\n工具ファイル [ %s ]";
 constexpr double kPositionEpsilon = 0.001;
 constexpr double kMinAddLength = 0.001;
 constexpr double kMinCalcToolSize = 0.01;
@@ -125,8 +127,10 @@ bool KvCalcRun::Start() {
     noWork_ = false;
     if (env_.project.workPath.empty()) {
         if (env_.settings.GetCsvType() != 4) {
+            const std::string& note = env_.project.missingWorkNote;
             return Refuse(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTW"),
-                                  "プロジェクトのワークが指定されていません。"));
+                                  "プロジェクトのワークが指定されていません。") +
+                          (note.empty() ? "" : "\n" + note));
         }
         noWork_ = true;
     }
@@ -236,7 +240,9 @@ bool KvCalcRun::CheckTool(int step, KvNCData& program) {
     const int no = step + 1;
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
     if (!env_.tools.GetToolByName(program.toolName, tool, 1)) {
-        return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-TOOL2"), {no, program.toolName}));
+        const std::string& file = env_.project.toolFile;
+        return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-TOOL2"), {no, program.toolName}) +
+                      (file.empty() ? "" : FormatText(kToolFileText, {file})));
     }
     if (tool.holder.empty()) {
         return Refuse(FormatMsg(MsgOf("CALC-MSG", "NO-HOLDER2"), {no, program.toolName}));

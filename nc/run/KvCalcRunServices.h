@@ -23,6 +23,10 @@ struct KvCalcRunProject {
     int radiusCentre = 0;
     // The default material name.
     std::string materialName;
+    // Where the project's source takes its work from, told when it names none; may be empty.
+    std::string missingWorkNote;
+    // The tool file the project's tools belong to, named when a step's tool is not in it.
+    std::string toolFile;
 };
 
 // What the run must ask of the project while it runs.

@@ -104,12 +104,15 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
     }
     host_.SetTurnedWorkPath(turned);
 
-    // The work starts again as its stock block, turned the same way.
+    // The work starts again as its stock block, turned the same way: about the line through the
+    // pivot's X and Z that the turned work was turned about, whichever axis the line names (a
+    // block left as it was under a turned work would have the next steps cut air and miss the
+    // stock).
     if (Load(work, base) != kDone) return kFailed;
     KvZmapHeader& h = work.Header();
     h.turnOverAxis = 0;
     h.pivotX = h.pivotY = h.pivotZ = 0.0f;
-    work.TurnOverBlock(axis == 2 ? 1 : 0, static_cast<float>(px), static_cast<float>(pz));
+    work.TurnOverBlock(0, static_cast<float>(px), static_cast<float>(pz));
 
     // The product map, when the project has one, follows the turn for later checks.
     const std::string productPath = Suffixed(base, "-A");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -22,6 +23,17 @@ namespace {
 
 Display* AsDisplay(void* display) {
     return static_cast<Display*>(display);
+}
+
+// The window talks to other programs' windows (a drag source, a clipboard owner or requestor),
+// which may close before the words reach them; the server's error about such a window (BadWindow)
+// is Xlib's reason to end the process. It is noted and the window goes on.
+int NoteXError(Display* display, XErrorEvent* error) {
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error passed over: %s (request %d, resource 0x%lx)\n", text,
+                 error->request_code, error->resourceid);
+    return 0;
 }
 
 }  // namespace
@@ -43,6 +55,7 @@ GlutWindow::GlutWindow(const std::string& title, int width, int height,
     argv.push_back(nullptr);
     int argc = static_cast<int>(args.size());
     glutInit(&argc, argv.data());
+    XSetErrorHandler(NoteXError);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);

@@ -11,6 +11,8 @@ public:
     virtual ~KvDocumentOpener() = default;
     // False when the document could not be handed to a program.
     virtual bool Open(const std::string& path) = 0;
+    // Whether there is a program to hand documents to at all (what to tell when Open fails).
+    virtual bool Installed() const { return true; }
 };
 
 // The desktop's opener (xdg-open), started from an argument vector and left running, never
@@ -19,4 +21,5 @@ public:
 class KvDesktopOpener final : public KvDocumentOpener {
 public:
     bool Open(const std::string& path) override;
+    bool Installed() const override;
 };

@@ -66,6 +66,26 @@ private:
     VarnquilGL& main_;
 };
 
+// A run without a window shows nothing; its errors go into the main object's list, saved beside
+// the run's error report.
+class VarnquilGL::WindowlessRunShell : public KvCalcRunShellServices {
+public:
+    explicit WindowlessRunShell(VarnquilGL& main) : main_(main) {}
+
+    void OpenWorkFile(const std::string&) override {}
+    void SetReportButtonColor(unsigned, unsigned) override {}
+    void SetToolMode(int, int) override {}
+    void SetNcMode(int) override {}
+    void ClearErrors() override { main_.errors_.ClearErrors(); }
+    void SaveErrorList(const std::string&) override {
+        const std::string report = main_.project_->GetErrorFilePath();
+        if (!report.empty()) main_.errors_.SaveErrorList(report);
+    }
+
+private:
+    VarnquilGL& main_;
+};
+
 // The main program's side of turning a model into the work: the project's path, error report
 // and work file, and the open-file dispatch that shows the new map.
 class VarnquilGL::ModelHost : public KvModelToZmapHost {
@@ -112,6 +132,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     context_.Provide<KvPanelSettings>(settings_.get());
     machine_.LoadFile(
         KvMachineSettings::MakeFilePath(settings_->toolFolder, settings_->machineFile));
+    machine_.SetMachineName(settings_->machineFile);
     // From here on the machine's SUBPRO-LIST reaches the programs' registry (the start-up read
     // above left it waiting).
     machine_.general.SetSubProgramRegistry(&ncState_.subPrograms);
@@ -134,6 +155,8 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     projectEnv.exitProgram = [this](int code) { ExitProgram(code); };
     project_ = std::make_unique<KvProject>(projectEnv);
     project_->Reset();
+    // The window's error list takes the errors over while it lives.
+    project_->SetErrorList(&errors_);
     // A missing tool file leaves the library empty: programs then get the default diameter.
     ReloadToolLibrary();
 
@@ -153,6 +176,7 @@ VarnquilGL::VarnquilGL(vq::AppContext& context, VarnquilEnv env, bool batch)
     // Hidden until NC loading has sub-program calls to map.
     subProDlg_ = std::make_unique<KvSubProDlg>(ncState_.subPrograms, *this);
     runShell_ = std::make_unique<ViewRunShell>(*this);
+    windowlessRun_ = std::make_unique<WindowlessRunShell>(*this);
 }
 
 VarnquilGL::~VarnquilGL() {
@@ -202,7 +226,9 @@ int VarnquilGL::RunCalculation() {
         result = env_.calculation->RunAll(*project_);
     } else {
         // The run's own refusals have told their reason (in batch mode on standard error).
-        const KvCalcRunResult run = RunProjectCalculation(CalculationEnv());
+        KvProjectCalcEnv env = CalculationEnv();
+        if (batch_) env.shell = windowlessRun_.get();
+        const KvCalcRunResult run = RunProjectCalculation(env);
         result = CalculationSucceeded(run) ? 1 : 0;
         // A run whose outputs are missing did not do its work, though it went to its end; in
         // batch mode nobody reads the report to find out.
@@ -289,7 +315,15 @@ int VarnquilGL::ReloadToolLibrary() {
 }
 
 void VarnquilGL::RefreshToolsAndMachine() {
-    machine_.LoadFile(ProjectMachinePath());
+    LoadProjectMachine();
+}
+
+bool VarnquilGL::LoadProjectMachine() {
+    if (!machine_.LoadFile(ProjectMachinePath())) return false;
+    // The machine panel's "更新" writes the machine under this name.
+    machine_.SetMachineName(project_->machineFile);
+    if (panels_) panels_->RefreshMachine();
+    return true;
 }
 
 std::string VarnquilGL::ProjectMachinePath() const {

@@ -27,6 +27,7 @@
 #include "geometry/KvCoordValue.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCState.h"
+#include "nc/reports/KvNCErrorItems.h"
 #include "project/KvProjectServices.h"
 #include "project/KvWorkMaps.h"
 #include "shell/app/KvDocumentOpener.h"
@@ -75,6 +76,8 @@ public:
     // them as its steps end).
     virtual void SetToolMode(int bit, bool on) = 0;
     virtual void SetNcMode(int mode) = 0;
+    // The pick highlight and the measure line hidden: the programs they stood on are gone.
+    virtual void HidePicks() = 0;
 };
 
 // What the open-file dispatch asks of the dialog manager; absent without a window.
@@ -97,6 +100,15 @@ public:
     virtual bool ConfirmSheetMachine(const std::string& name, const std::string& folder) = 0;
     // The stock settings panel becomes the active one.
     virtual void ShowStockSettings() = 0;
+    // The machine panel shows the machine again (it was read anew).
+    virtual void RefreshMachine() = 0;
+    // The calculation panel's own start on the current project, the compact panel showing it
+    // too, so that their ticks, status line and report buttons follow the run; 1 when the run
+    // went to its end.
+    virtual int StartCalculation() = 0;
+    // What CSV-WINDOW shows once a sheet or schedule became the project: 1 the project panel,
+    // 2 the calculation panel, 3 the compact calculation panel; nothing for other values.
+    virtual void ShowImportedProject(int window) = 0;
 };
 
 // What the main object is built with besides the command line.
@@ -251,6 +263,9 @@ private:
     int OpenProjectFile(const std::string& path);
     // The project's machine file in the project's tool folder, or in the settings' one.
     std::string ProjectMachinePath() const;
+    // Reads the project's machine over the run's one, which then bears its name; the machine
+    // panel shows it. False (the machine as it was) when the file cannot be read.
+    bool LoadProjectMachine();
     // Imported sheets and schedules (VarnquilOpenSheet.cpp).
     class SheetShapes;
     std::string SheetProjectFolder(const std::string& sheetFolder) const;
@@ -300,4 +315,9 @@ private:
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;
+    // A run without a window keeps its errors here and saves them beside its report, as the
+    // window's error list does, so that the project opens with them later.
+    class WindowlessRunShell;
+    KvNCErrorItems errors_;
+    std::unique_ptr<KvCalcRunShellServices> windowlessRun_;
 };

@@ -282,4 +282,5 @@ void VarnquilGL::CloseAllNC() {
     for (int k = 0; k < KvProject::kMaxProcesses; ++k) project_->Process(k).ClearProgram(true);
     ncState_.subPrograms.Clear();
     subProDlg_->UpdateList();
+    if (view_) view_->HidePicks();
 }

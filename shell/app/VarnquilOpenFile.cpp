@@ -215,9 +215,8 @@ int VarnquilGL::OpenProjectFile(const std::string& path) {
     if (!project_->OpenProject(path)) return 0;
     // The machine names the outputs: a project whose machine cannot be read must not run with
     // the names of another.
-    const std::string machine = ProjectMachinePath();
-    if (!machine_.LoadFile(machine)) {
-        vq::ShowMessage(WithPath(kMachineUnreadableText, machine));
+    if (!LoadProjectMachine()) {
+        vq::ShowMessage(WithPath(kMachineUnreadableText, ProjectMachinePath()));
         return 0;
     }
     // A project is its programs: one that cannot load them all cannot be calculated.
@@ -272,12 +271,14 @@ bool VarnquilGL::ConvertSheetToCsv(const std::string& sheetPath, std::string& cs
 
 void VarnquilGL::AfterLoadAction(bool exitAllowed) {
     const bool autoCalc = settings_->csvAutoCalc == 1;
-    const int ran = autoCalc ? RunCalculation() : 0;
-    if (settings_->csvWindow == 0 && autoCalc && exitAllowed) {
+    int ran = 0;
+    if (autoCalc) ran = panels_ ? panels_->StartCalculation() : RunCalculation();
+    const int window = settings_->csvWindow;
+    if (window == 0 && autoCalc && exitAllowed) {
         // The run's outcome is the program's: a refused or failed run is no success.
         if (!ran) std::fprintf(stderr, "Varnquil: the calculation was refused or failed.\n");
         ExitProgram(ran ? 0 : 1);
+        return;
     }
-    // The project dialog, the calculation dialog and the compact panel that the other
-    // CSV-WINDOW values show are opened by the dialog manager's handlers once it exists.
+    if (panels_) panels_->ShowImportedProject(window);
 }

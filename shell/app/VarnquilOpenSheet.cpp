@@ -261,7 +261,8 @@ void VarnquilGL::SheetShapes::LoadWork(const std::string& work, const std::strin
     project_.workPath = work;
     if (vq::FileExists(work) && project_.LoadWorkShape(work) == 1) return;
     if (WorkFromStl(work, shape) || WorkFromCad(work, shape)) return;
-    vq::ShowMessage(kNoWorkText);
+    // The sheet's family says where it looked for the work.
+    vq::ShowMessage(std::string(kNoWorkText) + "\n" + project_.MissingWorkNote());
 }
 
 bool VarnquilGL::SheetShapes::WorkFromStl(const std::string& work, const std::string& shape) {
@@ -326,6 +327,8 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
     if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
+    // A batch run has nothing to calculate in a sheet without steps; the import said why.
+    if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
     project.naming.name = names.project;
     project.naming.folder = projectFolder;
@@ -384,9 +387,8 @@ std::string VarnquilGL::SheetProjectFolder(const std::string& sheetFolder) const
 }
 
 bool VarnquilGL::LoadSheetMachine() {
-    const std::string machine = ProjectMachinePath();
-    if (machine_.LoadFile(machine)) return true;
-    vq::ShowMessage(FormatText(kSheetMachineText, {machine}));
+    if (LoadProjectMachine()) return true;
+    vq::ShowMessage(FormatText(kSheetMachineText, {ProjectMachinePath()}));
     return false;
 }
 
@@ -417,22 +419,25 @@ void VarnquilGL::ApplyMirrorRules(const KvMirrorNCDlg& options) {
     }
 }
 
-// Loads the programs the import named; false, after one message naming the last missing one,
-// when any cannot be found.
+// Loads the programs the import named: one that is missing or cannot be read keeps none of the
+// others from loading. False, after one message naming the last of them, when any could not be
+// loaded.
 bool VarnquilGL::LoadImportedPrograms(const char* missingText) {
     KvProject& project = *project_;
+    ncState_.subPrograms.Clear();
     int missing = 0;
     std::string missingPath;
     for (int slot = 0; slot < project.processCount; ++slot) {
-        const std::string path = project.Process(slot).FilePath();
-        if (!path.empty() && !vq::FileExists(path)) {
+        const KvNCData& program = project.Process(slot);
+        const std::string path = program.FilePath();
+        if (path.empty() || program.IsValid()) continue;
+        if (!vq::FileExists(path) || !project.LoadImportedProgram(slot)) {
             missing = slot + 1;
             missingPath = path;
         }
     }
-    if (missing > 0) {
-        vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
-        return false;
-    }
-    return project.LoadPrograms() == 1;
+    project.RecalcStartPositions();
+    if (missing == 0) return true;
+    vq::ShowMessage(FormatText(missingText, {missing, missingPath}));
+    return false;
 }

@@ -16,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/TextMeasure.h"
 #include "project/KvModelConverter.h"
+#include "project/KvProject.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/menu/KvCalcEditors.h"
@@ -237,6 +238,39 @@ public:
     void ShowStockSettings() override {
         if (KvDialogBase* stock = menu_.Panel(KvPanel::kStockSettings)) menu_.Activate(stock, true);
     }
+    void RefreshMachine() override {
+        if (auto* machine = dynamic_cast<KvMachineDlg*>(menu_.Panel(KvPanel::kMachine))) {
+            machine->RefreshControls();
+        }
+    }
+    int StartCalculation() override {
+        KvCalcDlg* calc = menu_.CalcPanel();
+        if (!calc) return 0;
+        KvProject& project = menu_.main_.Project();
+        calc->SetProject(&project);
+        if (KvCalcMiniDlg* mini = menu_.CompactPanel()) {
+            mini->SetProject(&project);
+            mini->RefreshPanel();
+        }
+        return calc->OnStart() == KvCalcRunStatus::kFinished ? 1 : 0;
+    }
+    void ShowImportedProject(int window) override {
+        switch (window) {
+            case 1:
+                menu_.OnMenuCommand(KvCmd::kProjectDetail);
+                break;
+            case 2:
+                menu_.OnMenuCommand(KvCmd::kCalc);
+                break;
+            case 3:
+                // The compact panel forwards its commands to the calculation panel.
+                if (KvCalcDlg* calc = menu_.CalcPanel()) calc->SetProject(&menu_.main_.Project());
+                menu_.calcPanels_->ShowCompactPanel();
+                break;
+            default:
+                break;
+        }
+    }
 
 private:
     KvGLMenu& menu_;
@@ -264,9 +298,9 @@ KvGLMenu::~KvGLMenu() {
 }
 
 void KvGLMenu::CreatePanels() {
-    auto machine = std::make_unique<KvMachineDlg>(
-        settings_,
-        KvMachineDlgEnv{.heads = headNames_.get(), .subPrograms = &main_.NCState().subPrograms});
+    // The panel edits the main object's machine, the one every other part reads.
+    auto machine = std::make_unique<KvMachineDlg>(settings_, main_.Machine(),
+                                                  KvMachineDlgEnv{.heads = headNames_.get()});
     KvMachineDlg& machineDlg = *machine;
     InstallPanel(KvPanel::kMachine, std::move(machine));
     CreateProjectPanel();

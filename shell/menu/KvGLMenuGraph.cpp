@@ -136,18 +136,9 @@ void KvGLMenu::ErrorServices::ActivatePrevious() {
 void KvGLMenu::ErrorServices::AddError(int step, int line, std::uint32_t flags,
                                        const std::array<float, 3>& start,
                                        const std::array<float, 3>& end) {
-    KvNCErrorDlg* panel = menu_.ErrorPanel();
-    if (!panel) return;
-    KvNCErrorItem item;
-    item.process = step;
-    // The report counts lines from 1; the list keeps block indices.
-    item.block = line - 1;
-    item.code = static_cast<int>(flags);
-    for (std::size_t i = 0; i < 3; ++i) {
-        item.from[i] = start[i];
-        item.to[i] = end[i];
+    if (KvNCErrorDlg* panel = menu_.ErrorPanel()) {
+        panel->AddError(KvNCErrorItems::ReportedItem(step, line, flags, start, end));
     }
-    panel->AddError(item);
 }
 
 void KvGLMenu::ErrorServices::ClearErrors() {

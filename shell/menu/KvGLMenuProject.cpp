@@ -190,8 +190,10 @@ void KvGLMenu::OnProjectOpen(int) {
     Activate(nullptr, true);
     // Changes of the project on show are saved before another one replaces it.
     if (main_.Project().naming.modified) ProjectPanel()->SaveProject(KvProject::kSaveQuiet);
-    if (OpenProjectFile()) ActivateSlot(KvPanel::kProject);
+    // Before: a sheet or schedule may run its calculation as it opens, and then show the panel
+    // its settings name, whose report tells that run.
     ResetCalcReport();
+    if (OpenProjectFile() && !Active()) ActivateSlot(KvPanel::kProject);
 }
 
 void KvGLMenu::OnProjectDetail(int) {

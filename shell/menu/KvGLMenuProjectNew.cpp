@@ -60,7 +60,7 @@ KvProjectNewDlg* KvGLMenu::ProjectNewPanel() const {
 }
 
 // The machine panel reads the file of that name in the tool folder (the project's own when it
-// keeps its tools beside it); the project, the main object's machine and the new-project panel
+// keeps its tools beside it) into the run's one machine; the project and the new-project panel
 // then name it.
 std::optional<std::string> KvGLMenu::LoadProjectMachine(const std::string& pathOrName) {
     auto* machine = dynamic_cast<KvMachineDlg*>(Panel(KvPanel::kMachine));
@@ -72,7 +72,6 @@ std::optional<std::string> KvGLMenu::LoadProjectMachine(const std::string& pathO
     machine->RefreshControls();
     const std::string name = machine->GetMachineName();
     main_.Project().machineFile = name;
-    main_.RefreshToolsAndMachine();
     if (KvProjectNewDlg* panel = ProjectNewPanel()) {
         panel->machineName = name;
         panel->RefreshControls();

@@ -3,7 +3,7 @@
 
 #include "shell/menu/KvGLMenuTools.h"
 
-#include "foundation/KvMachineDlg.h"
+#include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
@@ -95,10 +95,6 @@ int KvGLMenu::ToolServices::GetRadiusCentre() const {
 }
 
 double KvGLMenu::ToolServices::GetHeadAngle(double angle) const {
-    // The machine panel holds the machine the calculation uses.
-    if (const auto* machine = dynamic_cast<const KvMachineDlg*>(menu_.Panel(KvPanel::kMachine))) {
-        return machine->GetHeadAngle(angle);
-    }
     return menu_.main_.Machine().GetHeadAngle(angle);
 }
 

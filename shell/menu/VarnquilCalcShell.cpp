@@ -65,5 +65,6 @@ KvCalcRunResult VarnquilCalcShell::StartRun(const KvCalcRunParts& parts) {
     env.dialog = &parts.dialog;
     env.toolPicker = &parts.toolPicker;
     env.progress = &parts.progress;
+    env.wizardRun = parts.wizardRun;
     return RunProjectCalculation(env);
 }

@@ -1,20 +1,25 @@
 #include "shell/panels/KvAboutDlg.h"
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "shell/app/KvConfirmDlg.h"
+#include "shell/app/KvDocumentOpener.h"
 #include "shell/app/VarnquilGL.h"
 
 namespace {
 
 using vq::ControlKind;
 
-// No browser is started from here: the address is shown for the user to open.
-constexpr const char* kSupportPageText = "サポート情報は次のページにあります。\n%s";
+constexpr const char* kConnectQuestion = "インターネットに接続しても良いですか？";
+constexpr const char* kCannotOpenSiteText = "サイトが開けません。";
+// What the user can do when the desktop has no opener for the address.
+constexpr const char* kInstallOpenerText =
+    "サイトは xdg-open で開きます。xdg-utils をインストールしてください。";
 
 const vq::DialogTemplate kAboutDlgTemplate{
     KvAboutDlg::kTemplateId,
@@ -55,17 +60,20 @@ KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documen
 }
 
 void KvAboutDlg::OnInitDialog() {
-    RelabelFromCatalog(
-        {{vq::kDialogCaption, "VERSION-DLG", "TITLE"}, {kSupportPage, "VERSION-DLG", "OPEN-URL"}});
+    RelabelFromCatalog({{vq::kDialogCaption, "VERSION-DLG", "TITLE"},
+                        {kSupportPage, "VERSION-DLG", "OPEN-URL"},
+                        {kAgreement, "VERSION-DLG", "LICENSE-PAGE"}});
     Item(kVersion).SetText(version_);
     Item(kCopyright).SetText(copyright_);
     Item(kFolder).SetText(folder_);
 }
 
 void KvAboutDlg::OnSupportPage() {
-    char text[512];
-    std::snprintf(text, sizeof text, kSupportPageText, kSupportAddress);
-    vq::ShowMessage(text, vq::MbOk | vq::MbIconInformation);
+    if (vq::ShowMessage(kConnectQuestion, vq::MbYesNo | vq::MbIconQuestion) != vq::IdYes) return;
+    if (documents_.Open(kSupportAddress)) return;
+    std::string text = kCannotOpenSiteText;
+    if (!documents_.Installed()) text += std::string("\n") + kInstallOpenerText;
+    vq::ShowMessage(text, vq::MbOk | vq::MbIconWarning);
 }
 
 void KvAboutDlg::OnAgreement() {

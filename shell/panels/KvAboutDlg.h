@@ -1,8 +1,8 @@
 #pragma once
 
 // The about box: the program's title and version, the copyright text of its version block and
-// the program's folder; the support page's address and the usage agreement (view only). Its
-// texts are fixed when it is built.
+// the program's folder; the support page, opened in the desktop's browser once the user agrees
+// to connect, and the usage agreement (view only). Its texts are fixed when it is built.
 
 #include <string>
 
@@ -27,7 +27,7 @@ public:
 
     // programPath: the program as it was started; its version block gives the numbers (0, 0,
     // 0, 0 and no copyright when it has none).
-    // The opener shows the text the agreement dialog saves.
+    // The opener shows the support page and the text the agreement dialog saves.
     KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
                vq::Window* parent = nullptr);
 

@@ -734,8 +734,11 @@ KvCalcRunResult KvCalcDlg::RunCalculation() {
     RunShell shell(*this, env_.viewRun);
     RunProgress progress(progress_);
     RunToolPicker picker(toolPicker_);
-    return env_.starter->StartRun(
-        {.dialog = *this, .shell = shell, .progress = progress, .toolPicker = picker});
+    return env_.starter->StartRun({.dialog = *this,
+                                   .shell = shell,
+                                   .progress = progress,
+                                   .toolPicker = picker,
+                                   .wizardRun = wizardRun != 0});
 }
 
 void KvCalcDlg::OnReport() {

@@ -96,6 +96,8 @@ struct KvCalcRunParts {
     KvCalcRunShellServices& shell;
     KvCalcRunProgress& progress;
     KvCalcToolPicker& toolPicker;
+    // The project wizard started the run (the panel's wizard-run flag).
+    bool wizardRun = false;
 };
 
 // Builds the run's environment around the panel's parts (the project, the libraries, the work,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
-#include "shell/panels/KvNCErrorItems.h"
+#include "nc/reports/KvNCErrorItems.h"
 
 class KvHolderPartNames;
 

@@ -92,9 +92,14 @@ vq::DialogTemplate ProjDlgMakeTemplate() {
     return t;
 }
 
+// The Z compensation is named only when there is one.
+constexpr double kNoZCompensation = 0.0001;
+
 std::string LineText(const KvNCData& program) {
-    // The programs carry no Z compensation of their own, so the line count stands alone.
-    return FormatText("%d 行", {program.blockCount});
+    if (std::abs(program.zCompensation) > kNoZCompensation) {
+        return FormatText("%d 行 (Z 補正 %.3lf mm)", {program.lineCount, program.zCompensation});
+    }
+    return FormatText("%d 行", {program.lineCount});
 }
 
 std::string WText(const KvNCData& program) {
@@ -315,7 +320,7 @@ std::string KvProjDlg::DescribeProcess(int slot) const {
     return FormatText(
         kInfoOptimizedText,
         {program.FilePath(), LineText(program), GetFileNameExt(optimized.FilePath()),
-         optimized.blockCount, v.rapidLength / 1000, v.rapidTime, o.rapidLength / 1000, o.rapidTime,
+         optimized.lineCount, v.rapidLength / 1000, v.rapidTime, o.rapidLength / 1000, o.rapidTime,
          WText(program), v.feedLength / 1000, v.feedTime, o.feedLength / 1000, o.feedTime,
          program.baseFeed, (v.rapidLength + v.feedLength) / 1000, v.rapidTime + v.feedTime,
          (o.rapidLength + o.feedLength) / 1000, o.rapidTime + o.feedTime});

@@ -107,6 +107,12 @@ void VarnquilGuiView::SetMeasureLine(const Vec3d& from, const Vec3d& to) {
     measure_.SetLine(from, to, main_.Settings().infoColor);
 }
 
+void VarnquilGuiView::HidePicks() {
+    select_.SetVisible(0);
+    measure_.SetVisible(0);
+    host_.InvalidateView();
+}
+
 void VarnquilGuiView::SetAllProgramsVisible(bool visible) {
     for (int i = 0; i < KvProject::kMaxProcesses; ++i) {
         main_.Project().Process(i).SetVisible(visible ? 1 : 0);

@@ -40,6 +40,7 @@ public:
     KvWorkMeshBuilder* Meshes() override { return &meshes_; }
     void SetToolMode(int bit, bool on) override { state_.SetToolMode(bit, on); }
     void SetNcMode(int mode) override { state_.SetNcMode(mode); }
+    void HidePicks() override;
 
     // What the mouse and keys ask.
     void Redisplay() override { host_.InvalidateView(); }

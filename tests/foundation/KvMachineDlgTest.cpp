@@ -65,8 +65,11 @@ protected:
         return machine;
     }
 
+    // A panel over a machine of its own, as at start-up.
     KvMachineDlg& Open(KvMachineDlgEnv env = {}) {
-        dlg.emplace(param, env);
+        dlg.reset();
+        machine.emplace();
+        dlg.emplace(param, *machine, env);
         dlg->SetToolPicker(&picker);
         dlg->Create();
         dlg->ShowPanel();
@@ -81,6 +84,7 @@ protected:
     vqtest::TempFolder tools;
     KvParam param{KvParam::DefaultsOnly{}};
     FakePicker picker;
+    std::optional<KvMachineSettings> machine;
     std::optional<KvMachineDlg> dlg;
 };
 

@@ -126,7 +126,9 @@ TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFold
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("立形.mcn"), Read(kFullFile)));
     // MACHINE-FILE may name a file elsewhere: only its base name counts.
     MachineSettingsRecordingRegistry registry;
-    const KvMachineSettings machine(tools_.Path(), "C:\\machines\\立形.mcn", &registry);
+    KvMachineSettings machine;
+    machine.general.SetSubProgramRegistry(&registry);
+    EXPECT_EQ(machine.LoadNamedMachine(tools_.Path(), "C:\\machines\\立形.mcn"), 1);
     EXPECT_EQ(machine.GetMachineName(), "立形");
     EXPECT_EQ(machine.atc.GetCount(), 25);
     // The registry handed in takes the sub-program list of the start-up read.
@@ -134,7 +136,8 @@ TEST_F(KvMachineSettingsTest, StartUpLoadsTheMachineOfTheSettingsFromTheToolFold
 
     ctx_.Messages().Expect("加工機ファイルが見つかりません。\n[ " + tools_.File("無い.mcn") + " ]",
                            vq::IdOk);
-    const KvMachineSettings missing(tools_.Path(), "/else/無い.mcn", nullptr);
+    KvMachineSettings missing;
+    EXPECT_EQ(missing.LoadNamedMachine(tools_.Path(), "/else/無い.mcn"), 0);
     EXPECT_EQ(missing.GetMachineName(), "無い");
     EXPECT_EQ(missing.atc.GetCount(), KvMachineSettings::kDefaultPockets);
 }
@@ -149,7 +152,8 @@ TEST_F(KvMachineSettingsTest, FilePathsAreMadeInTheToolFolder) {
 
 TEST_F(KvMachineSettingsTest, ReloadDropsEditsWhenTheFileExists) {
     ASSERT_TRUE(vq::WriteFileAtomically(tools_.File("m1.mcn"), Read(kFullFile)));
-    KvMachineSettings machine(tools_.Path(), "m1", nullptr);
+    KvMachineSettings machine;
+    ASSERT_EQ(machine.LoadNamedMachine(tools_.Path(), "m1"), 1);
     machine.general.g00Feed = 1;
     machine.atc.GetEntry(3)->toolName = "picked";  // an empty pocket in the file
     EXPECT_EQ(machine.ReloadFile(tools_.Path()), 1);

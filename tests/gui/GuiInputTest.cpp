@@ -261,4 +261,21 @@ TEST_F(GuiInput, FilesDroppedOnTheWindowReachTheShellInTheirOrder) {
     EXPECT_EQ(host.PaneText(0), "/tmp/c.prj 読み込み中");
 }
 
+// A drag source that closes before the window answers it leaves the window's answer to a window
+// that no longer exists: the error the X server sends back is another program's affair, and the
+// window goes on to take the next drop.
+TEST_F(GuiInput, ADragSourceThatClosesBeforeTheAnswerLeavesTheWindowRunning) {
+    {
+        vqtest::XDragSource gone(host.NativeWindow(), "file:///tmp/gone.nc\r\n");
+        ASSERT_TRUE(gone.Started());
+    }
+    int frames = 0;
+    vqtest::RunUntil(host, [&] { return ++frames > 10; });
+    vqtest::XDragSource source(host.NativeWindow(), "file:///tmp/c.prj\r\n");
+    ASSERT_TRUE(source.Started());
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return source.Step(); }));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !shell.dropped.empty(); }));
+    EXPECT_EQ(shell.dropped, std::vector<std::string>{"/tmp/c.prj"});
+}
+
 }  // namespace

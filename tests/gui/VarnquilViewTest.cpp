@@ -17,6 +17,7 @@
 #include "platform/gui/GuiHost.h"
 #include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
+#include "shell/view/VarnquilPick.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/FakeHostServices.h"
@@ -252,6 +253,39 @@ TEST_F(VarnquilViewTest, BandAndLengthAreDrawnOverThePicture) {
         }
     }
     EXPECT_GT(yellow, 15) << "the length label";
+}
+
+// Clearing the NC programs takes the pick highlight and the measure line with them: neither
+// stays on screen over programs that are gone.
+TEST_F(VarnquilViewTest, ClearingTheProgramsHidesThePickAndTheMeasureLine) {
+    Frames(1);
+    OpenProgram();
+    view->FitView();
+    view->View().ViewTop();
+    main->Settings().infoColor = 0x00FFFF;  // yellow
+    Frames(3);
+    const auto side = view->View().ToWindow({20.0, 10.0, 8.0});
+    ASSERT_TRUE(view->PickPoint(static_cast<int>(side[0]), static_cast<int>(side[1]),
+                                VarnquilPick::kEverything));
+    view->SetMeasureLine({10, 10, 8}, {30, 30, 8});
+    ASSERT_EQ(view->Select().IsVisible(), 1);
+    ASSERT_EQ(view->Measure().IsVisible(), 1);
+
+    main->CloseAllNC();
+    EXPECT_EQ(view->Select().IsVisible(), 0);
+    EXPECT_EQ(view->Measure().IsVisible(), 0);
+    Frames(3);
+    const vqtest::Picture picture = Snapshot();
+    ASSERT_TRUE(picture.Loaded());
+    const auto end = Pixel({30, 30, 8});
+    int yellow = 0;
+    for (int y = end[1] - 20; y <= end[1] + 3; ++y) {
+        for (int x = end[0] - 3; x < end[0] + 60; ++x) {
+            const vqtest::Rgb c = picture.At(x, y);
+            yellow += c.r > 200 && c.g > 200 && c.b < 60;
+        }
+    }
+    EXPECT_EQ(yellow, 0) << "neither the line nor its length is drawn";
 }
 
 // While the tool preview flag is on, the frame draws the tool window's preview: from above, the

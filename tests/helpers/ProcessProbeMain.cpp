@@ -2,6 +2,7 @@
 //   ProcessProbe exit N            exits with code N
 //   ProcessProbe sleep MS          sleeps, then exits 0
 //   ProcessProbe echo FILE ARG...  writes each ARG on a line of its own into FILE, exits 0
+//   ProcessProbe say OUT ERR       writes OUT on standard output and ERR on standard error
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
         if (!f) return 2;
         for (int i = 3; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
         return std::fclose(f) == 0 ? 0 : 2;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "say") == 0) {
+        std::printf("%s\n", argv[2]);
+        std::fprintf(stderr, "%s\n", argv[3]);
+        return 0;
     }
     return 99;
 }

@@ -50,9 +50,12 @@ int RunMeshconv(const std::vector<std::string>& args) {
     return vq::RunProgram(argv, kTimeoutMs);
 }
 
-// The command line every caller writes; the fineness values in micrometres.
+// The command line every caller writes, the fineness values in micrometres; the log goes beside
+// the STL unless named. (Never /dev/null: the converter replaces its log whole, and run as root
+// it would replace the device.)
 int Convert(const std::string& model, const std::string& stl, double surface, double curve,
-            const std::string& log = "/dev/null") {
+            std::string log = {}) {
+    if (log.empty()) log = stl + ".log";
     char srf[32];
     char crv[32];
     std::snprintf(srf, sizeof srf, "%.3f", surface);

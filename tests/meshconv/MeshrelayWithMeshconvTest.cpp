@@ -1,5 +1,5 @@
-// Meshrelay on a fresh machine: no converter in its settings, Meshconv beside it, and a STEP
-// model in the shared folder comes back as the STL of the model.
+// Meshrelay with the suite's converter named in its settings: a STEP model in the shared folder
+// comes back as the STL of the model.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,7 +24,9 @@ TEST(MeshrelayWithMeshconv, StepModelOfARequestBecomesItsStl) {
     vqtest::TempFolder program;
     vqtest::TempFolder share;
     ASSERT_EQ(::symlink(VARNQUIL_MESHCONV_PROGRAM, program.File("Meshconv").c_str()), 0);
-    vqtest::WriteClientFile(program.File("Meshrelay.ini"), "CHECK-FOLDER = " + share.Path() + "\n");
+    vqtest::WriteClientFile(
+        program.File("Meshrelay.ini"),
+        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " + program.File("Meshconv") + "\n");
 
     STEPControl_Writer step;
     ASSERT_EQ(

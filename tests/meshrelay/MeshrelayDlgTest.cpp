@@ -47,13 +47,14 @@ private:
 
 class MeshrelayWindow : public ::testing::Test {
 protected:
-    MeshrelayWindow() {
+    MeshrelayWindow() { UseConverter(vqtest::FakeBehaviour::kWritesStl); }
+
+    void UseConverter(vqtest::FakeBehaviour behaviour) {
         EXPECT_TRUE(vq::WriteFileAtomically(share.File("part.stp"), "ISO-10303-21;"));
-        WriteClientFile(
-            program.File("Meshrelay.ini"),
-            "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " +
-                vqtest::MakeFakeConverter(tools.Path(), vqtest::FakeBehaviour::kWritesStl) +
-                "\nCHECK-INT = 15\n");
+        WriteClientFile(program.File("Meshrelay.ini"),
+                        "CHECK-FOLDER = " + share.Path() +
+                            "\nTRANS-APPR = " + vqtest::MakeFakeConverter(tools.Path(), behaviour) +
+                            "\nCHECK-INT = 15\n");
     }
 
     // Opens the window on the server of the settings file; its driver.
@@ -121,6 +122,8 @@ TEST_F(MeshrelayWindow, FolderThatCannotBeWatchedGivesNoTimerAndStaysOpen) {
 }
 
 TEST_F(MeshrelayWindow, ListShowsWaitingRequestsThenTheHistoryAfterTheTick) {
+    // The converter waits until the window has been drawn during the conversion.
+    UseConverter(vqtest::FakeBehaviour::kWritesStlWhenReleased);
     const std::string request = share.File("job%d.req");
     WriteClientFile(request, "FILE = " + share.File("part.stp") + "\nCPU = PC07\n");
     vqtest::SetLocalFileTime(request, 12, 3, 8, 30);
@@ -133,6 +136,7 @@ TEST_F(MeshrelayWindow, ListShowsWaitingRequestsThenTheHistoryAfterTheTick) {
         if (shownWhileConverting.empty()) {
             shownWhileConverting.push_back(w.Cell(D::kList, 0, 2));
             WriteClientFile(share.File("next.req"), "FILE = " + share.File("part.stp") + "\n");
+            EXPECT_TRUE(vq::WriteFileAtomically(vqtest::FakeConverterRelease(tools.Path()), ""));
         }
     });
     timers.TickAll();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvCadConverter.h"
 #include "meshrelay/MeshrelayServer.h"
 #include "platform/FileIo.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
@@ -80,17 +81,21 @@ TEST_F(Server, RequestIsConvertedAtTheCheckAfterItSettled) {
     EXPECT_TRUE(server->Queue().Empty());
 }
 
-// Without a converter in the settings, the suite's own converter beside the program runs.
-TEST_F(Server, SettingsWithoutAConverterUseMeshconvBesideTheProgram) {
+// The server runs only the converter its settings name: without one every request ends as an
+// error, even with the suite's own converter beside the program.
+TEST_F(Server, SettingsWithoutAConverterCannotStartOne) {
     WriteClientFile(program.File("Meshrelay.ini"), "CHECK-FOLDER = " + share.Path() + "\n");
     const std::string fake = vqtest::MakeFakeConverter(tools.Path(), FakeBehaviour::kWritesStl);
     ASSERT_EQ(::symlink(fake.c_str(), program.File("Meshconv").c_str()), 0);
     Request("job1.req", share.File("part.stp"));
     auto server = Open();
     ASSERT_TRUE(server->Start());
+    ctx.Messages().Expect(kCannotStartText, vq::IdOk);
     server->Check();
-    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kConverted});
-    EXPECT_EQ(vq::ReadWholeFile(share.File("part.stl")), "solid fake");
+    EXPECT_EQ(HistoryStatuses(), std::vector<int>{KvConvRequest::kFailed});
+    EXPECT_EQ(HistoryReasons(), std::vector<std::string>{kCannotStartText});
+    EXPECT_TRUE(vq::FileExists(share.File("job1.end")));
+    EXPECT_FALSE(vq::FileExists(share.File("part.stl")));
 }
 
 TEST_F(Server, FailedConversionsEndAsErrorsAndTheirRequestsAsEnded) {

@@ -60,23 +60,29 @@ TEST_F(KvNCArcTest, RadiusArcsInEveryPlane) {
     ExpectOnCircle(Load({"G19 G02 Y6. Z0 R5. F100"}).blocks[0], {1, 2, 0}, 3, -4, 5, 0);
 }
 
+// An arc of radius r at a chord error of 0.01 takes acos((r - 0.01) / r) a piece, and its count
+// is rounded to the nearest: a quarter of radius 10 is 35.12 pieces, a half circle of radius 5
+// 49.67 and a quarter of it 24.83.
 TEST_F(KvNCArcTest, CentreArcsInEveryPlane) {
+    constexpr double kQuarter = std::numbers::pi / 2;
     struct Case {
         std::string line;
         std::array<int, 3> axes;
-        double c1, c2;
+        double c1, c2, radius, sweep;
+        int pieces;
     } cases[] = {
-        {"G17 G02 X10. Y10. I10. F100", {0, 1, 2}, 10, 0},
-        {"G18 G03 X10. Z10. I10. F100", {2, 0, 1}, 0, 10},
-        {"G19 G02 Y10. Z10. J10. F100", {1, 2, 0}, 10, 0},
+        {"G17 G02 X10. Y10. I10. F100", {0, 1, 2}, 10, 0, 10, kQuarter, 35},
+        {"G18 G03 X10. Z10. I10. F100", {2, 0, 1}, 0, 10, 10, kQuarter, 35},
+        {"G19 G02 Y10. Z10. J10. F100", {1, 2, 0}, 10, 0, 10, kQuarter, 35},
+        {"G17 G02 X10. Y0 I5. F100", {0, 1, 2}, 5, 0, 5, 2 * kQuarter, 50},
+        {"G17 G02 X5. Y5. I5. F100", {0, 1, 2}, 5, 0, 5, kQuarter, 25},
     };
     for (const Case& c : cases) {
         const KvNCBlock& block = Load({c.line}).blocks[0];
-        ExpectOnCircle(block, c.axes, c.c1, c.c2, 10, 0);
-        // A quarter circle of radius 10 at a chord error of 0.01: acos(0.999) a piece.
-        EXPECT_EQ(block.PieceCount(), 35) << c.line;
+        ExpectOnCircle(block, c.axes, c.c1, c.c2, c.radius, 0);
+        EXPECT_EQ(block.PieceCount(), c.pieces) << c.line;
         for (int k = -1; k < block.SegCount(); ++k) {
-            EXPECT_NEAR(block.GetSegment(k).length, 10 * std::numbers::pi / 2 / 35, 1e-6);
+            EXPECT_NEAR(block.GetSegment(k).length, c.radius * c.sweep / c.pieces, 1e-6) << c.line;
         }
     }
 }

@@ -165,6 +165,23 @@ TEST_F(FeedTest, ConstantEngagementGivesConstantFeed) {
     EXPECT_EQ(kept, 0);
 }
 
+// The passes of a piece's depth layers may rise from the last feed twice as far as the piece:
+// after F1000 at a rise ratio of 1.2 the piece stops at 1000 x 1.2 and its layer at
+// 1000 x (2 x 1.2 - 1), each well below what its volume alone would give.
+TEST_F(FeedTest, DepthLayersRiseTwiceAsFarAsTheirPiece) {
+    KvNCData& p = Tooled();
+    KvNCBlock& block = Add(p, 1, 0.01f);          // 2 x 10000 x 0.001 x 1 / 0.01 = 2000 alone
+    block.WritableLayers().SetAmount(0, 0.005f);  // 4000 alone
+    block.layerCount = 1;
+    const int last = 1000;
+    const double rise = 1.2;
+    int previous = last;
+    int kept = 0;
+    EXPECT_TRUE(AssignFeeds(p, block, previous, rise, feedSettings, kept));
+    EXPECT_EQ(block.optFeed, static_cast<int>(std::lround(last * rise)));
+    EXPECT_EQ(block.Layers().Feed(0), static_cast<int>(std::lround(last * (2 * rise - 1))));
+}
+
 // Each contact kind of the side cut scales the feed by its own factor on top of the overall
 // one; a steep wall (with its own limit off) and a piece without a kind take the overall one.
 TEST_F(FeedTest, ContactKindsTakeTheirOwnFactor) {

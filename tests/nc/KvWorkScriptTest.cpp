@@ -67,6 +67,41 @@ TEST(KvWorkScript, TurningTwiceGivesTheWorkBack) {
     EXPECT_TRUE(host.errors.empty());
 }
 
+// The work starts again as its stock block turned over about the line through the pivot's X and
+// Z (its Y only goes into the turned map's header), as the turned work itself is: the block of
+// MakeCutBlock (cells 0.25 .. 19.75 in X, base 0, top 5) about X 30, Z 8 has its cells from
+// 2 x 30 - 19.75 = 40.25 on, its base at 2 x 8 - 5 = 11 and its top at 2 x 8 - 0 = 16. A turn
+// about Y turns it the same way: the turned work and the block it is cut from must agree.
+TEST(KvWorkScript, TurningRestartsTheStockBlockTurnedAboutThePivot) {
+    for (const auto& [line, axis] :
+         {std::pair{"WORK TURN X 30 7 8", 1}, std::pair{"WORK TURN Y 30 7 8", 2}}) {
+        SCOPED_TRACE(line);
+        FakeHost host;
+        MakeCutBlock(host.work);
+        ASSERT_EQ(host.work.Save(host.WorkPath()), 1);
+        KvWorkScript script(host);
+        ASSERT_EQ(script.Run(line), KvWorkScript::kDone);
+        EXPECT_TRUE(host.errors.empty());
+
+        const KvZmapHeader& block = host.work.Header();
+        EXPECT_FLOAT_EQ(block.originX, 40.25f);
+        EXPECT_FLOAT_EQ(block.originY, 0.25f);
+        EXPECT_FLOAT_EQ(block.baseZ, 11);
+        EXPECT_FLOAT_EQ(block.maxZ, 16);
+        EXPECT_EQ(block.turnOverAxis, 0);
+        for (float h : host.work.Heights()) ASSERT_FLOAT_EQ(h, 16);
+
+        // The work as it was, turned: its step (2 high at X below 5) now lies at X above 55.
+        KvZmap2 turned;
+        ASSERT_EQ(turned.Load(host.turnedPath), 1);
+        EXPECT_EQ(turned.Header().turnOverAxis, axis);
+        EXPECT_FLOAT_EQ(turned.Header().originX, 40.25f);
+        EXPECT_FLOAT_EQ(turned.Header().baseZ, 11);
+        EXPECT_FLOAT_EQ(turned.Heights()[turned.Index(0, 0)], 16 - 5);
+        EXPECT_FLOAT_EQ(turned.Heights()[turned.Index(turned.Header().nx - 1, 0)], 16 - 2);
+    }
+}
+
 TEST(KvWorkScript, CheckLoadsTheProductMapAndComparesTheWork) {
     FakeHost host;
     KvZmap2 product;

@@ -32,6 +32,23 @@ TEST(Process, ReportsExitCodes) {
     }
 }
 
+// A program whose lines are no messages of ours (an outside converter's) writes them into the
+// file named for them, standard output and error both, and not into ours.
+TEST(Process, AChildsOutputGoesIntoTheFileNamedForIt) {
+    vqtest::TempFolder dir;
+    const std::string out = dir.File("output.txt");
+    ASSERT_TRUE(WriteFileAtomically(out, "an older run's lines\n"));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram({kProbe, "say", "convert a -> b", "a warning"}, 10000, {}, out), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string written = ReadWholeFile(out).value_or("");
+    EXPECT_NE(written.find("convert a -> b\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("a warning\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("older"), std::string::npos) << written;
+}
+
 TEST(Process, EndsAChildThatOutlivesItsTimeoutAndKeepsPumping) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({kProbe, "sleep", "60000"}));

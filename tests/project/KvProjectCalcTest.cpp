@@ -185,7 +185,7 @@ TEST_F(KvProjectCalcTest, AnInteractiveRunSavesTheProjectAndExportsItsTools) {
 struct RefusalCase {
     const char* name;
     std::function<void(vqtest::CalcFixture&)> setup;
-    const char* message;
+    const char* message;  // "<tools>" stands for the fixture's tool folder
 };
 
 class KvProjectCalcRefusalTest : public KvProjectCalcTest,
@@ -194,7 +194,11 @@ class KvProjectCalcRefusalTest : public KvProjectCalcTest,
 TEST_P(KvProjectCalcRefusalTest, StopsWithItsMessageAndWritesNothing) {
     GetParam().setup(fixture);
     Open();
-    ctx.Messages().Expect(GetParam().message, vq::IdOk);
+    std::string message = GetParam().message;
+    if (const std::size_t at = message.find("<tools>"); at != std::string::npos) {
+        message.replace(at, 7, fixture.ToolFolder());
+    }
+    ctx.Messages().Expect(message, vq::IdOk);
     const KvCalcRunResult result = Run();
     EXPECT_EQ(result.status, KvCalcRunStatus::kRefused);
     for (const std::string& path : Outputs()) EXPECT_FALSE(vq::FileExists(path)) << path;
@@ -203,7 +207,7 @@ TEST_P(KvProjectCalcRefusalTest, StopsWithItsMessageAndWritesNothing) {
 
 const RefusalCase kRefusals[] = {
     {"MissingTool", [](vqtest::CalcFixture& f) { f.pocketTool = "D12-NONE"; },
-     "工具が登録されていません。 [NO:1 工具名:D12-NONE]"},
+     "工具が登録されていません。 [NO:1 工具名:D12-NONE]\n工具ファイル [ <tools>/Varnquil.tld ]"},
     {"ToolWithoutHolder", [](vqtest::CalcFixture& f) { f.d6WithoutHolder = true; },
      "工具にホルダが登録されていません。 [NO:3 工具名:D6-BALL]"},
     {"StartBelowTheWork", [](vqtest::CalcFixture& f) { f.startZ = 5; },

@@ -10,6 +10,7 @@
 #include "nc/program/KvNCRunEnv.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/Path.h"
 #include "project/KvStlConversion.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/RecordingGLCalls.h"
@@ -168,6 +169,20 @@ TEST_F(KvProjectFileTest, ABadProjectFileLeavesTheOpenProjectWhole) {
     }
     EXPECT_EQ(project.ReadFile(folder.File("missing.prj")), 0);
     EXPECT_EQ(project.processCount, 3);
+}
+
+// The limit counts the processes a project may have, not one fewer: one over it is refused above.
+TEST_F(KvProjectFileTest, AProjectOfExactlyTheProcessLimitOpensWhole) {
+    const int limit = settings.maxProc;
+    std::string lines;
+    for (int i = 1; i <= limit; ++i) {
+        lines += "PROCESS = " + std::to_string(i) + "\nNC-FILE = .\\nc\\\\p" + std::to_string(i) +
+                 ".nc\n";
+    }
+    ASSERT_EQ(project.ReadFile(ProjectFile("full.prj", lines)), 1);
+    EXPECT_EQ(project.processCount, limit);
+    EXPECT_EQ(project.Process(limit - 1).FilePath(),
+              folder.File("nc/p" + std::to_string(limit) + ".nc"));
 }
 
 TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
@@ -389,7 +404,10 @@ TEST_F(KvProjectFileTest, AnIncompleteStlMatrixEndsABatchRunThroughTheReport) {
     EXPECT_EQ(converter.requests[0].matrix[10], 1);  // the identity below the rows read
 }
 
-TEST_F(KvProjectFileTest, SplitNcFilesAreSplitAgainOnlyInsideTheProjectsFolder) {
+// A split file is split again wherever it lies: beside itself inside the project's folder, into
+// the project's folder when it lies elsewhere (also through a link), where the step that named
+// its part beside it then finds it. Nothing is written outside the project's folder.
+TEST_F(KvProjectFileTest, SplitNcFilesAreSplitAgainIntoTheProjectsFolder) {
     const std::string twoPrograms =
         "%\r\nO0001\r\nG00X0Y0Z10\r\nM30\r\nO0002\r\nG00X1Y1Z10\r\nM30\r\n%\r\n";
     ASSERT_TRUE(vq::WriteFileAtomically(folder.File("nc/two.nc"), twoPrograms));
@@ -402,30 +420,34 @@ TEST_F(KvProjectFileTest, SplitNcFilesAreSplitAgainOnlyInsideTheProjectsFolder) 
     const struct {
         std::string stored;
         std::string source;
-        bool inside;
+        std::string partsFolder;  // where the parts are made
     } cases[] = {
-        {".\\nc\\\\two.nc", folder.File("nc/two.nc"), true},
-        {"..\\" + outsideName + "\\\\two.nc", outside.File("two.nc"), false},
-        {outside.File("two.nc"), outside.File("two.nc"), false},
-        {".\\nc\\link\\\\two.nc", folder.File("nc/link/two.nc"), false},
+        {".\\nc\\\\two.nc", folder.File("nc/two.nc"), folder.File("nc")},
+        {"..\\" + outsideName + "\\\\two.nc", outside.File("two.nc"), folder.Path()},
+        {outside.File("two.nc"), outside.File("two.nc"), folder.Path()},
+        {".\\nc\\link\\\\two.nc", folder.File("nc/link/two.nc"), folder.Path()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        if (!c.inside) {
-            ctx.Messages().Expect(
-                "分割元の NC "
-                "ファイルがプロジェクトのフォルダの外にあるため、分割ファイルを作りません。\n[ " +
-                    c.source + " ]",
-                vq::IdOk);
+        for (const char* part : {"/two-L000001.nc", "/two-L000005.nc"}) {
+            fs::remove(folder.Path() + part);
+            fs::remove(folder.File("nc") + part);
         }
-        ASSERT_EQ(
-            project.ReadFile(ProjectFile("split.prj", "PROCESS = 1\nORG-NC-FILE = " + c.stored +
-                                                          "\nORG-NC-NO = 0\n"
-                                                          "NC-FILE = .\\nc\\\\p1.nc\n")),
-            1);
+        // The step of the first part names it beside its source, as the split first made it.
+        ASSERT_EQ(project.ReadFile(ProjectFile(
+                      "split.prj", "PROCESS = 1\nORG-NC-FILE = " + c.stored +
+                                       "\nORG-NC-NO = 0\nNC-FILE = " + vq::FolderOf(c.source) +
+                                       "two-L000001.nc\nPROCESS = 2\nORG-NC-NO = 0\n"
+                                       "NC-FILE = .\\nc\\\\other.nc\n")),
+                  1);
         EXPECT_EQ(project.Process(0).sourceFile, c.source);
+        EXPECT_EQ(vq::ReadWholeFile(c.partsFolder + "/two-L000001.nc"),
+                  "%\r\nO0001\r\nG00X0Y0Z10\r\nM30\r\n");
+        EXPECT_TRUE(vq::FileExists(c.partsFolder + "/two-L000005.nc"));
+        EXPECT_EQ(fs::path(project.Process(0).FilePath()).lexically_normal(),
+                  fs::path(c.partsFolder + "/two-L000001.nc").lexically_normal());
+        EXPECT_EQ(project.Process(1).FilePath(), folder.File("nc/other.nc"));
     }
-    EXPECT_TRUE(vq::FileExists(folder.File("nc/two-L000001.nc")));
     EXPECT_EQ(vq::ReadWholeFile(outside.File("two-L000001.nc")), "USER\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 2)
         << "nothing written outside";

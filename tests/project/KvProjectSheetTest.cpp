@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "nc/program/KvNCData.h"
@@ -274,6 +275,43 @@ TEST_F(KvProjectSheetTest, TheTurnedWorkChecksBothSidesOfItsProduct) {
     EXPECT_EQ(project.alterProcess, 3);
 }
 
+// The NC folder a turned work's sheet names may lie anywhere: its programs are read there, and
+// the work scripts the import writes go beside the sheet instead, so that nothing is written
+// where the sheet only reads.
+TEST_F(KvProjectSheetTest, ATurnedWorkReadsItsNcFolderElsewhereAndWritesItsScriptsBesideItself) {
+    settings.csvHeader = 2;
+    vqtest::TempFolder share;
+    WriteSheet(folder.File("turned.csv"),
+               {"", share.Path() + ",,100,,80,,,,,,40,,,,35", "1,OP10", "1,OP20"});
+    ASSERT_EQ(Import("turned", 3), 1);
+    EXPECT_EQ(project.Process(0).FilePath(), share.File("OP10"));
+    EXPECT_EQ(project.Process(1).FilePath(), folder.File("Turn.scr"));
+    EXPECT_TRUE(vq::FileExists(folder.File("Turn.scr")));
+    EXPECT_EQ(project.Process(2).FilePath(), share.File("OP20"));
+    EXPECT_TRUE(fs::is_empty(share.Path())) << "nothing is written where the programs lie";
+}
+
+// A data file named by a relative or an absolute path, in a folder above the sheet's or
+// elsewhere, holds the steps; their programs lie in the sheet's NC folder as ever.
+TEST_F(KvProjectSheetTest, TheStepsAreReadFromADataFileInAnyFolder) {
+    fs::create_directory(folder.File("sheets"));
+    vqtest::TempFolder share;
+    WriteSheet(folder.File("steps.csv"), {"1,OP10,T1", "2,OP20,T2"});
+    WriteSheet(share.File("steps.csv"), {"1,OP30,T3"});
+    WriteSheet(folder.File("sheets/job.csv"), {"1,IGNORED,T9"});
+    for (const auto& [data, first, count] :
+         {std::tuple{std::string("../steps.csv"), std::string("sheets/OP10"), 2},
+          std::tuple{share.File("steps.csv"), std::string("sheets/OP30"), 1}}) {
+        SCOPED_TRACE(data);
+        settings.columns.dataCsv = data;
+        names = {"job", "job", ""};
+        ASSERT_EQ(project.ImportSheet(folder.File("sheets/job.csv"), 1, folder.Path() + "/", names),
+                  1);
+        EXPECT_EQ(project.processCount, count);
+        EXPECT_EQ(project.Process(0).FilePath(), folder.File(first));
+    }
+}
+
 // The work-name family's product is an STL beside the sheet, converted beside it; a sheet
 // without a product cell converts nothing.
 TEST_F(KvProjectSheetTest, TheWorkNameFamilyConvertsTheStlBesideTheSheet) {
@@ -405,10 +443,6 @@ std::string Outside(const char* subject) {
 }
 
 const std::string kOutsideUp = Outside("..\\..\\x");
-const std::string kOutsideRoot = Outside("/etc");
-const std::string kOutsideDrive = Outside("C:\\NC");
-const std::string kOutsideData = Outside("../steps.csv");
-const std::string kOutsideModel = Outside("..\\models\\part.igs");
 const std::string kOutsideProduct = Outside("/tmp/part");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,11 +458,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1,OP10"},
                      0,
                      "指示書ファイルが読み込めません。\n[ {folder}/steps.csv ]"},
-        RefusedSheet{"DataCsvOutside",
-                     [](KvParam& s) { s.columns.dataCsv = "../steps.csv"; },
-                     {"1,OP10"},
-                     0,
-                     kOutsideData.c_str()},
         RefusedSheet{"StepNumber301",
                      [](KvParam&) {},
                      {"1,OP10", "301,OP11"},
@@ -438,27 +467,6 @@ INSTANTIATE_TEST_SUITE_P(
                      0, "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
         RefusedSheet{
             "NcNameClimbsOut", [](KvParam&) {}, {"1,OP10", "2,..\\..\\x"}, 0, kOutsideUp.c_str()},
-        RefusedSheet{"NcFolderAbsolute",
-                     [](KvParam& s) {
-                         s.csvHeader = 1;
-                         s.columns.csvNcFolder = kFixed;
-                     },
-                     {"/etc", "1,OP10"},
-                     0,
-                     kOutsideRoot.c_str()},
-        RefusedSheet{"NcFolderWithDrive",
-                     [](KvParam& s) { s.csvHeader = 2; },
-                     {"", "C:\\NC", "1,OP10"},
-                     3,
-                     kOutsideDrive.c_str()},
-        RefusedSheet{"ProductModelClimbsOut",
-                     [](KvParam& s) {
-                         s.csvHeader = 1;
-                         s.csvIgesPos = kFixed + 1;
-                     },
-                     {"TITLE,..\\models\\part.igs", "1,OP10"},
-                     0,
-                     kOutsideModel.c_str()},
         RefusedSheet{"ProductStlWithFolder",
                      [](KvParam& s) {
                          s.csvHeader = 1;

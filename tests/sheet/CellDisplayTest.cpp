@@ -80,6 +80,49 @@ TEST(CellDisplay, NumbersShowThroughTheirFormat) {
     }
 }
 
+// Fractions and Japanese era dates as the office program shows them (LibreOffice's own text of
+// the same cells): the closest fraction the placeholders allow, a fixed denominator, a whole
+// part and blanks where a fraction that rounds to nothing would stand; the era's letter, short
+// or full name and its year, changing on the day the era began.
+TEST(CellDisplay, FractionsAndEraDatesShowAsTheOfficeShowsThem) {
+    struct Case {
+        double value;
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1.5, "# ?/?", "1 1/2"},
+        {2, "# ?/?", "2    "},
+        {0.5, "# ?/?", " 1/2"},
+        {0, "# ?/?", "0    "},
+        {-1.5, "# ?/?", "-1 1/2"},
+        {1.333, "# ?\?/?\?", "1  1/3 "},
+        {3.14159, "# ?\?/?\?", "3 14/99"},
+        {1.5, "?/?", "3/2"},
+        {0.1, "# ?/?", " 1/9"},
+        {1.999, "# ?/?", "2    "},
+        {2.5, "# ?/8", "2 4/8"},
+        {0.0001, "# ?/?", "0    "},
+        {1.5, "0 ?/?", "1 1/2"},
+        {12.34, "# ??\?/??\?", "12  17/50 "},
+        {1.75, "#,##0 ?/4", "1 3/4"},
+        // No numerator is found past the integers a double holds: shown as General.
+        {1e20, "?/8", "1E+20"},
+        {46369, "[$-411]ggge\"年\"m\"月\"d\"日\"", "令和8年12月13日"},
+        {43586, "[$-411]ggge\"年\"m\"月\"d\"日\"", "令和1年5月1日"},
+        {43585, "[$-411]ggge\"年\"m\"月\"d\"日\"", "平成31年4月30日"},
+        {32516, "[$-411]gge.m.d", "平1.1.8"},
+        {32515, "[$-411]g ee", "S 64"},
+        {9856, "[$-411]ggge", "昭和1"},
+        {4595, "[$-411]ggge", "大正1"},
+        {4594, "[$-411]ggge", "明治45"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatCellValue(Number(c.value), c.format), c.shown)
+            << c.value << " in " << c.format;
+    }
+}
+
 TEST(CellDisplay, DatesOfThe1904SystemCountFromItsOwnStart) {
     EXPECT_EQ(FormatCellValue(Number(0), "yyyy/m/d", true), "1904/1/1");
     EXPECT_EQ(FormatCellValue(Number(44907), "yyyy/m/d", true), "2026/12/13");

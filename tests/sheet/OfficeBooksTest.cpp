@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "sheet/SheetwriterApp.h"
 #include "sheet/SpreadsheetConverter.h"
 #include "sheet/WorkbookError.h"
+#include "sheet/XlsxArchive.h"
 #include "tests/sheet/SheetTestSupport.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
@@ -80,6 +82,8 @@ const BookCase kCases[] = {
     // 4. The write-back streams sheet parts, copying what it leaves alone byte for byte.
     {"unusual sheet part written back", "unusual.xlsx", kWrittenTotals, Run::kReader,
      kWrittenLayout, Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc & A,10\n,<O1002>,\n"},
+    {"long pieces written back", "longpieces.xlsx", kWrittenTotals, Run::kReader, kWrittenLayout,
+     Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc,10\n"},
     {"empty sheet written back", "emptysheet.xlsx", kWrittenTotals, Run::kReader,
      "HEAD1 = 7\nNAME1 = W\nTOOL1 = Y\n", Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,10,9\n"},
     // 5. and 6. Durations keep their days; Japanese formats show Japanese day names.
@@ -92,7 +96,20 @@ const BookCase kCases[] = {
     // Its texts in the book's code page, its own number format; its chart sheet is no worksheet.
     {"a book saved before 1997", "biff5.xls", nullptr, Run::kReader, kDefaultLayout, Office::kAny,
      0, "", "PROJECT,\nWORK,\nHOME,,,\n,加工ＡＢ,12.50\n,二枚目,\n"},
-    // 7. Every refused book says why.
+    // 7. Fractions and Japanese era dates as the office shows them, escaped characters as the
+    // characters they stand for (a carriage return, an underscore), and a character the CSV file
+    // cannot hold named with its cell.
+    {"shown as the office shows them", "display.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 0, "",
+     "PROJECT,\nWORK,\nHOME,,,\n,1 1/2,令和8年12月13日\n,1  1/3 ,平成31年4月30日\n,3/2,S 64\n"
+     ",2 4/8,大正1\n,行1  行2,O1_x000D_.nc\n"},
+    {"a character CP932 lacks", "unwritable.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "加工指示書のセル 指示書1!A2 の文字 [𠮷] は CSV ファイル (Shift-JIS) に書けません。",
+     nullptr},
+    // Readings kept beside a text (phonetic runs) are not part of it, shared or inline.
+    {"texts without their readings", "phonetic.xlsx", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,O1001.nc,工具\n"},
+    // 8. Every refused book says why.
     {"not a book", "text.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "Excel のブックではありません", nullptr},
     {"damaged archive", "broken.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
@@ -188,6 +205,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfficeBookRun, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// A sheet part of 34 MB whose pieces are longer than any limit on one piece could be (17 MB of
+// blanks between two elements, a 19 MB list of cells in one attribute) is written back with
+// everything after its cells as it stood (the case "long pieces written back" reads the written
+// cells).
+TEST(OfficeBookLongPieces, WrittenBackWithTheLongPiecesAsTheyStood) {
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("longpieces.xlsx");
+    ASSERT_TRUE(MakeBook("longpieces.xlsx", dir));
+    const auto afterCells = [&book] {
+        XlsxArchive archive(book);
+        PartReader part(archive, "xl/worksheets/sheet1.xml", XlsxArchive::kMaxPartBytes);
+        std::string xml;
+        std::string chunk(1 << 20, '\0');
+        while (const std::size_t got = part.Read(chunk.data(), chunk.size())) {
+            xml.append(chunk.data(), got);
+        }
+        return xml.substr(xml.find("</sheetData>"));
+    };
+    const std::string before = afterCells();
+    ASSERT_GT(before.size(), 32u << 20);
+
+    vqtest::WriteCp932File(dir.File("XLS-Save.csv"), kWrittenTotals);
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETWRITER_PROGRAM, book, dir.File("XLS-Save.csv"), "10"},
+        dir.File("errors.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(afterCells(), before);
+}
+
+// A book recalculated through the office converter: the converter's own lines ("convert ...
+// using filter ...", its warnings) reach neither Sheetreader's output nor its errors.
+TEST(OfficeBookConverter, ItsOwnLinesStayOutOfTheProgramsOutput) {
+    if (FindSpreadsheetConverter().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("noresult.xlsx");
+    ASSERT_TRUE(MakeBook("noresult.xlsx", dir));
+    vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kFormulaLayout);
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv"),
+         "PRM=" + dir.File("Sheetreader.prm")},
+        dir.File("errors.txt"), dir.File("output.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vqtest::ReadCp932File(dir.File("out.csv")),
+              "PROJECT,\nWORK,\nHOME,,,\n,O100-EM,8\n,O100-EM!,\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+}
+
+// The office's own text of the fractions and era dates of the display book, as its CSV export
+// shows the cells, is Sheetreader's.
+TEST(OfficeBookDisplay, SheetreaderShowsTheCellsAsTheOfficeDoes) {
+    const std::string converter = FindSpreadsheetConverter();
+    if (converter.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    vqtest::TempFolder dir;
+    const std::string book = dir.File("display.xlsx");
+    ASSERT_TRUE(MakeBook("display.xlsx", dir));
+    vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kDefaultLayout);
+    const vqtest::BatchRun read = vqtest::RunWithoutDisplay(
+        {VARNQUIL_SHEETREADER_PROGRAM, "IN=" + book, "OUT=" + dir.File("out.csv"),
+         "PRM=" + dir.File("Sheetreader.prm")},
+        dir.File("errors.txt"));
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    // Comma-separated UTF-8, every cell as the sheet shows it.
+    const vqtest::BatchRun office = vqtest::RunWithoutDisplay(
+        {converter, "-env:UserInstallation=file://" + dir.File("profile"), "--headless",
+         "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+         "--outdir", dir.File("office"), book},
+        dir.File("office.txt"), dir.File("office-output.txt"));
+    ASSERT_EQ(office.exitCode, 0) << office.errors;
+
+    std::istringstream shown(vq::ReadWholeFile(dir.File("office/display.csv")).value_or(""));
+    std::istringstream sheet(vqtest::ReadCp932File(dir.File("out.csv")));
+    std::string officeLine, sheetLine;
+    std::getline(shown, officeLine);                             // row 1, empty
+    for (int i = 0; i < 3; ++i) std::getline(sheet, sheetLine);  // PROJECT, WORK, HOME
+    // Rows 2 to 5: the formatted numbers and dates.
+    for (int row = 2; row <= 5; ++row) {
+        ASSERT_TRUE(std::getline(shown, officeLine)) << row;
+        ASSERT_TRUE(std::getline(sheet, sheetLine)) << row;
+        EXPECT_EQ("," + officeLine, sheetLine) << "row " << row;
+    }
+}
 
 TEST(OfficeBookLock, ABookOpenElsewhereIsSaidToBe) {
     vqtest::TempFolder dir;

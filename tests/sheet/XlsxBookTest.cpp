@@ -42,7 +42,9 @@ TEST_F(XlsxWriteTest, WrittenCellsReadBackAndEverythingElseStaysAsItWas) {
     EXPECT_EQ(book.WriteCell(1, 7, "7"), 1);          // A7 was the shared string 0123
     EXPECT_EQ(book.WriteCell(1, 9, "1"), 1);          // A9 loses its formula
     EXPECT_EQ(book.WriteCell(3, 20, " 後 "), 1);      // a new row below the rest
-    EXPECT_EQ(book.WriteCell(2, 15, "前"), 1);        // a new row between
+    // A text that reads like an office's escape of a character keeps its underscore.
+    EXPECT_EQ(book.WriteCell(4, 20, "O1_x000D_.nc"), 1);
+    EXPECT_EQ(book.WriteCell(2, 15, "前"), 1);  // a new row between
     ASSERT_EQ(book.Save(), 1) << book.LastError();
 
     const std::map<std::string, std::string> after = vqtest::ZipEntries(path, scratch);
@@ -83,6 +85,8 @@ TEST_F(XlsxWriteTest, WrittenCellsReadBackAndEverythingElseStaysAsItWas) {
     EXPECT_EQ(text, "0:05:30");
     again.ReadCell(1, 2, text, 64);
     EXPECT_EQ(text, "1,234,567");
+    again.ReadCell(4, 20, text, 64);
+    EXPECT_EQ(text, "O1_x000D_.nc");
 }
 
 TEST_F(XlsxWriteTest, CellsOutsideTheSheetAreRefused) {

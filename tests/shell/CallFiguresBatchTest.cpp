@@ -35,7 +35,7 @@ using vqtest::BatchRun;
 constexpr double kRapidFeed = 10000;           // G00-FEED of the test's machine, mm/min
 const std::array<double, 3> kStart{0, 0, 50};  // the project's start position
 
-std::string ReadFileText(const std::string& path) {
+std::string ReadFiguresFile(const std::string& path) {
     return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
 }
 
@@ -143,7 +143,7 @@ private:
 // The project report's lists: key -> values, one per step.
 std::map<std::string, std::vector<std::string>> ReportLists(const std::string& path) {
     std::map<std::string, std::vector<std::string>> lists;
-    for (const std::string& line : Split(ReadFileText(path), '\n')) {
+    for (const std::string& line : Split(ReadFiguresFile(path), '\n')) {
         std::vector<std::string> cells = Split(line, ',');
         if (cells.size() < 2) continue;
         const std::string key = cells.front();
@@ -163,7 +163,7 @@ double Value(const std::map<std::string, std::vector<std::string>>& lists, const
 // The load report's last running time (seconds) and distance (mm).
 std::optional<std::array<double, 2>> LoadReportTotals(const std::string& path) {
     std::optional<std::array<double, 2>> last;
-    for (const std::string& line : Split(ReadFileText(path), '\n')) {
+    for (const std::string& line : Split(ReadFiguresFile(path), '\n')) {
         const std::vector<std::string> cells = Split(line, ',');
         if (cells.size() < 6 || cells[0].empty() ||
             !std::isdigit(static_cast<unsigned char>(cells[0][0])))
@@ -199,7 +199,7 @@ protected:
         return vqtest::RunWithoutDisplay({program_, job_.ProjectPath()},
                                          folder_.File("stderr.txt"));
     }
-    std::string Report() const { return ReadFileText(job_.ReportPath()); }
+    std::string Report() const { return ReadFiguresFile(job_.ReportPath()); }
     std::map<std::string, std::vector<std::string>> ProjectReport() const {
         return ReportLists(job_.File("job-OPT.csv"));
     }
@@ -211,7 +211,7 @@ protected:
     BatchProject job_;
 };
 
-const std::vector<std::string> kOptimiseFeeds = {"OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1",
+const std::vector<std::string> kOptimiseCalls = {"OPT-CALC-MODE = 1", "OPT-FEED-MODE = 1",
                                                  "OPT-FEED-MAX = 3000", "OPT-FEED-MIN = 100"};
 
 struct CallCase {
@@ -229,29 +229,29 @@ std::vector<CallCase> CallCases() {
         "D10-FLAT",
         {"O0001", "G90 G00 X-8. Y20. Z30. S8000", "M98 P1000", "G00 X-8. Y40. Z30.",
          "G01 X-8. Y40. Z8. F300", "G01 X108. Y40. Z8. F600", "G00 X108. Y40. Z30.", "M30"},
-        kOptimiseFeeds};
+        kOptimiseCalls};
     const BatchProject::Process sub{"sub.nc",
                                     "D10-FLAT",
                                     {"O1000", "G01 X-8. Y20. Z8. F400", "G01 X108. Y20. Z8. F800",
                                      "G00 X108. Y20. Z30.", "M99"},
-                                    kOptimiseFeeds};
+                                    kOptimiseCalls};
     // A later main program: in sub-program mode it goes on from where the first one ended.
     const BatchProject::Process later{"later.nc",
                                       "D10-FLAT",
                                       {"O2000", "G00 X50. Y55. Z30.", "G01 X50. Y55. Z8. F500",
                                        "G01 X20. Y55. Z8. F700", "G00 X20. Y55. Z30.", "M30"},
-                                      kOptimiseFeeds};
+                                      kOptimiseCalls};
     // Nested: the sub-program calls another, which ends away from where the first returns to.
     const BatchProject::Process outer{"outer.nc",
                                       "D10-FLAT",
                                       {"O1000", "G01 X-8. Y20. Z8. F400", "M98 P1100",
                                        "G01 X108. Y10. Z8. F800", "G00 X108. Y10. Z30.", "M99"},
-                                      kOptimiseFeeds};
+                                      kOptimiseCalls};
     const BatchProject::Process inner{
         "inner.nc",
         "D10-FLAT",
         {"O1100", "G01 X40. Y20. Z8. F900", "G01 X40. Y30. Z8. F450", "M99"},
-        kOptimiseFeeds};
+        kOptimiseCalls};
     return {{"continuous", 0, {main, sub, later}},
             {"sub-programs", 1, {main, sub, later}},
             {"nested", 1, {main, outer, inner, later}}};
@@ -288,7 +288,7 @@ TEST_F(CallFigures, LengthsAndTimesFollowTheToolThroughCallsInBothModes) {
             const std::string loadReport = job_.Optimized(process.file, ".csv");
             if (!vq::FileExists(loadReport)) continue;
             const std::optional<std::array<double, 2>> totals = LoadReportTotals(loadReport);
-            ASSERT_TRUE(totals) << ReadFileText(loadReport);
+            ASSERT_TRUE(totals) << ReadFiguresFile(loadReport);
             EXPECT_NEAR((*totals)[1], expected.rapidLength + expected.feedLength, 2e-3);
             EXPECT_NEAR((*totals)[0], (expected.rapidMinutes + expected.feedMinutes) * 60, 2e-3);
         }
@@ -351,7 +351,7 @@ TEST_F(CallFigures, EachKindOfStepIsToldForWhatItIs) {
         // own check accepts.
         {"rapid into the stock",
          {"G90 G00 X50. Y30. Z30. S8000", "G00 Z7.", "G01 X60. F400", "G00 Z30.", "M30"},
-         kOptimiseFeeds,
+         kOptimiseCalls,
          {"G00 の干渉箇所を G01 に変更しました。"},
          {"システム・エラー", "ERROR"},
          ""},
@@ -359,7 +359,7 @@ TEST_F(CallFigures, EachKindOfStepIsToldForWhatItIs) {
         // above the tip, reaches over it.
         {"holder",
          {"G90 G00 X-6. Y30. Z50. S8000", "G01 Z-35. F300", "G00 Z50.", "M30"},
-         kOptimiseFeeds,
+         kOptimiseCalls,
          {"ERROR 2 行目 [G01 Z-35. F300] : ナット が干渉しました。"},
          {"エラーコード"},
          ""},
@@ -367,14 +367,14 @@ TEST_F(CallFigures, EachKindOfStepIsToldForWhatItIs) {
         // 5 mm.
         {"shank",
          {"G90 G00 X-10. Y30. Z30. S8000", "G01 Z-15. F300", "G01 X50. F300", "G00 Z30.", "M30"},
-         kOptimiseFeeds,
+         kOptimiseCalls,
          {"ERROR 3 行目 [G01 X50. F300] : シャンク が干渉しました。"},
          {"エラーコード"},
          ""},
         // Lower-case words are no words: nothing of it moves, so nothing of it is checked.
         {"no move",
          {"g0 x50. y30. z30.", "g1 z-15. f300", "m30"},
-         kOptimiseFeeds,
+         kOptimiseCalls,
          {"工具を動かす行がないため、この NC はチェックされていません。"},
          {"切削しない NC"},
          ""},
@@ -392,7 +392,7 @@ TEST_F(CallFigures, EachKindOfStepIsToldForWhatItIs) {
             EXPECT_EQ(report.find(text), std::string::npos) << text << "\n" << report;
         }
         const auto lists = ProjectReport();
-        ASSERT_TRUE(lists.count("OPT-NC-STATE")) << ReadFileText(job_.File("job-OPT.csv"));
+        ASSERT_TRUE(lists.count("OPT-NC-STATE")) << ReadFiguresFile(job_.File("job-OPT.csv"));
         const std::string state = lists.at("OPT-NC-STATE").at(0);
         EXPECT_EQ(state == " " ? "" : state, c.state);
     }
@@ -405,10 +405,10 @@ TEST_F(CallFigures, RapidIntoTheStockIsWrittenAsAFeedThatKeepsItsEnd) {
         {"step.nc",
          "D10-FLAT",
          {"G90 G00 X50. Y30. Z30. S8000", "G00 Z7.", "G01 X60. F400", "G00 Z30.", "M30"},
-         kOptimiseFeeds}};
+         kOptimiseCalls}};
     const BatchRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.errors << Report();
-    const std::string optimized = ReadFileText(job_.Optimized("step.nc"));
+    const std::string optimized = ReadFiguresFile(job_.Optimized("step.nc"));
     // It met the stock's top (10) 3 mm above its end: the rapid stops at 7 + 3 + 10.
     EXPECT_NE(optimized.find("G00Z20."), std::string::npos) << optimized;
     EXPECT_NE(optimized.find("G01Z7.F200"), std::string::npos) << optimized;

@@ -173,13 +173,13 @@ const HostileRow kRows[] = {
          p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = ..\\victim\\\\finish.nc");
          return VictimSource(p);
      },
-     0, "分割ファイルを作りません。", kVictim},
+     0, "", kVictim},
     {"a split NC file outside the project, by an absolute path", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
          p.Replace("ORG-NC-FILE = .\\nc\\finish.nc", "ORG-NC-FILE = " + p.File("victim/finish.nc"));
          return VictimSource(p);
      },
-     0, "分割ファイルを作りません。", kVictim},
+     0, "", kVictim},
     {"an STL block whose model claims a billion facets", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
          std::string head(80, ' ');
@@ -313,5 +313,38 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, testing::ValuesIn(kRows),
                              }
                              return name;
                          });
+
+// A project whose split file lies elsewhere (a shared drive), with its steps naming the part
+// files beside it as they were first made: opening it splits the file again into the project's
+// folder, where the steps load their parts from, and the run goes to its end without a part
+// beside the file.
+TEST(SplitFileElsewhere, IsSplitAgainIntoTheProjectsFolderAndItsStepsRunFromThere) {
+    vqtest::BatchRunFolder folder;
+    vqtest::CalcFixture fixture;
+    fixture.Write(folder.File("calc"));
+    const Place place(folder.Path());
+    fs::create_directory(place.File("share"));
+    fs::rename(place.File("calc/nc/finish.nc"), place.File("share/finish.nc"));
+    std::vector<std::string> parts;
+    for (const std::string& part : fixture.finishParts) {
+        parts.push_back(vq::FileNameOf(part));
+        fs::remove(part);
+        place.Replace(".\\nc\\" + parts.back(), place.File("share/" + parts.back()));
+    }
+    place.Replace("ORG-NC-FILE = .\\nc\\finish.nc",
+                  "ORG-NC-FILE = " + place.File("share/finish.nc"));
+
+    const vqtest::BatchRun run = vqtest::RunWithoutDisplay(
+        {VARNQUIL_MAIN_PROGRAM, place.Project()}, folder.File("stderr.txt"),
+        vqtest::RunLimits{.memoryMb = kMemoryMb, .deadlineSeconds = kDeadlineSeconds});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The run's own outputs follow the machine's naming (beside the NC files, the joined program
+    // of the split file beside it); the parts are the opening's.
+    for (const std::string& part : parts) {
+        EXPECT_TRUE(vq::FileExists(place.File("calc/" + part))) << part;
+        EXPECT_TRUE(vq::FileExists(fixture.Optimized(place.File("calc/" + part)))) << part;
+        EXPECT_FALSE(vq::FileExists(place.File("share/" + part))) << part;
+    }
+}
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/KvRegistry.h"
 #include "foundation/KvVersionInfo.h"
@@ -25,9 +27,10 @@ class RecordingOpener : public KvDocumentOpener {
 public:
     bool Open(const std::string& path) override {
         opened.push_back(path);
-        return true;
+        return !fails;
     }
     std::vector<std::string> opened;
+    bool fails = false;  // the program it handed the document to failed
 };
 
 struct AgreementFixture {
@@ -60,7 +63,7 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     EXPECT_EQ(unknown.CopyrightText(), "");
 }
 
-TEST(KvAboutDlg, TheAgreementIsShownForReadingAndTheSupportPageAsText) {
+TEST(KvAboutDlg, TheAgreementIsShownForReadingAndTheSupportPageOpenedOnceAgreed) {
     AgreementFixture f;
     KvAboutDlg about(f.folder.File("Varnquil"), f.opener);
     about.Create();
@@ -78,11 +81,18 @@ TEST(KvAboutDlg, TheAgreementIsShownForReadingAndTheSupportPageAsText) {
     EXPECT_TRUE(f.ctx.Dialogs().AllRun());
     EXPECT_FALSE(IsAgreementAccepted()) << "reading it accepts nothing";
 
-    f.ctx.Messages().Expect(
-        std::string("サポート情報は次のページにあります。\n") + KvAboutDlg::kSupportAddress,
-        vq::IdOk);
+    // The support page is opened only once the user agrees to connect.
+    const char* question = "インターネットに接続しても良いですか？";
+    f.ctx.Messages().Expect(question, vq::IdNo);
     ui.Click(KvAboutDlg::kSupportPage);
-    EXPECT_TRUE(f.opener.opened.empty()) << "no browser is started";
+    EXPECT_TRUE(f.opener.opened.empty());
+    f.ctx.Messages().Expect(question, vq::IdYes);
+    ui.Click(KvAboutDlg::kSupportPage);
+    EXPECT_EQ(f.opener.opened, std::vector<std::string>{KvAboutDlg::kSupportAddress});
+    f.opener.fails = true;
+    f.ctx.Messages().Expect(question, vq::IdYes);
+    f.ctx.Messages().Expect("サイトが開けません。", vq::IdOk);
+    ui.Click(KvAboutDlg::kSupportPage);
     ui.Click(vq::IdOk);
     EXPECT_FALSE(about.IsVisible());
 }

@@ -141,7 +141,7 @@ protected:
         settings.calcCsv = 0;
         settings.optCheck = 0;
         settings.spinSet = 0;
-        machineDlg.emplace(settings, KvMachineDlgEnv{});
+        machineDlg.emplace(settings, machine, KvMachineDlgEnv{});
         project.emplace(Env());
         project->Reset();
         project->atcTable.SetCount(20);

@@ -31,15 +31,19 @@ protected:
 };
 
 TEST_F(KvConversionLauncherTest, TheServerIsStartedWithoutWaitingForIt) {
-    // The server runs until it is told to stop; here it marks that it ran and sleeps on.
-    Install("Meshrelay", "touch '" + bin.File("started") + "'\nsleep 3");
+    // The server runs until it is told to stop; here until the test releases it (or a minute has
+    // passed), and then it marks that it ran. A start that waited for the server would return
+    // only after that mark.
+    Install("Meshrelay", "i=0\nwhile [ ! -e '" + bin.File("release") +
+                             "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done\ntouch '" +
+                             bin.File("ran") + "'");
     ctx.Messages().Expect(kServerQuestion, vq::IdOk);
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(KvStartConversionServer(main));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
-    for (int i = 0; i < 100 && !vq::FileExists(bin.File("started")); ++i)
+    EXPECT_FALSE(vq::FileExists(bin.File("ran")));
+    std::ofstream(bin.File("release")) << "";
+    for (int i = 0; i < 1200 && !vq::FileExists(bin.File("ran")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(vq::FileExists(bin.File("started")));
+    EXPECT_TRUE(vq::FileExists(bin.File("ran")));
 }
 
 TEST_F(KvConversionLauncherTest, CancelledOrMissingProgramsStartNothing) {

@@ -62,6 +62,7 @@ public:
     KvWorkMeshBuilder* Meshes() override { return nullptr; }
     void SetToolMode(int bit, bool on) override { display_.SetToolMode(bit, on); }
     void SetNcMode(int mode) override { display_.SetNcMode(mode); }
+    void HidePicks() override {}
 
 private:
     KvDisplayState& display_;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/KvParam.h"
@@ -17,6 +20,7 @@
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvAboutDlg.h"
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvCalcMiniDlg.h"
 #include "shell/panels/KvCalcSetDlg.h"
@@ -24,6 +28,7 @@
 #include "shell/panels/KvProjectNewDlg.h"
 #include "shell/view/KvView.h"
 #include "shell/view/VarnquilPick.h"
+#include "tests/shell/MenuTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/RuzGrid.h"
 #include "tooling/KvToolDlg.h"
@@ -534,6 +539,67 @@ TEST_F(KvGLMenuTest, HelpOpensTheManualOfTheInstallationFolderWithTheOpener) {
     EXPECT_EQ(menu->ShowHelp(), 1);
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], manual);
+}
+
+// The about box as the program makes it, with the desktop's opener: the catalogue names its
+// agreement button, and the support page opens in the browser (xdg-open, here a script that
+// notes what it was given) once the user agrees to connect; without an opener the user is told
+// what to install.
+TEST(KvGLMenuAbout, TheSupportPageOpensThroughTheDesktopOnceTheUserAgrees) {
+    ShellFixture f;
+    KvRegistry registry;
+    ASSERT_EQ(registry.Open(false), 1);
+    ASSERT_EQ(registry.WriteString("Folder", f.folder.Path() + "/"), 1);
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(f.folder.File("Varnquil.mes"),
+                                vqtest::MenuCatalogueBytes() +
+                                    "SEGMENT VERSION-DLG\nLICENSE-PAGE = Licence\nSEGMENT END\n"));
+    const std::string bin = f.folder.File("bin");
+    const std::string noted = f.folder.File("opened.txt");
+    ASSERT_TRUE(vq::CreateFolders(bin));
+    ASSERT_TRUE(vq::WriteFileAtomically(bin + "/xdg-open",
+                                        "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + noted + "'\n"));
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string empty = f.folder.File("empty");
+    ASSERT_TRUE(vq::CreateFolders(empty));
+
+    KvView view{f.Main().Settings()};
+    KvGLMenuEnv env;
+    env.view = &view;
+    env.programPath = f.folder.File("Varnquil");
+    f.ctx.Messages().Expect("加工機ファイルが見つかりません。\n[ ./default.mcn ]", vq::IdOk);
+    KvGLMenu menu(f.Main(), f.Main().Settings(), env);
+    menu.OnMenuCommand(KvCmd::kAbout);
+    ASSERT_EQ(menu.Active(), menu.Panel(KvPanel::kAbout));
+    vq::DialogDriver ui(*menu.Panel(KvPanel::kAbout));
+    EXPECT_EQ(ui.Text(KvAboutDlg::kAgreement), "Licence");
+
+    const char* question = "インターネットに接続しても良いですか？";
+    {
+        vqtest::ScopedEnv path("PATH", bin);
+        f.ctx.Messages().Expect(question, vq::IdNo);
+        ui.Click(KvAboutDlg::kSupportPage);
+        f.ctx.Messages().Expect(question, vq::IdYes);
+        ui.Click(KvAboutDlg::kSupportPage);
+    }
+    // The opener runs on its own; it has noted the address once it ended its line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string opened;
+    while (std::chrono::steady_clock::now() < deadline) {
+        opened = vq::ReadWholeFile(noted).value_or("");
+        if (opened.ends_with("\n")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(opened, std::string(KvAboutDlg::kSupportAddress) + "\n") << "opened once, on yes";
+
+    vqtest::ScopedEnv path("PATH", empty);
+    f.ctx.Messages().Expect(question, vq::IdYes);
+    f.ctx.Messages().Expect(
+        "サイトが開けません。\nサイトは xdg-open で開きます。xdg-utils "
+        "をインストールしてください。",
+        vq::IdOk);
+    ui.Click(KvAboutDlg::kSupportPage);
+    EXPECT_TRUE(f.ctx.Messages().AllAnswered());
 }
 
 }  // namespace

@@ -410,6 +410,37 @@ TEST_F(KvProjDlgTest, AProjectWithAGapEditsTheStepOfTheLine) {
     EXPECT_EQ(Project().Process(0).FilePath(), a);
 }
 
+// The NC information counts the lines of the file, the empty ones and the continued ones too,
+// not the blocks they make, and names the program's Z compensation when it has one.
+TEST_F(KvProjDlgTest, TheNcInformationCountsTheFilesLinesAndNamesTheZCompensation) {
+    // Seven lines: "%", an empty one, a block continued on the next line ("~"), another empty
+    // one and M30 make four blocks.
+    const std::string a =
+        WriteNc("a.nc", {"%", "", "G90 G00 X1. Y1. Z30. ~", "G01 Z5. F300", "X9.", "", "M30"});
+    WriteNc("b.nc", {"%", "G90 G00 X1. Y1. Z30.", "M30"});
+    OpenThroughMenu(WriteProject("lines.prj", {{1, "a.nc"}, {2, "b.nc"}}));
+    ASSERT_EQ(Project().Process(0).blockCount, 4);
+    vq::DialogDriver ui(*panel);
+    const auto infoStart = [&] {
+        ui.Select(PD::kNcList, 1).Select(PD::kNcList, 0);
+        const std::string info = ui.Text(PD::kNcInfo);
+        return info.substr(0, info.find("\r\nG00"));
+    };
+    EXPECT_EQ(infoStart(), a + "\r\n7 行");
+    const struct {
+        double z;
+        std::string text;
+    } cases[] = {
+        {-0.25, a + "\r\n7 行 (Z 補正 -0.250 mm)"},
+        {0.00011, a + "\r\n7 行 (Z 補正 0.000 mm)"},
+        {0.0001, a + "\r\n7 行"},
+    };
+    for (const auto& c : cases) {
+        Project().Process(0).zCompensation = c.z;
+        EXPECT_EQ(infoStart(), c.text) << c.z;
+    }
+}
+
 TEST_F(KvProjDlgTest, StartPositionComesFromTheProgramsReturnPositions) {
     const struct {
         const char* secondReturn;

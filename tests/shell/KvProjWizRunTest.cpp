@@ -22,6 +22,7 @@
 #include "project/KvProject.h"
 #include "shell/menu/KvGLMenu.h"
 #include "shell/menu/KvMenuCommands.h"
+#include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvProjWiz.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/CalcTestTools.h"
@@ -152,6 +153,41 @@ TEST_F(KvProjWizRunTest, TheJobIsMadeCalculatedAndItsResultsWrittenIntoTheSheet)
     EXPECT_TRUE(cells.starts_with("0:02:00,0.2,")) << cells;
     EXPECT_NE(cells.find("\n0:03:00,0.2,"), std::string::npos) << cells;
     EXPECT_EQ(cells.find("None"), std::string::npos) << cells;
+}
+
+// In the wizard's own sheet family (CSV-TYPE 7) the run the wizard starts writes the optimised
+// programs into the wizard's save folder under their own names and the reports beside the
+// project, whatever the machine says (here, by default, the programs' folders with the suffix
+// "-1"): the project report is the project's name with ".csv", a load report the program's name
+// with ".csv" added. A run started from the calculation panel names them by the machine again.
+TEST_F(KvProjWizRunTest, TheWizardsOwnSheetFamilyWritesIntoTheWizardsFolders) {
+    f.Main().Settings().csvType = 7;
+    InstallSheetwriter();
+    ToRunPage();
+    PageUi(3).Click(P3::kStart);
+    EXPECT_EQ(PageUi(3).Text(P3::kStatus), kDone);
+
+    const std::string saved = vq::AppendPath(job_, "12-NC");
+    const std::string cam = vq::AppendPath(job_, "2-NC");
+    KvProject& project = f.Main().Project();
+    for (const char* name : {"A12-01-D10R05-UP1", "A12-02-D6-UP"}) {
+        SCOPED_TRACE(name);
+        const std::string program = std::string(name) + ".nc";
+        EXPECT_TRUE(vq::FileExists(vq::AppendPath(saved, program)));
+        EXPECT_TRUE(vq::FileExists(ProjectFile(program + ".csv")));
+        EXPECT_FALSE(vq::FileExists(vq::AppendPath(cam, std::string(name) + "-1.nc")));
+        EXPECT_FALSE(vq::FileExists(vq::AppendPath(cam, std::string(name) + "-1.csv")));
+    }
+    EXPECT_EQ(project.Optimized(0).FilePath(), vq::AppendPath(saved, "A12-01-D10R05-UP1.nc"));
+    EXPECT_TRUE(vq::FileExists(ProjectFile("A12.csv")));
+    EXPECT_FALSE(vq::FileExists(ProjectFile("A12-1.csv")));
+
+    menu->OnMenuCommand(KvCmd::kCalc);
+    ASSERT_NE(menu->CalcPanel(), nullptr);
+    vq::DialogDriver(*menu->CalcPanel()).Click(KvCalcDlg::kAllOn);
+    ASSERT_EQ(menu->CalcPanel()->OnStart(), KvCalcRunStatus::kFinished);
+    EXPECT_TRUE(vq::FileExists(ProjectFile("A12-1.csv")));
+    EXPECT_TRUE(vq::FileExists(vq::AppendPath(cam, "A12-01-D10R05-UP1-1.nc")));
 }
 
 // Sheetwriter failing on the load or on the write-back: told, the run stops there and does not

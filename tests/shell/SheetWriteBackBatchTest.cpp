@@ -293,6 +293,32 @@ TEST_F(SheetWriteBackBatch, AScheduleNamesTheRunsOptimisedProgramsAndKeepsItsBac
     EXPECT_FALSE(vq::FileExists(folder_.File("job-s.SCHD")));
 }
 
+// The sheet's steps start from the sheet's home, as the project it saved does when it is run
+// again: both runs report the same figures, and no move of the first program runs from the
+// origin through the work.
+TEST_F(SheetWriteBackBatch, TheStepsRunFromTheSheetsHomeAsTheSavedProjectDoes) {
+    // The first move goes sideways at the height it starts from: from the origin, level with
+    // the foot of the work, the tool's shank would run through the work's side.
+    vqtest::BatchProject::WriteLines(
+        job_.NcPath("side.nc"), {"%", "O0003", "G90 G00 X-10. Y30. S8000", "Z20.", "G01 Z5. F300",
+                                 "X50. F800", "G00 Z30.", "M30", "%"});
+    const std::string source = WriteSheet({"1,side.nc,D10-FLAT,50", "2,holes.nc,D6-BALL,50"}, 0);
+    const BatchRun sheetRun = Run(source);
+    ASSERT_EQ(sheetRun.exitCode, 0) << sheetRun.errors;
+    const std::vector<std::string> fromSheet = LinesOf(folder_.File("job-OPT.csv"));
+    EXPECT_EQ(ReportList(fromSheet, "HOME-Z"), (std::vector<double>{50, 50}));
+    EXPECT_EQ(ReportList(fromSheet, "ERROR-BLOCK"), (std::vector<double>{0, 0}));
+
+    fs::copy_file(folder_.File("job.prj"), folder_.File("again.prb"));
+    const BatchRun projectRun = Run(folder_.File("again.prb"));
+    ASSERT_EQ(projectRun.exitCode, 0) << projectRun.errors;
+    const std::vector<std::string> fromProject = LinesOf(folder_.File("again-OPT.csv"));
+    for (const char* key : {"G00-LENGTH", "G00-TIME", "G01-LENGTH", "G01-TIME", "OPT-G00-LENGTH",
+                            "OPT-G01-TIME", "ERROR-BLOCK"}) {
+        EXPECT_EQ(ReportList(fromSheet, key), ReportList(fromProject, key)) << key;
+    }
+}
+
 TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {
     // Many lines without a step make the copy large enough for its writing to be caught.
     constexpr int kRemarks = 150000;

@@ -109,7 +109,13 @@ TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames)
         ui.SetText(KvMirrorNCDlg::kManagement, "7").SetText(KvMirrorNCDlg::kLeading, "XYZ");
         ui.Click(vq::IdOk);
     });
-    f.ctx.Messages().Expect("ワークファイルが見つかりません。", vq::IdOk);
+    // No work beside the sheet: the message names what the family looks for.
+    f.ctx.Messages().Expect(
+        "ワークファイルが見つかりません。\n指示書 (CSV-TYPE = 10) のワークは、"
+        "プロジェクトのフォルダの K-100M.zmp、なければ指示書の横の MM_*.stl、"
+        "K-100M.igs から作ります。\n[ " +
+            f.folder.File("K-100M") + "/ ]\n[ " + f.folder.Path() + "/ ]",
+        vq::IdOk);
 
     EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false), 1);
 

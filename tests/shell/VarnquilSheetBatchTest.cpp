@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -80,6 +82,51 @@ TEST_F(VarnquilSheetBatch, TheSheetBecomesAProjectThatIsCalculated) {
                              "NC-FILE = .\\nc\\\\slot.nc\r\n", "ZMP-FILE = .\\\\job.zmp\r\n"}) {
         EXPECT_NE(project.find(line), std::string::npos) << line << "\n" << project;
     }
+}
+
+// A sheet that names folders elsewhere (a shared drive): its NC folder, its data file and its
+// CAD product model are read there, and what the import makes goes beside the sheet: the
+// model's STL, its conversion cache and the converter's log, and the results for the data file.
+TEST_F(VarnquilSheetBatch, ASheetReadsFromFoldersElsewhereAndWritesOnlyBesideItself) {
+    AcceptAgreement();
+    vqtest::TempFolder share;
+    std::filesystem::create_directory(share.File("nc"));
+    std::filesystem::rename(folder_.File("nc/slot.nc"), share.File("nc/slot.nc"));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("steps.csv"), "1,slot.nc,D10-FLAT\r\n"));
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("part.igs"), "an IGES model\r\n"));
+    // The converter makes the model a 60 x 40 x 20 mm box on the stock.
+    const std::string box = folder_.File("box.stl");
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(box, {20, 20, 0}, {80, 60, 20}));
+    const std::string converter = folder_.File("converter.sh");
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        converter,
+        "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  [ \"$1\" = -o ] && out=\"$2\"\n"
+        "  [ \"$1\" = -log ] && log=\"$2\"\n  shift\ndone\nprintf 'log' > \"$log\"\ncp '" +
+            box + "' \"$out\"\n"));
+    std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    std::string ini = vq::ReadWholeFile(folder_.File("Varnquil.ini")).value();
+    ini += "TRANS-USE = 1\r\nTRANS-EXE = " + converter +
+           "\r\nCSV-IGES-POS = 1000003\r\nSEGMENT COLUMN\r\nCSV-NC-FOLDER = (E1)\r\n"
+           "DATA-CSV = " +
+           share.File("steps.csv") + "\r\nSEGMENT END\r\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(folder_.File("Varnquil.ini"), ini));
+    WriteSheet({"加工指示書,,50," + share.File("part.igs") + "," + share.File("nc")});
+
+    const BatchRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The program was read where it lies; the run's outputs follow the machine's naming.
+    EXPECT_TRUE(vq::FileExists(share.File("nc/slot-OPT.nc"))) << run.errors;
+    for (const char* made :
+         {"part.stl", "part.stl.rep", "part.log", "job-A.zmp", "steps-ZVK.csv"}) {
+        EXPECT_TRUE(vq::FileExists(folder_.File(made))) << made;
+    }
+    std::vector<std::string> shared;
+    for (const auto& entry : std::filesystem::directory_iterator(share.Path())) {
+        shared.push_back(entry.path().filename().string());
+    }
+    std::sort(shared.begin(), shared.end());
+    EXPECT_EQ(shared, (std::vector<std::string>{"nc", "part.igs", "steps.csv"}))
+        << "the import writes nothing where the sheet only reads";
 }
 
 TEST_F(VarnquilSheetBatch, ASheetPointingOutsideItsFolderEndsWithOne) {

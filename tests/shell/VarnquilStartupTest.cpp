@@ -30,6 +30,7 @@ public:
     KvWorkMeshBuilder* Meshes() override { return nullptr; }
     void SetToolMode(int, bool) override {}
     void SetNcMode(int) override {}
+    void HidePicks() override {}
 };
 
 class FakeWindowSide : public VarnquilWindowSide {

@@ -46,6 +46,8 @@ struct BatchProject {
     std::vector<Process> processes;
     // Further lines of the project file (blocks of its own, the product shape).
     std::vector<std::string> extraLines;
+    // Further segments of the machine file (work offsets).
+    std::vector<std::string> machineLines;
 
     std::string folder;
 
@@ -112,10 +114,17 @@ private:
         KvHolderLibrary holders;
         holders.AddHolder(StraightHolder("BT40"));
         ASSERT_EQ(holders.WriteFile(vq::AppendPath(ToolFolder(), "Varnquil.hld"), true), 1);
-        WriteLines(
-            vq::AppendPath(ToolFolder(), "mill.mcn"),
-            {"#", "# Machine File", "#", "SEGMENT GENERAL", "ATC-NUM = 10", "SAVE-SAME-NCF = 1",
-             "SAVE-SAME-NCN = 0", "SAVE-NC-NAME = -OPT", "SEGMENT END"});
+        std::vector<std::string> machine{"#",
+                                         "# Machine File",
+                                         "#",
+                                         "SEGMENT GENERAL",
+                                         "ATC-NUM = 10",
+                                         "SAVE-SAME-NCF = 1",
+                                         "SAVE-SAME-NCN = 0",
+                                         "SAVE-NC-NAME = -OPT",
+                                         "SEGMENT END"};
+        machine.insert(machine.end(), machineLines.begin(), machineLines.end());
+        WriteLines(vq::AppendPath(ToolFolder(), "mill.mcn"), machine);
     }
 
     void WriteProject() {

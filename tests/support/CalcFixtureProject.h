@@ -56,6 +56,11 @@ struct CalcFixture {
         return vq::AppendPath(vq::AppendPath(folder, "nc"), name);
     }
     std::string ToolFolder() const { return vq::AppendPath(folder, "tools"); }
+    // The settings' tool folder and machine become the fixture's.
+    void UseToolFolder(KvParam& settings) const {
+        settings.toolFolder = ToolFolder();
+        settings.machineFile = "mill.mcn";
+    }
     // The optimised name of an NC file: "-OPT" before the extension.
     static std::string Optimized(const std::string& path, const std::string& extension = ".nc") {
         vq::PathParts parts = vq::SplitPath(path);

@@ -2,7 +2,10 @@
 
 // Fake converters for the tests of the converter runs: shell scripts that take the converter's
 // command line, note their arguments and process ids, write their log, and then write an STL, write
-// nothing, write an empty one, fail, or sleep past any time-out with a helper of their own.
+// nothing, write an empty one, fail, or sleep past any time-out with a helper of their own. One
+// writes its STL only once the test has released it (ReleaseFakeConverter), for a test that
+// needs the wait for the converter to pump messages: a converter that has ended before the wait
+// first looks is never waited for, however fast it was on an idle machine.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +19,19 @@
 
 namespace vqtest {
 
-enum class FakeBehaviour { kWritesStl, kWritesNothing, kWritesEmptyStl, kFailsWithStl, kHangs };
+enum class FakeBehaviour {
+    kWritesStl,
+    kWritesStlWhenReleased,
+    kWritesNothing,
+    kWritesEmptyStl,
+    kFailsWithStl,
+    kHangs
+};
+
+// The file whose existence releases a converter of kWritesStlWhenReleased.
+inline std::string FakeConverterRelease(const std::string& folder) {
+    return folder + "/release";
+}
 
 // The script in the folder; it writes its arguments, one a line, to "<folder>/args.txt", and its
 // own process id and that of its helper to "<folder>/pids.txt".
@@ -35,6 +50,12 @@ inline std::string MakeFakeConverter(const std::string& folder, FakeBehaviour be
     switch (behaviour) {
         case FakeBehaviour::kWritesStl:
             body += "printf 'solid fake' > \"$out\"\n";
+            break;
+        case FakeBehaviour::kWritesStlWhenReleased:
+            // Held for at most a minute: a release that never comes fails the test, not hangs it.
+            body += "i=0\nwhile [ ! -e '" + FakeConverterRelease(folder) +
+                    "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done\n"
+                    "printf 'solid fake' > \"$out\"\n";
             break;
         case FakeBehaviour::kWritesNothing:
             break;

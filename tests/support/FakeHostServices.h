@@ -24,6 +24,7 @@ class FakeProjectServices : public KvToolProjectServices,
                             public KvCalcRunMessages {
 public:
     std::string path, workPath, machineFileName, toolFolder, materialName;
+    std::string missingWorkNote, toolFile;  // as the run reads them
     int ownToolFile = 0, radiusCentre = 0, programCount = 0, subProgramMode = 0;
     int reportErrorAnswer = 1;
     KvAtcTable atcTable;
@@ -42,7 +43,9 @@ public:
                 .programCount = programCount,
                 .subProgramMode = subProgramMode == 1,
                 .radiusCentre = radiusCentre,
-                .materialName = materialName};
+                .materialName = materialName,
+                .missingWorkNote = missingWorkNote,
+                .toolFile = toolFile};
     }
 
     int ReportError(const std::string& text, unsigned) override {

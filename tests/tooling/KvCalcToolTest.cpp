@@ -29,7 +29,7 @@ protected:
         ctx_.project.machineFileName = "abc.mcn";
         ctx_.project.atcTable.SetCount(30);
         ctx_.project.atcTable.GetEntry(0)->toolName = "D10-FLAT";
-        machineDlg.emplace(param_, KvMachineDlgEnv{});
+        machineDlg.emplace(param_, machine_, KvMachineDlgEnv{});
         machineDlg->Create();
         panel.emplace(*machineDlg, ctx_.project, nullptr);
         panel->AtcPage().CopyFrom(ctx_.project.atcTable);
@@ -52,6 +52,7 @@ protected:
         return machine;
     }
 
+    KvMachineSettings machine_;
     std::optional<KvMachineDlg> machineDlg;
     std::optional<KvCalcTool> panel;
 };

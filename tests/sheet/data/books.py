@@ -329,10 +329,71 @@ DATES_BOOK = [("指示書1", [("A2", datetime.datetime(2026, 12, 13), "[$-411]yy
                           ("B2", 1.5, "[h]:mm")])]
 
 
+# Cells as an office shows them: fractions and Japanese era dates through their formats (column
+# A and B, rows 2 to 5), and shared strings holding the escapes an office writes for characters a
+# part cannot hold: a carriage return, and an underscore that would begin an escape (row 6).
+DISPLAY_BOOK = [("指示書1", [
+    ("A2", 1.5, "# ?/?"), ("B2", datetime.datetime(2026, 12, 13), '[$-411]ggge"年"m"月"d"日"'),
+    ("A3", 1.333, "# ??/??"), ("B3", datetime.datetime(2019, 4, 30), '[$-411]ggge"年"m"月"d"日"'),
+    ("A4", 1.5, "?/?"), ("B4", datetime.datetime(1989, 1, 7), "[$-411]g ee"),
+    ("A5", 2.5, "# ?/8"), ("B5", datetime.datetime(1912, 7, 30), "[$-411]ggge"),
+    ("A6", "ESCAPED-RETURN", None), ("B6", "ESCAPED-UNDERSCORE", None),
+])]
+
+
+def make_display(path):
+    make_xlsx(path, DISPLAY_BOOK)
+    rewrite_parts(path, lambda name, data: data.replace(
+        b"ESCAPED-RETURN", "行1_x000D_\n行2".encode("utf-8")).replace(
+        b"ESCAPED-UNDERSCORE", b"O1_x005F_x000D_.nc") if name == "xl/sharedStrings.xml" else data)
+
+
+def make_unwritable(path):
+    """A program name holding a character that CP932 lacks (U+20BB7), written as the escapes of
+    its two UTF-16 halves."""
+    make_xlsx(path, [("指示書1", [("A2", "ESCAPED-PAIR", None), ("B2", "EM", None)])])
+    rewrite_parts(path, lambda name, data: data.replace(b"ESCAPED-PAIR", b"O_xD842__xDFB7_1.nc")
+                  if name == "xl/sharedStrings.xml" else data)
+
+
+def make_longpieces(path):
+    """A sheet part of 34 MB that an office reads, whose pieces are long: 17 MB of blanks between
+    two of its elements, and a data validation over two million scattered cells whose list of
+    cells, one attribute, takes 19 MB."""
+    make_xlsx(path, [("指示書1", [("A8", "O1001.nc", None), ("W8", 1.5, None)])])
+    cells = " ".join("%s%d" % (column, row) for column in "CDEF" for row in range(1, 1048576, 2))
+    validation = ('<dataValidations count="1"><dataValidation type="whole" allowBlank="1" '
+                  'sqref="%s"><formula1>0</formula1></dataValidation></dataValidations>' % cells)
+    rewrite_parts(path, lambda name, data: data.replace(
+        b"</sheetData>", b"</sheetData>" + b" " * (17 << 20) + validation.encode("utf-8"))
+        if name == "xl/worksheets/sheet1.xml" else data)
+
+
 def make_brokenstrings(path):
     make_xlsx(path, READER_BOOK)
     rewrite_parts(path, lambda name, data: data[:len(data) // 2]
                   if name == "xl/sharedStrings.xml" else data)
+
+
+def make_phonetic(path):
+    """Texts with their readings, as a Japanese spreadsheet keeps them: a shared string of two
+    runs and an inline string, each with a phonetic run that is not part of the text."""
+    make_xlsx(path, [("指示書1", [("A2", "O1001.nc", None), ("B2", "工具", None)])])
+
+    def with_readings(name, data):
+        text = data.decode("utf-8")
+        if name == "xl/sharedStrings.xml":
+            text = text.replace("<si><t>O1001.nc</t></si>",
+                                '<si><r><t>O10</t></r><r><rPr><b/></rPr><t>01.nc</t></r>'
+                                '<rPh sb="0" eb="3"><t>オー</t></rPh>'
+                                '<phoneticPr fontId="1" type="noConversion"/></si>')
+        elif name == "xl/worksheets/sheet1.xml":
+            text = re.sub(r'<c r="B2"([^>]*) t="s"><v>1</v></c>',
+                          r'<c r="B2"\1 t="inlineStr"><is><t>工具</t><rPh sb="0" eb="2">'
+                          r'<t>コウグ</t></rPh><phoneticPr fontId="1"/></is></c>', text)
+        return text.encode("utf-8")
+
+    rewrite_parts(path, with_readings)
 
 
 def make_outside(path):
@@ -492,11 +553,15 @@ OFFICE_BOOKS = {
     "dates.xls": lambda path: make_xls(path, DATES_BOOK),
     "brokenstrings.xlsx": make_brokenstrings,
     "outside.xlsx": make_outside,
+    "phonetic.xlsx": make_phonetic,
     "bomb.xlsx": make_bomb,
     "brokensheet.xlsx": make_brokensheet,
     "badreference.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET.replace("&amp;", "&nbsp;")),
     "unusual.xlsx": lambda path: replace_sheet(path, UNUSUAL_SHEET),
     "emptysheet.xlsx": lambda path: replace_sheet(path, EMPTY_SHEET),
+    "longpieces.xlsx": make_longpieces,
+    "display.xlsx": make_display,
+    "unwritable.xlsx": make_unwritable,
     "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
     "text.xlsx": lambda path: write_bytes(path, b"PROJECT,a\r\n"),
     "texts.xls": make_texts,

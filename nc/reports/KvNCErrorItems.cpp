@@ -1,4 +1,4 @@
-#include "shell/panels/KvNCErrorItems.h"
+#include "nc/reports/KvNCErrorItems.h"
 
 #include <cstdio>
 #include <string_view>
@@ -29,17 +29,24 @@ int KvNCErrorItems::AddError(const KvNCErrorItem& item) {
     return 1;
 }
 
-void KvNCErrorItems::AddError(int step, int line, std::uint32_t flags,
-                              const std::array<float, 3>& start, const std::array<float, 3>& end) {
+KvNCErrorItem KvNCErrorItems::ReportedItem(int step, int line, std::uint32_t flags,
+                                           const std::array<float, 3>& start,
+                                           const std::array<float, 3>& end) {
     KvNCErrorItem item;
     item.process = step;
-    item.block = line;
+    // The report counts lines from 1; the list keeps block indices.
+    item.block = line - 1;
     item.code = static_cast<int>(flags);
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         item.from[i] = start[i];
         item.to[i] = end[i];
     }
-    AddError(item);
+    return item;
+}
+
+void KvNCErrorItems::AddError(int step, int line, std::uint32_t flags,
+                              const std::array<float, 3>& start, const std::array<float, 3>& end) {
+    AddError(ReportedItem(step, line, flags, start, end));
 }
 
 std::string KvNCErrorItems::ListFileName(const std::string& reportName) {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include "nc/reports/KvNCErrorItems.h"
 #include "platform/FileIo.h"
-#include "shell/panels/KvNCErrorItems.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -24,8 +24,9 @@ TEST(KvNCErrorItemsTest, SavedListLoadsAgainEqual) {
     vqtest::TestContext ctx;
     vqtest::TempFolder dir;
     KvNCErrorItems items;
-    items.AddError(0, 12, 0x20u, {1.5f, -2.25f, 3}, {4, 5, -6.125f});
-    items.AddError(299, 0, 0x80000001u, {0, 0, 0}, {10, 20, 30});
+    // As the run's report tells them, their lines counted from 1.
+    items.AddError(0, 13, 0x20u, {1.5f, -2.25f, 3}, {4, 5, -6.125f});
+    items.AddError(299, 1, 0x80000001u, {0, 0, 0}, {10, 20, 30});
     for (int i = 0; i < 70; ++i) items.AddError({i % 300, i, 4, {1, 2, 3}, {4, 5, 6}});
     const std::string report = dir.File("proj.lst");
     ASSERT_EQ(items.SaveErrorList(report), 1);

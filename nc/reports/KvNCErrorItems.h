@@ -1,8 +1,8 @@
 #pragma once
 
-// The errors of the last calculation as the error panel keeps them: one item per error move,
-// filled by the calculation run, saved beside the project's error report as an ".els" file and
-// read back when the project is opened.
+// The errors of the last calculation as the error panel (and a run without a window) keeps
+// them: one item per error move, filled by the calculation run, saved beside the project's error
+// report as an ".els" file and read back when the project is opened.
 
 #include <array>
 #include <cstdint>
@@ -26,8 +26,14 @@ public:
     // The processes a project holds: items naming any other are dropped on loading.
     static constexpr int kProcesses = 300;
 
+    // The item of an error as the run's report tells it: its line counted from 1.
+    static KvNCErrorItem ReportedItem(int step, int line, std::uint32_t flags,
+                                      const std::array<float, 3>& start,
+                                      const std::array<float, 3>& end);
+
     void ClearErrors() { items_.clear(); }
     int AddError(const KvNCErrorItem& item);
+    // An error of the run's report (ReportedItem).
     void AddError(int step, int line, std::uint32_t flags, const std::array<float, 3>& start,
                   const std::array<float, 3>& end) override;
 

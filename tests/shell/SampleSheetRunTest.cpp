@@ -1,0 +1,400 @@
+// The README's sheet commands: the built sample sheet and sample book, each in a fresh copy, run
+// through the programs of the build as a user calls them (the run folder prepared by
+// VarnquilRunSetup, the main program in its build folder finding Sheetreader beside it), with
+// the settings the README names and nothing else. The results written back into the sheet's copy
+// are held against the run's project report and against times and lengths worked out here from
+// the optimised programs themselves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/KvMsgFormat.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/Path.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file's lines, CP932 with CR LF, decoded.
+std::vector<std::string> SheetFileLines(const std::string& path) {
+    const std::string text = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    return fields;
+}
+
+// The values of a list line of the project report ("KEY,v1,v2,...").
+std::vector<std::string> ReportRow(const std::vector<std::string>& report, const std::string& key) {
+    for (const std::string& line : report) {
+        if (line.starts_with(key + ",")) {
+            std::vector<std::string> values = SplitFields(line);
+            values.erase(values.begin());
+            return values;
+        }
+    }
+    return {};
+}
+
+// The settings lines of the README's sheet section: its indented "KEY = value" lines.
+std::vector<std::string> ReadmeSheetSettings() {
+    const std::vector<std::string> readme = SheetFileLines(VARNQUIL_README);
+    std::vector<std::string> settings;
+    bool inSection = false;
+    for (const std::string& line : readme) {
+        if (line.starts_with("## "))
+            inSection = line == "## From an instruction sheet to optimised programs";
+        if (inSection && (line.starts_with("    CSV-") || line.starts_with("    MACHINE-"))) {
+            settings.push_back(line.substr(4));
+        }
+    }
+    return settings;
+}
+
+// The settings lines of a settings file, without its comments.
+std::vector<std::string> SettingsLines(const std::string& path) {
+    std::vector<std::string> settings;
+    for (const std::string& line : SheetFileLines(path)) {
+        if (!line.empty() && line[0] != '#') settings.push_back(line);
+    }
+    return settings;
+}
+
+std::string CrLfFile(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return vq::Utf8ToCp932(text).value();
+}
+
+// Rapid and cutting length (mm) and time (minutes) of a program of straight moves, worked out
+// from its text: absolute coordinates, G00 at the machine's rapid feed, G01 at the modal F. A
+// sub-program call (M98 P<number>) moves the tool through the program of that number in the
+// folder, whose moves are its own step's and not counted here: the caller goes on from where it
+// ends.
+struct MoveTotals {
+    double rapidLength = 0, rapidMinutes = 0, cutLength = 0, cutMinutes = 0;
+};
+
+struct ProgramWalk {
+    std::string folder;
+    double rapidFeed = 0;
+    std::array<double, 3> at{};
+    int motion = 0;
+    double feed = 0;
+
+    // The file of the folder whose first line is the program's number ("O4100 ...").
+    std::string ProgramFile(int number) const {
+        const std::string head = FormatText("O%04d", {number});
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::vector<std::string> lines = SheetFileLines(entry.path().string());
+            if (!lines.empty() && lines[0].starts_with(head)) return entry.path().string();
+        }
+        ADD_FAILURE() << "no program " << head << " in " << folder;
+        return {};
+    }
+
+    void Walk(const std::string& path, MoveTotals* totals) {
+        for (std::string line : SheetFileLines(path)) {
+            const std::size_t comment = line.find('(');
+            if (comment != std::string::npos) line.erase(comment);
+            if (line.find("G02") != std::string::npos || line.find("G03") != std::string::npos) {
+                ADD_FAILURE() << "an arc, which this count does not take: " << line;
+            }
+            std::array<double, 3> to = at;
+            bool moved = false;
+            int m = -1;
+            int p = 0;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const char letter = line[i];
+                if (!std::isalpha(static_cast<unsigned char>(letter))) continue;
+                std::size_t used = 0;
+                const double value = std::stod(line.substr(i + 1), &used);
+                i += used;
+                if (letter == 'G' && (value == 0 || value == 1)) motion = static_cast<int>(value);
+                if (letter == 'F') feed = value;
+                if (letter == 'M') m = static_cast<int>(value);
+                if (letter == 'P') p = static_cast<int>(value);
+                if (letter >= 'X' && letter <= 'Z') {
+                    to[static_cast<std::size_t>(letter - 'X')] = value;
+                    moved = true;
+                }
+            }
+            if (m == 98) Walk(ProgramFile(p), nullptr);
+            if (!moved) continue;
+            const double length = std::hypot(to[0] - at[0], to[1] - at[1], to[2] - at[2]);
+            at = to;
+            if (!totals) continue;
+            if (motion == 0) {
+                totals->rapidLength += length;
+                totals->rapidMinutes += length / rapidFeed;
+            } else {
+                totals->cutLength += length;
+                totals->cutMinutes += length / feed;
+            }
+        }
+    }
+};
+
+MoveTotals TotalsOfProgram(const std::string& path, std::array<double, 3> at, double rapidFeed) {
+    ProgramWalk walk{vq::FolderOf(path), rapidFeed, at};
+    MoveTotals totals;
+    walk.Walk(path, &totals);
+    return totals;
+}
+
+std::string ClockText(int seconds) {
+    return FormatText("%2.2d:%2.2d:%2.2d", {seconds / 3600, seconds / 60 % 60, seconds % 60});
+}
+
+class SampleSheetRun : public testing::Test {
+protected:
+    SampleSheetRun() {
+        fs::copy(VARNQUIL_SAMPLE_SHEET_DIR, sheetFolder_, fs::copy_options::recursive);
+        // The data folder that comes with the sheet, holding the settings the README names.
+        EXPECT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings_)));
+    }
+
+    // Prepares the run folder as scripts/run does, then runs the main program of the build on
+    // the file of the sheet's folder.
+    vqtest::BatchRun Run(const std::string& name) {
+        const vqtest::BatchRun setup = vqtest::RunWithoutDisplay({VARNQUIL_RUNSETUP_PROGRAM, data_},
+                                                                 folder_.File("setup.txt"));
+        EXPECT_EQ(setup.exitCode, 0) << setup.errors;
+        return vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, Sheet(name)},
+                                         folder_.File("errors.txt"));
+    }
+
+    std::string Sheet(const std::string& name) const { return vq::AppendPath(sheetFolder_, name); }
+
+    // The copy of the sheet holds each step's line with the time and length the run's report
+    // gives its optimised program, and that the optimised program's own moves give; steps
+    // without an optimised program hold none.
+    void ExpectResultsWrittenBack(const std::string& name) {
+        const std::vector<std::string> sheet = SheetFileLines(Sheet(name + ".csv"));
+        const std::vector<std::string> copy = SheetFileLines(Sheet(name + "-ZVK.csv"));
+        // The README: the project goes into a folder of the sheet's name beside it.
+        ASSERT_TRUE(vq::FileExists(Sheet(name + "/" + name + ".prj")));
+        const std::vector<std::string> report =
+            SheetFileLines(Sheet(name + "/" + name + "-OPT.csv"));
+        const std::vector<std::string> programs = ReportRow(report, "OPT-NC-NAME");
+        const std::vector<std::string> g00 = ReportRow(report, "OPT-G00-TIME");
+        const std::vector<std::string> g01 = ReportRow(report, "OPT-G01-TIME");
+        const std::vector<std::string> g00Length = ReportRow(report, "OPT-G00-LENGTH");
+        const std::vector<std::string> g01Length = ReportRow(report, "OPT-G01-LENGTH");
+        constexpr std::size_t kHeaderLines = 3;
+        constexpr std::size_t kSteps = 5;
+        ASSERT_EQ(sheet.size(), kHeaderLines + kSteps);
+        ASSERT_EQ(copy.size(), sheet.size());
+        ASSERT_EQ(programs.size(), kSteps);
+        for (std::size_t line = 0; line < kHeaderLines; ++line) EXPECT_EQ(copy[line], sheet[line]);
+        // The start the sheet gives and the machine's rapid feed (sample.mcn: G00-FEED).
+        const std::vector<std::string> home = SplitFields(sheet[2]);
+        const std::array<double, 3> start{std::stod(home[1]), std::stod(home[2]),
+                                          std::stod(home[3])};
+        constexpr double kRapidFeed = 20000;
+        int optimised = 0;
+        for (std::size_t step = 0; step < kSteps; ++step) {
+            const std::string& line = copy[kHeaderLines + step];
+            SCOPED_TRACE(line);
+            const std::string prefix = sheet[kHeaderLines + step] + ",Varnquil,";
+            ASSERT_TRUE(line.starts_with(prefix));
+            const std::vector<std::string> results = SplitFields(line.substr(prefix.size()));
+            ASSERT_GE(results.size(), 2u);
+            if (programs[step].empty() || programs[step] == " ") {
+                EXPECT_EQ(results[0], "");
+                EXPECT_EQ(results[1], "");
+                continue;
+            }
+            ++optimised;
+            const double minutes = std::stod(g00[step]) + std::stod(g01[step]);
+            EXPECT_EQ(results[0], ClockText(static_cast<int>(minutes * 60 + 0.5)));
+            EXPECT_EQ(results[1], FormatText("%.3lf", {std::stod(g00Length[step]) +
+                                                       std::stod(g01Length[step])}));
+            const MoveTotals own =
+                TotalsOfProgram(Sheet("nc/" + programs[step]), start, kRapidFeed);
+            const int seconds =
+                (std::stoi(results[0].substr(0, 2)) * 60 + std::stoi(results[0].substr(3, 2))) *
+                    60 +
+                std::stoi(results[0].substr(6, 2));
+            EXPECT_NEAR((own.rapidMinutes + own.cutMinutes) * 60, seconds, 0.5 + 1e-3);
+            EXPECT_NEAR(own.rapidLength + own.cutLength, std::stod(results[1]), 1e-3);
+        }
+        // The step-cutting main program, the pocket and the ball finish are optimised.
+        EXPECT_EQ(optimised, 3);
+    }
+
+    vqtest::TempFolder folder_;
+    vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
+    const std::string sheetFolder_ = folder_.File("sheet");
+    const std::string data_ = vq::AppendPath(sheetFolder_, "data");
+    const std::vector<std::string> settings_ = ReadmeSheetSettings();
+};
+
+TEST_F(SampleSheetRun, TheReadmesSettingsAreTheSampleSheets) {
+    EXPECT_FALSE(settings_.empty());
+    EXPECT_EQ(settings_,
+              SettingsLines(std::string(VARNQUIL_SAMPLE_SHEET_DIR) + "/data/Varnquil.ini"));
+    const std::string readme = vq::ReadWholeFile(VARNQUIL_README).value_or("");
+    for (const char* file : {"job.csv", "book.xlsx"}) {
+        EXPECT_NE(readme.find(std::string("    scripts/run sample/sheet/") + file),
+                  std::string::npos)
+            << file;
+        EXPECT_TRUE(vq::FileExists(std::string(VARNQUIL_SAMPLE_SHEET_DIR) + "/" + file)) << file;
+    }
+}
+
+TEST_F(SampleSheetRun, TheSheetsStepsAreCalculatedAndTheirTimesWrittenBack) {
+    const vqtest::BatchRun run = Run("job.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectResultsWrittenBack("job");
+}
+
+TEST_F(SampleSheetRun, TheBookGoesThroughSheetreaderIntoTheSameSheet) {
+    const vqtest::BatchRun run = Run("book.xlsx");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vq::ReadWholeFile(Sheet("book.csv")), vq::ReadWholeFile(Sheet("job.csv")));
+    ExpectResultsWrittenBack("book");
+}
+
+// The project goes where the README says: with CSV-PRJ-FOLDER = 1 into a folder of the sheet's
+// name beside the sheet, or beside it with PROJECT-FOLDER = 0; with 0 below ZMP-FOLDER, by
+// default the data folder.
+TEST_F(SampleSheetRun, TheProjectGoesWhereTheReadmeSays) {
+    const struct {
+        std::vector<std::string> settings;  // besides the README's
+        std::string project;
+    } cases[] = {
+        {{}, Sheet("job/job.prj")},
+        {{"PROJECT-FOLDER = 0"}, Sheet("job.prj")},
+        {{"CSV-PRJ-FOLDER = 0"}, data_ + "/job/job.prj"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        std::vector<std::string> settings = settings_;
+        std::erase(settings, "CSV-PRJ-FOLDER = 1");
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        if (!std::count(settings.begin(), settings.end(), "CSV-PRJ-FOLDER = 0")) {
+            settings.push_back("CSV-PRJ-FOLDER = 1");
+        }
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+        for (const std::string& made :
+             {Sheet("job/job.prj"), Sheet("job.prj"), data_ + "/job/job.prj"}) {
+            fs::remove(made);
+        }
+        const vqtest::BatchRun run = Run("job.csv");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(vq::FileExists(c.project));
+    }
+}
+
+// Each stop of the loop says what to set: a sheet that gives no step says which setting passed
+// over which lines, a home the header does not reach says so, a missing work names the files
+// the sheet's family looks for and the setting that chooses the family, and a tool missing from
+// the library names the tool file.
+TEST_F(SampleSheetRun, EachStopSaysWhatToSet) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> settings;  // setting and its new line
+        std::vector<std::pair<std::string, std::string>> sheet;     // a sheet line and its new text
+        const char* removed;                                        // a file of the sheet's folder
+        std::vector<std::string> said;
+        const char* notSaid = nullptr;  // a message that would point elsewhere
+    };
+    const std::string folder = sheetFolder_ + "/";
+    const std::vector<Case> cases{
+        {"steps without numbers",
+         {},
+         {{"1,step-main.nc,D10-FLAT", ",step-main.nc,D10-FLAT"},
+          {"2,step-sub.nc,D10-FLAT", ",step-sub.nc,D10-FLAT"},
+          {"3,pocket-rough.nc,D10-FLAT", ",pocket-rough.nc,D10-FLAT"},
+          {"4,ball-finish.nc,D6-BALL", ",ball-finish.nc,D6-BALL"},
+          {"5,drill.nc,D8-DRILL", "-,drill.nc,D8-DRILL"}},
+         nullptr,
+         {"指示書から工程を 1 つも読み込めませんでした。\n[ " + Sheet("job.csv") + " ]",
+          "5 行は工程番号のセル (CSV-NO-POS = 0) が数値ではありません。"
+          "番号のない指示書は CSV-NO-POS = -1 で読みます。"},
+         "プロジェクトのワークが指定されていません。"},
+        {"home past the header",
+         {{"CSV-HEADER = 3", "CSV-HEADER = 2"}},
+         {},
+         nullptr,
+         {"原点のセル (CSV-HOMEX-POS = 1002001, CSV-HOMEY-POS = 1002002, CSV-HOMEZ-POS = 1002003)"
+          " は 3 行目にありますが、見出しは 2 行 (CSV-HEADER) なので読みません。"
+          "原点は X 0.000 Y 0.000 Z 0.000 のままです。"}},
+        {"a family that takes no work",
+         {{"CSV-TYPE = 1", "CSV-TYPE = -1"}},
+         {},
+         nullptr,
+         {"プロジェクトのワークが指定されていません。\n"
+          "指示書 (CSV-TYPE = -1) はワークを探しません。"
+          "指示書の横の job.zmp は CSV-TYPE が 1 か 2 のときに読み込まれます。\n[ " +
+          folder + " ]"}},
+        {"no work beside the sheet",
+         {},
+         {},
+         "job.zmp",
+         {"ワークファイルが見つかりません。\n"
+          "指示書 (CSV-TYPE = 1) のワークは、指示書の横の job.zmp、なければ job.stl、"
+          "フォルダの最初の *.stl、job.igs から作ります。\n[ " +
+          folder + " ]"}},
+        {"a tool the library lacks",
+         {},
+         {{"4,ball-finish.nc,D6-BALL", "4,ball-finish.nc,D6-LONG"}},
+         nullptr,
+         {"工具が登録されていません。 [NO:4 工具名:D6-LONG]\n工具ファイル [ " + data_ +
+          "/Varnquil.tld ]"}},
+    };
+    const std::string sheetBytes = vq::ReadWholeFile(Sheet("job.csv")).value();
+    const std::string work = vq::ReadWholeFile(Sheet("job.zmp")).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> settings = settings_;
+        for (const auto& [from, to] : c.settings) {
+            std::replace(settings.begin(), settings.end(), from, to);
+        }
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), sheetBytes));
+        std::vector<std::string> sheet = SheetFileLines(Sheet("job.csv"));
+        for (const auto& [from, to] : c.sheet) std::replace(sheet.begin(), sheet.end(), from, to);
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), CrLfFile(sheet)));
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.zmp"), work));
+        if (c.removed) fs::remove(Sheet(c.removed));
+
+        const vqtest::BatchRun run = Run("job.csv");
+        EXPECT_EQ(run.exitCode, 1);
+        for (const std::string& said : c.said) {
+            EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n---\n" << run.errors;
+        }
+        if (c.notSaid) {
+            EXPECT_EQ(run.errors.find(c.notSaid), std::string::npos) << run.errors;
+        }
+    }
+}
+
+}  // namespace
