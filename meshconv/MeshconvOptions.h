@@ -9,18 +9,18 @@
 // Both fineness values are distances in micrometres (thousandths of a millimetre): the surface
 // fineness the farthest a facet may lie from the surface it stands for, the curve fineness the
 // farthest the segments of an edge (a rim, the border of a fillet) may lie from the curve, as the
-// mesher measures them at its points (between them a facet may stray about twice as far). The
-// defaults, 1.5 and 0.6, give a mesh within about 0.003 mm of the model: under a tenth of the
-// pitch of the finest Z-maps (0.1 mm). Values below 0.5 are taken as 0.5,
-// where a finer mesh only costs time and memory; above 1000 (a millimetre) as 1000. Only binary
-// STL in millimetres is written.
+// mesher measures them at its points (between them a facet may stray about twice as far).
+// Values below 4 are taken as 4: finer meshes cost minutes and gigabytes on an ordinary part for
+// nothing a map can show. So the settings' defaults, 1.5 and 0.6, mesh within about 0.008 mm of
+// the model, under a tenth of the pitch of the finest Z-maps (0.1 mm). Values above 1000 (a
+// millimetre) are taken as 1000. Only binary STL in millimetres is written.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 struct MeshconvOptions {
-    static constexpr double kMinFineness = 0.5;
+    static constexpr double kMinFineness = 4;
     static constexpr double kMaxFineness = 1000;
 
     std::string log;  // empty: no log

@@ -24,7 +24,7 @@
 namespace {
 
 // The surface fineness in micrometres, and so how far the mesh may lie from the box in millimetres.
-constexpr double kSurfaceMicrons = 1.5;
+constexpr double kSurfaceMicrons = 4;
 
 std::unique_ptr<KvZmap2> Stamped(const std::string& stl) {
     KvStlMesh mesh;

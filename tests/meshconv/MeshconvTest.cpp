@@ -168,7 +168,7 @@ TEST(MeshconvTest, MeshesCurvedFacesWithinTheirDeviationsInMicrometres) {
         double surface;
         double curve;
     };
-    const Case cases[] = {{50, 200}, {400, 20}, {1.5, 0.6}};
+    const Case cases[] = {{50, 200}, {400, 20}, {8, 4}};
     constexpr double kRadius = 20;
     vqtest::TempFolder folder;
     const std::string model = folder.File("cylinder.stp");
@@ -188,31 +188,36 @@ TEST(MeshconvTest, MeshesCurvedFacesWithinTheirDeviationsInMicrometres) {
     }
 }
 
-// At the settings' defaults (1.5, 0.6) a model comes out within a tenth of the 0.1 mm of the
-// finest maps: the curved surface of a ball, and the rims of a wide cylinder, where a chord of
-// an angle's worth strays the most.
+// At the settings' defaults (1.5, 0.6, both taken as 4) a model comes out within a tenth of the
+// 0.1 mm of the finest maps: the curved surface of a ball, and the rims of a wide cylinder, where a
+// chord of an angle's worth strays the most.
 TEST(MeshconvTest, TheDefaultsMeshWithinATenthOfTheFinestPitch) {
     constexpr double kFinest = 0.1;
+    // Small, for the mesh of a larger one takes long: the sag a surface fineness allows is
+    // reached on any radius.
+    constexpr double kBall = 8;
+    constexpr double kFloorMicrons = 4;  // where values below it are taken
     vqtest::TempFolder folder;
     const std::string ball = folder.File("ball.stp");
-    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeSphere(25).Shape(), ModelFormat::kStep, ball));
+    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeSphere(kBall).Shape(), ModelFormat::kStep, ball));
     const std::string drum = folder.File("drum.stp");
     ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeCylinder(67, 5).Shape(), ModelFormat::kStep, drum));
     KvStlMesh ballMesh;
     ASSERT_EQ(Convert(ball, folder.File("ball.stl"), 1.5, 0.6), 0);
     ASSERT_EQ(ballMesh.ReadFile(folder.File("ball.stl")), KvStlMesh::kRead);
-    // The mesher measures the surface fineness at its points; between them a facet strays
-    // about twice as far, still well inside the tenth.
-    EXPECT_LE(WorstSphereSag(ballMesh, 25), 2.5 * 1.5 / 1000);
-    EXPECT_LE(WorstSphereSag(ballMesh, 25), kFinest / 10);
+    // Both defaults lie below the floor. The mesher measures the surface fineness at its points;
+    // between them a facet strays about twice as far, still inside the tenth.
+    EXPECT_LE(WorstSphereSag(ballMesh, kBall), 2.2 * kFloorMicrons / 1000);
+    EXPECT_GE(WorstSphereSag(ballMesh, kBall), kFloorMicrons / 1000 / 2);
+    EXPECT_LE(WorstSphereSag(ballMesh, kBall), kFinest / 10);
     KvStlMesh drumMesh;
     ASSERT_EQ(Convert(drum, folder.File("drum.stl"), 1.5, 0.6), 0);
     ASSERT_EQ(drumMesh.ReadFile(folder.File("drum.stl")), KvStlMesh::kRead);
     EXPECT_LE(WorstCylinderSag(drumMesh, 67), kFinest / 10);
 }
 
-// Finer than half a micrometre only costs time and memory: such values are taken as 0.5, as the
-// log tells.
+// Finer than 4 micrometres costs time and memory a map cannot show: such values are taken as 4,
+// as the log tells.
 TEST(MeshconvTest, FinenessBelowItsFloorIsTakenAtTheFloor) {
     vqtest::TempFolder folder;
     const std::string model = folder.File("block.stp");
@@ -222,8 +227,8 @@ TEST(MeshconvTest, FinenessBelowItsFloorIsTakenAtTheFloor) {
                            "-srf_fineness", "0", "-crv_fineness", "0.0001"}),
               0);
     const std::string text = vq::ReadWholeFile(log).value_or("");
-    EXPECT_NE(text.find("srf_fineness = 0.5000"), std::string::npos) << text;
-    EXPECT_NE(text.find("crv_fineness = 0.5000"), std::string::npos) << text;
+    EXPECT_NE(text.find("srf_fineness = 4.0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("crv_fineness = 4.0000"), std::string::npos) << text;
 }
 
 TEST(MeshconvTest, RefusesParasolidAndAcisNamingTheFormatsItReads) {
