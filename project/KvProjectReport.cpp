@@ -16,6 +16,7 @@
 #include "nc/reports/KvErrorFile.h"
 #include "nc/reports/KvNCReportRow.h"
 #include "nc/reports/KvNCReports.h"
+#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
