@@ -4,6 +4,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "shell/app/KvAgreement.h"
