@@ -6,6 +6,7 @@
 #include <Bnd_Box.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
+#include <IMeshData_Status.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
@@ -125,11 +126,11 @@ private:
     long long count_ = 0;
 };
 
-// The triangles of one meshed face, placed and turned outwards.
-void AddFace(const TopoDS_Face& face, BinaryStl& stl) {
+// The triangles of one meshed face, placed and turned outwards; false for a face without a mesh.
+bool AddFace(const TopoDS_Face& face, BinaryStl& stl) {
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
-    if (mesh.IsNull()) return;
+    if (mesh.IsNull()) return false;
     const gp_Trsf placement = location.Transformation();
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
     for (int i = 1; i <= mesh->NbTriangles(); ++i) {
@@ -139,11 +140,14 @@ void AddFace(const TopoDS_Face& face, BinaryStl& stl) {
         stl.Add(mesh->Node(n1).Transformed(placement), mesh->Node(n2).Transformed(placement),
                 mesh->Node(n3).Transformed(placement));
     }
+    return true;
 }
 
 // The STL of the whole shape: every face, whether it bounds a solid or stands alone. The
 // deviations rule; the angles only keep the mesher's first cut of a curve from being coarse.
-BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options) {
+// `unmeshed` counts the faces the mesher left without a mesh: it gives up on a face when memory
+// runs short or the face is broken, and an STL without them would have holes.
+BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options, int& unmeshed) {
     IMeshTools_Parameters parameters;
     parameters.Deflection = options.CurveDeviation();
     parameters.DeflectionInterior = options.SurfaceDeviation();
@@ -151,9 +155,11 @@ BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options) {
     parameters.AngleInterior = 0.5;
     BRepMesh_IncrementalMesh mesher(shape, parameters);
     BinaryStl stl;
+    unmeshed = 0;
     for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
-        AddFace(TopoDS::Face(faces.Current()), stl);
+        if (!AddFace(TopoDS::Face(faces.Current()), stl)) ++unmeshed;
     }
+    if (unmeshed == 0 && (mesher.GetStatusFlags() & IMeshData_Failure) != 0) unmeshed = 1;
     return stl;
 }
 
@@ -203,7 +209,13 @@ MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format) {
                           Millimetres(*farthest) + "、誤差 " +
                           Millimetres(Float32Rounding(*farthest)) + "): " + options.input);
     }
-    BinaryStl stl = MeshShape(shape, options);
+    int unmeshed = 0;
+    BinaryStl stl = MeshShape(shape, options, unmeshed);
+    if (unmeshed > 0) {
+        return Failed(kMeshconvFacesUnmeshed,
+                      "面 " + std::to_string(unmeshed) +
+                          " 枚をメッシュにできません (メモリ不足か壊れた面): " + options.input);
+    }
     if (stl.Count() == 0) {
         return Failed(kMeshconvNothingToMesh, "モデルに面がありません: " + options.input);
     }

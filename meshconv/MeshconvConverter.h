@@ -33,6 +33,8 @@ inline constexpr int kMeshconvCannotWrite = 5;
 inline constexpr int kMeshconvTooLarge = 6;
 inline constexpr int kMeshconvOutOfMemory = 7;
 inline constexpr int kMeshconvTooFar = 8;
+// Faces the mesher gave up on (memory ran short, or the faces are broken): no STL with holes.
+inline constexpr int kMeshconvFacesUnmeshed = 9;
 
 // Models of machined parts are a few megabytes, large assemblies some tens; reading one takes
 // Open CASCADE some twenty times its size in memory.

@@ -5,6 +5,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,15 +45,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Meshconv: %s\nusage: %s\n", error.c_str(), kMeshconvUsage);
         return kMeshconvBadArguments;
     }
+    MeshconvOutcome outcome;
     try {
-        const MeshconvOutcome outcome = ConvertModelToStl(*options);
-        WriteLog(*options, outcome);
-        std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
-                     outcome.message.c_str());
-        return outcome.exitCode;
+        outcome = ConvertModelToStl(*options);
     } catch (const std::bad_alloc&) {
-        // Memory ran out even for the log: the terminal still learns why.
+        // Memory ran out even for the message: the terminal still learns why.
         std::fprintf(stderr, "Meshconv: out of memory\n");
         return kMeshconvOutOfMemory;
     }
+    try {
+        WriteLog(*options, outcome);
+    } catch (const std::exception& failure) {
+        // Short of memory the log's code page conversion fails; the result stands.
+        std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", failure.what());
+    }
+    std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
+                 outcome.message.c_str());
+    return outcome.exitCode;
 }
