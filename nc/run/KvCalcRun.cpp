@@ -103,7 +103,6 @@ KvCalcRunResult KvCalcRun::Run() {
     }
     if (env_.dialog) env_.dialog->ReadPageSelections();
     if (!Start() || !CheckSteps()) {
-        if (env_.settings.calcCsv) env_.messages.DiscardReport();
         result.status = KvCalcRunStatus::kRefused;
         result.refusal = std::move(refusal_);
         return result;

@@ -73,8 +73,6 @@ struct HostileRow {
     // same bytes.
     std::vector<std::string> untouched;
     std::uint64_t fileSize = 0;  // a file size limit in bytes standing in for a full disk
-    // Files (inside the place) that must not be there after the run.
-    std::vector<std::string> gone = {};
 };
 
 // The outputs of a finished fixture run, and the names a run without its machine would give.
@@ -244,6 +242,7 @@ const HostileRow kRows[] = {
      1,
      "the optimised program of PLACE/calc/nc/pocket.nc could not be written.",
      {"calc/nc/pocket.nc"}},
+    // Nothing was calculated: the project report of the last run that took place stays with it.
     {"a refused run beside the project report of an earlier run",
      VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) {
@@ -253,8 +252,6 @@ const HostileRow kRows[] = {
      },
      1,
      "NO-SUCH-TOOL",
-     {},
-     0,
      {"calc/job-OPT.csv"}},
 };
 
@@ -302,7 +299,6 @@ TEST_P(HostileInput, IsRefusedFastWithItsReasonAndWritesNothingItMustNot) {
     for (std::size_t i = 0; i < row.untouched.size(); ++i) {
         EXPECT_EQ(StateOf(place.File(row.untouched[i])), before[i]) << row.untouched[i];
     }
-    for (const std::string& file : row.gone) EXPECT_FALSE(fs::exists(place.File(file))) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, testing::ValuesIn(kRows),
