@@ -92,6 +92,18 @@ bool ReadCells(std::FILE* file, int nx, int ny, int k, KvZmap2& map) {
     return true;
 }
 
+// The header as a map the main program can use: pitches as PITCH of a parameter file, every cell
+// centre within kRuzMaxCoordinate of the origin, and heights that are numbers. The comparisons
+// are written so that a value that is not a number fails them.
+bool IsUsableGrid(const KvZmapHeader& h) {
+    auto near = [](double value) { return std::fabs(value) <= kRuzMaxCoordinate; };
+    auto reach = [&](double origin, double pitch, int cells) {
+        return pitch >= kRuzMinPitch && near(origin) && near(origin + (cells - 1) * pitch);
+    };
+    return reach(h.originX, h.pitchX, h.nx) && reach(h.originY, h.pitchY, h.ny) &&
+           std::isfinite(h.baseZ) && std::isfinite(h.minZ) && std::isfinite(h.maxZ);
+}
+
 }  // namespace
 
 std::string DefaultZmpPath(const std::string& ruzPath) {
@@ -138,7 +150,8 @@ int ConvertRuz(const std::string& outputPath, std::string& writtenPath, const st
     header.minZ = FloatWord(ruz, kWordMinZ);
     header.maxZ = FloatWord(ruz, kWordMaxZ);
     header.defaultCode = ZmapCode::kStock;
-    if (header.CellCount() > KvZmap2::kMaxCells || !map.Allocate(0, ZmapCode::kStock, 0.0f)) {
+    if (!IsUsableGrid(header) || header.CellCount() > KvZmap2::kMaxCells ||
+        !map.Allocate(0, ZmapCode::kStock, 0.0f)) {
         return kRuzBadSize;
     }
     if (!ReadCells(file.get(), nx, ny, k, map)) return kRuzUnreadable;

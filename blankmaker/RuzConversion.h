@@ -16,12 +16,17 @@
 constexpr int kRuzConverted = 0;
 // The input cannot be opened, or is shorter than its header and the cells it announces.
 constexpr int kRuzUnreadable = -2;
-// nx or ny outside 1 to kRuzMaxCells - 1, or a thinned grid larger than a Z-map takes.
+// nx or ny outside 1 to kRuzMaxCells - 1, a thinned grid larger than a Z-map takes, a pitch
+// that is not a number or below kRuzMinPitch (as PITCH of a parameter file), a cell beyond
+// kRuzMaxCoordinate mm of the origin (no machine reaches so far), or a base, lowest or highest Z
+// that is not a number.
 constexpr int kRuzBadSize = -3;
 constexpr int kRuzSaveFailed = -11;
 
 // Cells along an axis that a RUZ file may have, exclusive.
 constexpr int kRuzMaxCells = 100000;
+constexpr double kRuzMinPitch = 0.000001;
+constexpr double kRuzMaxCoordinate = 1'000'000;
 // The thinning tolerance when none is given, in mm.
 constexpr double kRuzDefaultTolerance = 1.0;
 

@@ -196,7 +196,8 @@ KvParam::KvParam(DefaultsOnly) {
 KvParam::KvParam() : KvParam(DefaultsOnly{}) {
     path = DefaultPath();
     if (!LoadFile(path, true)) {
-        vq::ShowMessage(FormatText(kNoSettingsFileText, {path}));
+        // A refused file has said why; it is there, so "not found" would mislead.
+        if (!fileRefused_) vq::ShowMessage(FormatText(kNoSettingsFileText, {path}));
         // "." means the data folder; without a file it must not fall back to whatever folder
         // the program was started in.
         ResolveFolders();
@@ -219,9 +220,15 @@ std::string KvParam::DefaultPath() {
 
 int KvParam::LoadFile(const std::string& file, bool takeFolders, bool takePrograms) {
     TraceReadLine("System(KvParam::LoadFile),", file);
-    return ReadGuarded(file, [&] {
+    fileRefused_ = false;
+    bool opened = false;
+    const int read = ReadGuarded(file, [&] {
         KvTextReader in;
-        if (!in.Open(file)) return 0;
+        if (!in.Open(file)) {
+            fileRefused_ = in.Refused();
+            return 0;
+        }
+        opened = true;
         int recentRead = 0;
         std::string line;
         while (in.Next(line)) {
@@ -233,6 +240,9 @@ int KvParam::LoadFile(const std::string& file, bool takeFolders, bool takeProgra
         ResolveFolders();
         return 1;
     });
+    // Memory that ran out on the way refused the file as well.
+    if (opened && !read) fileRefused_ = true;
+    return read;
 }
 
 bool KvParam::ReadBlock(KvTextReader& in, std::string_view line) {

@@ -75,7 +75,8 @@ public:
     using RgbaColor = std::array<float, 4>;
 
     // Every default, then the settings file Varnquil.ini of the data folder with its folders;
-    // when it cannot be read, a message says so and the defaults stay.
+    // when it cannot be read, a message says so (why, when it was refused) and the defaults
+    // stay.
     KvParam();
     // Every default and nothing read (path empty).
     struct DefaultsOnly {};
@@ -100,6 +101,9 @@ public:
     // cannot be opened (nothing changes), else 1. Without takePrograms the keys of programs
     // the suite starts (TEXT-PROG, TRANS-USE, TRANS-EXE) are passed over.
     int LoadFile(const std::string& file, bool takeFolders, bool takePrograms = true);
+    // True when the last LoadFile found its file but refused it (past the reader's limits, or
+    // memory ran out); its message told why.
+    bool FileRefused() const { return fileRefused_; }
     // Takes one trimmed line when it is one of the instruction-sheet import's keys (CSV-PRJ-FOLDER
     // to CSV-HOMEZ-POS); 1 when it was.
     int ReadCsvKey(std::string_view line);
@@ -311,4 +315,6 @@ private:
     bool ReadPlainKey(std::string_view line, bool takeFolders, bool takePrograms, int& recentRead);
     // "." in ZMP-FOLDER and TOOL-FOLDER becomes the data folder, created when missing.
     void ResolveFolders();
+
+    bool fileRefused_ = false;
 };

@@ -15,16 +15,16 @@ constexpr const char* kTooManyLinesText =
     "ファイルの行数が多すぎるため読み込めません。（上限 %d 行）\n[ %s ]";
 constexpr const char* kOutOfMemoryText = "メモリが不足したため読み込めません。\n[ %s ]";
 
-constexpr int kMaxMegabytes = static_cast<int>(kMaxTextFileBytes >> 20);
 constexpr int kMaxLines = static_cast<int>(kMaxTextFileLines);
 
 }  // namespace
 
-std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused) {
+std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused,
+                                             std::uint64_t maxBytes) {
     if (refused) *refused = false;
     vq::LimitedRead read;
     try {
-        read = vq::ReadFileUpTo(path, kMaxTextFileBytes);
+        read = vq::ReadFileUpTo(path, maxBytes);
     } catch (const std::bad_alloc&) {
         if (refused) *refused = true;
         ReportReadOutOfMemory(path);
@@ -32,7 +32,7 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refu
     }
     if (read.outcome == vq::LimitedRead::kTooLarge) {
         if (refused) *refused = true;
-        vq::ShowMessage(FormatText(kTooLargeText, {kMaxMegabytes, path}));
+        vq::ShowMessage(FormatText(kTooLargeText, {static_cast<int>(maxBytes >> 20), path}));
         return std::nullopt;
     }
     if (read.outcome != vq::LimitedRead::kRead) return std::nullopt;

@@ -17,10 +17,11 @@
 inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{128} << 20;
 inline constexpr std::size_t kMaxTextFileLines = 8'000'000;
 
-// The file's bytes read within kMaxTextFileBytes; nullopt when it cannot be read or is refused
-// (too large, or memory ran out), which is reported with the path and marked in `refused` when
-// given.
-std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused = nullptr);
+// The file's bytes read within maxBytes (a whole number of megabytes); nullopt when it cannot be
+// read or is refused (too large, or memory ran out), which is reported with the path and marked
+// in `refused` when given.
+std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused = nullptr,
+                                             std::uint64_t maxBytes = kMaxTextFileBytes);
 
 // Refuses bytes of more than kMaxTextFileLines lines (a line feed ends a line, and text after
 // the last one is a line too) with a message; true when they are within the limit.

@@ -11,9 +11,9 @@ void KvTextReader::Clear() {
     next_ = 0;
 }
 
-bool KvTextReader::Open(const std::string& path) {
+bool KvTextReader::Open(const std::string& path, std::uint64_t maxBytes) {
     Clear();
-    std::optional<std::string> bytes = ReadTextFileBytes(path, &refused_);
+    std::optional<std::string> bytes = ReadTextFileBytes(path, &refused_, maxBytes);
     if (!bytes) return false;
     if (!CheckTextFileLines(*bytes, path)) {
         refused_ = true;

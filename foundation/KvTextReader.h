@@ -12,6 +12,7 @@
 // blanks never confuse the rules. Lines are read whole, however long.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,10 @@
 class KvTextReader {
 public:
     // Reads and decodes the whole file; false (nothing to read) when it cannot be opened or is
-    // refused: past kMaxTextFileBytes or kMaxTextFileLines, or when memory runs out, with a
-    // message that says so. Nothing is decoded before the limits are checked.
-    bool Open(const std::string& path);
+    // refused: past maxBytes (a file kept small by nature has a limit of its own) or
+    // kMaxTextFileLines, or when memory runs out, with a message that says so. Nothing is
+    // decoded before the limits are checked.
+    bool Open(const std::string& path, std::uint64_t maxBytes = kMaxTextFileBytes);
     // True when the last Open refused its file (its message was shown).
     bool Refused() const { return refused_; }
     // The same from bytes already in memory (CP932), without limits: the caller holds them.

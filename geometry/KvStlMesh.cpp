@@ -72,8 +72,8 @@ bool FiniteFacet(const Vec3d* normal, const std::array<Vec3d, 3>& vertices) {
 // facet; every vertex line with three numbers adds a vertex, three of them make a facet (a
 // file without facet lines gives one facet per three vertices). Letters are compared in upper
 // case. Stops early when onFacet returns false and returns false then.
-template <typename OnFacet>
-bool ParseAscii(std::FILE* file, OnFacet onFacet) {
+template <typename OnFacet, typename OnAny>
+bool ParseAscii(std::FILE* file, OnFacet onFacet, OnAny onAny) {
     std::string line;
     Vec3d normal{};
     bool hasNormal = false;
@@ -100,6 +100,7 @@ bool ParseAscii(std::FILE* file, OnFacet onFacet) {
         vertices[k++] = {v[0], v[1], v[2]};
         if (k < 3) continue;
         const Vec3d* n = hasNormal ? &normal : nullptr;
+        onAny(vertices);
         if (FiniteFacet(n, vertices) && !onFacet(n, vertices)) return false;
         k = 0;
         hasNormal = false;
@@ -109,8 +110,8 @@ bool ParseAscii(std::FILE* file, OnFacet onFacet) {
 
 // Calls onFacet for every finite facet of a binary STL read from the file's start. A file
 // shorter than its facet count needs is refused before any facet is delivered.
-template <typename OnFacet>
-int ParseBinary(std::FILE* file, OnFacet onFacet) {
+template <typename OnFacet, typename OnAny>
+int ParseBinary(std::FILE* file, OnFacet onFacet, OnAny onAny) {
     unsigned char header[kHeaderBytes];
     if (std::fseek(file, 0, SEEK_SET) != 0 ||
         std::fread(header, 1, kHeaderBytes, file) != kHeaderBytes) {
@@ -134,6 +135,7 @@ int ParseBinary(std::FILE* file, OnFacet onFacet) {
             const Vec3d normal{v[0], v[1], v[2]};
             const std::array<Vec3d, 3> vertices{
                 {{v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}}};
+            onAny(vertices);
             if (FiniteFacet(&normal, vertices) && !onFacet(&normal, vertices)) {
                 return KvStlMesh::kRefused;
             }
@@ -228,53 +230,79 @@ bool KvStlMesh::IsBinaryFile(std::FILE* file) {
     return control || std::any_of(bytes, bytes + n, [](unsigned char b) { return b > 126; });
 }
 
+void KvStlMesh::NoteBadVertex(long long facet, const std::array<Vec3d, 3>& vertices) const {
+    if (badVertex_) return;
+    for (int corner = 0; corner < 3; ++corner) {
+        const Vec3d& p = vertices[static_cast<std::size_t>(corner)];
+        for (const double value : p) {
+            // Written so that a value that is not a number fails it.
+            if (!(std::fabs(value) <= kMaxCoordinate)) {
+                badVertex_ = BadVertex{facet, corner + 1, p};
+                return;
+            }
+        }
+    }
+}
+
 int KvStlMesh::ReadFile(const std::string& path) {
+    badVertex_.reset();
     StlFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinary(file.get());
     const int before = count_;
-    const bool ok = ParseAscii(file.get(), [this](const Vec3d* n, const std::array<Vec3d, 3>& v) {
-        return AddTriangle(n, v);
-    });
+    const bool ok = ParseAscii(
+        file.get(),
+        [this](const Vec3d* n, const std::array<Vec3d, 3>& v) { return AddTriangle(n, v); },
+        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
     if (ok) return kRead;
     TruncateTo(before);
     return kRefused;
 }
 
 int KvStlMesh::ReadBinary(std::FILE* file) {
+    badVertex_.reset();
     const int before = count_;
     const int result = ParseBinary(
-        file, [this](const Vec3d* n, const std::array<Vec3d, 3>& v) { return AddTriangle(n, v); });
+        file, [this](const Vec3d* n, const std::array<Vec3d, 3>& v) { return AddTriangle(n, v); },
+        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
     if (result != kRead) TruncateTo(before);
     return result;
 }
 
 int KvStlMesh::ReadBounds(const std::string& path, KvStlBox& box) const {
+    badVertex_.reset();
     box = kEmptyBox;
     StlFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinaryBounds(file.get(), box);
     KvStlBox found = kEmptyBox;
-    ParseAscii(file.get(), [&](const Vec3d*, std::array<Vec3d, 3> v) {
-        for (Vec3d& p : v) {
-            TransformPoint(p);
-            Widen(found, p);
-        }
-        return true;
-    });
+    ParseAscii(
+        file.get(),
+        [&](const Vec3d*, std::array<Vec3d, 3> v) {
+            for (Vec3d& p : v) {
+                TransformPoint(p);
+                Widen(found, p);
+            }
+            return true;
+        },
+        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
     box = found;
     return kRead;
 }
 
 int KvStlMesh::ReadBinaryBounds(std::FILE* file, KvStlBox& box) const {
+    badVertex_.reset();
     KvStlBox found = kEmptyBox;
-    const int result = ParseBinary(file, [&](const Vec3d*, std::array<Vec3d, 3> v) {
-        for (Vec3d& p : v) {
-            TransformPoint(p);
-            Widen(found, p);
-        }
-        return true;
-    });
+    const int result = ParseBinary(
+        file,
+        [&](const Vec3d*, std::array<Vec3d, 3> v) {
+            for (Vec3d& p : v) {
+                TransformPoint(p);
+                Widen(found, p);
+            }
+            return true;
+        },
+        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
     box = result == kRead ? found : kEmptyBox;
     return result;
 }

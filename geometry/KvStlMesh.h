@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ public:
     // A binary file shorter than its facet count says, more than kMaxTriangles facets, or
     // memory ran out: nothing was stored.
     static constexpr int kRefused = -2;
+
+    // A vertex no model has: one that is not a number, or farther than kMaxCoordinate mm from
+    // the origin along an axis (no machine reaches so far). Facets are numbered from 1 in the
+    // file's order, corners 1 to 3; the point as the file gives it.
+    static constexpr double kMaxCoordinate = 1'000'000;
+    struct BadVertex {
+        long long facet = 0;
+        int corner = 0;
+        Vec3d point{};
+    };
 
     KvStlMesh() = default;
     KvStlMesh(const KvStlMesh&) = delete;
@@ -77,6 +88,10 @@ public:
     // Reads an STL file of either form and adds its facets (transformed); facets with a
     // non-finite value are skipped. kRead, kCannotOpen, or kRefused with nothing added.
     int ReadFile(const std::string& path);
+    // The first bad vertex the last reading (of the file, or of its bounds) met, whether its
+    // facet was skipped (a value that is no number) or kept: callers that place the model by
+    // its vertices refuse it and name this one.
+    const std::optional<BadVertex>& FirstBadVertex() const { return badVertex_; }
     // Adds the facets of a binary STL from the open file's start; the caller closes the file.
     // A file too short for its facet count is refused; bytes past the counted facets are
     // not read.
@@ -89,8 +104,13 @@ public:
 private:
     using Block = std::array<KvStlTriangle, kBlockSize>;
 
+    // Notes the facet's first bad vertex when none was noted yet.
+    void NoteBadVertex(long long facet, const std::array<Vec3d, 3>& vertices) const;
+
     int count_ = 0;
     std::vector<std::unique_ptr<Block>> blocks_;
+    // Set by the readers, the const bounds reader too.
+    mutable std::optional<BadVertex> badVertex_;
     bool transformOn_ = false;
     std::array<double, 16> transform_{};
 };

@@ -1,23 +1,34 @@
 #include "meshconv/MeshconvConverter.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
+#include <IMeshData_Status.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
+#include <new>
+#include <optional>
 #include <string_view>
 
 #include "platform/FileIo.h"
@@ -115,11 +126,11 @@ private:
     long long count_ = 0;
 };
 
-// The triangles of one meshed face, placed and turned outwards.
-void AddFace(const TopoDS_Face& face, BinaryStl& stl) {
+// The triangles of one meshed face, placed and turned outwards; false for a face without a mesh.
+bool AddFace(const TopoDS_Face& face, BinaryStl& stl) {
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
-    if (mesh.IsNull()) return;
+    if (mesh.IsNull()) return false;
     const gp_Trsf placement = location.Transformation();
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
     for (int i = 1; i <= mesh->NbTriangles(); ++i) {
@@ -129,20 +140,89 @@ void AddFace(const TopoDS_Face& face, BinaryStl& stl) {
         stl.Add(mesh->Node(n1).Transformed(placement), mesh->Node(n2).Transformed(placement),
                 mesh->Node(n3).Transformed(placement));
     }
+    return true;
 }
 
-// The STL of the whole shape: every face, whether it bounds a solid or stands alone.
-BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options) {
-    BRepMesh_IncrementalMesh mesher(shape, options.chord, false, options.angle, false);
+// The STL of the whole shape: every face, whether it bounds a solid or stands alone. The
+// deviations rule; the angles only keep the mesher's first cut of a curve from being coarse.
+// `unmeshed` counts the faces the mesher left without a mesh: it gives up on a face when memory
+// runs short or the face is broken, and an STL without them would have holes.
+BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options, int& unmeshed) {
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = options.CurveDeviation();
+    parameters.DeflectionInterior = options.SurfaceDeviation();
+    parameters.Angle = 0.5;
+    parameters.AngleInterior = 0.5;
+    BRepMesh_IncrementalMesh mesher(shape, parameters);
     BinaryStl stl;
+    unmeshed = 0;
     for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
-        AddFace(TopoDS::Face(faces.Current()), stl);
+        if (!AddFace(TopoDS::Face(faces.Current()), stl)) ++unmeshed;
     }
+    if (unmeshed == 0 && (mesher.GetStatusFlags() & IMeshData_Failure) != 0) unmeshed = 1;
     return stl;
 }
 
 MeshconvOutcome Failed(int code, std::string message) {
     return {code, std::move(message), 0};
+}
+
+// The farthest any point of the shape lies from the origin along an axis; none for a shape
+// without geometry.
+std::optional<double> FarthestCoordinate(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, false);
+    if (box.IsVoid()) return std::nullopt;
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    return std::max(
+        {std::fabs(x0), std::fabs(y0), std::fabs(z0), std::fabs(x1), std::fabs(y1), std::fabs(z1)});
+}
+
+// The most a coordinate of that size moves when STL stores it as a 32-bit number: half the
+// step between neighbouring 32-bit numbers there.
+double Float32Rounding(double coordinate) {
+    const auto f = static_cast<float>(std::min(coordinate, 3.0e38));
+    return (std::nextafter(f, 3.4e38f) - f) / 2.0;
+}
+
+std::string Millimetres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g mm", value);
+    return text;
+}
+
+MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format) {
+    const TopoDS_Shape shape = format == MeshconvFormat::kIges
+                                   ? ReadShape<IGESControl_Reader>(options.input)
+                                   : ReadShape<STEPControl_Reader>(options.input);
+    if (shape.IsNull()) return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input);
+    const std::optional<double> farthest = FarthestCoordinate(shape);
+    if (!farthest)
+        return Failed(kMeshconvNothingToMesh, "モデルに面がありません: " + options.input);
+    // Farther out, the STL's numbers would move the mesh by more than it may deviate, and
+    // its facets would fold or vanish.
+    const double allowed = std::max(options.SurfaceDeviation(), options.CurveDeviation());
+    if (!std::isfinite(*farthest) || Float32Rounding(*farthest) > allowed) {
+        return Failed(kMeshconvTooFar,
+                      "モデルが原点から遠すぎて STL の数値で表せません (原点から " +
+                          Millimetres(*farthest) + "、誤差 " +
+                          Millimetres(Float32Rounding(*farthest)) + "): " + options.input);
+    }
+    int unmeshed = 0;
+    BinaryStl stl = MeshShape(shape, options, unmeshed);
+    if (unmeshed > 0) {
+        return Failed(kMeshconvFacesUnmeshed,
+                      "面 " + std::to_string(unmeshed) +
+                          " 枚をメッシュにできません (メモリ不足か壊れた面): " + options.input);
+    }
+    if (stl.Count() == 0) {
+        return Failed(kMeshconvNothingToMesh, "モデルに面がありません: " + options.input);
+    }
+    if (!vq::WriteFileAtomically(options.output, stl.Finish())) {
+        return Failed(kMeshconvCannotWrite, "STL ファイルが書けません: " + options.output);
+    }
+    return {kMeshconvDone, "STL ファイルを作成しました: " + options.output, stl.Count()};
 }
 
 }  // namespace
@@ -162,23 +242,25 @@ MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
     if (format == MeshconvFormat::kUnknown) {
         return Failed(kMeshconvUnreadable, "IGES でも STEP でもないファイルです: " + options.input);
     }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(options.input, error);
+    if (!error && size > kMaxModelBytes) {
+        return Failed(kMeshconvTooLarge, "モデルファイルが大きすぎます (最大 " +
+                                             std::to_string(kMaxModelBytes >> 20) +
+                                             " MB): " + options.input);
+    }
+    const std::string outOfMemory = "メモリが不足したため変換できません: " + options.input;
     try {
-        const TopoDS_Shape shape = format == MeshconvFormat::kIges
-                                       ? ReadShape<IGESControl_Reader>(options.input)
-                                       : ReadShape<STEPControl_Reader>(options.input);
-        if (shape.IsNull()) {
-            return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input);
-        }
-        BinaryStl stl = MeshShape(shape, options);
-        if (stl.Count() == 0) {
-            return Failed(kMeshconvNothingToMesh, "モデルに面がありません: " + options.input);
-        }
-        if (!vq::WriteFileAtomically(options.output, stl.Finish())) {
-            return Failed(kMeshconvCannotWrite, "STL ファイルが書けません: " + options.output);
-        }
-        return {kMeshconvDone, "STL ファイルを作成しました: " + options.output, stl.Count()};
+        return Convert(options, format);
+    } catch (const Standard_OutOfMemory&) {
+        return Failed(kMeshconvOutOfMemory, outOfMemory);
+    } catch (const std::bad_alloc&) {
+        return Failed(kMeshconvOutOfMemory, outOfMemory);
     } catch (const Standard_Failure& failure) {
         return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input + " (" +
                                                failure.GetMessageString() + ")");
+    } catch (const std::exception& failure) {
+        return Failed(kMeshconvUnreadable,
+                      "モデルが読めません: " + options.input + " (" + failure.what() + ")");
     }
 }

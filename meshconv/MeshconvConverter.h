@@ -1,9 +1,13 @@
 #pragma once
 
 // Reads an IGES or STEP model with Open CASCADE, meshes every face of it (the faces of its
-// solids and any loose surfaces) within the chord and angle tolerances of the options, and
-// writes the triangles as a binary STL, whole or not at all.
+// solids and any loose surfaces) within the surface and curve deviations of the options, and
+// writes the triangles as a binary STL, whole or not at all. Every failure of Open CASCADE,
+// memory that runs out included, ends in an exit code and a message; a model file past
+// kMaxModelBytes is refused before it is read, and a model lying so far from the origin that the
+// 32-bit numbers of STL cannot hold it within the deviations is refused before it is meshed.
 
+#include <cstdint>
 #include <string>
 
 #include "meshconv/MeshconvOptions.h"
@@ -26,6 +30,15 @@ inline constexpr int kMeshconvRefusedFormat = 2;
 inline constexpr int kMeshconvUnreadable = 3;
 inline constexpr int kMeshconvNothingToMesh = 4;
 inline constexpr int kMeshconvCannotWrite = 5;
+inline constexpr int kMeshconvTooLarge = 6;
+inline constexpr int kMeshconvOutOfMemory = 7;
+inline constexpr int kMeshconvTooFar = 8;
+// Faces the mesher gave up on (memory ran short, or the faces are broken): no STL with holes.
+inline constexpr int kMeshconvFacesUnmeshed = 9;
+
+// Models of machined parts are a few megabytes, large assemblies some tens; reading one takes
+// Open CASCADE some twenty times its size in memory.
+inline constexpr std::uint64_t kMaxModelBytes = std::uint64_t{64} << 20;
 
 // What a Parasolid or ACIS model is told.
 extern const char* const kMeshconvRefusedText;

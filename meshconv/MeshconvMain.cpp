@@ -5,6 +5,8 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ void WriteLog(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
     if (options.log.empty()) return;
     const std::string text =
         "Meshconv\r\ninput = " + options.input + "\r\noutput = " + options.output +
-        "\r\nsrf_fineness = " + vq::FormatFixed(options.chord, 4) +
-        "\r\ncrv_fineness = " + vq::FormatFixed(options.angle, 4) +
+        "\r\nsrf_fineness = " + vq::FormatFixed(options.surfaceMicrons, 4) +
+        "\r\ncrv_fineness = " + vq::FormatFixed(options.curveMicrons, 4) +
         "\r\ntriangles = " + std::to_string(outcome.triangles) +
         "\r\nresult = " + std::to_string(outcome.exitCode) + " " + outcome.message + "\r\n";
     // A log that cannot be written does not undo the conversion; the terminal has the result.
@@ -43,8 +45,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Meshconv: %s\nusage: %s\n", error.c_str(), kMeshconvUsage);
         return kMeshconvBadArguments;
     }
-    const MeshconvOutcome outcome = ConvertModelToStl(*options);
-    WriteLog(*options, outcome);
+    MeshconvOutcome outcome;
+    try {
+        outcome = ConvertModelToStl(*options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out even for the message: the terminal still learns why.
+        std::fprintf(stderr, "Meshconv: out of memory\n");
+        return kMeshconvOutOfMemory;
+    }
+    try {
+        WriteLog(*options, outcome);
+    } catch (const std::exception& failure) {
+        // Short of memory the log's code page conversion fails; the result stands.
+        std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", failure.what());
+    }
     std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
                  outcome.message.c_str());
     return outcome.exitCode;

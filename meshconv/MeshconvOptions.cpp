@@ -1,27 +1,21 @@
 #include "meshconv/MeshconvOptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/NumberText.h"
 
 const char* const kMeshconvUsage =
     "Meshconv -i <IGES or STEP file> -o <STL file> [-log <log file>] [-xtunits 2] [-binary_stl] "
-    "[-srf_fineness <chord mm>] [-crv_fineness <angle rad>]";
+    "[-srf_fineness <surface deviation um>] [-crv_fineness <edge deviation um>]";
 
 namespace {
 
-// Tolerances far below these give meshes no machine can hold; far above, a box of a mesh.
-constexpr double kMinTolerance = 1e-4;
-constexpr double kMaxChord = 100;
-constexpr double kMaxAngle = 3.1;
-
-bool ReadTolerance(const std::string& text, double max, double& out) {
+// A number, put within the floor and the ceiling; false for text that is no finite number.
+bool ReadFineness(const std::string& text, double& out) {
     double value = 0;
-    if (!vq::ScanDouble(text, value) || !std::isfinite(value) || value < kMinTolerance ||
-        value > max) {
-        return false;
-    }
-    out = value;
+    if (!vq::ScanDouble(text, value) || !std::isfinite(value)) return false;
+    out = std::clamp(value, MeshconvOptions::kMinFineness, MeshconvOptions::kMaxFineness);
     return true;
 }
 
@@ -49,14 +43,10 @@ std::optional<MeshconvOptions> ParseMeshconvArguments(const std::vector<std::str
                 error = "only millimetres (-xtunits 2) are written";
                 return std::nullopt;
             }
-        } else if (option == "-srf_fineness") {
-            if (!ReadTolerance(value, kMaxChord, options.chord)) {
-                error = "-srf_fineness must be a chord tolerance from 0.0001 to 100 mm: " + value;
-                return std::nullopt;
-            }
-        } else if (option == "-crv_fineness") {
-            if (!ReadTolerance(value, kMaxAngle, options.angle)) {
-                error = "-crv_fineness must be an angle tolerance from 0.0001 to 3.1 rad: " + value;
+        } else if (option == "-srf_fineness" || option == "-crv_fineness") {
+            const bool surface = option == "-srf_fineness";
+            if (!ReadFineness(value, surface ? options.surfaceMicrons : options.curveMicrons)) {
+                error = option + " must be a distance in micrometres: " + value;
                 return std::nullopt;
             }
         } else {

@@ -74,9 +74,14 @@ void KvRequestList::DeleteOldest(std::size_t n) {
     requests_.erase(requests_.begin(), requests_.begin() + std::min(n, requests_.size()));
 }
 
-bool MarkRequestFileEnded(const std::string& requestPath) {
+std::string EndedPathOf(const std::string& requestPath) {
     const vq::PathParts parts = vq::SplitPath(requestPath);
-    const std::string ended = vq::JoinPath(parts.drive, parts.folder, parts.name, ".end");
+    return vq::JoinPath(parts.drive, parts.folder, parts.name, ".end");
+}
+
+bool MarkRequestFileEnded(const std::string& requestPath) {
+    const std::string ended = EndedPathOf(requestPath);
+    if (ended == requestPath) return true;
     // rename replaces an older .end file in one step.
     return std::rename(requestPath.c_str(), ended.c_str()) == 0;
 }

@@ -53,6 +53,9 @@ private:
     std::vector<KvConvRequest> requests_;
 };
 
+// "x.end" of the request file "x.req", in its folder.
+std::string EndedPathOf(const std::string& requestPath);
+
 // Renames a request file "x.req" to "x.end" in its folder, replacing an older "x.end"; false
-// when that fails.
+// when that fails. A file that is "x.end" already stays as it is.
 bool MarkRequestFileEnded(const std::string& requestPath);

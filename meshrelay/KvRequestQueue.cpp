@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +71,13 @@ const std::string& KvRequestQueue::Folder() const {
     return folder_ ? *folder_ : kNone;
 }
 
+KvRequestQueue::KvRequestQueue()
+    : clock_([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {}
+
 int KvRequestQueue::Rescan() {
     Clear();
     taken_.clear();
@@ -79,7 +87,8 @@ int KvRequestQueue::Rescan() {
 
 void KvRequestQueue::ScanFolder() {
     unsettled_ = false;
-    std::map<std::string, FileStamp> seen;
+    const std::int64_t now = clock_();
+    std::map<std::string, Seen> seen;
     const std::string folder = vq::ToNativePath(Folder());
     std::unique_ptr<DIR, int (*)(DIR*)> dir(folder.empty() ? nullptr : ::opendir(folder.c_str()),
                                             &::closedir);
@@ -93,20 +102,43 @@ void KvRequestQueue::ScanFolder() {
         const std::string path = vq::AppendPath(folder, name);
         const std::optional<FileStamp> stamp = StampOf(path);
         if (!stamp) continue;
-        seen[path] = *stamp;
-        if (!IsComplete(path, *stamp)) {
+        if (!Settled(path, *stamp, now, seen)) {
             unsettled_ = true;
             continue;
         }
         if (!Full()) AddRequestFile(path);
     }
+    ScanEnded(now, seen);
     previous_ = std::move(seen);
 }
 
+void KvRequestQueue::ScanEnded(std::int64_t now, std::map<std::string, Seen>& seen) {
+    for (auto it = ended_.begin(); it != ended_.end();) {
+        const std::optional<FileStamp> stamp = StampOf(it->first);
+        // Gone, or written anew by someone: no longer a file of ours.
+        if (!stamp || stamp->size < it->second) {
+            it = ended_.erase(it);
+            continue;
+        }
+        if (stamp->size > it->second) {
+            if (!Settled(it->first, *stamp, now, seen)) {
+                unsettled_ = true;
+            } else if (!Full()) {
+                AddRequests(it->first, it->second);
+            }
+        }
+        ++it;
+    }
+}
+
 // A file past the size limit is refused whatever it ends with, once it stays as it is.
-bool KvRequestQueue::IsComplete(const std::string& path, const FileStamp& stamp) const {
+bool KvRequestQueue::Settled(const std::string& path, const FileStamp& stamp, std::int64_t now,
+                             std::map<std::string, Seen>& seen) const {
     const auto before = previous_.find(path);
-    if (before == previous_.end() || !(before->second == stamp)) return false;
+    const bool same = before != previous_.end() && before->second.stamp == stamp;
+    const std::int64_t since = same ? before->second.since : now;
+    seen[path] = {stamp, since};
+    if (!same || now - since < kSettleMs) return false;
     return stamp.size > kMaxRequestFileBytes || EndsWithLineEnd(path, stamp.size);
 }
 
@@ -115,17 +147,17 @@ std::size_t KvRequestQueue::FinishedOf(const std::string& path, const FileStamp&
     return it != progress_.end() && it->second.stamp == stamp ? it->second.done : 0;
 }
 
-int KvRequestQueue::AddRequestFile(const std::string& path) {
+int KvRequestQueue::AddRequests(const std::string& path, std::uint64_t from) {
     const std::optional<FileStamp> stamp = StampOf(path);
     if (!stamp) return 0;
     const std::size_t done = FinishedOf(path, *stamp);
-    const vq::LimitedRead read = vq::ReadFileUpTo(path, kMaxRequestFileBytes);
+    const vq::LimitedRead read = vq::ReadFileUpTo(path, from + kMaxRequestFileBytes);
     if (read.outcome == vq::LimitedRead::kTooLarge) {
         return done ? 0 : AddRefused(path, *stamp, kRequestFileTooLargeText);
     }
-    if (read.outcome != vq::LimitedRead::kRead) return 0;
+    if (read.outcome != vq::LimitedRead::kRead || read.bytes.size() < from) return 0;
     KvTextReader in;
-    in.OpenBytes(read.bytes);
+    in.OpenBytes(std::string_view(read.bytes).substr(static_cast<std::size_t>(from)));
     std::vector<KvConvRequest> requests;
     ReadRequestRecords(in, [&requests](KvConvRequest&& request) {
         requests.push_back(std::move(request));
@@ -134,13 +166,18 @@ int KvRequestQueue::AddRequestFile(const std::string& path) {
     if (requests.size() > kMaxFileRequests) {
         return done ? 0 : AddRefused(path, *stamp, kTooManyRequestsText);
     }
-    return AddRequests(requests, done, path, *stamp);
+    // Lines added to a finished file that ask for nothing are answered all the same, so that
+    // the client learns they were not taken as a request.
+    if (requests.empty() && from > 0) {
+        return done ? 0 : AddRefused(path, *stamp, kAddedWithoutFileText);
+    }
+    return TakeRequests(requests, done, path, *stamp);
 }
 
 // Only the file's last request is taken up as the request of the file; those before it keep what
 // the file gave them. Reasons are the server's own.
-int KvRequestQueue::AddRequests(std::vector<KvConvRequest>& requests, std::size_t done,
-                                const std::string& path, const FileStamp& stamp) {
+int KvRequestQueue::TakeRequests(std::vector<KvConvRequest>& requests, std::size_t done,
+                                 const std::string& path, const FileStamp& stamp) {
     const std::size_t room = KvRequestList::kMaxRequests - Count();
     if (done >= requests.size() || room == 0) return 0;
     TakeUp(requests.back(), path, stamp);
@@ -181,9 +218,25 @@ bool KvRequestQueue::FinishHead() {
     Progress& progress = progress_[source];
     if (!(progress.stamp == taken->second)) progress = {taken->second, 0};
     ++progress.done;
-    const bool last = !head.requestPath.empty();
+    const std::string requestPath = head.requestPath;
     const bool finished = PopFront();
     // A renamed file is gone: a later file of its name is a new request.
-    if (last && finished) progress_.erase(source);
+    if (!requestPath.empty() && finished) {
+        progress_.erase(source);
+        NoteEnded(requestPath);
+    }
     return finished;
+}
+
+void KvRequestQueue::NoteEnded(const std::string& requestPath) {
+    const std::string ended = EndedPathOf(requestPath);
+    const std::optional<FileStamp> stamp = StampOf(ended);
+    if (!stamp) return;
+    ended_[ended] = stamp->size;
+    // Watched for the run, as many as a full list; beyond that, another is let go.
+    if (ended_.size() > kMaxRequests) {
+        auto drop = ended_.begin();
+        if (drop->first == ended) ++drop;
+        ended_.erase(drop);
+    }
 }

@@ -53,7 +53,7 @@ bool KvServerSettings::Load(const std::string& programPath) {
     const vq::PathParts program = vq::SplitPath(programPath);
     path = vq::JoinPath(program.drive, program.folder, program.name, ".ini");
     KvTextReader in;
-    if (!in.Open(path)) return false;
+    if (!in.Open(path, kMaxFileBytes)) return false;
     std::string line;
     while (in.Next(line)) {
         std::string_view value;

@@ -15,6 +15,7 @@
 //   ALLOW-FOLDER = /share/cad         optional, repeatable: further folders whose models may
 //                                     be converted (besides the watched folder)
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct KvServerSettings {
     static constexpr int kMinInterval = 1;
     static constexpr int kMaxInterval = 600;
     static constexpr int kDefaultInterval = 10;
+    // The file holds a few lines; one past this is refused at once, with a message.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 20;
 
     static std::span<const KvKeyRow<KvServerSettings>> Keys();
 
@@ -35,7 +38,8 @@ struct KvServerSettings {
     static std::string DefaultFolder();
 
     // Reads "<program folder>/<program name>.ini" when it exists; an interval outside 1..600
-    // becomes 10. False when there is no such file (the defaults stay).
+    // becomes 10. False when there is no such file or it was refused (past kMaxFileBytes, with
+    // a message): the defaults stay.
     bool Load(const std::string& programPath);
     // Writes the file whole, atomically; false (old file intact) when it cannot be written.
     bool Save() const;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "foundation/KvMaterialTable.h"
 #include "foundation/KvMsgText.h"
@@ -28,6 +30,14 @@ void SetTypeSwitches(int type, KvStampFields& fields) {
     fields.addToWork = type == 1;
     fields.jig = type == 2;
     if (type == 5) fields.hard = true;
+}
+
+// "STL ファイルに使えない頂点があります。（三角形 12 の 2 番目の頂点: 1e+30, 0, 5）".
+std::string BadVertexText(const KvStlMesh::BadVertex& bad, const std::string& path) {
+    char text[160];
+    std::snprintf(text, sizeof text, "（三角形 %lld の %d 番目の頂点: %.9g, %.9g, %.9g）",
+                  bad.facet, bad.corner, bad.point[0], bad.point[1], bad.point[2]);
+    return "STL ファイルに使えない頂点があります。" + std::string(text) + "\n[ " + path + " ]";
 }
 
 }  // namespace
@@ -117,6 +127,11 @@ KvStampOutcome KvModelToZmap::Execute(const KvStampJob& job) {
     if (job.transform) mesh.SetTransform(*job.transform);
     if (mesh.ReadFile(job.stlPath) != KvStlMesh::kRead) {
         host_.ReportError(FormatMsg(MsgOf("FILE-MSG", "CANNOT-USE"), {job.stlPath}));
+        return KvStampOutcome::kFailed;
+    }
+    // A vertex no model has would size and place the map by itself; say which one it is.
+    if (const std::optional<KvStlMesh::BadVertex>& bad = mesh.FirstBadVertex()) {
+        host_.ReportError(BadVertexText(*bad, job.stlPath));
         return KvStampOutcome::kFailed;
     }
     if (mesh.TriangleCount() == 0) {

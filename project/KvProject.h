@@ -406,6 +406,9 @@ public:
     // After the report the results go into a copy of the sheet or schedule the project was
     // imported from (0 after a message when that copy cannot be written).
     int WriteReport(int checkOnly) override;
+    // An earlier run's report goes when this run calculated and writes none (cancelled, or its
+    // own report failed): the error report names it. One that cannot be removed is told.
+    void DiscardReport() override;
     // Where the report goes: beside the project or in the machine's save folder, named after
     // the project with the machine's suffix.
     std::string GetReportPath() const;

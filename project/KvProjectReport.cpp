@@ -2,6 +2,7 @@
 // program, the lengths, times, tools and calculation values of the program and of its optimised
 // version.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "nc/reports/KvErrorFile.h"
 #include "nc/reports/KvNCReportRow.h"
 #include "nc/reports/KvNCReports.h"
+#include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
@@ -27,6 +29,15 @@ namespace {
 
 constexpr char kCannotCreateReport[] =
     "レポート CSV が作成できません。 (エクセルで開いている場合など)";
+
+// Colours of the error report's lines.
+constexpr int kWarningLevel = 6;
+constexpr int kErrorLevel = 2;
+
+constexpr const char* kReportDiscardedText =
+    "前回の計算のプロジェクトレポートを削除しました。（今回の計算では作成されていません）\n[ %s ]";
+constexpr const char* kReportNotDiscardedText =
+    "前回の計算のプロジェクトレポートを削除できません。今回の計算のものではありません。\n[ %s ]";
 
 constexpr const char* kLinesPastRowsText =
     "%d 行目より後の %d 行には結果を書き込みませんでした。\n[%s]";
@@ -105,6 +116,8 @@ int KvProject::WriteReport(int checkOnly) {
     // that no folder holds); the temporary is dropped, so the report of the last run stays
     // until the new one is complete.
     if (!out.IsOpen() || (checkOnly && vq::FolderExists(path))) {
+        // After the run, the old report would pass for its report.
+        if (!checkOnly) DiscardReport();
         ReportError(kCannotCreateReport, vq::MbOk);
         return 0;
     }
@@ -113,10 +126,24 @@ int KvProject::WriteReport(int checkOnly) {
     const KvReportRows rows = GatherReportRows();
     WriteReportBody(out, rows);
     if (!out.Close()) {
+        DiscardReport();
         ReportError(kCannotCreateReport, vq::MbOk);
         return 0;
     }
     return WriteBack(rows);
+}
+
+void KvProject::DiscardReport() {
+    const std::string path = GetReportPath();
+    if (!vq::FileExists(path)) return;
+    std::error_code error;
+    if (!std::filesystem::remove(path, error)) {
+        const std::string text = FormatText(kReportNotDiscardedText, {path});
+        vq::ShowMessage(text);
+        if (errorFile_) errorFile_->AddText(kErrorLevel, text);
+        return;
+    }
+    if (errorFile_) errorFile_->AddText(kWarningLevel, FormatText(kReportDiscardedText, {path}));
 }
 
 int KvProject::WriteBack(const KvReportRows& rows) {

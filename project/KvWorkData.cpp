@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <ios>
 #include <new>
@@ -118,7 +119,10 @@ std::array<double, 3> CalcTriangleNormal(const std::array<double, 3>& p,
 }
 
 KvWorkData::KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShellServices* shell)
-    : settings_(settings), maps_(maps), shell_(shell) {}
+    : settings_(settings),
+      maps_(maps),
+      shell_(shell),
+      retryWait_([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {}
 
 KvWorkData::~KvWorkData() = default;
 
@@ -202,11 +206,30 @@ void KvWorkData::CreateZMapLine(const KvZmap2& map) {
     outline.SetValid(1);
 }
 
+namespace {
+
+// True when another program may still be writing the file, so that it can be read a moment
+// later: an empty file, or one with a sound Z-map header whose cells are not all there yet. A
+// missing file, another kind of file and a broken header stay so however long one waits.
+bool MayStillBeWritten(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    if (size == 0) return true;
+    KvZmap2 probe;
+    if (!probe.LoadHeader(path)) return false;
+    const auto cellBytes = static_cast<std::uintmax_t>(probe.Header().CellCount()) *
+                           (sizeof(float) + sizeof(std::uint16_t));
+    return size < KvZmapHeader::kSize + cellBytes;
+}
+
+}  // namespace
+
 bool KvWorkData::ReadWithRetries(KvZmap2& map, const std::string& path) {
     for (int attempt = 1; attempt <= kLoadTries; ++attempt) {
         if (map.Load(path)) return true;
-        // A file still being written by another program is often readable a moment later.
-        if (attempt < kLoadTries) std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (attempt == kLoadTries || !MayStillBeWritten(path)) return false;
+        retryWait_();
     }
     return false;
 }

@@ -117,9 +117,12 @@ public:
         // The project's numbered work file of the last process (ALTER-LAST in mode 0).
         std::string lastWorkPath;
     };
-    // 1, or 0 when the file cannot be read in kLoadTries tries a second apart (the lists and
-    // flags stay as they were).
+    // 1, or 0 when the file cannot be read (the lists and flags stay as they were). A file
+    // another program may still be writing (empty, or with a sound header and not all its
+    // cells yet) is tried up to kLoadTries times a second apart; any other is read once.
     int LoadZMapData(const std::string& path, const ZmapLoad& load);
+    // How a load waits before it tries a file again: a second (tests count the waits).
+    void SetRetryWait(std::function<void()> wait) { retryWait_ = std::move(wait); }
     // The outline: 11 height profiles along Y and 11 along X.
     void CreateZMapLine(const KvZmap2& map);
     // The outline: the wire frame of the surface's box.
@@ -155,7 +158,7 @@ public:
     int reliefPattern = -1;
 
 private:
-    // Reads the map, retrying; false after the last try failed.
+    // Reads the map, retrying while waiting can help; false after the last try failed.
     bool ReadWithRetries(KvZmap2& map, const std::string& path);
     // Whether the reverse-side comparison is shown, loading the comparison map when it is.
     KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
@@ -179,6 +182,7 @@ private:
     KvWorkMaps* maps_;
     KvProjectShellServices* shell_;
     ReportError reportError_;
+    std::function<void()> retryWait_;
     KvGLHandle gl_;
     KvWorkMeshBuilder* meshes_ = nullptr;
 };

@@ -501,8 +501,9 @@ std::string FormatDateSection(double serial, const std::vector<Token>& tokens, b
     int fractionDigits = 0;
     bool ampm = false;
     for (const Token& token : tokens) {
+        // The office program shows a second to three places at most.
         if (token.kind == Token::kCode && token.text[0] == '.') {
-            fractionDigits = static_cast<int>(token.text.size()) - 1;
+            fractionDigits = std::min(static_cast<int>(token.text.size()) - 1, 3);
         }
         if (token.kind == Token::kAmPm) ampm = true;
         // "e" is the year of the era beside an era's name, else the year itself.
@@ -640,7 +641,10 @@ std::string FormatCellValue(const CellValue& value, std::string_view formatCode,
         return FormatGeneralNumber(sign || index == 1 ? -std::fabs(number) : number);
     }
     if (IsDateSection(section)) {
-        if (number < 0) return "########";
+        // Past 9999-12-31 (or below zero) there is no date: the office program fills the cell
+        // with #, as it does for a number too wide for its column.
+        const double pastLastDay = date1904 ? 2957004 : 2958466;
+        if (!(number >= 0 && number < pastLastDay)) return "########";
         return FormatDateSection(number, Tokenize(section, true), date1904,
                                  IsJapaneseSection(section));
     }

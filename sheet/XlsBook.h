@@ -1,10 +1,8 @@
 #pragma once
 
-// An .xls workbook (the binary format of older spreadsheets). Numbers, truth values, errors and
-// the stored results of formulas show through their cells' number formats (XlsCellValues.h);
-// texts are read with libfreexl, which also stands in, with default formats, for a book whose
-// values cannot be read that way (one older than BIFF8). Written cells are kept until the save,
-// which goes through an outside spreadsheet converter (XlsWriteBack.h).
+// An .xls workbook (the binary format of older spreadsheets), read by the suite's own reader
+// (XlsCellValues.h): every cell shows through its number format. Written cells are kept until
+// the save, which goes through an outside spreadsheet converter (XlsWriteBack.h).
 
 #include <map>
 #include <memory>
@@ -19,12 +17,10 @@ class XlsBook : public WorkbookFile {
 public:
     static constexpr std::uint64_t kMaxFileBytes = 256u << 20;
 
-    ~XlsBook() override;
-
     // Throws WorkbookError when the file is not a readable .xls book.
     static std::unique_ptr<XlsBook> Open(const std::string& path);
 
-    int SheetCount() const override { return static_cast<int>(names_.size()); }
+    int SheetCount() const override { return values_.SheetCount(); }
     std::string SheetName(int sheet) const override;
     std::string CellText(int sheet, int row, int column) override;
     bool SetCell(int sheet, int row, int column, const std::string& text) override;
@@ -38,8 +34,6 @@ private:
     XlsBook() = default;
 
     std::string path_;
-    const void* handle_ = nullptr;
-    std::vector<std::string> names_;
     XlsCellValues values_;
     Edits edits_;
 };

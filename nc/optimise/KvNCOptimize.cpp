@@ -35,8 +35,6 @@ constexpr int kBlue = 1;
 constexpr int kRed = 2;
 constexpr int kMagenta = 3;
 constexpr int kWarning = 6;
-// What the writers return when the file could not be written (made, filled or put in place).
-constexpr int kWriteFailed = -2;
 
 bool IsCuttingMotion(int code) {
     return code >= 1 && code <= 3;
@@ -50,6 +48,12 @@ void RemoveFile(const std::string& path) {
 
 void Say(KvErrorFile* report, int colour, std::string_view text) {
     if (report) report->AddText(colour, text);
+}
+
+// An output the run could not write, as a run without a window names it: its path, or, when no
+// name could be made for it (one that would overwrite its program), what it is and whose.
+std::string MissingOutput(const std::string& path, const char* what, const KvNCData& program) {
+    return path.empty() ? std::string("the ") + what + " of " + program.FilePath() : path;
 }
 
 // The CSV load report when CREATE-CSV asks for one. Its name when it was asked for and not
@@ -355,9 +359,10 @@ int OptimizeProgram(KvNCData& program, KvErrorFile* report, int stepIndex,
         if (env.optNcAll != 0) {
             const std::string copy = MakeOutputName(program, kOutputOptimized, env.naming, report);
             const std::optional<std::string> bytes = vq::ReadWholeFile(program.FilePath());
-            if (!copy.empty() && (!bytes || !vq::WriteFileAtomically(copy, *bytes))) {
+            if (copy.empty() || !bytes || !vq::WriteFileAtomically(copy, *bytes)) {
                 Say(report, kRed, kNcNotSavedText);
-                if (report && bytes) report->NoteUnwritten(copy);
+                if (report)
+                    report->NoteUnwritten(MissingOutput(copy, "optimised program", program));
             }
         }
         if (report) ReportErrors(program, stepIndex, *report);
@@ -382,7 +387,8 @@ int OptimizeProgram(KvNCData& program, KvErrorFile* report, int stepIndex,
                 result = finishFailed(true, path);
             } else if (written < 0) {
                 Say(report, kRed, kNcNotSavedText);
-                if (report && written == kWriteFailed && !path.empty()) report->NoteUnwritten(path);
+                if (report)
+                    report->NoteUnwritten(MissingOutput(path, "optimised program", program));
                 result = finishFailed(false, path);
             } else {
                 if (program.flags.allAir != 0 &&
@@ -407,7 +413,9 @@ int OptimizeProgram(KvNCData& program, KvErrorFile* report, int stepIndex,
                     // Made again to say here why a name was refused.
                     if (csvUnwritten->empty()) GetCsvName(program, env.naming, report);
                     Say(report, kRed, kCsvNotSavedText);
-                    if (report && !csvUnwritten->empty()) report->NoteUnwritten(*csvUnwritten);
+                    if (report) {
+                        report->NoteUnwritten(MissingOutput(*csvUnwritten, "load report", program));
+                    }
                     if (result == kOptimizeWritten) result = kOptimizeWrittenNote;
                 }
                 if (report && cycleRewrite) ReportErrors(program, stepIndex, *report);

@@ -72,6 +72,9 @@ std::string MakeOutputName(const KvNCData& program, int type, const KvOutputNami
             out = vq::JoinPath(parts.drive, parts.folder, parts.name + suffix, ext);
         } else {
             const std::string folder = machine.GetSaveFolder(basePath, naming.projectPath);
+            // A folder that could not be made (it said so) leaves the output no place: a bare
+            // name would land in whatever folder the program was started in.
+            if (!vq::FolderExists(folder)) return {};
             out = Join(folder, parts.name + (sameName ? "" : suffix) + ext);
         }
         out = vq::ToNativePath(out);

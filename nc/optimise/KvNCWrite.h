@@ -41,7 +41,8 @@ int WriteCycleRewrite(const KvNCData& program, const std::string& fileName,
 
 // The name of the step's output file of the type (KvOutputType); empty, with a line in the
 // report when one is given, when that name is the program's own file or the file it was split
-// from (which the output would overwrite).
+// from (which the output would overwrite), and empty when the machine's save folder could not
+// be made (a message said so).
 std::string MakeOutputName(const KvNCData& program, int type, const KvOutputNaming& naming,
                            KvErrorFile* report);
 std::string GetCsvName(const KvNCData& program, const KvOutputNaming& naming, KvErrorFile* report);

@@ -133,8 +133,8 @@ public:
                      std::span<const KvHolderSection> sections);
 
     // An output of the run that could not be written (a full disk, a folder without write
-    // rights): the writer has said so in the report; a run without a window names them and
-    // fails.
+    // rights, a name refused): the writer has said so in the report; a run without a window
+    // names them and fails. Its path, or what it is when it has no name.
     void NoteUnwritten(std::string path) { unwritten_.push_back(std::move(path)); }
     const std::vector<std::string>& Unwritten() const { return unwritten_; }
     // The report's own path.

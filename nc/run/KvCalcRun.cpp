@@ -743,6 +743,8 @@ void KvCalcRun::Finish() {
     if (env_.settings.calcCsv && !cancelled_) {
         Progress(MsgText(MsgOf("REPORT-MSG", "WRITE-REPORT")), -1);
         if (!env_.messages.WriteReport(0)) RaiseLevel(2);
+    } else if (env_.settings.calcCsv) {
+        env_.messages.DiscardReport();
     }
     if (env_.progress) {
         env_.progress->SetPos(100);

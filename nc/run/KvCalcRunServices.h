@@ -40,6 +40,10 @@ public:
     virtual int ReportError(const std::string& text, unsigned type) = 0;
     // Writes the project report CSV (mode 1 before the run, 0 after it); 0 on failure.
     virtual int WriteReport(int mode) = 0;
+    // Removes the project report an earlier run left, for a run that calculated and writes none
+    // of its own (cancelled): beside this run's error report it would read as this run's. A
+    // refused run leaves both reports of the last run that took place.
+    virtual void DiscardReport() = 0;
 };
 
 // The project's programs and the run's error report.

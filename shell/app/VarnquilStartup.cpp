@@ -4,6 +4,7 @@
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgText.h"
+#include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "shell/app/KvAgreement.h"
@@ -93,6 +94,13 @@ int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
         main.SetView(view);
     }
 
+    // A run on the defaults in place of the user's refused settings would pass for a run on
+    // them.
+    if (batch && main.Settings().FileRefused()) {
+        std::fprintf(stderr, "Varnquil: the settings file was refused; nothing was calculated.\n");
+        main.ExitProgram(1);
+        return 1;
+    }
     if (!CheckAgreement(main)) return main.IsBatch() ? 1 : 0;
     if (command.file) {
         int exitCode = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,12 @@ TEST_F(BlankmakerRun, ProgramExitCodesAreTheStatusesModulo256) {
     EXPECT_TRUE(vqtest::LoadMap(dir.File("p.zmp"))->HasGrid());
     EXPECT_EQ(vq::RunProgram({program, BoxFile("")}, 60000), 246);
     EXPECT_EQ(vq::RunProgram({program, dir.File("none.ruz")}, 60000), 254);
+    // A grid whose pitch is no number: refused, as a parameter file with it is.
+    vqtest::RuzGrid grid;
+    grid.pitchX = std::numeric_limits<float>::quiet_NaN();
+    grid.Write(dir.File("nan.ruz"));
+    EXPECT_EQ(vq::RunProgram({program, dir.File("nan.ruz")}, 60000), 253);
+    EXPECT_FALSE(vq::FileExists(dir.File("nan.zmp")));
 }
 
 }  // namespace

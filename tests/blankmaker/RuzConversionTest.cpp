@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -152,6 +153,15 @@ TEST_F(RuzConversion, RefusedInputsLeaveTheOutputAsItWas) {
         grid.ny = ny;
         return grid.Bytes(cells);
     };
+    // A grid of 3 x 2 cells a pitch apart, changed.
+    auto with = [](const std::function<void(RuzGrid&)>& change) {
+        RuzGrid grid;
+        grid.nx = 3;
+        grid.ny = 2;
+        change(grid);
+        return grid.Bytes();
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"header cut short", [&] { return sized(2, 2).substr(0, 1000); }, kRuzUnreadable},
         {"one class byte missing",
@@ -167,6 +177,17 @@ TEST_F(RuzConversion, RefusedInputsLeaveTheOutputAsItWas) {
         {"nx 100000", [&] { return sized(100000, 1, false); }, kRuzBadSize},
         {"nx 0", [&] { return sized(0, 3); }, kRuzBadSize},
         {"ny negative", [&] { return sized(3, -1, false); }, kRuzBadSize},
+        // Numbers the main program cannot use: refused as a parameter file's PITCH is.
+        {"pitch X not a number", [&] { return with([](RuzGrid& g) { g.pitchX = nan; }); },
+         kRuzBadSize},
+        {"pitch Y below 0.000001", [&] { return with([](RuzGrid& g) { g.pitchY = 5e-7f; }); },
+         kRuzBadSize},
+        {"pitch of 1e30 mm", [&] { return with([](RuzGrid& g) { g.pitchX = 1e30f; }); },
+         kRuzBadSize},
+        {"last cell past 1,000,000 mm",
+         [&] { return with([](RuzGrid& g) { g.originY = 999'999.5f; }); }, kRuzBadSize},
+        {"highest Z not a number", [&] { return with([](RuzGrid& g) { g.maxZ = nan; }); },
+         kRuzBadSize},
     };
     const std::string out = dir.File("out.zmp");
     ASSERT_TRUE(vq::WriteFileAtomically(out, "old"));
@@ -179,6 +200,16 @@ TEST_F(RuzConversion, RefusedInputsLeaveTheOutputAsItWas) {
     EXPECT_EQ(ConvertRuz({}, written, dir.File("none.ruz"), 1.0), kRuzUnreadable);
     EXPECT_EQ(written, dir.File("none.zmp"));
     EXPECT_FALSE(vq::FileExists(written));
+}
+
+// The farthest grid taken: its last cell exactly 1,000,000 mm from the origin.
+TEST_F(RuzConversion, GridReachingItsLimitIsTaken) {
+    RuzGrid grid;
+    grid.nx = 3;
+    grid.ny = 2;
+    grid.originX = 999'998.0f;
+    ASSERT_EQ(Convert(grid), kRuzConverted);
+    EXPECT_EQ(map->Header().originX, 999'998.0f);
 }
 
 TEST_F(RuzConversion, WidestGridIsTakenAndAnUnwritableOutputRefused) {

@@ -300,11 +300,22 @@ TEST_F(KvParamTest, StartUpWithoutAFileSaysSoAndKeepsTheDefaults) {
     ctx_.Messages().Expect(
         "初期設定ファイルが見つかりません。\n[ " + data_.File("Varnquil.ini") + " ]", vq::IdOk);
     const KvParam param;
+    EXPECT_FALSE(param.FileRefused());
     EXPECT_EQ(param.machineFile, "default.mcn");
     EXPECT_EQ(param.maxProc, 100);
     // "." stands for the data folder, not the folder the program happened to start in.
     EXPECT_EQ(param.toolFolder, DataFolder());
     EXPECT_EQ(param.zmpFolder, DataFolder());
+}
+
+// The file is there: "not found" would send the user looking for a file that exists.
+TEST_F(KvParamTest, StartUpWithARefusedFileSaysWhyAndOnlyThat) {
+    const std::string file = data_.File("Varnquil.ini");
+    ASSERT_TRUE(vqtest::WriteTooManyLines(file, "MACHINE-FILE = other.mcn\r\n"));
+    ctx_.Messages().Expect(vqtest::TooManyLinesMessage(file), vq::IdOk);
+    const KvParam param;
+    EXPECT_TRUE(param.FileRefused());
+    EXPECT_EQ(param.machineFile, "default.mcn");
 }
 
 TEST_F(KvParamTest, OverrideFilesOfInstructionSheets) {

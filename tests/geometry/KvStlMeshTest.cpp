@@ -207,6 +207,46 @@ TEST_F(StlFileTest, BinaryFacetsWithNonFiniteValuesAreSkipped) {
     expected.erase(expected.begin() + 3);
     expected.erase(expected.begin() + 1);
     ExpectFacets(mesh, expected);
+    // The vertex is named for callers that must not place a model without it; a normal that is
+    // no number is no bad vertex.
+    ASSERT_TRUE(mesh.FirstBadVertex());
+    EXPECT_EQ(mesh.FirstBadVertex()->facet, 2);
+    EXPECT_EQ(mesh.FirstBadVertex()->corner, 3);
+}
+
+// A vertex farther than a kilometre from the origin is kept but named, in either form of the
+// file and by the bounds reader too; one at the limit is not.
+TEST_F(StlFileTest, FarVerticesAreNamedTheFirstOfThem) {
+    struct Case {
+        const char* what;
+        double x;  // of facet 5's second vertex, and facet 7's first
+        bool named;
+    };
+    const Case cases[] = {{"1e30", 1e30, true},
+                          {"just past the limit", -1'000'000.5, true},
+                          {"at the limit", -1'000'000, false}};
+    for (const Case& c : cases) {
+        std::vector<Facet> facets = UnitCube();
+        facets[4].vertices[1][0] = c.x;
+        facets[6].vertices[0][0] = c.x;
+        for (const std::string& bytes : {BinaryStl(facets), AsciiStl(facets)}) {
+            const std::string path = Write("far.stl", bytes);
+            KvStlMesh mesh;
+            ASSERT_EQ(mesh.ReadFile(path), KvStlMesh::kRead) << c.what;
+            EXPECT_EQ(mesh.TriangleCount(), 12) << c.what;
+            KvStlBox box;
+            KvStlMesh bounds;
+            ASSERT_EQ(bounds.ReadBounds(path, box), KvStlMesh::kRead) << c.what;
+            for (const KvStlMesh* read : {&mesh, &bounds}) {
+                ASSERT_EQ(read->FirstBadVertex().has_value(), c.named) << c.what;
+                if (!c.named) continue;
+                EXPECT_EQ(read->FirstBadVertex()->facet, 5) << c.what;
+                EXPECT_EQ(read->FirstBadVertex()->corner, 2) << c.what;
+                // As the file holds it: in single precision when binary.
+                EXPECT_NEAR(read->FirstBadVertex()->point[0], c.x, std::fabs(c.x) * 1e-7) << c.what;
+            }
+        }
+    }
 }
 
 TEST_F(StlFileTest, TransformMovesVerticesAndOnlyTurnsNormals) {

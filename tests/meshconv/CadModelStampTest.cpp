@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr double kChord = 0.05;
+// The surface fineness in micrometres, and so how far the mesh may lie from the box in millimetres.
+constexpr double kSurfaceMicrons = 4;
 
 std::unique_ptr<KvZmap2> Stamped(const std::string& stl) {
     KvStlMesh mesh;
@@ -57,7 +58,7 @@ TEST(CadModelStamp, IgesAndStepBoxesStampTheMapOfTheSameStlBox) {
     KvParam settings{KvParam::DefaultsOnly{}};
     settings.transUse = 1;
     settings.transExe = VARNQUIL_MESHCONV_PROGRAM;
-    settings.transSrf = kChord;
+    settings.transSrf = kSurfaceMicrons;
     settings.projectFolder = 0;
     for (const char* name : {"box.step", "box.igs"}) {
         SCOPED_TRACE(name);
@@ -70,7 +71,7 @@ TEST(CadModelStamp, IgesAndStepBoxesStampTheMapOfTheSameStlBox) {
         EXPECT_FLOAT_EQ(map->Header().originX, reference->Header().originX);
         for (std::size_t i = 0; i < map->Codes().size(); ++i) {
             ASSERT_EQ(map->Codes()[i], reference->Codes()[i]) << i;
-            ASSERT_NEAR(map->Heights()[i], reference->Heights()[i], kChord) << i;
+            ASSERT_NEAR(map->Heights()[i], reference->Heights()[i], kSurfaceMicrons / 1000) << i;
         }
     }
 }

@@ -5,19 +5,22 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <STEPControl_Writer.hxx>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gp_Ax2.hxx>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "geometry/KvStlMesh.h"
 #include "meshconv/MeshconvConverter.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "tests/support/TempFolder.h"
@@ -47,15 +50,16 @@ int RunMeshconv(const std::vector<std::string>& args) {
     return vq::RunProgram(argv, kTimeoutMs);
 }
 
-// The command line every caller writes; the log goes beside the STL unless named. (Never
-// /dev/null: the converter replaces its log whole, and run as root it would replace the device.)
-int Convert(const std::string& model, const std::string& stl, double chord, double angle,
+// The command line every caller writes, the fineness values in micrometres; the log goes beside
+// the STL unless named. (Never /dev/null: the converter replaces its log whole, and run as root
+// it would replace the device.)
+int Convert(const std::string& model, const std::string& stl, double surface, double curve,
             std::string log = {}) {
     if (log.empty()) log = stl + ".log";
     char srf[32];
     char crv[32];
-    std::snprintf(srf, sizeof srf, "%.3f", chord);
-    std::snprintf(crv, sizeof crv, "%.3f", angle);
+    std::snprintf(srf, sizeof srf, "%.3f", surface);
+    std::snprintf(crv, sizeof crv, "%.3f", curve);
     return RunMeshconv({"-log", log, "-xtunits", "2", "-binary_stl", "-i", model, "-o", stl,
                         "-srf_fineness", srf, "-crv_fineness", crv});
 }
@@ -92,7 +96,7 @@ TEST_P(MeshconvBoxTest, ConvertsABoxIntoAClosedMeshOfItsSizeAndArea) {
     ASSERT_TRUE(WriteModel(box, GetParam(), model));
 
     const std::string stl = folder.File("ブロック.stl");
-    ASSERT_EQ(Convert(model, stl, 0.1, 0.5, folder.File("ブロック.log")), 0);
+    ASSERT_EQ(Convert(model, stl, 1.5, 0.6, folder.File("ブロック.log")), 0);
 
     std::FILE* file = std::fopen(stl.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -117,42 +121,114 @@ INSTANTIATE_TEST_SUITE_P(Formats, MeshconvBoxTest,
                              return info.param == ModelFormat::kStep ? "Step" : "Iges";
                          });
 
-// A cylinder of radius 20: no edge of a side facet lies farther inside the surface than the chord
-// tolerance, nor spans a larger turn than the angle tolerance allows.
-TEST(MeshconvTest, MeshesCurvedFacesWithinTheChordAndAngleTolerances) {
+// The farthest a facet of a cylinder's side lies inside the surface, in millimetres: the sag of
+// its edges' midpoints, where a chord strays most. The caps are flat.
+double WorstCylinderSag(const KvStlMesh& mesh, double radius) {
+    double worst = 0;
+    for (int i = 0; i < mesh.TriangleCount(); ++i) {
+        if (std::abs(mesh.Triangle(i).normal[2]) > 0.5) continue;
+        const auto& v = mesh.Triangle(i).vertices;
+        for (int e = 0; e < 3; ++e) {
+            const Vec3d& a = v[e];
+            const Vec3d& b = v[(e + 1) % 3];
+            worst = std::max(worst, radius - std::hypot(a[0] + b[0], a[1] + b[1]) / 2);
+        }
+    }
+    return worst;
+}
+
+// The farthest a facet of a sphere about the origin lies inside it: the sphere's radius less the
+// distance from the centre of the nearest of points spread over the facet (a facet's plane alone
+// would make a sliver near a pole look deep).
+double WorstSphereSag(const KvStlMesh& mesh, double radius) {
+    constexpr int kSteps = 8;
+    double worst = 0;
+    for (int i = 0; i < mesh.TriangleCount(); ++i) {
+        const auto& v = mesh.Triangle(i).vertices;
+        for (int a = 0; a <= kSteps; ++a) {
+            for (int b = 0; a + b <= kSteps; ++b) {
+                const double u = double(a) / kSteps;
+                const double w = double(b) / kSteps;
+                const double t = 1 - u - w;
+                const double x = u * v[0][0] + w * v[1][0] + t * v[2][0];
+                const double y = u * v[0][1] + w * v[1][1] + t * v[2][1];
+                const double z = u * v[0][2] + w * v[1][2] + t * v[2][2];
+                worst = std::max(worst, radius - std::sqrt(x * x + y * y + z * z));
+            }
+        }
+    }
+    return worst;
+}
+
+// Both fineness values are distances in micrometres: a cylinder's rims are cut into chords that
+// stray no farther from the circle than the curve fineness, and its side no farther than the
+// larger of the two; and not needlessly finer.
+TEST(MeshconvTest, MeshesCurvedFacesWithinTheirDeviationsInMicrometres) {
     struct Case {
-        double chord;
-        double angle;
+        double surface;
+        double curve;
     };
-    const Case cases[] = {{0.05, 3.0}, {2.0, 0.2}, {0.5, 0.5}};
+    const Case cases[] = {{50, 200}, {400, 20}, {8, 4}};
     constexpr double kRadius = 20;
     vqtest::TempFolder folder;
     const std::string model = folder.File("cylinder.stp");
-    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(kRadius, 10).Shape();
-    ASSERT_TRUE(WriteModel(cylinder, ModelFormat::kStep, model));
+    ASSERT_TRUE(
+        WriteModel(BRepPrimAPI_MakeCylinder(kRadius, 10).Shape(), ModelFormat::kStep, model));
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "chord " << c.chord << " angle " << c.angle);
+        SCOPED_TRACE(testing::Message() << "surface " << c.surface << " curve " << c.curve);
         const std::string stl = folder.File("cylinder.stl");
-        ASSERT_EQ(Convert(model, stl, c.chord, c.angle), 0);
+        ASSERT_EQ(Convert(model, stl, c.surface, c.curve), 0);
         KvStlMesh mesh;
         ASSERT_EQ(mesh.ReadFile(stl), KvStlMesh::kRead);
-        double worstSag = 0;
-        double widestTurn = 0;
-        for (int i = 0; i < mesh.TriangleCount(); ++i) {
-            if (std::abs(mesh.Triangle(i).normal[2]) > 0.5) continue;  // the caps are flat
-            const auto& v = mesh.Triangle(i).vertices;
-            for (int e = 0; e < 3; ++e) {
-                const Vec3d& a = v[e];
-                const Vec3d& b = v[(e + 1) % 3];
-                const double turn = std::abs(std::remainder(
-                    std::atan2(a[1], a[0]) - std::atan2(b[1], b[0]), 2 * std::numbers::pi));
-                widestTurn = std::max(widestTurn, turn);
-                worstSag = std::max(worstSag, kRadius - std::hypot(a[0] + b[0], a[1] + b[1]) / 2);
-            }
-        }
-        EXPECT_LE(worstSag, c.chord * 1.01);
-        EXPECT_LE(widestTurn, c.angle * 1.01);
+        const double allowed = std::max(c.surface, c.curve) / 1000;
+        const double sag = WorstCylinderSag(mesh, kRadius);
+        EXPECT_LE(sag, allowed * 1.01 + 1e-5);
+        // The rims' chords stray about as far as they may: the mesh is not needlessly fine.
+        EXPECT_GE(sag, c.curve / 1000 / 4);
     }
+}
+
+// At the settings' defaults (1.5, 0.6, both taken as 4) a model comes out within a tenth of the
+// 0.1 mm of the finest maps: the curved surface of a ball, and the rims of a wide cylinder, where a
+// chord of an angle's worth strays the most.
+TEST(MeshconvTest, TheDefaultsMeshWithinATenthOfTheFinestPitch) {
+    constexpr double kFinest = 0.1;
+    // Small, for the mesh of a larger one takes long: the sag a surface fineness allows is
+    // reached on any radius.
+    constexpr double kBall = 8;
+    constexpr double kFloorMicrons = 4;  // where values below it are taken
+    vqtest::TempFolder folder;
+    const std::string ball = folder.File("ball.stp");
+    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeSphere(kBall).Shape(), ModelFormat::kStep, ball));
+    const std::string drum = folder.File("drum.stp");
+    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeCylinder(67, 5).Shape(), ModelFormat::kStep, drum));
+    KvStlMesh ballMesh;
+    ASSERT_EQ(Convert(ball, folder.File("ball.stl"), 1.5, 0.6), 0);
+    ASSERT_EQ(ballMesh.ReadFile(folder.File("ball.stl")), KvStlMesh::kRead);
+    // Both defaults lie below the floor. The mesher measures the surface fineness at its points;
+    // between them a facet strays about twice as far, still inside the tenth.
+    EXPECT_LE(WorstSphereSag(ballMesh, kBall), 2.2 * kFloorMicrons / 1000);
+    EXPECT_GE(WorstSphereSag(ballMesh, kBall), kFloorMicrons / 1000 / 2);
+    EXPECT_LE(WorstSphereSag(ballMesh, kBall), kFinest / 10);
+    KvStlMesh drumMesh;
+    ASSERT_EQ(Convert(drum, folder.File("drum.stl"), 1.5, 0.6), 0);
+    ASSERT_EQ(drumMesh.ReadFile(folder.File("drum.stl")), KvStlMesh::kRead);
+    EXPECT_LE(WorstCylinderSag(drumMesh, 67), kFinest / 10);
+}
+
+// Finer than 4 micrometres costs time and memory a map cannot show: such values are taken as 4,
+// as the log tells.
+TEST(MeshconvTest, FinenessBelowItsFloorIsTakenAtTheFloor) {
+    vqtest::TempFolder folder;
+    const std::string model = folder.File("block.stp");
+    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), ModelFormat::kStep, model));
+    const std::string log = folder.File("block.log");
+    ASSERT_EQ(RunMeshconv({"-log", log, "-i", model, "-o", folder.File("block.stl"),
+                           "-srf_fineness", "0", "-crv_fineness", "0.0001"}),
+              0);
+    const std::string text = vq::ReadWholeFile(log).value_or("");
+    EXPECT_NE(text.find("srf_fineness = 4.0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("crv_fineness = 4.0000"), std::string::npos) << text;
 }
 
 TEST(MeshconvTest, RefusesParasolidAndAcisNamingTheFormatsItReads) {
@@ -196,13 +272,43 @@ TEST(MeshconvTest, ReportsModelsItCannotMeshAndWritesNoStl) {
     }
 }
 
+// Models it must not try: one larger than it can read in its memory, refused before reading,
+// and one so far from the origin that the STL's 32-bit numbers would fold its facets; one of the
+// same size nearer the origin converts.
+TEST(MeshconvTest, RefusesModelsItCannotConvertFaithfullyWithTheirReason) {
+    vqtest::TempFolder folder;
+    const std::string huge = folder.File("huge.step");
+    ASSERT_TRUE(vq::WriteFileAtomically(huge, "ISO-10303-21;\n"));
+    std::filesystem::resize_file(huge, kMaxModelBytes + 1);
+    EXPECT_EQ(Convert(huge, folder.File("huge.stl"), 1.5, 0.6, folder.File("huge.log")),
+              kMeshconvTooLarge);
+    // The log is in the code page of the programs that read it.
+    EXPECT_NE(vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder.File("huge.log")).value_or(""))
+                  .find("大きすぎます"),
+              std::string::npos);
+
+    struct Case {
+        double distance;
+        int exitCode;
+    };
+    for (const Case c : {Case{1e15, kMeshconvTooFar}, Case{5000, kMeshconvDone}}) {
+        SCOPED_TRACE(c.distance);
+        const std::string model = folder.File("far.stp");
+        const std::string stl = folder.File("far.stl");
+        std::filesystem::remove(stl);
+        ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeBox(gp_Pnt(c.distance, 0, 0), 40, 20, 30).Shape(),
+                               ModelFormat::kStep, model));
+        EXPECT_EQ(Convert(model, stl, 1.5, 0.6), c.exitCode);
+        EXPECT_EQ(vq::FileExists(stl), c.exitCode == kMeshconvDone);
+    }
+}
+
 TEST(MeshconvTest, RefusesABadCommandLine) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"-i", "a.igs"},
-        {"-i", "a.igs", "-o", "a.stl", "-srf_fineness", "0"},
         {"-i", "a.igs", "-o", "a.stl", "-srf_fineness", "abc"},
-        {"-i", "a.igs", "-o", "a.stl", "-crv_fineness", "7"},
+        {"-i", "a.igs", "-o", "a.stl", "-crv_fineness", "nan"},
         {"-i", "a.igs", "-o", "a.stl", "-xtunits", "1"},
         {"-i", "a.igs", "-o", "a.stl", "-ascii_stl"},
         {"-i", "a.igs", "-o"},

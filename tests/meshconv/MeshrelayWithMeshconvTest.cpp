@@ -38,6 +38,7 @@ TEST(MeshrelayWithMeshconv, StepModelOfARequestBecomesItsStl) {
 
     MeshrelayServer server(program.File("Meshrelay"));
     server.SetConverterLimits({60'000, 10});
+    server.Queue().SetClock(vqtest::SettlingClock());
     ASSERT_TRUE(server.Start());
     server.Check();
     ASSERT_EQ(server.History().Count(), 1u);

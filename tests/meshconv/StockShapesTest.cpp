@@ -68,7 +68,6 @@ protected:
         KvParam& settings = f.Main().Settings();
         settings.transUse = 1;
         settings.transExe = VARNQUIL_MESHCONV_PROGRAM;
-        settings.transSrf = 0.05;
         settings.projectFolder = 0;
         settings.stlExpand = 0;
         f.Main().Materials().ChangeOrAdd({"S50C", {0.8, 1, 1, 1, 1, 1}});

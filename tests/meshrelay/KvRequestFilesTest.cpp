@@ -23,7 +23,10 @@ using vqtest::WriteClientFile;
 
 class RequestFolder : public ::testing::Test {
 protected:
-    RequestFolder() { queue.SetFolder(folder); }
+    RequestFolder() {
+        queue.SetFolder(folder);
+        queue.SetClock(vqtest::SettlingClock());
+    }
 
     std::string Request(const std::string& name, const std::string& text) {
         const std::string path = dir.File(name);
@@ -243,6 +246,66 @@ TEST_F(RequestFolder, HalfWrittenRequestWaitsUntilItSettles) {
     ASSERT_EQ(queue.Count(), 1u);
     EXPECT_EQ(queue.At(0).file, "/m/late.stp");
     EXPECT_FALSE(queue.HasUnsettled());
+}
+
+// A client that pauses between two parts of its file, longer than a short check interval: the
+// file is taken only once it stayed unchanged for the settling time, counted from its last change.
+TEST_F(RequestFolder, RequestIsTakenOnlyOnceUnchangedForTheSettlingTime) {
+    std::int64_t now = 0;
+    queue.SetClock([&now] { return now; });
+    const std::string path = Request("paused.req", "FILE = /m/a.stp\n");
+    queue.Rescan();
+    now = KvRequestQueue::kSettleMs - 1;
+    queue.Rescan();
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_TRUE(queue.HasUnsettled());
+
+    Request("paused.req", "FILE = /m/a.stp\nCPU = PC01\nFILE = /m/b.stp\n");
+    now = KvRequestQueue::kSettleMs;
+    queue.Rescan();
+    now = 2 * KvRequestQueue::kSettleMs - 1;
+    queue.Rescan();
+    EXPECT_TRUE(queue.Empty());
+
+    now = 2 * KvRequestQueue::kSettleMs;
+    queue.Rescan();
+    ASSERT_EQ(queue.Count(), 2u);
+    EXPECT_EQ(queue.At(0).cpu, "PC01");
+    EXPECT_EQ(queue.At(1).file, "/m/b.stp");
+    EXPECT_EQ(queue.At(1).requestPath, path);
+    EXPECT_FALSE(queue.HasUnsettled());
+}
+
+// A writer that still held the file when it became .end adds its lines there: they are taken up
+// as requests of their own, and lines that ask for nothing are answered as an error.
+TEST_F(RequestFolder, LinesAddedAfterTheFileEndedAreTakenUpOnTheirOwn) {
+    Request("job.req", "FILE = /m/a.stp\n");
+    ScanSettled();
+    ASSERT_TRUE(queue.FinishHead());
+    const std::string ended = dir.File("job.end");
+    auto add = [&](const std::string& lines) {
+        std::ofstream(ended, std::ios::app | std::ios::binary) << lines;
+    };
+
+    add("FILE = /m/b.stp\r\nCPU = PC02\r\n");
+    ScanSettled();
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.At(0).file, "/m/b.stp");
+    EXPECT_EQ(queue.At(0).cpu, "PC02");
+    EXPECT_EQ(queue.At(0).requestPath, ended);
+    EXPECT_TRUE(queue.FinishHead());
+    EXPECT_EQ(Files(), std::vector<std::string>{"job.end"});
+    ScanSettled();
+    EXPECT_TRUE(queue.Empty());
+
+    add("CPU = PC03\r\n");
+    ScanSettled();
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.At(0).status, KvConvRequest::kFailed);
+    EXPECT_EQ(queue.At(0).reason, kAddedWithoutFileText);
+    EXPECT_TRUE(queue.FinishHead());
+    ScanSettled();
+    EXPECT_TRUE(queue.Empty());
 }
 
 TEST_F(RequestFolder, RequestWithoutItsLastLineEndWaitsHoweverLongItStays) {

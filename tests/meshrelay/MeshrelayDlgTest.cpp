@@ -60,6 +60,7 @@ protected:
     // Opens the window on the server of the settings file; its driver.
     vq::DialogDriver& Open() {
         server = std::make_unique<MeshrelayServer>(program.File("Meshrelay"));
+        server->Queue().SetClock(vqtest::SettlingClock());
         dialog = std::make_unique<MeshrelayDlg>(*server, timers, [this] { ++minimized; });
         dialog->Create();
         dialog->Show(true);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ protected:
     std::unique_ptr<MeshrelayServer> Open() {
         auto server = std::make_unique<MeshrelayServer>(program.File("Meshrelay"));
         server->SetConverterLimits({1500, 10});
+        server->Queue().SetClock(vqtest::SettlingClock());
         return server;
     }
     void Request(const std::string& name, const std::string& model) {
@@ -159,6 +163,40 @@ TEST_F(Server, RequestBeingWrittenWaitsForTheCheckAfterItSettled) {
     EXPECT_EQ(server->History().At(0).status, KvConvRequest::kConverted);
 }
 
+// Checks a second apart, and a client that writes its file in two parts with a pause of more
+// than a second: nothing is converted before the whole file stayed unchanged for the settling
+// time, then both requests are, each with what the file gave it.
+TEST_F(Server, RequestWrittenInTwoPartsIsConvertedWhole) {
+    Configure(FakeBehaviour::kWritesStl);
+    ASSERT_TRUE(vq::WriteFileAtomically(share.File("other.stp"), "ISO-10303-21;"));
+    const std::string path = share.File("parts.req");
+    WriteClientFile(path, "FILE = " + share.File("part.stp") + "\n");
+    auto server = Open();
+    std::int64_t now = 0;
+    server->Queue().SetClock([&now] { return now; });
+    ASSERT_TRUE(server->Start());
+    for (int second = 1; second <= 2; ++second) {
+        now = second * 1000;
+        server->Check();
+    }
+    EXPECT_TRUE(server->History().Empty());
+
+    std::ofstream(path, std::ios::app | std::ios::binary)
+        << "CPU = PC01\r\nFILE = " << share.File("other.stp") << "\r\nCPU = PC02\r\n";
+    for (int second = 3; second <= 3 + KvRequestQueue::kSettleMs / 1000 + 2; ++second) {
+        now = second * 1000;
+        server->Check();
+    }
+    ASSERT_EQ(server->History().Count(), 2u);
+    EXPECT_EQ(server->History().At(0).cpu, "PC01");
+    EXPECT_EQ(server->History().At(1).cpu, "PC02");
+    EXPECT_EQ(HistoryStatuses(),
+              (std::vector<int>{KvConvRequest::kConverted, KvConvRequest::kConverted}));
+    EXPECT_TRUE(vq::FileExists(share.File("other.stl")));
+    EXPECT_TRUE(vq::FileExists(share.File("parts.end")));
+    EXPECT_FALSE(vq::FileExists(path));
+}
+
 TEST_F(Server, OneRequestPerCheckInTheOrderTheyWait) {
     Configure(FakeBehaviour::kWritesStl);
     Request("a.req", share.File("part.stp"));
@@ -274,6 +312,20 @@ TEST_F(ServerSettings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(settings.converter, "");
     EXPECT_EQ(settings.interval, 10);
     EXPECT_EQ(settings.startFlag, 0);
+}
+
+// A settings file holds a few lines: one past a megabyte is refused at once, with its reason.
+TEST_F(ServerSettings, FilePastItsLimitIsRefusedAtOnceAndSaysWhy) {
+    vqtest::ScopedEnv data("XDG_DATA_HOME", program.File("data"));
+    const std::string path = program.File("Meshrelay.ini");
+    ASSERT_TRUE(vq::WriteFileAtomically(path, "CHECK-INT = 5\r\n"));
+    std::filesystem::resize_file(path, KvServerSettings::kMaxFileBytes + 1);
+    ctx.Messages().Expect("ファイルが大きすぎるため読み込めません。（上限 1 MB）\n[ " + path + " ]",
+                          vq::IdOk);
+    KvServerSettings settings;
+    EXPECT_FALSE(settings.Load(program.File("Meshrelay")));
+    EXPECT_EQ(settings.interval, 10);
+    EXPECT_EQ(settings.checkFolder, program.File("data/Varnquil/Meshrelay"));
 }
 
 TEST_F(ServerSettings, DefaultFolderIsInTheUsersDataFolderAndMadeAtTheStart) {

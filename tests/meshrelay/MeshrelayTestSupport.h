@@ -1,15 +1,19 @@
 #pragma once
 
 // What the Meshrelay tests share: request files written as clients write them (CP932, CRLF),
-// file times set to a local month, day, hour and minute, and files read back as text.
+// file times set to a local month, day, hour and minute, files read back as text, and a clock
+// for the request queue.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
+#include "meshrelay/KvRequestQueue.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
@@ -47,6 +51,14 @@ inline std::string ReadClientFile(const std::string& path) {
         if (c != '\r') lf += c;
     }
     return lf;
+}
+
+// A clock that moves on by the settling time whenever it is read: each scan of the queue comes a
+// settling time after the one before, so a file is taken up at the second scan that sees it
+// unchanged.
+inline KvRequestQueue::Clock SettlingClock() {
+    auto now = std::make_shared<std::int64_t>(0);
+    return [now] { return *now += KvRequestQueue::kSettleMs; };
 }
 
 }  // namespace vqtest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -510,6 +511,21 @@ TEST_F(KvCalcRunJoinTest, PartWithoutOutputLeavesNoJoinedFileButAnErrorLine) {
     EXPECT_GE(result.level, 2);
     EXPECT_NE(ReportText().find("結合しません"), std::string::npos);
     EXPECT_EQ(dialog.status, "計算を終了しました。 (エラーあり)");
+}
+
+// A cancelled run writes no project report, and the one an earlier run left would read as its
+// own beside its error report: it goes.
+TEST_F(KvCalcRunTest, ACancelledRunDropsTheProjectReportOfAnEarlierRun) {
+    settings.calcCsv = 1;
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    progress.cancelOnText = "[1 / 2] 終了処理";
+    ASSERT_EQ(RunIt().status, KvCalcRunStatus::kCancelled);
+    auto called = [&](const std::string& call) {
+        return std::count(project.calls.begin(), project.calls.end(), call);
+    };
+    EXPECT_EQ(called("WriteReport:0"), 0);
+    EXPECT_EQ(called("DiscardReport"), 1);
 }
 
 }  // namespace

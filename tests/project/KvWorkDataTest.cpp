@@ -6,6 +6,7 @@
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvPalette.h"
+#include "platform/FileIo.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/RecordingGLCalls.h"
 #include "tests/support/TempFolder.h"
@@ -94,11 +95,46 @@ TEST_F(KvWorkDataTest, AnUnreadableMapIsReportedAndTheDisplayStaysAsItWas) {
     display.ExtendBox(1, 2, 3);  // as the surface list built it
     const std::string missing = folder.File("missing.zmp");
     ctx.Messages().Expect("ワークが読み込めません。\n" + missing, vq::IdOk);
-    EXPECT_EQ(Load(KvWorkData::kWork, missing), 0);  // after five tries a second apart
+    EXPECT_EQ(Load(KvWorkData::kWork, missing), 0);
     EXPECT_EQ(display.IsValid(), 1);
     EXPECT_EQ(display.FilePath(), path);
     EXPECT_EQ(display.BoxMax()[0], 1);
     EXPECT_EQ(shell.calls.back(), "Pane0:");
+}
+
+// Only a file another program may still be writing is tried again: the wait writes its missing
+// cells, as that program would. Other files are refused at the first try.
+TEST_F(KvWorkDataTest, AMapIsTriedAgainOnlyWhileWaitingCanHelp) {
+    const std::string whole = vq::ReadWholeFile(path).value();
+    const std::string copy = folder.File("copy.zmp");
+    int waits = 0;
+    display.SetRetryWait([&] {
+        ++waits;
+        ASSERT_TRUE(vq::WriteFileAtomically(copy, whole));
+    });
+    ASSERT_TRUE(vq::WriteFileAtomically(copy, whole.substr(0, whole.size() - 5)));
+    EXPECT_EQ(Load(KvWorkData::kWork, copy), 1);
+    EXPECT_EQ(waits, 1);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string badHeader = whole;
+    badHeader[0] ^= 0x55;  // the format id
+    const Case cases[] = {
+        {"no Z-map header", badHeader},
+        {"no Z-map at all", std::string(2000, 'x')},
+        {"a header cut short", whole.substr(0, 100)},
+    };
+    for (const Case& c : cases) {
+        waits = 0;
+        const std::string bad = folder.File("bad.zmp");
+        ASSERT_TRUE(vq::WriteFileAtomically(bad, c.bytes));
+        ctx.Messages().Expect("ワークが読み込めません。\n" + bad, vq::IdOk);
+        EXPECT_EQ(Load(KvWorkData::kWork, bad), 0) << c.what;
+        EXPECT_EQ(waits, 0) << c.what;
+    }
 }
 
 TEST_F(KvWorkDataTest, ItemColoursFollowTheCodeTheMapAndTheAlterationView) {

@@ -64,6 +64,15 @@ TEST(CellDisplay, NumbersShowThroughTheirFormat) {
         {60, "yyyy/m/d", "1900/2/29"},
         {61, "yyyy/m/d", "1900/3/1"},
         {90.5 / 86400, "mm:ss.0", "01:30.5"},
+        // 2958465 is 9999-12-31, the last day a date shows; past it, and for serials no
+        // integer holds, the cell fills with #.
+        {2958465.5, "yyyy/m/d h:mm", "9999/12/31 12:00"},
+        {2958466, "yyyy/m/d", "########"},
+        {4.0e21, "yyyy/m/d", "########"},
+        {4.0e21, "[h]:mm:ss", "########"},
+        {-1, "h:mm", "########"},
+        // A second shows to three places at most, however many the format asks for.
+        {90.5 / 86400, "mm:ss.000000000000000000000000", "01:30.500"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatCellValue(Number(c.value), c.format), c.shown)
@@ -117,6 +126,9 @@ TEST(CellDisplay, FractionsAndEraDatesShowAsTheOfficeShowsThem) {
 TEST(CellDisplay, DatesOfThe1904SystemCountFromItsOwnStart) {
     EXPECT_EQ(FormatCellValue(Number(0), "yyyy/m/d", true), "1904/1/1");
     EXPECT_EQ(FormatCellValue(Number(44907), "yyyy/m/d", true), "2026/12/13");
+    // Its last day, 9999-12-31, lies 1462 days before that of the 1900 system.
+    EXPECT_EQ(FormatCellValue(Number(2958465 - 1462), "yyyy/m/d", true), "9999/12/31");
+    EXPECT_EQ(FormatCellValue(Number(2958465 - 1461), "yyyy/m/d", true), "########");
 }
 
 TEST(CellDisplay, TextsTruthValuesAndErrorsShowAsThemselves) {

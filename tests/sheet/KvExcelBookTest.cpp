@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,23 @@ TEST_F(ExcelBookTest, XlsCellsReadAsTheyAreShown) {
     EXPECT_EQ(Read(2, 1), "名称");
     EXPECT_EQ(Read(1, 10), Kanji(32));
     EXPECT_EQ(book.GetSheetName(2), "加工指示書");
+}
+
+// texts.xls holds 600 rows of a Japanese and a Latin text of changing lengths (books.py
+// many_texts), so that its table of shared texts runs over many continuation records and texts
+// cross them in their 8-bit and their 16-bit characters.
+TEST_F(ExcelBookTest, XlsTextsReadWholeAcrossTheSharedTextRecords) {
+    ASSERT_TRUE(vqtest::RunBooks({"office", dir.Path(), "texts.xls"}));
+    path = dir.File("texts.xls");
+    ASSERT_EQ(book.StartExcel(), 1);
+    ASSERT_EQ(book.OpenBook(path), 1) << book.LastError();
+    ASSERT_EQ(book.SelectSheet(1), 1);
+    for (int n = 1; n <= 600; ++n) {
+        char latin[8];
+        std::snprintf(latin, sizeof latin, "T%04d", n);
+        ASSERT_EQ(Read(1, n + 1), "工程" + std::to_string(n) + Kanji(n % 50)) << "row " << n + 1;
+        ASSERT_EQ(Read(2, n + 1), latin + std::string(n * 7 % 150, 'x')) << "row " << n + 1;
+    }
 }
 
 TEST_F(ExcelBookTest, DatesOfA1904BookShowTheirDay) {

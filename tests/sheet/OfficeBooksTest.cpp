@@ -93,6 +93,9 @@ const BookCase kCases[] = {
      "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
     {"formats of an office-made .xls", "dates-office.xls", nullptr, Run::kReader, kDefaultLayout,
      Office::kWith, 0, "", "PROJECT,\nWORK,\nHOME,,,\n,2026/12/13(日),36:00\n"},
+    // Its texts in the book's code page, its own number format; its chart sheet is no worksheet.
+    {"a book saved before 1997", "biff5.xls", nullptr, Run::kReader, kDefaultLayout, Office::kAny,
+     0, "", "PROJECT,\nWORK,\nHOME,,,\n,加工ＡＢ,12.50\n,二枚目,\n"},
     // 7. Fractions and Japanese era dates as the office shows them, escaped characters as the
     // characters they stand for (a carriage return, an underscore), and a character the CSV file
     // cannot hold named with its cell.
@@ -111,6 +114,8 @@ const BookCase kCases[] = {
      "Excel のブックではありません", nullptr},
     {"damaged archive", "broken.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "壊れています：broken.xlsx", nullptr},
+    {"container without a workbook", "noworkbook.xls", nullptr, Run::kReader, kDefaultLayout,
+     Office::kAny, 1, "壊れています：noworkbook.xls", nullptr},
     {"missing book", "none.xlsx", nullptr, Run::kReader, kDefaultLayout, Office::kAny, 1,
      "加工指示書がありません。", nullptr},
     {"missing sheet", "dates.xlsx", nullptr, Run::kReader, "TAB1 = 無し\n", Office::kAny, 1,

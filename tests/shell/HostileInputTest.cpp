@@ -7,22 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileIo.h"
 #include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
+#include "tests/support/OversizedTextFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr double kDeadlineSeconds = 10;
+constexpr std::string_view kPlaceMark = "PLACE/";
 constexpr int kMemoryMb = 2048;
 
 // Where a row works: the fixture project in "calc" (job.prb, its NC files in "calc/nc", its
@@ -62,7 +67,8 @@ struct HostileRow {
     // Spoils the fixture; the program's arguments.
     std::function<std::vector<std::string>(const Place&)> prepare;
     int exitCode;
-    const char* message;  // what standard error must say
+    // What standard error must say; kPlaceMark stands for the place's folder and a slash.
+    std::string message;
     // Files (inside the place) that must be as they were before the run: absent, or with the
     // same bytes.
     std::vector<std::string> untouched;
@@ -94,6 +100,35 @@ std::string HugeCircles() {
 
 std::vector<std::string> ProjectOnly(const Place& place) {
     return {place.Project()};
+}
+
+// A binary STL of two facets, the second vertex of the first at the given point.
+std::string TwoFacets(float x, float y, float z) {
+    std::string bytes(80, ' ');
+    const std::uint32_t count = 2;
+    bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+    const float facets[2][12] = {{0, 0, 1, 0, 0, 0, x, y, z, 0, 10, 0},
+                                 {0, 0, 1, 10, 0, 0, 10, 10, 0, 0, 10, 0}};
+    for (const auto& facet : facets) {
+        bytes.append(reinterpret_cast<const char*>(facet), sizeof facet);
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+// The fixture with an STL block converting the model into the product shape.
+std::vector<std::string> WithStlBlock(const Place& place, const std::string& stl) {
+    place.Write("calc/model.stl", stl);
+    place.Append("SEGMENT STL\r\nSTL-FILE = .\\model.stl\r\nSEGMENT END\r\n");
+    return ProjectOnly(place);
+}
+
+// The fixture's machine with its optimised programs kept under their own names in the folder.
+void WriteSaveFolderMachine(const Place& place, const std::string& folder) {
+    place.Write("calc/tools/mill.mcn",
+                "#\r\n# Machine File\r\n#\r\nSEGMENT GENERAL\r\nATC-NUM = 10\r\n"
+                "SAVE-SAME-NCF = 0\r\nSAVE-NC-FOLDER = " +
+                    folder + "\r\nSAVE-SAME-NCN = 1\r\nSEGMENT END\r\n");
 }
 
 // The fixture's split file as the user keeps it outside the project, with a file of their own
@@ -170,6 +205,54 @@ const HostileRow kRows[] = {
      "pocket.nc.csv could not be written.",
      {"calc/pocket.nc.csv"},
      kFullDiskBytes},
+    {"a settings file of more lines than the reader takes", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         EXPECT_TRUE(vqtest::WriteTooManyLines(p.File("data/Varnquil.ini"), "MAX-PROC = 200\r\n"));
+         return ProjectOnly(p);
+     },
+     1, "the settings file was refused", kRunOutputs},
+    {"a work map that is no Z-map", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Write("calc/work.zmp", std::string(4096, 'x'));
+         return ProjectOnly(p);
+     },
+     1, "work.zmp", kRunOutputs},
+    {"an STL block whose model has a vertex that is no number", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) { return WithStlBlock(p, TwoFacets(NAN, 0, 0)); }, 1,
+     "STL ファイルに使えない頂点があります。（三角形 1 の 2 番目の頂点", kRunOutputs},
+    {"an STL block whose model has a vertex 1e30 mm away", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) { return WithStlBlock(p, TwoFacets(0, 1e30f, 0)); }, 1,
+     "STL ファイルに使えない頂点があります。（三角形 1 の 2 番目の頂点: 0, 1.00000002e+30, 0）",
+     kRunOutputs},
+    {"an optimised program that would be named as its own program",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         WriteSaveFolderMachine(p, "$NC/");
+         return ProjectOnly(p);
+     },
+     1,
+     "the optimised program of PLACE/calc/nc/pocket.nc could not be written.",
+     {"calc/nc/pocket.nc"}},
+    {"a save folder that cannot be made (none named)",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         WriteSaveFolderMachine(p, "");
+         return ProjectOnly(p);
+     },
+     1,
+     "the optimised program of PLACE/calc/nc/pocket.nc could not be written.",
+     {"calc/nc/pocket.nc"}},
+    // Nothing was calculated: the project report of the last run that took place stays with it.
+    {"a refused run beside the project report of an earlier run",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.Write("calc/job-OPT.csv", "THE REPORT OF AN EARLIER RUN\r\n");
+         p.Replace("TOOLNAME = D6-BALL", "TOOLNAME = NO-SUCH-TOOL");
+         return ProjectOnly(p);
+     },
+     1,
+     "NO-SUCH-TOOL",
+     {"calc/job-OPT.csv"}},
 };
 
 // The state of a file: its bytes, or none.
@@ -203,9 +286,15 @@ TEST_P(HostileInput, IsRefusedFastWithItsReasonAndWritesNothingItMustNot) {
         vqtest::RunLimits{
             .memoryMb = kMemoryMb, .fileSize = row.fileSize, .deadlineSeconds = kDeadlineSeconds});
 
+    std::printf("hostile input: %-70s %6.2f s %7.1f MB\n", row.name, run.seconds,
+                static_cast<double>(run.peakBytes) / (1 << 20));
     EXPECT_FALSE(run.timedOut) << "still running after " << kDeadlineSeconds << " s";
     EXPECT_EQ(run.exitCode, row.exitCode) << "signal " << run.signal << "\n" << run.errors;
-    EXPECT_NE(run.errors.find(row.message), std::string::npos) << run.errors;
+    std::string message = row.message;
+    if (const std::size_t at = message.find(kPlaceMark); at != std::string::npos) {
+        message.replace(at, kPlaceMark.size(), place.File(""));
+    }
+    EXPECT_NE(run.errors.find(message), std::string::npos) << message << "\n" << run.errors;
     EXPECT_LT(run.peakBytes, std::uint64_t{kMemoryMb} << 20);
     for (std::size_t i = 0; i < row.untouched.size(); ++i) {
         EXPECT_EQ(StateOf(place.File(row.untouched[i])), before[i]) << row.untouched[i];

@@ -1,7 +1,7 @@
-// NC programs the batch run must refuse: the real program on a small project whose pocket
-// program is replaced by hostile input, run in a child process with its memory bounded. Each is
-// refused with its reason on standard error, the run ends with 1, and no optimised program is
-// left to claim the run went well.
+// NC programs and settings the batch run must refuse: the real program on a small project whose
+// pocket program (or settings file) is replaced by hostile input, run in a child process with
+// its memory bounded. Each is refused with its reason on standard error, the run ends with 1,
+// and no optimised program is left to claim the run went well.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/CalcFixtureProject.h"
+#include "tests/support/OversizedTextFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
 
@@ -63,6 +64,18 @@ protected:
     vqtest::ScopedEnv registry_{"VARNQUIL_REGISTRY_DIR", folder_.File("registry")};
     std::string program_ = folder_.File("Varnquil");
 };
+
+// A run on the defaults in place of the user's settings would pass for a run on them.
+TEST_F(VarnquilBatchNcLimits, ASettingsFilePastTheReadersLimitsEndsTheRun) {
+    const std::string settings = folder_.File("Varnquil.ini");
+    ASSERT_TRUE(vqtest::WriteTooManyLines(settings, "PROJECT-FOLDER = 0\r\n"));
+    // The first line of the refusal: the program names the file by a path of its own making.
+    const std::string why = vqtest::TooManyLinesMessage(settings);
+    ExpectRefused({why.substr(0, why.find('\n')), "the settings file was refused"});
+    const BatchRun run =
+        vqtest::RunWithoutDisplay({program_, fixture_.ProjectPath()}, folder_.File("stderr.txt"));
+    EXPECT_EQ(run.errors.find("初期設定ファイルが見つかりません"), std::string::npos) << run.errors;
+}
 
 TEST_F(VarnquilBatchNcLimits, AFileOfTwoHundredMegabytesIsRefusedUnread) {
     WritePocket({"%", "O0001", "G90 G00 X20. Y20. Z30.", "M30", "%"});

@@ -56,6 +56,7 @@ public:
         calls.push_back("WriteReport:" + std::to_string(mode));
         return 1;
     }
+    void DiscardReport() override { calls.push_back("DiscardReport"); }
 };
 
 class FakeShellServices : public KvSubProShellServices,

@@ -446,6 +446,85 @@ EMPTY_SHEET = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetm
                "<sheetData/></worksheet>")
 
 
+def many_texts(n):
+    """Job name and tool of row n of texts.xls: a Japanese text (16-bit characters) and a Latin
+    one (8-bit characters) of changing lengths, so that texts cross the continuation records of
+    the shared-text table at every kind of place."""
+    return "工程%d" % n + "加" * (n % 50), "T%04d" % n + "x" * (n * 7 % 150)
+
+
+def make_texts(path):
+    make_xls(path, [("指示書1", [(ref % (n + 1), text, None)
+                                 for n in range(1, 601)
+                                 for ref, text in zip(("A%d", "B%d"), many_texts(n))])])
+
+
+def biff5_record(kind, data):
+    return struct.pack("<HH", kind, len(data)) + data
+
+
+def biff5_text(text, count_format):
+    data = text.encode("cp932")
+    return struct.pack(count_format, len(data)) + data
+
+
+def make_biff5(path):
+    """A book as spreadsheets before 1997 saved it (BIFF5, the stream "Book"): texts in the
+    book's code page, CP932, a number with a format of the book's own, and a chart sheet, which
+    is no worksheet."""
+    def sheet(cells):
+        return (biff5_record(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0, 0)) + cells +
+                biff5_record(0x000A, b""))
+    first = sheet(biff5_record(0x0204, struct.pack("<HHH", 1, 0, 0) + biff5_text("加工ＡＢ", "<H")) +
+                  biff5_record(0x0203, struct.pack("<HHHd", 1, 1, 1, 12.5)))
+    second = sheet(biff5_record(0x0204, struct.pack("<HHH", 3, 0, 0) + biff5_text("二枚目", "<H")))
+    names = [("指示書1", 0, first), ("グラフ", 2, b""), ("加工", 0, second)]
+
+    def globals_part(offsets):
+        records = [biff5_record(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0, 0)),
+                   biff5_record(0x0042, struct.pack("<H", 932)),
+                   biff5_record(0x041E, struct.pack("<H", 164) + biff5_text("0.00", "<B")),
+                   biff5_record(0x00E0, struct.pack("<HH", 0, 0) + bytes(12)),
+                   biff5_record(0x00E0, struct.pack("<HH", 0, 164) + bytes(12))]
+        for (name, kind, _), offset in zip(names, offsets):
+            records.append(biff5_record(0x0085, struct.pack("<IBB", offset, 0, kind) +
+                                        biff5_text(name, "<B")))
+        return b"".join(records) + biff5_record(0x000A, b"")
+
+    size = len(globals_part([0] * len(names)))
+    offsets = []
+    for _, _, part in names:
+        offsets.append(size)
+        size += len(part)
+    stream = globals_part(offsets) + b"".join(part for _, _, part in names)
+    # Past the mini-stream cut-off, so that the stream lies in sectors of its own.
+    stream += bytes(max(0, 4096 - len(stream)))
+    write_bytes(path, compound_document("Book", stream))
+
+
+def compound_document(name, stream):
+    """A compound document of one stream in 512-byte sectors: the allocation table in sector 0,
+    the stream from sector 1 on, the directory after it."""
+    sectors = (len(stream) + 511) // 512
+    directory = 1 + sectors
+    end, free = 0xFFFFFFFE, 0xFFFFFFFF
+    fat = [0xFFFFFFFD] + list(range(2, directory)) + [end, end]
+    fat += [free] * (128 - len(fat))
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) +
+              struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + bytes(6) +
+              struct.pack("<IIIIIIIII", 0, 1, directory, 0, 4096, end, 0, end, 0) +
+              struct.pack("<I", 0) + struct.pack("<I", free) * 108)
+
+    def entry(entry_name, kind, child, start, length):
+        encoded = (entry_name + "\0").encode("utf-16-le")
+        return (encoded + bytes(64 - len(encoded)) + struct.pack("<HBB", len(encoded), kind, 1) +
+                struct.pack("<III", free, free, child) + bytes(16 + 4 + 16) +
+                struct.pack("<III", start, length, 0))
+    entries = entry("Root Entry", 5, 1, end, 0) + entry(name, 2, free, 1, len(stream))
+    return (header + struct.pack("<128I", *fat) + stream + bytes(sectors * 512 - len(stream)) +
+            entries + bytes(512 - len(entries)))
+
+
 def by_office(path, make):
     """The book make() writes, saved again by LibreOffice in the format of the path's
     extension, as an office hands its books on."""
@@ -485,6 +564,9 @@ OFFICE_BOOKS = {
     "unwritable.xlsx": make_unwritable,
     "plain.xlsx": lambda path: make_xlsx(path, TYPE1_BOOK),  # no sheet named 指示書...
     "text.xlsx": lambda path: write_bytes(path, b"PROJECT,a\r\n"),
+    "texts.xls": make_texts,
+    "biff5.xls": make_biff5,
+    "noworkbook.xls": lambda path: write_bytes(path, compound_document("Contents", bytes(4096))),
     "broken.xlsx": lambda path: write_bytes(path, b"PK\x03\x04" + b"\x00" * 60),
 }
 
