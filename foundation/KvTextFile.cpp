@@ -48,6 +48,27 @@ bool IsAsciiText(std::string_view text) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// Text that goes to the file as it stands: ASCII without a line feed, eight bytes at a time. A
+// byte of the word that is a line feed becomes 0 after the exclusive or, and only a zero byte
+// (of ASCII bytes) sets its high bit in (x - 0x01..) & ~x.
+bool IsPlainLine(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t marks = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t feeds = word ^ (kOnes * '\n');
+        marks |= word | ((feeds - kOnes) & ~feeds);
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        marks |= c == '\n' ? 0x80 : c;
+    }
+    return (marks & kHighs) == 0;
+}
+
 std::string TwoDigits(int n) {
     std::string text = std::to_string(n);
     return text.size() < 2 ? "0" + text : text;
@@ -183,6 +204,13 @@ int KvTextFile::Put(std::string_view text) {
 }
 
 int KvTextFile::WriteLine(std::string_view text) {
+    if (IsOpen() && writable_ && !failed_ && format_ != kHtml && IsPlainLine(text)) {
+        // The common line of a long report, with its line end, in one piece.
+        pending_.append(text);
+        pending_.append("\r\n", 2);
+        if (pending_.size() >= kPendingBytes) WritePending();
+        return failed_ ? 0 : 1;
+    }
     if (!Put(text)) return 0;
     // NewLine's bytes, straight to the gathered ones: its line feed always gets a carriage
     // return of its own.

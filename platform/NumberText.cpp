@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -97,17 +98,39 @@ char* FractionBackwards(char* end, std::uint32_t n, int count) {
     return p;
 }
 
-// Room for a sign, 20 digits of the scaled value and the point.
-constexpr std::size_t kFixedBufferSize = 24;
+// 10^0 to 10^19: every power of ten a 64-bit number reaches.
+constexpr auto kPowers64 = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t p = 1;
+    for (std::uint64_t& power : powers) {
+        power = p;
+        p *= 10;
+    }
+    return powers;
+}();
+
+// The number of decimal digits of n (1 for 0), from its bit length: log10(2) is about
+// 1233 / 4096, off by at most one, which the compare settles. n | 1 counts 0 as 1 and changes
+// no compare with an even power of ten.
+int DigitCount(std::uint64_t n) {
+    const auto guess = static_cast<std::size_t>((std::bit_width(n | 1) * 1233) >> 12);
+    return static_cast<int>(guess) + ((n | 1) >= kPowers64[guess] ? 1 : 0);
+}
+
+// The digits of n, exactly DigitCount(n) of them, from `out` on; the end.
+[[gnu::always_inline]] inline char* DigitsForward(char* out, std::uint64_t n) {
+    char* const end = out + DigitCount(n);
+    DigitsBackwards(end, n);
+    return end;
+}
 
 // "%.*f" of a finite value whose scaled magnitude fits 64 bits, from the exact binary value:
-// m 2^e 10^digits rounded to the nearest whole number, ties to even, as printf rounds. The
-// text ends at the end of the buffer; `start` is where it begins. False for the values it
-// leaves to the general formatter.
-bool FixedFromBits(double value, int digits, char (&buffer)[kFixedBufferSize], char*& start) {
+// m 2^e 10^digits rounded to the nearest whole number, ties to even, as printf rounds. False
+// for the values it leaves to the general formatter.
+bool ScaleFixed(double value, int digits, std::uint64_t& scaled, bool& negative) {
     if (digits < 0 || digits > kFastFixedDigits || !std::isfinite(value)) return false;
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    const bool negative = (bits >> 63) != 0;
+    negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int exponent = -1074;
@@ -116,7 +139,7 @@ bool FixedFromBits(double value, int digits, char (&buffer)[kFixedBufferSize], c
         exponent = biased - 1075;
     }
     const std::uint64_t scale = kPowersOfTen[digits];
-    std::uint64_t scaled = 0;
+    scaled = 0;
     if (exponent >= 0) {
         // An integer: exact while it fits.
         if (exponent > 10) return false;
@@ -151,45 +174,69 @@ bool FixedFromBits(double value, int digits, char (&buffer)[kFixedBufferSize], c
             scaled = static_cast<std::uint64_t>(rounded);
         }
     }
-    char* const end = buffer + kFixedBufferSize;
-    char* first = end;
-    if (digits > 0) {
-        first = FractionBackwards(first, static_cast<std::uint32_t>(scaled % scale), digits);
-        *--first = '.';
-    }
-    first = DigitsBackwards(first, scaled / scale);
-    if (negative) *--first = '-';
-    start = first;
     return true;
+}
+
+// The text of a value ScaleFixed took, from `out` on (at most kFixedRoom bytes); the end.
+char* WriteScaled(char* out, std::uint64_t scaled, bool negative, int digits) {
+    if (negative) *out++ = '-';
+    if (digits == 0) return DigitsForward(out, scaled);
+    const std::uint64_t scale = kPowersOfTen[digits];
+    const std::uint64_t whole = scaled / scale;
+    char* p = DigitsForward(out, whole);
+    *p++ = '.';
+    p += digits;
+    FractionBackwards(p, static_cast<std::uint32_t>(scaled - whole * scale), digits);
+    return p;
 }
 
 }  // namespace
 
 std::string FormatFixed(double value, int digits) {
-    std::string text;
-    AppendFixed(text, value, digits);
-    return text;
+    TextLine line;
+    line.Fixed(value, digits);
+    return std::string(line.View());
 }
 
-void AppendFixed(std::string& text, double value, int digits) {
-    char buffer[kFixedBufferSize];
-    char* start = nullptr;
-    if (FixedFromBits(value, digits, buffer, start)) {
-        text.append(start, buffer + kFixedBufferSize);
+char* TextLine::Grow(std::size_t room) {
+    buffer_.resize(std::max(buffer_.size() * 2, size_ + room));
+    return buffer_.data() + size_;
+}
+
+void TextLine::Fixed(double value, int digits) {
+    std::uint64_t scaled = 0;
+    bool negative = false;
+    if (ScaleFixed(value, digits, scaled, negative)) {
+        size_ = static_cast<std::size_t>(WriteScaled(Room(kFixedRoom), scaled, negative, digits) -
+                                         buffer_.data());
         return;
     }
-    text += Format(value, std::chars_format::fixed, digits);
+    Text(Format(value, std::chars_format::fixed, digits));
 }
 
-void AppendInt(std::string& text, long long value) {
-    char buffer[kFixedBufferSize];
-    char* const end = buffer + kFixedBufferSize;
+void TextLine::Thousandths(std::int32_t thousandths, int digits) {
+    const int zeros = std::clamp(digits, 3, kFastFixedDigits) - 3;
+    char* out = Room(kFixedRoom);
+    const auto magnitude = thousandths < 0 ? 0 - static_cast<std::uint64_t>(thousandths)
+                                           : static_cast<std::uint64_t>(thousandths);
+    if (thousandths < 0) *out++ = '-';
+    const std::uint64_t whole = magnitude / 1000;
+    char* p = DigitsForward(out, whole);
+    *p++ = '.';
+    p += 3;
+    FractionBackwards(p, static_cast<std::uint32_t>(magnitude - whole * 1000), 3);
+    // Room for six zeros whatever their number: a fixed copy is a store, not a call.
+    std::memcpy(p, "000000", 6);
+    size_ = static_cast<std::size_t>(p + zeros - buffer_.data());
+}
+
+void TextLine::Int(long long value) {
+    char* out = Room(kFixedRoom);
     // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
     const auto magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char* first = DigitsBackwards(end, magnitude);
-    if (value < 0) *--first = '-';
-    text.append(first, end);
+    if (value < 0) *out++ = '-';
+    size_ = static_cast<std::size_t>(DigitsForward(out, magnitude) - buffer_.data());
 }
 
 std::string FormatExponent(double value, int digits) {

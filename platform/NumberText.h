@@ -4,7 +4,10 @@
 // the C locale whatever the user's locale is, with the printf/scanf forms the suite's files
 // have always used; exponents of two and of three digits ("1.5e-04", "1.5e-004") both read.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +17,54 @@ namespace vq {
 // printf "%.*f" (fixed, `digits` decimals) and "%.*e" (exponent of at least two digits).
 std::string FormatFixed(double value, int digits = 6);
 std::string FormatExponent(double value, int digits = 6);
-// FormatFixed appended to the text: the writers of long reports build each line in one buffer.
-void AppendFixed(std::string& text, double value, int digits);
-// The integer in decimal, appended.
-void AppendInt(std::string& text, long long value);
+
+// A line of text built piece by piece in one buffer that it keeps from line to line: the
+// writers of long reports put a line's numbers straight into it.
+//
+//     vq::TextLine line;
+//     line.Fixed(time, 3);
+//     line.Char(',');
+//     line.Int(feed);
+//     file.WriteLine(line.View());
+//     line.Clear();
+class TextLine {
+public:
+    void Clear() { size_ = 0; }
+    // Keeps the first `size` bytes (no more than it holds).
+    void Truncate(std::size_t size) { size_ = std::min(size, size_); }
+    void Char(char c) {
+        *Room(1) = c;
+        ++size_;
+    }
+    void Text(std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        size_ += text.size();
+    }
+    // FormatFixed's text.
+    void Fixed(double value, int digits);
+    // The integer in decimal.
+    void Int(long long value);
+    // FormatFixed's text of thousandths / 1000.0 with 3 to 9 decimals, from the integer alone:
+    // that quotient lies so close to a multiple of 0.001 that printf's text is the integer's
+    // digits with the point three places from the end and zeros after them.
+    void Thousandths(std::int32_t thousandths, int digits);
+    std::string_view View() const { return {buffer_.data(), size_}; }
+
+private:
+    // Room for a sign, 20 digits and the point: a number on the fast route takes no more.
+    static constexpr std::size_t kFixedRoom = 24;
+
+    // Where `room` more bytes may go.
+    char* Room(std::size_t room) {
+        if (buffer_.size() - size_ < room) return Grow(room);
+        return buffer_.data() + size_;
+    }
+    char* Grow(std::size_t room);
+
+    std::string buffer_;
+    std::size_t size_ = 0;
+};
 
 // scanf "%d": leading white space, an optional sign and at least one digit; what follows the
 // digits is ignored. False (out unchanged) when there is no number or it does not fit an int.

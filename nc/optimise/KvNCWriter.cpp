@@ -27,6 +27,7 @@
 #include "nc/reports/KvErrorFile.h"
 #include "nc/reports/KvNCReports.h"
 #include "nc/simulation/KvNCSimulation.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -132,7 +133,10 @@ private:
     void Emit(std::string_view line);
     void WriteUnchanged(const KvNCBlock& block);
     int RapidLikeFeed() const;
-    std::string Coordinate(char letter, int axis, double value, int distanceMode) const;
+    // The coordinate word, valid until the next call.
+    std::string_view Coordinate(char letter, int axis, double value, int distanceMode);
+    // The feed word, valid until the next call.
+    std::string_view FeedWord(int feed);
 
     KvNCData& p_;
     const KvCalcSetData& calc_;
@@ -140,6 +144,9 @@ private:
     KvErrorFile* report_;
     std::vector<KvNCRoute>* routes_;
     KvTextFile& out_;
+    // A word and a line being built, their buffers kept from line to line.
+    vq::TextLine word_;
+    vq::TextLine line_;
 
     std::array<double, 3> last_{};
     std::array<double, 3> previousEnd_{};
@@ -160,11 +167,20 @@ void OptimizedWriter::Emit(std::string_view line) {
     if (!out_.WriteLine(line)) failed_ = true;
 }
 
-std::string OptimizedWriter::Coordinate(char letter, int axis, double value,
-                                        int distanceMode) const {
+std::string_view OptimizedWriter::Coordinate(char letter, int axis, double value,
+                                             int distanceMode) {
     const std::size_t a = static_cast<std::size_t>(axis);
     if (distanceMode != 90 && last_[a] < kUnknownAxis) value -= last_[a];
-    return letter + FormatCoordTextIn(set_.digits, value, inch_);
+    word_.Clear();
+    word_.Char(letter);
+    AppendCoordTextIn(word_, set_.digits, value, inch_);
+    return word_.View();
+}
+
+std::string_view OptimizedWriter::FeedWord(int feed) {
+    word_.Clear();
+    AppendFeedWord(word_, feed, inch_);
+    return word_.View();
 }
 
 int OptimizedWriter::RapidLikeFeed() const {
@@ -182,7 +198,7 @@ void OptimizedWriter::Move(int motion, std::initializer_list<AxisMove> axes, int
         line += Coordinate(kLetters[m.axis], m.axis, m.value, distanceMode);
     }
     if (motion != 0 && feed > 0 && (feed != feed_ || motion != motion_)) {
-        line += FormatFeedWord(feed, inch_);
+        line += FeedWord(feed);
         feed_ = feed;
     }
     Emit(line);
@@ -246,7 +262,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     const bool feedChanged = !rapid && feed > 0 && (feed != feed_ || motionChanged);
     const int f = FindLetter(words, 'F');
     if (feedChanged) {
-        ok = PutWord(words, f, FormatFeedWord(feed, inch_), false);
+        ok = PutWord(words, f, FeedWord(feed), false);
     } else if (f >= 0) {
         ReplaceWord(words, words[f], "");
     }
@@ -289,7 +305,9 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     }
     if (!ok) return false;
 
-    Emit(JoinWords(words));
+    line_.Clear();
+    AppendWords(line_, words);
+    Emit(line_.View());
     if (&piece == &block) block.SetOutLength(static_cast<float>(piece.length));
     if (role == 1) block.SetOutLength(static_cast<float>(clearance - last_[2]));
     if (role == 13) block.SetOutLength(static_cast<float>(clearance - end[2].mm));

@@ -1,8 +1,10 @@
 #include "nc/program/KvNCTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "nc/program/KvNCBlock.h"
 #include "nc/program/KvNCNumber.h"
@@ -23,12 +25,24 @@ public:
         word.copy(w_.entries_[i].data(), word.size());
         w_.entries_[i][word.size()] = '\0';
         w_.lengths_[i] = static_cast<std::uint8_t>(word.size());
+        w_.Touch(i);
     }
     // Appends a character; a full entry keeps its first 127 characters.
     void Append(int i, char c) {
         std::uint8_t& length = w_.lengths_[i];
         if (length >= KvNCWords::kMaxWordLength) return;
+        w_.Touch(i);
         w_.entries_[i][length++] = c;
+        w_.entries_[i][length] = '\0';
+    }
+    // Appends the characters; a full entry keeps its first 127 characters.
+    void Append(int i, std::string_view text) {
+        std::uint8_t& length = w_.lengths_[i];
+        w_.Touch(i);
+        const std::size_t taken =
+            std::min(text.size(), static_cast<std::size_t>(KvNCWords::kMaxWordLength - length));
+        text.copy(w_.entries_[i].data() + length, taken);
+        length = static_cast<std::uint8_t>(length + taken);
         w_.entries_[i][length] = '\0';
     }
     int Length(int i) const { return w_.lengths_[i]; }
@@ -69,6 +83,16 @@ std::size_t ClosingParenthesis(std::string_view line, std::size_t open) {
     }
     return std::string_view::npos;
 }
+
+// The characters that go on a word in the ISO dialect when they follow it: digits, signs,
+// points, lower-case letters and the like, but no address letter and no ";". "(", "*" and
+// the characters below "+" lie outside the range; "/" belongs to a word but at a line's start.
+constexpr auto kWordTail = [] {
+    std::array<bool, 256> tail{};
+    for (int c = '+'; c <= 0x7F; ++c) tail[static_cast<std::size_t>(c)] = !(c >= 'A' && c <= 'Z');
+    tail[';'] = false;
+    return tail;
+}();
 
 // The scanning state of one line.
 class LineScanner {
@@ -136,6 +160,15 @@ int LineScanner::Run(std::string_view line) {
             if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
             StartEntry();
             out_.Append(current_, c);
+            if (!Conversational()) {
+                // The rest of the word in one piece: in this dialect only the characters the
+                // loop would pass to Append follow a letter until the next letter or mark.
+                std::size_t end = pos + 1;
+                while (end < line.size() && kWordTail[static_cast<unsigned char>(line[end])]) ++end;
+                out_.Append(current_, line.substr(pos + 1, end - pos - 1));
+                pos = end;
+                continue;
+            }
         } else if (static_cast<unsigned char>(c) >= '+' && static_cast<unsigned char>(c) <= 0x7F) {
             // Digits, signs, points, lower-case letters and the like belong to the current word;
             // before the first word they are dropped. ")" without "(" falls in neither range.
@@ -168,9 +201,13 @@ int MatchDialectKeyword(std::string_view text) {
 }
 
 std::string JoinWords(const KvNCWords& words) {
-    std::string out;
-    for (int i = 0; i < words.Count(); ++i) out += words[i];
-    return out;
+    vq::TextLine line;
+    AppendWords(line, words);
+    return std::string(line.View());
+}
+
+void AppendWords(vq::TextLine& line, const KvNCWords& words) {
+    for (int i = 0; i < words.Count(); ++i) line.Text(words[i]);
 }
 
 int InsertWord(KvNCWords& words, std::string_view word) {
@@ -229,24 +266,60 @@ int StripWords(KvNCWords& words) {
     return TokenizeLine(words, kDialectIso, joined);
 }
 
-std::string FormatCoordText(int digits, double value) {
+namespace {
+
+void AppendCoordText(vq::TextLine& line, int digits, double value) {
     const double single = static_cast<float>(value);
-    if (digits <= 0) return vq::FormatFixed(single * (digits == -4 ? 10000.0 : 1000.0), 0);
-    std::string text = vq::FormatFixed(single, digits == 4 ? 4 : 3);
-    while (text.size() > 2 && text.back() == '0') text.pop_back();
-    return text;
+    if (digits <= 0) {
+        line.Fixed(single * (digits == -4 ? 10000.0 : 1000.0), 0);
+        return;
+    }
+    const std::size_t start = line.View().size();
+    line.Fixed(single, digits == 4 ? 4 : 3);
+    std::size_t size = line.View().size();
+    while (size - start > 2 && line.View()[size - 1] == '0') --size;
+    line.Truncate(size);
+}
+
+}  // namespace
+
+std::string FormatCoordText(int digits, double value) {
+    vq::TextLine line;
+    AppendCoordText(line, digits, value);
+    return std::string(line.View());
+}
+
+void AppendCoordTextIn(vq::TextLine& line, int digits, double mm, bool inch) {
+    if (!inch) {
+        AppendCoordText(line, digits, mm);
+    } else {
+        AppendCoordText(line, digits > 0 ? 4 : -4, mm / kMmPerInch);
+    }
 }
 
 std::string FormatCoordTextIn(int digits, double mm, bool inch) {
-    if (!inch) return FormatCoordText(digits, mm);
-    return FormatCoordText(digits > 0 ? 4 : -4, mm / kMmPerInch);
+    vq::TextLine line;
+    AppendCoordTextIn(line, digits, mm, inch);
+    return std::string(line.View());
+}
+
+void AppendFeedWord(vq::TextLine& line, int feed, bool inch) {
+    line.Char('F');
+    if (!inch) {
+        line.Int(feed);
+        return;
+    }
+    const std::size_t start = line.View().size();
+    line.Fixed(feed / kMmPerInch, 2);
+    std::size_t size = line.View().size();
+    while (size - start > 2 && line.View()[size - 1] == '0') --size;
+    line.Truncate(size);
 }
 
 std::string FormatFeedWord(int feed, bool inch) {
-    if (!inch) return "F" + std::to_string(feed);
-    std::string text = vq::FormatFixed(feed / kMmPerInch, 2);
-    while (text.size() > 2 && text.back() == '0') text.pop_back();
-    return "F" + text;
+    vq::TextLine line;
+    AppendFeedWord(line, feed, inch);
+    return std::string(line.View());
 }
 
 int KvNCBlock::Tokenize(KvNCWords& words, int dialect, const char* lineText) const {

@@ -8,11 +8,16 @@
 // line's first 31 words and its last one and cuts a longer word; the word edits never let the
 // table grow past 32 entries.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+namespace vq {
+class TextLine;
+}
 
 // Dialects of a program.
 enum KvNCDialect : int {
@@ -48,18 +53,26 @@ private:
     void CopyEntry(int i, const KvNCWords& from, int fromIndex) {
         lengths_[i] = from.lengths_[fromIndex];
         if (lengths_[i] == 0) return;
+        Touch(i);
         std::memcpy(entries_[i].data(), from.entries_[fromIndex].data(), lengths_[i] + 1u);
     }
     void CopyFrom(const KvNCWords& other) {
         count_ = other.count_;
-        for (int i = 0; i < kMaxWords; ++i) CopyEntry(i, other, i);
+        // Past both tables' touched entries every length is 0 already.
+        const int touched = std::max(touched_, other.touched_);
+        for (int i = 0; i < touched; ++i) CopyEntry(i, other, i);
+        touched_ = other.touched_;
     }
+    // Entry i may hold characters from now on.
+    void Touch(int i) { touched_ = std::max(touched_, i + 1); }
 
     // Only the first lengths_[i] characters of an entry (and the zero after them) are ever
     // read: the rest is left as it is, not cleared for every line.
     std::array<std::array<char, kMaxWordLength + 1>, kMaxWords> entries_;
     std::array<std::uint8_t, kMaxWords> lengths_{};
     int count_ = 0;
+    // Every entry from this one on has length 0: a copy need not look at them.
+    int touched_ = 0;
 };
 
 // The words of one line: their count, or -1 for a macro line (IF or GO anywhere outside a
@@ -75,6 +88,8 @@ int MatchDialectKeyword(std::string_view text);
 
 // The words one after another, without separators.
 std::string JoinWords(const KvNCWords& words);
+// JoinWords put at the end of the line.
+void AppendWords(vq::TextLine& line, const KvNCWords& words);
 
 // Each returns the new count.
 // Puts the word first (second, after a sequence number N...) unless an equal word is there;
@@ -99,3 +114,6 @@ std::string FormatCoordText(int digits, double value);
 std::string FormatCoordTextIn(int digits, double mm, bool inch);
 // A feed held in millimetres a minute, written in the line's own unit ("F20." in inches).
 std::string FormatFeedWord(int feed, bool inch);
+// FormatCoordTextIn and FormatFeedWord put at the end of the line.
+void AppendCoordTextIn(vq::TextLine& line, int digits, double mm, bool inch);
+void AppendFeedWord(vq::TextLine& line, int feed, bool inch);

@@ -25,14 +25,16 @@ constexpr int kDefaultTeeth = 2;
 // Shorter pieces divide as 1 mm.
 constexpr float kShortestDivisor = 1.0e-6f;
 
-void AppendEndPoint(std::string& line, const KvSubSegment& piece) {
-    line += '(';
-    vq::AppendFixed(line, piece.x.mm(), 4);
-    line += ' ';
-    vq::AppendFixed(line, piece.y.mm(), 4);
-    line += ' ';
-    vq::AppendFixed(line, piece.z.mm(), 4);
-    line += ')';
+// Each coordinate with four decimals, as "%.4f" writes the piece's millimetres.
+void AppendEndPoint(vq::TextLine& line, const KvSubSegment& piece) {
+    static_assert(KvCoordValue::kResolution == 1000, "the end point is written from thousandths");
+    line.Char('(');
+    line.Thousandths(piece.x.Units(), 4);
+    line.Char(' ');
+    line.Thousandths(piece.y.Units(), 4);
+    line.Char(' ');
+    line.Thousandths(piece.z.Units(), 4);
+    line.Char(')');
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
     double time = 0.0;
     double distance = 0.0;
     // One line a piece, built in one buffer.
-    std::string line;
+    vq::TextLine line;
     for (int index = 0; index < program.blockCount; ++index) {
         const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         if (!block.valid) continue;
@@ -71,29 +73,29 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
             const double perTooth =
                 std::fabs(piece.calcVolume) / (divisor / (static_cast<double>(f) / s / z));
             const double perToothOpt = f > 0 ? perTooth / f * fOpt : perTooth;
-            line.clear();
-            vq::AppendFixed(line, time, 3);
-            line += ',';
-            vq::AppendFixed(line, distance, 3);
-            line += ',';
-            vq::AppendFixed(line, perTooth, 6);
-            line += ',';
-            vq::AppendFixed(line, perToothOpt, 6);
-            line += ',';
-            vq::AppendInt(line, f);
-            line += ',';
-            vq::AppendInt(line, fOpt);
-            line += ',';
+            line.Clear();
+            line.Fixed(time, 3);
+            line.Char(',');
+            line.Fixed(distance, 3);
+            line.Char(',');
+            line.Fixed(perTooth, 6);
+            line.Char(',');
+            line.Fixed(perToothOpt, 6);
+            line.Char(',');
+            line.Int(f);
+            line.Char(',');
+            line.Int(fOpt);
+            line.Char(',');
             if (k == 0) {
-                vq::AppendInt(line, index + 1);
-                line += ',';
-                if (block.text) line += block.text;
+                line.Int(index + 1);
+                line.Char(',');
+                if (block.text) line.Text(block.text);
             } else {
-                line += ',';
+                line.Char(',');
             }
-            line += ',';
+            line.Char(',');
             AppendEndPoint(line, piece);
-            out.WriteLine(line);
+            out.WriteLine(line.View());
         }
     }
     return out.Close() ? 1 : -2;

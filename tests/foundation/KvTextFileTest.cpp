@@ -157,8 +157,13 @@ TEST_F(KvTextFileTest, OnlyASuccessfulCloseReplacesTheFile) {
 }
 
 TEST_F(KvTextFileTest, WriteLineGivesTheBytesOfVerbatimAndNewLine) {
-    // Plain, CP932, a line feed inside, a carriage return at the end, nothing.
-    const std::vector<std::string> lines = {"G01 X1.5 Y-2.", "(工具 D2)", "A\nB", "C\r", ""};
+    // Plain, CP932, a line feed inside (within the first eight bytes, past them, last), a
+    // carriage return at the end, nothing.
+    const std::vector<std::string> lines = {
+        "G01 X1.5 Y-2.", "(工具 D2)",
+        "A\nB",          "G01 X10.5 Y20.25\nZ-3.125 F800",
+        "G01 X10.5\n",   "0.162,53.866,0.000000,0.000000,20000,(工具)",
+        "C\r",           ""};
     for (const int format : {KvTextFile::kText, KvTextFile::kCsv, KvTextFile::kHtml}) {
         const std::string apart = WriteWith(format, [&](KvTextFile& f) {
             for (const std::string& line : lines) {

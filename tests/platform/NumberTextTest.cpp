@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -114,17 +116,38 @@ TEST(NumberText, FixedDecimalsAreThoseOfPrintfForEveryValue) {
         }
         const int digits = static_cast<int>(random() % 10);
         ASSERT_EQ(FormatFixed(value, digits), Printf(value, digits)) << value << " " << digits;
-        std::string appended = "x";
-        AppendFixed(appended, value, digits);
-        ASSERT_EQ(appended, "x" + Printf(value, digits));
+        // A line keeps what it held before the number, and the number after a buffer grown
+        // past it.
+        TextLine line;
+        line.Char('x');
+        line.Fixed(value, digits);
+        line.Text(std::string(i % 40, ','));
+        line.Fixed(-value, digits);
+        ASSERT_EQ(line.View(),
+                  "x" + Printf(value, digits) + std::string(i % 40, ',') + Printf(-value, digits));
+    }
+    // Thousandths as printf writes their millimetres, the ends of the range included.
+    for (int i = 0; i < 200000; ++i) {
+        std::int32_t units = static_cast<std::int32_t>(random());
+        if (i < 6) {
+            units = std::array<std::int32_t, 6>{0, -1, 999, -1000, INT32_MAX, INT32_MIN}[i];
+        } else if (i % 2 == 0) {
+            units %= 100000;
+        }
+        const int digits = 3 + i % 7;
+        TextLine line;
+        line.Char('(');
+        line.Thousandths(units, digits);
+        ASSERT_EQ(line.View(), "(" + Printf(units / 1000.0, digits)) << units << " " << digits;
     }
     // Integers as std::to_string writes them, the ends of the range included.
     for (const long long value :
          {0LL, 7LL, -7LL, 99LL, 100LL, -2147483648LL, 4294967296LL,
           std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()}) {
-        std::string text = "x";
-        AppendInt(text, value);
-        EXPECT_EQ(text, "x" + std::to_string(value));
+        TextLine line;
+        line.Text("x");
+        line.Int(value);
+        EXPECT_EQ(line.View(), "x" + std::to_string(value));
     }
 }
 
