@@ -178,7 +178,8 @@ bool ScaleFixed(double value, int digits, std::uint64_t& scaled, bool& negative)
 }
 
 // The text of a value ScaleFixed took, from `out` on (at most kFixedRoom bytes); the end.
-char* WriteScaled(char* out, std::uint64_t scaled, bool negative, int digits) {
+[[gnu::always_inline]] inline char* WriteScaled(char* out, std::uint64_t scaled, bool negative,
+                                                int digits) {
     if (negative) *out++ = '-';
     if (digits == 0) return DigitsForward(out, scaled);
     const std::uint64_t scale = kPowersOfTen[digits];
@@ -212,6 +213,24 @@ void TextLine::Fixed(double value, int digits) {
         return;
     }
     Text(Format(value, std::chars_format::fixed, digits));
+}
+
+void TextLine::FixedOfFloat(float value, int digits) {
+    // A float has 24 significant bits and 10^8 fewer than 27: their product is exact in a
+    // double, so the whole number nearest to it (ties to even) is the one printf rounds to. An
+    // infinity or a NaN fails the compare.
+    if (digits >= 0 && digits <= 8) {
+        const double product =
+            std::fabs(static_cast<double>(value)) * static_cast<double>(kPowersOfTen[digits]);
+        if (product < 0x1p63) {
+            const auto scaled = static_cast<std::uint64_t>(std::nearbyint(product));
+            size_ = static_cast<std::size_t>(
+                WriteScaled(Room(kFixedRoom), scaled, std::signbit(value), digits) -
+                buffer_.data());
+            return;
+        }
+    }
+    Fixed(value, digits);
 }
 
 void TextLine::Thousandths(std::int32_t thousandths, int digits) {

@@ -43,6 +43,8 @@ public:
     }
     // FormatFixed's text.
     void Fixed(double value, int digits);
+    // FormatFixed's text of a float's value, the cheaper way when digits <= 8.
+    void FixedOfFloat(float value, int digits);
     // The integer in decimal.
     void Int(long long value);
     // FormatFixed's text of thousandths / 1000.0 with 3 to 9 decimals, from the integer alone:

@@ -275,7 +275,7 @@ void AppendCoordText(vq::TextLine& line, int digits, double value) {
         return;
     }
     const std::size_t start = line.View().size();
-    line.Fixed(single, digits == 4 ? 4 : 3);
+    line.FixedOfFloat(static_cast<float>(value), digits == 4 ? 4 : 3);
     std::size_t size = line.View().size();
     while (size - start > 2 && line.View()[size - 1] == '0') --size;
     line.Truncate(size);

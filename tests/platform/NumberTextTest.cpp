@@ -126,6 +126,21 @@ TEST(NumberText, FixedDecimalsAreThoseOfPrintfForEveryValue) {
         ASSERT_EQ(line.View(),
                   "x" + Printf(value, digits) + std::string(i % 40, ',') + Printf(-value, digits));
     }
+    // Floats, from their bits and from decimals, ties of a few decimals among them.
+    for (int i = 0; i < 200000; ++i) {
+        float value = 0;
+        if (i % 2 == 0) {
+            const auto bits = static_cast<std::uint32_t>(random());
+            std::memcpy(&value, &bits, sizeof value);
+        } else {
+            value = static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) / 512.0f;
+        }
+        const int digits = static_cast<int>(random() % 10);
+        TextLine line;
+        line.Char('x');
+        line.FixedOfFloat(value, digits);
+        ASSERT_EQ(line.View(), "x" + Printf(value, digits)) << value << " " << digits;
+    }
     // Thousandths as printf writes their millimetres, the ends of the range included.
     for (int i = 0; i < 200000; ++i) {
         std::int32_t units = static_cast<std::int32_t>(random());
