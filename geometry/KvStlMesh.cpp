@@ -244,6 +244,21 @@ void KvStlMesh::NoteBadVertex(long long facet, const std::array<Vec3d, 3>& verti
     }
 }
 
+auto KvStlMesh::BadVertexNoter() const {
+    return
+        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); };
+}
+
+auto KvStlMesh::BoxWidener(KvStlBox& box) const {
+    return [this, &box](const Vec3d*, std::array<Vec3d, 3> v) {
+        for (Vec3d& p : v) {
+            TransformPoint(p);
+            Widen(box, p);
+        }
+        return true;
+    };
+}
+
 int KvStlMesh::ReadFile(const std::string& path) {
     badVertex_.reset();
     StlFilePtr file(std::fopen(path.c_str(), "rb"));
@@ -253,7 +268,7 @@ int KvStlMesh::ReadFile(const std::string& path) {
     const bool ok = ParseAscii(
         file.get(),
         [this](const Vec3d* n, const std::array<Vec3d, 3>& v) { return AddTriangle(n, v); },
-        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
+        BadVertexNoter());
     if (ok) return kRead;
     TruncateTo(before);
     return kRefused;
@@ -264,7 +279,7 @@ int KvStlMesh::ReadBinary(std::FILE* file) {
     const int before = count_;
     const int result = ParseBinary(
         file, [this](const Vec3d* n, const std::array<Vec3d, 3>& v) { return AddTriangle(n, v); },
-        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
+        BadVertexNoter());
     if (result != kRead) TruncateTo(before);
     return result;
 }
@@ -276,16 +291,7 @@ int KvStlMesh::ReadBounds(const std::string& path, KvStlBox& box) const {
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinaryBounds(file.get(), box);
     KvStlBox found = kEmptyBox;
-    ParseAscii(
-        file.get(),
-        [&](const Vec3d*, std::array<Vec3d, 3> v) {
-            for (Vec3d& p : v) {
-                TransformPoint(p);
-                Widen(found, p);
-            }
-            return true;
-        },
-        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
+    ParseAscii(file.get(), BoxWidener(found), BadVertexNoter());
     box = found;
     return kRead;
 }
@@ -293,16 +299,7 @@ int KvStlMesh::ReadBounds(const std::string& path, KvStlBox& box) const {
 int KvStlMesh::ReadBinaryBounds(std::FILE* file, KvStlBox& box) const {
     badVertex_.reset();
     KvStlBox found = kEmptyBox;
-    const int result = ParseBinary(
-        file,
-        [&](const Vec3d*, std::array<Vec3d, 3> v) {
-            for (Vec3d& p : v) {
-                TransformPoint(p);
-                Widen(found, p);
-            }
-            return true;
-        },
-        [this, facet = 0LL](const std::array<Vec3d, 3>& v) mutable { NoteBadVertex(++facet, v); });
+    const int result = ParseBinary(file, BoxWidener(found), BadVertexNoter());
     box = result == kRead ? found : kEmptyBox;
     return result;
 }

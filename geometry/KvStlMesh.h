@@ -106,6 +106,11 @@ private:
 
     // Notes the facet's first bad vertex when none was noted yet.
     void NoteBadVertex(long long facet, const std::array<Vec3d, 3>& vertices) const;
+    // What a reader gives a facet with a bad vertex: the note of it, counting the facets.
+    auto BadVertexNoter() const;
+    // What the bounds readers give a facet: its corners, placed as a read places them, widen
+    // the box.
+    auto BoxWidener(KvStlBox& box) const;
 
     int count_ = 0;
     std::vector<std::unique_ptr<Block>> blocks_;

@@ -25,13 +25,11 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/KvBase.h"
 #include "geometry/KvZmap2.h"
-#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "tests/shell/BatchRunFolder.h"
@@ -39,6 +37,7 @@
 #include "tests/support/BatchRun.h"
 #include "tests/support/NcWalk.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/TextLines.h"
 #include "tests/support/ZmapVolume.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
@@ -50,27 +49,6 @@ using guardprojects::CaseRun;
 
 // The machine's rapid feed when its file names none.
 constexpr double kDefaultRapidFeed = 12000;
-
-std::string FiguresText(const std::string& path) {
-    return vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
-}
-
-std::vector<std::string> FigureLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-    return fields;
-}
 
 // "KEY = value" of a project or machine file line; empty key when the line is none.
 std::pair<std::string, std::string> KeyValue(const std::string& line) {
@@ -113,7 +91,7 @@ Inputs ReadInputs(const CaseRun& run) {
     in.name = vq::SplitPath(run.projectFile).name;
     std::string machine;
     int process = 0;
-    for (const std::string& line : FigureLines(FiguresText(run.File(run.projectFile)))) {
+    for (const std::string& line : vqtest::FileLines(run.File(run.projectFile))) {
         const auto [key, value] = KeyValue(line);
         if (key == "SUB-PRO") in.subProgramMode = std::atoi(value.c_str());
         if (key == "MACHINE-FILE") machine = value;
@@ -132,7 +110,7 @@ Inputs ReadInputs(const CaseRun& run) {
     }
     int offset = -1;
     bool work = false;
-    for (const std::string& line : FigureLines(FiguresText(run.File("tools/" + machine)))) {
+    for (const std::string& line : vqtest::FileLines(run.File("tools/" + machine))) {
         if (line == "SEGMENT WORK") work = true;
         if (line == "SEGMENT END") work = false;
         const auto [key, value] = KeyValue(line);
@@ -169,9 +147,8 @@ struct ProjectReport {
 
 ProjectReport ReadProjectReport(const Inputs& in) {
     ProjectReport report;
-    for (const std::string& line :
-         FigureLines(FiguresText(in.folder + "/" + in.name + "-OPT.csv"))) {
-        std::vector<std::string> fields = Fields(line);
+    for (const std::string& line : vqtest::FileLines(in.folder + "/" + in.name + "-OPT.csv")) {
+        std::vector<std::string> fields = vqtest::CommaFields(line);
         if (fields.size() < 2) continue;
         const std::string key = fields.front();
         fields.erase(fields.begin());
@@ -195,9 +172,9 @@ std::vector<LoadRow> ReadLoadRows(const std::string& program, const Inputs& in) 
     std::string path = parts.drive + parts.folder + parts.name + "-OPT.csv";
     if (!vq::FileExists(path)) path = in.folder + "/" + parts.name + parts.ext + ".csv";
     std::vector<LoadRow> rows;
-    const std::vector<std::string> lines = FigureLines(FiguresText(path));
+    const std::vector<std::string> lines = vqtest::FileLines(path);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = Fields(lines[i]);
+        const std::vector<std::string> f = vqtest::CommaFields(lines[i]);
         if (f.size() < 7) continue;
         rows.push_back({std::atof(f[0].c_str()), std::atof(f[1].c_str()), std::atof(f[2].c_str()),
                         std::atoi(f[4].c_str()), f[6]});
@@ -227,7 +204,7 @@ std::vector<Arc> ArcsOf(const std::string& text, const std::array<double, 3>& st
     // Each arc line walked alone from where the lines before it left the tool: its length over
     // its radius is its sweep.
     std::vector<Arc> arcs;
-    const std::vector<std::string> lines = FigureLines(text);
+    const std::vector<std::string> lines = vqtest::TextLines(text);
     std::string before;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const vqtest::NcWalk upTo = vqtest::WalkNc(before, start, offsets);
@@ -336,7 +313,7 @@ void CheckOptimised(const Inputs& in, const std::string& program, const vqtest::
                     const ProjectReport& report) {
     const std::string optimised = OptimisedPath(program);
     if (!vq::FileExists(optimised)) return;
-    const vqtest::NcWalk opt = vqtest::WalkNc(FiguresText(optimised), in.start, in.offsets);
+    const vqtest::NcWalk opt = vqtest::WalkNc(vqtest::FileText(optimised), in.start, in.offsets);
     ASSERT_EQ(opt.notWalked, "") << optimised;
     for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(opt.end[a], walk.end[a], 5e-4) << a;
     EXPECT_EQ(opt.spindles, walk.spindles);
@@ -375,7 +352,7 @@ TEST_P(RunFigures, AreTheOnesWorkedOutFromTheInputs) {
         const RunStep& step = in.steps[index];
         const int number = static_cast<int>(index) + 1;
         SCOPED_TRACE("step " + std::to_string(number) + " " + step.program);
-        const std::string text = FiguresText(step.program);
+        const std::string text = vqtest::FileText(step.program);
         if (step.program.empty() || text.empty() || step.splitPart) continue;
         if (vq::SplitPath(step.program).ext == ".scr") {
             CheckTurn(text, stock, number);

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,36 +21,17 @@
 #include "platform/Path.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextLines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A file's lines, CP932 with CR LF, decoded.
-std::vector<std::string> SheetFileLines(const std::string& path) {
-    const std::string text = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(path).value_or(""));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    return fields;
-}
-
 // The values of a list line of the project report ("KEY,v1,v2,...").
 std::vector<std::string> ReportRow(const std::vector<std::string>& report, const std::string& key) {
     for (const std::string& line : report) {
         if (line.starts_with(key + ",")) {
-            std::vector<std::string> values = SplitFields(line);
+            std::vector<std::string> values = vqtest::CommaFields(line);
             values.erase(values.begin());
             return values;
         }
@@ -61,7 +41,7 @@ std::vector<std::string> ReportRow(const std::vector<std::string>& report, const
 
 // The settings lines of the README's sheet section: its indented "KEY = value" lines.
 std::vector<std::string> ReadmeSheetSettings() {
-    const std::vector<std::string> readme = SheetFileLines(VARNQUIL_README);
+    const std::vector<std::string> readme = vqtest::FileLines(VARNQUIL_README);
     std::vector<std::string> settings;
     bool inSection = false;
     for (const std::string& line : readme) {
@@ -77,7 +57,7 @@ std::vector<std::string> ReadmeSheetSettings() {
 // The settings lines of a settings file, without its comments.
 std::vector<std::string> SettingsLines(const std::string& path) {
     std::vector<std::string> settings;
-    for (const std::string& line : SheetFileLines(path)) {
+    for (const std::string& line : vqtest::FileLines(path)) {
         if (!line.empty() && line[0] != '#') settings.push_back(line);
     }
     return settings;
@@ -109,7 +89,7 @@ struct ProgramWalk {
     std::string ProgramFile(int number) const {
         const std::string head = FormatText("O%04d", {number});
         for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::vector<std::string> lines = SheetFileLines(entry.path().string());
+            const std::vector<std::string> lines = vqtest::FileLines(entry.path().string());
             if (!lines.empty() && lines[0].starts_with(head)) return entry.path().string();
         }
         ADD_FAILURE() << "no program " << head << " in " << folder;
@@ -117,7 +97,7 @@ struct ProgramWalk {
     }
 
     void Walk(const std::string& path, MoveTotals* totals) {
-        for (std::string line : SheetFileLines(path)) {
+        for (std::string line : vqtest::FileLines(path)) {
             const std::size_t comment = line.find('(');
             if (comment != std::string::npos) line.erase(comment);
             if (line.find("G02") != std::string::npos || line.find("G03") != std::string::npos) {
@@ -194,12 +174,12 @@ protected:
     // gives its optimised program, and that the optimised program's own moves give; steps
     // without an optimised program hold none.
     void ExpectResultsWrittenBack(const std::string& name) {
-        const std::vector<std::string> sheet = SheetFileLines(Sheet(name + ".csv"));
-        const std::vector<std::string> copy = SheetFileLines(Sheet(name + "-ZVK.csv"));
+        const std::vector<std::string> sheet = vqtest::FileLines(Sheet(name + ".csv"));
+        const std::vector<std::string> copy = vqtest::FileLines(Sheet(name + "-ZVK.csv"));
         // The README: the project goes into a folder of the sheet's name beside it.
         ASSERT_TRUE(vq::FileExists(Sheet(name + "/" + name + ".prj")));
         const std::vector<std::string> report =
-            SheetFileLines(Sheet(name + "/" + name + "-OPT.csv"));
+            vqtest::FileLines(Sheet(name + "/" + name + "-OPT.csv"));
         const std::vector<std::string> programs = ReportRow(report, "OPT-NC-NAME");
         const std::vector<std::string> g00 = ReportRow(report, "OPT-G00-TIME");
         const std::vector<std::string> g01 = ReportRow(report, "OPT-G01-TIME");
@@ -212,7 +192,7 @@ protected:
         ASSERT_EQ(programs.size(), kSteps);
         for (std::size_t line = 0; line < kHeaderLines; ++line) EXPECT_EQ(copy[line], sheet[line]);
         // The start the sheet gives and the machine's rapid feed (sample.mcn: G00-FEED).
-        const std::vector<std::string> home = SplitFields(sheet[2]);
+        const std::vector<std::string> home = vqtest::CommaFields(sheet[2]);
         const std::array<double, 3> start{std::stod(home[1]), std::stod(home[2]),
                                           std::stod(home[3])};
         constexpr double kRapidFeed = 20000;
@@ -222,7 +202,8 @@ protected:
             SCOPED_TRACE(line);
             const std::string prefix = sheet[kHeaderLines + step] + ",Varnquil,";
             ASSERT_TRUE(line.starts_with(prefix));
-            const std::vector<std::string> results = SplitFields(line.substr(prefix.size()));
+            const std::vector<std::string> results =
+                vqtest::CommaFields(line.substr(prefix.size()));
             ASSERT_GE(results.size(), 2u);
             if (programs[step].empty() || programs[step] == " ") {
                 EXPECT_EQ(results[0], "");
@@ -380,7 +361,7 @@ TEST_F(SampleSheetRun, EachStopSaysWhatToSet) {
         ASSERT_TRUE(
             vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
         ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), sheetBytes));
-        std::vector<std::string> sheet = SheetFileLines(Sheet("job.csv"));
+        std::vector<std::string> sheet = vqtest::FileLines(Sheet("job.csv"));
         for (const auto& [from, to] : c.sheet) std::replace(sheet.begin(), sheet.end(), from, to);
         ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), CrLfFile(sheet)));
         ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.zmp"), work));
