@@ -83,7 +83,10 @@ std::string GCode(int code) {
 // Replaces entry i with the word, or puts the word in when i is -1 (at the front with front,
 // else at the end); false when the table has no room for it.
 bool PutWord(KvNCWords& words, int i, std::string_view word, bool front) {
-    if (i >= 0) return ReplaceWord(words, words[i], word) >= 0;
+    if (i >= 0) {
+        SetWordAt(words, i, word);
+        return true;
+    }
     if (words.IsFull()) return false;
     if (front) return InsertWord(words, word) > 0;
     return SetWord(words, word) > 0;
@@ -264,7 +267,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
     if (feedChanged) {
         ok = PutWord(words, f, FeedWord(feed), false);
     } else if (f >= 0) {
-        ReplaceWord(words, words[f], "");
+        SetWordAt(words, f, "");
     }
 
     std::array<double, 3> target = last_;

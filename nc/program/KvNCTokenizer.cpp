@@ -35,15 +35,18 @@ public:
         w_.entries_[i][length++] = c;
         w_.entries_[i][length] = '\0';
     }
-    // Appends the characters; a full entry keeps its first 127 characters.
-    void Append(int i, std::string_view text) {
-        std::uint8_t& length = w_.lengths_[i];
+    // Appends the characters from `pos` on while `takes` takes them; pos ends past them. A full
+    // entry keeps its first 127 characters. Byte by byte: a word is a few characters.
+    template <class Takes>
+    void AppendWhile(int i, std::string_view line, std::size_t& pos, Takes takes) {
+        std::uint8_t length = w_.lengths_[i];
+        char* entry = w_.entries_[i].data();
+        for (; pos < line.size() && takes(line[pos]); ++pos) {
+            if (length < KvNCWords::kMaxWordLength) entry[length++] = line[pos];
+        }
+        entry[length] = '\0';
+        w_.lengths_[i] = length;
         w_.Touch(i);
-        const std::size_t taken =
-            std::min(text.size(), static_cast<std::size_t>(KvNCWords::kMaxWordLength - length));
-        text.copy(w_.entries_[i].data() + length, taken);
-        length = static_cast<std::uint8_t>(length + taken);
-        w_.entries_[i][length] = '\0';
     }
     int Length(int i) const { return w_.lengths_[i]; }
     // Entry i takes entry i - 1 for i from last down to first + 1.
@@ -160,15 +163,14 @@ int LineScanner::Run(std::string_view line) {
             if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
             StartEntry();
             out_.Append(current_, c);
+            ++pos;
             if (!Conversational()) {
-                // The rest of the word in one piece: in this dialect only the characters the
-                // loop would pass to Append follow a letter until the next letter or mark.
-                std::size_t end = pos + 1;
-                while (end < line.size() && kWordTail[static_cast<unsigned char>(line[end])]) ++end;
-                out_.Append(current_, line.substr(pos + 1, end - pos - 1));
-                pos = end;
-                continue;
+                // The rest of the word in one go: in this dialect only the characters the loop
+                // would pass to Append follow a letter until the next letter or mark.
+                out_.AppendWhile(current_, line, pos,
+                                 [](char t) { return kWordTail[static_cast<unsigned char>(t)]; });
             }
+            continue;
         } else if (static_cast<unsigned char>(c) >= '+' && static_cast<unsigned char>(c) <= 0x7F) {
             // Digits, signs, points, lower-case letters and the like belong to the current word;
             // before the first word they are dropped. ")" without "(" falls in neither range.
@@ -254,6 +256,10 @@ int ReplaceWord(KvNCWords& words, std::string_view oldWord, std::string_view new
         }
     }
     return -1;
+}
+
+void SetWordAt(KvNCWords& words, int i, std::string_view word) {
+    KvNCWordEditor(words).SetEntry(i, word);
 }
 
 int StripWords(KvNCWords& words) {

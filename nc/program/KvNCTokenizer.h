@@ -100,6 +100,8 @@ int InsertWord(KvNCWords& words, std::string_view word);
 int SetWord(KvNCWords& words, std::string_view word);
 // The first word equal to oldWord becomes newWord; -1 (nothing changed) when there is none.
 int ReplaceWord(KvNCWords& words, std::string_view oldWord, std::string_view newWord);
+// Entry i (0 <= i < Count()) becomes the word.
+void SetWordAt(KvNCWords& words, int i, std::string_view word);
 // Drops sequence numbers (N...) and rapid codes (G00...), then tokenises the rest again in the
 // ISO dialect.
 int StripWords(KvNCWords& words);
