@@ -31,6 +31,17 @@ constexpr double kFarCells = 1e9;
 // beyond it that the kernel's truncated last row or column reaches before the grid.
 constexpr double kTileReach = 1.1;
 
+// The ceiling and the floor of a value well inside the range of int, without the library's
+// rounding calls.
+int CeilToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (i < v ? 1 : 0);
+}
+int FloorToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (i > v ? 1 : 0);
+}
+
 // True when none of the count heights lies above the limit; one pass without branches, which
 // the compiler turns into vector compares.
 bool NoneAbove(const float* cells, int count, float limit) {
@@ -240,10 +251,11 @@ bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough,
     }
     // The kernel's last row or column is truncated toward zero: a triangle up to a cell before
     // the grid still reaches its first row or column.
-    const int x0 = std::max(0, static_cast<int>(std::ceil(u0 - reach)));
-    const int x1 = std::clamp(static_cast<int>(std::floor(u1 + reach)), 0, h.nx - 1);
-    const int y0 = std::max(0, static_cast<int>(std::ceil(v0 - reach)));
-    const int y1 = std::clamp(static_cast<int>(std::floor(v1 + reach)), 0, h.ny - 1);
+    // Within kFarCells and a cell of reach: inside the range of int.
+    const int x0 = std::max(0, CeilToInt(u0 - reach));
+    const int x1 = std::clamp(FloorToInt(u1 + reach), 0, h.nx - 1);
+    const int y0 = std::max(0, CeilToInt(v0 - reach));
+    const int y1 = std::clamp(FloorToInt(v1 + reach), 0, h.ny - 1);
     const int width = x1 - x0 + 1;
     if (width <= 0) return true;
     const float limit = FloatAtOrBelow(enough);
