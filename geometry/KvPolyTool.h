@@ -184,6 +184,8 @@ private:
         bool seam;  // both faces vertical
     };
     void PrepareForSweep();
+    // The arrays that tell which parts lie above a move's limit (see lowerFacesRest_).
+    void TakeLowerRests();
     // The normal mode of Sweep from the compact copy.
     int SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit);
 
@@ -228,6 +230,14 @@ private:
     std::vector<KvPolTriangle> lowerFaces_;
     std::vector<LowerEdge> lowerEdges_;
     std::vector<std::uint8_t> lowerWrites_;  // by face index: placed at the end of the move
+    // A move writes nothing of the parts that lie above the limit at both its ends; the solid
+    // is built upwards, so they mostly come last. The lowest corner of the faces from each
+    // index on, the lowest end of the edges from each index on, and for each edge index one
+    // past the highest face index of the edges before it; the largest magnitude of a z there.
+    std::vector<float> lowerFacesRest_;
+    std::vector<float> lowerEdgesRest_;
+    std::vector<std::size_t> lowerEdgeFaces_;
+    double lowerExtentZ_ = 0.0;
     bool lowerReady_ = false;
     static inline bool compactSweep_ = true;
 

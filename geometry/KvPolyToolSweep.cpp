@@ -206,7 +206,36 @@ void KvPolyTool::PrepareForSweep() {
         lowerEdges_.push_back({c.edge->p0->Point(), c.edge->p1->Point(), average.Normal(),
                                static_cast<std::int32_t>(attribute), c.f0, c.f1});
     }
+    TakeLowerRests();
     lowerReady_ = true;
+}
+
+void KvPolyTool::TakeLowerRests() {
+    const std::size_t n = lowerFaces_.size();
+    lowerExtentZ_ = 0.0;
+    for (const KvPolTriangle& t : lowerFaces_) {
+        for (const Vec3f* p : {&t.p0, &t.p1, &t.p2}) {
+            lowerExtentZ_ = std::max(lowerExtentZ_, std::fabs(static_cast<double>((*p)[2])));
+        }
+    }
+    lowerFacesRest_.resize(n + 1);
+    lowerFacesRest_[n] = std::numeric_limits<float>::infinity();
+    for (std::size_t k = n; k-- > 0;) {
+        lowerFacesRest_[k] = std::min(lowerFacesRest_[k + 1], lowerLow_[k]);
+    }
+    const std::size_t m = lowerEdges_.size();
+    lowerEdgesRest_.resize(m + 1);
+    lowerEdgesRest_[m] = std::numeric_limits<float>::infinity();
+    for (std::size_t i = m; i-- > 0;) {
+        const LowerEdge& e = lowerEdges_[i];
+        lowerEdgesRest_[i] = std::min({lowerEdgesRest_[i + 1], e.p0[2], e.p1[2]});
+    }
+    lowerEdgeFaces_.assign(m + 1, 0);
+    for (std::size_t i = 0; i < m; ++i) {
+        const LowerEdge& e = lowerEdges_[i];
+        const auto highest = static_cast<std::size_t>(std::max(e.f0, e.f1));
+        lowerEdgeFaces_[i + 1] = std::max(lowerEdgeFaces_[i], highest + 1);
+    }
 }
 
 int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit,
@@ -268,9 +297,25 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
 int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit) {
     const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     PrepareForSweep();
-    // Which way every face looks, and which of them are placed at the end: one pass without
-    // branches over the arrays.
-    const std::size_t n = lowerFaces_.size();
+    // A part whose lowest z reaches `above` lies at or above the limit wherever the move places
+    // it, however its coordinates round in float: no triangle of it is written. Only the
+    // faces before the last run of such faces can be placed, and the edges before the last
+    // run of such edges swept; their faces are the only ones whose way matters. A limit or a
+    // move that is not a number passes over nothing.
+    const double placedLow = std::min(start[2], end[2]);
+    const double rounding =
+        (lowerExtentZ_ + std::fabs(static_cast<double>(start[2])) + std::fabs(end[2])) * 0x1p-20;
+    const double above = zLimit - placedLow + rounding;
+    auto reaches = [above](float rest) { return !(rest >= above); };
+    const std::size_t faceWrites = static_cast<std::size_t>(
+        std::partition_point(lowerFacesRest_.begin(), lowerFacesRest_.end() - 1, reaches) -
+        lowerFacesRest_.begin());
+    const std::size_t edges = static_cast<std::size_t>(
+        std::partition_point(lowerEdgesRest_.begin(), lowerEdgesRest_.end() - 1, reaches) -
+        lowerEdgesRest_.begin());
+    // Which way every face that matters looks, and which of them are placed at the end: one
+    // pass without branches over the arrays.
+    const std::size_t n = std::max(faceWrites, lowerEdgeFaces_[edges]);
     const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
     const float* nx = lowerNx_.data();
     const float* ny = lowerNy_.data();
@@ -285,7 +330,7 @@ int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& en
         writes[k] = front & (low[k] + endZ < zLimit);
     }
     int count = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < faceWrites; ++k) {
         if (!writes[k]) continue;
         const KvPolTriangle& t = lowerFaces_[k];
         WriteTriangle(table, t.attribute, Shifted(t.p0, end), Shifted(t.p1, end),
@@ -294,7 +339,8 @@ int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& en
     }
     if (std::fabs(d[0]) < kVerticalMove && std::fabs(d[1]) < kVerticalMove) return count;
 
-    for (const LowerEdge& e : lowerEdges_) {
+    for (std::size_t i = 0; i < edges; ++i) {
+        const LowerEdge& e = lowerEdges_[i];
         if (fronts[e.f0] == fronts[e.f1]) continue;
         // As SweptEdge places them: the far end is the vertex moved, then placed.
         const Vec3f q0 = Shifted(e.p0, start);

@@ -326,6 +326,9 @@ private:
     // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
     // being there.
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
+    // Whether HighestInCells(u0, v0, u1, v1, enough) is at most `enough`, told at the first
+    // tile that stands above it.
+    bool TilesAtOrBelow(double u0, double v0, double u1, double v1, double enough);
     // At or above every cell the kernel reaches for a triangle spanning u0 .. u1, v0 .. v1 (in
     // cells), from the tiles; infinity where the rounding of the kernel's steps is not small.
     float HighestReached(float u0, float v0, float u1, float v1, double enough);

@@ -261,7 +261,10 @@ struct CellCutter {
 
     void SetTriangle(std::uint32_t triangleFlags) {
         marks = triangleFlags & kMarkBits;
-        updatesDepth = (triangleFlags & kSolidMarkBits) != kClearanceMark || cutCode == 0;
+        updatesDepth = UpdatesDepth(triangleFlags);
+    }
+    bool UpdatesDepth(std::uint32_t triangleFlags) const {
+        return (triangleFlags & kSolidMarkBits) != kClearanceMark || cutCode == 0;
     }
 
     void Cut(std::ptrdiff_t index, int i, int j, float z);
@@ -562,12 +565,20 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     // A triangle above every cell under it changes nothing: the tile maxima tell, before its
     // rows are scanned. A cell counts when it lies more than the tolerance (or, for the
     // contact, 1e-6) above the surface, which never dips below the triangle's lowest vertex;
-    // with a depth output, a cell matters when it lies more than the depth floor above it.
-    const bool floored = depthOut == nullptr || depthFloor > kNoDepthFloor;
-    const bool skipAbove = skipAbove_ && floored && HasGrid();
+    // with a depth output, a cell matters when it lies more than the depth floor above it, and
+    // without a floor every cell under a triangle that raises the depth matters (a limit that
+    // is not a number asks the tiles nothing). A triangle that leaves the depth alone (the
+    // clearance solid's in a cut) matters only where it counts or touches.
+    const bool skipAbove = skipAbove_ && HasGrid();
     if (skipAbove) EnsureTiles();
-    double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
-    if (depthOut) counted = std::min<double>(counted, depthFloor);
+    const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
+    double countedForDepth = counted;
+    // Only a cut (not a measurement) has triangles that leave the depth alone.
+    const bool depthApart = depthOut != nullptr && cutCode != 0;
+    if (depthOut) {
+        countedForDepth = depthFloor > kNoDepthFloor ? std::min<double>(counted, depthFloor)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+    }
     const GridFrame& grid = cutter.grid;
     CellBox lowered;  // of the triangles that lowered a cell
 
@@ -582,7 +593,10 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                 group.sorted[k] = grid.ToSortedGrid(t);
                 group.cells[k] = CellBox::Of(group.sorted[k]);
                 // Compared in double: the cells' bound against the exact limit.
-                group.enough[k] = std::min({t.p0[2], t.p1[2], t.p2[2]}) + counted - kTileMargin;
+                const bool apart =
+                    depthApart && !cutter.UpdatesDepth(static_cast<std::uint32_t>(t.attribute));
+                group.enough[k] = std::min({t.p0[2], t.p1[2], t.p2[2]}) +
+                                  (apart ? counted : countedForDepth) - kTileMargin;
             }
             CellBox box;
             double enough = 0;
@@ -611,8 +625,8 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                     cutter.sum = before + cutter.sum;
                 } else {
                     float reachTop = INFINITY;
-                    if (skipAbove && cutter.skipRows && s.c.v - s.a.v >= kEndingRows &&
-                        RisesAlongRows(s)) {
+                    if (skipAbove && cutter.skipRows && !std::isnan(group.enough[k]) &&
+                        s.c.v - s.a.v >= kEndingRows && RisesAlongRows(s)) {
                         reachTop =
                             HighestReached(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k]);
                     }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "geometry/FloatAtOrBelow.h"
@@ -29,6 +30,17 @@ constexpr double kFarCells = 1e9;
 // The tiles are asked about the cells this far around a triangle: a cell, and the twentieth
 // beyond it that the kernel's truncated last row or column reaches before the grid.
 constexpr double kTileReach = 1.1;
+
+// The ceiling and the floor of a value well inside the range of int, without the library's
+// rounding calls.
+int CeilToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (i < v ? 1 : 0);
+}
+int FloorToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (i > v ? 1 : 0);
+}
 
 // True when none of the count heights lies above the limit; one pass without branches, which
 // the compiler turns into vector compares.
@@ -151,10 +163,23 @@ float KvZmap2::ReadTile(int tx, int ty) const {
     const int x0 = tx << kTileShift, y0 = ty << kTileShift;
     const int x1 = std::min(x0 + kTileSize, header_.nx), y1 = std::min(y0 + kTileSize, header_.ny);
     float top = kNoTileHeight;
+    // Four columns at a time where the tile's width allows, each lane keeping the highest of
+    // its columns as std::max does (a cell that is not a number is passed over); the lanes
+    // are taken together at the end. Only the order of equal heights (0 and -0) can differ,
+    // and the tiles are only ever compared.
+    using Float4 = float __attribute__((vector_size(16)));
+    const int fours = (x1 - x0) / 4;
+    Float4 lanes = {kNoTileHeight, kNoTileHeight, kNoTileHeight, kNoTileHeight};
     for (int iy = y0; iy < y1; ++iy) {
         const float* cells = heights_.data() + Index(0, iy);
-        for (int ix = x0; ix < x1; ++ix) top = std::max(top, cells[ix]);
+        for (int k = 0; k < fours; ++k) {
+            Float4 four;
+            std::memcpy(&four, cells + x0 + 4 * k, sizeof four);
+            lanes = lanes < four ? four : lanes;
+        }
+        for (int ix = x0 + 4 * fours; ix < x1; ++ix) top = std::max(top, cells[ix]);
     }
+    for (int lane = 0; lane < 4; ++lane) top = std::max(top, lanes[lane]);
     return top;
 }
 
@@ -188,6 +213,25 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
     return top;
 }
 
+bool KvZmap2::TilesAtOrBelow(double u0, double v0, double u1, double v1, double enough) {
+    const KvZmapHeader& h = header_;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoTileHeight <= enough;
+    const auto reread = static_cast<float>(enough);
+    const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
+    const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (tileMax_[t] > reread && tileLowered_[t]) {
+                tileMax_[t] = ReadTile(tx, ty);
+                tileLowered_[t] = 0;
+            }
+            if (!(tileMax_[t] <= enough)) return false;
+        }
+    }
+    return kNoTileHeight <= enough;
+}
+
 bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough, int scanCells) {
     const KvZmapHeader& h = header_;
     if (std::isnan(enough)) return false;
@@ -202,15 +246,16 @@ bool KvZmap2::NoCellAbove(float u0, float v0, float u1, float v1, double enough,
     const bool small = numbers && reach < 1.0 &&
                        (u1 - u0 + 2 * reach + 1) * (v1 - v0 + 2 * reach + 1) <= scanCells;
     if (!small) {
-        return HighestInCells(u0 - kTileReach, v0 - kTileReach, u1 + kTileReach, v1 + kTileReach,
-                              static_cast<float>(enough)) <= enough;
+        return TilesAtOrBelow(u0 - kTileReach, v0 - kTileReach, u1 + kTileReach, v1 + kTileReach,
+                              enough);
     }
     // The kernel's last row or column is truncated toward zero: a triangle up to a cell before
     // the grid still reaches its first row or column.
-    const int x0 = std::max(0, static_cast<int>(std::ceil(u0 - reach)));
-    const int x1 = std::clamp(static_cast<int>(std::floor(u1 + reach)), 0, h.nx - 1);
-    const int y0 = std::max(0, static_cast<int>(std::ceil(v0 - reach)));
-    const int y1 = std::clamp(static_cast<int>(std::floor(v1 + reach)), 0, h.ny - 1);
+    // Within kFarCells and a cell of reach: inside the range of int.
+    const int x0 = std::max(0, CeilToInt(u0 - reach));
+    const int x1 = std::clamp(FloorToInt(u1 + reach), 0, h.nx - 1);
+    const int y0 = std::max(0, CeilToInt(v0 - reach));
+    const int y1 = std::clamp(FloorToInt(v1 + reach), 0, h.ny - 1);
     const int width = x1 - x0 + 1;
     if (width <= 0) return true;
     const float limit = FloatAtOrBelow(enough);

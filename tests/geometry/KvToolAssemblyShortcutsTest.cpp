@@ -54,6 +54,10 @@ struct ShortcutTool {
     double second;
     float holderZ;  // the holder's lowest section above the tip
     float tolerance;
+    // A shank of the tool's diameter from this height up to the holder, marked as the
+    // clearance solid (as the tool's shank rows are): in a cut its triangles touch and mark
+    // but leave the holder's depth alone. 0 for none.
+    float shankZ = 0.0f;
 };
 
 // A tool in a holder whose lowest section comes down onto the slopes beside it, with the
@@ -73,6 +77,14 @@ std::unique_ptr<KvToolAssembly> BuildInHolder(const ShortcutTool& c) {
     rows[1].sizeA = 24;
     rows[1].z = c.holderZ + 20;
     rows[1].partBits = 0x40000;
+    if (c.shankZ > 0.0f) {
+        KvHolderSection shank;
+        shank.sizeA = static_cast<float>(c.diameter);
+        shank.z = c.shankZ;
+        shank.partBits = KvToolAssembly::kClearanceId;
+        rows.insert(rows.begin(), 2, shank);
+        rows[1].z = c.holderZ;
+    }
     EXPECT_EQ(tool->BuildHolder(rows, 1.0f, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(tool->BuildHolderPart(rows, 0, 0), 1);
     EXPECT_EQ(tool->BuildTaper(12, c.holderZ, 0, 0), 1);
@@ -300,6 +312,8 @@ const ShortcutTool kTools[] = {
     {"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f},
     // A negative tolerance also counts cells lying that far below the tool.
     {"BallBelowTolerance", KvToolAssembly::kBall, 4, 2, 3.0f, -0.05f},
+    // A small ball on a shank that comes down to just above its tip, the holder well above.
+    {"SmallBallOnShank", KvToolAssembly::kBall, 2, 1, 8.0f, 0.0f, 0.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "geometry/KvPolFile.h"
@@ -716,4 +718,24 @@ TEST(KvZmap2Tiles, HighestInBoxFollowsCutsAndWrites) {
     map.MergeCell(12, 12, 30.0f, ZmapCode::kStock);
     EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, 3.0f), 30.0f);
     EXPECT_EQ(map.HighestInBox(40, 5, 45, 6, 3.0f), 4.0f) << "another tile, lowered";
+}
+
+// A tile read again after a cut finds its highest cell wherever it lies: here in the last tile
+// of a map 99 cells wide, three cells wide itself, beside a cell that is not a number.
+TEST(KvZmap2Tiles, TileReadAgainFindsItsHighestCellInANarrowLastTile) {
+    KvZmap2 map;
+    MakeStock(map, 99, 40, 0.5f, 5.0f);  // the last tile holds columns 96 to 98
+    map.Heights()[map.Index(96, 3)] = 6.0f;
+    map.Heights()[map.Index(97, 7)] = std::numeric_limits<float>::quiet_NaN();
+    map.Heights()[map.Index(98, 5)] = 7.0f;
+    map.Heights()[map.Index(96, 10)] = 9.0f;
+    EXPECT_EQ(map.HighestInBox(48, 0, 49, 10, -1000), 9.0f);
+
+    // The cut lowers the highest cell to 4 mm: asked below the old maximum, the tile is read
+    // again and its highest cell is the one in its last column.
+    KvPolFile table;
+    AddRectangle(table, 0, 47.9f, 4.9f, 48.1f, 5.1f, 4.0f, 4.0f);
+    ASSERT_GT(Cut(map, table), 0.0f);
+    EXPECT_EQ(std::as_const(map).Heights()[map.Index(96, 10)], 4.0f);
+    EXPECT_EQ(map.HighestInBox(48, 0, 49, 10, 3.0f), 7.0f);
 }
