@@ -48,10 +48,11 @@ bool IsAsciiText(std::string_view text) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-// Text that goes to the file as it stands: ASCII without a line feed, eight bytes at a time. A
-// byte of the word that is a line feed becomes 0 after the exclusive or, and only a zero byte
-// (of ASCII bytes) sets its high bit in (x - 0x01..) & ~x.
-bool IsPlainLine(std::string_view text) {
+}  // namespace
+
+// Eight bytes at a time. A byte of the word that is a line feed becomes 0 after the exclusive
+// or, and only a zero byte (of ASCII bytes) sets its high bit in (x - 0x01..) & ~x.
+bool KvTextFile::IsPlainText(std::string_view text) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::uint64_t marks = 0;
@@ -68,6 +69,8 @@ bool IsPlainLine(std::string_view text) {
     }
     return (marks & kHighs) == 0;
 }
+
+namespace {
 
 std::string TwoDigits(int n) {
     std::string text = std::to_string(n);
@@ -203,14 +206,20 @@ int KvTextFile::Put(std::string_view text) {
     return failed_ ? 0 : 1;
 }
 
+int KvTextFile::WritePlainLine(std::string_view text) {
+    if (!IsOpen() || !writable_ || failed_ || format_ == kHtml) return PutLine(text);
+    // The common line of a long report, with its line end, in one piece.
+    pending_.append(text);
+    pending_.append("\r\n", 2);
+    if (pending_.size() >= kPendingBytes) WritePending();
+    return failed_ ? 0 : 1;
+}
+
 int KvTextFile::WriteLine(std::string_view text) {
-    if (IsOpen() && writable_ && !failed_ && format_ != kHtml && IsPlainLine(text)) {
-        // The common line of a long report, with its line end, in one piece.
-        pending_.append(text);
-        pending_.append("\r\n", 2);
-        if (pending_.size() >= kPendingBytes) WritePending();
-        return failed_ ? 0 : 1;
-    }
+    return IsPlainText(text) ? WritePlainLine(text) : PutLine(text);
+}
+
+int KvTextFile::PutLine(std::string_view text) {
     if (!Put(text)) return 0;
     // NewLine's bytes, straight to the gathered ones: its line feed always gets a carriage
     // return of its own.

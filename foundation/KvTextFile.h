@@ -46,6 +46,12 @@ public:
     int WriteVerbatim(std::string_view text) { return Put(text); }
     // WriteVerbatim and NewLine in one: the line writers of long reports and programs.
     int WriteLine(std::string_view text);
+    // WriteLine of a line the caller knows to be plain (IsPlainText): a report line built of
+    // numbers and separators need not be looked at again.
+    int WritePlainLine(std::string_view text);
+    // True when the text holds only ASCII characters and no line feed: the same bytes in
+    // CP932, and one line.
+    static bool IsPlainText(std::string_view text);
     int WriteSpaces(int count);
     // In HTML, index 0..7 starts text of that colour (ending the colour before); any other
     // index ends the current colour. Nothing in the other formats.
@@ -75,6 +81,8 @@ private:
     // Writes UTF-8 text as CP932 with CRLF line ends (a line feed gets a carriage return before
     // it unless the text has one there).
     int Put(std::string_view text);
+    // Put and the line end.
+    int PutLine(std::string_view text);
     // The bytes as they go to the file: gathered, and handed on in large writes.
     void Queue(std::string_view bytes);
     // Hands the gathered bytes to the file; false when that failed.

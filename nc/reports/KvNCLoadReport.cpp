@@ -86,16 +86,26 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
             line.Char(',');
             line.Int(fOpt);
             line.Char(',');
+            // Numbers and separators are plain: only the block's text needs a look.
+            bool plain = true;
             if (k == 0) {
                 line.Int(index + 1);
                 line.Char(',');
-                if (block.text) line.Text(block.text);
+                if (block.text) {
+                    const std::string_view text = block.text;
+                    plain = KvTextFile::IsPlainText(text);
+                    line.Text(text);
+                }
             } else {
                 line.Char(',');
             }
             line.Char(',');
             AppendEndPoint(line, piece);
-            out.WriteLine(line.View());
+            if (plain) {
+                out.WritePlainLine(line.View());
+            } else {
+                out.WriteLine(line.View());
+            }
         }
     }
     return out.Close() ? 1 : -2;

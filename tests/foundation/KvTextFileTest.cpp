@@ -175,7 +175,21 @@ TEST_F(KvTextFileTest, WriteLineGivesTheBytesOfVerbatimAndNewLine) {
             for (const std::string& line : lines) EXPECT_EQ(f.WriteLine(line), 1);
         });
         EXPECT_EQ(joined, apart) << "format " << format;
+        // A line the writer knows to be plain goes out as WriteLine writes it.
+        const std::string plain = WriteWith(format, [&](KvTextFile& f) {
+            for (const std::string& line : lines) {
+                EXPECT_EQ(
+                    KvTextFile::IsPlainText(line) ? f.WritePlainLine(line) : f.WriteLine(line), 1);
+            }
+        });
+        EXPECT_EQ(plain, apart) << "format " << format;
     }
+    // Plain: ASCII without a line feed, wherever a line feed or a byte above 0x7F stands.
+    std::vector<bool> plain;
+    for (const std::string& line : lines) plain.push_back(KvTextFile::IsPlainText(line));
+    EXPECT_EQ(plain, (std::vector<bool>{true, false, false, false, false, false, true, true}));
+    EXPECT_FALSE(KvTextFile::IsPlainText("0123456789abcdef\n"));
+    EXPECT_FALSE(KvTextFile::IsPlainText("0123456789abcde\xe5"));
     EXPECT_EQ(WriteWith(KvTextFile::kText, [](KvTextFile& f) { f.WriteLine("C\r"); }), "C\r\r\n");
 }
 
