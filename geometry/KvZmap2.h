@@ -325,6 +325,9 @@ private:
     float ReadTile(int tx, int ty) const;
     // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
     // being there.
+    // The highest cell of tile (tx, ty): read again first when a cut lowered the tile and what
+    // it kept lies above `enough` (a kept value at or below it answers as it stands).
+    float TileMax(int tx, int ty, float enough);
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
     // Whether HighestInCells(u0, v0, u1, v1, enough) is at most `enough`, told at the first
     // tile that stands above it.

@@ -194,6 +194,15 @@ float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough
     return HighestInCells(u0, v0, u1, v1, enough);
 }
 
+float KvZmap2::TileMax(int tx, int ty, float enough) {
+    const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+    if (tileMax_[t] > enough && tileLowered_[t]) {
+        tileMax_[t] = ReadTile(tx, ty);
+        tileLowered_[t] = 0;
+    }
+    return tileMax_[t];
+}
+
 float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
     const KvZmapHeader& h = header_;
     if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoTileHeight;
@@ -202,12 +211,7 @@ float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float 
     float top = kNoTileHeight;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-            if (tileMax_[t] > enough && tileLowered_[t]) {
-                tileMax_[t] = ReadTile(tx, ty);
-                tileLowered_[t] = 0;
-            }
-            top = std::max(top, tileMax_[t]);
+            top = std::max(top, TileMax(tx, ty, enough));
         }
     }
     return top;
@@ -221,12 +225,7 @@ bool KvZmap2::TilesAtOrBelow(double u0, double v0, double u1, double v1, double 
     const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-            if (tileMax_[t] > reread && tileLowered_[t]) {
-                tileMax_[t] = ReadTile(tx, ty);
-                tileLowered_[t] = 0;
-            }
-            if (!(tileMax_[t] <= enough)) return false;
+            if (!(TileMax(tx, ty, reread) <= enough)) return false;
         }
     }
     return kNoTileHeight <= enough;
