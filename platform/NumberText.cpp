@@ -177,6 +177,11 @@ bool ScaleFixed(double value, int digits, std::uint64_t& scaled, bool& negative)
     return true;
 }
 
+// |value| in unsigned arithmetic: the most negative value has no positive twin.
+std::uint64_t Magnitude(long long value) {
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
 // The text of a value ScaleFixed took, from `out` on (at most kFixedRoom bytes); the end.
 [[gnu::always_inline]] inline char* WriteScaled(char* out, std::uint64_t scaled, bool negative,
                                                 int digits) {
@@ -235,15 +240,7 @@ void TextLine::FixedOfFloat(float value, int digits) {
 
 void TextLine::Thousandths(std::int32_t thousandths, int digits) {
     const int zeros = std::clamp(digits, 3, kFastFixedDigits) - 3;
-    char* out = Room(kFixedRoom);
-    const auto magnitude = thousandths < 0 ? 0 - static_cast<std::uint64_t>(thousandths)
-                                           : static_cast<std::uint64_t>(thousandths);
-    if (thousandths < 0) *out++ = '-';
-    const std::uint64_t whole = magnitude / 1000;
-    char* p = DigitsForward(out, whole);
-    *p++ = '.';
-    p += 3;
-    FractionBackwards(p, static_cast<std::uint32_t>(magnitude - whole * 1000), 3);
+    char* p = WriteScaled(Room(kFixedRoom), Magnitude(thousandths), thousandths < 0, 3);
     // Room for six zeros whatever their number: a fixed copy is a store, not a call.
     std::memcpy(p, "000000", 6);
     size_ = static_cast<std::size_t>(p + zeros - buffer_.data());
@@ -251,11 +248,8 @@ void TextLine::Thousandths(std::int32_t thousandths, int digits) {
 
 void TextLine::Int(long long value) {
     char* out = Room(kFixedRoom);
-    // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
-    const auto magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (value < 0) *out++ = '-';
-    size_ = static_cast<std::size_t>(DigitsForward(out, magnitude) - buffer_.data());
+    size_ = static_cast<std::size_t>(DigitsForward(out, Magnitude(value)) - buffer_.data());
 }
 
 std::string FormatExponent(double value, int digits) {

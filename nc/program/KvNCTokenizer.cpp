@@ -274,17 +274,24 @@ int StripWords(KvNCWords& words) {
 
 namespace {
 
+// The zeros at the end of the number written from `start` on, all but its first two
+// characters ("1.500" → "1.5", "2.000" → "2.", "0.000" → "0.").
+void DropTrailingZeros(vq::TextLine& line, std::size_t start) {
+    const std::string_view text = line.View();
+    std::size_t size = text.size();
+    while (size - start > 2 && text[size - 1] == '0') --size;
+    line.Truncate(size);
+}
+
 void AppendCoordText(vq::TextLine& line, int digits, double value) {
-    const double single = static_cast<float>(value);
+    const auto single = static_cast<float>(value);
     if (digits <= 0) {
-        line.Fixed(single * (digits == -4 ? 10000.0 : 1000.0), 0);
+        line.Fixed(static_cast<double>(single) * (digits == -4 ? 10000.0 : 1000.0), 0);
         return;
     }
     const std::size_t start = line.View().size();
-    line.FixedOfFloat(static_cast<float>(value), digits == 4 ? 4 : 3);
-    std::size_t size = line.View().size();
-    while (size - start > 2 && line.View()[size - 1] == '0') --size;
-    line.Truncate(size);
+    line.FixedOfFloat(single, digits == 4 ? 4 : 3);
+    DropTrailingZeros(line, start);
 }
 
 }  // namespace
@@ -317,15 +324,7 @@ void AppendFeedWord(vq::TextLine& line, int feed, bool inch) {
     }
     const std::size_t start = line.View().size();
     line.Fixed(feed / kMmPerInch, 2);
-    std::size_t size = line.View().size();
-    while (size - start > 2 && line.View()[size - 1] == '0') --size;
-    line.Truncate(size);
-}
-
-std::string FormatFeedWord(int feed, bool inch) {
-    vq::TextLine line;
-    AppendFeedWord(line, feed, inch);
-    return std::string(line.View());
+    DropTrailingZeros(line, start);
 }
 
 int KvNCBlock::Tokenize(KvNCWords& words, int dialect, const char* lineText) const {

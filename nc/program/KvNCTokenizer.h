@@ -114,8 +114,8 @@ std::string FormatCoordText(int digits, double value);
 // A coordinate held in millimetres, written in the line's own unit: in inches (a line of G20)
 // with four decimals, or 0.0001 inch counts where the machine writes no decimal point.
 std::string FormatCoordTextIn(int digits, double mm, bool inch);
-// A feed held in millimetres a minute, written in the line's own unit ("F20." in inches).
-std::string FormatFeedWord(int feed, bool inch);
-// FormatCoordTextIn and FormatFeedWord put at the end of the line.
+// FormatCoordTextIn put at the end of the line.
 void AppendCoordTextIn(vq::TextLine& line, int digits, double mm, bool inch);
+// A feed held in millimetres a minute, put at the end of the line in the line's own unit
+// ("F20." in inches).
 void AppendFeedWord(vq::TextLine& line, int feed, bool inch);
