@@ -415,5 +415,60 @@ const KvPolyTool::RadialProfile& KvPolyTool::LowerProfile() const {
         profile_.steps.push_back(step);
     }
     profile_.extent = extent;
+    FillRamp(profile_);
     return profile_;
+}
+
+void KvPolyTool::FillRamp(RadialProfile& profile) const {
+    // Each face bounded from below by z >= max(lowest, a + k r) with k >= 0 and every vertex on
+    // or above the line: a weighted mean of the vertices then lies on or above it too, since
+    // its distance from the vertical is at most the mean of theirs. The line is the one of the
+    // three through two vertices (or the flat one) that stands highest at the face's reach.
+    struct Bound {
+        double reach;
+        double lowest;
+        double a;
+        double k;
+    };
+    constexpr double kReachRounding = 1e-9;
+    std::vector<Bound> bounds;
+    bounds.reserve(faces_.size());
+    double farthest = 0.0;
+    for (const KvPolyFace& face : faces_) {
+        const KvPolyVertex* v[3] = {face.p0, face.p1, face.p2};
+        double r[3], z[3];
+        for (int i = 0; i < 3; ++i) {
+            // Taken a little long: hypot may round either way.
+            r[i] = std::hypot(static_cast<double>(v[i]->x), v[i]->y) * (1.0 + kReachRounding);
+            z[i] = v[i]->z;
+        }
+        const double reach = std::max({r[0], r[1], r[2]}) + kReachRounding;
+        const double lowest = std::min({z[0], z[1], z[2]});
+        Bound best{reach, lowest, lowest, 0.0};
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            if (!(std::fabs(r[j] - r[i]) > 1e-6)) continue;
+            const double k = (z[j] - z[i]) / (r[j] - r[i]);
+            if (!(k > 0.0) || !std::isfinite(k)) continue;
+            // Below every vertex, with room for the rounding of k r.
+            double a = INFINITY;
+            for (int m = 0; m < 3; ++m) a = std::min(a, z[m] - k * r[m]);
+            a -= 1e-9 * (1.0 + std::fabs(a) + k * reach);
+            if (a + k * reach > best.a + best.k * reach) best = {reach, lowest, a, k};
+        }
+        bounds.push_back(best);
+        farthest = std::max(farthest, reach);
+    }
+    const double step = RadialProfile::kRampStep;
+    const auto count = static_cast<std::size_t>(farthest / step) + 1;
+    profile.ramp.assign(count, INFINITY);
+    // Entry j holds for the points at j step or farther: the faces reaching that far, each at
+    // j step, where its bound is lowest over the points it has there.
+    for (const Bound& b : bounds) {
+        const auto last = std::min(count - 1, static_cast<std::size_t>(b.reach / step));
+        for (std::size_t j = 0; j <= last; ++j) {
+            const double at = static_cast<double>(j) * step;
+            profile.ramp[j] = std::min(profile.ramp[j], std::max(b.lowest, b.a + b.k * at));
+        }
+    }
 }

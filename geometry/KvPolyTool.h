@@ -115,9 +115,15 @@ public:
         double radius;
         double z;
     };
+    // The ramp follows a sloping face (a taper) up instead of taking its lowest vertex over its
+    // whole reach: a point that is a weighted mean of the vertices of one face, lying at least
+    // j rampStep from the vertical (in XY), lies no lower than ramp[j]; no such point lies
+    // beyond the last entry.
     struct RadialProfile {
         std::vector<RadialStep> steps;
         double extent = 0.0;  // the largest magnitude of any vertex coordinate
+        static constexpr double kRampStep = 0.02;
+        std::vector<double> ramp;
     };
     const RadialProfile& LowerProfile() const;
 
@@ -249,6 +255,7 @@ private:
     mutable Reach reach_;
     mutable std::size_t reachVertices_ = kNoReach;
     // LowerProfile of the faces there were when it was taken; transforming drops it too.
+    void FillRamp(RadialProfile& profile) const;
     mutable RadialProfile profile_;
     mutable std::size_t profileFaces_ = kNoReach;
     static constexpr std::size_t kNoReach = ~std::size_t{0};

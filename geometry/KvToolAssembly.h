@@ -282,8 +282,15 @@ private:
                            const Vec3f& end, float zLimit);
     // The volume of material the solid meets swept along the move, raised by the stick-out;
     // no cell the solid passes over lies above zLimit.
+    // With the complete list of the cells above the ramp of the solid's profile at this
+    // stick-out, only the steep triangles and those reaching a listed cell are pressed in.
     float StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut, KvZmap2& map,
-                         const Vec3f& start, const Vec3f& end, float zLimit);
+                         const Vec3f& start, const Vec3f& end, float zLimit,
+                         const KvZmap2::CellsAbove* above = nullptr);
+    // Leaves out of the table the triangles no steeper than the slope limit (dz over the
+    // distance in XY) whose cells reach none of the cells listed; the rest keep their order.
+    static void KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
+                                  std::span<const std::array<int, 2>> cells, double slopeLimit);
     // The stick-out search a step at a time, as the volumes ask.
     int StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& stickOut, KvZmap2& map,
                      const Vec3f& start, const Vec3f& end);
@@ -319,6 +326,7 @@ private:
     bool edgeCheck_ = true;
     std::vector<double> stickOutSteps_;           // the search's candidates, kept for the next move
     std::vector<KvZmap2::FloorStep> floorSteps_;  // the search's floor under a probe
+    KvZmap2::CellsAbove cellsAbove_;              // what that floor found above its ramp
     CellBlockTops blockTops_;                     // of the map under the tool's table
     static inline bool shortcuts_ = true;
 };

@@ -4,7 +4,9 @@
 // stack.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "geometry/KvToolAssembly.h"
@@ -76,6 +78,10 @@ float HighestUnder(KvZmap2& map, const KvPolyTool& solid, const Vec3f& start, co
 // A stick-out probe counts a cell only when it lies more than this above the surface pressed
 // in (the kernel's least tolerance, less the rounding of adding it in double).
 constexpr double kProbeTolerance = static_cast<double>(1e-4f) - 1e-9;
+// The slope (dz over the distance in XY) up to which a probe's triangle is left out when it
+// reaches no cell above the ramp of the solid's profile; a steeper one (a wall, or an edge
+// swept nearly along itself) is always pressed in.
+constexpr double kSteepSlope = 16.0;
 
 // Whether the upright solid, raised by the stick-out and swept along the move as
 // StickOutVolume sweeps it, meets no cell at all, from the solid's radial lower profile: every
@@ -85,7 +91,9 @@ constexpr double kProbeTolerance = static_cast<double>(1e-4f) - 1e-9;
 // higher than the profile allows at their distance are then never counted. No cell in the
 // solid's reach stands above top.
 bool FloorProvesClear(const KvPolyTool& solid, double stickOut, KvZmap2& map, const Vec3f& start,
-                      const Vec3f& end, float top, std::vector<KvZmap2::FloorStep>& floor) {
+                      const Vec3f& end, float top, std::vector<KvZmap2::FloorStep>& floor,
+                      KvZmap2::CellsAbove& above) {
+    above.complete = false;
     if (!KvToolAssembly::Shortcuts()) return false;
     const KvPolyTool::RadialProfile& profile = solid.LowerProfile();
     if (profile.steps.empty()) return false;
@@ -107,7 +115,47 @@ bool FloorProvesClear(const KvPolyTool& solid, double stickOut, KvZmap2& map, co
         if (low + step.z >= top) break;
         floor.push_back({step.radius + xyRounding, low + step.z});
     }
-    return map.NoCellAboveFloor(start[0], start[1], end[0], end[1], floor);
+    if (map.NoCellAboveFloor(start[0], start[1], end[0], end[1], floor)) return true;
+    if (profile.ramp.empty() || !map.HasGrid()) return false;
+    // The cells above the steps, held to the ramp instead, for the triangles no steeper than
+    // kSteepSlope: the kernel takes such a triangle's cells on its plane, within the rounding
+    // of its steps along the edges and rows, a few units in the last place of the heights per
+    // row or column (as RowEndsMargin allows), taken twice over.
+    const KvZmapHeader& h = map.Header();
+    const KvPolyTool::Reach& reach = solid.VertexReach();
+    const double columns =
+        (reach.maxX - reach.minX + std::fabs(end[0] - start[0])) / h.pitchX + 2.0;
+    const double rows = (reach.maxY - reach.minY + std::fabs(end[1] - start[1])) / h.pitchY + 2.0;
+    const double heights =
+        std::max(std::fabs(fromZ), std::fabs(toZ)) + 3.0 * e + std::fabs(toZ - fromZ);
+    const double base = low - 2.0 * (rows + columns + 8.0) * heights * 0x1p-20;
+    // Rings of the ramp: a cell beyond one ring is held to the ramp where the ring ends (the
+    // ramp never falls), its distance taken short by the rounding of the placed vertices.
+    // Rings of one height are one; the floor takes so many steps at most.
+    constexpr double kRampStep = KvPolyTool::RadialProfile::kRampStep;
+    const double beyondTop = top + kSteepSlope * 1.5 * std::max(h.pitchX, h.pitchY);
+    for (double ring = 0.25; ring <= 4.0; ring *= 2.0) {
+        floor.clear();
+        double inner = 0.0;
+        for (;;) {
+            const double at = std::max(0.0, inner - xyRounding - 1e-6);
+            const auto j = static_cast<std::size_t>(at / kRampStep);
+            if (j >= profile.ramp.size()) break;  // no face reaches beyond
+            const double z = base + profile.ramp[j];
+            if (z >= beyondTop) break;  // no cell in reach stands that high
+            if (!floor.empty() && floor.back().z == z) {
+                floor.back().radius = inner + ring;
+            } else {
+                floor.push_back({inner + ring, z});
+            }
+            inner += ring;
+        }
+        if (floor.size() <= KvZmap2::kMaxFloorSteps) {
+            map.ListCellsAboveFloor(start[0], start[1], end[0], end[1], floor, kSteepSlope, above);
+            return false;
+        }
+    }
+    return false;
 }
 
 CellRange RangeOf(float low, float high, float origin, float pitch, int count) {
@@ -363,7 +411,97 @@ int LastReached(float c) {
     return static_cast<int>(c + kCellReach + kNearCells) - static_cast<int>(kNearCells) + 1;
 }
 
+// The rectangle (in cells) under a table of triangles, when kCellReach covers the kernel's
+// drift over it: none for a table whose corners are not finite or lie too far out.
+struct TableCells {
+    float u0, u1, v0, v1;
+};
+std::optional<TableCells> CellsUnder(const KvPolTriangle* records, std::int32_t n,
+                                     const KvZmapHeader& h) {
+    float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KvPolTriangle& t = records[i];
+        const float sum =
+            t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
+        if (!std::isfinite(sum)) return std::nullopt;
+        lowX = std::min({lowX, t.p0[0], t.p1[0], t.p2[0]});
+        highX = std::max({highX, t.p0[0], t.p1[0], t.p2[0]});
+        lowY = std::min({lowY, t.p0[1], t.p1[1], t.p2[1]});
+        highY = std::max({highY, t.p0[1], t.p1[1], t.p2[1]});
+    }
+    const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
+    const TableCells cells{(lowX - h.originX) * scaleX, (highX - h.originX) * scaleX,
+                           (lowY - h.originY) * scaleY, (highY - h.originY) * scaleY};
+    constexpr float kNear = kNearCells / 2;
+    if (!(cells.u0 > -kNear && cells.u1 < kNear && cells.v0 > -kNear && cells.v1 < kNear)) {
+        return std::nullopt;
+    }
+    // The kernel's rows drift by a unit in the last place of the largest coordinate per row at
+    // most: a table too long for kCellReach to cover that has none.
+    const double largest = std::max({-cells.u0, cells.u1, -cells.v0, cells.v1, 1.0f});
+    if (kScanReach + (cells.v1 - cells.v0 + 2.0) * largest * 0x1p-22 >= kCellReach - 0.05) {
+        return std::nullopt;
+    }
+    return cells;
+}
+
 }  // namespace
+
+void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
+                                       std::span<const std::array<int, 2>> cells,
+                                       double slopeLimit) {
+    const std::int32_t n = table.Count();
+    if (n == 0 || n > KvPolFile::kBlockRecords || !map.HasGrid()) return;
+    KvPolTriangle* records = table.FirstBlock();
+    const KvZmapHeader& h = map.Header();
+    const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
+    // Without a rectangle under the table (as DropClearTriangles takes it) it stays as it is.
+    if (!CellsUnder(records, n, h)) return;
+    // The rectangle of the listed cells: most triangles lie clear of it.
+    int cellX0 = INT_MAX, cellY0 = INT_MAX, cellX1 = INT_MIN, cellY1 = INT_MIN;
+    for (const std::array<int, 2>& c : cells) {
+        cellX0 = std::min(cellX0, c[0]);
+        cellX1 = std::max(cellX1, c[0]);
+        cellY0 = std::min(cellY0, c[1]);
+        cellY1 = std::max(cellY1, c[1]);
+    }
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KvPolTriangle& t = records[i];
+        // The plane's slope from its normal: exact products of the float differences, with
+        // room for the rounding of their sums.
+        const double ax = static_cast<double>(t.p1[0]) - t.p0[0];
+        const double ay = static_cast<double>(t.p1[1]) - t.p0[1];
+        const double az = static_cast<double>(t.p1[2]) - t.p0[2];
+        const double bx = static_cast<double>(t.p2[0]) - t.p0[0];
+        const double by = static_cast<double>(t.p2[1]) - t.p0[1];
+        const double bz = static_cast<double>(t.p2[2]) - t.p0[2];
+        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double limit = slopeLimit * nz;
+        const bool steep = !((nx * nx + ny * ny) * (1.0 + 1e-6) <= limit * limit);
+        bool keep = steep;
+        if (!keep && !cells.empty()) {
+            const int x0 =
+                FirstReached((std::min({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX);
+            const int x1 =
+                LastReached((std::max({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX);
+            const int y0 =
+                FirstReached((std::min({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY);
+            const int y1 =
+                LastReached((std::max({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY);
+            keep = x0 <= cellX1 && x1 >= cellX0 && y0 <= cellY1 && y1 >= cellY0 &&
+                   std::any_of(cells.begin(), cells.end(), [&](const std::array<int, 2>& c) {
+                       return c[0] >= x0 && c[0] <= x1 && c[1] >= y0 && c[1] <= y1;
+                   });
+        }
+        if (!keep) continue;
+        if (kept != i) records[kept] = t;
+        ++kept;
+    }
+    table.KeepFirst(kept);
+}
+
+namespace {}  // namespace
 
 void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     const std::int32_t n = toolTable_.Count();
@@ -371,29 +509,13 @@ void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     KvPolTriangle* records = toolTable_.FirstBlock();
     const KvZmapHeader& h = map.Header();
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
-    // The rectangle under the whole table. A corner that is not a finite number leaves the
-    // table as it is.
-    float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const KvPolTriangle& t = records[i];
-        const float sum =
-            t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
-        if (!std::isfinite(sum)) return;
-        lowX = std::min({lowX, t.p0[0], t.p1[0], t.p2[0]});
-        highX = std::max({highX, t.p0[0], t.p1[0], t.p2[0]});
-        lowY = std::min({lowY, t.p0[1], t.p1[1], t.p2[1]});
-        highY = std::max({highY, t.p0[1], t.p1[1], t.p2[1]});
-    }
-    const float u0 = (lowX - h.originX) * scaleX, u1 = (highX - h.originX) * scaleX;
-    const float v0 = (lowY - h.originY) * scaleY, v1 = (highY - h.originY) * scaleY;
-    constexpr float kNear = kNearCells / 2;
-    if (!(u0 > -kNear && u1 < kNear && v0 > -kNear && v1 < kNear)) return;
-    // The kernel's rows drift by a unit in the last place of the largest coordinate per row at
-    // most: a table too long for kCellReach to cover that is left as it is.
-    const double largest = std::max({-u0, u1, -v0, v1, 1.0f});
-    if (kScanReach + (v1 - v0 + 2.0) * largest * 0x1p-22 >= kCellReach - 0.05) return;
-    const int x0 = std::max(0, FirstReached(u0)), x1 = std::min(h.nx - 1, LastReached(u1));
-    const int y0 = std::max(0, FirstReached(v0)), y1 = std::min(h.ny - 1, LastReached(v1));
+    // The rectangle under the whole table; without one the table stays as it is.
+    const std::optional<TableCells> under = CellsUnder(records, n, h);
+    if (!under) return;
+    const int x0 = std::max(0, FirstReached(under->u0));
+    const int x1 = std::min(h.nx - 1, LastReached(under->u1));
+    const int y0 = std::max(0, FirstReached(under->v0));
+    const int y1 = std::min(h.ny - 1, LastReached(under->v1));
     if (x0 > x1 || y0 > y1) return;
     blockTops_.Take(map, x0, y0, x1, y1);
     // A cell counts when it lies more than the tolerance (at most 0 here: the kernel's own
@@ -560,7 +682,7 @@ void KvToolAssembly::SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f
 
 float KvToolAssembly::StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut,
                                      KvZmap2& map, const Vec3f& start, const Vec3f& end,
-                                     float zLimit) {
+                                     float zLimit, const KvZmap2::CellsAbove* above) {
     stickOutTable_.Clear();
     Vec3f from, to;
     for (int k = 0; k < 3; ++k) {
@@ -568,6 +690,7 @@ float KvToolAssembly::StickOutVolume(KvPolyTool& solid, const Vec3d& axis, doubl
         to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
     }
     solid.Sweep(stickOutTable_, from, to, zLimit, false);
+    if (above && above->complete) KeepTrianglesNear(map, stickOutTable_, above->cells, kSteepSlope);
     return map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr, nullptr, nullptr,
                             nullptr, nullptr);
 }
@@ -614,12 +737,18 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     float top = 0.0f;
     auto provenClear = [&](double s) { return top <= lowest + s; };
     // Closer: the cells in reach, each against the solid's profile at its distance.
+    // The stick-out whose floor listed the cells above it.
+    double listed = NAN;
     auto floorClear = [&](double s) {
-        return FloorProvesClear(solid, s, map, start, end, top, floorSteps_);
+        listed = s;
+        return FloorProvesClear(solid, s, map, start, end, top, floorSteps_, cellsAbove_);
     };
-    // A probe need not sweep what lies above every cell in the box: it meets nothing there.
+    // A probe need not sweep what lies above every cell in the box: it meets nothing there;
+    // nor press in a triangle of gentle slope that reaches none of the cells the floor found
+    // above its ramp at that stick-out.
     auto volumeAt = [&](double s) {
-        return StickOutVolume(solid, up, s, map, start, end, std::min(top, map.GetMaxZ()));
+        return StickOutVolume(solid, up, s, map, start, end, std::min(top, map.GetMaxZ()),
+                              s == listed ? &cellsAbove_ : nullptr);
     };
 
     // Large steps while the solid is deep in the material, each as its volume says.

@@ -290,6 +290,8 @@ public:
         double radius;
         double z;
     };
+    // A floor of more steps is left to the sweep.
+    static constexpr std::size_t kMaxFloorSteps = 64;
     // True when no cell that the kernel reaches for a triangle lying within a step's radius of
     // the segment from (x0, y0) to (x1, y1) lies above that step's height. The tiles below
     // their part of the floor are taken as they stand, and only the cells of the others are
@@ -297,6 +299,19 @@ public:
     // tiles or a floor of too many steps, or coordinates so far out that the kernel's rounding
     // is not small.
     bool NoCellAboveFloor(float x0, float y0, float x1, float y1, std::span<const FloorStep> steps);
+    // The cells above a floor that holds for the triangles no steeper than slopeLimit (dz over
+    // the distance in XY): a cell is held to the first step whose reach takes it in, lowered by
+    // how much such a triangle falls over the stretch the kernel extends its rows beyond it.
+    // The cells above are listed when there are few; `complete` when every one is.
+    struct CellsAbove {
+        static constexpr std::size_t kMostCells = 64;
+        std::vector<std::array<int, 2>> cells;  // column, row
+        bool complete = false;
+    };
+    // True when the list is complete.
+    bool ListCellsAboveFloor(float x0, float y0, float x1, float y1,
+                             std::span<const FloorStep> steps, double slopeLimit,
+                             CellsAbove& above);
     // Whether the kernel passes over triangles the tiles show above every cell under them when
     // no depth is asked for, and, when it only marks or measures, over the rows of a triangle
     // in which no cell can do anything (on from the start; the results are the same either
@@ -348,10 +363,10 @@ private:
     // cells inside the grid and for those in its first row or column (the step's radius
     // widened by how far the kernel reaches beyond a triangle, in mm), and its height as the
     // largest float at or below it.
-    static constexpr std::size_t kMaxFloorSteps = 64;
     struct FloorReach {
         double inner = 0.0;
         double edge = 0.0;
+        double columnZeroDrop = 0.0;  // how much lower the first column's cells may be held
         double inner2[kMaxFloorSteps];
         double edge2[kMaxFloorSteps];
         float limit[kMaxFloorSteps];
@@ -361,6 +376,27 @@ private:
     bool TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1, const double segment[4],
                         std::span<const FloorStep> steps, std::size_t first,
                         const FloorReach& floor) const;
+    // The cells of a floor question, and its segment.
+    struct FloorRegion {
+        double segment[4] = {};
+        int ix0 = 0, ix1 = -1, iy0 = 0, iy1 = -1;
+    };
+    // The reach and region of a floor question; false when it cannot be asked (too many steps
+    // or tiles, coordinates too far out).
+    bool TakeFloor(float x0, float y0, float x1, float y1, std::span<const FloorStep> steps,
+                   double slopeLimit, FloorReach& floor, FloorRegion& region) const;
+    // The tiles of the region that stand above their part of the floor, each asked whether its
+    // cells lie below it (or, with a list, its cells above it listed); false at the first no
+    // (or when the list is full).
+    bool FloorTiles(const FloorRegion& region, std::span<const FloorStep> steps,
+                    const FloorReach& floor, CellsAbove* above);
+    struct TileRect {
+        std::size_t t;
+        int cx0, cy0, cx1, cy1;
+    };
+    bool TileCellsAbove(const TileRect& rect, const double segment[4],
+                        std::span<const FloorStep> steps, std::size_t first,
+                        const FloorReach& floor, CellsAbove& above) const;
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.
     void MarkTilesLowered(float u0, float v0, float u1, float v1);
     void ForgetTiles() { tilesValid_ = false; }

@@ -276,13 +276,16 @@ void KvZmap2::MarkTilesLowered(float u0, float v0, float u1, float v1) {
     }
 }
 
-bool KvZmap2::NoCellAboveFloor(float x0, float y0, float x1, float y1,
-                               std::span<const FloorStep> steps) {
-    if (steps.empty() || !HasGrid()) return true;
+bool KvZmap2::TakeFloor(float x0, float y0, float x1, float y1, std::span<const FloorStep> steps,
+                        double slopeLimit, FloorReach& floor, FloorRegion& region) const {
     if (steps.size() > kMaxFloorSteps) return false;
     const KvZmapHeader& h = header_;
     const double px = h.pitchX, py = h.pitchY;
-    const double segment[4] = {x0, y0, x1, y1};
+    region.segment[0] = x0;
+    region.segment[1] = y0;
+    region.segment[2] = x1;
+    region.segment[3] = y1;
+    const double* segment = region.segment;
     const double outer = steps.back().radius;
     // The region in cells, and how far beyond a triangle the kernel reaches there: a twentieth
     // of a cell, the rounding of its coordinates and the drift of its steps along the rows (as
@@ -297,26 +300,45 @@ bool KvZmap2::NoCellAboveFloor(float x0, float y0, float x1, float y1,
     const double reach = kScanMargin + (v1 - v0 + 3.0) * largest * 0x1p-22;
     if (!(reach < 0.5)) return false;
     const double diagonal = std::hypot(px, py);
-    FloorReach floor;
     floor.inner = reach * diagonal + kDistanceRounding;
     floor.edge = (reach + 1.0) * diagonal + kDistanceRounding;
+    // Along a row the kernel takes a triangle's plane up to `reach` cells beyond it (a cell
+    // more in the first column): a triangle no steeper than the slope limit is that much
+    // lower there.
+    floor.columnZeroDrop = slopeLimit * (reach + 1.0) * px;
+    const double drop = slopeLimit * reach * px;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         floor.inner2[k] = (steps[k].radius + floor.inner) * (steps[k].radius + floor.inner);
         floor.edge2[k] = (steps[k].radius + floor.edge) * (steps[k].radius + floor.edge);
-        floor.limit[k] = FloatAtOrBelow(steps[k].z);
+        floor.limit[k] = FloatAtOrBelow(steps[k].z - drop);
     }
-    const int ix0 = std::max(0, static_cast<int>(std::floor(u0 - floor.edge / px)));
-    const int ix1 = std::min(h.nx - 1, static_cast<int>(std::ceil(u1 + floor.edge / px)));
-    const int iy0 = std::max(0, static_cast<int>(std::floor(v0 - floor.edge / py)));
-    const int iy1 = std::min(h.ny - 1, static_cast<int>(std::ceil(v1 + floor.edge / py)));
-    if (ix0 > ix1 || iy0 > iy1) return true;
-    const int tx0 = ix0 >> kTileShift, tx1 = ix1 >> kTileShift;
-    const int ty0 = iy0 >> kTileShift, ty1 = iy1 >> kTileShift;
-    if (static_cast<long>(tx1 - tx0 + 1) * (ty1 - ty0 + 1) > kMaxFloorTiles) return false;
+    region.ix0 = std::max(0, static_cast<int>(std::floor(u0 - floor.edge / px)));
+    region.ix1 = std::min(h.nx - 1, static_cast<int>(std::ceil(u1 + floor.edge / px)));
+    region.iy0 = std::max(0, static_cast<int>(std::floor(v0 - floor.edge / py)));
+    region.iy1 = std::min(h.ny - 1, static_cast<int>(std::ceil(v1 + floor.edge / py)));
+    if (region.ix0 > region.ix1 || region.iy0 > region.iy1) return true;
+    const long tiles =
+        static_cast<long>((region.ix1 >> kTileShift) - (region.ix0 >> kTileShift) + 1) *
+        ((region.iy1 >> kTileShift) - (region.iy0 >> kTileShift) + 1);
+    return tiles <= kMaxFloorTiles;
+}
+
+bool KvZmap2::NoCellAboveFloor(float x0, float y0, float x1, float y1,
+                               std::span<const FloorStep> steps) {
+    if (steps.empty() || !HasGrid()) return true;
+    FloorReach floor;
+    FloorRegion region;
+    if (!TakeFloor(x0, y0, x1, y1, steps, 0.0, floor, region)) return false;
+    if (region.ix0 > region.ix1 || region.iy0 > region.iy1) return true;
+    const KvZmapHeader& h = header_;
+    const double px = h.pitchX, py = h.pitchY;
+    const double* segment = region.segment;
     EnsureTiles();
     // A probe that meets material mostly does so right beside the move: first the tiles
     // wholly within the first step's radius, whose maximum (unless lowered) is a cell there.
     const double first2 = steps[0].radius * steps[0].radius;
+    const int tx0 = region.ix0 >> kTileShift, tx1 = region.ix1 >> kTileShift;
+    const int ty0 = region.iy0 >> kTileShift, ty1 = region.iy1 >> kTileShift;
     for (int ty = ty0; ty <= ty1; ++ty) {
         const double cy0 = h.originY + (ty << kTileShift) * py;
         const double cy1 = h.originY + std::min(h.ny - 1, (ty << kTileShift) + kTileSize - 1) * py;
@@ -333,27 +355,119 @@ bool KvZmap2::NoCellAboveFloor(float x0, float y0, float x1, float y1,
             }
         }
     }
+    return FloorTiles(region, steps, floor, nullptr);
+}
+
+bool KvZmap2::ListCellsAboveFloor(float x0, float y0, float x1, float y1,
+                                  std::span<const FloorStep> steps, double slopeLimit,
+                                  CellsAbove& above) {
+    above.cells.clear();
+    above.complete = false;
+    if (steps.empty() || !HasGrid()) {
+        above.complete = true;
+        return true;
+    }
+    FloorReach floor;
+    FloorRegion region;
+    if (!TakeFloor(x0, y0, x1, y1, steps, slopeLimit, floor, region)) return false;
+    if (region.ix0 <= region.ix1 && region.iy0 <= region.iy1) {
+        EnsureTiles();
+        if (!FloorTiles(region, steps, floor, &above)) return false;
+    }
+    above.complete = true;
+    return true;
+}
+
+bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> steps,
+                         const FloorReach& floor, CellsAbove* above) {
+    const KvZmapHeader& h = header_;
+    const double px = h.pitchX, py = h.pitchY;
+    const int tx0 = region.ix0 >> kTileShift, tx1 = region.ix1 >> kTileShift;
+    const int ty0 = region.iy0 >> kTileShift, ty1 = region.iy1 >> kTileShift;
     for (int ty = ty0; ty <= ty1; ++ty) {
-        const int cy0 = std::max(iy0, ty << kTileShift);
-        const int cy1 = std::min(iy1, (ty << kTileShift) + kTileSize - 1);
+        const int cy0 = std::max(region.iy0, ty << kTileShift);
+        const int cy1 = std::min(region.iy1, (ty << kTileShift) + kTileSize - 1);
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const int cx0 = std::max(ix0, tx << kTileShift);
-            const int cx1 = std::min(ix1, (tx << kTileShift) + kTileSize - 1);
-            const double near2 = SegmentToRect2(segment, h.originX + cx0 * px, h.originY + cy0 * py,
-                                                h.originX + cx1 * px, h.originY + cy1 * py);
+            const int cx0 = std::max(region.ix0, tx << kTileShift);
+            const int cx1 = std::min(region.ix1, (tx << kTileShift) + kTileSize - 1);
+            const double near2 =
+                SegmentToRect2(region.segment, h.originX + cx0 * px, h.originY + cy0 * py,
+                               h.originX + cx1 * px, h.originY + cy1 * py);
             const double* reach2 = cx0 == 0 || cy0 == 0 ? floor.edge2 : floor.inner2;
             const std::size_t first = StepAt(reach2, steps.size(), near2);
             if (first == steps.size()) continue;
             const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-            if (tileMax_[t] <= floor.limit[first]) continue;
+            // The first column's cells may lie lower still.
+            const float lowest = cx0 == 0
+                                     ? FloatAtOrBelow(floor.limit[first] - floor.columnZeroDrop)
+                                     : floor.limit[first];
+            if (tileMax_[t] <= lowest) continue;
             // A lowered tile's maximum may stand above its cells: read it again first.
             if (tileLowered_[t]) {
                 tileMax_[t] = ReadTile(tx, ty);
                 tileLowered_[t] = 0;
-                if (tileMax_[t] <= floor.limit[first]) continue;
+                if (tileMax_[t] <= lowest) continue;
             }
-            if (!TileBelowFloor(t, cx0, cy0, cx1, cy1, segment, steps, first, floor)) {
+            const TileRect rect{t, cx0, cy0, cx1, cy1};
+            if (above ? !TileCellsAbove(rect, region.segment, steps, first, floor, *above)
+                      : !TileBelowFloor(rect.t, cx0, cy0, cx1, cy1, region.segment, steps, first,
+                                        floor)) {
                 return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
+                             std::span<const FloorStep> steps, std::size_t first,
+                             const FloorReach& floor, CellsAbove& above) const {
+    const KvZmapHeader& h = header_;
+    const double px = h.pitchX, py = h.pitchY;
+    const float top = tileMax_[rect.t];
+    auto list = [&](const float* row, int from, int to, int iy, float limit) {
+        if (from > to || NoneAbove(row + from, to - from + 1, limit)) return true;
+        for (int ix = from; ix <= to; ++ix) {
+            if (!(row[ix] > limit)) continue;
+            if (above.cells.size() == CellsAbove::kMostCells) return false;
+            above.cells.push_back({ix, iy});
+        }
+        return true;
+    };
+    for (int iy = rect.cy0; iy <= rect.cy1; ++iy) {
+        const double y = h.originY + iy * py;
+        const double margin = iy == 0 ? floor.edge : floor.inner;
+        const float* row = heights_.data() + Index(0, iy);
+        // Each cell held to the first step whose reach takes it in, the steps' rings taken in
+        // turn: the cells of one step's stretch that the step before left out.
+        int doneFrom = 0, doneTo = -1;
+        for (std::size_t k = first; k < steps.size(); ++k) {
+            const float limit = floor.limit[k];
+            if (top <= limit) break;
+            double lo, hi;
+            if (!NearStretch(segment, y, steps[k].radius + margin, lo, hi)) continue;
+            const double c0 = std::ceil((lo - h.originX) / px - kDistanceRounding);
+            const double c1 = std::floor((hi - h.originX) / px + kDistanceRounding);
+            const auto from = static_cast<int>(std::clamp<double>(c0, rect.cx0, rect.cx1 + 1));
+            const auto to = static_cast<int>(std::clamp<double>(c1, rect.cx0 - 1, rect.cx1));
+            if (from > to) continue;
+            if (doneFrom > doneTo) {
+                if (!list(row, from, to, iy, limit)) return false;
+            } else if (!list(row, from, std::min(to, doneFrom - 1), iy, limit) ||
+                       !list(row, std::max(from, doneTo + 1), to, iy, limit)) {
+                return false;
+            }
+            doneFrom = std::min(from, doneFrom > doneTo ? from : doneFrom);
+            doneTo = std::max(to, doneTo);
+        }
+        // The first column takes the first row's wider margin and the wider drop as well.
+        if (rect.cx0 == 0) {
+            const std::size_t k =
+                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, segment));
+            if (k < steps.size() &&
+                row[0] > FloatAtOrBelow(floor.limit[k] - floor.columnZeroDrop)) {
+                if (above.cells.size() == CellsAbove::kMostCells) return false;
+                above.cells.push_back({0, iy});
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -230,6 +231,63 @@ TEST(KvPolyTool, HolderShapesAreClosedBelowTheirOpenRings) {
         EXPECT_FLOAT_EQ(e.p0->z, 25.0f);  // the base disc's rim
     }
     EXPECT_EQ(openBelow, static_cast<std::size_t>(KvPolyTool::Segments(15, 0.02, 12)));
+}
+
+// The ramp of a holder part's lower profile: a disc of 8 mm radius, a collar 3 mm high, a cone
+// out to 12 mm 8 mm higher and a shoulder. Every weighted mean of one face's vertices lies on
+// or above the ramp where it stands, and over the cone the ramp follows the cone up instead of
+// staying at the disc.
+TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
+    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
+    std::vector<KvHolderSection> rows(4);
+    const float sizes[] = {16, 24, 32, 32};
+    const float heights[] = {0, 8, 8, 14};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].sizeA = sizes[i];
+        rows[i].z = 3.0f + heights[i];
+        rows[i].partBits = 0x20000;
+    }
+    ASSERT_EQ(assembly.BuildHolderPart(rows, 0, 0), 1);
+    const KvPolyTool& part = *assembly.HolderPart();
+    const KvPolyTool::RadialProfile& profile = part.LowerProfile();
+    const std::vector<double>& ramp = profile.ramp;
+    ASSERT_FALSE(ramp.empty());
+    const double step = KvPolyTool::RadialProfile::kRampStep;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> weight(0.0, 1.0);
+    int below = 0, beyond = 0;
+    double bottom = INFINITY;
+    for (const KvPolyFace& face : part.Faces()) {
+        const KvPolyVertex* v[3] = {face.p0, face.p1, face.p2};
+        for (int n = 0; n < 40; ++n) {
+            // The corners, the middles of the edges, then points inside.
+            double w[3] = {weight(random), weight(random), weight(random)};
+            if (n < 3) w[0] = w[1] = w[2] = 0.0, w[n] = 1.0;
+            if (n >= 3 && n < 6) w[n - 3] = 0.0;
+            const double sum = w[0] + w[1] + w[2];
+            double x = 0, y = 0, z = 0;
+            for (int i = 0; i < 3; ++i) {
+                x += w[i] / sum * v[i]->x;
+                y += w[i] / sum * v[i]->y;
+                z += w[i] / sum * v[i]->z;
+            }
+            bottom = std::min(bottom, z);
+            const auto j = static_cast<std::size_t>(std::hypot(x, y) / step);
+            if (j >= ramp.size()) {
+                ++beyond;
+            } else if (z < ramp[j] - 1e-9) {  // the mean's own rounding
+                ++below;
+            }
+        }
+    }
+    EXPECT_EQ(below, 0);
+    EXPECT_EQ(beyond, 0);
+    EXPECT_NEAR(ramp[0], bottom, 1e-6);
+    // 10 mm out the cone stands 3 + 2 x 2 mm above the disc; the facets lie inside the cone,
+    // so a little higher still at a given distance from the axis.
+    const double coneAt10 = ramp[static_cast<std::size_t>(10.0 / step)] - ramp[0];
+    EXPECT_GT(coneAt10, 6.9);
+    EXPECT_LT(coneAt10, 7.2);
 }
 
 // Convex cutters and their clearance copies, which are built without being placed: every face
