@@ -83,6 +83,11 @@ public:
     // mode), or the closed swept volume (full). Triangles wholly at or above z limit are left
     // out in normal mode.
     int Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit, bool full);
+    // Whether the sweep along the move (not full) may write a triangle below the limit steeper
+    // than the slope (dz over the distance in XY): every face it may place and every edge it
+    // may sweep, taken as a plane, with room for the rounding of the placed corners. True
+    // whenever it cannot tell (the long sweep, a move too short in XY for the rounding).
+    bool SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLimit, double slope);
     // Whether the normal mode reads the solid from the compact copy it keeps of the faces and
     // silhouette candidates (on from the start) or walks the mesh itself; the triangles are the
     // same bit for bit and in the same order.
@@ -194,6 +199,13 @@ private:
     void TakeLowerRests();
     // The normal mode of Sweep from the compact copy.
     int SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit);
+    // The faces SweepLower may place and the edges it may sweep: those before the last run of
+    // faces (edges) that lie above the limit wherever the move puts them.
+    struct LowerCounts {
+        std::size_t faces;
+        std::size_t edges;
+    };
+    LowerCounts LowerRange(const Vec3f& start, const Vec3f& end, float zLimit) const;
 
     Vec3d position_{0.0, 0.0, 0.0};
     double radius_;
@@ -234,6 +246,7 @@ private:
     std::vector<float> lowerNz_;
     std::vector<float> lowerLow_;
     std::vector<KvPolTriangle> lowerFaces_;
+    std::vector<double> lowerSlope2_;  // by face index: the square of its slope (infinite upright)
     std::vector<LowerEdge> lowerEdges_;
     std::vector<std::uint8_t> lowerWrites_;  // by face index: placed at the end of the move
     // A move writes nothing of the parts that lie above the limit at both its ends; the solid

@@ -22,6 +22,10 @@ constexpr float kAlongMove = 1e-5f;
 constexpr float kVerticalNormalZ = 0.001f;
 // A move with less XY travel than this on both axes has no silhouette.
 constexpr float kVerticalMove = 0.001f;
+// The corners of a sweep are placed in float, each a rounding of about 1e-5 mm off at most
+// (coordinates within some hundred mm): the slope of a plane through a face, or through an
+// edge and the move, at least this wide (mm) moves by far less than a tenth.
+constexpr double kSteadyWidth = 0.05;
 // The attribute of a triangle from a face without an id: no meaning to the kernel, but not 0.
 constexpr std::uint32_t kNoIdAttribute = 4;
 constexpr std::uint32_t kVerticalBit = 0x200;
@@ -180,6 +184,7 @@ void KvPolyTool::PrepareForSweep() {
     lowerNz_.resize(n);
     lowerLow_.resize(n);
     lowerFaces_.resize(n);
+    lowerSlope2_.resize(n);
     lowerWrites_.assign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const KvPolyFace& face = faces_[k];
@@ -197,6 +202,23 @@ void KvPolyTool::PrepareForSweep() {
         t.p1 = face.p1->Point();
         t.p2 = face.p2->Point();
         t.normal = face.Normal();
+        // The square of the face's slope (dz over the distance in XY), from its corners.
+        const double ax = static_cast<double>(t.p1[0]) - t.p0[0];
+        const double ay = static_cast<double>(t.p1[1]) - t.p0[1];
+        const double az = static_cast<double>(t.p1[2]) - t.p0[2];
+        const double bx = static_cast<double>(t.p2[0]) - t.p0[0];
+        const double by = static_cast<double>(t.p2[1]) - t.p0[1];
+        const double bz = static_cast<double>(t.p2[2]) - t.p0[2];
+        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        // A face too thin for the rounding of its placed corners to leave its slope alone
+        // counts as upright.
+        const double cx = bx - ax, cy = by - ay, cz = bz - az;
+        const double longest2 = std::max({ax * ax + ay * ay + az * az, bx * bx + by * by + bz * bz,
+                                          cx * cx + cy * cy + cz * cz});
+        const double area2 = nx * nx + ny * ny + nz * nz;  // twice the area, squared
+        lowerSlope2_[k] = area2 >= kSteadyWidth * kSteadyWidth * longest2
+                              ? (nx * nx + ny * ny) / (nz * nz)
+                              : std::numeric_limits<double>::infinity();
     }
     lowerEdges_.clear();
     for (const SilhouetteCandidate& c : candidates_) {
@@ -294,9 +316,8 @@ int KvPolyTool::Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, fl
     return count;
 }
 
-int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit) {
-    const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-    PrepareForSweep();
+KvPolyTool::LowerCounts KvPolyTool::LowerRange(const Vec3f& start, const Vec3f& end,
+                                               float zLimit) const {
     // A part whose lowest z reaches `above` lies at or above the limit wherever the move places
     // it, however its coordinates round in float: no triangle of it is written. Only the
     // faces before the last run of such faces can be placed, and the edges before the last
@@ -307,12 +328,53 @@ int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& en
         (lowerExtentZ_ + std::fabs(static_cast<double>(start[2])) + std::fabs(end[2])) * 0x1p-20;
     const double above = zLimit - placedLow + rounding;
     auto reaches = [above](float rest) { return !(rest >= above); };
-    const std::size_t faceWrites = static_cast<std::size_t>(
+    const auto faces = static_cast<std::size_t>(
         std::partition_point(lowerFacesRest_.begin(), lowerFacesRest_.end() - 1, reaches) -
         lowerFacesRest_.begin());
-    const std::size_t edges = static_cast<std::size_t>(
+    const auto edges = static_cast<std::size_t>(
         std::partition_point(lowerEdgesRest_.begin(), lowerEdgesRest_.end() - 1, reaches) -
         lowerEdgesRest_.begin());
+    return {faces, edges};
+}
+
+bool KvPolyTool::SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLimit, double slope) {
+    if (!compactSweep_) return true;
+    const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    if (!(std::hypot(static_cast<double>(d[0]), d[1]) >= kSteadyWidth)) return true;
+    PrepareForSweep();
+    const auto [faces, edges] = LowerRange(start, end, zLimit);
+    const double limit2 = 0.81 * slope * slope;
+    // Which way the faces look, as SweepLower takes it.
+    const std::size_t n = std::max(faces, lowerEdgeFaces_[edges]);
+    const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
+    for (std::size_t k = 0; k < n; ++k) {
+        const float along = dx * lowerNx_[k] + dy * lowerNy_[k] + dz * lowerNz_[k];
+        fronts_[k] = along >= kAlongMove;
+    }
+    for (std::size_t k = 0; k < faces; ++k) {
+        if (fronts_[k] && lowerLow_[k] + endZ < zLimit && !(lowerSlope2_[k] <= limit2)) {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < edges; ++i) {
+        const LowerEdge& e = lowerEdges_[i];
+        if (fronts_[e.f0] == fronts_[e.f1]) continue;
+        // The plane through the edge and the move, for an edge long enough for its slope to
+        // stand.
+        const double ax = static_cast<double>(e.p1[0]) - e.p0[0];
+        const double ay = static_cast<double>(e.p1[1]) - e.p0[1];
+        const double az = static_cast<double>(e.p1[2]) - e.p0[2];
+        if (!(ax * ax + ay * ay + az * az >= kSteadyWidth * kSteadyWidth)) return true;
+        const double nx = ay * dz - az * dy, ny = az * dx - ax * dz, nz = ax * dy - ay * dx;
+        if (!(nx * nx + ny * ny <= limit2 * nz * nz)) return true;
+    }
+    return false;
+}
+
+int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit) {
+    const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    PrepareForSweep();
+    const auto [faceWrites, edges] = LowerRange(start, end, zLimit);
     // Which way every face that matters looks, and which of them are placed at the end: one
     // pass without branches over the arrays.
     const std::size_t n = std::max(faceWrites, lowerEdgeFaces_[edges]);

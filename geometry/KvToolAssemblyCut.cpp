@@ -689,8 +689,17 @@ float KvToolAssembly::StickOutVolume(KvPolyTool& solid, const Vec3d& axis, doubl
         from[k] = static_cast<float>(start[k] + stickOut * axis[k]);
         to[k] = static_cast<float>(end[k] + stickOut * axis[k]);
     }
-    solid.Sweep(stickOutTable_, from, to, zLimit, false);
-    if (above && above->complete) KeepTrianglesNear(map, stickOutTable_, above->cells, kSteepSlope);
+    if (above && above->complete) {
+        // Nothing above the ramp and no steep triangle to write: every triangle would be left
+        // out, and an empty table meets nothing.
+        if (above->cells.empty() && !solid.SweepMayBeSteep(from, to, zLimit, kSteepSlope)) {
+            return 0.0f;
+        }
+        solid.Sweep(stickOutTable_, from, to, zLimit, false);
+        KeepTrianglesNear(map, stickOutTable_, above->cells, kSteepSlope);
+    } else {
+        solid.Sweep(stickOutTable_, from, to, zLimit, false);
+    }
     return map.CutTriangles(stickOutTable_, 0, KvZmap2::kCutNormal, 0.0f, nullptr, nullptr, nullptr,
                             nullptr, nullptr);
 }

@@ -237,8 +237,7 @@ TEST(KvPolyTool, HolderShapesAreClosedBelowTheirOpenRings) {
 // out to 12 mm 8 mm higher and a shoulder. Every weighted mean of one face's vertices lies on
 // or above the ramp where it stands, and over the cone the ramp follows the cone up instead of
 // staying at the disc.
-TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
-    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
+std::vector<KvHolderSection> SteppedHolderRows() {
     std::vector<KvHolderSection> rows(4);
     const float sizes[] = {16, 24, 32, 32};
     const float heights[] = {0, 8, 8, 14};
@@ -247,7 +246,12 @@ TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
         rows[i].z = 3.0f + heights[i];
         rows[i].partBits = 0x20000;
     }
-    ASSERT_EQ(assembly.BuildHolderPart(rows, 0, 0), 1);
+    return rows;
+}
+
+TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
+    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
+    ASSERT_EQ(assembly.BuildHolderPart(SteppedHolderRows(), 0, 0), 1);
     const KvPolyTool& part = *assembly.HolderPart();
     const KvPolyTool::RadialProfile& profile = part.LowerProfile();
     const std::vector<double>& ramp = profile.ramp;
@@ -288,6 +292,46 @@ TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
     const double coneAt10 = ramp[static_cast<std::size_t>(10.0 / step)] - ramp[0];
     EXPECT_GT(coneAt10, 6.9);
     EXPECT_LT(coneAt10, 7.2);
+}
+
+// A sweep said to write nothing steeper than a slope writes nothing steeper, over moves in
+// every direction, level and sloped, long and short; and it says so for level moves of the
+// stepped holder part, whose walls never come into the table and whose taper is gentler.
+TEST(KvPolyToolSweep, NothingSteeperIsWrittenWhereTheSweepSaysSo) {
+    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
+    ASSERT_EQ(assembly.BuildHolderPart(SteppedHolderRows(), 0, 0), 1);
+    KvPolyTool& part = const_cast<KvPolyTool&>(*assembly.HolderPart());
+    constexpr double kSlope = 16.0;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    const float lengths[] = {0.02f, 0.3f, 2.0f};
+    const float rises[] = {0.0f, 0.05f, -1.0f, 8.0f};
+    int said = 0, steeperWritten = 0;
+    for (int n = 0; n < 200; ++n) {
+        const float a = angle(random);
+        const float length = lengths[n % 3];
+        const Vec3f start{40.0f, 50.0f, 10.0f};
+        const Vec3f end{start[0] + length * std::cos(a), start[1] + length * std::sin(a),
+                        start[2] + rises[(n / 3) % 4] * length};
+        // Low enough for the disc and the taper, not the shoulder's wall.
+        const float limit = 10.0f + 3.0f + 6.0f;
+        if (part.SweepMayBeSteep(start, end, limit, kSlope)) continue;
+        ++said;
+        KvPolFile table;
+        part.Sweep(table, start, end, limit, false);
+        for (std::int32_t i = 0; i < table.Count(); ++i) {
+            const KvPolTriangle& t = table.FirstBlock()[i];
+            const double ax = t.p1[0] - t.p0[0], ay = t.p1[1] - t.p0[1], az = t.p1[2] - t.p0[2];
+            const double bx = t.p2[0] - t.p0[0], by = t.p2[1] - t.p0[1], bz = t.p2[2] - t.p0[2];
+            const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+            if (std::hypot(nx, ny) > kSlope * std::fabs(nz)) ++steeperWritten;
+        }
+    }
+    EXPECT_EQ(steeperWritten, 0);
+    // Level and gently sloped moves of some length write nothing steep.
+    EXPECT_GT(said, 60);
+    // Straight down, every edge swept stands upright.
+    EXPECT_TRUE(part.SweepMayBeSteep({40, 50, 10}, {40, 50, 5}, 30.0f, kSlope));
 }
 
 // Convex cutters and their clearance copies, which are built without being placed: every face
