@@ -344,18 +344,22 @@ bool KvPolyTool::SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLi
     PrepareForSweep();
     const auto [faces, edges] = LowerRange(start, end, zLimit);
     const double limit2 = 0.81 * slope * slope;
-    // Which way the faces look, as SweepLower takes it.
+    // Which way the faces look, as SweepLower takes it, and whether a steep one is placed: one
+    // pass without branches.
     const std::size_t n = std::max(faces, lowerEdgeFaces_[edges]);
     const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
+    const float* nx = lowerNx_.data();
+    const float* ny = lowerNy_.data();
+    const float* nz = lowerNz_.data();
+    std::uint8_t* fronts = fronts_.data();
     for (std::size_t k = 0; k < n; ++k) {
-        const float along = dx * lowerNx_[k] + dy * lowerNy_[k] + dz * lowerNz_[k];
-        fronts_[k] = along >= kAlongMove;
+        fronts[k] = dx * nx[k] + dy * ny[k] + dz * nz[k] >= kAlongMove;
     }
+    bool steepFace = false;
     for (std::size_t k = 0; k < faces; ++k) {
-        if (fronts_[k] && lowerLow_[k] + endZ < zLimit && !(lowerSlope2_[k] <= limit2)) {
-            return true;
-        }
+        steepFace |= fronts[k] & (lowerLow_[k] + endZ < zLimit) & !(lowerSlope2_[k] <= limit2);
     }
+    if (steepFace) return true;
     for (std::size_t i = 0; i < edges; ++i) {
         const LowerEdge& e = lowerEdges_[i];
         if (fronts_[e.f0] == fronts_[e.f1]) continue;
