@@ -19,6 +19,11 @@
 
 namespace vqtest {
 
+// How long a test waits for what it expects before it gives up. Only a guard against a test
+// that would hang: the wait ends the moment the awaited thing happens, and a machine under load
+// (the sanitizer build, every test at once) may take many times longer than an idle one.
+constexpr int kGuardSeconds = 120;
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
@@ -82,9 +87,10 @@ public:
         child_ = std::make_unique<vq::ChildProcess>();
         return child_->Start(argv);
     }
-    // Runs frames until xdotool has ended; false when it failed or took longer than 10 s.
+    // Runs frames until xdotool has ended; false when it failed or never ended.
     bool Finish() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kGuardSeconds);
         host_.RunUntil(
             [&] { return child_->Wait(0) || std::chrono::steady_clock::now() > deadline; });
         return child_->Ended() && child_->ExitCode() == 0;
@@ -115,7 +121,8 @@ bool SendCloseRequest(unsigned long window);
 std::optional<std::string> ReadClipboard(vq::GuiHost& host, const std::string& target);
 
 // Runs frames until done() or the time is up; true when done.
-inline bool RunUntil(vq::GuiHost& host, const std::function<bool()>& done, int seconds = 10) {
+inline bool RunUntil(vq::GuiHost& host, const std::function<bool()>& done,
+                     int seconds = kGuardSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     host.RunUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; });
     return done();
