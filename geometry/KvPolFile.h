@@ -18,6 +18,18 @@ struct KvPolTriangle {
     Vec3f p1{};
     Vec3f p2{};
     Vec3f normal{};  // unit normal
+
+    // The normal from the corners (not of unit length), in double: the differences of the
+    // float corners are exact, and so are their products; only the sums round.
+    Vec3d CornerNormal() const {
+        const double ax = static_cast<double>(p1[0]) - p0[0];
+        const double ay = static_cast<double>(p1[1]) - p0[1];
+        const double az = static_cast<double>(p1[2]) - p0[2];
+        const double bx = static_cast<double>(p2[0]) - p0[0];
+        const double by = static_cast<double>(p2[1]) - p0[1];
+        const double bz = static_cast<double>(p2[2]) - p0[2];
+        return {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    }
 };
 static_assert(sizeof(KvPolTriangle) == 52);
 

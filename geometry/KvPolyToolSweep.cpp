@@ -202,22 +202,20 @@ void KvPolyTool::PrepareForSweep() {
         t.p1 = face.p1->Point();
         t.p2 = face.p2->Point();
         t.normal = face.Normal();
-        // The square of the face's slope (dz over the distance in XY), from its corners.
-        const double ax = static_cast<double>(t.p1[0]) - t.p0[0];
-        const double ay = static_cast<double>(t.p1[1]) - t.p0[1];
-        const double az = static_cast<double>(t.p1[2]) - t.p0[2];
-        const double bx = static_cast<double>(t.p2[0]) - t.p0[0];
-        const double by = static_cast<double>(t.p2[1]) - t.p0[1];
-        const double bz = static_cast<double>(t.p2[2]) - t.p0[2];
-        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-        // A face too thin for the rounding of its placed corners to leave its slope alone
-        // counts as upright.
-        const double cx = bx - ax, cy = by - ay, cz = bz - az;
-        const double longest2 = std::max({ax * ax + ay * ay + az * az, bx * bx + by * by + bz * bz,
-                                          cx * cx + cy * cy + cz * cz});
-        const double area2 = nx * nx + ny * ny + nz * nz;  // twice the area, squared
+        // The square of the face's slope (dz over the distance in XY), from its corners. A face
+        // too thin for the rounding of its placed corners to leave its slope alone counts as
+        // upright.
+        const Vec3d n = t.CornerNormal();
+        auto length2 = [](const Vec3f& a, const Vec3f& b) {
+            const double x = static_cast<double>(b[0]) - a[0], y = static_cast<double>(b[1]) - a[1],
+                         z = static_cast<double>(b[2]) - a[2];
+            return x * x + y * y + z * z;
+        };
+        const double longest2 =
+            std::max({length2(t.p0, t.p1), length2(t.p0, t.p2), length2(t.p1, t.p2)});
+        const double area2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];  // twice the area, squared
         lowerSlope2_[k] = area2 >= kSteadyWidth * kSteadyWidth * longest2
-                              ? (nx * nx + ny * ny) / (nz * nz)
+                              ? (n[0] * n[0] + n[1] * n[1]) / (n[2] * n[2])
                               : std::numeric_limits<double>::infinity();
     }
     lowerEdges_.clear();

@@ -468,17 +468,10 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const KvPolTriangle& t = records[i];
-        // The plane's slope from its normal: exact products of the float differences, with
-        // room for the rounding of their sums.
-        const double ax = static_cast<double>(t.p1[0]) - t.p0[0];
-        const double ay = static_cast<double>(t.p1[1]) - t.p0[1];
-        const double az = static_cast<double>(t.p1[2]) - t.p0[2];
-        const double bx = static_cast<double>(t.p2[0]) - t.p0[0];
-        const double by = static_cast<double>(t.p2[1]) - t.p0[1];
-        const double bz = static_cast<double>(t.p2[2]) - t.p0[2];
-        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-        const double limit = slopeLimit * nz;
-        const bool steep = !((nx * nx + ny * ny) * (1.0 + 1e-6) <= limit * limit);
+        // The plane's slope from its normal, with room for the rounding of its sums.
+        const Vec3d n = t.CornerNormal();
+        const double limit = slopeLimit * n[2];
+        const bool steep = !((n[0] * n[0] + n[1] * n[1]) * (1.0 + 1e-6) <= limit * limit);
         bool keep = steep;
         if (!keep && !cells.empty()) {
             const int x0 =

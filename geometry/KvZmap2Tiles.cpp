@@ -130,6 +130,19 @@ bool NearStretch(const double s[4], double y, double r, double& lo, double& hi) 
 
 // The first of the squared reaches that is at least the squared distance; the count when none
 // is.
+// The columns from .. to of cx0 .. cx1 whose cells in the row at y lie within r of the
+// segment, their distances taken a little short; false when there are none.
+bool NearColumns(const double s[4], double y, double r, const KvZmapHeader& h, int cx0, int cx1,
+                 int& from, int& to) {
+    double lo, hi;
+    if (!NearStretch(s, y, r, lo, hi)) return false;
+    const double c0 = std::ceil((lo - h.originX) / h.pitchX - kDistanceRounding);
+    const double c1 = std::floor((hi - h.originX) / h.pitchX + kDistanceRounding);
+    from = static_cast<int>(std::clamp<double>(c0, cx0, cx1 + 1));
+    to = static_cast<int>(std::clamp<double>(c1, cx0 - 1, cx1));
+    return from <= to;
+}
+
 std::size_t StepAt(const double* reach2, std::size_t count, double distance2) {
     std::size_t k = 0;
     while (k < count && reach2[k] < distance2) ++k;
@@ -423,7 +436,7 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
                              std::span<const FloorStep> steps, std::size_t first,
                              const FloorReach& floor, CellsAbove& above) const {
     const KvZmapHeader& h = header_;
-    const double px = h.pitchX, py = h.pitchY;
+    const double py = h.pitchY;
     const float top = tileMax_[rect.t];
     auto list = [&](const float* row, int from, int to, int iy, float limit) {
         if (from > to || NoneAbove(row + from, to - from + 1, limit)) return true;
@@ -444,13 +457,11 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
         for (std::size_t k = first; k < steps.size(); ++k) {
             const float limit = floor.limit[k];
             if (top <= limit) break;
-            double lo, hi;
-            if (!NearStretch(segment, y, steps[k].radius + margin, lo, hi)) continue;
-            const double c0 = std::ceil((lo - h.originX) / px - kDistanceRounding);
-            const double c1 = std::floor((hi - h.originX) / px + kDistanceRounding);
-            const auto from = static_cast<int>(std::clamp<double>(c0, rect.cx0, rect.cx1 + 1));
-            const auto to = static_cast<int>(std::clamp<double>(c1, rect.cx0 - 1, rect.cx1));
-            if (from > to) continue;
+            int from, to;
+            if (!NearColumns(segment, y, steps[k].radius + margin, h, rect.cx0, rect.cx1, from,
+                             to)) {
+                continue;
+            }
             if (doneFrom > doneTo) {
                 if (!list(row, from, to, iy, limit)) return false;
             } else if (!list(row, from, std::min(to, doneFrom - 1), iy, limit) ||
@@ -478,7 +489,7 @@ bool KvZmap2::TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1,
                              const double segment[4], std::span<const FloorStep> steps,
                              std::size_t first, const FloorReach& floor) const {
     const KvZmapHeader& h = header_;
-    const double px = h.pitchX, py = h.pitchY;
+    const double py = h.pitchY;
     const float top = tileMax_[t];
     for (int iy = cy0; iy <= cy1; ++iy) {
         const double y = h.originY + iy * py;
@@ -489,13 +500,11 @@ bool KvZmap2::TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1,
         for (std::size_t k = first; k < steps.size(); ++k) {
             const float limit = floor.limit[k];
             if (top <= limit) break;
-            double lo, hi;
-            if (!NearStretch(segment, y, steps[k].radius + margin, lo, hi)) continue;
-            const double c0 = std::ceil((lo - h.originX) / px - kDistanceRounding);
-            const double c1 = std::floor((hi - h.originX) / px + kDistanceRounding);
-            const auto from = static_cast<int>(std::clamp<double>(c0, cx0, cx1 + 1));
-            const auto to = static_cast<int>(std::clamp<double>(c1, cx0 - 1, cx1));
-            if (from <= to && !NoneAbove(row + from, to - from + 1, limit)) return false;
+            int from, to;
+            if (NearColumns(segment, y, steps[k].radius + margin, h, cx0, cx1, from, to) &&
+                !NoneAbove(row + from, to - from + 1, limit)) {
+                return false;
+            }
         }
         // The first column takes the first row's wider margin as well.
         if (cx0 == 0 && iy != 0) {
