@@ -246,7 +246,8 @@ private:
     std::vector<float> lowerNz_;
     std::vector<float> lowerLow_;
     std::vector<KvPolTriangle> lowerFaces_;
-    std::vector<double> lowerSlope2_;  // by face index: the square of its slope (infinite upright)
+    std::vector<double>
+        lowerSlope2_;  // by face index: its slope squared (infinite: upright or thin)
     std::vector<LowerEdge> lowerEdges_;
     std::vector<std::uint8_t> lowerWrites_;  // by face index: placed at the end of the move
     // A move writes nothing of the parts that lie above the limit at both its ends; the solid

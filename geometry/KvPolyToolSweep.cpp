@@ -360,7 +360,7 @@ bool KvPolyTool::SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLi
     if (steepFace) return true;
     for (std::size_t i = 0; i < edges; ++i) {
         const LowerEdge& e = lowerEdges_[i];
-        if (fronts_[e.f0] == fronts_[e.f1]) continue;
+        if (fronts[e.f0] == fronts[e.f1]) continue;
         // The plane through the edge and the move, for an edge long enough for its slope to
         // stand.
         const double ax = static_cast<double>(e.p1[0]) - e.p0[0];

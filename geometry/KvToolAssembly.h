@@ -281,9 +281,9 @@ private:
     static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
                            const Vec3f& end, float zLimit);
     // The volume of material the solid meets swept along the move, raised by the stick-out;
-    // no cell the solid passes over lies above zLimit.
-    // With the complete list of the cells above the ramp of the solid's profile at this
-    // stick-out, only the steep triangles and those reaching a listed cell are pressed in.
+    // no cell the solid passes over lies above zLimit. Given the complete list of the cells
+    // above the ramp of the solid's profile at this stick-out, only the steep triangles and
+    // those reaching a listed cell are pressed in.
     float StickOutVolume(KvPolyTool& solid, const Vec3d& axis, double stickOut, KvZmap2& map,
                          const Vec3f& start, const Vec3f& end, float zLimit,
                          const KvZmap2::CellsAbove* above = nullptr);

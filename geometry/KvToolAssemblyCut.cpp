@@ -469,9 +469,10 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
     for (std::int32_t i = 0; i < n; ++i) {
         const KvPolTriangle& t = records[i];
         // The plane's slope from its normal, with room for the rounding of its sums.
-        const Vec3d n = t.CornerNormal();
-        const double limit = slopeLimit * n[2];
-        const bool steep = !((n[0] * n[0] + n[1] * n[1]) * (1.0 + 1e-6) <= limit * limit);
+        const Vec3d normal = t.CornerNormal();
+        const double limit = slopeLimit * normal[2];
+        const bool steep =
+            !((normal[0] * normal[0] + normal[1] * normal[1]) * (1.0 + 1e-6) <= limit * limit);
         bool keep = steep;
         if (!keep && !cells.empty()) {
             const int x0 =
@@ -493,8 +494,6 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
     }
     table.KeepFirst(kept);
 }
-
-namespace {}  // namespace
 
 void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     const std::int32_t n = toolTable_.Count();
@@ -738,9 +737,9 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
     const double lowest = LowestAlong(solid, start, end);
     float top = 0.0f;
     auto provenClear = [&](double s) { return top <= lowest + s; };
-    // Closer: the cells in reach, each against the solid's profile at its distance.
-    // The stick-out whose floor listed the cells above it.
+    // The stick-out whose floor listed the cells above its ramp.
     double listed = NAN;
+    // Closer: the cells in reach, each against the solid's profile at its distance.
     auto floorClear = [&](double s) {
         listed = s;
         return FloorProvesClear(solid, s, map, start, end, top, floorSteps_, cellsAbove_);

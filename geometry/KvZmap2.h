@@ -361,8 +361,8 @@ private:
                      int scanCells = kTriangleScanCells);
     // A floor's steps as NoCellAboveFloor reads them: the squared reach of each step for the
     // cells inside the grid and for those in its first row or column (the step's radius
-    // widened by how far the kernel reaches beyond a triangle, in mm), and its height as the
-    // largest float at or below it.
+    // widened by how far the kernel reaches beyond a triangle, in mm), and its height (less
+    // the drop a list of cells allows for) as the largest float at or below it.
     struct FloorReach {
         double inner = 0.0;
         double edge = 0.0;
@@ -371,11 +371,6 @@ private:
         double edge2[kMaxFloorSteps];
         float limit[kMaxFloorSteps];
     };
-    // NoCellAboveFloor over the cells cx0 .. cx1, cy0 .. cy1 of tile t, from the step `first`
-    // on.
-    bool TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1, const double segment[4],
-                        std::span<const FloorStep> steps, std::size_t first,
-                        const FloorReach& floor) const;
     // The cells of a floor question, and its segment.
     struct FloorRegion {
         double segment[4] = {};
@@ -390,10 +385,16 @@ private:
     // (or when the list is full).
     bool FloorTiles(const FloorRegion& region, std::span<const FloorStep> steps,
                     const FloorReach& floor, CellsAbove* above);
+    // Tile t, its cells cx0 .. cx1, cy0 .. cy1 within the region.
     struct TileRect {
         std::size_t t;
         int cx0, cy0, cx1, cy1;
     };
+    // NoCellAboveFloor over the cells of the tile, from the step `first` on.
+    bool TileBelowFloor(const TileRect& rect, const double segment[4],
+                        std::span<const FloorStep> steps, std::size_t first,
+                        const FloorReach& floor) const;
+    // ListCellsAboveFloor over the cells of the tile, from the step `first` on.
     bool TileCellsAbove(const TileRect& rect, const double segment[4],
                         std::span<const FloorStep> steps, std::size_t first,
                         const FloorReach& floor, CellsAbove& above) const;

@@ -423,8 +423,7 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
             }
             const TileRect rect{t, cx0, cy0, cx1, cy1};
             if (above ? !TileCellsAbove(rect, region.segment, steps, first, floor, *above)
-                      : !TileBelowFloor(rect.t, cx0, cy0, cx1, cy1, region.segment, steps, first,
-                                        floor)) {
+                      : !TileBelowFloor(rect, region.segment, steps, first, floor)) {
                 return false;
             }
         }
@@ -485,13 +484,13 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
     return true;
 }
 
-bool KvZmap2::TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1,
-                             const double segment[4], std::span<const FloorStep> steps,
-                             std::size_t first, const FloorReach& floor) const {
+bool KvZmap2::TileBelowFloor(const TileRect& rect, const double segment[4],
+                             std::span<const FloorStep> steps, std::size_t first,
+                             const FloorReach& floor) const {
     const KvZmapHeader& h = header_;
     const double py = h.pitchY;
-    const float top = tileMax_[t];
-    for (int iy = cy0; iy <= cy1; ++iy) {
+    const float top = tileMax_[rect.t];
+    for (int iy = rect.cy0; iy <= rect.cy1; ++iy) {
         const double y = h.originY + iy * py;
         const double margin = iy == 0 ? floor.edge : floor.inner;
         const float* row = heights_.data() + Index(0, iy);
@@ -501,13 +500,14 @@ bool KvZmap2::TileBelowFloor(std::size_t t, int cx0, int cy0, int cx1, int cy1,
             const float limit = floor.limit[k];
             if (top <= limit) break;
             int from, to;
-            if (NearColumns(segment, y, steps[k].radius + margin, h, cx0, cx1, from, to) &&
+            if (NearColumns(segment, y, steps[k].radius + margin, h, rect.cx0, rect.cx1, from,
+                            to) &&
                 !NoneAbove(row + from, to - from + 1, limit)) {
                 return false;
             }
         }
         // The first column takes the first row's wider margin as well.
-        if (cx0 == 0 && iy != 0) {
+        if (rect.cx0 == 0 && iy != 0) {
             const std::size_t k =
                 StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, segment));
             if (k < steps.size() && row[0] > floor.limit[k]) return false;

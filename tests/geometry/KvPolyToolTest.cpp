@@ -295,12 +295,17 @@ TEST(KvPolyTool, RampHoldsEveryPointOfAFaceAndClimbsTheTaper) {
 }
 
 // A sweep said to write nothing steeper than a slope writes nothing steeper, over moves in
-// every direction, level and sloped, long and short; and it says so for level moves of the
-// stepped holder part, whose walls never come into the table and whose taper is gentler.
+// every direction, level and sloped, long and short; and it says so for level moves of a
+// holder part (a disc of 8 mm radius, a collar 3 mm high, a cone out to 12 mm 8 mm higher, a
+// shoulder and a wall), whose walls never come into the table and whose taper is gentler.
 TEST(KvPolyToolSweep, NothingSteeperIsWrittenWhereTheSweepSaysSo) {
-    KvToolAssembly assembly(MakeShape(KvToolAssembly::kBall, 6, 3, 20));
-    ASSERT_EQ(assembly.BuildHolderPart(SteppedHolderRows(), 0, 0), 1);
-    KvPolyTool& part = const_cast<KvPolyTool&>(*assembly.HolderPart());
+    KvPolyToolFlat part(16, 0, 0, 0, 0, 0);
+    part.Build(90, 0.01, 0x20000, false);
+    part.AddCircleSection(8, 3, 0.01, 0x20000);
+    part.AddCircleSection(12, 11, 0.01, 0x20000);
+    part.AddCircleSection(16, 11, 0.01, 0x20000);
+    part.AddCircleSection(16, 17, 0.01, 0x20000);
+    part.SetPosition(0, 0, 0, false);
     constexpr double kSlope = 16.0;
     std::mt19937 random(11);
     std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
