@@ -12,11 +12,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/gui/GuiTypes.h"
 #include "platform/gui/UriList.h"
+
+// Xlib's table of event converters; its header defines min and max as macros, so it comes last.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace vq {
 namespace {
@@ -37,6 +43,42 @@ int NoteXError(Display* display, XErrorEvent* error) {
 }
 
 }  // namespace
+
+// GLUT reads the X connection too, and throws away every event it has no use for: a clipboard
+// request or a drag's message that reached the connection while GLUT was reading would be lost
+// (the other program waits for an answer that never comes), and GLUT would destroy the window on
+// a close request. Xlib turns each event read from the wire into its queued form through a table
+// of converters, whoever reads; the window's own events are taken there, into a queue of the
+// window's own, and never reach Xlib's queue.
+struct OwnEventHook {
+    static constexpr int kTypes[] = {SelectionClear, SelectionRequest, SelectionNotify,
+                                     ClientMessage};
+    using Convert = Bool (*)(Display*, XEvent*, xEvent*);
+    static inline GlutWindow* window = nullptr;
+    static inline Convert before[LASTEvent] = {};
+
+    static Bool Take(Display* display, XEvent* event, xEvent* wire) {
+        const Convert convert = before[wire->u.u.type & 0x7F];
+        if (!convert(display, event, wire)) return False;
+        if (!window || !window->IsOwnEvent(event)) return True;
+        static_assert(sizeof(XEvent) <= sizeof(GlutWindow::EventRecord));
+        GlutWindow::EventRecord record{};
+        std::memcpy(record.data(), event, sizeof(XEvent));
+        window->ownEvents_.push_back(record);
+        return False;
+    }
+    static void Install(GlutWindow* w) {
+        Display* display = AsDisplay(w->display_);
+        for (int type : kTypes) before[type] = XESetWireToEvent(display, type, Take);
+        window = w;
+    }
+    static void Remove(GlutWindow* w) {
+        if (window != w) return;
+        Display* display = AsDisplay(w->display_);
+        for (int type : kTypes) XESetWireToEvent(display, type, before[type]);
+        window = nullptr;
+    }
+};
 
 GlutWindow::GlutWindow(const std::string& title, int width, int height,
                        const std::vector<std::string>& arguments)
@@ -78,6 +120,7 @@ GlutWindow::GlutWindow(const std::string& title, int width, int height,
     protocolsAtom_ = XInternAtom(AsDisplay(display_), "WM_PROTOCOLS", False);
     deleteAtom_ = XInternAtom(AsDisplay(display_), "WM_DELETE_WINDOW", False);
     InternAtoms();
+    OwnEventHook::Install(this);
     GiveShiftTabItsCharacter();
 }
 
@@ -112,6 +155,7 @@ void GlutWindow::GiveShiftTabItsCharacter() {
 }
 
 GlutWindow::~GlutWindow() {
+    OwnEventHook::Remove(this);
     if (window_ != 0) glutDestroyWindow(window_);
     // Lets a later window of the same process initialise GLUT again.
     glutExit();
@@ -264,21 +308,26 @@ bool GlutWindow::IsCloseRequest(const void* xEvent) const {
            static_cast<unsigned long>(e.xclient.data.l[0]) == deleteAtom_;
 }
 
+// Whether an event is one this window answers itself: a clipboard request or loss, the answer
+// to its own selection request, the window manager's close request or a drag's message.
+bool GlutWindow::IsOwnEvent(const void* xEvent) const {
+    const auto& e = *static_cast<const XEvent*>(xEvent);
+    if (e.type == SelectionNotify) return e.xselection.requestor == xWindow_;
+    if (e.type == SelectionRequest) return e.xselectionrequest.owner == xWindow_;
+    if (e.type == SelectionClear) return e.xselectionclear.window == xWindow_;
+    if (e.type != ClientMessage || e.xclient.window != xWindow_) return false;
+    const unsigned long type = e.xclient.message_type;
+    return IsCloseRequest(&e) || type == dnd_.enter || type == dnd_.position ||
+           type == dnd_.leave || type == dnd_.drop;
+}
+
 void GlutWindow::TakeWindowEvents() {
-    Display* display = AsDisplay(display_);
-    XEvent event;
-    const auto ours = [](Display*, XEvent* e, XPointer arg) -> Bool {
-        const auto* self = reinterpret_cast<const GlutWindow*>(arg);
-        if (e->type == SelectionNotify) return e->xselection.requestor == self->xWindow_;
-        if (e->type == SelectionRequest) return e->xselectionrequest.owner == self->xWindow_;
-        if (e->type == SelectionClear) return e->xselectionclear.window == self->xWindow_;
-        if (e->type != ClientMessage || e->xclient.window != self->xWindow_) return False;
-        const unsigned long type = e->xclient.message_type;
-        const Atoms& a = self->dnd_;
-        return self->IsCloseRequest(e) || type == a.enter || type == a.position ||
-               type == a.leave || type == a.drop;
-    };
-    while (XCheckIfEvent(display, &event, ours, reinterpret_cast<XPointer>(this))) {
+    // Reads what the server has sent; the own events among it land in ownEvents_.
+    XPending(AsDisplay(display_));
+    while (!ownEvents_.empty()) {
+        XEvent event;
+        std::memcpy(&event, ownEvents_.front().data(), sizeof event);
+        ownEvents_.pop_front();
         if (event.type == SelectionRequest) {
             AnswerSelectionRequest(&event);
         } else if (event.type == SelectionClear) {

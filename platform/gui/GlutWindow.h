@@ -2,9 +2,11 @@
 
 // The one GLUT window (RGB, double buffer, depth) and its connection to the X display. The GLUT
 // callbacks only record what happened: input goes into the raw input queue, a new size and the
-// window manager's close request are flags the loop takes. Closing is taken from the X queue
-// before GLUT sees it, because GLUT would destroy the window at once; the program decides.
+// window manager's close request are flags the loop takes. Closing, the clipboard and drag and
+// drop are taken from the X connection as they are read, before GLUT sees them: GLUT would
+// destroy the window at once on a close request and drop the others; the program decides.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -70,6 +72,7 @@ private:
     static void OnDisplay();
     void PushKey(int key, bool special, bool down, int x, int y);
     void TakeWindowEvents();
+    bool IsOwnEvent(const void* xEvent) const;
     bool IsCloseRequest(const void* xEvent) const;
     void GiveShiftTabItsCharacter();
     void InternAtoms();
@@ -102,6 +105,11 @@ private:
     } clip_{};
     std::string clipboardText_;
     bool ownsClipboard_ = false;
+    // The window's own events (clipboard, drag and drop, close request) as they were read from
+    // the connection, in their order; each as the bytes of an X event.
+    using EventRecord = std::array<long, 24>;
+    std::deque<EventRecord> ownEvents_;
+    friend struct OwnEventHook;
 };
 
 }  // namespace vq

@@ -1,8 +1,11 @@
 // The desktop's clipboard as the host fills it: another program pastes what was copied.
 
+#include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <optional>
 #include <string>
@@ -13,9 +16,14 @@
 
 namespace {
 
+// Who reads the owner's connection first once the request is on it: the host's own frames, or
+// GLUT's event pass (which the host also runs, and which drops events it has no use for).
+enum class FirstReader { kHost, kGlut };
+
 // Asks for the clipboard as another X client would, in the given target, while the host runs
 // its frames; the text, or nothing when the owner refused.
-std::optional<std::string> Paste(vq::GuiHost& host, const char* targetName) {
+std::optional<std::string> Paste(vq::GuiHost& host, const char* targetName,
+                                 FirstReader first = FirstReader::kHost) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::nullopt;
     const Window window =
@@ -25,6 +33,13 @@ std::optional<std::string> Paste(vq::GuiHost& host, const char* targetName) {
     const Atom property = XInternAtom(display, "VARNQUIL_PASTE", False);
     XConvertSelection(display, clipboard, target, property, window, CurrentTime);
     XFlush(display);
+    if (first == FirstReader::kGlut) {
+        // Once the server has answered this client it has also sent the owner its request.
+        XSync(display, False);
+        pollfd own{ConnectionNumber(glXGetCurrentDisplay()), POLLIN, 0};
+        poll(&own, 1, 10'000);
+        glutMainLoopEvent();
+    }
     std::optional<std::string> text;
     bool answered = false;
     vqtest::RunUntil(host, [&] {
@@ -63,6 +78,18 @@ TEST(GuiClipboard, AnotherProgramPastesTheCopiedText) {
 
     host.CopyToClipboard("F1200");
     EXPECT_EQ(Paste(host, "UTF8_STRING"), std::string("F1200"));
+}
+
+// GLUT reads the same connection as the host and throws away what it has no use for; a paste
+// whose request GLUT's event pass reads first is answered all the same.
+TEST(GuiClipboard, APasteThatGlutReadsFirstIsAnswered) {
+    vq::AppContext context;
+    vq::ScopedContext scope(context);
+    vq::GuiHost host(context, {"clipboard", 320, 200});
+    host.CopyToClipboard("S12000 M03");
+    for (const char* target : {"UTF8_STRING", "STRING"}) {
+        EXPECT_EQ(Paste(host, target, FirstReader::kGlut), std::string("S12000 M03")) << target;
+    }
 }
 
 }  // namespace
