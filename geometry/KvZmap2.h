@@ -271,6 +271,13 @@ public:
     // most the layer thickness (all of it into the first layer when the thickness is 0).
     static void AddDepthLayers(float depth, CutSums& sums);
 
+    // A floor question's segment: its run and unit normal in XY, for the rows it crosses (not
+    // when it lies along a row or is a point).
+    struct SegmentNormal {
+        double dx = 0.0, dy = 0.0, nx = 0.0, ny = 0.0;
+        bool crossesRows = false;
+    };
+
     // Tiles of cells (KvZmap2Tiles.cpp): the highest height of each tile of kTileSize x
     // kTileSize cells, empty cells included, so that a solid can be found clear of the map
     // without pressing it in. Cuts only lower cells, so a tile's maximum stays an upper bound
@@ -374,6 +381,7 @@ private:
     // The cells of a floor question, and its segment.
     struct FloorRegion {
         double segment[4] = {};
+        SegmentNormal normal;
         int ix0 = 0, ix1 = -1, iy0 = 0, iy1 = -1;
     };
     // The reach and region of a floor question; false when it cannot be asked (too many steps
@@ -391,11 +399,11 @@ private:
         int cx0, cy0, cx1, cy1;
     };
     // NoCellAboveFloor over the cells of the tile, from the step `first` on.
-    bool TileBelowFloor(const TileRect& rect, const double segment[4],
+    bool TileBelowFloor(const TileRect& rect, const FloorRegion& region,
                         std::span<const FloorStep> steps, std::size_t first,
                         const FloorReach& floor) const;
     // ListCellsAboveFloor over the cells of the tile, from the step `first` on.
-    bool TileCellsAbove(const TileRect& rect, const double segment[4],
+    bool TileCellsAbove(const TileRect& rect, const FloorRegion& region,
                         std::span<const FloorStep> steps, std::size_t first,
                         const FloorReach& floor, CellsAbove& above) const;
     // Marks the tiles under the cells of the rectangle (in cells, inclusive) as lowered.

@@ -99,8 +99,9 @@ double SegmentToRect2(const double s[4], double x0, double y0, double x1, double
 // The stretch lo .. hi of the line at height y that lies within r of the segment; false when
 // none does. The points within r form a convex shape (the discs about the ends and the band
 // between), so the stretch runs between the outermost points where the line crosses the
-// discs or the band's long sides.
-bool NearStretch(const double s[4], double y, double r, double& lo, double& hi) {
+// discs or the band's long sides (the segment's unit normal, worked out once a segment).
+bool NearStretch(const double s[4], const KvZmap2::SegmentNormal& normal, double y, double r,
+                 double& lo, double& hi) {
     lo = INFINITY;
     hi = -INFINITY;
     auto disc = [&](double cx, double cy) {
@@ -112,14 +113,12 @@ bool NearStretch(const double s[4], double y, double r, double& lo, double& hi) 
     };
     disc(s[0], s[1]);
     disc(s[2], s[3]);
-    const double dx = s[2] - s[0], dy = s[3] - s[1];
-    const double length = std::hypot(dx, dy);
-    if (length > 0 && dy != 0) {
-        const double nx = -dy / length, ny = dx / length;
+    if (normal.crossesRows) {
+        const double dx = normal.dx, dy = normal.dy;
         for (const double side : {-r, r}) {
-            const double t = (y - s[1] - side * ny) / dy;
+            const double t = (y - s[1] - side * normal.ny) / dy;
             if (t >= 0 && t <= 1) {
-                const double x = s[0] + t * dx + side * nx;
+                const double x = s[0] + t * dx + side * normal.nx;
                 lo = std::min(lo, x);
                 hi = std::max(hi, x);
             }
@@ -128,14 +127,12 @@ bool NearStretch(const double s[4], double y, double r, double& lo, double& hi) 
     return lo <= hi;
 }
 
-// The first of the squared reaches that is at least the squared distance; the count when none
-// is.
 // The columns from .. to of cx0 .. cx1 whose cells in the row at y lie within r of the
 // segment, their distances taken a little short; false when there are none.
-bool NearColumns(const double s[4], double y, double r, const KvZmapHeader& h, int cx0, int cx1,
-                 int& from, int& to) {
+bool NearColumns(const double s[4], const KvZmap2::SegmentNormal& normal, double y, double r,
+                 const KvZmapHeader& h, int cx0, int cx1, int& from, int& to) {
     double lo, hi;
-    if (!NearStretch(s, y, r, lo, hi)) return false;
+    if (!NearStretch(s, normal, y, r, lo, hi)) return false;
     const double c0 = std::ceil((lo - h.originX) / h.pitchX - kDistanceRounding);
     const double c1 = std::floor((hi - h.originX) / h.pitchX + kDistanceRounding);
     from = static_cast<int>(std::clamp<double>(c0, cx0, cx1 + 1));
@@ -143,6 +140,8 @@ bool NearColumns(const double s[4], double y, double r, const KvZmapHeader& h, i
     return from <= to;
 }
 
+// The first of the squared reaches that is at least the squared distance; the count when none
+// is.
 std::size_t StepAt(const double* reach2, std::size_t count, double distance2) {
     std::size_t k = 0;
     while (k < count && reach2[k] < distance2) ++k;
@@ -299,6 +298,15 @@ bool KvZmap2::TakeFloor(float x0, float y0, float x1, float y1, std::span<const 
     region.segment[2] = x1;
     region.segment[3] = y1;
     const double* segment = region.segment;
+    SegmentNormal& normal = region.normal;
+    normal.dx = segment[2] - segment[0];
+    normal.dy = segment[3] - segment[1];
+    const double length = std::hypot(normal.dx, normal.dy);
+    normal.crossesRows = length > 0 && normal.dy != 0;
+    if (normal.crossesRows) {
+        normal.nx = -normal.dy / length;
+        normal.ny = normal.dx / length;
+    }
     const double outer = steps.back().radius;
     // The region in cells, and how far beyond a triangle the kernel reaches there: a twentieth
     // of a cell, the rounding of its coordinates and the drift of its steps along the rows (as
@@ -397,12 +405,20 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
     const double px = h.pitchX, py = h.pitchY;
     const int tx0 = region.ix0 >> kTileShift, tx1 = region.ix1 >> kTileShift;
     const int ty0 = region.iy0 >> kTileShift, ty1 = region.iy1 >> kTileShift;
+    // A tile at or below the lowest step's floor is passed over whatever step its distance
+    // names: that is most of them, and cheaper to see than the distance.
+    const float lowestLimit = *std::min_element(floor.limit, floor.limit + steps.size());
+    const float lowestInColumnZero = FloatAtOrBelow(lowestLimit - floor.columnZeroDrop);
     for (int ty = ty0; ty <= ty1; ++ty) {
         const int cy0 = std::max(region.iy0, ty << kTileShift);
         const int cy1 = std::min(region.iy1, (ty << kTileShift) + kTileSize - 1);
         for (int tx = tx0; tx <= tx1; ++tx) {
             const int cx0 = std::max(region.ix0, tx << kTileShift);
             const int cx1 = std::min(region.ix1, (tx << kTileShift) + kTileSize - 1);
+            if (tileMax_[static_cast<std::size_t>(ty) * tileNx_ + tx] <=
+                (cx0 == 0 ? lowestInColumnZero : lowestLimit)) {
+                continue;
+            }
             const double near2 =
                 SegmentToRect2(region.segment, h.originX + cx0 * px, h.originY + cy0 * py,
                                h.originX + cx1 * px, h.originY + cy1 * py);
@@ -422,8 +438,8 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
                 if (tileMax_[t] <= lowest) continue;
             }
             const TileRect rect{t, cx0, cy0, cx1, cy1};
-            if (above ? !TileCellsAbove(rect, region.segment, steps, first, floor, *above)
-                      : !TileBelowFloor(rect, region.segment, steps, first, floor)) {
+            if (above ? !TileCellsAbove(rect, region, steps, first, floor, *above)
+                      : !TileBelowFloor(rect, region, steps, first, floor)) {
                 return false;
             }
         }
@@ -431,7 +447,7 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
     return true;
 }
 
-bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
+bool KvZmap2::TileCellsAbove(const TileRect& rect, const FloorRegion& region,
                              std::span<const FloorStep> steps, std::size_t first,
                              const FloorReach& floor, CellsAbove& above) const {
     const KvZmapHeader& h = header_;
@@ -457,8 +473,8 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
             const float limit = floor.limit[k];
             if (top <= limit) break;
             int from, to;
-            if (!NearColumns(segment, y, steps[k].radius + margin, h, rect.cx0, rect.cx1, from,
-                             to)) {
+            if (!NearColumns(region.segment, region.normal, y, steps[k].radius + margin, h,
+                             rect.cx0, rect.cx1, from, to)) {
                 continue;
             }
             if (doneFrom > doneTo) {
@@ -473,7 +489,7 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
         // The first column takes the first row's wider margin and the wider drop as well.
         if (rect.cx0 == 0) {
             const std::size_t k =
-                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, segment));
+                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, region.segment));
             if (k < steps.size() &&
                 row[0] > FloatAtOrBelow(floor.limit[k] - floor.columnZeroDrop)) {
                 if (above.cells.size() == CellsAbove::kMostCells) return false;
@@ -484,7 +500,7 @@ bool KvZmap2::TileCellsAbove(const TileRect& rect, const double segment[4],
     return true;
 }
 
-bool KvZmap2::TileBelowFloor(const TileRect& rect, const double segment[4],
+bool KvZmap2::TileBelowFloor(const TileRect& rect, const FloorRegion& region,
                              std::span<const FloorStep> steps, std::size_t first,
                              const FloorReach& floor) const {
     const KvZmapHeader& h = header_;
@@ -500,8 +516,8 @@ bool KvZmap2::TileBelowFloor(const TileRect& rect, const double segment[4],
             const float limit = floor.limit[k];
             if (top <= limit) break;
             int from, to;
-            if (NearColumns(segment, y, steps[k].radius + margin, h, rect.cx0, rect.cx1, from,
-                            to) &&
+            if (NearColumns(region.segment, region.normal, y, steps[k].radius + margin, h, rect.cx0,
+                            rect.cx1, from, to) &&
                 !NoneAbove(row + from, to - from + 1, limit)) {
                 return false;
             }
@@ -509,7 +525,7 @@ bool KvZmap2::TileBelowFloor(const TileRect& rect, const double segment[4],
         // The first column takes the first row's wider margin as well.
         if (rect.cx0 == 0 && iy != 0) {
             const std::size_t k =
-                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, segment));
+                StepAt(floor.edge2, steps.size(), PointToSegment2(h.originX, y, region.segment));
             if (k < steps.size() && row[0] > floor.limit[k]) return false;
         }
     }
