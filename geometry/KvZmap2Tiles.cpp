@@ -114,11 +114,10 @@ bool NearStretch(const double s[4], const KvZmap2::SegmentNormal& normal, double
     disc(s[0], s[1]);
     disc(s[2], s[3]);
     if (normal.crossesRows) {
-        const double dx = normal.dx, dy = normal.dy;
         for (const double side : {-r, r}) {
-            const double t = (y - s[1] - side * normal.ny) / dy;
+            const double t = (y - s[1] - side * normal.ny) / normal.dy;
             if (t >= 0 && t <= 1) {
-                const double x = s[0] + t * dx + side * normal.nx;
+                const double x = s[0] + t * normal.dx + side * normal.nx;
                 lo = std::min(lo, x);
                 hi = std::max(hi, x);
             }
@@ -405,31 +404,29 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
     const double px = h.pitchX, py = h.pitchY;
     const int tx0 = region.ix0 >> kTileShift, tx1 = region.ix1 >> kTileShift;
     const int ty0 = region.iy0 >> kTileShift, ty1 = region.iy1 >> kTileShift;
+    // The floor a tile's cells are held to at a step's limit: the first column's cells may lie
+    // lower still.
+    auto floorOf = [&](int cx0, float limit) {
+        return cx0 == 0 ? FloatAtOrBelow(limit - floor.columnZeroDrop) : limit;
+    };
     // A tile at or below the lowest step's floor is passed over whatever step its distance
     // names: that is most of them, and cheaper to see than the distance.
     const float lowestLimit = *std::min_element(floor.limit, floor.limit + steps.size());
-    const float lowestInColumnZero = FloatAtOrBelow(lowestLimit - floor.columnZeroDrop);
     for (int ty = ty0; ty <= ty1; ++ty) {
         const int cy0 = std::max(region.iy0, ty << kTileShift);
         const int cy1 = std::min(region.iy1, (ty << kTileShift) + kTileSize - 1);
         for (int tx = tx0; tx <= tx1; ++tx) {
             const int cx0 = std::max(region.ix0, tx << kTileShift);
             const int cx1 = std::min(region.ix1, (tx << kTileShift) + kTileSize - 1);
-            if (tileMax_[static_cast<std::size_t>(ty) * tileNx_ + tx] <=
-                (cx0 == 0 ? lowestInColumnZero : lowestLimit)) {
-                continue;
-            }
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (tileMax_[t] <= floorOf(cx0, lowestLimit)) continue;
             const double near2 =
                 SegmentToRect2(region.segment, h.originX + cx0 * px, h.originY + cy0 * py,
                                h.originX + cx1 * px, h.originY + cy1 * py);
             const double* reach2 = cx0 == 0 || cy0 == 0 ? floor.edge2 : floor.inner2;
             const std::size_t first = StepAt(reach2, steps.size(), near2);
             if (first == steps.size()) continue;
-            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-            // The first column's cells may lie lower still.
-            const float lowest = cx0 == 0
-                                     ? FloatAtOrBelow(floor.limit[first] - floor.columnZeroDrop)
-                                     : floor.limit[first];
+            const float lowest = floorOf(cx0, floor.limit[first]);
             if (tileMax_[t] <= lowest) continue;
             // A lowered tile's maximum may stand above its cells: read it again first.
             if (tileLowered_[t]) {
