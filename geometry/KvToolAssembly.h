@@ -298,8 +298,9 @@ private:
     // to the solid's lower profile, prove a stick-out clear without pressing the solid in, and
     // the steps between one that meets material and one proven clear are bisected (a raised
     // solid only meets less).
+    // `bound`: what the tiles showed under the solid at the last move.
     int SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map, const Vec3f& start,
-                       const Vec3f& end);
+                       const Vec3f& end, KvZmap2::BoxBound& bound);
 
     std::unique_ptr<KvPolyTool> tool_;
     std::unique_ptr<KvPolyTool> inner_;
@@ -327,6 +328,8 @@ private:
     std::vector<double> stickOutSteps_;           // the search's candidates, kept for the next move
     std::vector<KvZmap2::FloorStep> floorSteps_;  // the search's floor under a probe
     KvZmap2::CellsAbove cellsAbove_;              // what that floor found above its ramp
+    KvZmap2::BoxBound holderPartBound_;           // the tiles under the holder part's last box
+    KvZmap2::BoxBound taperBound_;                // and under the taper's
     CellBlockTops blockTops_;                     // of the map under the tool's table
     static inline bool shortcuts_ = true;
 };

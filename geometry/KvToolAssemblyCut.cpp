@@ -658,7 +658,13 @@ int KvToolAssembly::FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f&
 int KvToolAssembly::FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map,
                                  const Vec3f& start, const Vec3f& end) {
     if (!solid) return 0;
-    if (shortcuts_ && !solid->TiltOn()) return SearchStickOut(*solid, stickOut, map, start, end);
+    if (shortcuts_ && !solid->TiltOn()) {
+        KvZmap2::BoxBound other;
+        KvZmap2::BoxBound& bound = solid == holderPart_.get() ? holderPartBound_
+                                   : solid == taper_.get()    ? taperBound_
+                                                              : other;
+        return SearchStickOut(*solid, stickOut, map, start, end, bound);
+    }
     Vec3d axis{0.0, 0.0, 1.0};
     if (solid->TiltOn()) {
         const KvMatrix4& m = solid->TiltMatrix();
@@ -726,7 +732,7 @@ int KvToolAssembly::StepStickOut(KvPolyTool& solid, const Vec3d& axis, double& s
 }
 
 int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map,
-                                   const Vec3f& start, const Vec3f& end) {
+                                   const Vec3f& start, const Vec3f& end, KvZmap2::BoxBound& bound) {
     const Vec3d up{0.0, 0.0, 1.0};
     const KvPolyTool::Reach& reach = solid.VertexReach();
     const float x0 = std::min(start[0], end[0]) + reach.minX;
@@ -754,8 +760,14 @@ int KvToolAssembly::SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2&
 
     // Large steps while the solid is deep in the material, each as its volume says.
     float volume = 0.0f;
+    // A raster's next move asks about nearly the same box: the first question reads only the
+    // tiles the box gained since, unless they or the bound kept stand in the way.
+    bool first = true;
     for (;;) {
-        top = map.HighestInBox(x0, y0, x1, y1, static_cast<float>(lowest + stickOut));
+        const auto enough = static_cast<float>(lowest + stickOut);
+        top = first ? map.HighestInBox(x0, y0, x1, y1, enough, bound)
+                    : map.HighestInBox(x0, y0, x1, y1, enough);
+        first = false;
         if (provenClear(stickOut) || floorClear(stickOut)) return 1;
         volume = volumeAt(stickOut);
         if (volume < kNoVolume) return 1;

@@ -291,6 +291,18 @@ public:
     // marked tiles above it are read again first, so that a result above `enough` is the
     // tiles' true maximum. -1000000 without a grid or with the rectangle beside it.
     float HighestInBox(float x0, float y0, float x1, float y1, float enough);
+    // What a caller that asks about nearly the same box move after move (a solid following a
+    // raster) keeps of its last answer: while the tiles stay those it was taken from, cells only
+    // fall, so the height kept still bounds every cell of the tiles it covered.
+    struct BoxBound {
+        std::uint64_t tiles = 0;  // the tiles' generation it was taken from; 0 none
+        int tx0 = 0, ty0 = 0, tx1 = -1, ty1 = -1;
+        float top = 0.0f;
+    };
+    // HighestInBox, told from the bound kept for the last box and the tiles this box adds
+    // when those lie at or below `enough`: an upper bound of the cells at or below `enough`
+    // then, HighestInBox's answer otherwise. The bound becomes this box's.
+    float HighestInBox(float x0, float y0, float x1, float y1, float enough, BoxBound& bound);
     // A floor that rises in steps with the distance from a segment in the XY plane: a step's
     // height holds out to its radius. The radii grow and the heights never fall.
     struct FloorStep {
@@ -351,6 +363,11 @@ private:
     // it kept lies above `enough` (a kept value at or below it answers as it stands).
     float TileMax(int tx, int ty, float enough);
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
+    // The cells HighestInBox covers, as HighestInCells takes them.
+    struct CellSpan {
+        double u0, v0, u1, v1;
+    };
+    CellSpan BoxCells(float x0, float y0, float x1, float y1) const;
     // Whether HighestInCells(u0, v0, u1, v1, enough) is at most `enough`, told at the first
     // tile that stands above it.
     bool TilesAtOrBelow(double u0, double v0, double u1, double v1, double enough);
@@ -420,5 +437,7 @@ private:
     int tilesForNx_ = 0;  // the grid the tiles were read from
     int tilesForNy_ = 0;
     bool tilesValid_ = false;
+    // The generation of the tiles, new each time they are all read again (unique among maps).
+    std::uint64_t tilesGeneration_ = 0;
     static inline bool skipAbove_ = true;
 };

@@ -2,6 +2,7 @@
 // over a move can reach the material at all before it sweeps the solid and presses it in.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -168,6 +169,10 @@ void KvZmap2::EnsureTiles() {
     tilesForNx_ = header_.nx;
     tilesForNy_ = header_.ny;
     tilesValid_ = true;
+    // Unique among all maps, so that a bound kept from another map, or from this one's grid
+    // before it was replaced, never passes for this one's.
+    static std::atomic<std::uint64_t> generations{0};
+    tilesGeneration_ = generations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 float KvZmap2::ReadTile(int tx, int ty) const {
@@ -194,15 +199,52 @@ float KvZmap2::ReadTile(int tx, int ty) const {
     return top;
 }
 
+KvZmap2::CellSpan KvZmap2::BoxCells(float x0, float y0, float x1, float y1) const {
+    const KvZmapHeader& h = header_;
+    return {(std::min(x0, x1) - h.originX) / h.pitchX - 1.0,
+            (std::min(y0, y1) - h.originY) / h.pitchY - 1.0,
+            (std::max(x0, x1) - h.originX) / h.pitchX + 2.0,
+            (std::max(y0, y1) - h.originY) / h.pitchY + 2.0};
+}
+
 float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough) {
     if (!HasGrid()) return kNoTileHeight;
-    const KvZmapHeader& h = header_;
-    const double u0 = (std::min(x0, x1) - h.originX) / h.pitchX - 1.0;
-    const double u1 = (std::max(x0, x1) - h.originX) / h.pitchX + 2.0;
-    const double v0 = (std::min(y0, y1) - h.originY) / h.pitchY - 1.0;
-    const double v1 = (std::max(y0, y1) - h.originY) / h.pitchY + 2.0;
+    const CellSpan c = BoxCells(x0, y0, x1, y1);
     EnsureTiles();
-    return HighestInCells(u0, v0, u1, v1, enough);
+    return HighestInCells(c.u0, c.v0, c.u1, c.v1, enough);
+}
+
+float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough, BoxBound& bound) {
+    if (!HasGrid()) return kNoTileHeight;
+    const CellSpan c = BoxCells(x0, y0, x1, y1);
+    EnsureTiles();
+    const KvZmapHeader& h = header_;
+    if (!(c.u1 > 0 && c.v1 > 0 && c.u0 < h.nx && c.v0 < h.ny)) return kNoTileHeight;
+    const int tx0 = ClampCell(c.u0, h.nx) >> kTileShift, tx1 = ClampCell(c.u1, h.nx) >> kTileShift;
+    const int ty0 = ClampCell(c.v0, h.ny) >> kTileShift, ty1 = ClampCell(c.v1, h.ny) >> kTileShift;
+    if (bound.tiles == tilesGeneration_ && bound.top <= enough) {
+        // Only the tiles outside the last box are read; the others lie at or below the bound.
+        float top = bound.top;
+        auto take = [&](int ty, int from, int to) {
+            for (int tx = from; tx <= to; ++tx) top = std::max(top, TileMax(tx, ty, enough));
+        };
+        for (int ty = ty0; ty <= ty1 && top <= enough; ++ty) {
+            if (ty < bound.ty0 || ty > bound.ty1) {
+                take(ty, tx0, tx1);
+            } else {
+                take(ty, tx0, std::min(tx1, bound.tx0 - 1));
+                take(ty, std::max(tx0, bound.tx1 + 1), tx1);
+            }
+        }
+        if (top <= enough) {
+            bound = {tilesGeneration_, tx0, ty0, tx1, ty1, top};
+            return top;
+        }
+    }
+    const float top = HighestInCells(c.u0, c.v0, c.u1, c.v1, enough);
+    // Whatever the tiles answered bounds their cells: a kept maximum never lies below them.
+    bound = {tilesGeneration_, tx0, ty0, tx1, ty1, top};
+    return top;
 }
 
 float KvZmap2::TileMax(int tx, int ty, float enough) {

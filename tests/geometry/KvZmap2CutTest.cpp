@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -738,4 +739,105 @@ TEST(KvZmap2Tiles, TileReadAgainFindsItsHighestCellInANarrowLastTile) {
     ASSERT_GT(Cut(map, table), 0.0f);
     EXPECT_EQ(std::as_const(map).Heights()[map.Index(96, 10)], 4.0f);
     EXPECT_EQ(map.HighestInBox(48, 0, 49, 10, 3.0f), 7.0f);
+}
+
+// A box that walks along rows as a solid over a raster does, asked with the bound kept from the
+// box before: whatever the cuts, writes and jumps in between, the answer is never below a cell
+// whose centre lies in the box widened by a cell (counted here from the heights themselves),
+// and above `enough` it is the tiles' true maximum, as the plain question answers.
+TEST(KvZmap2Tiles, ABoundKeptFromTheLastBoxStillCoversEveryCellOfTheNext) {
+    constexpr int kNx = 230, kNy = 170;  // tiles of 32 cells: the last ones narrow
+    constexpr float kCell = 0.5f;
+    KvZmap2 map;
+    MakeStock(map, kNx, kNy, kCell);
+    std::mt19937 random(75);
+    // Low ground with a few high spots: some boxes hold one, others none.
+    std::uniform_real_distribution<float> height(0.0f, 4.0f), spot(6.0f, 10.0f);
+    std::bernoulli_distribution isSpot(0.0005);
+    for (float& h : map.Heights()) h = isSpot(random) ? spot(random) : height(random);
+
+    auto cellsMax = [&](float x0, float y0, float x1, float y1) {
+        float top = -1000000.0f;
+        const std::span<const float> heights = std::as_const(map).Heights();
+        for (int iy = 0; iy < kNy; ++iy) {
+            for (int ix = 0; ix < kNx; ++ix) {
+                const float x = static_cast<float>(ix) * kCell, y = static_cast<float>(iy) * kCell;
+                if (x < x0 - kCell || x > x1 + kCell || y < y0 - kCell || y > y1 + kCell) continue;
+                top = std::max(top, heights[static_cast<std::size_t>(map.Index(ix, iy))]);
+            }
+        }
+        return top;
+    };
+
+    KvZmap2::BoxBound bound;
+    std::uniform_real_distribution<float> step(0.0f, 2.5f), place(0.0f, 100.0f), size(4.0f, 30.0f),
+        limit(5.0f, 11.0f);
+    std::uniform_int_distribution<int> event(0, 19);
+    float x = 0.0f, y = 10.0f, direction = 1.0f;
+    int above = 0, below = 0;
+    for (int move = 0; move < 600; ++move) {
+        switch (event(random)) {
+            case 0: {  // a cut lowers a patch: the tiles stay, marked
+                KvPolFile table;
+                const float px = place(random), py = place(random) * 0.7f;
+                const float z = height(random) * 0.8f;
+                AddRectangle(table, 0, px, py, px + 6.0f, py + 6.0f, z, z + 1.0f);
+                Cut(map, table);
+                break;
+            }
+            case 1:  // a cell under the box raised through Heights(): every tile is read again
+                map.Heights()[map.Index(static_cast<int>(x / kCell) + 2,
+                                        static_cast<int>(y / kCell) + 2)] = 12.0f + move * 0.01f;
+                break;
+            case 2:  // the next row, the other way, or a jump across the map
+                y = place(random) * 0.7f;
+                x = place(random);
+                direction = -direction;
+                break;
+            default:
+                x = std::clamp(x + direction * step(random), 0.0f, 100.0f);
+                y = std::clamp(y + step(random) - 1.25f, 0.0f, 70.0f);
+        }
+        const float w = size(random), h = size(random) * 0.5f;
+        const float enough = limit(random);
+        const float kept = map.HighestInBox(x, y, x + w, y + h, enough, bound);
+        const float cells = cellsMax(x, y, x + w, y + h);
+        ASSERT_GE(kept, cells) << "move " << move << " box " << x << ", " << y;
+        if (kept > enough) {
+            ++above;
+            EXPECT_EQ(kept, map.HighestInBox(x, y, x + w, y + h, enough)) << "move " << move;
+        } else {
+            ++below;
+        }
+    }
+    // Both answers were given often enough to mean something.
+    EXPECT_GT(above, 30);
+    EXPECT_GT(below, 30);
+}
+
+// The box moved by a tile each way takes in a tile holding a spot above the rest: read, though
+// every tile it shares with the box before lies under the bound kept.
+TEST(KvZmap2Tiles, ABoxMovedByATileReadsTheTileItGains) {
+    KvZmap2 map;
+    MakeStock(map, 230, 170, 0.5f, 1.0f);  // tiles of 16 mm
+    // Outside the tiles of the first box (columns and rows 2 and 3), one beside each side.
+    const struct {
+        const char* side;
+        float dx, dy;
+        int spotX, spotY;  // cell
+    } cases[] = {
+        {"left", -16.0f, 0.0f, 40, 90},
+        {"right", 16.0f, 0.0f, 140, 90},
+        {"below", 0.0f, -16.0f, 90, 40},
+        {"above", 0.0f, 16.0f, 90, 140},
+    };
+    for (const auto& c : cases) map.Heights()[map.Index(c.spotX, c.spotY)] = 8.0f;
+    for (const auto& c : cases) {
+        KvZmap2::BoxBound bound;
+        EXPECT_EQ(map.HighestInBox(40.0f, 40.0f, 60.0f, 56.0f, 5.0f, bound), 1.0f) << c.side;
+        EXPECT_EQ(
+            map.HighestInBox(40.0f + c.dx, 40.0f + c.dy, 60.0f + c.dx, 56.0f + c.dy, 5.0f, bound),
+            8.0f)
+            << c.side;
+    }
 }
