@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
+#include <utility>
 
 #include "geometry/KvZmap2.h"
 
@@ -16,6 +18,66 @@ constexpr float kNoMaterialMax = -1000000.0f;
 constexpr float kNoMaterialMin = 1000000.0f;
 constexpr std::uint16_t kStlEmpty = 4;  // outside the shape while an STL shape is pressed
 constexpr std::uint16_t kStlJig = 6;    // jig while an STL shape is pressed
+
+// The height range of the cells of material, as a pass in cell order taking std::max and
+// std::min finds it: a height that is not a number is passed over, and of equal heights (0 and
+// -0) the first stands. Eight cells at a time: four lanes keep the extremes of their cells the
+// same way, and a zero found in the end is then the first zero of material in cell order.
+struct Extremes {
+    float highest = kNoMaterialMax;
+    float lowest = kNoMaterialMin;
+};
+
+Extremes MaterialExtremes(std::span<const float> heights, std::span<const std::uint16_t> codes) {
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    using Short8 = std::int16_t __attribute__((vector_size(16)));
+    Float4 high[2], low[2];
+    for (int k = 0; k < 2; ++k) {
+        high[k] = Float4{} + kNoMaterialMax;
+        low[k] = Float4{} + kNoMaterialMin;
+    }
+    const std::size_t n = heights.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Short8 code;
+        std::memcpy(&code, codes.data() + i, sizeof code);
+        const Short8 material = code != static_cast<std::int16_t>(ZmapCode::kEmpty);
+        const Int4 materials[2] = {
+            __builtin_convertvector(__builtin_shufflevector(material, material, 0, 1, 2, 3), Int4),
+            __builtin_convertvector(__builtin_shufflevector(material, material, 4, 5, 6, 7), Int4)};
+        for (int k = 0; k < 2; ++k) {
+            Float4 h;
+            std::memcpy(&h, heights.data() + i + 4 * k, sizeof h);
+            high[k] = (materials[k] & (high[k] < h)) ? h : high[k];
+            low[k] = (materials[k] & (h < low[k])) ? h : low[k];
+        }
+    }
+    Extremes e;
+    for (int k = 0; k < 2; ++k) {
+        for (int lane = 0; lane < 4; ++lane) {
+            e.highest = std::max(e.highest, high[k][lane]);
+            e.lowest = std::min(e.lowest, low[k][lane]);
+        }
+    }
+    for (; i < n; ++i) {
+        if (codes[i] == ZmapCode::kEmpty) continue;
+        e.highest = std::max(e.highest, heights[i]);
+        e.lowest = std::min(e.lowest, heights[i]);
+    }
+    auto firstEqual = [&](float& extreme) {
+        if (extreme != 0.0f) return;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (codes[k] != ZmapCode::kEmpty && heights[k] == 0.0f) {
+                extreme = heights[k];
+                return;
+            }
+        }
+    };
+    firstEqual(e.highest);
+    firstEqual(e.lowest);
+    return e;
+}
 
 bool IsCp932LeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -119,19 +181,17 @@ int KvZmap2::CreateBox(std::uint16_t code, float lengthX, float lengthY, float h
 
 void KvZmap2::UpdateMinMax() {
     if (!HasGrid()) return;
-    std::span<const float> heights = Heights();
-    std::span<std::uint16_t> codes = Codes();
-    float highest = kNoMaterialMax, lowest = kNoMaterialMin;
+    // Only codes are written: the heights are read as they stand and the tiles stay valid.
+    const std::span<const float> heights = std::as_const(*this).Heights();
+    const std::span<std::uint16_t> codes = Codes();
+    const Extremes e = MaterialExtremes(heights, codes);
+    // Material below the base is gone (an empty cell stays empty either way).
     const float base = header_.baseZ;
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == ZmapCode::kEmpty) continue;
-        const float h = heights[i];
-        highest = std::max(highest, h);
-        lowest = std::min(lowest, h);
-        if (h < base) codes[i] = ZmapCode::kEmpty;
+        codes[i] = heights[i] < base ? ZmapCode::kEmpty : codes[i];
     }
-    header_.maxZ = highest;
-    header_.minZ = lowest;
+    header_.maxZ = e.highest;
+    header_.minZ = e.lowest;
 }
 
 void KvZmap2::ClearCutMarks() {

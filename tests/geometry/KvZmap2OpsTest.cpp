@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "geometry/KvZmap2.h"
@@ -89,6 +90,80 @@ TEST(ZmapOpsTest, UpdateMinMax) {
     EXPECT_EQ(map.GetMaxZ(), 7);
     EXPECT_EQ(map.GetMinZ(), -0.1f);
     EXPECT_EQ(CodesOf(map), (std::vector<std::uint16_t>{1, 2, 0}));
+}
+
+// The height range over maps whose extremes sit in every place of a group of four cells and in
+// the cells after the last group, with ties of 0 and -0 and heights that are not numbers: the
+// same bits as one pass in cell order taking std::max and std::min over the cells of material.
+TEST(ZmapOpsTest, UpdateMinMaxFindsWhatAPassInCellOrderFinds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::vector<float> heights;
+        std::vector<std::uint16_t> codes;
+        float highest, lowest;  // by hand
+    };
+    const std::vector<Case> cases = {
+        // The first zero in the fifth place, the other sign in the first place of the next
+        // group of eight, and the other way round.
+        {{-1, -1, -1, -1, 0.0f, -1, -1, -1, -0.0f, -1, -1, -1, -1, -1, -1, -1},
+         std::vector<std::uint16_t>(16, 1),
+         0.0f,
+         -1},
+        {{1, 1, 1, 1, -0.0f, 1, 1, 1, 0.0f, 1, 1, 1, 1, 1, 1, 1, 2},
+         std::vector<std::uint16_t>(17, 1),
+         2,
+         -0.0f},
+        {{-0.0f, 0.0f, 3, -2, 0.0f, 1}, {1, 1, 0, 0, 1, 0}, -0.0f, -0.0f},
+        {{nan, 2, nan, 1, nan, 4, -1}, {1, 1, 1, 1, 1, 1, 1}, 4, -1},
+        {{1, 2, 3, 9, 1, 1, 1, 1, -7}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, -7},
+        {{5, 6, 7}, {0, 0, 0}, -1000000, 1000000},
+        // Empty cells above and below the material, in both halves of a group of eight.
+        {{1, 9, 1, 1, 8, -8, 8, 8, 2}, {1, 0, 1, 1, 0, 0, 0, 0, 1}, 2, 1},
+        // Taken in the range before they go below the base.
+        {{-1, -1, -1, -1, 0.0f, -1, -1, -1, -0.0f, 7}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, 0.0f, -1},
+    };
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        KvZmap2 map;
+        // Every cell above the base but in the last case, where the base takes them all.
+        MakeMap(map, static_cast<int>(c.heights.size()), 1, c.heights, c.codes,
+                k + 1 == cases.size() ? 100.0f : -100.0f);
+        map.UpdateMinMax();
+        EXPECT_EQ(bits(map.GetMaxZ()), bits(c.highest)) << "case " << k;
+        EXPECT_EQ(bits(map.GetMinZ()), bits(c.lowest)) << "case " << k;
+    }
+
+    // Larger maps of zeros of both signs, a few numbers and empty cells, some below the base
+    // and some on it.
+    std::mt19937 random(75);
+    const float values[] = {0.0f, -0.0f, -0.5f, -0.0f, -1.0f, 2.5f, nan, -3.0f};
+    for (int nx : {37, 64, 131}) {
+        std::vector<float> heights;
+        std::vector<std::uint16_t> codes;
+        for (int i = 0; i < nx * 5; ++i) {
+            heights.push_back(values[random() % 8]);
+            codes.push_back(static_cast<std::uint16_t>(random() % 3));
+        }
+        float highest = -1000000, lowest = 1000000;
+        std::vector<std::uint16_t> after = codes;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            if (codes[i] == 0) continue;
+            highest = std::max(highest, heights[i]);
+            lowest = std::min(lowest, heights[i]);
+            if (heights[i] < -0.5f) after[i] = 0;
+        }
+        KvZmap2 map;
+        MakeMap(map, nx, 5, heights, codes, -0.5f);
+        map.UpdateMinMax();
+        EXPECT_EQ(bits(map.GetMaxZ()), bits(highest)) << nx;
+        EXPECT_EQ(bits(map.GetMinZ()), bits(lowest)) << nx;
+        EXPECT_EQ(CodesOf(map), after) << nx;
+    }
 }
 
 TEST(ZmapOpsTest, MaterialNameAndCoefficients) {
