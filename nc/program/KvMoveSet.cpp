@@ -1,6 +1,7 @@
 #include "nc/program/KvMoveSet.h"
 
 #include <algorithm>
+#include <compare>
 
 namespace {
 
@@ -246,8 +247,8 @@ bool KvMoveSet::Contains(const KvMoveEnds& move) const {
     const auto block = static_cast<std::size_t>(after - heads.begin() - 1);
     Reader reader(table_, block);
     for (int n = 0; n < kBlock && !reader.Done(); ++n, reader.Next()) {
-        if (reader.Current() == key) return true;
-        if (key < reader.Current()) return false;
+        const auto order = key <=> reader.Current();
+        if (order <= 0) return order == 0;
     }
     return false;
 }

@@ -21,7 +21,7 @@ using KvMoveEnds = std::array<std::int32_t, 6>;
 
 class KvMoveSet {
 public:
-    static constexpr int kBlock = 16;
+    static constexpr int kBlock = 8;
     // Moves gathered before they are sorted and written (a chunk of 384 kB).
     static constexpr std::size_t kChunk = 16384;
 
