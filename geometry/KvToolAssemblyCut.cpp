@@ -403,6 +403,15 @@ constexpr double kClearMargin = 1e-5;
 // coordinates in cells.
 constexpr double kScanReach = 0.1;
 
+// The least and the greatest of a triangle's three coordinates on an axis, the first of equal
+// ones as std::min and std::max of a list give them, in two compares each.
+float LeastOf(const KvPolTriangle& t, int axis) {
+    return std::min(std::min(t.p0[axis], t.p1[axis]), t.p2[axis]);
+}
+float GreatestOf(const KvPolTriangle& t, int axis) {
+    return std::max(std::max(t.p0[axis], t.p1[axis]), t.p2[axis]);
+}
+
 // The first and last cell a coordinate (in cells) can reach, rounded outwards.
 int FirstReached(float c) {
     return static_cast<int>(c - kCellReach + kNearCells) - static_cast<int>(kNearCells);
@@ -424,10 +433,10 @@ std::optional<TableCells> CellsUnder(const KvPolTriangle* records, std::int32_t 
         const float sum =
             t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
         if (!std::isfinite(sum)) return std::nullopt;
-        lowX = std::min({lowX, t.p0[0], t.p1[0], t.p2[0]});
-        highX = std::max({highX, t.p0[0], t.p1[0], t.p2[0]});
-        lowY = std::min({lowY, t.p0[1], t.p1[1], t.p2[1]});
-        highY = std::max({highY, t.p0[1], t.p1[1], t.p2[1]});
+        lowX = std::min(lowX, LeastOf(t, 0));
+        highX = std::max(highX, GreatestOf(t, 0));
+        lowY = std::min(lowY, LeastOf(t, 1));
+        highY = std::max(highY, GreatestOf(t, 1));
     }
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
     const TableCells cells{(lowX - h.originX) * scaleX, (highX - h.originX) * scaleX,
@@ -475,14 +484,10 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
             !((normal[0] * normal[0] + normal[1] * normal[1]) * (1.0 + 1e-6) <= limit * limit);
         bool keep = steep;
         if (!keep && !cells.empty()) {
-            const int x0 =
-                FirstReached((std::min({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX);
-            const int x1 =
-                LastReached((std::max({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX);
-            const int y0 =
-                FirstReached((std::min({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY);
-            const int y1 =
-                LastReached((std::max({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY);
+            const int x0 = FirstReached((LeastOf(t, 0) - h.originX) * scaleX);
+            const int x1 = LastReached((GreatestOf(t, 0) - h.originX) * scaleX);
+            const int y0 = FirstReached((LeastOf(t, 1) - h.originY) * scaleY);
+            const int y1 = LastReached((GreatestOf(t, 1) - h.originY) * scaleY);
             keep = x0 <= cellX1 && x1 >= cellX0 && y0 <= cellY1 && y1 >= cellY0 &&
                    std::any_of(cells.begin(), cells.end(), [&](const std::array<int, 2>& c) {
                        return c[0] >= x0 && c[0] <= x1 && c[1] >= y0 && c[1] <= y1;
@@ -517,11 +522,11 @@ void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const KvPolTriangle& t = records[i];
-        const float a0 = (std::min({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX;
-        const float a1 = (std::max({t.p0[0], t.p1[0], t.p2[0]}) - h.originX) * scaleX;
-        const float b0 = (std::min({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY;
-        const float b1 = (std::max({t.p0[1], t.p1[1], t.p2[1]}) - h.originY) * scaleY;
-        const double low = std::min({t.p0[2], t.p1[2], t.p2[2]});
+        const float a0 = (LeastOf(t, 0) - h.originX) * scaleX;
+        const float a1 = (GreatestOf(t, 0) - h.originX) * scaleX;
+        const float b0 = (LeastOf(t, 1) - h.originY) * scaleY;
+        const float b1 = (GreatestOf(t, 1) - h.originY) * scaleY;
+        const double low = LeastOf(t, 2);
         if (blockTops_.Top() <= low + counted) continue;
         if (blockTops_.NoneAbove(std::max(x0, FirstReached(a0)), std::max(y0, FirstReached(b0)),
                                  std::min(x1, LastReached(a1)), std::min(y1, LastReached(b1)),
