@@ -81,8 +81,18 @@ TEST_F(KvNCArcTest, CentreArcsInEveryPlane) {
         const KvNCBlock& block = Load({c.line}).blocks[0];
         ExpectOnCircle(block, c.axes, c.c1, c.c2, c.radius, 0);
         EXPECT_EQ(block.PieceCount(), c.pieces) << c.line;
-        for (int k = -1; k < block.SegCount(); ++k) {
-            EXPECT_NEAR(block.GetSegment(k).length, c.radius * c.sweep / c.pieces, 1e-6) << c.line;
+        // Every piece spans the same angle, from the start (the origin) to the programmed end:
+        // each chord is 2 r sin(sweep / 2n) long.
+        const double chord = 2 * c.radius * std::sin(c.sweep / (2 * c.pieces));
+        std::array<double, 3> from{};
+        for (int k = 0; k < block.PieceCount(); ++k) {
+            const KvSubSegment& piece = block.GetSegment(k < block.SegCount() ? k : -1);
+            EXPECT_NEAR(piece.length, c.radius * c.sweep / c.pieces, 1e-6) << c.line;
+            const std::array<double, 3> to = {piece.x.mm(), piece.y.mm(), piece.z.mm()};
+            EXPECT_NEAR(std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]), chord,
+                        0.0015)
+                << c.line << " piece " << k;
+            from = to;
         }
     }
 }
@@ -102,6 +112,18 @@ TEST_F(KvNCArcTest, FullCircleAndHelix) {
         EXPECT_NEAR(helix.GetSegment(k).z.mm(), -3.0 * (k + 1) / n, 0.0006);
     EXPECT_EQ(nctest::Point(helix), "0 0 -3");
     EXPECT_NEAR(helix.GetLength(), std::hypot(2 * std::numbers::pi * 5, 3), 0.001);
+}
+
+// A full circle from the origin round (5, 0) leaves the start downwards counter-clockwise
+// (G03) and upwards clockwise (G02).
+TEST_F(KvNCArcTest, FullCircleRunsInItsOwnDirection) {
+    for (const auto& [line, sign] :
+         {std::pair{"G03 I5. J0 F100", -1.0}, std::pair{"G02 I5. J0 F100", 1.0}}) {
+        const KvNCBlock& circle = Load({line}).blocks[0];
+        ASSERT_GE(circle.SegCount(), 2) << line;
+        EXPECT_GT(sign * circle.GetSegment(0).y.mm(), 0) << line;
+        EXPECT_EQ(nctest::Point(circle), "0 0 0") << line;
+    }
 }
 
 TEST_F(KvNCArcTest, WithoutCentreOrRadiusAnArcCodeMovesStraight) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,13 @@ TEST_F(KvNCCompensationTest, ArcsRunOnTheOffsetCircle) {
     }
     EXPECT_EQ(nctest::Point(arc), "10 31 0");
     EXPECT_EQ(nctest::Point(p.blocks[3]), "20 31 0");
+    // The chords are those of the offset circle: a quarter of radius 11 at a chord error of
+    // 0.01 mm takes (pi / 2) / acos(1 - 0.01 / 11) = 36.84 pieces, 37 once rounded (the
+    // programmed radius 10 would give 35), each a 37th of the quarter's length on that circle.
+    EXPECT_EQ(arc.PieceCount(), 37);
+    for (int k = -1; k < arc.SegCount(); ++k) {
+        EXPECT_NEAR(arc.GetSegment(k).length, 11 * std::numbers::pi / 2 / 37, 1e-6) << k;
+    }
 }
 
 TEST_F(KvNCCompensationTest, MovesAreDividedAfterTheirEndsAreJoined) {

@@ -110,6 +110,23 @@ TEST_F(KvNCFeedsTest, SecondDivisionOfLongMoves) {
     EXPECT_EQ(q.blocks[2].SegCount(), 0);
 }
 
+// The piece count is rounded up, short of a thousandth of the divide length: 21 mm is 2.1
+// divide lengths and 3 pieces, 10.5 mm 2 pieces, and 20 mm exactly 2.
+TEST_F(KvNCFeedsTest, SecondDivisionRoundsThePieceCountUp) {
+    struct Case {
+        double length;
+        int pieces;
+    } cases[] = {{21, 3}, {10.5, 2}, {20, 2}, {20.02, 3}};
+    for (const Case& c : cases) {
+        KvNCData& p = NewProgram(0);  // divide length 10
+        Add(p, kMotionRapid, 0, 0);
+        Add(p, kMotionLinear, 100, c.length);
+        KvNCInterpreter::SubdivideMoves(p, 10);
+        EXPECT_EQ(p.blocks[1].PieceCount(), c.pieces) << c.length;
+        EXPECT_NEAR(p.blocks[1].length, c.length / c.pieces, 1e-9) << c.length;
+    }
+}
+
 TEST_F(KvNCFeedsTest, SecondDivisionKeepsACornerPiece) {
     KvNCData& p = NewProgram(0);
     Add(p, kMotionRapid, 0, 0);

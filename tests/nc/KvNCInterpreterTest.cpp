@@ -118,6 +118,9 @@ TEST_F(KvNCInterpreterTest, LongFeedMovesAreDivided) {
     EXPECT_EQ(Dump(p), "0.0: G1 8.333 0 0\n0.1: G1 16.667 0 0\n0: G1 25 0 0 /12\n");
     for (int k = -1; k < 2; ++k) EXPECT_NEAR(p.blocks[0].GetSegment(k).length, 25.0 / 3, 1e-12);
 
+    // A move of exactly two divide lengths makes two pieces.
+    EXPECT_EQ(Dump(Load({"G01 X20. F500"})), "0.0: G1 10 0 0\n0: G1 20 0 0 /12\n");
+
     // At the CAM's rapid feed the move is a rapid, in one piece.
     settings.calcDefaults.rapidFCam = 500;
     EXPECT_EQ(Dump(Load({"G01 X25. F500"})), "0: G1 25 0 0 /2\n");

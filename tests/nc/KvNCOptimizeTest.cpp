@@ -117,6 +117,7 @@ TEST_F(FeedTest, FeedFollowsTheVolumeWithinTheLimitsAndTheRise) {
         {0.0f, 3000, 500, 1000, -1, 1.0, 3000},  // nothing removed: the upper limit
         {0.01f, -1, 500, 1800, -1, 1.0, 1800},   // never faster than programmed
         {0.1f, 3000, -1, 1800, -1, 1.0, 1800},   // never slower than programmed
+        {0.03f, 3000, 500, 1000, -1, 1.0, 667},  // 20 / 0.03 = 666.67 rounds up
     };
     for (const Case& c : cases) {
         KvNCData& p = Tooled();
@@ -128,14 +129,46 @@ TEST_F(FeedTest, FeedFollowsTheVolumeWithinTheLimitsAndTheRise) {
     }
 }
 
+// The hard-material ratio lowers the upper limit only when it is below 1, and the lowered limit
+// is rounded to the nearest: 2001 x 0.5 = 1000.5 gives 1001.
 TEST_F(FeedTest, HardMaterialLowersTheUpperLimitOnlyByARatioBelowOne) {
-    for (const auto& [ratio, expected] : {std::pair{0.5f, 1000}, std::pair{1.0f, 2000}}) {
+    struct Case {
+        int max;
+        float ratio;
+        int expected;
+    } cases[] = {{2000, 0.5f, 1000}, {2000, 1.0f, 2000}, {2001, 0.5f, 1001}};
+    for (const Case& c : cases) {
         KvNCData& p = Tooled();
-        p.calc.optFeedMax = 2000;
-        p.feedFactors[4] = ratio;
+        p.calc.optFeedMax = c.max;
+        p.feedFactors[4] = c.ratio;
         KvSubSegment s = Piece(1, 0.001f);
         s.simFlag = 1;
-        EXPECT_EQ(CalcFeed(p, s, 0.001, 1.0, -1, 1.0), expected) << ratio;
+        EXPECT_EQ(CalcFeed(p, s, 0.001, 1.0, -1, 1.0), c.expected) << c.max << " x " << c.ratio;
+    }
+}
+
+// With the factor on the work (OPT-FEED-WORK) the volume gives 2000 unscaled, the limits hold
+// that, and only then the factor applies: x 1.25 goes beyond a limit of 2200, and the rise from
+// the last feed caps the scaled feed again (1000 x 1.2, not 1200 x 1.5).
+TEST_F(FeedTest, FactorOnTheWorkComesAfterTheLimitsAndTheRiseHoldsAgain) {
+    struct Case {
+        int work, max;
+        double factor;
+        int previous;
+        int expected;
+    } cases[] = {
+        {0, 2200, 1.25, -1, 2200},   // 2000 x 1.25 = 2500, held to the limit
+        {1, 2200, 1.25, -1, 2500},   // 2000 within the limit, then x 1.25
+        {1, 3000, 1.5, 1000, 1200},  // 2000 capped to 1200, x 1.5, capped again
+        {0, 3000, 1.5, 1000, 1200},  // 3000 capped to 1200
+        {1, 3000, 0.5, 1000, 600},   // 1200 x 0.5 stays below the cap
+    };
+    for (const Case& c : cases) {
+        KvNCData& p = Tooled();
+        p.calc.optFeedWork = c.work;
+        p.calc.optFeedMax = c.max;
+        EXPECT_EQ(CalcFeed(p, Piece(1, 0.01f), 0.01, c.factor, c.previous, 1.2), c.expected)
+            << "work " << c.work << " factor " << c.factor << " previous " << c.previous;
     }
 }
 
@@ -183,23 +216,53 @@ TEST_F(FeedTest, DepthLayersRiseTwiceAsFarAsTheirPiece) {
 }
 
 // Each contact kind of the side cut scales the feed by its own factor on top of the overall
-// one; a steep wall (with its own limit off) and a piece without a kind take the overall one.
+// one; a steep wall and a piece without a kind take the overall one, and a steep wall is held to
+// its own limit when that is on and lower.
 TEST_F(FeedTest, ContactKindsTakeTheirOwnFactor) {
     struct Case {
         std::uint8_t contactKind;
         int expected;
-    } cases[] = {{0, 1800}, {2, 900}, {3, 1350}, {4, 2250}, {5, 1800}};
+        int edgeMode = 0, edgeFeed = 0;
+    } cases[] = {{0, 1800}, {2, 900},           {3, 1350},          {4, 2250},
+                 {5, 1800}, {5, 1500, 1, 1500}, {5, 1800, 1, 2500}, {0, 1800, 1, 1500}};
     for (const Case& c : cases) {
         KvNCData& p = Tooled();
         std::array<float, 6> factors{0.9f, 0.5f, 0.75f, 1.25f, 1, 1};
         SetFeedFactors(p, factors);
-        p.calc.optFeedEdgeMode = 0;
+        p.calc.optFeedEdgeMode = c.edgeMode;
+        p.calc.optFeedEdgeFeed = c.edgeFeed;
         KvNCBlock& block = Add(p, 1, 0.01f);
         block.contactKind = c.contactKind;
         int previous = -1;
         int kept = 0;
         EXPECT_TRUE(AssignFeeds(p, block, previous, 1.2, feedSettings, kept));
-        EXPECT_EQ(block.optFeed, c.expected) << "contact kind " << int{c.contactKind};
+        EXPECT_EQ(block.optFeed, c.expected)
+            << "contact kind " << int{c.contactKind} << " edge limit " << c.edgeFeed;
+    }
+}
+
+// A piece at or above RAPID-F-CAM keeps its feed as it is; one at or below APP-F-CAM keeps it
+// too, scaled by the overall factor when APP-RATIO and the factor on the work ask for it; a
+// piece just past either threshold is computed (2000 x 0.9).
+TEST_F(FeedTest, PiecesAtTheRapidAndApproachFeedsKeepTheirFeed) {
+    struct Case {
+        int rapidFCam, appFCam, appRatio, expected;
+    } cases[] = {{1000, 0, 0, 1000}, {1001, 0, 0, 1800}, {1000, 0, 1, 1000},
+                 {0, 1000, 0, 1000}, {0, 999, 0, 1800},  {0, 1000, 1, 900}};
+    for (const Case& c : cases) {
+        KvNCData& p = Tooled();
+        std::array<float, 6> factors{0.9f, 0.5f, 0.75f, 1.25f, 1, 1};
+        SetFeedFactors(p, factors);
+        p.calc.optFeedWork = 1;
+        p.calc.rapidFCam = c.rapidFCam;
+        p.calc.appFCam = c.appFCam;
+        feedSettings.appRatio = c.appRatio;
+        KvNCBlock& block = Add(p, 1, 0.01f, 1000);
+        int previous = -1;
+        int kept = 0;
+        EXPECT_TRUE(AssignFeeds(p, block, previous, 1.2, feedSettings, kept));
+        EXPECT_EQ(block.optFeed, c.expected)
+            << "rapid " << c.rapidFCam << " approach " << c.appFCam << " ratio " << c.appRatio;
     }
 }
 
@@ -239,6 +302,16 @@ TEST_F(FeedTest, AutomaticTargetAimsBetweenTheLimits) {
     Add(q, 1, 0.01f);
     AutoTargetVolume(q);
     EXPECT_EQ(q.targetVolume, 0.001);
+
+    // A piece that removes nothing does not count: the average stays 0.01 mm3 a millimetre.
+    KvNCData& r = Tooled();
+    r.calc.optFeedMax = 1300;
+    r.calc.optFeedMin = 850;
+    Add(r, 1, 0.01f);
+    Add(r, 3, 0.03f);
+    Add(r, 4, 0.0f);
+    AutoTargetVolume(r);
+    EXPECT_EQ(CalcFeed(r, Piece(2, 0.02f), 0.02, 1.0, -1, 1.0), 1075);
 }
 
 TEST_F(FeedTest, ThinLayersMergeIntoTheOneBelowButTheLowestStays) {
@@ -472,6 +545,27 @@ TEST_F(OptimizeTest, ProgramThatCutsNothingIsWrittenOnlyWhenAskedFor) {
     EXPECT_NE(text.find("切削しない NC です。"), std::string::npos);
     EXPECT_NE(text.find("切削しない NC ですので、最適化できません。"), std::string::npos);
     EXPECT_NE(text.find("「エアカットのNCを最適化する」を On にしてください。"), std::string::npos);
+}
+
+// With BLOCK-FEED a piece slows down the one before it in its block, not the one after it; the
+// feeds are the ones a run kept, so nothing else changes them.
+TEST_F(OptimizeTest, BlockFeedSlowsThePieceBeforeASlowerOne) {
+    settings.calcDefaults.g01DivideMode = 0;
+    settings.calcDefaults.g01Divide = 10;
+    KvNCData& program = Load({"G90 G00 X0. Y0. Z50.", "G01 X30. F1000", "M30"});
+    program.calc.optFeedMode = 0;
+    program.calc.autoClearMode = 0;
+    program.calc.aircutMode = 0;
+    KvNCBlock& block = program.blocks[1];
+    ASSERT_EQ(block.PieceCount(), 3);
+    const int feeds[] = {900, 600, 800};
+    for (int k = 0; k < 3; ++k) block.GetSegment(k).optFeed = feeds[k];
+    oenv.feeds.blockFeed = 1;
+    EXPECT_EQ(OptimizeProgram(program, report.get(), 0, program.startPoint, oenv, nullptr, true),
+              kOptimizeUnchanged);
+    EXPECT_EQ(block.GetSegment(0).optFeed, 600);
+    EXPECT_EQ(block.GetSegment(1).optFeed, 600);
+    EXPECT_EQ(block.GetSegment(2).optFeed, 800);
 }
 
 TEST_F(OptimizeTest, NothingToRewriteCopiesTheProgramWhenAllAreWanted) {

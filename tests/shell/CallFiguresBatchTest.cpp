@@ -420,4 +420,27 @@ TEST_F(CallFigures, RapidIntoTheStockIsWrittenAsAFeedThatKeepsItsEnd) {
     EXPECT_NEAR((*totals)[1], first + 10 + 13 + 10 + 23, 2e-3);
 }
 
+// The feed part of a rapid the run split was programmed as a rapid: the load report times it at
+// the rapid feed, not at the F that an earlier G01 left in force.
+TEST_F(CallFigures, RapidIntoTheStockIsTimedAsARapid) {
+    job_.processes = {{"step.nc",
+                       "D10-FLAT",
+                       {"G90 G00 X50. Y30. Z30. S8000", "G01 Z25. F400", "G00 Z7.", "G01 X60.",
+                        "G00 Z30.", "M30"},
+                       kOptimiseCalls}};
+    const BatchRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.errors << Report();
+    const std::string optimized = ReadFiguresFile(job_.Optimized("step.nc"));
+    ASSERT_NE(optimized.find("G00Z20."), std::string::npos) << optimized;
+    Walk walk(job_.processes);
+    std::array<double, 3> at = kStart;
+    walk.Run(job_.processes.front().lines, at);
+    const Figures& expected = walk.Of(job_.processes.front().lines);
+    const std::optional<std::array<double, 2>> totals =
+        LoadReportTotals(job_.Optimized("step.nc", ".csv"));
+    ASSERT_TRUE(totals);
+    EXPECT_NEAR((*totals)[1], expected.rapidLength + expected.feedLength, 2e-3);
+    EXPECT_NEAR((*totals)[0], (expected.rapidMinutes + expected.feedMinutes) * 60, 2e-3);
+}
+
 }  // namespace

@@ -156,6 +156,19 @@ TEST_F(VarnquilRunSummaryTest, AMissingOrEmptyReportIsRefusedWithItsPath) {
     EXPECT_NE(error.find("holds no steps"), std::string::npos) << error;
 }
 
+// Times are shown to the nearest second: 0.4999 + 0.5 minutes are 59.994 s, shown as 1:00.
+TEST_F(VarnquilRunSummaryTest, TimesAreRoundedToTheNearestSecond) {
+    Write("job-OPT.csv",
+          {"NC-COUNT,1", "NC-NAME,a.nc", "TOOLNAME,D10", "G00-TIME,0.4999", "G01-TIME,0.5",
+           "OPT-NC-FILE,/w/a-OPT.nc", "OPT-G00-TIME,0.25", "OPT-G01-TIME,0.2583"});
+    std::string error;
+    const auto summary = ReadRunSummary(Files(), {}, error);
+    ASSERT_TRUE(summary) << error;
+    // After: 0.5083 minutes are 30.498 s, shown as 0:30.
+    const std::string text = FormatRunSummary(*summary);
+    EXPECT_NE(text.find("       1:00       0:30       0\n"), std::string::npos) << text;
+}
+
 TEST_F(VarnquilRunSummaryTest, WithoutSavedWorkThereIsNoVolume) {
     Write("job-OPT.csv", {"NC-COUNT,1", "NC-NAME,a.nc", "TOOLNAME,D10"});
     WriteWork("work.zmp", 0);
