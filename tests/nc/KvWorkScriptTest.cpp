@@ -102,6 +102,37 @@ TEST(KvWorkScript, TurningRestartsTheStockBlockTurnedAboutThePivot) {
     }
 }
 
+// The product map beside the work ("-A") follows the turn into its own file ("-S"), turned about
+// the same pivot as the work: MakeCutBlock's product (cells 0.25 .. 19.75, 5 high with the first
+// quarter at 2) about X 30, Z 8 has its first cell at 2 x 30 - 19.75 = 40.25, where the end that
+// was 5 high is now 2 x 8 - 5 = 11, and its last cell, the step's end, at 2 x 8 - 2 = 14.
+TEST(KvWorkScript, TurningTurnsTheProductMapAboutTheSamePivot) {
+    FakeHost host;
+    MakeCutBlock(host.work);
+    ASSERT_EQ(host.work.Save(host.WorkPath()), 1);
+    KvZmap2 product;
+    MakeCutBlock(product);
+    ASSERT_EQ(product.Save(host.folder.File("work-A.zmp")), 1);
+    KvWorkScript script(host);
+    ASSERT_EQ(script.Run("WORK TURN X 30 7 8"), KvWorkScript::kDone);
+    EXPECT_TRUE(host.errors.empty());
+
+    KvZmap2 turned;
+    ASSERT_EQ(turned.Load(host.folder.File("work-S.zmp")), 1);
+    const KvZmapHeader& h = turned.Header();
+    EXPECT_EQ(h.turnOverAxis, 1);
+    EXPECT_FLOAT_EQ(h.pivotX, 30);
+    EXPECT_FLOAT_EQ(h.pivotZ, 8);
+    EXPECT_FLOAT_EQ(h.originX, 40.25f);
+    EXPECT_FLOAT_EQ(h.baseZ, 11);
+    EXPECT_FLOAT_EQ(turned.Heights()[turned.Index(0, 0)], 11);
+    EXPECT_FLOAT_EQ(turned.Heights()[turned.Index(h.nx - 1, h.ny - 1)], 14);
+    // The product the project keeps is left as it was.
+    KvZmap2 kept;
+    ASSERT_EQ(kept.Load(host.folder.File("work-A.zmp")), 1);
+    EXPECT_EQ(HeightsOf(kept), HeightsOf(product));
+}
+
 TEST(KvWorkScript, CheckLoadsTheProductMapAndComparesTheWork) {
     FakeHost host;
     KvZmap2 product;
@@ -169,8 +200,21 @@ TEST(KvWorkScript, LoadAddAndMirror) {
     EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));
     ASSERT_EQ(script.Run("WORK ADD left part"), KvWorkScript::kDone);
     EXPECT_EQ(HeightsOf(host.work), HeightsOf(block));  // the union with itself
+    // Adding a lower block keeps the higher of each cell: the step (2 high) rises to the added
+    // 3.5, the rest stays at 5.
+    KvZmap2 low;
+    ASSERT_EQ(low.CreateBox(ZmapCode::kStock, 20, 10, 3.5f, 0.5f, 0, 0, 0, 0), 1);
+    ASSERT_EQ(low.Save(host.folder.File("low.zmp")), 1);
+    ASSERT_EQ(script.Run("WORK ADD low"), KvWorkScript::kDone);
+    const KvZmapHeader& h = host.work.Header();
+    EXPECT_FLOAT_EQ(host.work.Heights()[host.work.Index(0, 0)], 3.5f);
+    EXPECT_FLOAT_EQ(host.work.Heights()[host.work.Index(h.nx - 1, 0)], 5);
+    // Mirrored about Z 2.5, end for end: the far end (5) comes first at 2 x 2.5 - 5 = 0, the
+    // step (3.5) last at 2 x 2.5 - 3.5 = 1.5.
     ASSERT_EQ(script.Run("WORK MIRROR 2.5"), KvWorkScript::kDone);
     EXPECT_FLOAT_EQ(host.work.Header().pivotZ, 2.5f);
+    EXPECT_FLOAT_EQ(host.work.Heights()[host.work.Index(0, 0)], 0);
+    EXPECT_FLOAT_EQ(host.work.Heights()[host.work.Index(h.nx - 1, 0)], 1.5f);
     EXPECT_TRUE(host.errors.empty());
 
     // Names are files of the project folder: a folder part is refused.

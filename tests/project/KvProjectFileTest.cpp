@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nc/program/KvNCData.h"
@@ -198,6 +200,77 @@ TEST_F(KvProjectFileTest, AGapInProcessNumbersLeavesItsSlotEmpty) {
     const std::string written = Write("gap-out.prj");
     EXPECT_NE(written.find("PROCESS = 3\r\n"), std::string::npos);
     EXPECT_EQ(written.find("PROCESS = 2\r\n"), std::string::npos);
+    // The count is of the programs written, not of the slots up to the last one.
+    EXPECT_NE(written.find("NC-COUNT = 2\r\n"), std::string::npos);
+}
+
+// Each head key lands in its own field and is written back from it: values that differ from
+// key to key and from the defaults tell a key read into its neighbour's field.
+TEST_F(KvProjectFileTest, TheHeadKeysAreReadIntoTheirOwnFieldsAndWrittenBack) {
+    const char* lines[] = {"ALTER-PROC = 4",         "ALTER-VIEW = 1",  "ALTER-SIDE = 2",
+                           "ALTER-LAST = 3",         "ALTER-COLOR = 6", "ALTER-TOL = 0.250000",
+                           "BURR-ERASE = 1",         "BURR-COLOR = 9",  "MATERIAL = SKD11",
+                           "MACHINE-FILE = five.mcn"};
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\n";
+    ASSERT_EQ(project.ReadFile(ProjectFile("head.prj", text)), 1);
+    EXPECT_EQ(project.alterProcess, 4);
+    EXPECT_EQ(project.alter.view, 1);
+    EXPECT_EQ(project.alter.side, 2);
+    EXPECT_EQ(project.alter.last, 3);
+    EXPECT_EQ(project.alter.color, 6);
+    EXPECT_DOUBLE_EQ(project.alter.tol, 0.25);
+    EXPECT_EQ(project.alter.burrErase, 1);
+    EXPECT_EQ(project.alter.burrColor, 9);
+    EXPECT_EQ(project.material, "SKD11");
+    EXPECT_EQ(project.machineFile, "five.mcn");
+    const std::string written = Write("head-out.prj");
+    for (const char* line : lines) {
+        EXPECT_NE(written.find(std::string(line) + "\r\n"), std::string::npos) << line;
+    }
+}
+
+// A tool number is kept up to 9999; one past it or below 0 names no tool.
+TEST_F(KvProjectFileTest, AToolNumberOutsideZeroTo9999IsReadAsNone) {
+    const std::pair<const char*, int> cases[] = {
+        {"9999", 9999}, {"10000", 0}, {"-1", 0}, {"12", 12}};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        text += "PROCESS = " + std::to_string(i + 1) + "\nT-NO = " + cases[i].first +
+                "\nNC-FILE = .\\nc\\\\p1.nc\n";
+    }
+    ASSERT_EQ(project.ReadFile(ProjectFile("tno.prj", text)), 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(project.Process(static_cast<int>(i)).toolNo, cases[i].second) << cases[i].first;
+    }
+}
+
+// With INIT-SEPA = 1 each process starts from its own TOOL-INIT-S* (whether its block comes
+// after its NC-FILE or before it), else from the common TOOL-INIT-*; start points are kept in
+// micrometres.
+TEST_F(KvProjectFileTest, AProcessStartsFromItsOwnPointOnlyWhenTheProjectSaysSo) {
+    const std::string processes =
+        "PROCESS = 1\nNC-FILE = .\\nc\\\\p1.nc\nSEGMENT CALC\nTOOL-INIT-SX = 11\n"
+        "TOOL-INIT-SY = 22\nTOOL-INIT-SZ = 33\nSEGMENT END\n"
+        "PROCESS = 2\nSEGMENT CALC\nTOOL-INIT-SX = 44\nTOOL-INIT-SY = 55\n"
+        "TOOL-INIT-SZ = 66\nSEGMENT END\nNC-FILE = .\\nc\\\\p2.nc\n";
+    const struct {
+        int initSepa;
+        std::array<int, 3> first, second;  // micrometres
+    } cases[] = {{1, {11000, 22000, 33000}, {44000, 55000, 66000}},
+                 {0, {1000, 2000, 3000}, {1000, 2000, 3000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initSepa);
+        const std::string text = "SEGMENT COMMON\nINIT-SEPA = " + std::to_string(c.initSepa) +
+                                 "\nTOOL-INIT-X = 1\nTOOL-INIT-Y = 2\nTOOL-INIT-Z = 3\n"
+                                 "SEGMENT END\n" +
+                                 processes;
+        ASSERT_EQ(project.ReadFile(ProjectFile("start.prj", text)), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(project.Process(0).startPoint[k].units, c.first[k]) << k;
+            EXPECT_EQ(project.Process(1).startPoint[k].units, c.second[k]) << k;
+        }
+    }
 }
 
 TEST_F(KvProjectFileTest, TheNcListKeepsTheSlotOfEveryLineAcrossAGap) {

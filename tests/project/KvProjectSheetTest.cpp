@@ -141,6 +141,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "general",
                     "",
                     "mill.mcn"},
+        // The header's home is rounded to the micrometre, not to a coarser step: 12.3456 gives
+        // 12.346 and 50.0126 gives 50.013.
+        VariantCase{"home",
+                    0,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvHomexPos = kFixed + 1;
+                        s.csvHomeyPos = kFixed + 2;
+                        s.csvHomezPos = kFixed + 3;
+                    },
+                    {"J,12.3456,-3.0004,50.0126", "1,OP10,T1"},
+                    {{0, {"OP10", "T1"}}},
+                    1,
+                    {12.346, -3.0, 50.013},
+                    "home",
+                    "home",
+                    "",
+                    "mill.mcn"},
         // Two-line records: an ASCII title line in front of a record is skipped, a Japanese
         // second line stays; "-" and a second record of the same NC file are skipped; step
         // numbers place the processes.
@@ -238,9 +256,18 @@ TEST_F(KvProjectSheetTest, TheTurnedWorkGetsItsStockAndViews) {
     EXPECT_EQ(project.alter.zmpFile, folder.Path() + "/turned-R.zmp");
     EXPECT_EQ(project.Process(0).calc.calcToolLen, 35);
     EXPECT_EQ(project.Process(2).calc.calcToolLen, 35);
-    // The stock box of the header's sizes is the work.
+    // The stock box of the header's sizes is the work: 100 long in X (C2), 80 in Y (E2), 40 high
+    // (K2) with its top at 0; the turn is about the middle of its height.
     EXPECT_TRUE(project.workPath.empty());
-    EXPECT_FLOAT_EQ(work.Header().pitchX, static_cast<float>(settings.GetWorkPitch(100, 80)));
+    const KvZmapHeader& box = work.Header();
+    EXPECT_FLOAT_EQ(box.pitchX, static_cast<float>(settings.GetWorkPitch(100, 80)));
+    EXPECT_NEAR(box.nx * box.pitchX, 100, box.pitchX);
+    EXPECT_NEAR(box.ny * box.pitchY, 80, box.pitchY);
+    EXPECT_FLOAT_EQ(box.baseZ, -40);
+    EXPECT_FLOAT_EQ(box.maxZ, 0);
+    EXPECT_NE(
+        vq::ReadFileUpTo(folder.File("NC/Turn.scr"), 1 << 16).bytes.find("WORK TURN X 0 0 -20.0"),
+        std::string::npos);
 }
 
 // The product model of the header: side A beside the project, and for the turned work side B

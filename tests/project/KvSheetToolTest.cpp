@@ -192,6 +192,63 @@ TEST_F(KvSheetToolTest, BuildsTheHolderOfTheRowAndGivesItToTheTool) {
     EXPECT_EQ(Tool("BALL-10.0").holder, "HLD-A");
 }
 
+// Six holder groups of one diameter each (A = B, C = 10): the first five every 5 columns from
+// the one after the holder name (8, 13, .. 28), the sixth with four values from
+// CSV-HOLDER-DATA2, or without it from 8 + 5 + 4 x 5 = 33. Groups from the fifth on are part 1.
+TEST_F(KvSheetToolTest, TheLaterHolderGroupsComeFromTheirOwnColumnsAsPartOne) {
+    settings.csvToolAdd = 1;
+    settings.columns.csvHolderName = kHolderNameColumn;
+    settings.columns.csvHolderCount = 6;
+    for (const int data2 : {-1, 40}) {
+        SCOPED_TRACE(data2);
+        settings.columns.csvHolderData2 = data2;
+        std::vector<std::string> cells(64);
+        cells[0] = "1";
+        cells[1] = "OP10";
+        cells[2] = "10";
+        cells[3] = "5";
+        cells[kHolderNameColumn] = "HLD-G";
+        auto group = [&cells](int column, int diameter) {
+            for (int k = 0; k < 2; ++k)
+                cells[static_cast<std::size_t>(column + k)] = std::to_string(diameter);
+            cells[static_cast<std::size_t>(column + 2)] = "10";
+            cells[static_cast<std::size_t>(column + 3)] = "0";
+        };
+        for (int g = 0; g < 5; ++g) group(8 + 5 * g, 20 + 2 * g);
+        group(data2 == -1 ? 33 : data2, 30);
+        std::string row = cells[0];
+        for (std::size_t i = 1; i < cells.size(); ++i) row += "," + cells[i];
+        ASSERT_EQ(Import({row}, 0), 1);
+
+        KvHolder holder;
+        ASSERT_TRUE(holders.FindHolder("HLD-G", holder));
+        ASSERT_EQ(holder.RowCount(), 12);
+        for (int g = 0; g < 6; ++g) {
+            SCOPED_TRACE(g);
+            const double diameter = g < 5 ? 20 + 2 * g : 30;
+            for (int k = 0; k < 2; ++k) {
+                const KvHolderSegment& segment = holder.rows[static_cast<std::size_t>(2 * g + k)];
+                EXPECT_EQ(segment.part, g < 4 ? 0 : 1);
+                EXPECT_DOUBLE_EQ(segment.z, 10.0 * (g + k));
+                EXPECT_DOUBLE_EQ(segment.diameter, diameter);
+            }
+        }
+    }
+}
+
+// A taper cutter's edge is where its cone reaches the taper diameter: half the difference of the
+// diameters over the tangent of the angle, (10 - 6) / 2 / tan 45° = 2.
+TEST_F(KvSheetToolTest, ATaperToolsEdgeEndsWhereItsConeReachesTheTaperDiameter) {
+    settings.csvToolAdd = 1;
+    settings.columns.csvTaperAng = 8;
+    settings.columns.csvTaperDiam = 9;
+    ASSERT_EQ(Import({"1,OP10,6,0,,,,,45,10"}, 0), 1);
+    const KvToolRecord tool = Tool("TAPER-6.0");
+    EXPECT_EQ(tool.type, KvToolRecord::kTaper);
+    EXPECT_DOUBLE_EQ(tool.ang, 45);
+    EXPECT_NEAR(tool.edge, 2, 1e-9);
+}
+
 TEST_F(KvSheetToolTest, ToolsAndHoldersWithoutRoomAreReportedAndTheStepKeepsTheName) {
     tools = KvToolLibrary(1);
     holders = KvHolderLibrary(1, 1);

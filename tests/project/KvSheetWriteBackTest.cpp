@@ -259,6 +259,29 @@ TEST_F(KvSheetWriteBackTest, TheTurnedWorkSheetIsReplacedWholeWithItsErrorFlags)
     }
 }
 
+// The turned work's sheet flags the whole run (line 2) only for the errors of its own kinds, bit
+// 17 and up; a step's own line is flagged for any error of the step.
+TEST_F(KvSheetWriteBackTest, TheTurnedWorkSheetsRunFlagCountsOnlyErrorsFromBit17) {
+    settings.csvType = 3;
+    const StepTimes clean{1.0, 0.0, 10.0, 0.0};
+    Step(0, "a.nc", &clean);
+    const std::vector<std::string> lines(4, ",,,,,,,,,,,,,,,,,");
+    for (const auto& [bit, runFlag] : {std::pair{16, false}, std::pair{17, true}}) {
+        SCOPED_TRACE(bit);
+        KvNCData& step = project.Process(0);
+        step.blocks.resize(1);
+        step.blockCount = 1;
+        step.blocks[0].errorFlags = 1u << bit;
+        step.errorBlockCount = 1;
+        Import("job.csv", 3, lines);
+        ASSERT_EQ(project.WriteReport(0), 1);
+        std::vector<std::string> expected = lines;
+        if (runFlag) expected[1] = ",,,,,,,,,,,,,,,,1,";
+        expected[3] = ",,,,,,,,,,1,,,,,,,";
+        EXPECT_EQ(Lines(source), expected);
+    }
+}
+
 TEST_F(KvSheetWriteBackTest, TheHolderDataSheetGetsEachStepsMachineToolAndHolderCells) {
     settings.csvType = 6;
     settings.columns.csvSaveCell = 2;
@@ -287,6 +310,9 @@ TEST_F(KvSheetWriteBackTest, TheHolderDataSheetGetsEachStepsMachineToolAndHolder
     step.toolName = "D10";
     step.calc.calcToolUse = 1;
     step.calc.calcToolL = 45;
+    step.calc.toolAngleUse = 1;
+    step.calc.toolAngle1 = 12.5;
+    step.calc.toolAngle2 = 7.25;
     withTools.processCount = 1;
     const std::vector<std::string> lines{"1,a.nc", "2,b.nc"};
     Import("job.csv", 6, lines);
@@ -300,9 +326,10 @@ TEST_F(KvSheetWriteBackTest, TheHolderDataSheetGetsEachStepsMachineToolAndHolder
     fields[0] = "1";
     fields[1] = "a.nc";
     const std::pair<int, const char*> cells[] = {
-        {2, "mill.mcn"}, {3, "D10"},     {4, "BT40"},    {5, "45.000"},   {8, "0"},
-        {32, "45.000"},  {33, "20.000"}, {44, "10.000"}, {45, "12.000"},  {47, "BT40"},
-        {77, "25.000"},  {78, "14.000"}, {79, "5.000"},  {81, "mill.mcn"}};
+        {2, "mill.mcn"},  {3, "D10"},      {4, "BT40"},    {5, "45.000"},  {6, "12.500"},
+        {7, "7.250"},     {8, "0"},        {32, "45.000"}, {33, "20.000"}, {44, "10.000"},
+        {45, "12.000"},   {47, "BT40"},    {77, "25.000"}, {78, "14.000"}, {79, "5.000"},
+        {81, "mill.mcn"}, {155, "12.500"}, {157, "7.250"}};
     for (const auto& [field, text] : cells) fields[static_cast<std::size_t>(field)] = text;
     std::string expected = fields[0];
     for (std::size_t i = 1; i < fields.size(); ++i) expected += "," + fields[i];

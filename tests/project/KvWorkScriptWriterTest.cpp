@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "WORK CHECK A\r\n"},
         ScriptCase{
             "CheckOneIsSideB", KvProject::kCheckScript, {1}, "", "Check1.scr", "WORK CHECK B\r\n"},
+        ScriptCase{"CheckHalfRoundsUpToSideB",
+                   KvProject::kCheckScript,
+                   {0.5},
+                   "",
+                   "Check1.scr",
+                   "WORK CHECK B\r\n"},
         ScriptCase{"ChangeLoadsTheNamedWork",
                    KvProject::kWorkChangeScript,
                    {},
@@ -90,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "stocks",
                    "stocks.scr",
                    "WORK LOAD Work-03\r\nWORK ADD Work-05\r\nWORK ADD WorkStockR\r\n"},
+        // Work 0 is a work; numbers are rounded half up (2.5 to 3, 6.4 to 6).
+        ScriptCase{"StockSumStartsAtWorkZeroAndRoundsTheNumbers",
+                   KvProject::kWorkChangeScript,
+                   {0, 2.5, 6.4, -1, 8},
+                   "STOCKs",
+                   "STOCKs.scr",
+                   "WORK LOAD Work-00\r\nWORK ADD Work-03\r\nWORK ADD Work-06\r\nWORK ADD "
+                   "WorkStockR\r\n"},
         ScriptCase{"StockSumTakesTwentyWorks", KvProject::kWorkChangeScript, Works(25), "STOCKS",
                    "STOCKS.scr",
                    "WORK LOAD Work-01\r\nWORK ADD Work-02\r\nWORK ADD Work-03\r\nWORK ADD "

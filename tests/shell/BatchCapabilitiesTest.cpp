@@ -126,6 +126,21 @@ TEST_F(BatchCapabilities, WorkScriptLoadsAnotherWorkBetweenSteps) {
     EXPECT_FLOAT_EQ(HeightAt(last, 50, 40), 8);
 }
 
+// An added work joins the cut work cell by cell, the higher of the two staying: the slot's floor
+// (8) rises to the added block's top (9), the uncut top (10) stays.
+TEST_F(BatchCapabilities, WorkScriptAddsAWorkToTheCutWork) {
+    job_.processes = {{"slot.nc", "D10-FLAT", Slot(20), {}},
+                      {"add.scr", "", {"WORK ADD raised"}, {}}};
+    Write();
+    BatchProject::WriteBox(job_.File("raised.zmp"), BatchProject::kTop - 1);
+    const BatchRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ErrorLines(Report()), std::vector<std::string>{}) << Report();
+    const std::string added = MakeNumberedPath(job_.WorkPath(), 2);
+    EXPECT_FLOAT_EQ(HeightAt(added, 50, 20), 9);
+    EXPECT_FLOAT_EQ(HeightAt(added, 50, 40), 10);
+}
+
 TEST_F(BatchCapabilities, WorkScriptComparesTheWorkWithTheProduct) {
     job_.processes = {{"slot.nc", "D10-FLAT", Slot(20), {}},
                       {"check.scr", "", {"WORK CHECK A"}, {}}};

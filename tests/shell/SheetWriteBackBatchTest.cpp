@@ -232,6 +232,23 @@ TEST_F(SheetWriteBackBatch, TheSheetsCopyHoldsEachStepsRunTimeAndLengthOnItsOwnL
     }
 }
 
+// The tool angles of a step's cells (E and F here) are the step's own through the run: the run's
+// report lists each step's first and second angle as the sheet gave them.
+TEST_F(SheetWriteBackBatch, TheStepsToolAnglesComeFromTheirOwnCells) {
+    std::vector<std::string> settings = kPlainSettings;
+    settings.insert(settings.end(), {"SEGMENT COLUMN", "CSV-TOOL-ANGLE1 = E", "CSV-TOOL-ANGLE2 = F",
+                                     "SEGMENT END"});
+    WriteSettings(settings);
+    const std::string source =
+        WriteSheet({"1,slot.nc,D10-FLAT,50,3.5,12", "2,holes.nc,D6-BALL,50,7,1.25"}, 0);
+    const BatchRun run = Run(source);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<std::string> report = LinesOf(folder_.File("job-OPT.csv"));
+    EXPECT_EQ(ReportList(report, "NC-TOOL-ANGLE-USE"), (std::vector<double>{1, 1}));
+    EXPECT_EQ(ReportList(report, "NC-TOOL-ANGLE-1"), (std::vector<double>{3.5, 7}));
+    EXPECT_EQ(ReportList(report, "NC-TOOL-ANGLE-2"), (std::vector<double>{12, 1.25}));
+}
+
 // The whole loop a shop runs: the book goes through Sheetreader into the sheet CSV, the work
 // Z-map is made of the STL of the sheet's name, the project is calculated and its results go
 // into the copy of the CSV Sheetreader wrote, on the lines of the steps.
