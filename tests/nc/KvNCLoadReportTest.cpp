@@ -65,32 +65,36 @@ TEST_F(KvNCLoadReportTest, WritesGoldenReport) {
     EXPECT_EQ(ReadBytes(path), *vq::Utf8ToCp932(expected));
 }
 
-TEST_F(KvNCLoadReportTest, UsesTheProgramsSpindleAndTeeth) {
-    KvNCData& p = NewProgram(0);
-    p.spindle = 10000;
-    p.teeth = 4;
-    Add(p, "G01 X2. F1000", kMotionLinear, 2, 2, 1000, 1000, 0.2f);
-    const std::string path = folder.File("load.csv");
-    ASSERT_EQ(WriteCsvReport(p, path, 10000), 1);
-    // 1000 / 10000 / 4 = 0.025 mm per tooth; 0.1 mm3 per mm.
-    EXPECT_NE(ReadBytes(path).find("0.120,2.000,0.002500,0.002500,1000,1000,1,"),
-              std::string::npos);
-}
-
-// The feed part of a rapid the run split was programmed as a rapid: its time, and its volume
-// per tooth, are at the rapid feed (3 mm at 10000 mm/min: 0.018 s; 0.3 mm3 over 3 mm at
-// 10000 / 10000 / 2 = 0.5 mm a tooth: 0.05 mm3), not at the modal F of 1000 it carries; its
-// optimised figure is at the approach feed of 300 (0.05 / 10000 x 300 = 0.0015).
-TEST_F(KvNCLoadReportTest, SplitRapidIsTimedAtTheRapidFeed) {
-    KvNCData& p = NewProgram(0);
-    p.spindle = 10000;
-    p.teeth = 2;
-    Add(p, "G00 Z2.", kMotionRetreat, 2, 3, 1000, 300, 0.3f);
-    const std::string path = folder.File("load.csv");
-    ASSERT_EQ(WriteCsvReport(p, path, 10000), 1);
-    EXPECT_NE(ReadBytes(path).find("\r\n0.018,3.000,0.050000,0.001500,10000,300,1,G00 Z2.,"),
-              std::string::npos)
-        << ReadBytes(path);
+// One piece's line, its figures worked out from the program's spindle and teeth:
+// - a feed move: 1000 / 10000 / 4 = 0.025 mm a tooth, 0.1 mm3 a mm: 0.0025;
+// - the feed part of a rapid the run split, programmed as a rapid: its time and its volume a
+//   tooth are at the rapid feed (3 mm at 10000 mm/min: 0.018 s; 0.3 mm3 over 3 mm at
+//   10000 / 10000 / 2 = 0.5 mm a tooth: 0.05 mm3), not at the modal F of 1000 it carries; its
+//   optimised figure is at the approach feed of 300 (0.05 / 10000 x 300 = 0.0015).
+TEST_F(KvNCLoadReportTest, APiecesLineFollowsTheProgramsSpindleTeethAndFeeds) {
+    struct Case {
+        int spindle, teeth;
+        const char* text;
+        int motion;
+        double length;
+        int feed, optFeed;
+        float volume;
+        const char* line;
+    } cases[] = {
+        {10000, 4, "G01 X2. F1000", kMotionLinear, 2, 1000, 1000, 0.2f,
+         "\r\n0.120,2.000,0.002500,0.002500,1000,1000,1,G01 X2. F1000,"},
+        {10000, 2, "G00 Z2.", kMotionRetreat, 3, 1000, 300, 0.3f,
+         "\r\n0.018,3.000,0.050000,0.001500,10000,300,1,G00 Z2.,"},
+    };
+    for (const Case& c : cases) {
+        KvNCData& p = NewProgram(0);
+        p.spindle = c.spindle;
+        p.teeth = c.teeth;
+        Add(p, c.text, c.motion, 2, c.length, c.feed, c.optFeed, c.volume);
+        const std::string path = folder.File("load.csv");
+        ASSERT_EQ(WriteCsvReport(p, path, 10000), 1);
+        EXPECT_NE(ReadBytes(path).find(c.line), std::string::npos) << ReadBytes(path);
+    }
 }
 
 TEST_F(KvNCLoadReportTest, FailsWhenTheFileCannotBeWritten) {
