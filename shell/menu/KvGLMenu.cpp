@@ -309,15 +309,16 @@ void KvGLMenu::CreatePanels() {
     CreateStockBoxPanel();
     CreateStockPanel();
     CreateWorkEditPanel();
-    InstallPanel(KvPanel::kAbout, std::make_unique<KvAboutDlg>(env_.programPath, Documents()));
+    vq::TextMeasure& measure = env_.textMeasure ? *env_.textMeasure : vq::Cp932TextMeasure();
+    InstallPanel(KvPanel::kAbout,
+                 std::make_unique<KvAboutDlg>(env_.programPath, Documents(), measure));
 
     calcShell_ = std::make_unique<VarnquilCalcShell>(main_);
     // Before the calculation panel, whose runs add their errors to the list.
     errorServices_ = std::make_unique<ErrorServices>(*this, main_.ViewRun());
     calcPanels_ = std::make_unique<CalcPanels>(*this);
     calcEditors_ = std::make_unique<KvCalcEditors>(
-        settings_, [this](KvNCData& step) { main_.RedisplayStep(step); },
-        env_.textMeasure ? *env_.textMeasure : vq::Cp932TextMeasure());
+        settings_, [this](KvNCData& step) { main_.RedisplayStep(step); }, measure);
     calcEditors_->SetToolLibrary(&main_.Tools());
     // The tool dialog edits a tool's calculation block with the same editor (ToolWindowEnv), and
     // NC programs loaded with defaults take its working copy (MainPanels).

@@ -7,6 +7,7 @@
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "platform/TextMeasure.h"
 #include "shell/app/KvConfirmDlg.h"
 #include "shell/app/KvDocumentOpener.h"
 #include "shell/app/VarnquilGL.h"
@@ -30,7 +31,7 @@ const vq::DialogTemplate kAboutDlgTemplate{
         {KvAboutDlg::kIcon, ControlKind::Picture, "", {8, 8, 24, 24}, 0, KvAboutDlg::kIconImage},
         {KvAboutDlg::kVersion, ControlKind::Static, "", {40, 8, 182, 10}},
         {KvAboutDlg::kCopyright, ControlKind::Static, "", {40, 22, 182, 10}},
-        {KvAboutDlg::kFolder, ControlKind::Static, "", {40, 36, 182, 20}},
+        {KvAboutDlg::kFolder, ControlKind::Static, "", {40, 36, 182, 20}, vq::MultiLine},
         {KvAboutDlg::kSupportPage, ControlKind::PushButton, "サイトを見る", {8, 68, 62, 14}},
         {KvAboutDlg::kAgreement, ControlKind::PushButton, "使用許諾契約書", {76, 68, 70, 14}},
         {vq::IdOk, ControlKind::PushButton, "OK", {172, 68, 50, 14}, vq::DefaultButton},
@@ -39,8 +40,8 @@ const vq::DialogTemplate kAboutDlgTemplate{
 }  // namespace
 
 KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
-                       vq::Window* parent)
-    : KvDialogBase(kAboutDlgTemplate, parent), documents_(documents) {
+                       vq::TextMeasure& measure, vq::Window* parent)
+    : KvDialogBase(kAboutDlgTemplate, parent), documents_(documents), measure_(measure) {
     KvVersionInfo info;
     int numbers[4] = {0, 0, 0, 0};
     if (info.Load(programPath)) {
@@ -65,7 +66,10 @@ void KvAboutDlg::OnInitDialog() {
                         {kAgreement, "VERSION-DLG", "LICENSE-PAGE"}});
     Item(kVersion).SetText(version_);
     Item(kCopyright).SetText(copyright_);
-    Item(kFolder).SetText(folder_);
+    // The folder's two lines: a long folder breaks after a path separator rather than running
+    // past the panel's edge.
+    const int width = vq::DialogUnitsToPixels(Item(kFolder).Rectangle()).width;
+    Item(kFolder).SetText(vq::WrapLines(folder_, width, measure_));
 }
 
 void KvAboutDlg::OnSupportPage() {

@@ -10,6 +10,10 @@
 
 class KvDocumentOpener;
 
+namespace vq {
+class TextMeasure;
+}
+
 class KvAboutDlg : public KvDialogBase {
 public:
     static constexpr int kTemplateId = 100;
@@ -27,9 +31,11 @@ public:
 
     // programPath: the program as it was started; its version block gives the numbers (0, 0,
     // 0, 0 and no copyright when it has none).
-    // The opener shows the support page and the text the agreement dialog saves.
+    // The opener shows the support page and the text the agreement dialog saves. The measure
+    // is the font the panel is drawn with: the folder's line breaks after a path separator
+    // where the folder is too long for one line.
     KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
-               vq::Window* parent = nullptr);
+               vq::TextMeasure& measure, vq::Window* parent = nullptr);
 
     const std::string& VersionText() const { return version_; }
     const std::string& CopyrightText() const { return copyright_; }
@@ -43,6 +49,7 @@ private:
     void OnAgreement();
 
     KvDocumentOpener& documents_;
+    vq::TextMeasure& measure_;
     std::string version_;
     std::string copyright_;
     std::string folder_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "platform/TextMeasure.h"
 #include "shell/app/KvAgreement.h"
 #include "shell/app/KvConfirmDlg.h"
 #include "shell/app/KvDocumentOpener.h"
@@ -43,7 +45,7 @@ struct AgreementFixture {
 TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     AgreementFixture f;
     const std::string program = VARNQUIL_MAIN_PROGRAM;
-    KvAboutDlg about(program, f.opener);
+    KvAboutDlg about(program, f.opener, vq::Cp932TextMeasure());
     about.Create();
     const KvVersionBlock* block = kVarnquilVersionBlocks;
     while (block->programName && std::strcmp(block->programName, "Varnquil") != 0) ++block;
@@ -55,17 +57,40 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     vq::DialogDriver ui(about);
     EXPECT_EQ(ui.Text(KvAboutDlg::kVersion), version);
     EXPECT_EQ(ui.Text(KvAboutDlg::kCopyright), block->legalCopyright);
-    EXPECT_EQ(ui.Text(KvAboutDlg::kFolder), "( " + vq::FolderOf(program) + " )");
+    // Wherever the build lies: a long folder may take both lines.
+    std::string folder = ui.Text(KvAboutDlg::kFolder);
+    std::erase(folder, '\n');
+    EXPECT_EQ(folder, "( " + vq::FolderOf(program) + " )");
 
     // A file that is none of the suite's programs has no version block.
-    KvAboutDlg unknown(f.folder.File("other"), f.opener);
+    KvAboutDlg unknown(f.folder.File("other"), f.opener, vq::Cp932TextMeasure());
     EXPECT_EQ(unknown.VersionText(), "Varnquil (x64) Version 0, 0, 0, 0");
     EXPECT_EQ(unknown.CopyrightText(), "");
 }
 
+// The folder line is 182 dialog units, 273 pixels at 96 DPI: 45 half-width characters. A folder
+// too long for it breaks after the last path separator that leaves the first line within them;
+// a short one stays on one line.
+TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
+    AgreementFixture f;
+    const struct {
+        const char* program;
+        const char* shown;
+    } cases[] = {
+        {"/opt/varnquil-suite/releases/2026-12/bin/x86_64/Varnquil",
+         "( /opt/varnquil-suite/releases/2026-12/bin/\nx86_64/ )"},
+        {"/opt/varnquil/bin/Varnquil", "( /opt/varnquil/bin/ )"},
+    };
+    for (const auto& c : cases) {
+        KvAboutDlg about(c.program, f.opener, vq::Cp932TextMeasure());
+        about.Create();
+        EXPECT_EQ(vq::DialogDriver(about).Text(KvAboutDlg::kFolder), c.shown);
+    }
+}
+
 TEST(KvAboutDlg, TheAgreementIsShownForReadingAndTheSupportPageOpenedOnceAgreed) {
     AgreementFixture f;
-    KvAboutDlg about(f.folder.File("Varnquil"), f.opener);
+    KvAboutDlg about(f.folder.File("Varnquil"), f.opener, vq::Cp932TextMeasure());
     about.Create();
     about.ShowPanel();
     vq::DialogDriver ui(about);
