@@ -841,3 +841,21 @@ TEST(KvZmap2Tiles, ABoxMovedByATileReadsTheTileItGains) {
             << c.side;
     }
 }
+
+// The kernel reaches the first column from triangles before the grid, a cell beyond their
+// edge, where a gentle triangle lies lower by its slope: a cell there is held to a floor lower
+// by that much. Pitch 1, slope limit 1: the step at 10 holds the cells to about 9.9, those of
+// the first column to about 8.8; a cell at 9.5 is listed in the first column only.
+TEST(KvZmap2Tiles, AFloorHoldsTheFirstColumnLowerByWhatTheKernelReachesFromBeforeTheGrid) {
+    KvZmap2 map;
+    MakeStock(map, 40, 12, 1.0f, 0.0f);
+    map.Heights()[map.Index(0, 5)] = 9.5f;
+    map.Heights()[map.Index(1, 5)] = 9.5f;
+    map.Heights()[map.Index(0, 8)] = 8.5f;  // below the first column's floor too
+    const KvZmap2::FloorStep steps[] = {{3.0, 10.0}};
+    KvZmap2::CellsAbove above;
+    // A move 2 mm before the grid: the first two columns lie within the step's radius.
+    ASSERT_TRUE(map.ListCellsAboveFloor(-2.0f, 3.0f, -2.0f, 7.0f, steps, 1.0, above));
+    EXPECT_TRUE(above.complete);
+    EXPECT_EQ(above.cells, (std::vector<std::array<int, 2>>{{0, 5}}));
+}
