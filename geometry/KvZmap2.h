@@ -294,9 +294,12 @@ public:
     // What a caller that asks about nearly the same box move after move (a solid following a
     // raster) keeps of its last answer: while the tiles stay those it was taken from, cells only
     // fall, so the height kept still bounds every cell of the tiles it covered.
+    struct TileSpan {
+        int tx0 = 0, ty0 = 0, tx1 = -1, ty1 = -1;  // tiles, inclusive
+    };
     struct BoxBound {
         std::uint64_t tiles = 0;  // the tiles' generation it was taken from; 0 none
-        int tx0 = 0, ty0 = 0, tx1 = -1, ty1 = -1;
+        TileSpan span;
         float top = 0.0f;
     };
     // HighestInBox, told from the bound kept for the last box and the tiles this box adds
@@ -363,11 +366,13 @@ private:
     // it kept lies above `enough` (a kept value at or below it answers as it stands).
     float TileMax(int tx, int ty, float enough);
     float HighestInCells(double u0, double v0, double u1, double v1, float enough);
-    // The cells HighestInBox covers, as HighestInCells takes them.
-    struct CellSpan {
-        double u0, v0, u1, v1;
-    };
-    CellSpan BoxCells(float x0, float y0, float x1, float y1) const;
+    // The tiles under the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid); false when
+    // the cells lie beside the grid.
+    bool TilesUnder(double u0, double v0, double u1, double v1, TileSpan& span) const;
+    // The tiles under the cells HighestInBox covers.
+    bool BoxTiles(float x0, float y0, float x1, float y1, TileSpan& span) const;
+    // HighestInCells over the tiles.
+    float HighestInTiles(const TileSpan& span, float enough);
     // Whether HighestInCells(u0, v0, u1, v1, enough) is at most `enough`, told at the first
     // tile that stands above it.
     bool TilesAtOrBelow(double u0, double v0, double u1, double v1, double enough);

@@ -199,51 +199,48 @@ float KvZmap2::ReadTile(int tx, int ty) const {
     return top;
 }
 
-KvZmap2::CellSpan KvZmap2::BoxCells(float x0, float y0, float x1, float y1) const {
+bool KvZmap2::BoxTiles(float x0, float y0, float x1, float y1, TileSpan& span) const {
     const KvZmapHeader& h = header_;
-    return {(std::min(x0, x1) - h.originX) / h.pitchX - 1.0,
-            (std::min(y0, y1) - h.originY) / h.pitchY - 1.0,
-            (std::max(x0, x1) - h.originX) / h.pitchX + 2.0,
-            (std::max(y0, y1) - h.originY) / h.pitchY + 2.0};
+    return TilesUnder((std::min(x0, x1) - h.originX) / h.pitchX - 1.0,
+                      (std::min(y0, y1) - h.originY) / h.pitchY - 1.0,
+                      (std::max(x0, x1) - h.originX) / h.pitchX + 2.0,
+                      (std::max(y0, y1) - h.originY) / h.pitchY + 2.0, span);
 }
 
 float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough) {
-    if (!HasGrid()) return kNoTileHeight;
-    const CellSpan c = BoxCells(x0, y0, x1, y1);
+    TileSpan span;
+    if (!HasGrid() || !BoxTiles(x0, y0, x1, y1, span)) return kNoTileHeight;
     EnsureTiles();
-    return HighestInCells(c.u0, c.v0, c.u1, c.v1, enough);
+    return HighestInTiles(span, enough);
 }
 
 float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough, BoxBound& bound) {
-    if (!HasGrid()) return kNoTileHeight;
-    const CellSpan c = BoxCells(x0, y0, x1, y1);
+    TileSpan span;
+    if (!HasGrid() || !BoxTiles(x0, y0, x1, y1, span)) return kNoTileHeight;
     EnsureTiles();
-    const KvZmapHeader& h = header_;
-    if (!(c.u1 > 0 && c.v1 > 0 && c.u0 < h.nx && c.v0 < h.ny)) return kNoTileHeight;
-    const int tx0 = ClampCell(c.u0, h.nx) >> kTileShift, tx1 = ClampCell(c.u1, h.nx) >> kTileShift;
-    const int ty0 = ClampCell(c.v0, h.ny) >> kTileShift, ty1 = ClampCell(c.v1, h.ny) >> kTileShift;
     if (bound.tiles == tilesGeneration_ && bound.top <= enough) {
         // Only the tiles outside the last box are read; the others lie at or below the bound.
+        const TileSpan& last = bound.span;
         float top = bound.top;
         auto take = [&](int ty, int from, int to) {
             for (int tx = from; tx <= to; ++tx) top = std::max(top, TileMax(tx, ty, enough));
         };
-        for (int ty = ty0; ty <= ty1 && top <= enough; ++ty) {
-            if (ty < bound.ty0 || ty > bound.ty1) {
-                take(ty, tx0, tx1);
+        for (int ty = span.ty0; ty <= span.ty1 && top <= enough; ++ty) {
+            if (ty < last.ty0 || ty > last.ty1) {
+                take(ty, span.tx0, span.tx1);
             } else {
-                take(ty, tx0, std::min(tx1, bound.tx0 - 1));
-                take(ty, std::max(tx0, bound.tx1 + 1), tx1);
+                take(ty, span.tx0, std::min(span.tx1, last.tx0 - 1));
+                take(ty, std::max(span.tx0, last.tx1 + 1), span.tx1);
             }
         }
         if (top <= enough) {
-            bound = {tilesGeneration_, tx0, ty0, tx1, ty1, top};
+            bound = {tilesGeneration_, span, top};
             return top;
         }
     }
-    const float top = HighestInCells(c.u0, c.v0, c.u1, c.v1, enough);
+    const float top = HighestInTiles(span, enough);
     // Whatever the tiles answered bounds their cells: a kept maximum never lies below them.
-    bound = {tilesGeneration_, tx0, ty0, tx1, ty1, top};
+    bound = {tilesGeneration_, span, top};
     return top;
 }
 
@@ -256,28 +253,35 @@ float KvZmap2::TileMax(int tx, int ty, float enough) {
     return tileMax_[t];
 }
 
-float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
+bool KvZmap2::TilesUnder(double u0, double v0, double u1, double v1, TileSpan& span) const {
     const KvZmapHeader& h = header_;
-    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoTileHeight;
-    const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
-    const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
+    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return false;
+    span = {ClampCell(u0, h.nx) >> kTileShift, ClampCell(v0, h.ny) >> kTileShift,
+            ClampCell(u1, h.nx) >> kTileShift, ClampCell(v1, h.ny) >> kTileShift};
+    return true;
+}
+
+float KvZmap2::HighestInTiles(const TileSpan& span, float enough) {
     float top = kNoTileHeight;
-    for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
+    for (int ty = span.ty0; ty <= span.ty1; ++ty) {
+        for (int tx = span.tx0; tx <= span.tx1; ++tx) {
             top = std::max(top, TileMax(tx, ty, enough));
         }
     }
     return top;
 }
 
+float KvZmap2::HighestInCells(double u0, double v0, double u1, double v1, float enough) {
+    TileSpan span;
+    return TilesUnder(u0, v0, u1, v1, span) ? HighestInTiles(span, enough) : kNoTileHeight;
+}
+
 bool KvZmap2::TilesAtOrBelow(double u0, double v0, double u1, double v1, double enough) {
-    const KvZmapHeader& h = header_;
-    if (!(u1 > 0 && v1 > 0 && u0 < h.nx && v0 < h.ny)) return kNoTileHeight <= enough;
+    TileSpan span;
+    if (!TilesUnder(u0, v0, u1, v1, span)) return kNoTileHeight <= enough;
     const auto reread = static_cast<float>(enough);
-    const int tx0 = ClampCell(u0, h.nx) >> kTileShift, tx1 = ClampCell(u1, h.nx) >> kTileShift;
-    const int ty0 = ClampCell(v0, h.ny) >> kTileShift, ty1 = ClampCell(v1, h.ny) >> kTileShift;
-    for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
+    for (int ty = span.ty0; ty <= span.ty1; ++ty) {
+        for (int tx = span.tx0; tx <= span.tx1; ++tx) {
             if (!(TileMax(tx, ty, reread) <= enough)) return false;
         }
     }
