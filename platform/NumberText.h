@@ -54,6 +54,8 @@ public:
     std::string_view View() const { return {buffer_.data(), size_}; }
 
 private:
+    friend class RepeatedNumber;
+
     // Room for a sign, 20 digits and the point: a number on the fast route takes no more.
     static constexpr std::size_t kFixedRoom = 24;
 
@@ -66,6 +68,42 @@ private:
 
     std::string buffer_;
     std::size_t size_ = 0;
+};
+
+// The text of a number that mostly stays the same from one line to the next (the feeds of a run
+// of pieces, the Y of a raster's line): the same value takes the text written last, copied
+// instead of formatted again.
+//
+//     vq::RepeatedNumber feed;
+//     feed.Append(line, f, [&] { line.Int(f); });
+class RepeatedNumber {
+public:
+    // `write` appends the text of `value` to the line; the text depends on the value alone.
+    template <class Write>
+    void Append(TextLine& line, std::int64_t value, Write write) {
+        if (size_ > 0 && value == value_) {
+            // The whole room in one fixed copy, a store rather than a call; the size says how
+            // much of it is the text.
+            std::memcpy(line.Room(kRoom), text_, kRoom);
+            line.size_ += size_;
+            return;
+        }
+        const std::size_t start = line.size_;
+        line.Room(kRoom);
+        write();
+        // The buffer only grows: the room taken before the text is still there after it.
+        const std::size_t size = line.size_ - start;
+        size_ = size <= kRoom ? size : 0;
+        std::memcpy(text_, line.buffer_.data() + start, kRoom);
+        value_ = value;
+    }
+
+private:
+    static constexpr std::size_t kRoom = TextLine::kFixedRoom;
+
+    char text_[kRoom] = {};
+    std::size_t size_ = 0;  // 0: no text kept (none yet, or one longer than the room)
+    std::int64_t value_ = 0;
 };
 
 // scanf "%d": leading white space, an optional sign and at least one digit; what follows the

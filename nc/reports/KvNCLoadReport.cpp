@@ -25,13 +25,18 @@ constexpr int kDefaultTeeth = 2;
 // Shorter pieces divide as 1 mm.
 constexpr float kShortestDivisor = 1.0e-6f;
 
+// The fields that mostly repeat from one line to the next.
+struct RepeatedFields {
+    vq::RepeatedNumber feed, optFeed, y;
+};
+
 // Each coordinate with four decimals, as "%.4f" writes the piece's millimetres.
-void AppendEndPoint(vq::TextLine& line, const KvSubSegment& piece) {
+void AppendEndPoint(vq::TextLine& line, const KvSubSegment& piece, vq::RepeatedNumber& y) {
     static_assert(KvCoordValue::kResolution == 1000, "the end point is written from thousandths");
     line.Char('(');
     line.Thousandths(piece.x.Units(), 4);
     line.Char(' ');
-    line.Thousandths(piece.y.Units(), 4);
+    y.Append(line, piece.y.Units(), [&] { line.Thousandths(piece.y.Units(), 4); });
     line.Char(' ');
     line.Thousandths(piece.z.Units(), 4);
     line.Char(')');
@@ -50,6 +55,7 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
     double distance = 0.0;
     // One line a piece, built in one buffer.
     vq::TextLine line;
+    RepeatedFields repeated;
     for (int index = 0; index < program.blockCount; ++index) {
         const KvNCBlock& block = program.blocks[static_cast<std::size_t>(index)];
         if (!block.valid) continue;
@@ -82,9 +88,9 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
             line.Char(',');
             line.Fixed(perToothOpt, 6);
             line.Char(',');
-            line.Int(f);
+            repeated.feed.Append(line, f, [&] { line.Int(f); });
             line.Char(',');
-            line.Int(fOpt);
+            repeated.optFeed.Append(line, fOpt, [&] { line.Int(fOpt); });
             line.Char(',');
             // Numbers and separators are plain: only the block's text needs a look.
             bool plain = true;
@@ -100,7 +106,7 @@ int WriteCsvReport(const KvNCData& program, const std::string& path, int rapidFe
                 line.Char(',');
             }
             line.Char(',');
-            AppendEndPoint(line, piece);
+            AppendEndPoint(line, piece, repeated.y);
             if (plain) {
                 out.WritePlainLine(line.View());
             } else {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/NumberText.h"
 
@@ -163,6 +164,49 @@ TEST(NumberText, FixedDecimalsAreThoseOfPrintfForEveryValue) {
         line.Text("x");
         line.Int(value);
         EXPECT_EQ(line.View(), "x" + std::to_string(value));
+    }
+}
+
+// A value written again takes the text written for it last, wherever the line's buffer has moved
+// since; a new value, or a text longer than the room kept, is formatted.
+TEST(NumberText, ARepeatedNumberCopiesTheTextOfTheSameValue) {
+    RepeatedNumber number;
+    TextLine line;
+    int formatted = 0;
+    std::string expected;
+    // Each value with its text: ten characters before the digits, so that the buffer grows
+    // while a text is written. The text of -1234567890123 fills the room kept exactly; that of
+    // 7 is too long to keep.
+    const auto append = [&](std::int64_t value, std::string_view before) {
+        line.Text(before);
+        number.Append(line, value, [&] {
+            ++formatted;
+            line.Text(value == 7 ? "long-text-that-is-not-kept-" : "0123456789");
+            line.Int(value);
+        });
+        line.Char(',');
+        expected += std::string(before) +
+                    (value == 7 ? "long-text-that-is-not-kept-" : "0123456789") +
+                    std::to_string(value) + ",";
+    };
+    const struct {
+        std::int64_t value;
+        int before;  // characters written before the number
+        int formattedAfter;
+    } steps[] = {{500, 0, 1},
+                 {500, 3, 1},
+                 {500, 200, 1},
+                 {-500, 0, 2},
+                 {500, 1, 3},
+                 {-1234567890123, 5, 4},
+                 {-1234567890123, 0, 4},
+                 {7, 0, 5},
+                 {7, 0, 6},
+                 {500, 0, 7}};
+    for (const auto& step : steps) {
+        append(step.value, std::string(static_cast<std::size_t>(step.before), 'x'));
+        ASSERT_EQ(line.View(), expected) << step.value;
+        EXPECT_EQ(formatted, step.formattedAfter) << step.value;
     }
 }
 
