@@ -41,6 +41,16 @@ public:
         std::memcpy(Room(text.size()), text.data(), text.size());
         size_ += text.size();
     }
+    // Text of `size` bytes whose source may be read for `readable` bytes (at least `size`): a
+    // short one goes in one fixed copy, a store rather than a call.
+    void TextWithin(const char* data, std::size_t size, std::size_t readable) {
+        if (size <= kShortText && readable >= kShortText) {
+            std::memcpy(Room(kShortText), data, kShortText);
+            size_ += size;
+            return;
+        }
+        Text({data, size});
+    }
     // FormatFixed's text.
     void Fixed(double value, int digits);
     // FormatFixed's text of a float's value, the cheaper way when digits <= 8.
@@ -58,6 +68,7 @@ private:
 
     // Room for a sign, 20 digits and the point: a number on the fast route takes no more.
     static constexpr std::size_t kFixedRoom = 24;
+    static constexpr std::size_t kShortText = 16;
 
     // Where `room` more bytes may go.
     char* Room(std::size_t room) {

@@ -134,6 +134,9 @@ private:
     void ReportBlock(int index, const KvNCBlock& block, bool wrote);
     void ReportDeletedCodes();
     void Emit(std::string_view line);
+    // A line of words as the ISO tokenizer reads them, and of numbers: every byte of it is a
+    // printable ASCII character, which needs no look before it goes to the file.
+    void EmitWords(std::string_view line);
     void WriteUnchanged(const KvNCBlock& block);
     int RapidLikeFeed() const;
     // The coordinate word, valid until the next call.
@@ -168,6 +171,10 @@ private:
 
 void OptimizedWriter::Emit(std::string_view line) {
     if (!out_.WriteLine(line)) failed_ = true;
+}
+
+void OptimizedWriter::EmitWords(std::string_view line) {
+    if (!out_.WritePlainLine(line)) failed_ = true;
 }
 
 std::string_view OptimizedWriter::Coordinate(char letter, int axis, double value,
@@ -310,7 +317,7 @@ bool OptimizedWriter::WritePiece(KvNCBlock& block, const KvNCWords& blockWords, 
 
     line_.Clear();
     AppendWords(line_, words);
-    Emit(line_.View());
+    EmitWords(line_.View());
     if (&piece == &block) block.SetOutLength(static_cast<float>(piece.length));
     if (role == 1) block.SetOutLength(static_cast<float>(clearance - last_[2]));
     if (role == 13) block.SetOutLength(static_cast<float>(clearance - end[2].mm));

@@ -81,14 +81,6 @@ int KvNoteList::EraseKeys(std::int32_t keyMask) {
     return static_cast<int>(erased);
 }
 
-KvCoordValue KvPieceCoord::Value() const {
-    KvCoordValue value;
-    value.units = units;
-    value.mm = mm();
-    value.given = value.exact = 1;
-    return value;
-}
-
 void KvSubSegment::SetPoint(const KvCoordPoint& p) {
     x = p[0];
     y = p[1];

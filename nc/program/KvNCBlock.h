@@ -154,7 +154,13 @@ struct KvPieceCoord {
     }
     double mm() const { return static_cast<double>(units) / KvCoordValue::kResolution; }
     // The value: set, exact, the millimetres from the units.
-    KvCoordValue Value() const;
+    KvCoordValue Value() const {
+        KvCoordValue value;
+        value.units = units;
+        value.mm = mm();
+        value.given = value.exact = 1;
+        return value;
+    }
     std::int32_t Units() const { return units; }
 };
 

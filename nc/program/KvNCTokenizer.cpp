@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -22,7 +25,7 @@ public:
     void SetEntry(int i, std::string_view word) {
         if (word.size() > KvNCWords::kMaxWordLength)
             word = word.substr(0, KvNCWords::kMaxWordLength);
-        word.copy(w_.entries_[i].data(), word.size());
+        CopyWordBytes(w_.entries_[i].data(), word.data(), word.size());
         w_.entries_[i][word.size()] = '\0';
         w_.lengths_[i] = static_cast<std::uint8_t>(word.size());
         w_.Touch(i);
@@ -35,17 +38,20 @@ public:
         w_.entries_[i][length++] = c;
         w_.entries_[i][length] = '\0';
     }
-    // Appends the characters from `pos` on while `takes` takes them; pos ends past them. A full
-    // entry keeps its first 127 characters. Byte by byte: a word is a few characters.
+    // Entry i becomes the word from `pos` on: its first character and the characters after it
+    // that `takes` takes; pos ends past them. A word longer than an entry keeps its first 127
+    // characters.
     template <class Takes>
-    void AppendWhile(int i, std::string_view line, std::size_t& pos, Takes takes) {
-        std::uint8_t length = w_.lengths_[i];
-        char* entry = w_.entries_[i].data();
-        for (; pos < line.size() && takes(line[pos]); ++pos) {
-            if (length < KvNCWords::kMaxWordLength) entry[length++] = line[pos];
+    void TakeWord(int i, std::string_view line, std::size_t& pos, Takes takes) {
+        const std::size_t begin = pos;
+        const char* const data = line.data();
+        for (++pos; pos < line.size() && takes(data[pos]); ++pos) {
         }
+        const std::size_t length = std::min<std::size_t>(pos - begin, KvNCWords::kMaxWordLength);
+        char* entry = w_.entries_[i].data();
+        CopyWordBytes(entry, data + begin, length);
         entry[length] = '\0';
-        w_.lengths_[i] = length;
+        w_.lengths_[i] = static_cast<std::uint8_t>(length);
         w_.Touch(i);
     }
     int Length(int i) const { return w_.lengths_[i]; }
@@ -55,6 +61,20 @@ public:
     }
 
 private:
+    // Copies n bytes; a word of a usual length goes in two fixed copies that may overlap, stores
+    // rather than a call.
+    static void CopyWordBytes(char* to, const char* from, std::size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            std::memcpy(to, from, n);
+        }
+    }
+
     KvNCWords& w_;
 };
 
@@ -108,12 +128,16 @@ private:
     // Closes the current entry and opens the next one; an entry without characters is reused,
     // and past the last entry the last one is written again.
     void StartEntry() {
+        NextEntry();
+        out_.SetEntry(current_, {});
+    }
+    // The entry the next word goes to, left as it is for the word to fill.
+    void NextEntry() {
         if (current_ < 0) {
             current_ = 0;
         } else if (out_.Length(current_) > 0 && current_ < KvNCWords::kMaxWords - 1) {
             ++current_;
         }
-        out_.SetEntry(current_, {});
     }
     void Append(char c) {
         if (current_ >= 0) out_.Append(current_, c);
@@ -130,6 +154,22 @@ int LineScanner::Run(std::string_view line) {
     line = line.substr(0, line.find('\n'));
     for (std::size_t pos = 0; pos < line.size();) {
         const char c = line[pos];
+        if (c >= 'A' && c <= 'Z' && !Conversational()) {
+            // The usual start of a word, and its whole word in one go: in this dialect only
+            // the characters the loop below would add to it follow a letter until the next
+            // letter or mark.
+            const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+            if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
+            NextEntry();
+            out_.TakeWord(current_, line, pos,
+                          [](char t) { return kWordTail[static_cast<unsigned char>(t)]; });
+            continue;
+        }
+        // Spaces between words belong to none.
+        if (c == ' ') {
+            ++pos;
+            continue;
+        }
         if (c == '(') {
             // A comment ends at the ")" that closes it, as on the machine; one without its ")"
             // runs to the end of the line.
@@ -164,12 +204,6 @@ int LineScanner::Run(std::string_view line) {
             StartEntry();
             out_.Append(current_, c);
             ++pos;
-            if (!Conversational()) {
-                // The rest of the word in one go: in this dialect only the characters the loop
-                // would pass to Append follow a letter until the next letter or mark.
-                out_.AppendWhile(current_, line, pos,
-                                 [](char t) { return kWordTail[static_cast<unsigned char>(t)]; });
-            }
             continue;
         } else if (static_cast<unsigned char>(c) >= '+' && static_cast<unsigned char>(c) <= 0x7F) {
             // Digits, signs, points, lower-case letters and the like belong to the current word;
@@ -209,7 +243,11 @@ std::string JoinWords(const KvNCWords& words) {
 }
 
 void AppendWords(vq::TextLine& line, const KvNCWords& words) {
-    for (int i = 0; i < words.Count(); ++i) line.Text(words[i]);
+    for (int i = 0; i < words.Count(); ++i) {
+        // Each entry has its whole room to read.
+        const std::string_view word = words[i];
+        line.TextWithin(word.data(), word.size(), KvNCWords::kMaxWordLength + 1);
+    }
 }
 
 int InsertWord(KvNCWords& words, std::string_view word) {

@@ -30,6 +30,8 @@ class KvNCWords {
 public:
     static constexpr int kMaxWords = 32;
     static constexpr int kMaxWordLength = 127;
+    // Words up to this many bytes, their zero included, are copied as a whole block of it.
+    static constexpr std::size_t kShortCopy = 16;
 
     KvNCWords() = default;
     // A copy holds the same words; the room of the entries beyond them is not copied (a line
@@ -54,7 +56,14 @@ private:
         lengths_[i] = from.lengths_[fromIndex];
         if (lengths_[i] == 0) return;
         Touch(i);
-        std::memcpy(entries_[i].data(), from.entries_[fromIndex].data(), lengths_[i] + 1u);
+        // A word of a usual length in one fixed copy, a store rather than a call: both entries
+        // have the room, and nothing reads past a word's zero.
+        const std::size_t size = lengths_[i] + 1u;
+        if (size <= kShortCopy) {
+            std::memcpy(entries_[i].data(), from.entries_[fromIndex].data(), kShortCopy);
+        } else {
+            std::memcpy(entries_[i].data(), from.entries_[fromIndex].data(), size);
+        }
     }
     void CopyFrom(const KvNCWords& other) {
         count_ = other.count_;

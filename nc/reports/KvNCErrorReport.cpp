@@ -43,6 +43,8 @@ int ReportBlock(KvNCData& program, int stepIndex, int index, const std::array<fl
                 ? -1
                 : 1;
     }
+    // Most blocks have none: their line is written without a look at each warning.
+    if (block.warnings == 0) return result;
     for (const WarningText& warning : kWarningTexts) {
         if ((block.warnings & warning.bit) &&
             errorFile.AddWarning(index + 1, text, NcMessageText(warning.message)) < 0) {

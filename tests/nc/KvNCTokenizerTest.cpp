@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nc/program/KvNCBlock.h"
@@ -42,6 +43,10 @@ TEST(KvNCTokenizer, Lines) {
         {iso, "N10 G01 X10.5 Y-2. F1000", {"N10", "G01", "X10.5", "Y-2.", "F1000"}},
         {iso, "G01X1Y2Z-.5", {"G01", "X1", "Y2", "Z-.5"}},
         {iso, "X100 Y+.5", {"X100", "Y+.5"}},
+        // Words of 15, 16 and 17 characters, each followed by more of the line.
+        {iso, "X123456789.1234Y2", {"X123456789.1234", "Y2"}},
+        {iso, "X123456789.12345Y2 Z3", {"X123456789.12345", "Y2", "Z3"}},
+        {iso, "X123456789.123456 Y2", {"X123456789.123456", "Y2"}},
         // A comment ends at the ")" that closes it; nested parentheses stay inside.
         {iso, "G01 X1 (CUT) Y2", {"G01", "X1", "Y2"}},
         {iso, "G01 X1 (A) Y2 (B)", {"G01", "X1", "Y2"}},
@@ -89,6 +94,27 @@ TEST(KvNCTokenizer, Lines) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tokens(c.dialect, c.line), c.expected) << c.dialect << " [" << c.line << "]";
+    }
+}
+
+// A line given as part of a longer text ends where its view ends, inside a word too.
+TEST(KvNCTokenizer, ALineEndsWhereItsViewEnds) {
+    const std::string text = "G01X12.5Y7.25Z-1.125F1200 G00X123456789.123456Y1";
+    const std::string_view view = text;
+    struct Case {
+        std::size_t length;
+        Words expected;
+    } cases[] = {
+        {7, {"G01", "X12."}},
+        {10, {"G01", "X12.5", "Y7"}},
+        {25, {"G01", "X12.5", "Y7.25", "Z-1.125", "F1200"}},
+        {37, {"G01", "X12.5", "Y7.25", "Z-1.125", "F1200", "G00", "X1234567"}},
+    };
+    for (const Case& c : cases) {
+        KvNCWords words;
+        EXPECT_EQ(TokenizeLine(words, kDialectIso, view.substr(0, c.length)),
+                  static_cast<int>(c.expected.size()));
+        EXPECT_EQ(WordsOf(words), c.expected) << c.length;
     }
 }
 
