@@ -447,6 +447,8 @@ void OptimizedWriter::CountCodes(const KvNCWords& words) {
 }
 
 void OptimizedWriter::ReportBlock(int index, const KvNCBlock& block, bool wrote) {
+    // A block without errors or warnings has nothing to report: the usual one goes on at once.
+    if (block.errorFlags == 0 && block.warnings == 0) return;
     if (::ReportBlock(p_, p_.slot, index, ToFloats(previousEnd_), *report_) <= 0) return;
     const KvNCAnnotation* clearance = block.FindNote(kNoteClearance);
     if (calc_.autoClearMode == 1 && clearance && clearance->b == 32) {

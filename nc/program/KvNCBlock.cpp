@@ -347,10 +347,7 @@ float KvNCBlock::OutLength() const {
     return ownsRun_ ? run_->kept.outLength : 0.0f;
 }
 
-void KvNCBlock::SetOutLength(float value) {
-    outIsLength_ = value != 0.0f && value == static_cast<float>(length);
-    const float kept = outIsLength_ ? 0.0f : value;
-    if (kept == 0.0f && !ownsRun_) return;
+void KvNCBlock::KeepOutLength(float kept) {
     Own();
     run_->kept.outLength = kept;
 }

@@ -308,7 +308,13 @@ public:
     // of a clearance raise; 0 before it was written. A piece written whole keeps no number of its
     // own: its length is the one written.
     float OutLength() const;
-    void SetOutLength(float value);
+    void SetOutLength(float value) {
+        outIsLength_ = value != 0.0f && value == static_cast<float>(length);
+        const float kept = outIsLength_ ? 0.0f : value;
+        // The usual block, written whole, keeps nothing more.
+        if (kept == 0.0f && !ownsRun_) return;
+        KeepOutLength(kept);
+    }
     // Sum of the lengths of all pieces.
     double GetLength() const;
 
@@ -421,6 +427,8 @@ private:
     // Gives the block's own run back, the sub-segments in it and the extras with it; the count
     // in use is the caller's.
     void ReleaseRun();
+    // The written length in the block's own run.
+    void KeepOutLength(float kept);
     // Whether the block's own run holds anything besides sub-segments.
     bool KeepsExtras() const;
     // The other block's sub-segments and run, which is left with none.
