@@ -2,12 +2,14 @@
 
 #include <locale.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/Encoding.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -142,6 +144,8 @@ std::string NumberPattern(const Placeholder& p, std::string_view length) {
 }
 
 std::string FormatTextArg(const Placeholder& p, std::string_view text) {
+    // A bare "%s" takes the text as it is: no byte of it need be counted.
+    if (p.precision < 0 && p.width <= 0) return std::string(text);
     std::string out = p.precision >= 0
                           ? vq::CutToCp932Bytes(text, static_cast<std::size_t>(p.precision))
                           : std::string(text);
@@ -153,12 +157,19 @@ std::string FormatTextArg(const Placeholder& p, std::string_view text) {
     return out;
 }
 
+// The placeholder is the bare conversion ("%d", "%.3f"): no flags and no width.
+bool IsBare(const Placeholder& p) {
+    return p.flags.empty() && p.width < 0;
+}
+
 std::string FormatArg(const Placeholder& p, const MsgArg& arg) {
     const auto& value = arg.Value();
     switch (p.kind) {
         case ArgKind::Integer:
             if (const long long* v = std::get_if<long long>(&value)) {
                 if (p.conversion == 'd' || p.conversion == 'i') {
+                    // The usual "%d" without a pattern and two passes of snprintf.
+                    if (IsBare(p) && p.precision < 0) return std::to_string(*v);
                     return PrintNumber(NumberPattern(p, "ll"), *v);
                 }
                 unsigned long long bits = static_cast<unsigned long long>(*v);
@@ -168,6 +179,11 @@ std::string FormatArg(const Placeholder& p, const MsgArg& arg) {
             break;
         case ArgKind::Real:
             if (const double* v = std::get_if<double>(&value)) {
+                // The usual "%.3f" from the formatter the reports use, which writes printf's
+                // text; the six decimals of a bare "%f" are printf's default.
+                if (p.conversion == 'f' && IsBare(p) && std::isfinite(*v)) {
+                    return vq::FormatFixed(*v, p.precision < 0 ? 6 : p.precision);
+                }
                 return PrintNumber(NumberPattern(p, ""), *v);
             }
             break;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/KvMsgFormat.h"
@@ -26,6 +33,32 @@ TEST(KvMsgFormat, FillsPlaceholders) {
         {FormatText("%2.2d-%4.4d", {7, 12}), "07-0012"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected);
+}
+
+// The bare "%d" and "%.Nf" the messages use most give printf's text for every value.
+TEST(KvMsgFormat, BareNumbersArePrintfs) {
+    const auto printf = [](const char* pattern, auto value) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, pattern, value);
+        return std::string(buffer);
+    };
+    std::mt19937_64 random(77);
+    for (int i = 0; i < 20000; ++i) {
+        double real = 0;
+        if (i % 2 == 0) {
+            const std::uint64_t bits = random();
+            std::memcpy(&real, &bits, sizeof real);
+        } else {
+            real = static_cast<double>(static_cast<std::int64_t>(random() % 20000001) - 10000000) /
+                   1024.0;
+        }
+        if (i < 6) real = std::array<double, 6>{-0.0, 0.0005, 2.5, 1e300, HUGE_VAL, -NAN}[i];
+        const auto whole = static_cast<long long>(random());
+        ASSERT_EQ(FormatText("%.3lf|%f|%.0f|%d", {real, real, real, whole}),
+                  printf("%.3f|", real) + printf("%f|", real) + printf("%.0f|", real) +
+                      printf("%lld", whole))
+            << real;
+    }
 }
 
 TEST(KvMsgFormat, NumbersIgnoreTheUserLocale) {
