@@ -83,22 +83,28 @@ struct OwnEventHook {
 GlutWindow::GlutWindow(const std::string& title, int width, int height,
                        const std::vector<std::string>& arguments)
     : width_(width), height_(height) {
-    // GLUT ends the process when it cannot open the display; ask first, so that a program
-    // without a screen gets an error it can report.
-    if (Display* probe = XOpenDisplay(nullptr)) {
-        XCloseDisplay(probe);
-    } else {
-        throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+    // GLUT and its connection to the display stay from the first window of the process to its
+    // end: on a connection closed and opened again, the server refused the shared-memory image
+    // requests of Mesa's software renderer for every later window.
+    const bool first = glutGet(GLUT_INIT_STATE) == 0;
+    if (first) {
+        // GLUT ends the process when it cannot open the display; ask first, so that a program
+        // without a screen gets an error it can report.
+        if (Display* probe = XOpenDisplay(nullptr)) {
+            XCloseDisplay(probe);
+        } else {
+            throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+        }
+        std::vector<std::string> args = arguments;
+        if (args.empty()) args.push_back("varnquil");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        glutInit(&argc, argv.data());
+        XSetErrorHandler(NoteXError);
+        glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     }
-    std::vector<std::string> args = arguments;
-    if (args.empty()) args.push_back("varnquil");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    glutInit(&argc, argv.data());
-    XSetErrorHandler(NoteXError);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);
     glutInitWindowPosition(0, 0);
@@ -121,7 +127,8 @@ GlutWindow::GlutWindow(const std::string& title, int width, int height,
     deleteAtom_ = XInternAtom(AsDisplay(display_), "WM_DELETE_WINDOW", False);
     InternAtoms();
     OwnEventHook::Install(this);
-    GiveShiftTabItsCharacter();
+    // The binding belongs to the connection.
+    if (first) GiveShiftTabItsCharacter();
 }
 
 // Shift+Tab is the key symbol ISO_Left_Tab, which has no character: GLUT would drop it. Bound to
@@ -157,8 +164,9 @@ void GlutWindow::GiveShiftTabItsCharacter() {
 GlutWindow::~GlutWindow() {
     OwnEventHook::Remove(this);
     if (window_ != 0) glutDestroyWindow(window_);
-    // Lets a later window of the same process initialise GLUT again.
-    glutExit();
+    // What the destroyed window still has on the connection is gone before a later window of
+    // the process takes it.
+    glutMainLoopEvent();
 }
 
 void GlutWindow::SetTitle(const std::string& title) {

@@ -1,6 +1,8 @@
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/AppContext.h"
 #include "platform/Process.h"
@@ -39,6 +41,35 @@ TEST(GuiSnapshot, SamplePanelLiesOverTheViewInItsColours) {
     EXPECT_GT(picture.DarkPixels(button.Deflated(4)), 20) << "the label is drawn";
     // A Japanese label is drawn as strokes, not left blank.
     EXPECT_GT(picture.DarkPixels(shell.panel.ItemScreenRect(SamplePanel::kCheck)), 20);
+}
+
+int xErrors = 0;
+
+int CountXError(Display*, XErrorEvent*) {
+    ++xErrors;
+    return 0;
+}
+
+// Windows of one process one after another, as a test program makes them: each is drawn whole,
+// and the server refuses none of their requests.
+TEST(GuiSnapshot, LaterWindowsOfTheProcessAreDrawnWithoutXErrors) {
+    vqtest::TempFolder folder;
+    xErrors = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::string png = folder.File("window-" + std::to_string(i) + ".png");
+        vq::AppContext context;
+        vq::ScopedContext scope(context);
+        vq::GuiHost host(context, {"snapshot", 640, 480});
+        XSetErrorHandler(CountXError);
+        vqsample::SampleShell shell(host);
+        host.RequestSnapshot(4, png);
+        ASSERT_EQ(host.Run(), 0);
+        const vqtest::Picture picture(png);
+        ASSERT_TRUE(picture.Loaded()) << i;
+        const vq::Rect view = host.ViewArea();
+        EXPECT_EQ(picture.At(view.x + 10, view.y + 10), vqtest::RgbOf(vqsample::kViewColor)) << i;
+    }
+    EXPECT_EQ(xErrors, 0);
 }
 
 TEST(GuiSnapshot, TheHookOfTheEnvironmentDrawsFramesWritesThePictureAndEnds) {
