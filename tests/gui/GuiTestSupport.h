@@ -78,6 +78,12 @@ public:
     static constexpr const char* kXdotool = "/usr/bin/xdotool";
 
     explicit XInput(vq::GuiHost& host) : host_(host) {}
+    // A command still running is let finish, not ended: ended between a key's press and its
+    // release, it would leave the key held down in the server for the tests after it, which
+    // then lose that key's next press.
+    ~XInput() { Settle(); }
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
 
     // Starts xdotool with the arguments; "%w" stands for the host's window.
     bool Start(std::vector<std::string> args) {
@@ -97,7 +103,10 @@ public:
     }
     bool Run(std::vector<std::string> args) { return Start(std::move(args)) && Finish(); }
     bool Started() const { return child_ != nullptr; }
-    void Reset() { child_.reset(); }
+    void Reset() {
+        Settle();
+        child_.reset();
+    }
 
     // A click at the point of the window's client area.
     bool Click(int x, int y) {
@@ -109,6 +118,11 @@ public:
     bool Key(const std::string& key) { return Run({"key", key}); }
 
 private:
+    // xdotool needs nothing of the window to go on: no frames are run meanwhile.
+    void Settle() {
+        if (child_ && child_->Running()) child_->Wait(kGuardSeconds * 1000);
+    }
+
     vq::GuiHost& host_;
     std::unique_ptr<vq::ChildProcess> child_;
 };
