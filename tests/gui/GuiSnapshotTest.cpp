@@ -55,12 +55,15 @@ int CountXError(Display*, XErrorEvent*) {
 TEST(GuiSnapshot, LaterWindowsOfTheProcessAreDrawnWithoutXErrors) {
     vqtest::TempFolder folder;
     xErrors = 0;
+    XErrorHandler before = nullptr;
     for (int i = 0; i < 4; ++i) {
         const std::string png = folder.File("window-" + std::to_string(i) + ".png");
         vq::AppContext context;
         vq::ScopedContext scope(context);
         vq::GuiHost host(context, {"snapshot", 640, 480});
-        XSetErrorHandler(CountXError);
+        // The window's own handler, which only notes an error, comes back afterwards.
+        const XErrorHandler previous = XSetErrorHandler(CountXError);
+        if (i == 0) before = previous;
         vqsample::SampleShell shell(host);
         host.RequestSnapshot(4, png);
         ASSERT_EQ(host.Run(), 0);
@@ -69,6 +72,7 @@ TEST(GuiSnapshot, LaterWindowsOfTheProcessAreDrawnWithoutXErrors) {
         const vq::Rect view = host.ViewArea();
         EXPECT_EQ(picture.At(view.x + 10, view.y + 10), vqtest::RgbOf(vqsample::kViewColor)) << i;
     }
+    XSetErrorHandler(before);
     EXPECT_EQ(xErrors, 0);
 }
 
