@@ -231,14 +231,21 @@ int KvTextFile::PutLine(std::string_view text) {
 
 int KvTextFile::WriteText(std::string_view text) {
     if (!IsOpen()) return 0;
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        plain += text[i];
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+    // Most texts have no "%%" and, in HTML, nothing to escape: they go as they stand, without
+    // a copy.
+    std::string unpaired;
+    std::string_view plain = text;
+    if (text.find("%%") != std::string_view::npos) {
+        unpaired.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unpaired += text[i];
+            if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+        }
+        plain = unpaired;
     }
     if (format_ != kHtml) return Put(plain);
-    int ok = Put(HtmlEscaped(plain));
+    int ok =
+        plain.find_first_of("&<>") == std::string_view::npos ? Put(plain) : Put(HtmlEscaped(plain));
     if (!text.empty() && text.back() == '\n') ok = Put("<BR>\n") && ok;
     return ok;
 }

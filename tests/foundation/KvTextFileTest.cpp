@@ -75,6 +75,7 @@ TEST_F(KvTextFileTest, HtmlFormatGoldenBytes) {
         f.WriteSpaces(2);
         f.SetColor(0);
         f.WriteText("G01 X1. (A&B <C>)");
+        f.WriteText(" 5%% > 4%");
         f.SetColor(8);
         f.SetColor(-1);
         f.WriteVerbatim("<A NAME=\"X\"></A>");
@@ -89,7 +90,7 @@ TEST_F(KvTextFileTest, HtmlFormatGoldenBytes) {
         " <font color=\"#0000FF\">line\r\n<BR>\r\n"
         "no end"
         "&nbsp;&nbsp;"
-        "</font>\r\n <font color=\"#000000\">G01 X1. (A&amp;B &lt;C&gt;)"
+        "</font>\r\n <font color=\"#000000\">G01 X1. (A&amp;B &lt;C&gt;) 5% &gt; 4%"
         "</font>\r\n"
         "<A NAME=\"X\"></A>"
         "N = 1<BR>\r\n";
