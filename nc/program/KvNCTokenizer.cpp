@@ -117,6 +117,13 @@ constexpr auto kWordTail = [] {
     return tail;
 }();
 
+// Whether the letter at pos begins IF or GO: the line is a macro's.
+bool OpensMacro(std::string_view line, std::size_t pos) {
+    const char c = line[pos];
+    const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+    return (c == 'I' && next == 'F') || (c == 'G' && next == 'O');
+}
+
 // The scanning state of one line.
 class LineScanner {
 public:
@@ -158,8 +165,7 @@ int LineScanner::Run(std::string_view line) {
             // The usual start of a word, and its whole word in one go: in this dialect only
             // the characters the loop below would add to it follow a letter until the next
             // letter or mark.
-            const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
-            if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
+            if (OpensMacro(line, pos)) return -1;
             NextEntry();
             out_.TakeWord(current_, line, pos,
                           [](char t) { return kWordTail[static_cast<unsigned char>(t)]; });
@@ -199,8 +205,8 @@ int LineScanner::Run(std::string_view line) {
             }
         }
         if (c >= 'A' && c <= 'Z') {
-            const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
-            if ((c == 'I' && next == 'F') || (c == 'G' && next == 'O')) return -1;
+            // In the conversational dialect a letter not in a keyword is a word of its own.
+            if (OpensMacro(line, pos)) return -1;
             StartEntry();
             out_.Append(current_, c);
             ++pos;
