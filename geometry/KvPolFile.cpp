@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "geometry/ByteOrder.h"
@@ -42,8 +43,12 @@ std::int32_t KvPolFile::BlockCount(std::int32_t block) const {
     return left < kBlockRecords ? static_cast<std::int32_t>(left) : kBlockRecords;
 }
 
+void KvPolFile::FreeBlock::operator()(KvPolTriangle* records) const {
+    std::free(records);
+}
+
 KvPolFile::Block KvPolFile::NewBlock() {
-    return Block(new (std::nothrow) KvPolTriangle[kBlockRecords]);
+    return Block(static_cast<KvPolTriangle*>(std::malloc(sizeof(KvPolTriangle) * kBlockRecords)));
 }
 
 void KvPolFile::FreeBlocks() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/Vec3.h"
@@ -32,6 +33,9 @@ struct KvPolTriangle {
     }
 };
 static_assert(sizeof(KvPolTriangle) == 52);
+// Records live in blocks taken from malloc, unfilled (KvPolFile::NewBlock).
+static_assert(std::is_trivially_copyable_v<KvPolTriangle> &&
+              std::is_trivially_destructible_v<KvPolTriangle>);
 
 class KvPolFile {
 public:
@@ -105,7 +109,12 @@ public:
     int LoadFile(const std::string& path);
 
 private:
-    using Block = std::unique_ptr<KvPolTriangle[]>;
+    struct FreeBlock {
+        void operator()(KvPolTriangle* records) const;
+    };
+    using Block = std::unique_ptr<KvPolTriangle[], FreeBlock>;
+    // A block whose records are not filled in: each is written before it is read, and a
+    // table that uses a few hundred records touches only their pages of the block's 3.4 MB.
     static Block NewBlock();
     int Append(std::int32_t attribute, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
                const Vec3f* normal);
