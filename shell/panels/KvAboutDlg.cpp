@@ -1,7 +1,9 @@
 #include "shell/panels/KvAboutDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
@@ -37,6 +39,32 @@ const vq::DialogTemplate kAboutDlgTemplate{
         {vq::IdOk, ControlKind::PushButton, "OK", {172, 68, 50, 14}, vq::DefaultButton},
     }};
 
+// The lines of the folder's static.
+constexpr int kFolderLines = 2;
+
+// The folder, as "( folder )", broken into lines of the width. A folder too long for the
+// static's lines keeps its last part and as many of its first as leave room, the parts between
+// shown as ".../"; a last part too long by itself is still cut off at the static's end.
+std::string FolderLines(const std::string& folder, int width, vq::TextMeasure& measure) {
+    std::string wrapped;
+    auto fits = [&](const std::string& text) {
+        wrapped = vq::WrapLines("( " + text + " )", width, measure);
+        return std::count(wrapped.begin(), wrapped.end(), '\n') < kFolderLines;
+    };
+    if (fits(folder)) return wrapped;
+    // Where each part ends (after its separator); the folder ends with one.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (folder[i] == '/') ends.push_back(i + 1);
+    }
+    if (ends.size() < 3) return wrapped;
+    const std::string last = folder.substr(ends[ends.size() - 2]);
+    for (std::size_t kept = ends.size() - 2; kept-- > 0;) {
+        if (fits(folder.substr(0, ends[kept]) + ".../" + last)) break;
+    }
+    return wrapped;
+}
+
 }  // namespace
 
 KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documents,
@@ -53,7 +81,7 @@ KvAboutDlg::KvAboutDlg(const std::string& programPath, KvDocumentOpener& documen
                   numbers[0], numbers[1], numbers[2], numbers[3]);
     version_ = text;
     const vq::PathParts parts = vq::SplitPath(programPath);
-    folder_ = "( " + parts.drive + parts.folder + " )";
+    folder_ = parts.drive + parts.folder;
 
     On(vq::Notify::Click, vq::IdOk, [this] { HidePanel(); });
     On(vq::Notify::Click, kSupportPage, [this] { OnSupportPage(); });
@@ -69,7 +97,7 @@ void KvAboutDlg::OnInitDialog() {
     // The folder's two lines: a long folder breaks after a path separator rather than running
     // past the panel's edge.
     const int width = vq::DialogUnitsToPixels(Item(kFolder).Rectangle()).width;
-    Item(kFolder).SetText(vq::WrapLines(folder_, width, measure_));
+    Item(kFolder).SetText(FolderLines(folder_, width, measure_));
 }
 
 void KvAboutDlg::OnSupportPage() {

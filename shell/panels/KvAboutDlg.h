@@ -39,6 +39,7 @@ public:
 
     const std::string& VersionText() const { return version_; }
     const std::string& CopyrightText() const { return copyright_; }
+    // The program's folder, whole (the panel may show it shortened).
     const std::string& FolderText() const { return folder_; }
 
 protected:

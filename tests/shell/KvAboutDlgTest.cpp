@@ -57,10 +57,10 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
     vq::DialogDriver ui(about);
     EXPECT_EQ(ui.Text(KvAboutDlg::kVersion), version);
     EXPECT_EQ(ui.Text(KvAboutDlg::kCopyright), block->legalCopyright);
-    // Wherever the build lies: a long folder may take both lines.
-    std::string folder = ui.Text(KvAboutDlg::kFolder);
-    std::erase(folder, '\n');
-    EXPECT_EQ(folder, "( " + vq::FolderOf(program) + " )");
+    // Wherever the build lies: the folder whole, shown within the static's two lines.
+    EXPECT_EQ(about.FolderText(), vq::FolderOf(program));
+    const std::string folder = ui.Text(KvAboutDlg::kFolder);
+    EXPECT_LE(std::count(folder.begin(), folder.end(), '\n'), 1) << folder;
 
     // A file that is none of the suite's programs has no version block.
     KvAboutDlg unknown(f.folder.File("other"), f.opener, vq::Cp932TextMeasure());
@@ -70,7 +70,8 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
 
 // The folder line is 182 dialog units, 273 pixels at 96 DPI: 45 half-width characters. A folder
 // too long for it breaks after the last path separator that leaves the first line within them;
-// a short one stays on one line.
+// a short one stays on one line. One too long for both lines keeps its last part and as many of
+// its first as fit, the rest shown as ".../".
 TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
     AgreementFixture f;
     const struct {
@@ -80,6 +81,10 @@ TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
         {"/opt/varnquil-suite/releases/2026-12/bin/x86_64/Varnquil",
          "( /opt/varnquil-suite/releases/2026-12/bin/\nx86_64/ )"},
         {"/opt/varnquil/bin/Varnquil", "( /opt/varnquil/bin/ )"},
+        // Whole, its third line would be "bin/x86_64/ )".
+        {"/srv/builds/varnquil-suite/releases/2026-12-16/nightly/release-with-debug-info/bin/"
+         "x86_64/Varnquil",
+         "( /srv/builds/varnquil-suite/releases/\n2026-12-16/nightly/.../x86_64/ )"},
     };
     for (const auto& c : cases) {
         KvAboutDlg about(c.program, f.opener, vq::Cp932TextMeasure());
