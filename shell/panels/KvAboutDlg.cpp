@@ -43,26 +43,35 @@ const vq::DialogTemplate kAboutDlgTemplate{
 constexpr int kFolderLines = 2;
 
 // The folder, as "( folder )", broken into lines of the width. A folder too long for the
-// static's lines keeps its last part and as many of its first as leave room, the parts between
-// shown as ".../"; a last part too long by itself is still cut off at the static's end.
+// static's lines leaves out the run of parts between its first and its last whose absence shows
+// the most of it, marked ".../"; a last part too long by itself is still cut off at the end.
 std::string FolderLines(const std::string& folder, int width, vq::TextMeasure& measure) {
-    std::string wrapped;
-    auto fits = [&](const std::string& text) {
-        wrapped = vq::WrapLines("( " + text + " )", width, measure);
+    auto wrap = [&](const std::string& text) {
+        return vq::WrapLines("( " + text + " )", width, measure);
+    };
+    auto fits = [](const std::string& wrapped) {
         return std::count(wrapped.begin(), wrapped.end(), '\n') < kFolderLines;
     };
-    if (fits(folder)) return wrapped;
-    // Where each part ends (after its separator); the folder ends with one.
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < folder.size(); ++i) {
-        if (folder[i] == '/') ends.push_back(i + 1);
+    std::string shown = wrap(folder);
+    if (fits(shown)) return shown;
+    // Where each part begins; the folder ends with a separator.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i + 1 < folder.size(); ++i) {
+        if (folder[i] == '/') starts.push_back(i + 1);
     }
-    if (ends.size() < 3) return wrapped;
-    const std::string last = folder.substr(ends[ends.size() - 2]);
-    for (std::size_t kept = ends.size() - 2; kept-- > 0;) {
-        if (fits(folder.substr(0, ends[kept]) + ".../" + last)) break;
+    std::size_t fewest = folder.size();
+    for (std::size_t first = 1; first + 1 < starts.size(); ++first) {
+        for (std::size_t after = first + 1; after < starts.size(); ++after) {
+            const std::size_t left = starts[after] - starts[first];
+            if (left >= fewest) break;
+            const std::string wrapped =
+                wrap(folder.substr(0, starts[first]) + ".../" + folder.substr(starts[after]));
+            if (!fits(wrapped)) continue;
+            shown = wrapped;
+            fewest = left;
+        }
     }
-    return wrapped;
+    return shown;
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST(KvAboutDlg, ShowsTheVersionBlockOfTheProgramAndItsFolder) {
 
 // The folder line is 182 dialog units, 273 pixels at 96 DPI: 45 half-width characters. A folder
 // too long for it breaks after the last path separator that leaves the first line within them;
-// a short one stays on one line. One too long for both lines keeps its last part and as many of
-// its first as fit, the rest shown as ".../".
+// a short one stays on one line. One too long for both lines leaves out the run of parts
+// between its first and its last whose absence shows the most of it, marked ".../".
 TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
     AgreementFixture f;
     const struct {
@@ -84,7 +84,12 @@ TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
         // Whole, its third line would be "bin/x86_64/ )".
         {"/srv/builds/varnquil-suite/releases/2026-12-16/nightly/release-with-debug-info/bin/"
          "x86_64/Varnquil",
-         "( /srv/builds/varnquil-suite/releases/\n2026-12-16/nightly/.../x86_64/ )"},
+         "( /srv/builds/varnquil-suite/.../2026-12-16/\nnightly/release-with-debug-info/bin/"
+         "x86_64/ )"},
+        // Its first parts and the long third would take a line each.
+        {"/tmp/s3/a-very-long-folder-for-the-about-panel/with-another-long-part-of-the-path/"
+         "and-a-third-one-to-be-sure/bin/Varnquil",
+         "( /.../with-another-long-part-of-the-path/\nand-a-third-one-to-be-sure/bin/ )"},
     };
     for (const auto& c : cases) {
         KvAboutDlg about(c.program, f.opener, vq::Cp932TextMeasure());
