@@ -103,8 +103,8 @@ void KvAboutDlg::OnInitDialog() {
                         {kAgreement, "VERSION-DLG", "LICENSE-PAGE"}});
     Item(kVersion).SetText(version_);
     Item(kCopyright).SetText(copyright_);
-    // The folder's two lines: a long folder breaks after a path separator rather than running
-    // past the panel's edge.
+    // The folder's two lines: a long folder breaks after a path separator, and one too long for
+    // both lines loses parts from its middle, rather than running past the panel's edge.
     const int width = vq::DialogUnitsToPixels(Item(kFolder).Rectangle()).width;
     Item(kFolder).SetText(FolderLines(folder_, width, measure_));
 }
