@@ -87,7 +87,7 @@ TEST(KvAboutDlg, ALongFolderBreaksAfterAPathSeparator) {
          "( /srv/builds/varnquil-suite/.../2026-12-16/\nnightly/release-with-debug-info/bin/"
          "x86_64/ )"},
         // Its first parts and the long third would take a line each.
-        {"/tmp/s3/a-very-long-folder-for-the-about-panel/with-another-long-part-of-the-path/"
+        {"/srv/ab/a-very-long-folder-for-the-about-panel/with-another-long-part-of-the-path/"
          "and-a-third-one-to-be-sure/bin/Varnquil",
          "( /.../with-another-long-part-of-the-path/\nand-a-third-one-to-be-sure/bin/ )"},
     };
