@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -361,6 +362,102 @@ double RowEndsMargin(const SortedTriangle& s, float slope, int rows) {
     return fall + (rows + width + 8.0) * heights * 0x1p-20;
 }
 
+// A triangle with fewer rows than this after the one its slope is taken on is scanned as it is.
+constexpr int kScreenRows = 3;
+
+// The rows of a triangle that only marks or measures that can still hold a cell doing anything,
+// told once the kernel has taken its slope: a steep face of a holder spans many rows and columns
+// but comes near the material only along its lower edge, and working out where each of its rows
+// starts and ends costs far more than reading the few cells near that edge once.
+//
+// The kernel takes a row's cells on the triangle's plane P, lower by no more than `error`:
+//   - a row's ends lie on the edges, or at a vertex when the row lies beyond the edge's rows
+//     (by up to a twentieth of a row) or the edge spans less than that (up to a tenth of a row
+//     from B): off the plane by its fall over a tenth of a row at most;
+//   - the first cell interpolates between the ends, or takes the end itself up to a twentieth of
+//     a column before it;
+//   - the cells after it step on by the slope the kernel took on its first row with two columns,
+//     whose difference from the plane's over the row's width is added;
+//   - the rounding of the steps along the edges and the row, generously: a few units in the last
+//     place of the largest value per row or column, taken eight times over.
+// The surface never falls below the lowest vertex either. Every cell of a row lies within a
+// tenth of a row and `reach` columns of a point of the triangle (the row's ends lie on it, up to
+// the drift of the steps, at most a tenth of a row away, and the cells up to a twentieth of a
+// column beyond them). So a cell does nothing unless the plane lies below
+//   reachTop - need + error + |gu| reach + |gv| / 10
+// at some point of the triangle; the part of the triangle where it does, widened by that reach,
+// holds every cell that can, and the surface there lies no lower than the lowest vertex.
+struct LaterRows {
+    int first = 0;
+    int last = -1;  // none when below first
+};
+
+LaterRows RowsThatMayMatter(const GridFrame& grid, const SortedTriangle& s, float slope, float low,
+                            float reachTop, float need, int afterRow, int lastRow, int rows) {
+    const LaterRows all{afterRow + 1, lastRow};
+    struct Point {
+        double u, v, z;
+    };
+    const Point corners[3] = {{s.a.u, s.a.v, s.a.z}, {s.b.u, s.b.v, s.b.z}, {s.c.u, s.c.v, s.c.z}};
+    const Point& a = corners[0];
+    const double du1 = corners[1].u - a.u, dv1 = corners[1].v - a.v, dz1 = corners[1].z - a.z;
+    const double du2 = corners[2].u - a.u, dv2 = corners[2].v - a.v, dz2 = corners[2].z - a.z;
+    const double area = du1 * dv2 - dv1 * du2;
+    const double scale = (std::fabs(du1) + std::fabs(dv1)) * (std::fabs(du2) + std::fabs(dv2));
+    if (!(std::fabs(area) > 1e-6 * scale)) return all;
+    const double gu = (dz1 * dv2 - dv1 * dz2) / area;
+    const double gv = (du1 * dz2 - dz1 * du2) / area;
+    const double uLow = std::min({s.a.u, s.b.u, s.c.u}), uHigh = std::max({s.a.u, s.b.u, s.c.u});
+    const double width = uHigh - uLow + 2.0;
+    const double grade = std::fabs(gu) + std::fabs(gv);
+    const double uLargest = std::max(std::fabs(uLow), std::fabs(uHigh)) + 2.0;
+    const double vLargest = std::max(std::fabs(a.v), std::fabs(corners[2].v)) + 2.0;
+    const double zLargest =
+        std::max({std::fabs(a.z), std::fabs(corners[1].z), std::fabs(corners[2].z)}) + 2.0 * grade;
+    const double rounding =
+        (rows + width + 16.0) * (zLargest + grade * (uLargest + vLargest)) * 0x1p-20;
+    const double error = std::fabs(gv) * 0.1 + std::fabs(gu) * 0.05 +
+                         (width + 1.0) * std::fabs(slope - gu) + rounding;
+    const double reach = kMargin + (rows + 8.0) * uLargest * 0x1p-20 + 1e-6;
+    const double ceiling =
+        static_cast<double>(reachTop) - need + error + std::fabs(gu) * reach + std::fabs(gv) * 0.1;
+    if (!std::isfinite(ceiling)) return all;
+
+    // The triangle below the ceiling: its corners there and where its edges cross it.
+    double u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
+    const auto take = [&](double u, double v) {
+        u0 = std::min(u0, u);
+        u1 = std::max(u1, u);
+        v0 = std::min(v0, v);
+        v1 = std::max(v1, v);
+    };
+    for (int k = 0; k < 3; ++k) {
+        const Point& p = corners[k];
+        const Point& q = corners[(k + 1) % 3];
+        const bool pBelow = p.z < ceiling;
+        if (pBelow) take(p.u, p.v);
+        if (pBelow != (q.z < ceiling)) {
+            const double t = (ceiling - p.z) / (q.z - p.z);
+            take(p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t);
+        }
+    }
+    if (!(u0 <= u1)) return {};
+    const double limit = 1e9;
+    const auto index = [limit](double x) { return static_cast<int>(std::clamp(x, -limit, limit)); };
+    const int firstRow = std::max(afterRow + 1, index(std::ceil(v0 - 0.1 - 1e-6)));
+    const int endRow = std::min(lastRow, index(std::floor(v1 + 0.1 + 1e-6)));
+    const int firstCol = std::max(0, index(std::ceil(u0 - reach - 1e-6)));
+    const int lastCol = std::min(grid.nx - 1, index(std::floor(u1 + reach + 1e-6)));
+    if (firstRow > endRow || firstCol > lastCol) return {};
+    for (int j = firstRow; j <= endRow; ++j) {
+        if (AnyAbove(grid.heights + static_cast<std::ptrdiff_t>(j) * grid.nx, grid.nx, firstCol,
+                     lastCol, low, need)) {
+            return {firstRow, endRow};
+        }
+    }
+    return {};
+}
+
 // `reachTop` is at or above every cell the kernel reaches for the triangle (infinity when not
 // known).
 void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
@@ -391,6 +488,9 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
     // line crosses the first row, not from A: stepping on from A, or along the line past C,
     // would move the edge by as many columns as it crosses in a twentieth of a row.
     float uLong = 0.0f, zLong = 0.0f, uStep = 0.0f, zStep = 0.0f;
+    // Rows after the one the slope is taken on that can hold no cell doing anything are passed
+    // over.
+    int screenedUntil = firstRow;
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
         if (j == firstRow) {
@@ -414,6 +514,7 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
                 zLong = c.z;
             }
         }
+        if (j < screenedUntil) continue;
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);
         // Once no later row can reach a cell, this one is the last. The steps of the long edge
@@ -434,6 +535,12 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
             slope = (z2 - z1) / (u2 - u1);
             haveSlope = true;
             if (mayEnd) margin = RowEndsMargin(s, slope, rows);
+            if (cell.skipRows && reachTop < INFINITY && lastRow - j >= kScreenRows) {
+                const LaterRows later =
+                    RowsThatMayMatter(grid, s, slope, low, reachTop, cell.Need(), j, lastRow, rows);
+                screenedUntil = later.first;
+                lastRow = later.last < later.first ? j : later.last;
+            }
         }
         float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
@@ -626,7 +733,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                 } else {
                     float reachTop = INFINITY;
                     if (skipAbove && cutter.skipRows && !std::isnan(group.enough[k]) &&
-                        s.c.v - s.a.v >= kEndingRows && RisesAlongRows(s)) {
+                        s.c.v - s.a.v >= kEndingRows) {
                         reachTop =
                             HighestReached(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k]);
                     }

@@ -641,6 +641,184 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
     }
 }
 
+// A marking or measuring press with a steep face, as a holder's taper: after the row its slope
+// is taken on, only the rows and columns where the face lies low enough to meet a cell are read.
+// Each face spans many rows and columns and rises 38 mm across them, from a low edge (the long
+// edge, a short one, or the middle vertex alone) over stock standing 0.02 mm below that edge.
+// One spike cell stands a little above or below the face: inside it at its lowest point, halfway
+// up where the face lies far above the stock, or just beside its low edge, where the kernel still
+// takes cells up to a twentieth of a column beyond it. Everything comes out as from a scan of
+// every row, the depth exactly so above the floor.
+TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
+    struct Face {
+        float corners[3][3];
+        // The kernel starts each row at the edge a twenty-fifth of a column beside the first
+        // cell and steps on from there, so the spikes inside are met above their offset.
+        bool besideOnly = false;
+    };
+    enum Spot { kLowest, kMiddle, kBeside };
+    struct Probe {
+        Spot spot;
+        float offset;  // of the spike above the face at its centre
+        std::uint32_t cutCode;
+        float floor;
+        bool contact;
+    };
+    constexpr float kNone = KvZmap2::kNoDepthFloor;
+    const Face faces[] = {
+        // Low along the long edge, rising along the rows to the right or the left.
+        {{{1.1f, 0.6f, 2.0f}, {18.7f, 4.9f, 40.0f}, {1.6f, 9.2f, 2.0f}}},
+        {{{18.6f, 0.6f, 2.0f}, {1.3f, 5.3f, 40.0f}, {18.2f, 9.3f, 2.0f}}},
+        // Low along a short edge, the face rising diagonally.
+        {{{1.2f, 0.7f, 2.0f}, {7.9f, 1.4f, 2.0f}, {17.4f, 9.1f, 40.0f}}},
+        // Low at the middle vertex alone, rising along the columns as much as along the rows.
+        {{{9.3f, 0.4f, 40.0f}, {1.4f, 4.6f, 2.0f}, {18.9f, 9.4f, 40.0f}}},
+        // Low along an edge passing a hundredth of a millimetre beside a column of cell centres.
+        {{{1.26f, 0.6f, 2.0f}, {18.7f, 5.1f, 40.0f}, {1.26f, 9.3f, 2.0f}}, true},
+    };
+    const Probe probes[] = {
+        {kLowest, 5e-5f, 0x405, -0.1f, false}, {kLowest, -0.01f, 0x405, -0.1f, false},
+        {kLowest, 0.3f, 0x405, kNone, false},  {kLowest, 5e-5f, 0, kNone, true},
+        {kMiddle, 5e-5f, 0, kNone, true},      {kMiddle, -0.01f, 0x405, -0.1f, false},
+        {kMiddle, 2e-4f, 0x405, 0.5f, false},  {kMiddle, -0.05f, 0, kNone, true},
+        {kBeside, 5e-5f, 0x405, -0.1f, false}, {kBeside, -0.01f, 0x405, -0.1f, false},
+        {kBeside, 5e-5f, 0, kNone, true},
+    };
+    constexpr float kPitch = 0.25f;
+    constexpr float kStockBelow = 0.02f;
+    for (const Face& face : faces) {
+        Vec3f p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = {face.corners[k][0], face.corners[k][1], face.corners[k][2]};
+        // The face's plane, worked out in double from its corners.
+        const double ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], uz = p[1][2] - p[0][2];
+        const double wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1], wz = p[2][2] - p[0][2];
+        const double nz = ux * wy - uy * wx;
+        const double gx = (uz * wy - uy * wz) / nz, gy = (ux * wz - uz * wx) / nz;
+        const auto surface = [&](double x, double y) {
+            return p[0][2] + gx * (x - p[0][0]) + gy * (y - p[0][1]);
+        };
+        // Whether the point lies inside the face by more than `margin` mm.
+        const auto inside = [&](double x, double y, double margin) {
+            for (int k = 0; k < 3; ++k) {
+                const Vec3f& e0 = p[k];
+                const Vec3f& e1 = p[(k + 1) % 3];
+                const Vec3f& o = p[(k + 2) % 3];
+                const double ex = e1[0] - e0[0], ey = e1[1] - e0[1];
+                const double side = ex * (y - e0[1]) - ey * (x - e0[0]);
+                const double opposite = ex * (o[1] - e0[1]) - ey * (o[0] - e0[0]);
+                if (!(side * opposite > 0 && std::fabs(side) / std::hypot(ex, ey) > margin)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const double cx = (p[0][0] + p[1][0] + p[2][0]) / 3, cy = (p[0][1] + p[1][1] + p[2][1]) / 3;
+        // The lowest cell inside by a third of a cell, the one nearest the centroid, and the
+        // lowest outside the face by less than a twenty-fifth of a cell along its row.
+        std::pair<int, int> lowest{-1, -1}, middle{-1, -1}, beside{-1, -1};
+        const auto lower = [&](std::pair<int, int> cell, double x, double y) {
+            return cell.first < 0 ||
+                   surface(x, y) < surface(cell.first * kPitch, cell.second * kPitch);
+        };
+        for (int j = 0; j < 40; ++j) {
+            for (int i = 0; i < 80; ++i) {
+                const double x = i * kPitch, y = j * kPitch;
+                const double step = 0.04 * kPitch;
+                if (!inside(x, y, 0.0) && (inside(x - step, y, 0.0) || inside(x + step, y, 0.0)) &&
+                    lower(beside, x, y)) {
+                    beside = {i, j};
+                }
+                if (!inside(x, y, 0.08)) continue;
+                if (lower(lowest, x, y)) lowest = {i, j};
+                if (middle.first < 0 ||
+                    std::hypot(x - cx, y - cy) <
+                        std::hypot(middle.first * kPitch - cx, middle.second * kPitch - cy)) {
+                    middle = {i, j};
+                }
+            }
+        }
+        ASSERT_GE(lowest.first, 0);
+        KvPolFile table;
+        ASSERT_EQ(table.AddTriangle(0x20000, p[0], p[1], p[2]), 1);
+        for (const Probe& probe : probes) {
+            const auto [column, row] = probe.spot == kLowest   ? lowest
+                                       : probe.spot == kMiddle ? middle
+                                                               : beside;
+            if (column < 0) continue;  // no cell centre lies just beside this face
+            if (face.besideOnly && probe.spot != kBeside) continue;
+            SCOPED_TRACE(testing::Message()
+                         << "face from " << p[0][0] << ", " << p[0][1] << ", spike at " << column
+                         << ", " << row << " " << probe.offset << ", code " << probe.cutCode
+                         << ", floor " << probe.floor);
+            const float spike =
+                static_cast<float>(surface(column * kPitch, row * kPitch) + probe.offset);
+            KvZmap2 full, quick;
+            for (KvZmap2* map : {&full, &quick}) {
+                MakeStock(*map, 80, 40, kPitch, 2.0f - kStockBelow);
+                map->Heights()[map->Index(column, row)] = spike;
+                map->Header().maxZ = 45.0f;
+            }
+            const PressOutcome expected = PressWithAndWithoutSkips(
+                full, quick, table, probe.cutCode, probe.contact, probe.floor);
+            // Beside the face, the kernel may take the cell at the end of a row or not at all.
+            if (probe.spot != kBeside) {
+                ExpectSpikeMet(expected, probe.offset, probe.contact, 1e-4f);
+            }
+        }
+    }
+}
+
+// Steep faces in every direction and of every shape over cells standing close to the face's plane
+// (a little above or below it, under the face and around its edges): the rows and columns left
+// out hide nothing from any kind of press.
+TEST(CutTriangles, SteepPressesOverCellsNearTheirPlaneHideNothing) {
+    constexpr float kPitch = 0.25f;
+    constexpr float kNone = KvZmap2::kNoDepthFloor;
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<float> x(0.4f, 19.4f), y(0.4f, 9.4f), unit(0.0f, 1.0f);
+    for (int round = 0; round < 2000; ++round) {
+        // Two corners low and one high, or one low and two high, 10 to 40 mm apart.
+        Vec3f p[3];
+        const float low = 2.0f + unit(random), high = low + 10.0f + 30.0f * unit(random);
+        const int lowCorners = 1 + static_cast<int>(random() % 2);
+        for (int k = 0; k < 3; ++k) p[k] = {x(random), y(random), k < lowCorners ? low : high};
+        std::shuffle(std::begin(p), std::end(p), random);
+        const double ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], uz = p[1][2] - p[0][2];
+        const double wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1], wz = p[2][2] - p[0][2];
+        const double nz = ux * wy - uy * wx;
+        if (std::fabs(nz) < 4.0) continue;  // a sliver: not the case here
+        const double gx = (uz * wy - uy * wz) / nz, gy = (ux * wz - uz * wx) / nz;
+        KvPolFile table;
+        ASSERT_EQ(table.AddTriangle(0x20000, p[0], p[1], p[2]), 1);
+        const std::uint32_t cutCode = random() % 2 ? 0x405u : 0u;
+        const bool contact = cutCode == 0 && random() % 2;
+        const float floors[] = {kNone, -0.1f, -0.03f, 0.0f};
+        const float floor = contact ? kNone : floors[random() % 4];
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Stock a little below the low corners, and a few cells within 0.06 mm below to 0.002 mm
+        // above the plane no more than `reach` above those corners (under the face, beside it
+        // and along its edges): as a holder's taper comes near the material only along its
+        // lower edge.
+        KvZmap2 full, quick;
+        const float stock = low - 0.1f * unit(random);
+        for (KvZmap2* map : {&full, &quick}) MakeStock(*map, 80, 40, kPitch, stock);
+        const double reach = 0.5 + 2.0 * unit(random);
+        for (int placed = 0, tries = 0; placed < 4 && tries < 10000; ++tries) {
+            const int i = static_cast<int>(random() % 80), j = static_cast<int>(random() % 40);
+            const double plane =
+                p[0][2] + gx * (i * kPitch - p[0][0]) + gy * (j * kPitch - p[0][1]);
+            // The first two where the face lies lowest.
+            if (plane < low || plane > low + (placed < 2 ? 0.05 : reach)) continue;
+            const auto height = static_cast<float>(plane - 0.06 + 0.062 * unit(random));
+            for (KvZmap2* map : {&full, &quick}) map->Heights()[map->Index(i, j)] = height;
+            ++placed;
+        }
+        for (KvZmap2* map : {&full, &quick}) map->Header().maxZ = 45.0f;
+        PressWithAndWithoutSkips(full, quick, table, cutCode, contact, floor);
+    }
+}
+
 // The clearance solid's triangles (marks 0x10000 alone among bits 16 to 26) keep their depth out
 // of the depth output when they cut, but not when they only measure.
 TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
