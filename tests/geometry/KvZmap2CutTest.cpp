@@ -449,6 +449,38 @@ TEST(CutTriangles, OneTriangleDippingAmongManyAboveCutsAsWithoutSkipping) {
     }
 }
 
+// A face of a press: its corners, the plane through them worked out in double, and whether a
+// point lies inside it by more than a margin (mm).
+struct Face3 {
+    Vec3f p[3];
+
+    double Area2() const {
+        return (static_cast<double>(p[1][0]) - p[0][0]) * (static_cast<double>(p[2][1]) - p[0][1]) -
+               (static_cast<double>(p[1][1]) - p[0][1]) * (static_cast<double>(p[2][0]) - p[0][0]);
+    }
+    double Height(double x, double y) const {
+        const double ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], uz = p[1][2] - p[0][2];
+        const double wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1], wz = p[2][2] - p[0][2];
+        const double nz = ux * wy - uy * wx;
+        const double gx = (uz * wy - uy * wz) / nz, gy = (ux * wz - uz * wx) / nz;
+        return p[0][2] + gx * (x - p[0][0]) + gy * (y - p[0][1]);
+    }
+    bool Inside(double x, double y, double margin) const {
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& e0 = p[k];
+            const Vec3f& e1 = p[(k + 1) % 3];
+            const Vec3f& o = p[(k + 2) % 3];
+            const double ex = e1[0] - e0[0], ey = e1[1] - e0[1];
+            const double side = ex * (y - e0[1]) - ey * (x - e0[0]);
+            const double opposite = ex * (o[1] - e0[1]) - ey * (o[0] - e0[0]);
+            if (!(side * opposite > 0 && std::fabs(side) / std::hypot(ex, ey) > margin)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 // What a marking or measuring press reports.
 struct PressOutcome {
     float volume = 0;
@@ -590,7 +622,8 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
         const auto surface = [&](float x, float y) {
             return 1.0f + kRise * (y - 0.3f) + ramp.tiltX * (x - 0.3f);
         };
-        Vec3f p[3];
+        Face3 face;
+        Vec3f(&p)[3] = face.p;
         for (int k = 0; k < 3; ++k) {
             const float x = ramp.corners[k][0], y = ramp.corners[k][1];
             p[k] = {x, y, surface(x, y)};
@@ -603,19 +636,10 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
             int best = -1;
             for (int i = 0; i < 40; ++i) {
                 const float x = static_cast<float>(i) * 0.25f;
-                bool inside = true;
-                for (int k = 0; k < 3; ++k) {
-                    const Vec3f& e0 = p[k];
-                    const Vec3f& e1 = p[(k + 1) % 3];
-                    const Vec3f& o = p[(k + 2) % 3];
-                    const float ex = e1[0] - e0[0], ey = e1[1] - e0[1];
-                    const float side = ex * (y - e0[1]) - ey * (x - e0[0]);
-                    const float opposite = ex * (o[1] - e0[1]) - ey * (o[0] - e0[0]);
-                    inside = inside && side * opposite > 0 &&
-                             std::fabs(side) / std::hypot(ex, ey) > 0.08f;
-                }
                 const float bestX = static_cast<float>(best) * 0.25f;
-                if (inside && (best < 0 || surface(x, y) < surface(bestX, y))) best = i;
+                if (face.Inside(x, y, 0.08) && (best < 0 || surface(x, y) < surface(bestX, y))) {
+                    best = i;
+                }
             }
             return best;
         };
@@ -650,7 +674,7 @@ TEST(CutTriangles, RowsOfARisingPressEndOnlyAboveEveryCellItReaches) {
 // takes cells up to a twentieth of a column beyond it. Everything comes out as from a scan of
 // every row, the depth exactly so above the floor.
 TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
-    struct Face {
+    struct Case {
         float corners[3][3];
         // The kernel starts each row at the edge a twenty-fifth of a column beside the first
         // cell and steps on from there, so the spikes inside are met above their offset.
@@ -665,7 +689,7 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
         bool contact;
     };
     constexpr float kNone = KvZmap2::kNoDepthFloor;
-    const Face faces[] = {
+    const Case faces[] = {
         // Low along the long edge, rising along the rows to the right or the left.
         {{{1.1f, 0.6f, 2.0f}, {18.7f, 4.9f, 40.0f}, {1.6f, 9.2f, 2.0f}}},
         {{{18.6f, 0.6f, 2.0f}, {1.3f, 5.3f, 40.0f}, {18.2f, 9.3f, 2.0f}}},
@@ -673,8 +697,10 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
         {{{1.2f, 0.7f, 2.0f}, {7.9f, 1.4f, 2.0f}, {17.4f, 9.1f, 40.0f}}},
         // Low at the middle vertex alone, rising along the columns as much as along the rows.
         {{{9.3f, 0.4f, 40.0f}, {1.4f, 4.6f, 2.0f}, {18.9f, 9.4f, 40.0f}}},
-        // Low along an edge passing a hundredth of a millimetre beside a column of cell centres.
+        // Low along an edge passing a hundredth of a millimetre beside a column of cell centres,
+        // on the face's left or right.
         {{{1.26f, 0.6f, 2.0f}, {18.7f, 5.1f, 40.0f}, {1.26f, 9.3f, 2.0f}}, true},
+        {{{15.24f, 0.6f, 2.0f}, {1.3f, 5.1f, 40.0f}, {15.24f, 9.3f, 2.0f}}, true},
     };
     const Probe probes[] = {
         {kLowest, 5e-5f, 0x405, -0.1f, false}, {kLowest, -0.01f, 0x405, -0.1f, false},
@@ -686,32 +712,13 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
     };
     constexpr float kPitch = 0.25f;
     constexpr float kStockBelow = 0.02f;
-    for (const Face& face : faces) {
-        Vec3f p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = {face.corners[k][0], face.corners[k][1], face.corners[k][2]};
-        // The face's plane, worked out in double from its corners.
-        const double ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], uz = p[1][2] - p[0][2];
-        const double wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1], wz = p[2][2] - p[0][2];
-        const double nz = ux * wy - uy * wx;
-        const double gx = (uz * wy - uy * wz) / nz, gy = (ux * wz - uz * wx) / nz;
-        const auto surface = [&](double x, double y) {
-            return p[0][2] + gx * (x - p[0][0]) + gy * (y - p[0][1]);
-        };
-        // Whether the point lies inside the face by more than `margin` mm.
+    for (const Case& c : faces) {
+        Face3 face;
+        const Vec3f(&p)[3] = face.p;
+        for (int k = 0; k < 3; ++k) face.p[k] = {c.corners[k][0], c.corners[k][1], c.corners[k][2]};
+        const auto surface = [&](double x, double y) { return face.Height(x, y); };
         const auto inside = [&](double x, double y, double margin) {
-            for (int k = 0; k < 3; ++k) {
-                const Vec3f& e0 = p[k];
-                const Vec3f& e1 = p[(k + 1) % 3];
-                const Vec3f& o = p[(k + 2) % 3];
-                const double ex = e1[0] - e0[0], ey = e1[1] - e0[1];
-                const double side = ex * (y - e0[1]) - ey * (x - e0[0]);
-                const double opposite = ex * (o[1] - e0[1]) - ey * (o[0] - e0[0]);
-                if (!(side * opposite > 0 && std::fabs(side) / std::hypot(ex, ey) > margin)) {
-                    return false;
-                }
-            }
-            return true;
+            return face.Inside(x, y, margin);
         };
         const double cx = (p[0][0] + p[1][0] + p[2][0]) / 3, cy = (p[0][1] + p[1][1] + p[2][1]) / 3;
         // The lowest cell inside by a third of a cell, the one nearest the centroid, and the
@@ -746,7 +753,7 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
                                        : probe.spot == kMiddle ? middle
                                                                : beside;
             if (column < 0) continue;  // no cell centre lies just beside this face
-            if (face.besideOnly && probe.spot != kBeside) continue;
+            if (c.besideOnly && probe.spot != kBeside) continue;
             SCOPED_TRACE(testing::Message()
                          << "face from " << p[0][0] << ", " << p[0][1] << ", spike at " << column
                          << ", " << row << " " << probe.offset << ", code " << probe.cutCode
@@ -777,18 +784,15 @@ TEST(CutTriangles, SteepPressesOverCellsNearTheirPlaneHideNothing) {
     constexpr float kNone = KvZmap2::kNoDepthFloor;
     std::mt19937 random(20261216);
     std::uniform_real_distribution<float> x(0.4f, 19.4f), y(0.4f, 9.4f), unit(0.0f, 1.0f);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         // Two corners low and one high, or one low and two high, 10 to 40 mm apart.
-        Vec3f p[3];
+        Face3 face;
+        Vec3f(&p)[3] = face.p;
         const float low = 2.0f + unit(random), high = low + 10.0f + 30.0f * unit(random);
         const int lowCorners = 1 + static_cast<int>(random() % 2);
         for (int k = 0; k < 3; ++k) p[k] = {x(random), y(random), k < lowCorners ? low : high};
         std::shuffle(std::begin(p), std::end(p), random);
-        const double ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], uz = p[1][2] - p[0][2];
-        const double wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1], wz = p[2][2] - p[0][2];
-        const double nz = ux * wy - uy * wx;
-        if (std::fabs(nz) < 4.0) continue;  // a sliver: not the case here
-        const double gx = (uz * wy - uy * wz) / nz, gy = (ux * wz - uz * wx) / nz;
+        if (std::fabs(face.Area2()) < 4.0) continue;  // a sliver: not the case here
         KvPolFile table;
         ASSERT_EQ(table.AddTriangle(0x20000, p[0], p[1], p[2]), 1);
         const std::uint32_t cutCode = random() % 2 ? 0x405u : 0u;
@@ -804,10 +808,9 @@ TEST(CutTriangles, SteepPressesOverCellsNearTheirPlaneHideNothing) {
         const float stock = low - 0.1f * unit(random);
         for (KvZmap2* map : {&full, &quick}) MakeStock(*map, 80, 40, kPitch, stock);
         const double reach = 0.5 + 2.0 * unit(random);
-        for (int placed = 0, tries = 0; placed < 4 && tries < 10000; ++tries) {
+        for (int placed = 0, tries = 0; placed < 8 && tries < 10000; ++tries) {
             const int i = static_cast<int>(random() % 80), j = static_cast<int>(random() % 40);
-            const double plane =
-                p[0][2] + gx * (i * kPitch - p[0][0]) + gy * (j * kPitch - p[0][1]);
+            const double plane = face.Height(i * kPitch, j * kPitch);
             // The first two where the face lies lowest.
             if (plane < low || plane > low + (placed < 2 ? 0.05 : reach)) continue;
             const auto height = static_cast<float>(plane - 0.06 + 0.062 * unit(random));
