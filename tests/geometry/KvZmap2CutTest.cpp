@@ -716,27 +716,24 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
         Face3 face;
         const Vec3f(&p)[3] = face.p;
         for (int k = 0; k < 3; ++k) face.p[k] = {c.corners[k][0], c.corners[k][1], c.corners[k][2]};
-        const auto surface = [&](double x, double y) { return face.Height(x, y); };
-        const auto inside = [&](double x, double y, double margin) {
-            return face.Inside(x, y, margin);
-        };
         const double cx = (p[0][0] + p[1][0] + p[2][0]) / 3, cy = (p[0][1] + p[1][1] + p[2][1]) / 3;
         // The lowest cell inside by a third of a cell, the one nearest the centroid, and the
         // lowest outside the face by less than a twenty-fifth of a cell along its row.
         std::pair<int, int> lowest{-1, -1}, middle{-1, -1}, beside{-1, -1};
         const auto lower = [&](std::pair<int, int> cell, double x, double y) {
             return cell.first < 0 ||
-                   surface(x, y) < surface(cell.first * kPitch, cell.second * kPitch);
+                   face.Height(x, y) < face.Height(cell.first * kPitch, cell.second * kPitch);
         };
         for (int j = 0; j < 40; ++j) {
             for (int i = 0; i < 80; ++i) {
                 const double x = i * kPitch, y = j * kPitch;
                 const double step = 0.04 * kPitch;
-                if (!inside(x, y, 0.0) && (inside(x - step, y, 0.0) || inside(x + step, y, 0.0)) &&
+                if (!face.Inside(x, y, 0.0) &&
+                    (face.Inside(x - step, y, 0.0) || face.Inside(x + step, y, 0.0)) &&
                     lower(beside, x, y)) {
                     beside = {i, j};
                 }
-                if (!inside(x, y, 0.08)) continue;
+                if (!face.Inside(x, y, 0.08)) continue;
                 if (lower(lowest, x, y)) lowest = {i, j};
                 if (middle.first < 0 ||
                     std::hypot(x - cx, y - cy) <
@@ -759,7 +756,7 @@ TEST(CutTriangles, LaterRowsOfASteepPressAreReadOnlyWhereTheyCanMeetACell) {
                          << ", " << row << " " << probe.offset << ", code " << probe.cutCode
                          << ", floor " << probe.floor);
             const float spike =
-                static_cast<float>(surface(column * kPitch, row * kPitch) + probe.offset);
+                static_cast<float>(face.Height(column * kPitch, row * kPitch) + probe.offset);
             KvZmap2 full, quick;
             for (KvZmap2* map : {&full, &quick}) {
                 MakeStock(*map, 80, 40, kPitch, 2.0f - kStockBelow);
