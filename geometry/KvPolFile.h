@@ -71,7 +71,15 @@ public:
     std::int32_t BlockCount(std::int32_t block) const;
 
     // Empties the table for reuse; the blocks stay allocated.
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        screened_ = false;
+    }
+    // Whether the records were screened against a map's cells since the table was last
+    // cleared, each kept only where the cells reach above it: the cutting kernel then need not
+    // ask the map's tiles about them again. Only a hint for speed: asking is never wrong.
+    bool Screened() const { return screened_; }
+    void MarkScreened() { screened_ = true; }
     // Keeps the first count records (all of them when there are no more).
     void KeepFirst(std::int32_t count) {
         if (count >= 0 && count < count_) count_ = count;
@@ -125,5 +133,6 @@ private:
     std::int32_t formatId_ = kFormatId;
     std::int32_t headerLength_ = kHeaderLength;
     std::int32_t count_ = 0;
+    bool screened_ = false;
     std::vector<Block> blocks_;  // the block table; growing it never moves a block
 };

@@ -537,6 +537,7 @@ void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
         ++kept;
     }
     toolTable_.KeepFirst(kept);
+    toolTable_.MarkScreened();
 }
 
 KvToolAssembly::MoveResult KvToolAssembly::CutMoveD(KvZmap2& map, const MoveRequest& request,

@@ -677,6 +677,9 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     // clearance solid's in a cut) matters only where it counts or touches.
     const bool skipAbove = skipAbove_ && HasGrid();
     if (skipAbove) EnsureTiles();
+    // A table screened against the cells just now kept each triangle only where the cells
+    // reach above it: asking the tiles again would pass over hardly any.
+    const bool askTiles = skipAbove && !table.Screened();
     const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
     double countedForDepth = counted;
     // Only a cut (not a measurement) has triangles that leave the depth alone.
@@ -706,7 +709,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
             }
             CellBox box;
             double enough = 0;
-            if (skipAbove && group.Bounds(size, box, enough) &&
+            if (askTiles && group.Bounds(size, box, enough) &&
                 NoCellAbove(box.u0, box.v0, box.u1, box.v1, enough, kGroupScanCells)) {
                 continue;
             }
@@ -714,7 +717,7 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                 const KvPolTriangle& t = records[first + k];
                 const SortedTriangle& s = group.sorted[k];
                 const CellBox& cells = group.cells[k];
-                if (skipAbove &&
+                if (askTiles &&
                     NoCellAbove(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k])) {
                     continue;
                 }
