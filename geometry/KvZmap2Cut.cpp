@@ -248,7 +248,8 @@ struct CellCutter {
     float counted = 0.0f;
     bool depthWanted = false;
     float depthFloor = kNoDepth;
-    // Of the current triangle.
+    // Of the current triangle. Only a call that hands the depth out keeps it: a cut that
+    // reports no depth saves the comparison on every cell.
     std::uint32_t marks = 0;
     bool updatesDepth = true;
     // Gathered.
@@ -261,7 +262,7 @@ struct CellCutter {
 
     void SetTriangle(std::uint32_t triangleFlags) {
         marks = triangleFlags & kMarkBits;
-        updatesDepth = UpdatesDepth(triangleFlags);
+        updatesDepth = depthWanted && UpdatesDepth(triangleFlags);
     }
     bool UpdatesDepth(std::uint32_t triangleFlags) const {
         return (triangleFlags & kSolidMarkBits) != kClearanceMark || cutCode == 0;
@@ -763,6 +764,7 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
     // Without a depth output nothing reads the depth: any start will do.
     cutter.depth = depthOut ? *depthOut : kNoDepth;
     cutter.hardCount = hardCountOut ? *hardCountOut : 0;
+    cutter.depthWanted = depthOut != nullptr;
     cutter.SetTriangle(triangleFlags);
     const SortedTriangle s = cutter.grid.ToSortedGrid(triangle);
     CutFlat(cutter, triangle, s, IsBounded(mode), ScanTop(GetMaxZ(), tolerance));
