@@ -844,6 +844,36 @@ TEST(CutTriangles, ClearanceTrianglesDoNotReportTheirDepthWhenCutting) {
     }
 }
 
+// One flat triangle on its own hands out the largest height above it, from the depth it is
+// given: 2 from the stock at 10 over a press at 8, unless the depth given is larger, or the
+// triangle is the clearance solid's in a cut.
+TEST(CutFlatTriangle, HandsOutTheDepthFromTheDepthGiven) {
+    struct Case {
+        std::int32_t attribute;
+        std::uint32_t cutCode;
+        float given;
+        float handedOut;
+    };
+    for (const Case c : {Case{0x100, 1, 0.0f, 2.0f}, Case{0x100, 0, -5.0f, 2.0f},
+                         Case{0x100, 1, 3.5f, 3.5f}, Case{0x10100, 1, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.attribute << " cut " << c.cutCode << " given " << c.given);
+        KvZmap2 map;
+        MakeStock(map, 3, 3, 1.0f);
+        KvPolFile table;
+        AddCellPress(table, c.attribute, 8);
+        float depth = c.given;
+        std::uint32_t flags = 0;
+        std::int32_t hard = 0;
+        EXPECT_EQ(
+            map.CutFlatTriangle(table.Record(0), static_cast<std::uint32_t>(c.attribute), c.cutCode,
+                                KvZmap2::kCutNormal, 0.0f, &depth, &flags, nullptr, nullptr, &hard),
+            2.0);
+        EXPECT_EQ(depth, c.handedOut);
+        EXPECT_EQ(map.Heights()[map.Index(1, 1)], c.cutCode == 0 ? kZmap2CutTop : 8.0f);
+    }
+}
+
 TEST(CutTriangles, AnEmptyTableOrAMapWithoutGridOnlyResetsTheOutputs) {
     KvZmap2 noGrid;
     KvZmap2 map;
