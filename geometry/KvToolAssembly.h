@@ -276,6 +276,12 @@ private:
     // Leaves out of the tool's table the triangles of a classed cut under which no cell lies
     // above their lowest corner: the kernel would find nothing there to count or touch.
     void DropClearTriangles(const KvZmap2& map, float tolerance);
+    // DropClearTriangles where it pays. A window of moves is screened; where it left out fewer
+    // than a quarter of their triangles (a small flat end mill's sweep reaches the material
+    // with nearly all of them), the moves after it go unscreened for a while, their tables
+    // marked as screened so that the kernel does not ask the tiles about them either. The
+    // kernel's results are the same either way.
+    void ScreenToolTable(const KvZmap2& map, float tolerance);
     // Sweeps the solid unless every vertex stays at or above the limit along the move, where
     // the sweep would write nothing.
     static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,
@@ -331,5 +337,13 @@ private:
     KvZmap2::BoxBound holderPartBound_;           // the tiles under the holder part's last box
     KvZmap2::BoxBound taperBound_;                // and under the taper's
     CellBlockTops blockTops_;                     // of the map under the tool's table
+    // What the screen of the tool's table left out over the current window of moves.
+    struct ScreenTally {
+        int pausedMoves = 0;  // moves left that go unscreened
+        int windowMoves = 0;  // moves screened in the window
+        std::int64_t triangles = 0;
+        std::int64_t dropped = 0;
+    };
+    ScreenTally screenTally_;
     static inline bool shortcuts_ = true;
 };

@@ -323,7 +323,7 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
             stats[KvCutStats::kCallerValue] = request.layerValue0;
             stats[KvCutStats::kLayerThickness] = request.layerValue1;
         }
-        if (KvToolAssembly::Shortcuts()) DropClearTriangles(map, request.tolerance);
+        if (KvToolAssembly::Shortcuts()) ScreenToolTable(map, request.tolerance);
         // A classed move's largest depth comes with the statistics: the kernel need not look
         // for the depth, and passes over what lies above the material.
         result.volume =
@@ -538,6 +538,38 @@ void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     }
     toolTable_.KeepFirst(kept);
     toolTable_.MarkScreened();
+}
+
+namespace {
+
+// The moves screened before the screen's worth is judged, and the moves that then go
+// unscreened where it left out too little: one move in eight is still screened, so that the
+// screen comes back within a few hundred moves where the tool reaches less material.
+constexpr int kScreenWindow = 32;
+constexpr int kScreenPause = 224;
+
+}  // namespace
+
+void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance) {
+    ScreenTally& tally = screenTally_;
+    const std::int32_t before = toolTable_.Count();
+    if (tally.pausedMoves > 0) {
+        --tally.pausedMoves;
+        // As DropClearTriangles would have marked it.
+        if (before > 0 && before <= KvPolFile::kBlockRecords && map.HasGrid()) {
+            toolTable_.MarkScreened();
+        }
+        return;
+    }
+    DropClearTriangles(map, tolerance);
+    if (!toolTable_.Screened()) return;  // too large, or no rectangle under it
+    tally.triangles += before;
+    tally.dropped += before - toolTable_.Count();
+    if (++tally.windowMoves < kScreenWindow) return;
+    // Leaving a triangle out saves the kernel about what screening four costs.
+    const bool pays = tally.dropped * 4 >= tally.triangles;
+    tally = ScreenTally{};
+    if (!pays) tally.pausedMoves = kScreenPause;
 }
 
 KvToolAssembly::MoveResult KvToolAssembly::CutMoveD(KvZmap2& map, const MoveRequest& request,

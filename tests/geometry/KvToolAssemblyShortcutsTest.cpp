@@ -321,6 +321,61 @@ INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),
                              return std::string(info.param.name);
                          });
 
+// A small flat end mill's sweep reaches the material with nearly every triangle, so the
+// screen of its table stops for a while; where the tool then passes over its own cut a little
+// higher, most triangles lie clear of the cells and the screen comes back. Every move cuts as in
+// full, screened or not.
+TEST(ToolTableScreen, StopsWhereItLeavesLittleOutAndComesBack) {
+    KvZmap2 fullMap, quickMap;
+    for (KvZmap2* map : {&fullMap, &quickMap}) {
+        ASSERT_EQ(map->CreateBox(ZmapCode::kStock, 20.0f, 20.0f, 10.0f, kReliefPitch, 0, 0, 0, 0),
+                  1);
+        // A groove across the lines the tool cuts: the few moves that lie over it leave their
+        // triangles out of the table when they are screened.
+        const KvZmapHeader& h = map->Header();
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const float x = h.originX + static_cast<float>(ix) * h.pitchX;
+            if (x < 9.0f || x > 12.0f) continue;
+            for (int iy = 0; iy < h.ny; ++iy) map->Heights()[map->Index(ix, iy)] = 5.0f;
+        }
+        map->UpdateMinMax();
+    }
+    const ShortcutTool flat{"SmallFlat", KvToolAssembly::kFlat, 1, 0, 12.0f, 0.0f};
+    const std::unique_ptr<KvToolAssembly> fullTool = BuildInHolder(flat);
+    const std::unique_ptr<KvToolAssembly> quickTool = BuildInHolder(flat);
+    MoveRequest request;
+    request.cutCode = kReliefCutCode;
+    // Zig-zag lines 0.1 mm apart, each of chords 0.5 mm long; the moves whose table the screen
+    // left triangles out of.
+    constexpr int kLines = 40;
+    constexpr int kLineMoves = 20;
+    constexpr int kMoves = kLines * kLineMoves;
+    int move = 0;
+    auto raster = [&](float z) {
+        int passedOver = 0;
+        for (int line = 0; line < kLines; ++line) {
+            const float y = 4.0f + 0.1f * static_cast<float>(line);
+            for (int k = 0; k < kLineMoves; ++k, ++move) {
+                const int at = line % 2 == 0 ? k : kLineMoves - k;
+                const float x0 = 5.0f + 0.5f * static_cast<float>(at);
+                const float x1 = x0 + (line % 2 == 0 ? 0.5f : -0.5f);
+                passedOver += CutBoth(*fullTool, fullMap, *quickTool, quickMap, request, {x0, y, z},
+                                      {x1, y, z}, move);
+            }
+        }
+        return passedOver;
+    };
+    // Into the stock: screened, the moves over the groove leave triangles out, but too few of
+    // all, and the screen stops for most moves.
+    const int into = raster(9.7f);
+    EXPECT_GT(into, 0);
+    EXPECT_LT(into, kMoves / 10);
+    // Over the floor just cut: the screen is back and leaves triangles out of most moves.
+    const int over = raster(9.75f);
+    EXPECT_GT(over, kMoves / 2);
+    ExpectSameMaps(fullMap, quickMap);
+}
+
 // The stick-out search proves probes clear from the cells under the holder part's reach
 // before it sweeps them. One cell standing on flat stock, placed where and as high as the
 // sweep only just counts it or only just misses it, must leave the stick-out where the full
