@@ -555,7 +555,7 @@ void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance) {
     const std::int32_t before = toolTable_.Count();
     if (tally.pausedMoves > 0) {
         --tally.pausedMoves;
-        // As DropClearTriangles would have marked it.
+        // Nor need the kernel ask the tiles: they would pass over as little as the screen.
         if (before > 0 && before <= KvPolFile::kBlockRecords && map.HasGrid()) {
             toolTable_.MarkScreened();
         }

@@ -365,8 +365,8 @@ TEST(ToolTableScreen, StopsWhereItLeavesLittleOutAndComesBack) {
         }
         return passedOver;
     };
-    // Into the stock: screened, the moves over the groove leave triangles out, but too few of
-    // all, and the screen stops for most moves.
+    // Into the stock: screened, the moves over the groove leave triangles out, too few of all
+    // to pay for the screen, which stops for most moves.
     const int into = raster(9.7f);
     EXPECT_GT(into, 0);
     EXPECT_LT(into, kMoves / 10);
