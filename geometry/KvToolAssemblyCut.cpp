@@ -381,6 +381,9 @@ void CellBlockTops::Take(const KvZmap2& map, int x0, int y0, int x1, int y1) {
         // The columns beyond the rectangle in the last block stay at minus infinity.
         std::fill(columns + width, columns + (rowBlocks_ << kShift), -INFINITY);
         float* tops = tops_.data() + static_cast<std::ptrdiff_t>(by) * rowBlocks_;
+        // Blocks of 4 x 4 cells: measured against 2 x 2 and 8 x 8, the finer screen costs more
+        // than it leaves out, and the coarser leaves out too little.
+        static_assert(kShift == 2, "a block's top is taken over four columns");
         for (int b = 0; b < rowBlocks_; ++b) {
             const float* c = columns + (b << kShift);
             tops[b] = std::max(std::max(c[0], c[1]), std::max(c[2], c[3]));
