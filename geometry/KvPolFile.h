@@ -75,9 +75,10 @@ public:
         count_ = 0;
         screened_ = false;
     }
-    // Whether the records were screened against a map's cells since the table was last
-    // cleared, each kept only where the cells reach above it: the cutting kernel then need not
-    // ask the map's tiles about them again. Only a hint for speed: asking is never wrong.
+    // Whether the cutting kernel may take the records without asking the map's tiles about
+    // them: since the table was last cleared, its records were screened against a map's cells
+    // and each kept only where the cells reach above it, or screening tables like it was found
+    // to leave out too little. Only a hint for speed: asking is never wrong, nor is not asking.
     bool Screened() const { return screened_; }
     void MarkScreened() { screened_ = true; }
     // Keeps the first count records (all of them when there are no more).

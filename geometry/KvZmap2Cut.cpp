@@ -679,7 +679,8 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     const bool skipAbove = skipAbove_ && HasGrid();
     if (skipAbove) EnsureTiles();
     // A table screened against the cells just now kept each triangle only where the cells
-    // reach above it: asking the tiles again would pass over hardly any.
+    // reach above it, and one that went unscreened because screening left out too little
+    // would fare no better: asking the tiles would pass over hardly any.
     const bool askTiles = skipAbove && !table.Screened();
     const double counted = contactOut ? std::min<double>(tolerance, kContactDepth) : tolerance;
     double countedForDepth = counted;
