@@ -474,6 +474,10 @@ void GlutWindow::ProcessEvents(int waitMs) {
     glutMainLoopEvent();
 }
 
+void GlutWindow::SyncWithServer() {
+    XSync(AsDisplay(display_), False);
+}
+
 bool GlutWindow::SetClipboardText(const std::string& text) {
     Display* display = AsDisplay(display_);
     XSetSelectionOwner(display, clip_.clipboard, xWindow_, CurrentTime);

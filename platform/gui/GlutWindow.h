@@ -38,6 +38,8 @@ public:
     // Handles the waiting window-system events; when none is waiting, first waits up to
     // waitMs for one.
     void ProcessEvents(int waitMs);
+    // A round trip to the server: every event it sent the window before is read in.
+    void SyncWithServer();
     RawInputQueue& Input() { return input_; }
     bool TakeResized();
     // The window was mapped or uncovered since the last call: its picture is to be drawn again.

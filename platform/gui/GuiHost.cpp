@@ -373,6 +373,20 @@ void GuiHost::RunUntil(const std::function<bool()>& done) {
     while (!quitting_ && !done()) Frame(false);
 }
 
+void GuiHost::CatchUpWithServer() {
+    glut_->SyncWithServer();
+    // The first frame takes in what the round trip read; then frames run while input still
+    // waits for the windows (a button's press and release reach them a frame apart) or
+    // actions do. A frame that draws nothing leaves input waiting, so frames are bounded.
+    constexpr int kMostFrames = 100;
+    int frames = 0;
+    RunUntil([&] {
+        ++frames;
+        const bool settled = glut_->Input().Empty() && holdFrames_ == 0 && actions_.Empty();
+        return frames > kMostFrames || (frames > 1 && settled);
+    });
+}
+
 void GuiHost::Pump() {
     if (inFrame_ || quitting_) return;
     GateScope scope(gate_, nullptr);

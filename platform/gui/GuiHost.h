@@ -155,6 +155,10 @@ public:
     int Run();
     // Runs frames until done() (asked after every frame) or Quit.
     void RunUntil(const std::function<bool()>& done);
+    // Runs frames until what the server sent the window up to now has been handled: input
+    // that another program made through the server (a test's xdotool that has ended) and the
+    // actions it left. A program's ending says nothing of when its events reach the window.
+    void CatchUpWithServer();
     // One busy frame for a long operation (the context's pump): see the class comment.
     void Pump();
     // Runs the action after the current frame.

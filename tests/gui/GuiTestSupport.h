@@ -93,13 +93,16 @@ public:
         child_ = std::make_unique<vq::ChildProcess>();
         return child_->Start(argv);
     }
-    // Runs frames until xdotool has ended; false when it failed or never ended.
+    // Runs frames until xdotool has ended and the window has handled what it sent; false
+    // when it failed or never ended.
     bool Finish() {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(kGuardSeconds);
         host_.RunUntil(
             [&] { return child_->Wait(0) || std::chrono::steady_clock::now() > deadline; });
-        return child_->Ended() && child_->ExitCode() == 0;
+        if (!child_->Ended() || child_->ExitCode() != 0) return false;
+        host_.CatchUpWithServer();
+        return true;
     }
     bool Run(std::vector<std::string> args) { return Start(std::move(args)) && Finish(); }
     bool Started() const { return child_ != nullptr; }
