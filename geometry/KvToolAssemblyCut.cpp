@@ -503,9 +503,19 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
     table.KeepFirst(kept);
 }
 
+namespace {
+
+// Whether a table of n triangles can be screened against the map: one block of them, over a
+// grid.
+bool Screenable(std::int32_t n, const KvZmap2& map) {
+    return n > 0 && n <= KvPolFile::kBlockRecords && map.HasGrid();
+}
+
+}  // namespace
+
 void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     const std::int32_t n = toolTable_.Count();
-    if (n == 0 || n > KvPolFile::kBlockRecords || !map.HasGrid()) return;
+    if (!Screenable(n, map)) return;
     KvPolTriangle* records = toolTable_.FirstBlock();
     const KvZmapHeader& h = map.Header();
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
@@ -559,9 +569,7 @@ void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance) {
     if (tally.pausedMoves > 0) {
         --tally.pausedMoves;
         // Nor need the kernel ask the tiles: they would pass over as little as the screen.
-        if (before > 0 && before <= KvPolFile::kBlockRecords && map.HasGrid()) {
-            toolTable_.MarkScreened();
-        }
+        if (Screenable(before, map)) toolTable_.MarkScreened();
         return;
     }
     DropClearTriangles(map, tolerance);
