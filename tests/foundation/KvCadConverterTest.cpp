@@ -54,8 +54,12 @@ TEST_F(ConverterRun, CancelEndsTheConverterWithItsHelpersAndDropsItsStl) {
     KvConverterRun run = Run(FakeBehaviour::kHangs);
     int pumps = 0;
     run.pump = [&pumps] { ++pumps; };
-    // Once the converter has started its helper and noted both.
-    run.cancelled = [this] { return vqtest::FakeConverterProcesses(tools.Path())[1] > 0; };
+    // Once the converter has started its helper and noted both, and the wait has pumped: on a
+    // busy machine the converter may get that far before the run first looks, and a cancel
+    // that waits for no pump would then leave nothing to tell whether the wait pumps at all.
+    run.cancelled = [this, &pumps] {
+        return pumps > 0 && vqtest::FakeConverterProcesses(tools.Path())[1] > 0;
+    };
     const KvConverterResult result = KvRunCadConverter(run);
     EXPECT_EQ(result.end, KvConverterEnd::kCancelled);
     EXPECT_GT(pumps, 0);
