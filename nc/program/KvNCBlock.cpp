@@ -143,10 +143,10 @@ void KvNCBlock::TakeRun(KvNCBlock& other) {
     if (other.ownsRun_) {
         run_ = other.run_;
     } else {
-        arenaPieces_ = other.arenaPieces_;
+        arenaRun_ = other.arenaRun_;
     }
     ownsRun_ = other.ownsRun_;
-    other.arenaPieces_ = nullptr;
+    other.arenaRun_ = 0;
     other.ownsRun_ = 0;
 }
 
@@ -205,16 +205,25 @@ void KvNCBlock::SetSegCount(int count) {
 void KvNCBlock::StoreSegCount(int count) {
     if (ownsRun_) {
         run_->count = count;
-    } else if (arenaPieces_) {
-        KvPieceArena::RunCount(arenaPieces_) = count;
+    } else if (arenaRun_ != 0) {
+        SetArenaRun(ArenaPieces(), count);
     }
+}
+
+void KvNCBlock::SetArenaRun(KvSubSegment* pieces, int count) {
+    std::uintptr_t tag = static_cast<std::uintptr_t>(count);
+    if (count >= KvPieceArena::kLongRun) {
+        KvPieceArena::RunCount(pieces) = count;
+        tag = KvPieceArena::kLongRun;
+    }
+    arenaRun_ = reinterpret_cast<std::uintptr_t>(pieces) | tag << kCountShift;
 }
 
 void KvNCBlock::ReserveSegments(int n) {
     const int capacity = ownsRun_ ? run_->capacity : 0;
     StoreSegCount(0);
     DropExtrasFrom(0);
-    if (!ownsRun_) arenaPieces_ = nullptr;  // left to the arena
+    if (!ownsRun_) arenaRun_ = 0;  // left to the arena
     if (n <= 0) return;
     if (capacity >= n) {
         // Pieces kept from an earlier move would bring their states along.
@@ -231,15 +240,18 @@ void KvNCBlock::MakeSegments(int n, KvPieceArena& arena) {
     if (n <= 0) return;
     if (capacity >= n) {
         // The pieces of an earlier division take the new ones: dividing again costs no room.
-        if (!ownsRun_) arenaPieces_ = kept;
+        if (!ownsRun_) SetArenaRun(kept, 0);
         std::fill_n(kept, n, KvSubSegment{});
     } else {
         KvSubSegment* pieces = arena.Allocate(n);
+        // Memory past the addresses arenaRun_ holds (which a process is given only when it
+        // asks) is kept in a run of the block's own.
+        if (!ArenaKeeps(pieces)) Own();
         if (ownsRun_) {
             run_->pieces = pieces;
             run_->capacity = n;
         } else {
-            arenaPieces_ = pieces;
+            SetArenaRun(pieces, 0);
         }
     }
     StoreSegCount(n);
@@ -248,7 +260,7 @@ void KvNCBlock::MakeSegments(int n, KvPieceArena& arena) {
 void KvNCBlock::Own() {
     if (ownsRun_) return;
     KvPieceRun* run = KvPieceRun::Make(::operator new(KvPieceRun::BytesFor(0)), 0);
-    run->pieces = arenaPieces_;
+    run->pieces = ArenaPieces();
     run->count = run->capacity = SegCount();
     run_ = run;
     ownsRun_ = 1;
@@ -274,7 +286,7 @@ void KvNCBlock::ReleaseRun() {
         run_->~KvPieceRun();
         ::operator delete(run_);
     }
-    arenaPieces_ = nullptr;
+    arenaRun_ = 0;
     ownsRun_ = 0;
 }
 
@@ -283,10 +295,25 @@ bool KvNCBlock::KeepsExtras() const {
 }
 
 void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* to) {
-    KvSubSegment*& pieces = ownsRun_ ? run_->pieces : arenaPieces_;
-    const auto* at = reinterpret_cast<const std::byte*>(pieces);
+    const auto* at = reinterpret_cast<const std::byte*>(Pieces());
     if (at < from || at >= end) return;
-    pieces = reinterpret_cast<KvSubSegment*>(to + (at - from));
+    auto* moved = reinterpret_cast<KvSubSegment*>(to + (at - from));
+    if (ownsRun_) {
+        run_->pieces = moved;
+        return;
+    }
+    // The count went along: beside the address, or in front of the run. The old memory is gone.
+    const std::uintptr_t tag = arenaRun_ >> kCountShift;
+    if (ArenaKeeps(moved)) {
+        arenaRun_ = reinterpret_cast<std::uintptr_t>(moved) | tag << kCountShift;
+        return;
+    }
+    const int count = tag == KvPieceArena::kLongRun ? KvPieceArena::RunCount(moved)
+                                                    : static_cast<int>(tag);
+    arenaRun_ = 0;
+    Own();
+    run_->pieces = moved;
+    run_->count = run_->capacity = count;
 }
 
 void KvNCBlock::FreeSegments() {

@@ -197,8 +197,8 @@ struct KvSubSegment {
 // capacity, the notes and layers of all its pieces, and the few results that only some blocks
 // have (the depth a rapid move cut, the top height of a cycle's move, a written length other than
 // the piece's). Made only for a block that has any of these, or sub-segments from the heap: the
-// sub-segments from the program's arena of every other block take nothing but their 40 bytes and
-// the arena's count in front of them. The pieces stay where they are when the run is made, so
+// sub-segments from the program's arena of every other block take nothing but their 40 bytes (a
+// run of 65535 or more, the arena's count in front of them too). The pieces stay where they are when the run is made, so
 // that a piece in hand stays valid.
 struct KvPieceRun {
     static constexpr float kNoTopHeight = -1.0e10f;
@@ -378,9 +378,13 @@ public:
     const char* text = nullptr;         // the line inside the program's text buffer (not owned)
 
 private:
-    // The arena's sub-segments (or none) unless the block has a run of its own (ownsRun_).
+    // The arena's sub-segments (or none) unless the block has a run of its own (ownsRun_): their
+    // address in the low 48 bits, which hold every address a process is given unless it asks
+    // for more, and their count in use in the 16 above, or kLongRun when the count lies in
+    // front of the run (KvPieceArena::RunCount). So a short run costs the arena nothing but its
+    // pieces.
     union {
-        KvSubSegment* arenaPieces_ = nullptr;
+        std::uintptr_t arenaRun_ = 0;
         KvPieceRun* run_;
     };
 
@@ -399,7 +403,7 @@ public:
 private:
     // The plane as G17, G18, G19 less 17, so that it takes two bits (Plane, SetPlane).
     std::uint8_t planeOffset_ : 2 = 0;
-    std::uint8_t ownsRun_ : 1;  // run_ rather than arenaPieces_
+    std::uint8_t ownsRun_ : 1;  // run_ rather than arenaRun_
 
 public:
     std::uint8_t axisMask : 3 = 0;  // bit 0 X, 1 Y, 2 Z
@@ -407,7 +411,22 @@ public:
     std::uint8_t warnings : 3 = 0;  // KvBlockWarning bits the interpreter found
 
 private:
-    KvSubSegment* Pieces() const { return ownsRun_ ? run_->pieces : arenaPieces_; }
+    static constexpr int kCountShift = 48;
+    static constexpr std::uintptr_t kAddressBits = (std::uintptr_t{1} << kCountShift) - 1;
+    // Whether an arena's run at this address can be kept in arenaRun_.
+    static bool ArenaKeeps(const KvSubSegment* pieces) {
+        return (reinterpret_cast<std::uintptr_t>(pieces) & ~kAddressBits) == 0;
+    }
+    KvSubSegment* ArenaPieces() const {
+        return reinterpret_cast<KvSubSegment*>(arenaRun_ & kAddressBits);
+    }
+    int ArenaCount() const {
+        const auto count = static_cast<int>(arenaRun_ >> kCountShift);
+        return count == KvPieceArena::kLongRun ? KvPieceArena::RunCount(ArenaPieces()) : count;
+    }
+    // Points at an arena's run with this count in use (no more than it was made with).
+    void SetArenaRun(KvSubSegment* pieces, int count);
+    KvSubSegment* Pieces() const { return ownsRun_ ? run_->pieces : ArenaPieces(); }
     // The slot of piece i in the run's extras.
     int Slot(int i) const { return i >= 0 && i < SegCount() ? i + 1 : 0; }
     // Sets the count in use (within the capacity) where the block keeps it.
@@ -439,5 +458,5 @@ private:
 
 inline int KvNCBlock::SegCount() const {
     if (ownsRun_) return run_->count;
-    return arenaPieces_ ? KvPieceArena::RunCount(arenaPieces_) : 0;
+    return ArenaCount();
 }

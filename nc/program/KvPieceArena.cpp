@@ -21,7 +21,8 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
     if (static_cast<std::size_t>(n) > allowance_ - std::min(count_, allowance_)) {
         throw PastAllowance{};
     }
-    const std::size_t bytes = kCountBytes + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
+    const std::size_t front = n >= kLongRun ? kCountBytes : 0;
+    const std::size_t bytes = front + static_cast<std::size_t>(n) * sizeof(KvSubSegment);
     if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < bytes) {
         chunks_.reserve(chunks_.size() + 1);
         Chunk chunk;
@@ -30,8 +31,8 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
         chunks_.push_back(chunk);
     }
     Chunk& chunk = chunks_.back();
-    new (chunk.memory + chunk.used) std::int32_t(n);
-    auto* pieces = reinterpret_cast<KvSubSegment*>(chunk.memory + chunk.used + kCountBytes);
+    if (front > 0) new (chunk.memory + chunk.used) std::int32_t(n);
+    auto* pieces = reinterpret_cast<KvSubSegment*>(chunk.memory + chunk.used + front);
     std::uninitialized_value_construct_n(pieces, n);
     chunk.used += bytes;
     count_ += static_cast<std::size_t>(n);

@@ -32,15 +32,18 @@ public:
     KvPieceArena& operator=(const KvPieceArena&) = delete;
     ~KvPieceArena();
 
-    // The bytes in front of a run that hold its count, as many as keep the pieces aligned.
+    // A run of at least this many pieces holds its count in front of it: a shorter one's count
+    // fits in the 16 bits a pointer leaves unused.
+    static constexpr int kLongRun = 0xFFFF;
+    // The bytes in front of a long run that hold its count, as many as keep the pieces aligned.
     static constexpr std::size_t kCountBytes = 8;
-    // The count in use of the run of pieces that Allocate handed out (n at first).
+    // The count in use of a long run of pieces that Allocate handed out (n at first).
     static std::int32_t& RunCount(KvSubSegment* run) {
         return *reinterpret_cast<std::int32_t*>(reinterpret_cast<std::byte*>(run) - kCountBytes);
     }
 
-    // A run of n fresh pieces (n > 0), its count n. Throws PastAllowance when the pieces handed
-    // out would be more than allowed, std::bad_alloc when memory runs out.
+    // A run of n fresh pieces (n > 0); a long one's count is n. Throws PastAllowance when the
+    // pieces handed out would be more than allowed, std::bad_alloc when memory runs out.
     KvSubSegment* Allocate(int n);
     // Moves the runs of the last chunk into memory of their size, the rest of the chunk given
     // back; the runs moved lay in [from, end) and now begin at `to` (all null when none moved).

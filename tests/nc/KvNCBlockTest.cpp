@@ -325,6 +325,45 @@ TEST(KvNCBlock, ArenaPiecesAreRemadeInPlaceAndFollowTheTrimmedChunk) {
     EXPECT_EQ(blocks[1].SegCount(), 3);
 }
 
+TEST(KvNCBlock, ShortArenaRunsLieSideBySideAndLongOnesKeepTheirCountInFront) {
+    KvPieceArena arena;
+    std::vector<KvNCBlock> blocks(3);
+    MakeFromArena(blocks[0], arena);
+    MakeFromArena(blocks[2], arena);
+    // A short run costs nothing but its pieces.
+    EXPECT_EQ(&blocks[2].GetSegment(0), &blocks[0].GetSegment(2) + 1);
+    // A long move divided finely: more pieces than sixteen bits count. The run has a chunk of
+    // its own, the count in front.
+    constexpr int kLong = KvPieceArena::kLongRun + 4465;
+    blocks[1].MakeSegments(kLong, arena);
+    for (int i = 0; i < kLong; ++i) {
+        blocks[1].SetSegment(i, kMotionLinear, QuantizePoint({i * 0.001, 0, 0}), 0.001, 600);
+    }
+    EXPECT_EQ(blocks[0].SegCount(), 3);
+    EXPECT_EQ(blocks[1].SegCount(), kLong);
+    EXPECT_EQ(blocks[2].SegCount(), 3);
+
+    // Each count stays its own, on either side of what sixteen bits hold.
+    EXPECT_EQ(blocks[1].GetSegment(kLong - 1).x.Units(), kLong - 1);
+    const int counts[] = {KvPieceArena::kLongRun, KvPieceArena::kLongRun - 1, 7};
+    for (const int count : counts) {
+        blocks[1].SetSegCount(count);
+        EXPECT_EQ(blocks[1].SegCount(), count);
+        EXPECT_EQ(blocks[1].SegCapacity(), count);
+        EXPECT_EQ(blocks[0].SegCount(), 3);
+        EXPECT_EQ(blocks[2].SegCount(), 3);
+        EXPECT_EQ(blocks[2].GetSegment(0).x.Units(), 1000);
+    }
+    blocks[0].SetSegCount(1);
+    EXPECT_EQ(blocks[0].SegCount(), 1);
+    EXPECT_EQ(blocks[1].GetSegment(6).x.Units(), 6);
+
+    // A copy takes the pieces in use into a run of its own.
+    const KvNCBlock copy = blocks[1];
+    EXPECT_EQ(copy.SegCount(), 7);
+    EXPECT_EQ(copy.GetSegment(6).x.Units(), 6);
+}
+
 TEST(KvNCBlock, WrittenLengthIsThePiecesOrTheRaiseUntilInterpretedAgain) {
     KvNCBlock block = SplitMove({2.5});
     EXPECT_EQ(block.OutLength(), 0.0f);
