@@ -308,8 +308,8 @@ void KvNCBlock::MoveRun(const std::byte* from, const std::byte* end, std::byte* 
         arenaRun_ = reinterpret_cast<std::uintptr_t>(moved) | tag << kCountShift;
         return;
     }
-    const int count = tag == KvPieceArena::kLongRun ? KvPieceArena::RunCount(moved)
-                                                    : static_cast<int>(tag);
+    const int count =
+        tag == KvPieceArena::kLongRun ? KvPieceArena::RunCount(moved) : static_cast<int>(tag);
     arenaRun_ = 0;
     Own();
     run_->pieces = moved;

@@ -198,8 +198,8 @@ struct KvSubSegment {
 // have (the depth a rapid move cut, the top height of a cycle's move, a written length other than
 // the piece's). Made only for a block that has any of these, or sub-segments from the heap: the
 // sub-segments from the program's arena of every other block take nothing but their 40 bytes (a
-// run of 65535 or more, the arena's count in front of them too). The pieces stay where they are when the run is made, so
-// that a piece in hand stays valid.
+// run of 65535 or more, the arena's count in front of them too). The pieces stay where they are
+// when the run is made, so that a piece in hand stays valid.
 struct KvPieceRun {
     static constexpr float kNoTopHeight = -1.0e10f;
 
