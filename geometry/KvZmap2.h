@@ -259,6 +259,43 @@ public:
                        float* depthOut, std::uint32_t* flags, KvCutStats* stats,
                        std::int32_t* contactOut, std::int32_t* hardCountOut,
                        float depthFloor = kNoDepthFloor);
+    // One band's share of a cut: the kernel over the rows firstRow..lastRow only, with every
+    // counted depth written down beside its cell in the order the kernel takes it. The shares
+    // of bands that together hold every row add up, in MergeBandCuts, to the outputs of one
+    // CutTriangles over the whole grid, bit for bit, and leave the same cells: a cell's cuts
+    // come in the same order either way, and only the sums mix the rows. A band reads and
+    // writes no cell outside its rows and asks no tile; it marks the tiles of the rows it
+    // lowered, which stay within its rows when those start and end on whole rows of tiles.
+    // The depth is exact where CutTriangles' is (above the floor, or without one).
+    struct BandTerm {
+        float depth;
+        std::int32_t i;
+        std::int32_t j;
+    };
+    struct BandCut {
+        int firstRow = 0;
+        int lastRow = -1;
+        // The triangles that counted a cell, by their place in the table, whether the kernel
+        // took each as flat, and where its terms start.
+        std::vector<std::int32_t> triangles;
+        std::vector<std::uint8_t> flat;
+        std::vector<std::uint32_t> starts;
+        std::vector<BandTerm> terms;
+        std::uint32_t flags = 0;
+        float depth = 0.0f;
+        bool contact = false;
+        std::int32_t hardCount = 0;
+    };
+    // The rows are the band's; every other input is as CutTriangles takes it, the outputs
+    // asked for by depthWanted and contactWanted.
+    void CutTrianglesInBand(const KvPolFile& table, std::uint32_t cutCode, int mode,
+                            float tolerance, bool depthWanted, bool contactWanted, float depthFloor,
+                            BandCut& band);
+    // CutTriangles' outputs and volume from the shares of bands given in the order of their
+    // rows, over this map's grid.
+    float MergeBandCuts(std::span<const BandCut> bands, float* depthOut, std::uint32_t* flags,
+                        KvCutStats* stats, std::int32_t* contactOut,
+                        std::int32_t* hardCountOut) const;
     // The kernel's path for one triangle of constant height (that of its first vertex), with
     // the tolerance as CutTriangles has settled it. ORs the gathered flags into flagsOut and
     // returns the sum of the counted depths (not yet times the cell area); the depth, the
@@ -357,6 +394,13 @@ protected:
     static bool IsSaneGrid(const KvZmapHeader& header);
 
 private:
+    // CutTriangles, or with a band CutTrianglesInBand (whose volume and statistics the merge
+    // makes).
+    template <bool kBand>
+    float CutTable(const KvPolFile& table, std::uint32_t cutCode, int mode, float tolerance,
+                   float* depthOut, std::uint32_t* flags, KvCutStats* stats,
+                   std::int32_t* contactOut, std::int32_t* hardCountOut, float depthFloor,
+                   BandCut* band);
     // The tiles for the current grid, all read again when the grid changed.
     void EnsureTiles();
     float ReadTile(int tx, int ty) const;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "geometry/FloatAtOrBelow.h"
@@ -153,6 +154,8 @@ struct GridFrame {
     float originX = 0.0f;
     float originY = 0.0f;
 
+    // Without cells: the frame's pitch and origin only.
+    GridFrame() = default;
     // The heights come from the map itself: asking them through Heights() would make the map
     // forget its tiles.
     GridFrame(KvZmap2& map, float* cells) {
@@ -230,10 +233,32 @@ struct TriangleGroup {
     }
 };
 
+// Adds a cell's counted depth to the side of the move it lies on.
+void AddSideOf(const GridFrame& grid, int i, int j, float cutDepth, CutSums& s) {
+    const float x = static_cast<float>(i) * grid.pitchX + grid.originX;
+    const float y = static_cast<float>(j) * grid.pitchY + grid.originY;
+    // Positive on the right of the direction of travel seen from +Z.
+    const float offset = (x - s.startX) * s.dirY - (y - s.startY) * s.dirX;
+    if (offset >= s.halfBand) {
+        s.right += cutDepth;
+    } else if (offset <= -s.halfBand) {
+        s.left += cutDepth;
+    } else {
+        s.centre += cutDepth;
+    }
+}
+
+// A band's share of the cut takes every counted depth in place of the sums; a cut over the whole
+// grid carries nothing for it.
+struct NoBand {};
+template <bool kBand>
+using BandOf = std::conditional_t<kBand, KvZmap2::BandCut*, NoBand>;
+
 // What one call does to a material cell, with everything it gathers. The outputs are kept
 // here and handed to the caller's pointers once at the end. The rasterisers work on a local
 // copy of it, which the compiler can keep in registers: nothing written through the map's
 // arrays can touch a local.
+template <bool kBand = false>
 struct CellCutter {
     GridFrame grid;
     std::uint32_t cutCode;
@@ -259,6 +284,7 @@ struct CellCutter {
     bool contact = false;
     bool lowered = false;
     std::int32_t hardCount = 0;
+    [[no_unique_address]] BandOf<kBand> band{};
 
     void SetTriangle(std::uint32_t triangleFlags) {
         marks = triangleFlags & kMarkBits;
@@ -269,7 +295,7 @@ struct CellCutter {
     }
 
     void Cut(std::ptrdiff_t index, int i, int j, float z);
-    void AddSide(int i, int j, float cutDepth);
+    void AddSide(int i, int j, float cutDepth) { AddSideOf(grid, i, j, cutDepth, *sums); }
     // True when a cell of the row from first to last can do anything at a surface that lies
     // nowhere below z there. The differences are rounded as the cutter rounds them, and
     // rounding keeps their order: none lies above the one of the highest cell.
@@ -282,28 +308,15 @@ struct CellCutter {
     }
 };
 
-void CellCutter::AddSide(int i, int j, float cutDepth) {
-    CutSums& s = *sums;
-    const float x = static_cast<float>(i) * grid.pitchX + grid.originX;
-    const float y = static_cast<float>(j) * grid.pitchY + grid.originY;
-    // Positive on the right of the direction of travel seen from +Z.
-    const float offset = (x - s.startX) * s.dirY - (y - s.startY) * s.dirX;
-    if (offset >= s.halfBand) {
-        s.right += cutDepth;
-    } else if (offset <= -s.halfBand) {
-        s.left += cutDepth;
-    } else {
-        s.centre += cutDepth;
-    }
-}
-
-inline void CellCutter::Cut(std::ptrdiff_t index, int i, int j, float z) {
+template <bool kBand>
+inline void CellCutter<kBand>::Cut(std::ptrdiff_t index, int i, int j, float z) {
     float& height = grid.heights[index];
     std::uint16_t& code = grid.codes[index];
     const float d = height - z;
     if (d > kContactDepth) contact = true;
     if (d > tolerance) {
         const float cutDepth = d > kMinDepth ? d : kMinDepth;
+        if constexpr (kBand) band->terms.push_back({cutDepth, i, j});
         if (sums) {
             AddSide(i, j, cutDepth);
             KvZmap2::AddDepthLayers(cutDepth, *sums);
@@ -459,12 +472,16 @@ LaterRows RowsThatMayMatter(const GridFrame& grid, const SortedTriangle& s, floa
 }
 
 // `reachTop` is at or above every cell the kernel reaches for the triangle (infinity when not
-// known).
-void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
-               float top, float reachTop = INFINITY) {
+// known; always in a band). A band cuts only its rows, but walks the long edge and looks for
+// the slope from the triangle's first row, as the whole grid's cut does: the steps and the
+// slope decide the heights of its cells.
+template <bool kBand = false>
+[[gnu::always_inline]] inline void CutSloped(CellCutter<kBand>& cutter, const KvPolTriangle& t,
+                                             const SortedTriangle& s, bool bounded, float top,
+                                             float reachTop = INFINITY) {
     const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
     if (bounded && !(z0 < top || z1 < top || z2 < top)) return;
-    CellCutter cell = cutter;
+    CellCutter<kBand> cell = cutter;
     const GridFrame& grid = cell.grid;
     float low = z0;
     if (z1 < low) low = z1;
@@ -474,6 +491,7 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
 
     const int firstRow = FirstIndex(a.v);
     int lastRow = LastIndex(c.v, grid.ny);
+    if constexpr (kBand) lastRow = std::min(lastRow, cell.band->lastRow);
     // A triangle that rises along its rows ends them once they lie above every cell it reaches.
     const bool mayEnd = cell.skipRows && reachTop < INFINITY && RisesAlongRows(s);
     const int rows = lastRow - firstRow;
@@ -515,6 +533,9 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
             }
         }
         if (j < screenedUntil) continue;
+        if constexpr (kBand) {
+            if (j < cell.band->firstRow && haveSlope) continue;
+        }
         float uShort, zShort;
         ShortEdgeAt(s, row, uShort, zShort);
         // Once no later row can reach a cell, this one is the last. The steps of the long edge
@@ -542,6 +563,9 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
                 lastRow = later.last < later.first ? j : later.last;
             }
         }
+        if constexpr (kBand) {
+            if (j < cell.band->firstRow) continue;
+        }
         float z = z1 + (z2 - z1) * EdgeRatio(static_cast<float>(firstCol) - u1, u2 - u1);
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(j) * grid.nx;
         if (cell.skipRows && !cell.RowMatters(rowStart, firstCol, lastCol,
@@ -566,18 +590,24 @@ void CutSloped(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle&
     cutter = cell;
 }
 
-void CutFlat(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s, bool bounded,
-             float top) {
+template <bool kBand = false>
+void CutFlat(CellCutter<kBand>& cutter, const KvPolTriangle& t, const SortedTriangle& s,
+             bool bounded, float top) {
     const float z = t.p0[2];
     if (bounded && z >= top) return;
-    CellCutter cell = cutter;
+    CellCutter<kBand> cell = cutter;
     const GridFrame& grid = cell.grid;
     const GridVertex& a = s.a;
     const GridVertex& c = s.c;
     if (std::fabs(c.v - a.v) < kFlatMinSpan) return;
 
-    const int firstRow = FirstIndex(a.v);
-    const int lastRow = LastIndex(c.v, grid.ny);
+    int firstRow = FirstIndex(a.v);
+    int lastRow = LastIndex(c.v, grid.ny);
+    if constexpr (kBand) {
+        // Each row stands on its own.
+        firstRow = std::max(firstRow, cell.band->firstRow);
+        lastRow = std::min(lastRow, cell.band->lastRow);
+    }
     for (int j = firstRow; j <= lastRow; ++j) {
         const float row = static_cast<float>(j);
         const float uLong = a.u + (c.u - a.u) * EdgeRatio(row - a.v, c.v - a.v);
@@ -596,7 +626,8 @@ void CutFlat(CellCutter& cutter, const KvPolTriangle& t, const SortedTriangle& s
 }
 
 // Hands what the cutter gathered to the caller's outputs.
-void StoreOutputs(const CellCutter& cutter, float* depthOut, std::int32_t* contactOut,
+template <bool kBand>
+void StoreOutputs(const CellCutter<kBand>& cutter, float* depthOut, std::int32_t* contactOut,
                   std::int32_t* hardCountOut) {
     if (depthOut) *depthOut = cutter.depth;
     if (contactOut && cutter.contact) *contactOut = 1;
@@ -657,12 +688,106 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                             float tolerance, float* depthOut, std::uint32_t* flags,
                             KvCutStats* stats, std::int32_t* contactOut, std::int32_t* hardCountOut,
                             float depthFloor) {
-    if (mode != kCutExactTolerance && tolerance >= 0) tolerance = kMinDepth;
-    const float top = ScanTop(GetMaxZ(), tolerance);
+    return CutTable<false>(table, cutCode, mode, tolerance, depthOut, flags, stats, contactOut,
+                           hardCountOut, depthFloor, nullptr);
+}
+
+void KvZmap2::CutTrianglesInBand(const KvPolFile& table, std::uint32_t cutCode, int mode,
+                                 float tolerance, bool depthWanted, bool contactWanted,
+                                 float depthFloor, BandCut& band) {
+    band.triangles.clear();
+    band.flat.clear();
+    band.starts.clear();
+    band.terms.clear();
+    band.flags = 0;
+    band.depth = kNoDepth;
+    band.contact = false;
+    band.hardCount = 0;
+    std::int32_t contact = 0;
+    CutTable<true>(table, cutCode, mode, tolerance, depthWanted ? &band.depth : nullptr,
+                   &band.flags, nullptr, contactWanted ? &contact : nullptr, &band.hardCount,
+                   depthFloor, &band);
+    band.contact = contact != 0;
+}
+
+float KvZmap2::MergeBandCuts(std::span<const BandCut> bands, float* depthOut, std::uint32_t* flags,
+                             KvCutStats* stats, std::int32_t* contactOut,
+                             std::int32_t* hardCountOut) const {
     std::optional<CutSums> sums;
     if (stats) sums.emplace(*stats);
-    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance,
-                      sums ? &*sums : nullptr};
+    GridFrame grid;
+    grid.pitchX = header_.pitchX;
+    grid.pitchY = header_.pitchY;
+    grid.originX = header_.originX;
+    grid.originY = header_.originY;
+    std::uint32_t gathered = flags ? *flags : 0;
+    float depth = kNoDepth;
+    bool contact = false;
+    std::int32_t hardCount = 0;
+    for (const BandCut& band : bands) {
+        gathered |= band.flags;
+        depth = std::max(depth, band.depth);
+        contact = contact || band.contact;
+        hardCount += band.hardCount;
+    }
+    // The triangles in the table's order; within each, the bands' rows in order, as one cut
+    // over the whole grid takes its cells.
+    std::vector<std::size_t> next(bands.size(), 0);
+    double sum = 0.0;
+    for (;;) {
+        std::int32_t triangle = INT32_MAX;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            if (next[b] < bands[b].triangles.size()) {
+                triangle = std::min(triangle, bands[b].triangles[next[b]]);
+            }
+        }
+        if (triangle == INT32_MAX) break;
+        bool flat = false;
+        double flatSum = 0.0;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            const BandCut& band = bands[b];
+            const std::size_t k = next[b];
+            if (k >= band.triangles.size() || band.triangles[k] != triangle) continue;
+            flat = band.flat[k] != 0;
+            const std::uint32_t end = k + 1 < band.starts.size()
+                                          ? band.starts[k + 1]
+                                          : static_cast<std::uint32_t>(band.terms.size());
+            for (std::uint32_t t = band.starts[k]; t < end; ++t) {
+                const BandTerm& term = band.terms[t];
+                if (sums) {
+                    AddSideOf(grid, term.i, term.j, term.depth, *sums);
+                    AddDepthLayers(term.depth, *sums);
+                }
+                // A flat triangle's depths are summed on their own, then added.
+                (flat ? flatSum : sum) += term.depth;
+            }
+            ++next[b];
+        }
+        if (flat) sum = sum + flatSum;
+    }
+    if (flags) *flags = gathered;
+    if (depthOut) *depthOut = depth;
+    if (contactOut && contact) *contactOut = 1;
+    if (hardCountOut) *hardCountOut = hardCount;
+    const double cellArea = static_cast<double>(header_.pitchX) * header_.pitchY;
+    if (stats) sums->StoreInto(*stats, cellArea);
+    return static_cast<float>(sum * cellArea);
+}
+
+template <bool kBand>
+float KvZmap2::CutTable(const KvPolFile& table, std::uint32_t cutCode, int mode, float tolerance,
+                        float* depthOut, std::uint32_t* flags, KvCutStats* stats,
+                        std::int32_t* contactOut, std::int32_t* hardCountOut, float depthFloor,
+                        BandCut* band) {
+    if (mode != kCutExactTolerance && tolerance >= 0) tolerance = kMinDepth;
+    const float top = ScanTop(GetMaxZ(), tolerance);
+    // The sums are the call's own, so that nothing written through the map's arrays can touch
+    // them.
+    std::optional<CutSums> sums;
+    if (stats) sums.emplace(*stats);
+    CellCutter<kBand> cutter{GridFrame(*this, heights_.data()), cutCode, tolerance,
+                             sums ? &*sums : nullptr};
+    if constexpr (kBand) cutter.band = band;
     cutter.flags = flags ? *flags : 0;
     cutter.skipRows = skipAbove_ && (cutCode == 0 || !ZmapCode::CutLowers(cutCode));
     cutter.counted = contactOut ? std::min(tolerance, FloatAtOrBelow(kContactDepth)) : tolerance;
@@ -676,7 +801,8 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
     // without a floor every cell under a triangle that raises the depth matters (a limit that
     // is not a number asks the tiles nothing). A triangle that leaves the depth alone (the
     // clearance solid's in a cut) matters only where it counts or touches.
-    const bool skipAbove = skipAbove_ && HasGrid();
+    // A band leaves the tiles to the bands that own them.
+    const bool skipAbove = !kBand && skipAbove_ && HasGrid();
     if (skipAbove) EnsureTiles();
     // A table screened against the cells just now kept each triangle only where the cells
     // reach above it, and one that went unscreened because screening left out too little
@@ -691,12 +817,13 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                                                      : std::numeric_limits<double>::quiet_NaN();
     }
     const GridFrame& grid = cutter.grid;
-    CellBox lowered;  // of the triangles that lowered a cell
+    CellBox lowered;         // of the triangles that lowered a cell
+    std::int32_t place = 0;  // of the group's first triangle in the table
 
     for (std::int32_t b = 0; b < table.Blocks(); ++b) {
         const KvPolTriangle* records = table.BlockRecords(b);
         const std::int32_t n = table.BlockCount(b);
-        for (std::int32_t first = 0; first < n; first += kGroupSize) {
+        for (std::int32_t first = 0; first < n; first += kGroupSize, place += kGroupSize) {
             const int size = static_cast<int>(std::min<std::int32_t>(kGroupSize, n - first));
             TriangleGroup group;
             for (int k = 0; k < size; ++k) {
@@ -723,16 +850,24 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                     NoCellAbove(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k])) {
                     continue;
                 }
+                if constexpr (kBand) {
+                    if (FirstIndex(s.a.v) > band->lastRow ||
+                        LastIndex(s.c.v, grid.ny) < band->firstRow) {
+                        continue;
+                    }
+                }
                 const auto triangleFlags = static_cast<std::uint32_t>(t.attribute);
                 cutter.SetTriangle(triangleFlags);
                 cutter.lowered = false;
                 const float z0 = t.p0[2], z1 = t.p1[2], z2 = t.p2[2];
-                if ((triangleFlags & kFlatTriangle) ||
-                    std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread) {
+                const std::size_t termsBefore = kBand ? band->terms.size() : 0;
+                const bool flat = (triangleFlags & kFlatTriangle) ||
+                                  std::fabs(z0 - z1) + std::fabs(z1 - z2) < kFlatHeightSpread;
+                if (flat) {
                     // A flat triangle's depths are summed on their own, then added.
                     const double before = cutter.sum;
                     cutter.sum = 0.0;
-                    CutFlat(cutter, t, s, bounded, top);
+                    CutFlat<kBand>(cutter, t, s, bounded, top);
                     cutter.sum = before + cutter.sum;
                 } else {
                     float reachTop = INFINITY;
@@ -741,7 +876,14 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
                         reachTop =
                             HighestReached(cells.u0, cells.v0, cells.u1, cells.v1, group.enough[k]);
                     }
-                    CutSloped(cutter, t, s, bounded, top, reachTop);
+                    CutSloped<kBand>(cutter, t, s, bounded, top, reachTop);
+                }
+                if constexpr (kBand) {
+                    if (band->terms.size() != termsBefore) {
+                        band->triangles.push_back(place + k);
+                        band->flat.push_back(flat ? 1 : 0);
+                        band->starts.push_back(static_cast<std::uint32_t>(termsBefore));
+                    }
                 }
                 if (cutter.lowered) lowered.Add(cells);
             }
@@ -750,6 +892,11 @@ float KvZmap2::CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int m
 
     if (flags) *flags = cutter.flags;
     StoreOutputs(cutter, depthOut, contactOut, hardCountOut);
+    if constexpr (kBand) {
+        // Only the band's rows were lowered; the marking reaches a row beyond the box.
+        lowered.v0 = std::max(lowered.v0, static_cast<float>(band->firstRow) + 1.0f);
+        lowered.v1 = std::min(lowered.v1, static_cast<float>(band->lastRow) - 1.0f);
+    }
     if (!lowered.Empty()) MarkTilesLowered(lowered.u0, lowered.v0, lowered.u1, lowered.v1);
     const double cellArea = static_cast<double>(Header().pitchX) * Header().pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
@@ -760,7 +907,7 @@ double KvZmap2::CutFlatTriangle(const KvPolTriangle& triangle, std::uint32_t tri
                                 std::uint32_t cutCode, int mode, float tolerance, float* depthOut,
                                 std::uint32_t* flagsOut, CutSums* sums, std::int32_t* contactOut,
                                 std::int32_t* hardCountOut) {
-    CellCutter cutter{GridFrame(*this, heights_.data()), cutCode, tolerance, sums};
+    CellCutter<> cutter{GridFrame(*this, heights_.data()), cutCode, tolerance, sums};
     cutter.flags = flagsOut ? *flagsOut : 0;
     // Without a depth output nothing reads the depth: any start will do.
     cutter.depth = depthOut ? *depthOut : kNoDepth;

@@ -1,0 +1,276 @@
+// A cut shared among bands of rows gives what one cut over the whole grid gives, bit for bit:
+// each band cuts its rows of a copy of the map whose other rows stand far above the material
+// (a band that touched them would count their depths), the bands' rows are put together, and
+// their shares merged. The volume, the side and layer sums, the flags, the contact, the hard
+// count and the depth are compared with one cut over the whole grid, and the cells after every
+// call.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "geometry/KvHolderSection.h"
+#include "geometry/KvPolFile.h"
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+
+namespace {
+
+constexpr float kBandPitch = 0.1f;
+constexpr float kBandExtent = 20.0f;
+constexpr float kFarAbove = 1000.0f;
+
+float BandRelief(float x, float y) {
+    return 10.0f + 2.0f * std::sin(x / 3.0f) * std::cos(y / 4.0f);
+}
+
+// Stock 0.3 mm above the relief, a fixture in one corner and hard material in a strip.
+void MakeBandStock(KvZmap2& map) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kBandExtent, kBandExtent, 20.0f, kBandPitch, 0, 0, 0,
+                            0),
+              1);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const float x = h.originX + ix * h.pitchX;
+            const float y = h.originY + iy * h.pitchY;
+            map.Heights()[map.Index(ix, iy)] = BandRelief(x, y) + 0.3f;
+            if (x > 16 && y > 16) map.Codes()[map.Index(ix, iy)] = ZmapCode::kJig;
+        }
+    }
+    map.UpdateMinMax();
+}
+
+// A 2 mm tool in a holder whose lowest section comes down close above its tip.
+std::unique_ptr<KvToolAssembly> ToolInHolder(int type) {
+    KvToolAssembly::Shape shape;
+    shape.type = type;
+    shape.diameter = 2.0;
+    shape.secondSize = type == KvToolAssembly::kBall ? 1.0 : 0.0;
+    shape.cuttingLength = 20;
+    shape.tolerance = 0.01;
+    auto tool = std::make_unique<KvToolAssembly>(shape);
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 8;
+    rows[0].z = 1.5f;
+    rows[0].partBits = 0x20000;
+    rows[1].sizeA = 16;
+    rows[1].z = 20.0f;
+    rows[1].partBits = 0x40000;
+    EXPECT_EQ(tool->BuildHolder(rows, 1.0f, 0, 0, 0, 0, 0), 1);
+    return tool;
+}
+
+// One call of the kernel, as the assembly makes them.
+struct Call {
+    std::uint32_t cutCode;
+    int mode;
+    float tolerance;
+    bool depth;
+    bool contact;
+    bool stats;
+    float depthFloor;
+};
+
+const Call kCalls[] = {
+    // The tool's classed cut, with the side and layer sums.
+    {5, KvZmap2::kCutNormal, 0.0f, false, true, true, KvZmap2::kNoDepthFloor},
+    // A plunge's cut, with its depth.
+    {5, KvZmap2::kCutNormal, 0.0f, true, true, false, KvZmap2::kNoDepthFloor},
+    // A measurement with a negative tolerance, and one in the exact tolerance mode.
+    {0, KvZmap2::kCutNormal, -0.05f, true, false, false, KvZmap2::kNoDepthFloor},
+    {0, KvZmap2::kCutExactTolerance, 0.02f, false, true, false, KvZmap2::kNoDepthFloor},
+    // The holder pressed in, marked and not lowered, under a depth floor.
+    {5 | ZmapCode::kHolderMark, KvZmap2::kCutNormal, 0.0f, true, true, false, -0.2f},
+};
+
+struct Outcome {
+    float volume = 0.0f;
+    float depth = 0.0f;
+    std::uint32_t flags = 0;
+    std::int32_t contact = 0;
+    std::int32_t hardCount = 0;
+    KvCutStats stats;
+};
+
+KvCutStats StatsFor(const Vec3f& from, const Vec3f& to) {
+    KvCutStats stats;
+    const float dx = to[0] - from[0], dy = to[1] - from[1];
+    const float length = std::max(std::hypot(dx, dy), 1e-3f);
+    stats[KvCutStats::kStartX] = from[0];
+    stats[KvCutStats::kStartY] = from[1];
+    stats[KvCutStats::kDirX] = dx / length;
+    stats[KvCutStats::kDirY] = dy / length;
+    stats[KvCutStats::kHalfBand] = 0.5f;
+    stats[KvCutStats::kLayerThickness] = 0.07f;
+    return stats;
+}
+
+Outcome CutWhole(KvZmap2& map, const KvPolFile& table, const Call& call, KvCutStats stats) {
+    Outcome o;
+    o.volume = map.CutTriangles(table, call.cutCode, call.mode, call.tolerance,
+                                call.depth ? &o.depth : nullptr, &o.flags,
+                                call.stats ? &stats : nullptr, call.contact ? &o.contact : nullptr,
+                                &o.hardCount, call.depthFloor);
+    o.stats = stats;
+    return o;
+}
+
+// Each band on a copy of the map with every other row far above the material; the band's rows
+// then go back into the map.
+Outcome CutInBands(KvZmap2& map, const std::vector<int>& bandStarts, const KvPolFile& table,
+                   const Call& call, KvCutStats stats) {
+    const KvZmapHeader& h = map.Header();
+    std::vector<KvZmap2::BandCut> bands(bandStarts.size());
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        bands[b].firstRow = bandStarts[b];
+        bands[b].lastRow = b + 1 < bands.size() ? bandStarts[b + 1] - 1 : h.ny - 1;
+        KvZmap2 copy;
+        EXPECT_EQ(copy.CopyFrom(map), 1);
+        for (int iy = 0; iy < h.ny; ++iy) {
+            if (iy >= bands[b].firstRow && iy <= bands[b].lastRow) continue;
+            std::fill_n(copy.Heights().begin() + copy.Index(0, iy), h.nx, kFarAbove);
+        }
+        copy.CutTrianglesInBand(table, call.cutCode, call.mode, call.tolerance, call.depth,
+                                call.contact, call.depthFloor, bands[b]);
+        for (int iy = bands[b].firstRow; iy <= bands[b].lastRow; ++iy) {
+            std::copy_n(copy.Heights().begin() + copy.Index(0, iy), h.nx,
+                        map.Heights().begin() + map.Index(0, iy));
+            std::copy_n(copy.Codes().begin() + copy.Index(0, iy), h.nx,
+                        map.Codes().begin() + map.Index(0, iy));
+        }
+    }
+    Outcome o;
+    o.volume = map.MergeBandCuts(bands, call.depth ? &o.depth : nullptr, &o.flags,
+                                 call.stats ? &stats : nullptr, call.contact ? &o.contact : nullptr,
+                                 &o.hardCount);
+    o.stats = stats;
+    return o;
+}
+
+std::uint32_t Bits(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+void ExpectSameOutcome(const Outcome& whole, const Outcome& banded, const Call& call, int move) {
+    EXPECT_EQ(Bits(banded.volume), Bits(whole.volume)) << move;
+    EXPECT_EQ(banded.flags, whole.flags) << move;
+    EXPECT_EQ(banded.contact, whole.contact) << move;
+    EXPECT_EQ(banded.hardCount, whole.hardCount) << move;
+    if (call.depth && whole.depth > call.depthFloor) {
+        EXPECT_EQ(Bits(banded.depth), Bits(whole.depth)) << move;
+    } else if (call.depth) {
+        EXPECT_LE(banded.depth, call.depthFloor) << move;
+    }
+    for (std::size_t k = 0; k < KvCutStats::kSize; ++k) {
+        EXPECT_EQ(Bits(banded.stats[k]), Bits(whole.stats[k])) << move << " value " << k;
+    }
+}
+
+bool SameCells(const KvZmap2& a, const KvZmap2& b) {
+    return std::equal(a.Heights().begin(), a.Heights().end(), b.Heights().begin(),
+                      b.Heights().end(),
+                      [](float x, float y) { return Bits(x) == Bits(y); }) &&
+           std::equal(a.Codes().begin(), a.Codes().end(), b.Codes().begin(), b.Codes().end());
+}
+
+// Where the bands start: one band of every row; two on a row of tiles; four of uneven size, one
+// of them a single row, none on a row of tiles.
+const std::vector<int> kBandings[] = {{0}, {0, 96}, {0, 37, 150, 151}};
+
+// A ball sweeps sloped triangles only; a flat end mill's bottom is flat, whose depths the
+// kernel sums on their own.
+const int kToolTypes[] = {KvToolAssembly::kBall, KvToolAssembly::kFlat};
+
+std::vector<std::pair<int, std::vector<int>>> Combine(std::span<const int> types,
+                                                      std::span<const std::vector<int>> bandings) {
+    std::vector<std::pair<int, std::vector<int>>> all;
+    for (const int type : types) {
+        for (const std::vector<int>& banding : bandings) all.emplace_back(type, banding);
+    }
+    return all;
+}
+
+TEST(BandCut, SharesOfBandsAddUpToTheWholeCutBitForBit) {
+    for (const auto& [type, banding] : Combine(kToolTypes, kBandings)) {
+        SCOPED_TRACE(testing::Message() << "tool type " << type << ", bands " << banding.size());
+        KvZmap2 whole, banded, scratch;
+        MakeBandStock(whole);
+        MakeBandStock(banded);
+        MakeBandStock(scratch);
+        // Some hard material in a strip across the bands.
+        for (KvZmap2* map : {&whole, &banded}) {
+            for (int iy = 0; iy < map->Header().ny; ++iy) {
+                for (int ix = 60; ix < 80; ++ix) {
+                    std::uint16_t& code = map->Codes()[map->Index(ix, iy)];
+                    if (code == ZmapCode::kStock) code = ZmapCode::kHard;
+                }
+            }
+        }
+        const std::unique_ptr<KvToolAssembly> tool = ToolInHolder(type);
+        std::mt19937 random(17);
+        auto uniform = [&random](float low, float high) {
+            return std::uniform_real_distribution<float>(low, high)(random);
+        };
+        Vec3f at{3, 3, 15};
+        int cutMoves = 0;
+        for (int move = 0; move < 120; ++move) {
+            const float x = std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            const float y = std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            const Vec3f next{x, y, BandRelief(x, y) + uniform(-0.8f, 0.2f)};
+            // The tables the assembly sweeps for the move (over a map that stays as it was).
+            KvToolAssembly::MoveRequest request;
+            request.cutCode = 5;
+            request.holderMode = 1;
+            tool->CutMove(scratch, request, at, next);
+            const Call& call = kCalls[static_cast<std::size_t>(move) % std::size(kCalls)];
+            const bool holder = (call.cutCode & ZmapCode::kHolderMark) != 0;
+            const KvPolFile& table = holder ? tool->HolderTable() : tool->ToolTable();
+            const KvCutStats stats = StatsFor(at, next);
+            const Outcome expected = CutWhole(whole, table, call, stats);
+            const Outcome got = CutInBands(banded, banding, table, call, stats);
+            ExpectSameOutcome(expected, got, call, move);
+            ASSERT_TRUE(SameCells(whole, banded)) << move;
+            if (expected.volume > 0.01f && !holder) ++cutMoves;
+            at = next;
+        }
+        // The moves cut the material, not only the air above it.
+        EXPECT_GT(cutMoves, 40);
+    }
+}
+
+// The merge adds the shares in the order of one cut: triangle by triangle, each triangle's
+// rows band by band, a flat triangle's depths first on their own. Depths this far apart in
+// size round differently in any other order: here the sum ends a little above the midpoint
+// between two floats, and any other order lands on the midpoint or below it.
+TEST(BandCut, MergeAddsTheDepthsInTheWholeCutsOrder) {
+    KvZmap2 map;
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 10.0f, 10.0f, 5.0f, 1.0f, 0, 0, 0, 0), 1);
+    const float tiny = std::ldexp(1.0f, -53);
+    std::vector<KvZmap2::BandCut> bands(2);
+    // Triangle 0 is sloped, triangle 1 flat; each has cells in both bands.
+    bands[0].triangles = {0, 1};
+    bands[0].flat = {0, 1};
+    bands[0].starts = {0, 1};
+    bands[0].terms = {{1.0f, 0, 0}, {tiny, 0, 1}};
+    bands[1].triangles = {0, 1};
+    bands[1].flat = {0, 1};
+    bands[1].starts = {0, 1};
+    bands[1].terms = {{std::ldexp(1.0f, -24), 0, 5}, {tiny, 0, 6}};
+    for (KvZmap2::BandCut& band : bands) band.depth = -1.0f;
+    // 1 + 2^-24 from the sloped triangle, then the flat one's 2^-52 added at once: the double
+    // sum is exact and lies above the midpoint 1 + 2^-24 between 1 and the next float.
+    const float expected = std::nextafter(1.0f, 2.0f);
+    EXPECT_EQ(Bits(map.MergeBandCuts(bands, nullptr, nullptr, nullptr, nullptr, nullptr)),
+              Bits(expected));
+}
+
+}  // namespace
