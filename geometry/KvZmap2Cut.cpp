@@ -734,14 +734,15 @@ float KvZmap2::MergeBandCuts(std::span<const BandCut> bands, float* depthOut, st
     // over the whole grid takes its cells.
     std::vector<std::size_t> next(bands.size(), 0);
     double sum = 0.0;
+    constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
     for (;;) {
-        std::int32_t triangle = INT32_MAX;
+        std::int32_t triangle = kNone;
         for (std::size_t b = 0; b < bands.size(); ++b) {
             if (next[b] < bands[b].triangles.size()) {
                 triangle = std::min(triangle, bands[b].triangles[next[b]]);
             }
         }
-        if (triangle == INT32_MAX) break;
+        if (triangle == kNone) break;
         bool flat = false;
         double flatSum = 0.0;
         for (std::size_t b = 0; b < bands.size(); ++b) {
