@@ -34,9 +34,9 @@ float BandRelief(float x, float y) {
 
 // Stock 0.3 mm above the relief, a fixture in one corner and hard material in a strip.
 void MakeBandStock(KvZmap2& map) {
-    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kBandExtent, kBandExtent, 20.0f, kBandPitch, 0, 0, 0,
-                            0),
-              1);
+    ASSERT_EQ(
+        map.CreateBox(ZmapCode::kStock, kBandExtent, kBandExtent, 20.0f, kBandPitch, 0, 0, 0, 0),
+        1);
     const KvZmapHeader& h = map.Header();
     for (int iy = 0; iy < h.ny; ++iy) {
         for (int ix = 0; ix < h.nx; ++ix) {
@@ -116,10 +116,10 @@ KvCutStats StatsFor(const Vec3f& from, const Vec3f& to) {
 
 Outcome CutWhole(KvZmap2& map, const KvPolFile& table, const Call& call, KvCutStats stats) {
     Outcome o;
-    o.volume = map.CutTriangles(table, call.cutCode, call.mode, call.tolerance,
-                                call.depth ? &o.depth : nullptr, &o.flags,
-                                call.stats ? &stats : nullptr, call.contact ? &o.contact : nullptr,
-                                &o.hardCount, call.depthFloor);
+    o.volume =
+        map.CutTriangles(table, call.cutCode, call.mode, call.tolerance,
+                         call.depth ? &o.depth : nullptr, &o.flags, call.stats ? &stats : nullptr,
+                         call.contact ? &o.contact : nullptr, &o.hardCount, call.depthFloor);
     o.stats = stats;
     return o;
 }
@@ -177,8 +177,7 @@ void ExpectSameOutcome(const Outcome& whole, const Outcome& banded, const Call& 
 
 bool SameCells(const KvZmap2& a, const KvZmap2& b) {
     return std::equal(a.Heights().begin(), a.Heights().end(), b.Heights().begin(),
-                      b.Heights().end(),
-                      [](float x, float y) { return Bits(x) == Bits(y); }) &&
+                      b.Heights().end(), [](float x, float y) { return Bits(x) == Bits(y); }) &&
            std::equal(a.Codes().begin(), a.Codes().end(), b.Codes().begin(), b.Codes().end());
 }
 
