@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -183,6 +184,16 @@ public:
     // once the tables have grown to the largest move.
     MoveResult CutMove(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end);
+    // A band's share of a classed cutting move of the tool alone, for an assembly without
+    // holder, body or stick-out parts: the tool swept below the highest cell of the band's rows
+    // (KvZmap2::BandCut), screened against them and cut into them. False, with nothing cut,
+    // for any other move.
+    bool CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                       const Vec3f& end, KvZmap2::BandCut& band);
+    // The move's result from the shares of bands that together hold every row, given in the
+    // order of their rows: CutMove's for the same move, bit for bit.
+    MoveResult MergeToolCuts(const KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                             const Vec3f& end, std::span<const KvZmap2::BandCut> bands) const;
     // CutMove with start and end in millimetres as the NC positions hold them.
     MoveResult CutMoveD(KvZmap2& map, const MoveRequest& request, const Vec3d& start,
                         const Vec3d& end);
@@ -273,9 +284,22 @@ private:
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
                      const Vec3f& end, MoveResult& result);
-    // Leaves out of the tool's table the triangles of a classed cut under which no cell lies
-    // above their lowest corner: the kernel would find nothing there to count or touch.
-    void DropClearTriangles(const KvZmap2& map, float tolerance);
+    // Leaves out of the tool's table the triangles of a classed cut under which no cell of the
+    // rows firstRow..lastRow lies above their lowest corner: the kernel would find nothing there
+    // to count or touch.
+    // The places of the table's triangles, when given, go with them.
+    void DropClearTriangles(const KvZmap2& map, float tolerance, int firstRow = 0,
+                            int lastRow = std::numeric_limits<int>::max(),
+                            std::vector<std::int32_t>* places = nullptr);
+    // The statistics a classed cut of the XY length hands the kernel, in fresh statistics.
+    void ClassedStats(const MoveRequest& request, const Vec3f& start, const Vec3f& end,
+                      double length, KvCutStats& stats) const;
+    // A classed cut's class, layers, flags and fixture touch from what the kernel gave (the
+    // volume and hard count already in the result).
+    static void TakeClassedCut(const KvCutStats& stats, const MoveRequest& request,
+                               std::uint32_t flags, std::int32_t contact, MoveResult& result);
+    // The flags, the contact and the fixture touch of the tool's cut.
+    static void TakeTouches(std::uint32_t flags, std::int32_t contact, MoveResult& result);
     // DropClearTriangles where it pays. A window of moves is screened; where it left out fewer
     // than a quarter of their triangles (a small flat end mill's sweep reaches the material
     // with nearly all of them), the moves after it go unscreened for a while, their tables

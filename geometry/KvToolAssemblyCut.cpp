@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "geometry/KvToolAssembly.h"
@@ -304,56 +306,108 @@ double KvToolAssembly::ClassedLength(const MoveRequest& request, const Vec3f& st
     return length >= kNoLength ? length : 0.0;
 }
 
-void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode,
-                                 const Vec3f& start, const Vec3f& end, MoveResult& result) {
+void KvToolAssembly::ClassedStats(const MoveRequest& request, const Vec3f& start, const Vec3f& end,
+                                  double length, KvCutStats& stats) const {
     const float dx = end[0] - start[0];
     const float dy = end[1] - start[1];
+    stats[KvCutStats::kStartX] = start[0];
+    stats[KvCutStats::kStartY] = start[1];
+    stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
+    stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
+    stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
+    stats.layersWanted = request.statsWanted;
+    if (request.statsWanted) {
+        stats[KvCutStats::kCallerValue] = request.layerValue0;
+        stats[KvCutStats::kLayerThickness] = request.layerValue1;
+    }
+}
+
+void KvToolAssembly::TakeClassedCut(const KvCutStats& stats, const MoveRequest& request,
+                                    std::uint32_t flags, std::int32_t contact, MoveResult& result) {
+    const float half = result.volume / 2.0f;
+    if (result.volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
+        result.cutClass = kClassRight;
+    } else if (stats[KvCutStats::kLeftVolume] >= half) {
+        result.cutClass = kClassLeft;
+    } else {
+        result.cutClass = kClassCentre;
+    }
+    if (request.statsWanted) {
+        std::copy_n(&stats.values[KvCutStats::kFirstLayer], kLayerStatsSize, result.layers.begin());
+    } else {
+        result.layers[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
+    }
+    TakeTouches(flags, contact, result);
+}
+
+void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode,
+                                 const Vec3f& start, const Vec3f& end, MoveResult& result) {
     const double length = ClassedLength(request, start, end);
     std::uint32_t local = 0;
     std::int32_t contact = 0;
     if (length >= kNoLength) {
         KvCutStats stats;
-        stats[KvCutStats::kStartX] = start[0];
-        stats[KvCutStats::kStartY] = start[1];
-        stats[KvCutStats::kDirX] = static_cast<float>(dx / length);
-        stats[KvCutStats::kDirY] = static_cast<float>(dy / length);
-        stats[KvCutStats::kHalfBand] = static_cast<float>(tool_->Radius() / 2.0);
-        stats.layersWanted = request.statsWanted;
-        if (request.statsWanted) {
-            stats[KvCutStats::kCallerValue] = request.layerValue0;
-            stats[KvCutStats::kLayerThickness] = request.layerValue1;
-        }
+        ClassedStats(request, start, end, length, stats);
         if (KvToolAssembly::Shortcuts()) ScreenToolTable(map, request.tolerance);
         // A classed move's largest depth comes with the statistics: the kernel need not look
         // for the depth, and passes over what lies above the material.
         result.volume =
             map.CutTriangles(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
                              nullptr, &local, &stats, &contact, &result.hardCount);
-        const float half = result.volume / 2.0f;
-        if (result.volume <= kNoVolume || stats[KvCutStats::kRightVolume] >= half) {
-            result.cutClass = kClassRight;
-        } else if (stats[KvCutStats::kLeftVolume] >= half) {
-            result.cutClass = kClassLeft;
-        } else {
-            result.cutClass = kClassCentre;
-        }
-        if (request.statsWanted) {
-            std::copy_n(&stats.values[KvCutStats::kFirstLayer], kLayerStatsSize,
-                        result.layers.begin());
-        } else {
-            result.layers[kLayerStatsSize - 1] = stats[KvCutStats::kMaxDepth];
-        }
-    } else {
-        float depth;
-        result.volume = map.CutTriangles(toolTable_, request.cutCode, holderMode, request.tolerance,
-                                         &depth, &local, nullptr, &contact, &result.hardCount);
-        result.cutClass = kClassPlunge;
-        result.depth = depth;
+        TakeClassedCut(stats, request, local, contact, result);
+        return;
     }
-    result.flags |= local;
+    float depth;
+    result.volume = map.CutTriangles(toolTable_, request.cutCode, holderMode, request.tolerance,
+                                     &depth, &local, nullptr, &contact, &result.hardCount);
+    result.cutClass = kClassPlunge;
+    result.depth = depth;
+    TakeTouches(local, contact, result);
+}
+
+void KvToolAssembly::TakeTouches(std::uint32_t flags, std::int32_t contact, MoveResult& result) {
+    result.flags |= flags;
     if (contact == 1) result.cutClass |= kClassContact;
     // A fixture is marked, never cut away: it still stands where the tool touched it.
-    result.clearUnderTool = (local & KvZmap2::kFlagJigTouched) == 0;
+    result.clearUnderTool = (flags & KvZmap2::kFlagJigTouched) == 0;
+}
+
+bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                                   const Vec3f& end, KvZmap2::BandCut& band) {
+    if (!tool_ || holder_ || body_ || holderPart_ || taper_ || request.moveMode != kMoveCut ||
+        !KvToolAssembly::Shortcuts() || ClassedLength(request, start, end) < kNoLength) {
+        return false;
+    }
+    toolTable_.Clear();
+    // Every band sweeps the same table, below the top of the map rather than the highest cell
+    // under the move, which would take every band's cells: the bands then name its triangles
+    // alike, and the whole cut's table is the part of it above which no cell lies. Each band
+    // then leaves out what lies above its own rows.
+    const float maxZ = map.GetMaxZ();
+    float toolLimit = ToolLimit(maxZ, request.tolerance);
+    if (request.measureHolderDepth && request.holderMode != 0) {
+        toolLimit = std::max(toolLimit, maxZ + holderMargin_);
+    }
+    SweepBelow(*tool_, toolTable_, start, end, toolLimit);
+    band.places.resize(static_cast<std::size_t>(toolTable_.Count()));
+    std::iota(band.places.begin(), band.places.end(), 0);
+    DropClearTriangles(map, request.tolerance, band.firstRow, band.lastRow, &band.places);
+    map.CutTrianglesInBand(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
+                           false, true, KvZmap2::kNoDepthFloor, band);
+    return true;
+}
+
+KvToolAssembly::MoveResult KvToolAssembly::MergeToolCuts(
+    const KvZmap2& map, const MoveRequest& request, const Vec3f& start, const Vec3f& end,
+    std::span<const KvZmap2::BandCut> bands) const {
+    MoveResult result;
+    KvCutStats stats;
+    ClassedStats(request, start, end, ClassedLength(request, start, end), stats);
+    std::uint32_t flags = 0;
+    std::int32_t contact = 0;
+    result.volume = map.MergeBandCuts(bands, nullptr, &flags, &stats, &contact, &result.hardCount);
+    TakeClassedCut(stats, request, flags, contact, result);
+    return result;
 }
 
 void CellBlockTops::Take(const KvZmap2& map, int x0, int y0, int x1, int y1) {
@@ -513,7 +567,8 @@ bool Screenable(std::int32_t n, const KvZmap2& map) {
 
 }  // namespace
 
-void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
+void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance, int firstRow,
+                                        int lastRow, std::vector<std::int32_t>* places) {
     const std::int32_t n = toolTable_.Count();
     if (!Screenable(n, map)) return;
     KvPolTriangle* records = toolTable_.FirstBlock();
@@ -524,32 +579,50 @@ void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance) {
     if (!under) return;
     const int x0 = std::max(0, FirstReached(under->u0));
     const int x1 = std::min(h.nx - 1, LastReached(under->u1));
-    const int y0 = std::max(0, FirstReached(under->v0));
-    const int y1 = std::min(h.ny - 1, LastReached(under->v1));
-    if (x0 > x1 || y0 > y1) return;
+    const int gridY0 = std::max(0, FirstReached(under->v0));
+    const int gridY1 = std::min(h.ny - 1, LastReached(under->v1));
+    if (x0 > x1 || gridY0 > gridY1) return;
+    const int y0 = std::max(gridY0, firstRow);
+    const int y1 = std::min(gridY1, lastRow);
+    if (y0 > y1) {
+        // None of the rows asked about lies under the table: it meets nothing there.
+        toolTable_.KeepFirst(0);
+        toolTable_.MarkScreened();
+        if (places) places->clear();
+        return;
+    }
     blockTops_.Take(map, x0, y0, x1, y1);
     // A cell counts when it lies more than the tolerance (at most 0 here: the kernel's own
     // is positive unless the move asks for a negative one) above the surface, which is never
     // below the triangle's lowest corner.
     const double counted = std::min(0.0, static_cast<double>(tolerance)) - kClearMargin;
-    std::int32_t kept = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const KvPolTriangle& t = records[i];
-        const float a0 = (LeastOf(t, 0) - h.originX) * scaleX;
-        const float a1 = (GreatestOf(t, 0) - h.originX) * scaleX;
-        const float b0 = (LeastOf(t, 1) - h.originY) * scaleY;
-        const float b1 = (GreatestOf(t, 1) - h.originY) * scaleY;
-        const double low = LeastOf(t, 2);
-        if (blockTops_.Top() <= low + counted) continue;
-        if (blockTops_.NoneAbove(std::max(x0, FirstReached(a0)), std::max(y0, FirstReached(b0)),
-                                 std::min(x1, LastReached(a1)), std::min(y1, LastReached(b1)),
-                                 low + counted)) {
-            continue;
+    // The loop without places when there are none: the run's own screen pays nothing for them.
+    auto keep = [&](auto withPlaces) {
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const KvPolTriangle& t = records[i];
+            const float a0 = (LeastOf(t, 0) - h.originX) * scaleX;
+            const float a1 = (GreatestOf(t, 0) - h.originX) * scaleX;
+            const float b0 = (LeastOf(t, 1) - h.originY) * scaleY;
+            const float b1 = (GreatestOf(t, 1) - h.originY) * scaleY;
+            const double low = LeastOf(t, 2);
+            if (blockTops_.Top() <= low + counted) continue;
+            if (blockTops_.NoneAbove(std::max(x0, FirstReached(a0)), std::max(y0, FirstReached(b0)),
+                                     std::min(x1, LastReached(a1)), std::min(y1, LastReached(b1)),
+                                     low + counted)) {
+                continue;
+            }
+            if (kept != i) {
+                records[kept] = t;
+                if constexpr (decltype(withPlaces)::value) (*places)[kept] = (*places)[i];
+            }
+            ++kept;
         }
-        if (kept != i) records[kept] = t;
-        ++kept;
-    }
+        return kept;
+    };
+    const std::int32_t kept = places ? keep(std::true_type{}) : keep(std::false_type{});
     toolTable_.KeepFirst(kept);
+    if (places) places->resize(static_cast<std::size_t>(kept));
     toolTable_.MarkScreened();
 }
 

@@ -275,6 +275,10 @@ public:
     struct BandCut {
         int firstRow = 0;
         int lastRow = -1;
+        // Where each triangle of the band's table lies in a table the bands share, when the
+        // band left some out of it; empty when the band cuts the shared table itself. The
+        // triangles below are named by these places.
+        std::vector<std::int32_t> places;
         // The triangles that counted a cell, by their place in the table, whether the kernel
         // took each as flat, and where its terms start.
         std::vector<std::int32_t> triangles;

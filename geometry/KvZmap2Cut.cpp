@@ -881,7 +881,10 @@ float KvZmap2::CutTable(const KvPolFile& table, std::uint32_t cutCode, int mode,
                 }
                 if constexpr (kBand) {
                     if (band->terms.size() != termsBefore) {
-                        band->triangles.push_back(place + k);
+                        const std::int32_t own = place + k;
+                        band->triangles.push_back(
+                            band->places.empty() ? own
+                                                 : band->places[static_cast<std::size_t>(own)]);
                         band->flat.push_back(flat ? 1 : 0);
                         band->starts.push_back(static_cast<std::uint32_t>(termsBefore));
                     }

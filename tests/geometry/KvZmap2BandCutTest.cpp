@@ -222,8 +222,14 @@ TEST(BandCut, SharesOfBandsAddUpToTheWholeCutBitForBit) {
         Vec3f at{3, 3, 15};
         int cutMoves = 0;
         for (int move = 0; move < 120; ++move) {
-            const float x = std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-            const float y = std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            // Short steps, and now and then a long move across the bands to anywhere.
+            const bool across = move % 4 == 3;
+            const float x =
+                across ? uniform(-1.0f, kBandExtent + 1.0f)
+                       : std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            const float y =
+                across ? uniform(-1.0f, kBandExtent + 1.0f)
+                       : std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
             const Vec3f next{x, y, BandRelief(x, y) + uniform(-0.8f, 0.2f)};
             // The tables the assembly sweeps for the move (over a map that stays as it was).
             KvToolAssembly::MoveRequest request;
@@ -270,6 +276,94 @@ TEST(BandCut, MergeAddsTheDepthsInTheWholeCutsOrder) {
     const float expected = std::nextafter(1.0f, 2.0f);
     EXPECT_EQ(Bits(map.MergeBandCuts(bands, nullptr, nullptr, nullptr, nullptr, nullptr)),
               Bits(expected));
+}
+
+// A copy of the map for band b, every other row far above the material.
+void CopyForBand(const KvZmap2& map, const KvZmap2::BandCut& band, KvZmap2& copy) {
+    const KvZmapHeader& h = map.Header();
+    ASSERT_EQ(copy.CopyFrom(map), 1);
+    for (int iy = 0; iy < h.ny; ++iy) {
+        if (iy >= band.firstRow && iy <= band.lastRow) continue;
+        std::fill_n(copy.Heights().begin() + copy.Index(0, iy), h.nx, kFarAbove);
+    }
+}
+
+// The band's rows of the copy back into the map.
+void TakeBandRows(const KvZmap2& copy, const KvZmap2::BandCut& band, KvZmap2& map) {
+    const int nx = map.Header().nx;
+    for (int iy = band.firstRow; iy <= band.lastRow; ++iy) {
+        std::copy_n(copy.Heights().begin() + copy.Index(0, iy), nx,
+                    map.Heights().begin() + map.Index(0, iy));
+        std::copy_n(copy.Codes().begin() + copy.Index(0, iy), nx,
+                    map.Codes().begin() + map.Index(0, iy));
+    }
+}
+
+// A tool's classed cut, shared among bands that each sweep below their own highest cell and
+// screen the table against their own rows, gives CutMove's result and cells bit for bit.
+TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
+    for (const auto& [type, banding] : Combine(kToolTypes, kBandings)) {
+        SCOPED_TRACE(testing::Message() << "tool type " << type << ", bands " << banding.size());
+        KvZmap2 whole, banded;
+        MakeBandStock(whole);
+        MakeBandStock(banded);
+        KvToolAssembly::Shape shape;
+        shape.type = type;
+        shape.diameter = 2.0;
+        shape.secondSize = type == KvToolAssembly::kBall ? 1.0 : 0.0;
+        shape.cuttingLength = 20;
+        shape.tolerance = 0.01;
+        KvToolAssembly wholeTool(shape), bandTool(shape);
+        std::vector<KvZmap2::BandCut> bands(banding.size());
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            bands[b].firstRow = banding[b];
+            bands[b].lastRow = b + 1 < bands.size() ? banding[b + 1] - 1 : whole.Header().ny - 1;
+        }
+        std::mt19937 random(23);
+        auto uniform = [&random](float low, float high) {
+            return std::uniform_real_distribution<float>(low, high)(random);
+        };
+        Vec3f at{3, 3, BandRelief(3, 3)};
+        int cutMoves = 0;
+        for (int move = 0; move < 150; ++move) {
+            // Short steps, and now and then a long move across the bands to anywhere.
+            const bool across = move % 4 == 3;
+            const float x =
+                across ? uniform(-1.0f, kBandExtent + 1.0f)
+                       : std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            const float y =
+                across ? uniform(-1.0f, kBandExtent + 1.0f)
+                       : std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+            const Vec3f next{x, y, BandRelief(x, y) + uniform(-0.6f, 0.2f)};
+            KvToolAssembly::MoveRequest request;
+            request.cutCode = 5;
+            request.tolerance = move % 5 == 0 ? -0.02f : 0.0f;
+            request.statsWanted = move % 3 == 0;
+            request.layerValue1 = 0.07f;
+            const KvToolAssembly::MoveResult expected = wholeTool.CutMove(whole, request, at, next);
+            bool shared = true;
+            for (KvZmap2::BandCut& band : bands) {
+                KvZmap2 copy;
+                CopyForBand(banded, band, copy);
+                shared = bandTool.CutToolInBand(copy, request, at, next, band) && shared;
+                TakeBandRows(copy, band, banded);
+            }
+            // Only a classed cut is shared; the others are cut over the whole map as they are.
+            const KvToolAssembly::MoveResult got =
+                shared ? bandTool.MergeToolCuts(banded, request, at, next, bands)
+                       : bandTool.CutMove(banded, request, at, next);
+            EXPECT_EQ(Bits(got.volume), Bits(expected.volume)) << move;
+            EXPECT_EQ(got.flags, expected.flags) << move;
+            EXPECT_EQ(got.cutClass, expected.cutClass) << move;
+            EXPECT_EQ(got.hardCount, expected.hardCount) << move;
+            EXPECT_EQ(got.clearUnderTool, expected.clearUnderTool) << move;
+            EXPECT_TRUE(got.layers == expected.layers) << move;
+            ASSERT_TRUE(SameCells(whole, banded)) << move;
+            if (shared && expected.volume > 0.01f) ++cutMoves;
+            at = next;
+        }
+        EXPECT_GT(cutMoves, 60);
+    }
 }
 
 }  // namespace
