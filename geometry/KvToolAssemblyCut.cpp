@@ -379,10 +379,10 @@ bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, con
         return false;
     }
     toolTable_.Clear();
-    // Every band sweeps the same table, below the top of the map rather than the highest cell
-    // under the move, which would take every band's cells: the bands then name its triangles
-    // alike, and the whole cut's table is the part of it above which no cell lies. Each band
-    // then leaves out what lies above its own rows.
+    // Every band sweeps the same table, below the top of the map rather than below the highest
+    // cell under the move, which would read every band's cells: the bands then name its
+    // triangles alike. The whole cut's own table is this one less triangles that lie above
+    // every cell and count nothing. Each band then leaves out what lies above its own rows.
     const float maxZ = map.GetMaxZ();
     float toolLimit = ToolLimit(maxZ, request.tolerance);
     if (request.measureHolderDepth && request.holderMode != 0) {
