@@ -124,29 +124,48 @@ Outcome CutWhole(KvZmap2& map, const KvPolFile& table, const Call& call, KvCutSt
     return o;
 }
 
+// Bands starting at the given rows, the last one to the grid's end.
+std::vector<KvZmap2::BandCut> BandsOf(const std::vector<int>& starts, int ny) {
+    std::vector<KvZmap2::BandCut> bands(starts.size());
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        bands[b].firstRow = starts[b];
+        bands[b].lastRow = b + 1 < bands.size() ? starts[b + 1] - 1 : ny - 1;
+    }
+    return bands;
+}
+
+// A copy of the map for a band, every other row far above the material.
+void CopyForBand(const KvZmap2& map, const KvZmap2::BandCut& band, KvZmap2& copy) {
+    const KvZmapHeader& h = map.Header();
+    ASSERT_EQ(copy.CopyFrom(map), 1);
+    for (int iy = 0; iy < h.ny; ++iy) {
+        if (iy >= band.firstRow && iy <= band.lastRow) continue;
+        std::fill_n(copy.Heights().begin() + copy.Index(0, iy), h.nx, kFarAbove);
+    }
+}
+
+// The band's rows of the copy back into the map.
+void TakeBandRows(const KvZmap2& copy, const KvZmap2::BandCut& band, KvZmap2& map) {
+    const int nx = map.Header().nx;
+    for (int iy = band.firstRow; iy <= band.lastRow; ++iy) {
+        std::copy_n(copy.Heights().begin() + copy.Index(0, iy), nx,
+                    map.Heights().begin() + map.Index(0, iy));
+        std::copy_n(copy.Codes().begin() + copy.Index(0, iy), nx,
+                    map.Codes().begin() + map.Index(0, iy));
+    }
+}
+
 // Each band on a copy of the map with every other row far above the material; the band's rows
 // then go back into the map.
 Outcome CutInBands(KvZmap2& map, const std::vector<int>& bandStarts, const KvPolFile& table,
                    const Call& call, KvCutStats stats) {
-    const KvZmapHeader& h = map.Header();
-    std::vector<KvZmap2::BandCut> bands(bandStarts.size());
+    std::vector<KvZmap2::BandCut> bands = BandsOf(bandStarts, map.Header().ny);
     for (std::size_t b = 0; b < bands.size(); ++b) {
-        bands[b].firstRow = bandStarts[b];
-        bands[b].lastRow = b + 1 < bands.size() ? bandStarts[b + 1] - 1 : h.ny - 1;
         KvZmap2 copy;
-        EXPECT_EQ(copy.CopyFrom(map), 1);
-        for (int iy = 0; iy < h.ny; ++iy) {
-            if (iy >= bands[b].firstRow && iy <= bands[b].lastRow) continue;
-            std::fill_n(copy.Heights().begin() + copy.Index(0, iy), h.nx, kFarAbove);
-        }
+        CopyForBand(map, bands[b], copy);
         copy.CutTrianglesInBand(table, call.cutCode, call.mode, call.tolerance, call.depth,
                                 call.contact, call.depthFloor, bands[b]);
-        for (int iy = bands[b].firstRow; iy <= bands[b].lastRow; ++iy) {
-            std::copy_n(copy.Heights().begin() + copy.Index(0, iy), h.nx,
-                        map.Heights().begin() + map.Index(0, iy));
-            std::copy_n(copy.Codes().begin() + copy.Index(0, iy), h.nx,
-                        map.Codes().begin() + map.Index(0, iy));
-        }
+        TakeBandRows(copy, bands[b], map);
     }
     Outcome o;
     o.volume = map.MergeBandCuts(bands, call.depth ? &o.depth : nullptr, &o.flags,
@@ -278,27 +297,6 @@ TEST(BandCut, MergeAddsTheDepthsInTheWholeCutsOrder) {
               Bits(expected));
 }
 
-// A copy of the map for band b, every other row far above the material.
-void CopyForBand(const KvZmap2& map, const KvZmap2::BandCut& band, KvZmap2& copy) {
-    const KvZmapHeader& h = map.Header();
-    ASSERT_EQ(copy.CopyFrom(map), 1);
-    for (int iy = 0; iy < h.ny; ++iy) {
-        if (iy >= band.firstRow && iy <= band.lastRow) continue;
-        std::fill_n(copy.Heights().begin() + copy.Index(0, iy), h.nx, kFarAbove);
-    }
-}
-
-// The band's rows of the copy back into the map.
-void TakeBandRows(const KvZmap2& copy, const KvZmap2::BandCut& band, KvZmap2& map) {
-    const int nx = map.Header().nx;
-    for (int iy = band.firstRow; iy <= band.lastRow; ++iy) {
-        std::copy_n(copy.Heights().begin() + copy.Index(0, iy), nx,
-                    map.Heights().begin() + map.Index(0, iy));
-        std::copy_n(copy.Codes().begin() + copy.Index(0, iy), nx,
-                    map.Codes().begin() + map.Index(0, iy));
-    }
-}
-
 // A tool's classed cut, shared among bands that each sweep below their own highest cell and
 // screen the table against their own rows, gives CutMove's result and cells bit for bit.
 TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
@@ -314,11 +312,7 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
         shape.cuttingLength = 20;
         shape.tolerance = 0.01;
         KvToolAssembly wholeTool(shape), bandTool(shape);
-        std::vector<KvZmap2::BandCut> bands(banding.size());
-        for (std::size_t b = 0; b < bands.size(); ++b) {
-            bands[b].firstRow = banding[b];
-            bands[b].lastRow = b + 1 < bands.size() ? banding[b + 1] - 1 : whole.Header().ny - 1;
-        }
+        std::vector<KvZmap2::BandCut> bands = BandsOf(banding, whole.Header().ny);
         std::mt19937 random(23);
         auto uniform = [&random](float low, float high) {
             return std::uniform_real_distribution<float>(low, high)(random);
