@@ -49,15 +49,40 @@ void MakeBandStock(KvZmap2& map) {
     map.UpdateMinMax();
 }
 
-// A 2 mm tool in a holder whose lowest section comes down close above its tip.
-std::unique_ptr<KvToolAssembly> ToolInHolder(int type) {
+// A 2 mm ball or flat end mill.
+KvToolAssembly::Shape SmallTool(int type) {
     KvToolAssembly::Shape shape;
     shape.type = type;
     shape.diameter = 2.0;
     shape.secondSize = type == KvToolAssembly::kBall ? 1.0 : 0.0;
     shape.cuttingLength = 20;
     shape.tolerance = 0.01;
-    auto tool = std::make_unique<KvToolAssembly>(shape);
+    return shape;
+}
+
+// Short steps over the relief, a little into it, and now and then a long move across the
+// bands to anywhere.
+struct BandMoves {
+    std::mt19937 random;
+
+    float Uniform(float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    }
+    Vec3f Next(const Vec3f& at, int move, float deepest) {
+        const bool across = move % 4 == 3;
+        const float x = across
+                            ? Uniform(-1.0f, kBandExtent + 1.0f)
+                            : std::clamp(at[0] + Uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+        const float y = across
+                            ? Uniform(-1.0f, kBandExtent + 1.0f)
+                            : std::clamp(at[1] + Uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+        return {x, y, BandRelief(x, y) + Uniform(deepest, 0.2f)};
+    }
+};
+
+// A 2 mm tool in a holder whose lowest section comes down close above its tip.
+std::unique_ptr<KvToolAssembly> ToolInHolder(int type) {
+    auto tool = std::make_unique<KvToolAssembly>(SmallTool(type));
     std::vector<KvHolderSection> rows(2);
     rows[0].sizeA = 8;
     rows[0].z = 1.5f;
@@ -234,22 +259,11 @@ TEST(BandCut, SharesOfBandsAddUpToTheWholeCutBitForBit) {
             }
         }
         const std::unique_ptr<KvToolAssembly> tool = ToolInHolder(type);
-        std::mt19937 random(17);
-        auto uniform = [&random](float low, float high) {
-            return std::uniform_real_distribution<float>(low, high)(random);
-        };
+        BandMoves moves{std::mt19937(17)};
         Vec3f at{3, 3, 15};
         int cutMoves = 0;
         for (int move = 0; move < 120; ++move) {
-            // Short steps, and now and then a long move across the bands to anywhere.
-            const bool across = move % 4 == 3;
-            const float x =
-                across ? uniform(-1.0f, kBandExtent + 1.0f)
-                       : std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-            const float y =
-                across ? uniform(-1.0f, kBandExtent + 1.0f)
-                       : std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-            const Vec3f next{x, y, BandRelief(x, y) + uniform(-0.8f, 0.2f)};
+            const Vec3f next = moves.Next(at, move, -0.8f);
             // The tables the assembly sweeps for the move (over a map that stays as it was).
             KvToolAssembly::MoveRequest request;
             request.cutCode = 5;
@@ -305,30 +319,13 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
         KvZmap2 whole, banded;
         MakeBandStock(whole);
         MakeBandStock(banded);
-        KvToolAssembly::Shape shape;
-        shape.type = type;
-        shape.diameter = 2.0;
-        shape.secondSize = type == KvToolAssembly::kBall ? 1.0 : 0.0;
-        shape.cuttingLength = 20;
-        shape.tolerance = 0.01;
-        KvToolAssembly wholeTool(shape), bandTool(shape);
+        KvToolAssembly wholeTool(SmallTool(type)), bandTool(SmallTool(type));
         std::vector<KvZmap2::BandCut> bands = BandsOf(banding, whole.Header().ny);
-        std::mt19937 random(23);
-        auto uniform = [&random](float low, float high) {
-            return std::uniform_real_distribution<float>(low, high)(random);
-        };
+        BandMoves moves{std::mt19937(23)};
         Vec3f at{3, 3, BandRelief(3, 3)};
         int cutMoves = 0;
         for (int move = 0; move < 150; ++move) {
-            // Short steps, and now and then a long move across the bands to anywhere.
-            const bool across = move % 4 == 3;
-            const float x =
-                across ? uniform(-1.0f, kBandExtent + 1.0f)
-                       : std::clamp(at[0] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-            const float y =
-                across ? uniform(-1.0f, kBandExtent + 1.0f)
-                       : std::clamp(at[1] + uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-            const Vec3f next{x, y, BandRelief(x, y) + uniform(-0.6f, 0.2f)};
+            const Vec3f next = moves.Next(at, move, -0.6f);
             KvToolAssembly::MoveRequest request;
             request.cutCode = 5;
             request.tolerance = move % 5 == 0 ? -0.02f : 0.0f;
