@@ -32,7 +32,8 @@ float BandRelief(float x, float y) {
     return 10.0f + 2.0f * std::sin(x / 3.0f) * std::cos(y / 4.0f);
 }
 
-// Stock 0.3 mm above the relief, a fixture in one corner and hard material in a strip.
+// Stock 0.3 mm above the relief, a fixture in one corner and hard material in a strip across
+// the rows.
 void MakeBandStock(KvZmap2& map) {
     ASSERT_EQ(
         map.CreateBox(ZmapCode::kStock, kBandExtent, kBandExtent, 20.0f, kBandPitch, 0, 0, 0, 0),
@@ -44,6 +45,7 @@ void MakeBandStock(KvZmap2& map) {
             const float y = h.originY + iy * h.pitchY;
             map.Heights()[map.Index(ix, iy)] = BandRelief(x, y) + 0.3f;
             if (x > 16 && y > 16) map.Codes()[map.Index(ix, iy)] = ZmapCode::kJig;
+            if (ix >= 60 && ix < 80) map.Codes()[map.Index(ix, iy)] = ZmapCode::kHard;
         }
     }
     map.UpdateMinMax();
@@ -249,15 +251,6 @@ TEST(BandCut, SharesOfBandsAddUpToTheWholeCutBitForBit) {
         MakeBandStock(whole);
         MakeBandStock(banded);
         MakeBandStock(scratch);
-        // Some hard material in a strip across the bands.
-        for (KvZmap2* map : {&whole, &banded}) {
-            for (int iy = 0; iy < map->Header().ny; ++iy) {
-                for (int ix = 60; ix < 80; ++ix) {
-                    std::uint16_t& code = map->Codes()[map->Index(ix, iy)];
-                    if (code == ZmapCode::kStock) code = ZmapCode::kHard;
-                }
-            }
-        }
         const std::unique_ptr<KvToolAssembly> tool = ToolInHolder(type);
         BandMoves moves{std::mt19937(17)};
         Vec3f at{3, 3, 15};
