@@ -184,10 +184,12 @@ public:
     // once the tables have grown to the largest move.
     MoveResult CutMove(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end);
-    // A band's share of a classed cutting move of the tool alone, for an assembly without
-    // holder, body or stick-out parts: the tool swept below the highest cell of the band's rows
-    // (KvZmap2::BandCut), screened against them and cut into them. False, with nothing cut,
-    // for any other move.
+    // Whether CutToolInBand takes the move: a classed cutting move, shortcuts on, of an
+    // assembly of the tool alone (no holder, body or stick-out parts).
+    bool CutsInBands(const MoveRequest& request, const Vec3f& start, const Vec3f& end) const;
+    // A band's share of a move CutsInBands takes: the tool swept below the top of the map,
+    // screened against the band's rows (KvZmap2::BandCut) and cut into them. False, with nothing
+    // cut, for any other move.
     bool CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end, KvZmap2::BandCut& band);
     // The move's result from the shares of bands that together hold every row, given in the

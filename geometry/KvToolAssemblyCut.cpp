@@ -372,12 +372,15 @@ void KvToolAssembly::TakeTouches(std::uint32_t flags, std::int32_t contact, Move
     result.clearUnderTool = (flags & KvZmap2::kFlagJigTouched) == 0;
 }
 
+bool KvToolAssembly::CutsInBands(const MoveRequest& request, const Vec3f& start,
+                                 const Vec3f& end) const {
+    return tool_ && !holder_ && !body_ && !holderPart_ && !taper_ && request.moveMode == kMoveCut &&
+           KvToolAssembly::Shortcuts() && ClassedLength(request, start, end) >= kNoLength;
+}
+
 bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                                    const Vec3f& end, KvZmap2::BandCut& band) {
-    if (!tool_ || holder_ || body_ || holderPart_ || taper_ || request.moveMode != kMoveCut ||
-        !KvToolAssembly::Shortcuts() || ClassedLength(request, start, end) < kNoLength) {
-        return false;
-    }
+    if (!CutsInBands(request, start, end)) return false;
     toolTable_.Clear();
     // Every band sweeps the same table, below the top of the map rather than below the highest
     // cell under the move, which would read every band's cells: the bands then name its

@@ -327,6 +327,9 @@ public:
     // every tile be read again on the next question.
     static constexpr int kTileShift = 5;
     static constexpr int kTileSize = 1 << kTileShift;
+    // Reads the tiles now unless they are read already: threads that then keep to their own
+    // rows of tiles share nothing else.
+    void PrepareTiles() { EnsureTiles(); }
     // An upper bound of the heights of the cells whose centres lie in the rectangle widened by
     // a cell on every side. Tiles whose maximum is at most `enough` are taken as they stand;
     // marked tiles above it are read again first, so that a result above `enough` is the

@@ -3,7 +3,8 @@
 // (a band that touched them would count their depths), the bands' rows are put together, and
 // their shares merged. The volume, the side and layer sums, the flags, the contact, the hard
 // count and the depth are compared with one cut over the whole grid, and the cells after every
-// call.
+// call. And a run of moves whose bands each cut on a thread of their own ends as one thread
+// ends it.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/KvBandRun.h"
 #include "geometry/KvHolderSection.h"
 #include "geometry/KvPolFile.h"
 #include "geometry/KvToolAssembly.h"
@@ -34,10 +36,8 @@ float BandRelief(float x, float y) {
 
 // Stock 0.3 mm above the relief, a fixture in one corner and hard material in a strip across
 // the rows.
-void MakeBandStock(KvZmap2& map) {
-    ASSERT_EQ(
-        map.CreateBox(ZmapCode::kStock, kBandExtent, kBandExtent, 20.0f, kBandPitch, 0, 0, 0, 0),
-        1);
+void MakeBandStock(KvZmap2& map, float extent = kBandExtent) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, extent, extent, 20.0f, kBandPitch, 0, 0, 0, 0), 1);
     const KvZmapHeader& h = map.Header();
     for (int iy = 0; iy < h.ny; ++iy) {
         for (int ix = 0; ix < h.nx; ++ix) {
@@ -66,18 +66,17 @@ KvToolAssembly::Shape SmallTool(int type) {
 // bands to anywhere.
 struct BandMoves {
     std::mt19937 random;
+    float extent = kBandExtent;
 
     float Uniform(float low, float high) {
         return std::uniform_real_distribution<float>(low, high)(random);
     }
     Vec3f Next(const Vec3f& at, int move, float deepest) {
         const bool across = move % 4 == 3;
-        const float x = across
-                            ? Uniform(-1.0f, kBandExtent + 1.0f)
-                            : std::clamp(at[0] + Uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
-        const float y = across
-                            ? Uniform(-1.0f, kBandExtent + 1.0f)
-                            : std::clamp(at[1] + Uniform(-2.5f, 2.5f), -1.0f, kBandExtent + 1.0f);
+        const float x = across ? Uniform(-1.0f, extent + 1.0f)
+                               : std::clamp(at[0] + Uniform(-2.5f, 2.5f), -1.0f, extent + 1.0f);
+        const float y = across ? Uniform(-1.0f, extent + 1.0f)
+                               : std::clamp(at[1] + Uniform(-2.5f, 2.5f), -1.0f, extent + 1.0f);
         return {x, y, BandRelief(x, y) + Uniform(deepest, 0.2f)};
     }
 };
@@ -347,6 +346,65 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
             at = next;
         }
         EXPECT_GT(cutMoves, 60);
+    }
+}
+
+// The moves of a run cut by bands on threads: each result handed out in order, and the results
+// and the cells those of cutting the moves one after the other. Besides the steps and the moves
+// across the map, the run plunges and retracts in place (cut whole in their band) and takes
+// short steep moves, measured as plunges, which bands cannot share where they reach two: those
+// wait for the moves before them and are cut over the whole map.
+TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
+    constexpr float kRunExtent = 30.0f;  // ten rows of tiles: up to five bands
+    for (const int type : kToolTypes) {
+        KvZmap2 stock;
+        MakeBandStock(stock, kRunExtent);
+        BandMoves walk{std::mt19937(41), kRunExtent};
+        std::vector<KvBandRun::Move> moves;
+        Vec3f at{3, 3, BandRelief(3, 3)};
+        for (int move = 0; move < 400; ++move) {
+            Vec3f next = walk.Next(at, move, -0.5f);
+            if (move % 7 == 5) next = {at[0], at[1], at[2] - 0.4f};
+            if (move % 11 == 6) next = {at[0], at[1], at[2] + 3.0f};
+            if (move % 9 == 8) next = {at[0] + 0.05f, at[1] + 0.1f, at[2] - 1.0f};
+            moves.push_back({at, next});
+            at = next;
+        }
+        KvToolAssembly::MoveRequest request;
+        request.cutCode = 5;
+        request.statsWanted = true;
+        request.layerValue1 = 0.07f;
+
+        KvZmap2 one;
+        one.CopyFrom(stock);
+        KvToolAssembly tool(SmallTool(type));
+        std::vector<KvToolAssembly::MoveResult> expected;
+        for (const KvBandRun::Move& move : moves) {
+            expected.push_back(tool.CutMove(one, request, move.start, move.end));
+        }
+        for (const int threads : {1, 2, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << "tool type " << type << ", threads " << threads);
+            KvZmap2 map;
+            map.CopyFrom(stock);
+            KvBandRun run(SmallTool(type), threads);
+            std::size_t next = 0;
+            run.CutMoves(map, request, moves,
+                         [&](std::size_t i, const KvToolAssembly::MoveResult& got) {
+                             ASSERT_EQ(i, next);
+                             ++next;
+                             const KvToolAssembly::MoveResult& want = expected[i];
+                             EXPECT_EQ(Bits(got.volume), Bits(want.volume)) << i;
+                             EXPECT_EQ(Bits(got.depth), Bits(want.depth)) << i;
+                             EXPECT_EQ(got.flags, want.flags) << i;
+                             EXPECT_EQ(got.cutClass, want.cutClass) << i;
+                             EXPECT_EQ(got.hardCount, want.hardCount) << i;
+                             EXPECT_EQ(got.clearUnderTool, want.clearUnderTool) << i;
+                             EXPECT_TRUE(got.layers == want.layers) << i;
+                         });
+            EXPECT_EQ(next, moves.size());
+            EXPECT_EQ(run.LastBands(), threads);
+            EXPECT_TRUE(SameCells(map, one));
+        }
     }
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// A tool's moves cut into a map by several threads at once, with the results of cutting them one
+// after the other, bit for bit.
+//
+// The map's rows are split into bands of whole rows of tiles, one thread a band. Each thread
+// takes, in the moves' order, the moves that reach its rows, so that a band's cells see the
+// moves in the same order as they would on one thread; what one band's moves do never depends
+// on another band's cells. A move that stays inside one band (with room for the kernel's reach
+// and the tiles it marks) is cut there whole; a move that reaches several bands is cut by each of
+// them in its own rows (KvToolAssembly::CutToolInBand), and the calling thread puts the shares
+// together in the order the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move
+// no band can take (a plunge, a retract, a rapid) waits until every move before it is done and
+// is cut on the calling thread over the whole map.
+//
+// Moves that do not depend on one another's outcome run ahead: a band far down the map may be
+// thousands of moves ahead of the results handed out. The calling thread hands out each move's
+// result in order as soon as it and every move before it are done.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+#include "geometry/Vec3.h"
+
+class KvBandRun {
+public:
+    // A band holds at least this many rows of tiles: thinner bands would hand most moves on to
+    // their neighbours as shares.
+    static constexpr int kMinBandTileRows = 2;
+
+    struct Move {
+        Vec3f start;
+        Vec3f end;
+    };
+    // Called on the calling thread for each move, in order, with its index and result.
+    using Done = std::function<void(std::size_t, const KvToolAssembly::MoveResult&)>;
+
+    // Moves of an assembly of the tool alone, built from the shape, on up to `threads` threads
+    // (the calling thread's included; 1 cuts everything on the calling thread).
+    KvBandRun(const KvToolAssembly::Shape& shape, int threads);
+    ~KvBandRun();
+    KvBandRun(const KvBandRun&) = delete;
+    KvBandRun& operator=(const KvBandRun&) = delete;
+
+    // Cuts the moves into the map with the request, as KvToolAssembly::CutMove would one after
+    // the other, handing each result to `done`. An exception of a band reaches the caller once
+    // the moves before it are handed out.
+    void CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+                  std::span<const Move> moves, const Done& done);
+
+    // The bands the last call split the map into (1: none).
+    int LastBands() const { return lastBands_; }
+
+private:
+    struct Slot;
+    struct Band;
+    // Cuts the moves from the first on by bands, up to one that reaches several bands and
+    // that they cannot share: the number cut. `offset` is the index of the first.
+    std::size_t CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+                        std::span<const Move> moves, std::size_t offset, const Done& done);
+
+    KvToolAssembly::Shape shape_;
+    int threads_;
+    int lastBands_ = 1;
+    // The calling thread's own: moves over the whole map, and the merge of shares.
+    std::unique_ptr<KvToolAssembly> whole_;
+    std::vector<std::unique_ptr<KvToolAssembly>> bandTools_;
+};
