@@ -35,18 +35,19 @@ void Pause() {
 // One move of a span: how many bands are still cutting it, and what they made of it.
 struct KvBandRun::Slot {
     std::atomic<int> pending{0};
+    std::atomic<bool> failed{false};  // a band failed on it, or on a move before it
     int firstBand = 0;
     bool whole = false;  // cut whole by its one band
     KvToolAssembly::MoveResult result;
     std::vector<KvZmap2::BandCut> shares;  // one a band, from firstBand on
-    std::exception_ptr error;
 };
 
-// A band's rows and the moves of a span that reach them.
+// A band's rows, the moves of a span that reach them, and what stopped it.
 struct KvBandRun::Band {
     int firstRow = 0;
     int lastRow = 0;
     std::vector<std::size_t> moves;
+    std::exception_ptr error;
 };
 
 KvBandRun::KvBandRun(const KvToolAssembly::Shape& shape, int threads)
@@ -134,19 +135,25 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
     threads.reserve(static_cast<std::size_t>(bands));
     auto runBand = [&](int b) {
         KvToolAssembly& tool = *bandTools_[static_cast<std::size_t>(b)];
-        for (const std::size_t i : band[static_cast<std::size_t>(b)].moves) {
+        Band& own = band[static_cast<std::size_t>(b)];
+        for (const std::size_t i : own.moves) {
             Slot& slot = slots[i];
-            try {
-                if (slot.whole) {
-                    slot.result = tool.CutMove(map, request, moves[i].start, moves[i].end);
-                } else {
-                    tool.CutToolInBand(map, request, moves[i].start, moves[i].end,
-                                       slot.shares[static_cast<std::size_t>(b - slot.firstBand)]);
+            // Once a move failed, the band's rows are no longer what the moves after it need:
+            // they are only let go.
+            if (!own.error) {
+                try {
+                    if (slot.whole) {
+                        slot.result = tool.CutMove(map, request, moves[i].start, moves[i].end);
+                    } else {
+                        tool.CutToolInBand(
+                            map, request, moves[i].start, moves[i].end,
+                            slot.shares[static_cast<std::size_t>(b - slot.firstBand)]);
+                    }
+                } catch (...) {
+                    own.error = std::current_exception();
                 }
-            } catch (...) {
-                // Bands of a shared move each keep their own; the first is reported.
-                if (slot.whole || b == slot.firstBand) slot.error = std::current_exception();
             }
+            if (own.error) slot.failed.store(true, std::memory_order_relaxed);
             slot.pending.fetch_sub(1, std::memory_order_release);
         }
     };
@@ -160,9 +167,10 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
         }
     }
     // The results in order, as the moves before each are done. The bands are waited for
-    // whatever happens, and the first failure reported once they are.
+    // whatever happens, and a failure reported once they are.
     std::exception_ptr error;
-    for (std::size_t i = 0; i < end; ++i) {
+    bool failed = false;
+    for (std::size_t i = 0; i < end && !failed; ++i) {
         Slot& slot = slots[i];
         for (int spins = 0; slot.pending.load(std::memory_order_acquire) != 0;) {
             if (++spins < kSpins) {
@@ -171,11 +179,8 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
                 std::this_thread::yield();
             }
         }
-        if (error) continue;
-        if (slot.error) {
-            error = slot.error;
-            continue;
-        }
+        failed = slot.failed.load(std::memory_order_relaxed);
+        if (failed) break;
         try {
             if (!slot.whole) {
                 slot.result =
@@ -185,9 +190,13 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
             done(offset + i, slot.result);
         } catch (...) {
             error = std::current_exception();
+            failed = true;
         }
     }
     for (std::thread& thread : threads) thread.join();
     if (error) std::rethrow_exception(error);
+    for (const Band& own : band) {
+        if (own.error) std::rethrow_exception(own.error);
+    }
     return end;
 }

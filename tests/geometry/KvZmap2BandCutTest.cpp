@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -405,6 +406,19 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
             EXPECT_EQ(run.LastBands(), threads);
             EXPECT_TRUE(SameCells(map, one));
         }
+        // A caller that stops taking results stops the run: its exception reaches it once the
+        // threads are done, after the results before.
+        KvZmap2 map;
+        map.CopyFrom(stock);
+        KvBandRun run(SmallTool(type), 3);
+        std::size_t taken = 0;
+        EXPECT_THROW(run.CutMoves(map, request, moves,
+                                  [&](std::size_t i, const KvToolAssembly::MoveResult&) {
+                                      if (i == 150) throw std::runtime_error("enough");
+                                      ++taken;
+                                  }),
+                     std::runtime_error);
+        EXPECT_EQ(taken, 150u);
     }
 }
 
