@@ -213,6 +213,11 @@ public:
                        float* volumeOut, std::int32_t* hardCountOut);
     // Raises the holder part's and the taper's stick-outs until they clear the move; 1.
     int FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f& end);
+    // Whether the stick-out search over this map would leave both stick-outs as they are: the
+    // search runs, and the stick-outs are put back. Cuts only lower cells, so over a copy of the
+    // map taken before later moves were cut every cell stands at least as high: what clears a
+    // move over the copy clears it over the map, and the search there changes nothing either.
+    bool StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end);
     // 1 when the stick-out clears the move, 0 when 2000 mm were not enough.
     int FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map, const Vec3f& start,
                      const Vec3f& end);

@@ -780,6 +780,19 @@ int KvToolAssembly::FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f&
     return 1;
 }
 
+bool KvToolAssembly::StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end) {
+    const double holderPart = holderPartStickOut_, taper = taperStickOut_;
+    // What the tiles showed belongs to the map the next search asks about.
+    const KvZmap2::BoxBound holderPartBound = holderPartBound_, taperBound = taperBound_;
+    FindStickOuts(map, start, end);
+    const bool clear = holderPartStickOut_ == holderPart && taperStickOut_ == taper;
+    holderPartStickOut_ = holderPart;
+    taperStickOut_ = taper;
+    holderPartBound_ = holderPartBound;
+    taperBound_ = taperBound;
+    return clear;
+}
+
 int KvToolAssembly::FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map,
                                  const Vec3f& start, const Vec3f& end) {
     if (!solid) return 0;

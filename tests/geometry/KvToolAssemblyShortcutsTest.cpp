@@ -306,6 +306,51 @@ TEST_P(ShortcutsTest, PinsAboutTheToolLeaveTheSameResultsAndMap) {
     ExpectSameMaps(fullMap, quickMap);
 }
 
+// A stick-out the search finds clear over an older copy of the map stays as it is when the move
+// is cut over the map itself, the copy taken again every 25 moves. Where the holder comes down
+// beside the tool, the search raises the stick-outs now and then, and the copy must not hide it.
+// Asking changes nothing: an assembly that never asks cuts the same moves alike.
+TEST(StickOutProof, ClearOverAnOlderCopyStaysClearOverTheMap) {
+    for (const ShortcutTool& tool :
+         {ShortcutTool{"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
+          ShortcutTool{"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f}}) {
+        SCOPED_TRACE(tool.name);
+        KvZmap2 map, copy, unasked;
+        MakeReliefStock(map);
+        MakeReliefStock(unasked);
+        const std::unique_ptr<KvToolAssembly> assembly = BuildInHolder(tool);
+        const std::unique_ptr<KvToolAssembly> neverAsks = BuildInHolder(tool);
+        MoveMaker moves;
+        Vec3f at{5, 5, 25};
+        int proven = 0;
+        int raised = 0;
+        for (int move = 0; move < 400; ++move) {
+            const Vec3f next = moves.Next(at);
+            if (move % 25 == 0) ASSERT_EQ(copy.CopyFrom(map), 1);
+            const bool clear = assembly->StickOutsClear(copy, at, next);
+            const double holderPart = assembly->HolderPartStickOut();
+            const double taper = assembly->TaperStickOut();
+            MoveRequest request;
+            request.cutCode = kReliefCutCode;
+            const MoveResult result = assembly->CutMove(map, request, at, next);
+            ExpectSameResult(neverAsks->CutMove(unasked, request, at, next), result,
+                             request.holderDepthFloor, move);
+            EXPECT_EQ(assembly->HolderPartStickOut(), neverAsks->HolderPartStickOut()) << move;
+            EXPECT_EQ(assembly->TaperStickOut(), neverAsks->TaperStickOut()) << move;
+            const bool changed =
+                assembly->HolderPartStickOut() != holderPart || assembly->TaperStickOut() != taper;
+            if (clear) {
+                ++proven;
+                EXPECT_FALSE(changed) << move;
+            }
+            if (changed) ++raised;
+            at = next;
+        }
+        EXPECT_GT(raised, 0);
+        EXPECT_GT(proven, 300);
+    }
+}
+
 const ShortcutTool kTools[] = {
     {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
     {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
