@@ -1,6 +1,7 @@
-// The small-tool relief finishes' moves cut by bands of the map on several threads, against the
-// same moves on one thread in the same iteration. Counter: wall_vs_1, the threads' wall time over
-// one thread's (below 1 is faster). Both runs must end with the same cells, or the case fails.
+// The relief finishes' moves (the small tools' and the dense D6 raster's) cut by bands of the map
+// on several threads, against the same moves on one thread in the same iteration. Counter:
+// wall_vs_1, the threads' wall time over one thread's (below 1 is faster). Both runs must end with
+// the same cells, or the case fails.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,9 @@ void BallD2(benchmark::State& state) {
 void FlatD1(benchmark::State& state) {
     CutByBands(state, vqbench::FlatD1Job, KvToolAssembly::kFlat);
 }
+void DenseBallD6(benchmark::State& state) {
+    CutByBands(state, vqbench::DenseBallJob, KvToolAssembly::kBall);
+}
 
 BENCHMARK(BallD2)
     ->Arg(2)
@@ -89,6 +93,13 @@ BENCHMARK(FlatD1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(DenseBallD6)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

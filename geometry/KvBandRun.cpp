@@ -30,6 +30,19 @@ void Pause() {
 #endif
 }
 
+// Waits until `ready` holds: a while on the processor, then letting other threads run between
+// the questions.
+template <typename Ready>
+void Await(Ready&& ready) {
+    for (int spins = 0; !ready();) {
+        if (++spins < kSpins) {
+            Pause();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
 }  // namespace
 
 // One move of a span: how many bands are still cutting it, and what they made of it.
@@ -37,6 +50,12 @@ struct KvBandRun::Slot {
     std::atomic<int> pending{0};
     std::atomic<bool> failed{false};  // a band failed on it, or on a move before it
     int firstBand = 0;
+    // Cut on the calling thread once its bands have come to it (a move they cannot share), and
+    // whether it is.
+    bool joint = false;
+    std::atomic<bool> jointCut{false};
+    // A shared move's cells stand no higher than this: read before the span's moves are cut.
+    float highest = 0.0f;
     bool whole = false;  // cut whole by its one band
     KvToolAssembly::MoveResult result;
     std::vector<KvZmap2::BandCut> shares;  // one a band, from firstBand on
@@ -73,18 +92,11 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    for (std::size_t at = 0; at < moves.size();) {
-        at += CutSpan(map, request, moves.subspan(at), at, done);
-        if (at == moves.size()) break;
-        // The move the bands could not share, over the whole map once every move before it is
-        // done.
-        done(at, whole_->CutMove(map, request, moves[at].start, moves[at].end));
-        ++at;
-    }
+    CutByBands(map, request, moves, done);
 }
 
-std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                               std::span<const Move> moves, std::size_t offset, const Done& done) {
+void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+                           std::span<const Move> moves, const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int bands = lastBands_;
     const int tileRows = (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize;
@@ -99,27 +111,34 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
     }
 
     // Each move to the bands its rows reach. A move that reaches several bands and that they
-    // cannot share ends the span: it is cut over the whole map once every move before it is.
+    // cannot share is a joint of theirs: each of them stops there until the calling thread has
+    // cut it over their rows.
     const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
     const std::size_t count = moves.size();
     std::vector<Slot> slots(count);
-    std::size_t end = 0;
-    for (; end < count; ++end) {
-        const Move& move = moves[end];
+    for (std::size_t i = 0; i < count; ++i) {
+        const Move& move = moves[i];
         const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
         const double high = std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
         const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
         const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
-        if (!(v0 > -1e9 && v1 < 1e9)) break;  // not a number, or far off the grid
         int b0 = 0, b1 = bands - 1;
-        while (b0 < bands - 1 && v0 > band[static_cast<std::size_t>(b0)].lastRow) ++b0;
-        while (b1 > 0 && v1 < band[static_cast<std::size_t>(b1)].firstRow) --b1;
+        // Not a number, or far off the grid: a joint of every band.
+        const bool known = v0 > -1e9 && v1 < 1e9;
+        while (known && b0 < bands - 1 && v0 > band[static_cast<std::size_t>(b0)].lastRow) ++b0;
+        while (known && b1 > 0 && v1 < band[static_cast<std::size_t>(b1)].firstRow) --b1;
         if (b1 < b0) b1 = b0;
-        Slot& slot = slots[end];
+        Slot& slot = slots[i];
         slot.firstBand = b0;
         slot.whole = b0 == b1;
-        if (!slot.whole) {
-            if (!whole_->CutsInBands(request, move.start, move.end)) break;
+        slot.joint = !slot.whole && !whole_->CutsInBands(request, move.start, move.end);
+        if (!slot.whole && !slot.joint) {
+            // Every band sweeps the tool below the same limit; the map as it stands before the
+            // span bounds the cells the move will find, and keeps the sweep near the material.
+            slot.highest = map.HighestInBox(std::min(move.start[0], move.end[0]) + reach.minX,
+                                            static_cast<float>(low),
+                                            std::max(move.start[0], move.end[0]) + reach.maxX,
+                                            static_cast<float>(high), map.GetMaxZ());
             slot.shares.resize(static_cast<std::size_t>(b1 - b0 + 1));
             for (int b = b0; b <= b1; ++b) {
                 KvZmap2::BandCut& share = slot.shares[static_cast<std::size_t>(b - b0)];
@@ -128,9 +147,10 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
             }
         }
         slot.pending.store(b1 - b0 + 1, std::memory_order_relaxed);
-        for (int b = b0; b <= b1; ++b) band[static_cast<std::size_t>(b)].moves.push_back(end);
+        for (int b = b0; b <= b1; ++b) band[static_cast<std::size_t>(b)].moves.push_back(i);
     }
 
+    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(bands));
     auto runBand = [&](int b) {
@@ -140,6 +160,16 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
             Slot& slot = slots[i];
             // Once a move failed, the band's rows are no longer what the moves after it need:
             // they are only let go.
+            if (slot.joint) {
+                // Here with every move before it done in these rows; on again once the calling
+                // thread has cut it, or has stopped.
+                slot.pending.fetch_sub(1, std::memory_order_release);
+                Await([&] {
+                    return slot.jointCut.load(std::memory_order_acquire) ||
+                           stop.load(std::memory_order_acquire);
+                });
+                continue;
+            }
             if (!own.error) {
                 try {
                     if (slot.whole) {
@@ -147,7 +177,8 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
                     } else {
                         tool.CutToolInBand(
                             map, request, moves[i].start, moves[i].end,
-                            slot.shares[static_cast<std::size_t>(b - slot.firstBand)]);
+                            slot.shares[static_cast<std::size_t>(b - slot.firstBand)],
+                            slot.highest);
                     }
                 } catch (...) {
                     own.error = std::current_exception();
@@ -170,33 +201,30 @@ std::size_t KvBandRun::CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& 
     // whatever happens, and a failure reported once they are.
     std::exception_ptr error;
     bool failed = false;
-    for (std::size_t i = 0; i < end && !failed; ++i) {
+    for (std::size_t i = 0; i < count && !failed; ++i) {
         Slot& slot = slots[i];
-        for (int spins = 0; slot.pending.load(std::memory_order_acquire) != 0;) {
-            if (++spins < kSpins) {
-                Pause();
-            } else {
-                std::this_thread::yield();
-            }
-        }
+        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0; });
         failed = slot.failed.load(std::memory_order_relaxed);
         if (failed) break;
         try {
-            if (!slot.whole) {
+            if (slot.joint) {
+                slot.result = whole_->CutMove(map, request, moves[i].start, moves[i].end);
+                slot.jointCut.store(true, std::memory_order_release);
+            } else if (!slot.whole) {
                 slot.result =
                     whole_->MergeToolCuts(map, request, moves[i].start, moves[i].end, slot.shares);
                 slot.shares = {};
             }
-            done(offset + i, slot.result);
+            done(i, slot.result);
         } catch (...) {
             error = std::current_exception();
             failed = true;
         }
     }
+    stop.store(true, std::memory_order_release);
     for (std::thread& thread : threads) thread.join();
     if (error) std::rethrow_exception(error);
     for (const Band& own : band) {
         if (own.error) std::rethrow_exception(own.error);
     }
-    return end;
 }

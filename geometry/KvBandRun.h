@@ -10,8 +10,9 @@
 // and the tiles it marks) is cut there whole; a move that reaches several bands is cut by each of
 // them in its own rows (KvToolAssembly::CutToolInBand), and the calling thread puts the shares
 // together in the order the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move
-// no band can take (a plunge, a retract, a rapid) waits until every move before it is done and
-// is cut on the calling thread over the whole map.
+// that reaches several bands and that they cannot share (a plunge, a retract) is a joint of
+// theirs: they stop there until the calling thread, once every move before it is done, has cut
+// it over their rows; the other bands go on.
 //
 // Moves that do not depend on one another's outcome run ahead: a band far down the map may be
 // thousands of moves ahead of the results handed out. The calling thread hands out each move's
@@ -59,10 +60,8 @@ public:
 private:
     struct Slot;
     struct Band;
-    // Cuts the moves from the first on by bands, up to one that reaches several bands and
-    // that they cannot share: the number cut. `offset` is the index of the first.
-    std::size_t CutSpan(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                        std::span<const Move> moves, std::size_t offset, const Done& done);
+    void CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+                    std::span<const Move> moves, const Done& done);
 
     KvToolAssembly::Shape shape_;
     int threads_;

@@ -187,11 +187,14 @@ public:
     // Whether CutToolInBand takes the move: a classed cutting move, shortcuts on, of an
     // assembly of the tool alone (no holder, body or stick-out parts).
     bool CutsInBands(const MoveRequest& request, const Vec3f& start, const Vec3f& end) const;
-    // A band's share of a move CutsInBands takes: the tool swept below the top of the map,
-    // screened against the band's rows (KvZmap2::BandCut) and cut into them. False, with nothing
-    // cut, for any other move.
+    // A band's share of a move CutsInBands takes: the tool swept below the top of the map, or
+    // below `highest` where that is lower, screened against the band's rows (KvZmap2::BandCut)
+    // and cut into them. `highest` must lie at or above every cell under the move, and be the
+    // same for every band of the move (a bound read before any of them cut it will do: cells
+    // are only ever lowered). False, with nothing cut, for any other move.
     bool CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
-                       const Vec3f& end, KvZmap2::BandCut& band);
+                       const Vec3f& end, KvZmap2::BandCut& band,
+                       float highest = std::numeric_limits<float>::infinity());
     // The move's result from the shares of bands that together hold every row, given in the
     // order of their rows: CutMove's for the same move, bit for bit.
     MoveResult MergeToolCuts(const KvZmap2& map, const MoveRequest& request, const Vec3f& start,

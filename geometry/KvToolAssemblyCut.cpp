@@ -379,10 +379,10 @@ bool KvToolAssembly::CutsInBands(const MoveRequest& request, const Vec3f& start,
 }
 
 bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
-                                   const Vec3f& end, KvZmap2::BandCut& band) {
+                                   const Vec3f& end, KvZmap2::BandCut& band, float highest) {
     if (!CutsInBands(request, start, end)) return false;
     toolTable_.Clear();
-    // Every band sweeps the same table, below the top of the map rather than below the highest
+    // Every band sweeps the same table, below the same limit rather than below the highest
     // cell under the move, which would read every band's cells: the bands then name its
     // triangles alike. The whole cut's own table is this one less triangles that lie above
     // every cell and count nothing. Each band then leaves out what lies above its own rows.
@@ -391,6 +391,7 @@ bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, con
     if (request.measureHolderDepth && request.holderMode != 0) {
         toolLimit = std::max(toolLimit, maxZ + holderMargin_);
     }
+    if (highest < maxZ) toolLimit = std::min(toolLimit, ToolLimit(highest, request.tolerance));
     SweepBelow(*tool_, toolTable_, start, end, toolLimit);
     band.places.resize(static_cast<std::size_t>(toolTable_.Count()));
     std::iota(band.places.begin(), band.places.end(), 0);
