@@ -184,14 +184,17 @@ public:
     // once the tables have grown to the largest move.
     MoveResult CutMove(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end);
-    // Whether CutToolInBand takes the move: a classed cutting move, shortcuts on, of an
-    // assembly of the tool alone (no holder, body or stick-out parts).
+    // Whether CutToolInBand takes the move: a cutting move, shortcuts on, of an assembly of the
+    // tool alone (no holder, body or stick-out parts).
     bool CutsInBands(const MoveRequest& request, const Vec3f& start, const Vec3f& end) const;
-    // A band's share of a move CutsInBands takes: the tool swept below the top of the map, or
-    // below `highest` where that is lower, screened against the band's rows (KvZmap2::BandCut)
-    // and cut into them. `highest` must lie at or above every cell under the move, and be the
-    // same for every band of the move (a bound read before any of them cut it will do: cells
-    // are only ever lowered). False, with nothing cut, for any other move.
+    // A band's share of a move CutsInBands takes, cut into the band's rows (KvZmap2::BandCut).
+    // A classed cut sweeps the tool below the top of the map, or below `highest` where that is
+    // lower, and leaves out what lies above the band's rows; a plunge (or a move measured as
+    // one) sweeps the tool as the whole cut does, for its depth; a move straight up meets
+    // nothing. `highest` must lie at or above
+    // every cell under the move, and be the same for every band of the move (a bound read before
+    // any of them cut it will do: cells are only ever lowered). False, with nothing cut, for any
+    // other move.
     bool CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end, KvZmap2::BandCut& band,
                        float highest = std::numeric_limits<float>::infinity());
@@ -287,6 +290,10 @@ private:
     std::uint32_t PressHolder(KvZmap2& map, const KvPolFile& table, std::uint32_t code,
                               int holderMode, float* holderDepthOut, float depthFloor,
                               float& volume);
+    // What a cutting move of the tool does: nothing (straight up or standing), a cut classed
+    // by where its material lay, or a plunge that reports its depth.
+    enum class ToolMove { kNothing, kClassed, kPlunge };
+    static ToolMove ToolMoveOf(const MoveRequest& request, const Vec3f& start, const Vec3f& end);
     // The XY length of a cutting move that is classed by where its material lay; 0 for one
     // measured as a plunge (not classed, too steep or without XY travel).
     static double ClassedLength(const MoveRequest& request, const Vec3f& start, const Vec3f& end);

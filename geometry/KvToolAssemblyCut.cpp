@@ -372,10 +372,18 @@ void KvToolAssembly::TakeTouches(std::uint32_t flags, std::int32_t contact, Move
     result.clearUnderTool = (flags & KvZmap2::kFlagJigTouched) == 0;
 }
 
+KvToolAssembly::ToolMove KvToolAssembly::ToolMoveOf(const MoveRequest& request, const Vec3f& start,
+                                                    const Vec3f& end) {
+    if (std::fabs(end[0] - start[0]) + std::fabs(end[1] - start[1]) <= kVerticalTravel) {
+        return end[2] < start[2] ? ToolMove::kPlunge : ToolMove::kNothing;
+    }
+    return ClassedLength(request, start, end) >= kNoLength ? ToolMove::kClassed : ToolMove::kPlunge;
+}
+
 bool KvToolAssembly::CutsInBands(const MoveRequest& request, const Vec3f& start,
                                  const Vec3f& end) const {
     return tool_ && !holder_ && !body_ && !holderPart_ && !taper_ && request.moveMode == kMoveCut &&
-           KvToolAssembly::Shortcuts() && ClassedLength(request, start, end) >= kNoLength;
+           KvToolAssembly::Shortcuts();
 }
 
 bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
@@ -387,9 +395,31 @@ bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, con
     // triangles alike. The whole cut's own table is this one less triangles that lie above
     // every cell and count nothing. Each band then leaves out what lies above its own rows.
     const float maxZ = map.GetMaxZ();
+    const int holderMode = request.holderMode != kHolderChecksOff ? request.holderMode : 0;
     float toolLimit = ToolLimit(maxZ, request.tolerance);
-    if (request.measureHolderDepth && request.holderMode != 0) {
+    if (request.measureHolderDepth && holderMode != 0) {
         toolLimit = std::max(toolLimit, maxZ + holderMargin_);
+    }
+    const ToolMove kind = ToolMoveOf(request, start, end);
+    if (kind == ToolMove::kNothing) {
+        // Straight up: the share of a move that meets nothing.
+        band.places.clear();
+        map.CutTrianglesInBand(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
+                               false, false, KvZmap2::kNoDepthFloor, band);
+        return true;
+    }
+    if (kind == ToolMove::kPlunge) {
+        // A plunge reports the depth it reached, or how far it stayed above the material: the
+        // whole table, as the whole cut sweeps it, unscreened.
+        if (std::fabs(end[0] - start[0]) + std::fabs(end[1] - start[1]) <= kVerticalTravel) {
+            tool_->SweepPlunge(toolTable_, end, toolLimit, false);
+        } else {
+            SweepBelow(*tool_, toolTable_, start, end, toolLimit);
+        }
+        band.places.clear();
+        map.CutTrianglesInBand(toolTable_, request.cutCode, holderMode, request.tolerance, true,
+                               true, KvZmap2::kNoDepthFloor, band);
+        return true;
     }
     if (highest < maxZ) toolLimit = std::min(toolLimit, ToolLimit(highest, request.tolerance));
     SweepBelow(*tool_, toolTable_, start, end, toolLimit);
@@ -405,12 +435,29 @@ KvToolAssembly::MoveResult KvToolAssembly::MergeToolCuts(
     const KvZmap2& map, const MoveRequest& request, const Vec3f& start, const Vec3f& end,
     std::span<const KvZmap2::BandCut> bands) const {
     MoveResult result;
-    KvCutStats stats;
-    ClassedStats(request, start, end, ClassedLength(request, start, end), stats);
     std::uint32_t flags = 0;
     std::int32_t contact = 0;
-    result.volume = map.MergeBandCuts(bands, nullptr, &flags, &stats, &contact, &result.hardCount);
-    TakeClassedCut(stats, request, flags, contact, result);
+    switch (ToolMoveOf(request, start, end)) {
+        case ToolMove::kNothing:
+            break;
+        case ToolMove::kPlunge: {
+            float depth = 0.0f;
+            result.volume =
+                map.MergeBandCuts(bands, &depth, &flags, nullptr, &contact, &result.hardCount);
+            result.cutClass = kClassPlunge;
+            result.depth = depth;
+            TakeTouches(flags, contact, result);
+            break;
+        }
+        case ToolMove::kClassed: {
+            KvCutStats stats;
+            ClassedStats(request, start, end, ClassedLength(request, start, end), stats);
+            result.volume =
+                map.MergeBandCuts(bands, nullptr, &flags, &stats, &contact, &result.hardCount);
+            TakeClassedCut(stats, request, flags, contact, result);
+            break;
+        }
+    }
     return result;
 }
 

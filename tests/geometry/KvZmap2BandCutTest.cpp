@@ -332,18 +332,19 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
                 shared = bandTool.CutToolInBand(copy, request, at, next, band) && shared;
                 TakeBandRows(copy, band, banded);
             }
-            // Only a classed cut is shared; the others are cut over the whole map as they are.
+            // Every cutting move of the tool alone is shared.
+            ASSERT_TRUE(shared) << move;
             const KvToolAssembly::MoveResult got =
-                shared ? bandTool.MergeToolCuts(banded, request, at, next, bands)
-                       : bandTool.CutMove(banded, request, at, next);
+                bandTool.MergeToolCuts(banded, request, at, next, bands);
             EXPECT_EQ(Bits(got.volume), Bits(expected.volume)) << move;
+            EXPECT_EQ(Bits(got.depth), Bits(expected.depth)) << move;
             EXPECT_EQ(got.flags, expected.flags) << move;
             EXPECT_EQ(got.cutClass, expected.cutClass) << move;
             EXPECT_EQ(got.hardCount, expected.hardCount) << move;
             EXPECT_EQ(got.clearUnderTool, expected.clearUnderTool) << move;
             EXPECT_TRUE(got.layers == expected.layers) << move;
             ASSERT_TRUE(SameCells(whole, banded)) << move;
-            if (shared && expected.volume > 0.01f) ++cutMoves;
+            if (expected.volume > 0.01f) ++cutMoves;
             at = next;
         }
         EXPECT_GT(cutMoves, 60);
@@ -352,9 +353,9 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
 
 // The moves of a run cut by bands on threads: each result handed out in order, and the results
 // and the cells those of cutting the moves one after the other. Besides the steps and the moves
-// across the map, the run plunges and retracts in place (cut whole in their band) and takes
-// short steep moves, measured as plunges, which bands cannot share where they reach two: those
-// wait for the moves before them and are cut over the whole map.
+// across the map, the run plunges and retracts in place and takes short steep moves, measured as
+// plunges. With the shortcuts off the bands share no move: one that reaches two of them stops
+// both until the calling thread has cut it.
 TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
     constexpr float kRunExtent = 30.0f;  // ten rows of tiles: up to five bands
     for (const int type : kToolTypes) {
@@ -383,11 +384,14 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
         for (const KvBandRun::Move& move : moves) {
             expected.push_back(tool.CutMove(one, request, move.start, move.end));
         }
-        for (const int threads : {1, 2, 3, 4}) {
-            SCOPED_TRACE(testing::Message() << "tool type " << type << ", threads " << threads);
+        for (const auto& [threads, shortcuts] :
+             {std::pair{1, true}, {2, true}, {3, true}, {4, true}, {3, false}}) {
+            SCOPED_TRACE(testing::Message() << "tool type " << type << ", threads " << threads
+                                            << ", shortcuts " << shortcuts);
             KvZmap2 map;
             map.CopyFrom(stock);
             KvBandRun run(SmallTool(type), threads);
+            KvToolAssembly::SetShortcuts(shortcuts);
             std::size_t next = 0;
             run.CutMoves(map, request, moves,
                          [&](std::size_t i, const KvToolAssembly::MoveResult& got) {
@@ -402,6 +406,7 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
                              EXPECT_EQ(got.clearUnderTool, want.clearUnderTool) << i;
                              EXPECT_TRUE(got.layers == want.layers) << i;
                          });
+            KvToolAssembly::SetShortcuts(true);
             EXPECT_EQ(next, moves.size());
             EXPECT_EQ(run.LastBands(), threads);
             EXPECT_TRUE(SameCells(map, one));
