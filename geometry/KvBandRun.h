@@ -10,13 +10,14 @@
 // and the tiles it marks) is cut there whole; a move that reaches several bands is cut by each of
 // them in its own rows (KvToolAssembly::CutToolInBand), and the calling thread puts the shares
 // together in the order the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move
-// that reaches several bands and that they cannot share (a plunge, a retract) is a joint of
-// theirs: they stop there until the calling thread, once every move before it is done, has cut
-// it over their rows; the other bands go on.
+// that reaches several bands and that they cannot share (a rapid, or any move with the
+// shortcuts off) is a joint of theirs: they stop there until the calling thread, once every move
+// before it is done, has cut it over their rows; the other bands go on.
 //
 // Moves that do not depend on one another's outcome run ahead: a band far down the map may be
 // thousands of moves ahead of the results handed out. The calling thread hands out each move's
-// result in order as soon as it and every move before it are done.
+// result in order as soon as it and every move before it are done. A call holds a few hundred
+// bytes a move until it returns.
 
 #include <cstddef>
 #include <functional>
