@@ -79,27 +79,14 @@ void DenseBallD6(benchmark::State& state) {
     CutByBands(state, vqbench::DenseBallJob, KvToolAssembly::kBall);
 }
 
-BENCHMARK(BallD2)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(FlatD1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(DenseBallD6)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+void OnThreads(benchmark::internal::Benchmark* b, int iterations) {
+    b->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(iterations);
+}
+
+BENCHMARK(BallD2)->Apply([](benchmark::internal::Benchmark* b) { OnThreads(b, 3); });
+BENCHMARK(FlatD1)->Apply([](benchmark::internal::Benchmark* b) { OnThreads(b, 3); });
+BENCHMARK(DenseBallD6)->Apply([](benchmark::internal::Benchmark* b) { OnThreads(b, 2); });
 
 }  // namespace
 

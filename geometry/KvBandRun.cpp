@@ -114,6 +114,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     // cannot share is a joint of theirs: each of them stops there until the calling thread has
     // cut it over their rows.
     const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
+    const bool shared = whole_->CutsInBands(request);
     const std::size_t count = moves.size();
     std::vector<Slot> slots(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -131,7 +132,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         Slot& slot = slots[i];
         slot.firstBand = b0;
         slot.whole = b0 == b1;
-        slot.joint = !slot.whole && !whole_->CutsInBands(request, move.start, move.end);
+        slot.joint = !slot.whole && !shared;
         if (!slot.whole && !slot.joint) {
             // Every band sweeps the tool below the same limit; the map as it stands before the
             // span bounds the cells the move will find, and keeps the sweep near the material.

@@ -184,17 +184,16 @@ public:
     // once the tables have grown to the largest move.
     MoveResult CutMove(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end);
-    // Whether CutToolInBand takes the move: a cutting move, shortcuts on, of an assembly of the
-    // tool alone (no holder, body or stick-out parts).
-    bool CutsInBands(const MoveRequest& request, const Vec3f& start, const Vec3f& end) const;
-    // A band's share of a move CutsInBands takes, cut into the band's rows (KvZmap2::BandCut).
-    // A classed cut sweeps the tool below the top of the map, or below `highest` where that is
-    // lower, and leaves out what lies above the band's rows; a plunge (or a move measured as
-    // one) sweeps the tool as the whole cut does, for its depth; a move straight up meets
-    // nothing. `highest` must lie at or above
-    // every cell under the move, and be the same for every band of the move (a bound read before
-    // any of them cut it will do: cells are only ever lowered). False, with nothing cut, for any
-    // other move.
+    // Whether CutToolInBand takes the moves of the request: cutting moves, shortcuts on, of an
+    // assembly of the tool alone (no holder, body or stick-out parts).
+    bool CutsInBands(const MoveRequest& request) const;
+    // A band's share of a move whose request CutsInBands takes, cut into the band's rows
+    // (KvZmap2::BandCut). A classed cut sweeps the tool below the top of the map, or below
+    // `highest` where that is lower, and leaves out what lies above the band's rows; a plunge (or a
+    // move measured as one) sweeps the tool as the whole cut does, for its depth; a move straight
+    // up meets nothing. `highest` must lie at or above every cell under the move, and be the same
+    // for every band of the move (a bound read before any of them cut it will do: cells are only
+    // ever lowered). False, with nothing cut, for any other move.
     bool CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                        const Vec3f& end, KvZmap2::BandCut& band,
                        float highest = std::numeric_limits<float>::infinity());

@@ -24,6 +24,10 @@ constexpr float kVerticalTravel = 0.001f;
 constexpr double kPlungeSlope = 0.268;
 constexpr double kNoLength = 1e-6;
 constexpr float kNoVolume = 1e-6f;
+// Whether a move has no XY travel to speak of: its solids are placed at its end.
+bool Vertical(const Vec3f& start, const Vec3f& end) {
+    return std::fabs(end[0] - start[0]) + std::fabs(end[1] - start[1]) <= kVerticalTravel;
+}
 // An axis that moves less than this in a rapid with independent axes does not make a dog-leg.
 constexpr float kStillAxis = 0.001f;
 constexpr std::uint32_t kPartBits = 0xFFFF0000u;
@@ -202,11 +206,9 @@ KvToolAssembly::MoveResult KvToolAssembly::CutMove(KvZmap2& map, const MoveReque
         holderLimit = maxZ + holderMargin_;
         toolLimit = std::max(toolLimit, holderLimit);
     }
-    const float dx = end[0] - start[0];
-    const float dy = end[1] - start[1];
     const bool neck = tool_->HasNeck();
     bool plunge = false;
-    if (std::fabs(dx) + std::fabs(dy) <= kVerticalTravel) {
+    if (Vertical(start, end)) {
         if (!(end[2] < start[2])) return result;  // straight up or standing: nothing to meet
         tool_->SweepPlunge(toolTable_, end, toolLimit, false);
         bool bodyPlaced = false;
@@ -374,21 +376,18 @@ void KvToolAssembly::TakeTouches(std::uint32_t flags, std::int32_t contact, Move
 
 KvToolAssembly::ToolMove KvToolAssembly::ToolMoveOf(const MoveRequest& request, const Vec3f& start,
                                                     const Vec3f& end) {
-    if (std::fabs(end[0] - start[0]) + std::fabs(end[1] - start[1]) <= kVerticalTravel) {
-        return end[2] < start[2] ? ToolMove::kPlunge : ToolMove::kNothing;
-    }
+    if (Vertical(start, end)) return end[2] < start[2] ? ToolMove::kPlunge : ToolMove::kNothing;
     return ClassedLength(request, start, end) >= kNoLength ? ToolMove::kClassed : ToolMove::kPlunge;
 }
 
-bool KvToolAssembly::CutsInBands(const MoveRequest& request, const Vec3f& start,
-                                 const Vec3f& end) const {
+bool KvToolAssembly::CutsInBands(const MoveRequest& request) const {
     return tool_ && !holder_ && !body_ && !holderPart_ && !taper_ && request.moveMode == kMoveCut &&
            KvToolAssembly::Shortcuts();
 }
 
 bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                                    const Vec3f& end, KvZmap2::BandCut& band, float highest) {
-    if (!CutsInBands(request, start, end)) return false;
+    if (!CutsInBands(request)) return false;
     toolTable_.Clear();
     // Every band sweeps the same table, below the same limit rather than below the highest
     // cell under the move, which would read every band's cells: the bands then name its
@@ -411,7 +410,7 @@ bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, con
     if (kind == ToolMove::kPlunge) {
         // A plunge reports the depth it reached, or how far it stayed above the material: the
         // whole table, as the whole cut sweeps it, unscreened.
-        if (std::fabs(end[0] - start[0]) + std::fabs(end[1] - start[1]) <= kVerticalTravel) {
+        if (Vertical(start, end)) {
             tool_->SweepPlunge(toolTable_, end, toolLimit, false);
         } else {
             SweepBelow(*tool_, toolTable_, start, end, toolLimit);
