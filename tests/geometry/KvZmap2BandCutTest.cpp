@@ -221,6 +221,18 @@ void ExpectSameOutcome(const Outcome& whole, const Outcome& banded, const Call& 
     }
 }
 
+// A move's result from bands against the move cut whole, bit for bit.
+void ExpectSameMove(const KvToolAssembly::MoveResult& got, const KvToolAssembly::MoveResult& want,
+                    std::size_t move) {
+    EXPECT_EQ(Bits(got.volume), Bits(want.volume)) << move;
+    EXPECT_EQ(Bits(got.depth), Bits(want.depth)) << move;
+    EXPECT_EQ(got.flags, want.flags) << move;
+    EXPECT_EQ(got.cutClass, want.cutClass) << move;
+    EXPECT_EQ(got.hardCount, want.hardCount) << move;
+    EXPECT_EQ(got.clearUnderTool, want.clearUnderTool) << move;
+    EXPECT_TRUE(got.layers == want.layers) << move;
+}
+
 bool SameCells(const KvZmap2& a, const KvZmap2& b) {
     return std::equal(a.Heights().begin(), a.Heights().end(), b.Heights().begin(),
                       b.Heights().end(), [](float x, float y) { return Bits(x) == Bits(y); }) &&
@@ -336,13 +348,7 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
             ASSERT_TRUE(shared) << move;
             const KvToolAssembly::MoveResult got =
                 bandTool.MergeToolCuts(banded, request, at, next, bands);
-            EXPECT_EQ(Bits(got.volume), Bits(expected.volume)) << move;
-            EXPECT_EQ(Bits(got.depth), Bits(expected.depth)) << move;
-            EXPECT_EQ(got.flags, expected.flags) << move;
-            EXPECT_EQ(got.cutClass, expected.cutClass) << move;
-            EXPECT_EQ(got.hardCount, expected.hardCount) << move;
-            EXPECT_EQ(got.clearUnderTool, expected.clearUnderTool) << move;
-            EXPECT_TRUE(got.layers == expected.layers) << move;
+            ExpectSameMove(got, expected, move);
             ASSERT_TRUE(SameCells(whole, banded)) << move;
             if (expected.volume > 0.01f) ++cutMoves;
             at = next;
@@ -397,14 +403,7 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
                          [&](std::size_t i, const KvToolAssembly::MoveResult& got) {
                              ASSERT_EQ(i, next);
                              ++next;
-                             const KvToolAssembly::MoveResult& want = expected[i];
-                             EXPECT_EQ(Bits(got.volume), Bits(want.volume)) << i;
-                             EXPECT_EQ(Bits(got.depth), Bits(want.depth)) << i;
-                             EXPECT_EQ(got.flags, want.flags) << i;
-                             EXPECT_EQ(got.cutClass, want.cutClass) << i;
-                             EXPECT_EQ(got.hardCount, want.hardCount) << i;
-                             EXPECT_EQ(got.clearUnderTool, want.clearUnderTool) << i;
-                             EXPECT_TRUE(got.layers == want.layers) << i;
+                             ExpectSameMove(got, expected[i], i);
                          });
             KvToolAssembly::SetShortcuts(true);
             EXPECT_EQ(next, moves.size());
