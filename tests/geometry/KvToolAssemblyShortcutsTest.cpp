@@ -306,14 +306,28 @@ TEST_P(ShortcutsTest, PinsAboutTheToolLeaveTheSameResultsAndMap) {
     ExpectSameMaps(fullMap, quickMap);
 }
 
+const ShortcutTool kTools[] = {
+    {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
+    {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
+    {"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f},
+    // A negative tolerance also counts cells lying that far below the tool.
+    {"BallBelowTolerance", KvToolAssembly::kBall, 4, 2, 3.0f, -0.05f},
+    // A small ball on a shank that comes down to just above its tip, the holder well above.
+    {"SmallBallOnShank", KvToolAssembly::kBall, 2, 1, 8.0f, 0.0f, 0.5f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<ShortcutTool>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A stick-out the search finds clear over an older copy of the map stays as it is when the move
 // is cut over the map itself, the copy taken again every 25 moves. Where the holder comes down
 // beside the tool, the search raises the stick-outs now and then, and the copy must not hide it.
 // Asking changes nothing: an assembly that never asks cuts the same moves alike.
 TEST(StickOutProof, ClearOverAnOlderCopyStaysClearOverTheMap) {
-    for (const ShortcutTool& tool :
-         {ShortcutTool{"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
-          ShortcutTool{"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f}}) {
+    // The tools whose holder comes down beside them.
+    for (const ShortcutTool& tool : {kTools[0], kTools[2]}) {
         SCOPED_TRACE(tool.name);
         KvZmap2 map, copy, unasked;
         MakeReliefStock(map);
@@ -350,21 +364,6 @@ TEST(StickOutProof, ClearOverAnOlderCopyStaysClearOverTheMap) {
         EXPECT_GT(proven, 300);
     }
 }
-
-const ShortcutTool kTools[] = {
-    {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
-    {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
-    {"FlatHolderClose", KvToolAssembly::kFlat, 8, 0, 2.5f, 0.0f},
-    // A negative tolerance also counts cells lying that far below the tool.
-    {"BallBelowTolerance", KvToolAssembly::kBall, 4, 2, 3.0f, -0.05f},
-    // A small ball on a shank that comes down to just above its tip, the holder well above.
-    {"SmallBallOnShank", KvToolAssembly::kBall, 2, 1, 8.0f, 0.0f, 0.5f},
-};
-
-INSTANTIATE_TEST_SUITE_P(Tools, ShortcutsTest, testing::ValuesIn(kTools),
-                         [](const testing::TestParamInfo<ShortcutTool>& info) {
-                             return std::string(info.param.name);
-                         });
 
 // A small flat end mill's sweep reaches the material with nearly every triangle, so the
 // screen of its table stops for a while; where the tool then passes over its own cut a little
