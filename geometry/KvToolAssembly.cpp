@@ -121,7 +121,8 @@ ToolPtr MakeCutter(const KvToolAssembly::Shape& shape, const CutterSizes& z, dou
 }  // namespace
 
 KvToolAssembly::KvToolAssembly(const Shape& shape)
-    : referenceFlag_(shape.referenceFlag),
+    : shape_(shape),
+      referenceFlag_(shape.referenceFlag),
       tolerance_(shape.tolerance),
       holderTolerance_(2.0 * shape.tolerance),
       innerOffset_(1.05 * shape.offsetU),

@@ -187,6 +187,14 @@ public:
     // Whether CutToolInBand takes the moves of the request: cutting moves, shortcuts on, of an
     // assembly of the tool alone (no holder, body or stick-out parts).
     bool CutsInBands(const MoveRequest& request) const;
+    // Whether CutMove of this move over the map, or over the map once later moves have cut it
+    // further, does nothing but what an assembly of the tool alone (built from ToolShape()) does,
+    // the stick-out search aside: a cutting move of a tool without neck or body, in a holder
+    // mode that does not raise the tool's sweep, whose holder (if checked) touches no cell and
+    // comes no deeper than the request's holder depth floor. Cuts only lower cells, so what the
+    // holder clears now it clears then.
+    bool ToolAloneCuts(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                       const Vec3f& end);
     // A band's share of a move whose request CutsInBands takes, cut into the band's rows
     // (KvZmap2::BandCut). A classed cut sweeps the tool below the top of the map, or below
     // `highest` where that is lower, and leaves out what lies above the band's rows; a plunge (or a
@@ -222,7 +230,9 @@ public:
     // search runs, and the stick-outs are put back. Cuts only lower cells, so over a copy of the
     // map taken before later moves were cut every cell stands at least as high: what clears a
     // move over the copy clears it over the map, and the search there changes nothing either.
-    bool StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end);
+    // sameMap: the map is the one the assembly's next searches ask about, and what the tiles
+    // showed is kept for them (it holds while the tiles stay as they were).
+    bool StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end, bool sameMap = false);
     // 1 when the stick-out clears the move, 0 when 2000 mm were not enough.
     int FindStickOut(KvPolyTool* solid, double& stickOut, KvZmap2& map, const Vec3f& start,
                      const Vec3f& end);
@@ -243,6 +253,8 @@ public:
     static bool Shortcuts() { return shortcuts_; }
 
     bool HasSolids() const { return tool_ != nullptr; }
+    // The type and sizes the assembly was built from.
+    const Shape& ToolShape() const { return shape_; }
     bool HasNeck() const { return tool_ && tool_->HasNeck(); }
     double ToolRadius() const { return tool_ ? tool_->Radius() : 0.0; }
     double CuttingLength() const { return cuttingLength_; }
@@ -348,6 +360,7 @@ private:
     int SearchStickOut(KvPolyTool& solid, double& stickOut, KvZmap2& map, const Vec3f& start,
                        const Vec3f& end, KvZmap2::BoxBound& bound);
 
+    Shape shape_;
     std::unique_ptr<KvPolyTool> tool_;
     std::unique_ptr<KvPolyTool> inner_;
     std::unique_ptr<KvPolyTool> reduced_;
@@ -361,6 +374,7 @@ private:
     KvPolFile holderTable_;
     KvPolFile bodyTable_;
     KvPolFile stickOutTable_;
+    KvPolFile proofTable_;  // the holder's clearance triangles, while ToolAloneCuts asks
     int referenceFlag_;
     float holderMargin_ = 0.0f;
     double tolerance_;

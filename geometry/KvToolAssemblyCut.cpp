@@ -385,6 +385,52 @@ bool KvToolAssembly::CutsInBands(const MoveRequest& request) const {
            KvToolAssembly::Shortcuts();
 }
 
+bool KvToolAssembly::ToolAloneCuts(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
+                                   const Vec3f& end) {
+    if (!tool_ || request.moveMode != kMoveCut || request.cutCode == 0 || tool_->HasNeck() ||
+        body_) {
+        return false;
+    }
+    if (request.holderMode == kHolderChecksOff || !holder_) return true;
+    // Other holder modes raise the tool's sweep by the holder's margin.
+    if (request.holderMode != 0) return false;
+    // The holder swept as CutMove sweeps it, and pressed in without marking anything.
+    const float maxZ = map.GetMaxZ();
+    holderTable_.Clear();
+    if (Vertical(start, end)) {
+        if (!(end[2] < start[2])) return true;
+        holder_->SweepPlunge(holderTable_, end, maxZ, false);
+    } else {
+        SweepBelow(*holder_, holderTable_, start, end, maxZ);
+    }
+    if (!holderTable_.HasData()) return true;
+    // Measured, so that no cell is marked, each triangle once: those that give a cut its holder
+    // depth for their touch and depth, the clearance solid's (which touch and mark in a cut but
+    // leave its depth alone) for their touch.
+    proofTable_.Clear();
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < holderTable_.Count(); ++i) {
+        const KvPolTriangle t = holderTable_.Record(i);
+        if (KvZmap2::RaisesCutDepth(static_cast<std::uint32_t>(t.attribute))) {
+            holderTable_.Record(kept++) = t;
+        } else if (KvPolTriangle* record = proofTable_.AppendRecord()) {
+            *record = t;
+        } else {
+            return false;  // no memory to tell
+        }
+    }
+    holderTable_.KeepFirst(kept);
+    const float floor = request.holderDepthFloor;
+    float volume = 0.0f;
+    float depth = kNoDepth;
+    if (kept > 0 && (PressHolder(map, holderTable_, 0, 0, &depth, floor, volume) != 0 ||
+                     volume > 0 || depth > floor)) {
+        return false;
+    }
+    return !proofTable_.HasData() ||
+           (PressHolder(map, proofTable_, 0, 0, nullptr, floor, volume) == 0 && !(volume > 0));
+}
+
 bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, const Vec3f& start,
                                    const Vec3f& end, KvZmap2::BandCut& band, float highest) {
     if (!CutsInBands(request)) return false;
@@ -827,7 +873,8 @@ int KvToolAssembly::FindStickOuts(KvZmap2& map, const Vec3f& start, const Vec3f&
     return 1;
 }
 
-bool KvToolAssembly::StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end) {
+bool KvToolAssembly::StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3f& end,
+                                    bool sameMap) {
     const double holderPart = holderPartStickOut_, taper = taperStickOut_;
     // What the tiles showed belongs to the map the next search asks about.
     const KvZmap2::BoxBound holderPartBound = holderPartBound_, taperBound = taperBound_;
@@ -835,8 +882,10 @@ bool KvToolAssembly::StickOutsClear(KvZmap2& map, const Vec3f& start, const Vec3
     const bool clear = holderPartStickOut_ == holderPart && taperStickOut_ == taper;
     holderPartStickOut_ = holderPart;
     taperStickOut_ = taper;
-    holderPartBound_ = holderPartBound;
-    taperBound_ = taperBound;
+    if (!sameMap) {
+        holderPartBound_ = holderPartBound;
+        taperBound_ = taperBound;
+    }
     return clear;
 }
 

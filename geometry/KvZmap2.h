@@ -255,6 +255,9 @@ public:
     // need not be found: the depth is exact when it lies above the floor, and otherwise at most
     // the floor.
     static constexpr float kNoDepthFloor = -1000000.0f;
+    // Whether a triangle with these flags raises the depth of a cut (a cut code other than 0):
+    // the clearance solid's only touch and mark. In a measurement every triangle does.
+    static bool RaisesCutDepth(std::uint32_t triangleFlags);
     float CutTriangles(const KvPolFile& table, std::uint32_t cutCode, int mode, float tolerance,
                        float* depthOut, std::uint32_t* flags, KvCutStats* stats,
                        std::int32_t* contactOut, std::int32_t* hardCountOut,

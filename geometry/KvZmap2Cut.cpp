@@ -291,7 +291,7 @@ struct CellCutter {
         updatesDepth = depthWanted && UpdatesDepth(triangleFlags);
     }
     bool UpdatesDepth(std::uint32_t triangleFlags) const {
-        return (triangleFlags & kSolidMarkBits) != kClearanceMark || cutCode == 0;
+        return cutCode == 0 || KvZmap2::RaisesCutDepth(triangleFlags);
     }
 
     void Cut(std::ptrdiff_t index, int i, int j, float z);
@@ -773,6 +773,10 @@ float KvZmap2::MergeBandCuts(std::span<const BandCut> bands, float* depthOut, st
     const double cellArea = static_cast<double>(header_.pitchX) * header_.pitchY;
     if (stats) sums->StoreInto(*stats, cellArea);
     return static_cast<float>(sum * cellArea);
+}
+
+bool KvZmap2::RaisesCutDepth(std::uint32_t triangleFlags) {
+    return (triangleFlags & kSolidMarkBits) != kClearanceMark;
 }
 
 template <bool kBand>

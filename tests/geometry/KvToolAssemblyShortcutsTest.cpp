@@ -306,6 +306,52 @@ TEST_P(ShortcutsTest, PinsAboutTheToolLeaveTheSameResultsAndMap) {
     ExpectSameMaps(fullMap, quickMap);
 }
 
+// Where ToolAloneCuts holds and the stick-outs are proven clear, an assembly of the tool alone
+// cuts the move as the whole assembly does: results and cells bit for bit. A second whole
+// assembly keeps the other moves, so that both maps see every move. Both are asked over the map
+// as it stands, which the move's cut only lowers.
+TEST_P(ShortcutsTest, MovesTheToolAloneDecidesAreCutAsByTheToolAlone) {
+    const ShortcutTool& c = GetParam();
+    KvZmap2 map, other;
+    MakeReliefStock(map);
+    MakeReliefStock(other);
+    const std::unique_ptr<KvToolAssembly> whole = BuildInHolder(c);
+    const std::unique_ptr<KvToolAssembly> otherWhole = BuildInHolder(c);
+    KvToolAssembly alone(whole->ToolShape());
+    MoveMaker moves;
+    Vec3f at{5, 5, 25};
+    float largestHolderDepth = KvZmap2::kNoDepthFloor;
+    int byTheToolAlone = 0;
+    int byTheWhole = 0;
+    for (int move = 0; move < 400; ++move) {
+        // Now and then straight down, and straight up again.
+        Vec3f next = move % 40 == 0 ? Vec3f{at[0], at[1], ReliefHeight(at[0], at[1]) - 0.4f}
+                                    : moves.Next(at);
+        if (move % 40 == 1) next = {at[0], at[1], at[2] + 2.0f};
+        MoveRequest request = moves.RequestFor(c.tolerance);
+        request.holderDepthFloor = largestHolderDepth;
+        const MoveResult expected = whole->CutMove(map, request, at, next);
+        MoveResult result;
+        if (otherWhole->ToolAloneCuts(other, request, at, next) &&
+            otherWhole->StickOutsClear(other, at, next)) {
+            result = alone.CutMove(other, request, at, next);
+            ++byTheToolAlone;
+        } else {
+            result = otherWhole->CutMove(other, request, at, next);
+            ++byTheWhole;
+        }
+        ExpectSameResult(expected, result, request.holderDepthFloor, move);
+        EXPECT_EQ(otherWhole->HolderPartStickOut(), whole->HolderPartStickOut()) << move;
+        EXPECT_EQ(otherWhole->TaperStickOut(), whole->TaperStickOut()) << move;
+        largestHolderDepth = std::max(largestHolderDepth, expected.holderDepth);
+        at = next;
+    }
+    ExpectSameMaps(map, other);
+    EXPECT_GT(byTheWhole, 0);
+    // Only the small ball's shank, part of its holder, comes down to the relief on every move.
+    if (c.shankZ == 0.0f) EXPECT_GT(byTheToolAlone, 50);
+}
+
 const ShortcutTool kTools[] = {
     {"BallHolderClose", KvToolAssembly::kBall, 6, 3, 3.0f, 0.0f},
     {"BallHolderClear", KvToolAssembly::kBall, 6, 3, 12.0f, 0.0f},
