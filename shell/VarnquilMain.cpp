@@ -4,14 +4,17 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/KvVersionInfo.h"
 #include "geometry/KvToolAssembly.h"
+#include "nc/simulation/KvNCSimulation.h"
 #include "platform/AppContext.h"
 #include "platform/LargeAllocator.h"
 #include "platform/Path.h"
@@ -30,6 +33,23 @@ void ReadScreenSize(vq::AppContext& context) {
     context.screenWidth = DisplayWidth(display, screen);
     context.screenHeight = DisplayHeight(display, screen);
     XCloseDisplay(display);
+}
+
+// The threads a calculation may use: VARNQUIL_THREADS when it names a count (1 runs everything on
+// one thread), else the machine's cores, at most 8 (more bands than that leave each too few rows
+// of a work to pay for themselves).
+int CalculationThreads() {
+    constexpr int kMostThreads = 8;
+    if (const char* text = std::getenv("VARNQUIL_THREADS"); text && *text) {
+        char* end = nullptr;
+        const long threads = std::strtol(text, &end, 10);
+        if (*end == '\0' && threads >= 1) return static_cast<int>(std::min<long>(threads, 64));
+        std::fprintf(stderr,
+                     "VARNQUIL_THREADS=%s is not a thread count; the machine's cores are used\n",
+                     text);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);
 }
 
 }  // namespace
@@ -53,6 +73,7 @@ int main(int argc, char** argv) {
         full && std::strcmp(full, "1") == 0) {
         KvToolAssembly::SetShortcuts(false);
     }
+    KvSimEnv::SetDefaultThreads(CalculationThreads());
 
     const std::vector<std::string> args(argv, argv + argc);
     VarnquilStartup startup;

@@ -464,8 +464,8 @@ void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& 
     if (start_.block < 0) return;
     bool accepted = false;
     if (length_ >= Threshold()) {
-        accepted = EvaluateAirCut(p_, work_, assembly_, start_.block, start_.piece, blockIndex,
-                                  pieceIndex, settings_, marks_, errorFile_) == 1;
+        accepted = EvaluateAirCut(p_, RecordedWork(), assembly_, start_.block, start_.piece,
+                                  blockIndex, pieceIndex, settings_, marks_, errorFile_) == 1;
     }
     if (accepted) {
         saved_ = start_;
@@ -480,9 +480,9 @@ void KvAirCutTracker::Piece(int blockIndex, int pieceIndex, const KvSubSegment& 
 
 void KvAirCutTracker::Finish(int lastBlock) {
     if (p_.calc.aircutMode == 0 || start_.block < 0 || lastBlock < 0) return;
-    const bool accepted =
-        length_ >= Threshold() && EvaluateAirCut(p_, work_, assembly_, start_.block, start_.piece,
-                                                 lastBlock, -1, settings_, marks_, errorFile_) == 1;
+    const bool accepted = length_ >= Threshold() &&
+                          EvaluateAirCut(p_, RecordedWork(), assembly_, start_.block, start_.piece,
+                                         lastBlock, -1, settings_, marks_, errorFile_) == 1;
     if (!accepted) MarkIntervalCut(p_, start_.block, start_.piece, lastBlock + kToEnd, 0);
     Forget();
 }

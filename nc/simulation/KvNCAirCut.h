@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "nc/simulation/KvNCSimulation.h"
 
@@ -66,9 +68,15 @@ public:
     void Forget();
     // After the last block: a run still open is evaluated up to the end of the program.
     void Finish(int lastBlock);
+    // Where an evaluation finds the work as the pieces recorded so far left it, when that is
+    // not the work itself (the simulation may have cut later moves into it ahead).
+    void SetRecordedWork(std::function<KvZmap2&()> recordedWork) {
+        recordedWork_ = std::move(recordedWork);
+    }
 
 private:
     double Threshold() const;
+    KvZmap2& RecordedWork() const { return recordedWork_ ? recordedWork_() : work_; }
 
     KvNCData& p_;
     KvZmap2& work_;
@@ -80,4 +88,5 @@ private:
     KvPiecePos saved_;
     double savedLength_ = 0.0;
     KvAirCutMarks marks_{-1, -1, -1, -1};
+    std::function<KvZmap2&()> recordedWork_;
 };

@@ -6,16 +6,27 @@
 // Runs for millions of pieces: one request value per kind of cut is built at entry, the layer
 // statistics are asked for only when added paths use them, and the cancel button (which pumps
 // the window messages) is asked at most every KvSimEnv::kCancelPollMs.
+//
+// With more than one thread, the run looks ahead from a cutting piece: as long as the coming
+// pieces are plain cuts of the tool alone (no rapid, call or clearance traverse, the holder
+// above the work and the stick-outs clear), their moves are cut at once by bands of the work on
+// the threads (KvBandRun), and the pieces then take their results in order. Nothing else of the
+// run changes. What reads the work while pieces are recorded (the air-cut evaluation) reads a
+// copy brought to the piece being recorded, and a cancelled run leaves the work as its recorded
+// pieces did.
 
 #include "nc/simulation/KvNCSimulation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "geometry/KvBandRun.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
@@ -34,6 +45,13 @@ constexpr float kReducedToolVolume = 1.1e-6f;
 constexpr int kMaxNotesWalked = 10;
 constexpr int kLayers = KvLayerTable::kLayers;
 constexpr std::uint32_t kCheckCutCode = 516;  // the step's class with the second-table mark
+// Moves cut ahead at once: fewer are not worth the threads' start; more would hold the results
+// of too many moves (a few hundred bytes each). A raster's lines step across the bands, so the
+// bands only share the work of a span that reaches over most of them.
+constexpr std::size_t kMinAheadMoves = 256;
+constexpr std::size_t kMaxAheadMoves = 65536;
+// After this many short looks in a row, the next waits 2^kMaxShortLooks moves.
+constexpr std::size_t kMaxShortLooks = 10;
 
 // The simulation of one program: what stays fixed for the run and what it carries from piece
 // to piece.
@@ -52,6 +70,8 @@ public:
           step_(stepIndex),
           checkPositions_(checkPositions),
           airCut_(program, work, assembly, env.settings, errorFile) {}
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
 
     int Run(KvCoordPoint& position);
 
@@ -70,8 +90,30 @@ private:
     KvCoordPoint Target(const KvNCBlock& block, const KvSubSegment& piece);
     std::uint32_t ClearanceMove(int index, KvNCBlock& block, const Vec3d& from, const Vec3d& to,
                                 float& volume, Result& cut);
-    std::uint32_t NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
-                            const Vec3d& to, float& volume, Result& cut);
+    // position: where the piece starts (from, as the grid holds it).
+    std::uint32_t NormalCut(int index, KvNCBlock& block, KvSubSegment& piece,
+                            const KvCoordPoint& position, const Vec3d& from, const Vec3d& to,
+                            float& volume, Result& cut);
+    // The tool's cut of a piece's move with the cut request: taken from the moves cut ahead, or
+    // cut now (after looking ahead from it, when threads may).
+    Result Cut(int index, int pieceIndex, const KvCoordPoint& position, const Vec3d& from,
+               const Vec3d& to);
+    // The move's end as the run reaches it, with the work offset given.
+    KvCoordPoint TargetOf(const KvNCBlock& block, const KvSubSegment& piece,
+                          const KvCoordOffset& offset) const;
+    // The coming pieces' moves, from the piece index/pieceIndex starting at position, as long as
+    // each is a plain cut of the tool alone: into ahead_.
+    void LookAhead(int index, int pieceIndex, KvCoordPoint position);
+    // The block's notes as the walk would take them, as far as they change the moves: false at a
+    // call; simulated false when the block is not simulated itself.
+    bool PlainNotes(const KvNCBlock& block, KvCoordOffset& offset, bool& simulated) const;
+    // Cuts the moves looked ahead into the work on the threads; false when the copy of the
+    // work they need could not be made (nothing cut).
+    bool CutAhead();
+    // The work as the pieces recorded so far left it.
+    KvZmap2& RecordedWork();
+    // Leaves the work as the recorded pieces left it, dropping the moves cut ahead.
+    void SettleWork();
     int CheckCut(const Vec3d& from, const Vec3d& to, double length, float& volume);
     // On a check run: the source's run reported this rapid move as meeting material.
     bool ReportedBySource(const KvMoveEnds& move) const;
@@ -118,6 +160,26 @@ private:
     // Whether the moves the tool cleared are listed for the check that follows: not on a work
     // with a fixture, which the tool marks and leaves standing where a later check may find it.
     bool listCleared_ = false;
+
+    // Moves cut ahead on the threads (none with one thread), and their results.
+    std::unique_ptr<KvBandRun> bandRun_;
+    struct AheadMove {
+        Vec3d from;
+        Vec3d to;
+    };
+    std::vector<AheadMove> ahead_;
+    std::vector<KvBandRun::Move> aheadMoves_;
+    std::vector<Result> aheadResults_;
+    std::size_t aheadNext_ = 0;  // the next result to take
+    Request aheadRequest_;
+    // The work as it stood before the moves cut ahead, with the first recordedAt_ of them cut.
+    KvZmap2 beforeAhead_;
+    std::size_t recordedAt_ = 0;
+    // Cuts to make one at a time before looking ahead again: past where the last look ended
+    // short, and further after every look in a row that did (a holder that keeps coming down
+    // to the work would have each move proven over and over).
+    std::size_t unplannedCuts_ = 0;
+    std::size_t shortLooks_ = 0;
 };
 
 bool HasFixture(const KvZmap2& work) {
@@ -187,6 +249,13 @@ void Simulation::Enter(const KvCoordPoint& position) {
     cutRequest_.layerValue1 = addCut_;
     measureRequest_.cutCode = 0;
     measureRequest_.holderMode = entryHolderMode_;
+
+    // Only plain cuts are cut ahead: a check run and the tolerance modes measure the work after
+    // every move.
+    if (env_.threads > 1 && p_.sim.calcMode == 0 && toleranceMode_ == 0 && tool_.HasSolids()) {
+        bandRun_ = std::make_unique<KvBandRun>(tool_.ToolShape(), env_.threads);
+        airCut_.SetRecordedWork([this]() -> KvZmap2& { return RecordedWork(); });
+    }
 }
 
 bool Simulation::ChangesTool(const KvNCBlock& block) {
@@ -240,15 +309,20 @@ bool Simulation::WalkNotes(KvNCBlock& block, KvCoordPoint& position, int& stop) 
     return simulated;
 }
 
-KvCoordPoint Simulation::Target(const KvNCBlock& block, const KvSubSegment& piece) {
+KvCoordPoint Simulation::TargetOf(const KvNCBlock& block, const KvSubSegment& piece,
+                                  const KvCoordOffset& offset) const {
     const KvPieceCoord* axes[3] = {&piece.x, &piece.y, &piece.z};
     KvCoordOffset mm{};
     for (int k = 0; k < 3; ++k) {
         const bool known = (block.axisMask >> k) & 1;
-        mm[k] = (known ? axes[k]->mm() : fill_[k]) + workOffset_[k];
+        mm[k] = (known ? axes[k]->mm() : fill_[k]) + offset[k];
     }
-    if (block.axisMask & 4) p_.sim.highestZ = std::max(p_.sim.highestZ, piece.z.mm());
     return QuantizePoint(mm);
+}
+
+KvCoordPoint Simulation::Target(const KvNCBlock& block, const KvSubSegment& piece) {
+    if (block.axisMask & 4) p_.sim.highestZ = std::max(p_.sim.highestZ, piece.z.mm());
+    return TargetOf(block, piece, workOffset_);
 }
 
 float Simulation::Hard(float volume, std::int32_t hardCount, KvSubSegment* piece) const {
@@ -311,7 +385,8 @@ std::uint32_t Simulation::ClearanceMove(int index, KvNCBlock& block, const Vec3d
     return flags;
 }
 
-std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const Vec3d& from,
+std::uint32_t Simulation::NormalCut(int index, KvNCBlock& block, KvSubSegment& piece,
+                                    const KvCoordPoint& position, const Vec3d& from,
                                     const Vec3d& to, float& volume, Result& cut) {
     bool reduced = false;
     if (toleranceMode_ == -1) {
@@ -330,7 +405,7 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
         }
         reduced = true;
     }
-    cut = tool_.CutMoveD(work_, cutRequest_, from, to);
+    cut = Cut(index, block.IndexOf(piece), position, from, to);
     std::uint32_t flags = cut.flags;
     // The depth check reads the layer output, which a straight plunge does not fill: a drill or
     // a plunging cutter goes to its depth by design, and the shank above it is checked by the
@@ -360,6 +435,141 @@ std::uint32_t Simulation::NormalCut(KvNCBlock& block, KvSubSegment& piece, const
         block.SetRapidCutDepth(static_cast<float>(cut.depth));
     }
     return flags;
+}
+
+Vec3f MovePoint(const Vec3d& p) {
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+
+// Whether two requests cut a move of the tool alone alike: the holder's depth floor only
+// bounds what the holder finds.
+bool SameToolCut(const Request& a, const Request& b) {
+    return a.moveMode == b.moveMode && a.cutCode == b.cutCode && a.holderMode == b.holderMode &&
+           a.tolerance == b.tolerance && a.classify == b.classify &&
+           a.measureHolderDepth == b.measureHolderDepth && a.statsWanted == b.statsWanted &&
+           a.layerValue0 == b.layerValue0 && a.layerValue1 == b.layerValue1;
+}
+
+Result Simulation::Cut(int index, int pieceIndex, const KvCoordPoint& position, const Vec3d& from,
+                       const Vec3d& to) {
+    if (aheadNext_ < ahead_.size()) {
+        const AheadMove& move = ahead_[aheadNext_];
+        // The look ahead follows the run's own walk; a piece it did not foresee would find the
+        // work already cut by moves that come later.
+        if (move.from != from || move.to != to || !SameToolCut(cutRequest_, aheadRequest_)) {
+            throw std::logic_error("the simulation met a move it had not cut ahead");
+        }
+        return aheadResults_[aheadNext_++];
+    }
+    if (bandRun_) {
+        if (unplannedCuts_ == 0) {
+            LookAhead(index, pieceIndex, position);
+            if (ahead_.size() >= kMinAheadMoves && CutAhead()) {
+                shortLooks_ = 0;
+                return aheadResults_[aheadNext_++];
+            }
+            shortLooks_ = std::min<std::size_t>(shortLooks_ + 1, kMaxShortLooks);
+            unplannedCuts_ = ahead_.size() + (std::size_t{1} << shortLooks_);
+            ahead_.clear();
+        }
+        --unplannedCuts_;
+    }
+    return tool_.CutMoveD(work_, cutRequest_, from, to);
+}
+
+bool Simulation::PlainNotes(const KvNCBlock& block, KvCoordOffset& offset, bool& simulated) const {
+    const int n = std::min(static_cast<int>(block.Notes().size()), kMaxNotesWalked);
+    for (int k = 0; k < n; ++k) {
+        const KvNCAnnotation& note = block.Notes()[static_cast<std::size_t>(k)];
+        if (note.key == kNoteSubCall) return false;
+        if (note.key == kNoteToolWord) simulated = false;
+        if (note.key == kNoteWorkOffset) {
+            offset = set_.workOffsets[static_cast<std::size_t>(std::clamp(note.a - 54, 0, 5))];
+        }
+    }
+    return true;
+}
+
+void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
+    ahead_.clear();
+    aheadNext_ = 0;
+    Request request = cutRequest_;
+    request.moveMode = KvToolAssembly::kMoveCut;
+    KvCoordOffset offset = workOffset_;
+    // The run's walk over the blocks and their pieces, without recording anything.
+    for (int i = index; i < p_.blockCount; ++i) {
+        const KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
+        int k = 0;
+        if (i == index) {
+            k = pieceIndex;
+        } else {
+            bool simulated = true;
+            if (!PlainNotes(block, offset, simulated)) return;
+            if (!simulated || !block.valid) continue;
+        }
+        for (; k < block.PieceCount(); ++k) {
+            const KvSubSegment& piece = block.GetSegment(k);
+            if (piece.motion == kMotionEndOfPieces) break;
+            const KvCoordPoint target = TargetOf(block, piece, offset);
+            const Vec3d from = ToVec(position);
+            const Vec3d to = ToVec(target);
+            if (NCSimulationDistance(from, to) < kNoMove || piece.motion == kMotionNone ||
+                (block.forceCut & 1)) {
+                position = target;
+                continue;
+            }
+            if (piece.motion == kMotionRapid ||
+                (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse)) {
+                return;
+            }
+            // The stick-outs are proven over the work as it stands: the moves before this one
+            // only lower it.
+            const Vec3f a = MovePoint(from);
+            const Vec3f b = MovePoint(to);
+            if (!tool_.ToolAloneCuts(work_, request, a, b) ||
+                !tool_.StickOutsClear(work_, a, b, true)) {
+                return;
+            }
+            ahead_.push_back({from, to});
+            if (ahead_.size() == kMaxAheadMoves) return;
+            position = target;
+        }
+    }
+}
+
+bool Simulation::CutAhead() {
+    if (!beforeAhead_.CopyFrom(work_)) return false;
+    recordedAt_ = 0;
+    aheadRequest_ = cutRequest_;
+    aheadRequest_.moveMode = KvToolAssembly::kMoveCut;
+    aheadMoves_.resize(ahead_.size());
+    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+        aheadMoves_[i] = {MovePoint(ahead_[i].from), MovePoint(ahead_[i].to)};
+    }
+    aheadResults_.resize(ahead_.size());
+    bandRun_->CutMoves(work_, aheadRequest_, aheadMoves_,
+                       [this](std::size_t i, const Result& result) { aheadResults_[i] = result; });
+    aheadNext_ = 0;
+    return true;
+}
+
+KvZmap2& Simulation::RecordedWork() {
+    if (aheadNext_ >= ahead_.size()) return work_;
+    if (recordedAt_ < aheadNext_) {
+        bandRun_->CutMoves(beforeAhead_, aheadRequest_,
+                           std::span<const KvBandRun::Move>(aheadMoves_)
+                               .subspan(recordedAt_, aheadNext_ - recordedAt_),
+                           [](std::size_t, const Result&) {});
+        recordedAt_ = aheadNext_;
+    }
+    return beforeAhead_;
+}
+
+void Simulation::SettleWork() {
+    if (aheadNext_ >= ahead_.size()) return;
+    work_.CopyFrom(RecordedWork());
+    ahead_.clear();
+    aheadNext_ = 0;
 }
 
 bool Simulation::ReportedBySource(const KvMoveEnds& move) const {
@@ -505,7 +715,7 @@ int Simulation::SimulatePiece(int index, KvNCBlock& block, KvSubSegment& piece,
         // A rapid move removes nothing: the same move on the work the source left meets the
         // material the source's run reported, and is that report, not a fault of this program.
     } else if (p_.sim.calcMode == 0) {
-        flags = NormalCut(block, piece, from, to, volume, cut);
+        flags = NormalCut(index, block, piece, position, from, to, volume, cut);
         if (listCleared_ && cut.clearUnderTool) p_.sim.clearedMoves.Add(move);
     } else if (ClearedBySource(move)) {
         // Nothing to measure: cells are only ever lowered, and the check's cutter lies inside
@@ -664,7 +874,13 @@ int Simulation::Run(KvCoordPoint& position) {
         if (collected & SimFlag::kRapidSplit) SplitRapid(i, block, blockStart, position);
         block.errorFlags |= collected;
         all |= collected;
-        if (Progress(i)) return static_cast<int>(all | SimFlag::kCancelled);
+        if (Progress(i)) {
+            SettleWork();
+            return static_cast<int>(all | SimFlag::kCancelled);
+        }
+    }
+    if (aheadNext_ < ahead_.size()) {
+        throw std::logic_error("the simulation ended before the moves it had cut ahead");
     }
     airCut_.Finish(lastSimulated_);
     p_.flags.simulated = 1;

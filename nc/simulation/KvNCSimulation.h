@@ -91,6 +91,9 @@ struct KvSimEnv {
     KvSimProgress* progress = nullptr;
     KvSimSubPrograms* subPrograms = nullptr;
     KvSimClearance* clearance = nullptr;
+    // Threads the cut of a program's moves may use; 1 cuts every move on the calling thread.
+    // The results are the same bit for bit whatever the count.
+    int threads = DefaultThreads();
     // Milliseconds of a steady clock: the cancel button is asked at most every kCancelPollMs,
     // since asking pumps the window messages.
     std::function<std::int64_t()> clockMs = [] {
@@ -99,6 +102,13 @@ struct KvSimEnv {
             .count();
     };
     static constexpr std::int64_t kCancelPollMs = 50;
+
+    // The thread count of runs that are not given one: 1 until the program sets it.
+    static int DefaultThreads() { return defaultThreads_; }
+    static void SetDefaultThreads(int threads) { defaultThreads_ = threads > 1 ? threads : 1; }
+
+private:
+    static inline int defaultThreads_ = 1;
 };
 
 // Cuts every move of the program into the work with the step's assembly, recording volumes, cut

@@ -1,0 +1,225 @@
+// A program cut with several threads records what it records with one, bit for bit, and leaves
+// the same work: a raster of short cutting moves (which the threads cut ahead by bands of the
+// work) over a pocket that its lines cross in the air (air runs whose evaluation reads the work
+// as the pieces before left it), a rapid traverse in the middle, and a holder with the parts
+// that the stick-out search raises. A cancelled run leaves the work as its recorded pieces did.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/KvHolderSection.h"
+#include "geometry/KvToolAssembly.h"
+#include "geometry/KvZmap2.h"
+#include "nc/simulation/KvNCAirCut.h"
+#include "nc/simulation/KvNCSimulation.h"
+#include "tests/nc/NcTestSupport.h"
+
+namespace {
+
+constexpr float kThreadsPitch = 0.1f;
+constexpr float kThreadsTop = 10.0f;
+constexpr float kThreadsWidth = 40.0f;
+constexpr float kThreadsDepth = 30.0f;
+
+// Stock 40 x 30 mm, 10 mm high, with a pocket 5 mm deep that the raster crosses in the air.
+void MakePocketStock(KvZmap2& map) {
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kThreadsWidth, kThreadsDepth, kThreadsTop,
+                            kThreadsPitch, 0, 0, 0, 0),
+              1);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const float x = h.originX + ix * h.pitchX;
+            const float y = h.originY + iy * h.pitchY;
+            if (x > 14 && x < 27 && y > 8 && y < 22) map.Heights()[map.Index(ix, iy)] = 5.0f;
+        }
+    }
+    map.UpdateMinMax();
+}
+
+// A D4 ball end mill in a holder 12 mm above its tip, with the holder part and a taper.
+std::unique_ptr<KvToolAssembly> BallInHolder() {
+    KvToolAssembly::Shape shape;
+    shape.type = KvToolAssembly::kBall;
+    shape.diameter = 4;
+    shape.secondSize = 2;
+    shape.cuttingLength = 10;
+    shape.tolerance = 0.01;
+    shape.offsetU = 1.1 * kThreadsPitch;
+    shape.offsetV = kThreadsPitch;
+    auto tool = std::make_unique<KvToolAssembly>(shape);
+    std::vector<KvHolderSection> rows(2);
+    rows[0].sizeA = 12;
+    rows[0].z = 12;
+    rows[0].partBits = 0x20000;
+    rows[1].sizeA = 20;
+    rows[1].z = 32;
+    rows[1].partBits = 0x40000;
+    EXPECT_EQ(tool->BuildHolder(rows, 32.0f, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(tool->BuildHolderPart(rows, 0, 0), 1);
+    EXPECT_EQ(tool->BuildTaper(8, 12, 0, 0), 1);
+    return tool;
+}
+
+// A coordinate word's number with its decimal point (without one it counts micrometres).
+std::string Mm(double v) {
+    const std::string text = nctest::Num(v);
+    return text.find('.') == std::string::npos ? text + "." : text;
+}
+
+// Lines along X in 1 mm moves, 0.5 mm apart, 0.7 to 1 mm into the top (an air run over the
+// pocket that stays level would be kept as it is); halfway the tool leaves the work by rapids
+// and comes back at the next line.
+std::vector<std::string> RasterLines() {
+    std::vector<std::string> lines = {"G90 G00 X2. Y2. Z20. S8000", "G01 Z9.2 F500"};
+    const int lineCount = 53;
+    for (int line = 0; line < lineCount; ++line) {
+        const double y = 2.0 + 0.5 * line;
+        if (line > 0) lines.push_back("Y" + Mm(y));
+        for (int step = 1; step <= 36; ++step) {
+            const int x = line % 2 == 0 ? 2 + step : 38 - step;
+            lines.push_back("X" + std::to_string(x) + ". Z" + Mm(9.0 + 0.1 * (x % 4)));
+        }
+        if (line == lineCount / 2) {
+            lines.push_back("G00 Z20.");
+            lines.push_back("X2. Y" + Mm(y + 0.5));
+            lines.push_back("G01 Z9.2 F500");
+            lines.push_back("X38.");
+        }
+    }
+    lines.push_back("G00 Z20.");
+    lines.push_back("M30");
+    return lines;
+}
+
+// Every piece's volume, cut state and contact kind, every block's flags and every note, as
+// text that shows where two runs part.
+std::vector<std::string> Recorded(const KvNCData& program) {
+    std::vector<std::string> out;
+    for (int i = 0; i < program.blockCount; ++i) {
+        const KvNCBlock& b = program.blocks[static_cast<std::size_t>(i)];
+        out.push_back(std::to_string(i) + " flags " + std::to_string(b.errorFlags));
+        for (int k = 0; k < b.PieceCount(); ++k) {
+            const KvSubSegment& s = b.GetSegment(k);
+            out.push_back(std::to_string(i) + "." + std::to_string(k) + " " +
+                          std::to_string(std::bit_cast<std::uint32_t>(s.volume)) + " " +
+                          std::to_string(s.cutState) + " " + std::to_string(s.contactKind));
+            for (const KvNCAnnotation& n : b.Notes(k)) {
+                out.push_back(std::to_string(i) + "." + std::to_string(k) + " note " +
+                              std::to_string(n.key) + " " + std::to_string(n.a) + " " +
+                              std::to_string(n.b) + " " + std::to_string(n.c));
+            }
+        }
+    }
+    out.push_back("holder depth " +
+                  std::to_string(std::bit_cast<std::uint32_t>(program.sim.largestHolderDepth)));
+    out.push_back("all air " + std::to_string(program.flags.allAir));
+    return out;
+}
+
+void ExpectSameWork(const KvZmap2& expected, const KvZmap2& work) {
+    ASSERT_EQ(work.Heights().size(), expected.Heights().size());
+    int differ = 0;
+    for (std::size_t i = 0; i < work.Heights().size(); ++i) {
+        if (std::bit_cast<std::uint32_t>(work.Heights()[i]) !=
+                std::bit_cast<std::uint32_t>(expected.Heights()[i]) ||
+            work.Codes()[i] != expected.Codes()[i]) {
+            ++differ;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// Cancels at the given ask, on a clock that lets every block ask.
+class CancelAtAsk : public KvSimProgress {
+public:
+    explicit CancelAtAsk(int at) : at_(at) {}
+    void SetText(const std::string&) override {}
+    void SetPos(int) override {}
+    bool TakeCancelRequest() override { return ++asked_ == at_; }
+
+private:
+    int at_;
+    int asked_ = 0;
+};
+
+class SimulationThreadsTest : public nctest::NcFixture {
+protected:
+    struct Run {
+        int result = 0;
+        std::vector<std::string> recorded;
+        KvZmap2 work;
+    };
+
+    // The raster with the air-cut rules, cut by the threads; cancelled at the given ask of the
+    // cancel button (0: never).
+    void CutRaster(int threads, int cancelAt, Run& run) {
+        KvNCData& program = Load(RasterLines(), 0, 4);
+        program.calc.aircutMode = 1;
+        program.calc.aircutRest = 1;
+        program.calc.minAircut = 5;
+        program.calc.aircutG01Clear = 5;
+        program.calc.aircutAppLen.value = 1;
+        program.calc.aircutAppFeed.value = 300;
+        program.calc.autoClearWork = 0;
+        program.calc.rapidFCam = 0;
+        MakePocketStock(run.work);
+        const std::unique_ptr<KvToolAssembly> tool = BallInHolder();
+        KvSimEnv env;
+        env.threads = threads;
+        CancelAtAsk cancel(cancelAt);
+        std::int64_t now = 0;
+        if (cancelAt > 0) {
+            env.progress = &cancel;
+            env.clockMs = [&now] { return now += 60; };
+        }
+        KvNCClearanceNotes clearance;
+        env.clearance = &clearance;
+        KvCoordPoint position = QuantizePoint({0, 0, 50});
+        std::array<double, 6> check{};
+        run.result = SimulateCutting(program, nullptr, env, position, *tool, run.work, 0, check);
+        run.recorded = Recorded(program);
+    }
+};
+
+TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
+    Run one;
+    CutRaster(1, 0, one);
+    ASSERT_EQ(one.result, 0);
+    // The raster crosses the pocket in the air, and the runs there are taken out.
+    int airNotes = 0;
+    for (const std::string& line : one.recorded) {
+        if (line.find(" note " + std::to_string(kNoteAirCutStart) + " ") != std::string::npos) {
+            ++airNotes;
+        }
+    }
+    EXPECT_GT(airNotes, 10);
+    for (const int threads : {2, 3, 4}) {
+        SCOPED_TRACE(threads);
+        Run many;
+        CutRaster(threads, 0, many);
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.recorded, one.recorded);
+        ExpectSameWork(one.work, many.work);
+    }
+}
+
+TEST_F(SimulationThreadsTest, ACancelledRunLeavesTheWorkItsPiecesRecorded) {
+    // Cancelled on the 700th block, in the middle of the raster's first half.
+    Run one;
+    CutRaster(1, 700, one);
+    ASSERT_EQ(one.result, static_cast<int>(SimFlag::kCancelled));
+    Run many;
+    CutRaster(4, 700, many);
+    EXPECT_EQ(many.result, one.result);
+    EXPECT_EQ(many.recorded, one.recorded);
+    ExpectSameWork(one.work, many.work);
+}
+
+}  // namespace
