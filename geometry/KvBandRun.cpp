@@ -80,7 +80,27 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
                          std::span<const Move> moves, const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int tileRows = map.HasGrid() ? (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize : 0;
-    lastBands_ = std::max(1, std::min(threads_, tileRows / kMinBandTileRows));
+    // The bands share out the rows of tiles the moves reach, not the whole map: the lines of a
+    // raster that steps across the map lie in the rows of a few bands only.
+    int firstTileRow = tileRows;
+    int lastTileRow = -1;
+    if (whole_->HasSolids()) {
+        const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
+        for (const Move& move : moves) {
+            const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
+            const double high = std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
+            const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
+            const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
+            if (!(v0 > -1e9 && v1 < 1e9)) continue;  // a joint of every band in any case
+            const double tile = KvZmap2::kTileSize;
+            firstTileRow = std::min(firstTileRow, static_cast<int>(std::clamp(
+                                                      std::floor(v0 / tile), 0.0, tileRows - 1.0)));
+            lastTileRow = std::max(lastTileRow, static_cast<int>(std::clamp(
+                                                    std::floor(v1 / tile), 0.0, tileRows - 1.0)));
+        }
+    }
+    const int reachedTileRows = std::max(0, lastTileRow - firstTileRow + 1);
+    lastBands_ = std::max(1, std::min(threads_, reachedTileRows / kMinBandTileRows));
     if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
         lastBands_ = 1;
         for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -92,22 +112,23 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    CutByBands(map, request, moves, done);
+    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done);
 }
 
 void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                           std::span<const Move> moves, const Done& done) {
+                           std::span<const Move> moves, int firstTileRow, int tileRows,
+                           const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int bands = lastBands_;
-    const int tileRows = (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize;
     std::vector<Band> band(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) {
         Band& own = band[static_cast<std::size_t>(b)];
         // The first and the last band reach to the grid's ends, and beyond: together the bands
         // hold every row.
-        own.firstRow = b == 0 ? 0 : tileRows * b / bands * KvZmap2::kTileSize;
-        own.lastRow = b == bands - 1 ? std::numeric_limits<int>::max()
-                                     : tileRows * (b + 1) / bands * KvZmap2::kTileSize - 1;
+        own.firstRow = b == 0 ? 0 : (firstTileRow + tileRows * b / bands) * KvZmap2::kTileSize;
+        own.lastRow = b == bands - 1
+                          ? std::numeric_limits<int>::max()
+                          : (firstTileRow + tileRows * (b + 1) / bands) * KvZmap2::kTileSize - 1;
     }
 
     // Each move to the bands its rows reach. A move that reaches several bands and that they

@@ -3,7 +3,8 @@
 // A tool's moves cut into a map by several threads at once, with the results of cutting them one
 // after the other, bit for bit.
 //
-// The map's rows are split into bands of whole rows of tiles, one thread a band. Each thread
+// The rows of tiles the moves reach are split into bands of whole rows of tiles, one thread a
+// band (the first and the last band reach on to the map's ends). Each thread
 // takes, in the moves' order, the moves that reach its rows, so that a band's cells see the
 // moves in the same order as they would on one thread; what one band's moves do never depends
 // on another band's cells. A move that stays inside one band (with room for the kernel's reach
@@ -61,8 +62,9 @@ public:
 private:
     struct Slot;
     struct Band;
+    // The bands share out tileRows rows of tiles from firstTileRow on.
     void CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                    std::span<const Move> moves, const Done& done);
+                    std::span<const Move> moves, int firstTileRow, int tileRows, const Done& done);
 
     KvToolAssembly::Shape shape_;
     int threads_;
