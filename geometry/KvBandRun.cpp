@@ -43,6 +43,16 @@ void Await(Ready&& ready) {
     }
 }
 
+// Whether the gate lets move i through, once it has let it or closed before it.
+bool GateLetsThrough(KvBandRun::Gate* gate, std::size_t i) {
+    if (!gate) return true;
+    Await([&] {
+        return gate->ready.load(std::memory_order_acquire) > i ||
+               gate->closed.load(std::memory_order_acquire);
+    });
+    return gate->ready.load(std::memory_order_acquire) > i;
+}
+
 }  // namespace
 
 // One move of a span: how many bands are still cutting it, and what they made of it.
@@ -77,7 +87,7 @@ KvBandRun::KvBandRun(const KvToolAssembly::Shape& shape, int threads)
 KvBandRun::~KvBandRun() = default;
 
 void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                         std::span<const Move> moves, const Done& done) {
+                         std::span<const Move> moves, const Done& done, Gate* gate) {
     const KvZmapHeader& h = map.Header();
     const int tileRows = map.HasGrid() ? (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize : 0;
     // The bands share out the rows of tiles the moves reach, not the whole map: the lines of a
@@ -87,23 +97,27 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
     if (whole_->HasSolids()) {
         const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
         for (const Move& move : moves) {
-            const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
-            const double high = std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
+            const double low =
+                std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
+            const double high =
+                std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
             const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
             const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
             if (!(v0 > -1e9 && v1 < 1e9)) continue;  // a joint of every band in any case
             const double tile = KvZmap2::kTileSize;
-            firstTileRow = std::min(firstTileRow, static_cast<int>(std::clamp(
-                                                      std::floor(v0 / tile), 0.0, tileRows - 1.0)));
-            lastTileRow = std::max(lastTileRow, static_cast<int>(std::clamp(
-                                                    std::floor(v1 / tile), 0.0, tileRows - 1.0)));
+            firstTileRow =
+                std::min(firstTileRow,
+                         static_cast<int>(std::clamp(std::floor(v0 / tile), 0.0, tileRows - 1.0)));
+            lastTileRow =
+                std::max(lastTileRow,
+                         static_cast<int>(std::clamp(std::floor(v1 / tile), 0.0, tileRows - 1.0)));
         }
     }
     const int reachedTileRows = std::max(0, lastTileRow - firstTileRow + 1);
     lastBands_ = std::max(1, std::min(threads_, reachedTileRows / kMinBandTileRows));
     if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
         lastBands_ = 1;
-        for (std::size_t i = 0; i < moves.size(); ++i) {
+        for (std::size_t i = 0; i < moves.size() && GateLetsThrough(gate, i); ++i) {
             done(i, whole_->CutMove(map, request, moves[i].start, moves[i].end));
         }
         return;
@@ -112,12 +126,12 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done);
+    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done, gate);
 }
 
 void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                            std::span<const Move> moves, int firstTileRow, int tileRows,
-                           const Done& done) {
+                           const Done& done, Gate* gate) {
     const KvZmapHeader& h = map.Header();
     const int bands = lastBands_;
     std::vector<Band> band(static_cast<std::size_t>(bands));
@@ -180,6 +194,14 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         Band& own = band[static_cast<std::size_t>(b)];
         for (const std::size_t i : own.moves) {
             Slot& slot = slots[i];
+            if (gate) {
+                Await([&] {
+                    return gate->ready.load(std::memory_order_acquire) > i ||
+                           gate->closed.load(std::memory_order_acquire) ||
+                           stop.load(std::memory_order_acquire);
+                });
+                if (gate->ready.load(std::memory_order_acquire) <= i) break;
+            }
             // Once a move failed, the band's rows are no longer what the moves after it need:
             // they are only let go.
             if (slot.joint) {
@@ -225,7 +247,13 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     bool failed = false;
     for (std::size_t i = 0; i < count && !failed; ++i) {
         Slot& slot = slots[i];
-        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0; });
+        // A move the gate keeps back is never cut: the run ends before it.
+        auto keptBack = [&] {
+            return gate && gate->closed.load(std::memory_order_acquire) &&
+                   gate->ready.load(std::memory_order_acquire) <= i;
+        };
+        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0 || keptBack(); });
+        if (slot.pending.load(std::memory_order_acquire) != 0) break;
         failed = slot.failed.load(std::memory_order_relaxed);
         if (failed) break;
         try {

@@ -18,12 +18,16 @@
 #include "nc/simulation/KvNCSimulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "geometry/KvBandRun.h"
@@ -50,6 +54,9 @@ constexpr std::uint32_t kCheckCutCode = 516;  // the step's class with the secon
 // bands only share the work of a span that reaches over most of them.
 constexpr std::size_t kMinAheadMoves = 256;
 constexpr std::size_t kMaxAheadMoves = 65536;
+// A look ahead after one that its proofs ended takes at least this many moves: fewer would
+// leave most bands without moves.
+constexpr std::size_t kMinAheadLimit = 16 * kMinAheadMoves;
 // After this many short looks in a row, the next waits 2^kMaxShortLooks moves.
 constexpr std::size_t kMaxShortLooks = 10;
 
@@ -107,8 +114,15 @@ private:
     // The block's notes as the walk would take them, as far as they change the moves: false at a
     // call; simulated false when the block is not simulated itself.
     bool PlainNotes(const KvNCBlock& block, KvCoordOffset& offset, bool& simulated) const;
-    // Cuts the moves looked ahead into the work on the threads; false when the copy of the
-    // work they need could not be made (nothing cut).
+    // Whether the tool alone cuts the move as the assembly would over the work, or over the
+    // work once later moves have cut it further (holder and stick-outs clear).
+    bool ProvenAlone(KvZmap2& work, const Vec3f& start, const Vec3f& end);
+    // Proves the moves looked ahead from the gate's on, over the copy of the work as it stood
+    // before them, letting each through the gate; closes the gate at the first it cannot prove.
+    void ProveAhead(KvBandRun::Gate& gate, const std::atomic<bool>& abandon,
+                    std::exception_ptr& error);
+    // Cuts the moves looked ahead into the work on the threads, as far as they are proven;
+    // false when the copy of the work they need could not be made (nothing cut).
     bool CutAhead();
     // The work as the pieces recorded so far left it.
     KvZmap2& RecordedWork();
@@ -172,6 +186,7 @@ private:
     std::vector<Result> aheadResults_;
     std::size_t aheadNext_ = 0;  // the next result to take
     Request aheadRequest_;
+    Request proofRequest_;  // the cut request of the moves looked ahead, for their proofs
     // The work as it stood before the moves cut ahead, with the first recordedAt_ of them cut.
     KvZmap2 beforeAhead_;
     std::size_t recordedAt_ = 0;
@@ -180,6 +195,10 @@ private:
     // to the work would have each move proven over and over).
     std::size_t unplannedCuts_ = 0;
     std::size_t shortLooks_ = 0;
+    // The most moves to look ahead: twice as many as the last look cut (at least
+    // kMinAheadLimit) where its proofs ended it, since the bands' set-up of the moves no proof
+    // let through is lost; else up to the most.
+    std::size_t aheadLimit_ = kMaxAheadMoves;
 };
 
 bool HasFixture(const KvZmap2& work) {
@@ -493,8 +512,8 @@ bool Simulation::PlainNotes(const KvNCBlock& block, KvCoordOffset& offset, bool&
 void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
     ahead_.clear();
     aheadNext_ = 0;
-    Request request = cutRequest_;
-    request.moveMode = KvToolAssembly::kMoveCut;
+    proofRequest_ = cutRequest_;
+    proofRequest_.moveMode = KvToolAssembly::kMoveCut;
     KvCoordOffset offset = workOffset_;
     // The run's walk over the blocks and their pieces, without recording anything.
     for (int i = index; i < p_.blockCount; ++i) {
@@ -522,19 +541,36 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
                 (calc_.autoClearMode == 1 && block.moveClass == KvNCBlock::kClassClearTraverse)) {
                 return;
             }
-            // The stick-outs are proven over the work as it stands: the moves before this one
-            // only lower it.
-            const Vec3f a = MovePoint(from);
-            const Vec3f b = MovePoint(to);
-            if (!tool_.ToolAloneCuts(work_, request, a, b) ||
-                !tool_.StickOutsClear(work_, a, b, true)) {
+            // The first moves are proven here, over the work as it stands (the moves before each
+            // only lower it); the others while the threads cut (ProveAhead).
+            if (ahead_.size() < kMinAheadMoves &&
+                !ProvenAlone(work_, MovePoint(from), MovePoint(to))) {
                 return;
             }
             ahead_.push_back({from, to});
-            if (ahead_.size() == kMaxAheadMoves) return;
+            if (ahead_.size() == aheadLimit_) return;
             position = target;
         }
     }
+}
+
+bool Simulation::ProvenAlone(KvZmap2& work, const Vec3f& start, const Vec3f& end) {
+    return tool_.ToolAloneCuts(work, proofRequest_, start, end) &&
+           tool_.StickOutsClear(work, start, end, true);
+}
+
+void Simulation::ProveAhead(KvBandRun::Gate& gate, const std::atomic<bool>& abandon,
+                            std::exception_ptr& error) {
+    try {
+        for (std::size_t i = gate.ready.load(std::memory_order_relaxed);
+             i < aheadMoves_.size() && !abandon.load(std::memory_order_relaxed); ++i) {
+            if (!ProvenAlone(beforeAhead_, aheadMoves_[i].start, aheadMoves_[i].end)) break;
+            gate.ready.store(i + 1, std::memory_order_release);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    gate.closed.store(true, std::memory_order_release);
 }
 
 bool Simulation::CutAhead() {
@@ -547,8 +583,35 @@ bool Simulation::CutAhead() {
         aheadMoves_[i] = {MovePoint(ahead_[i].from), MovePoint(ahead_[i].to)};
     }
     aheadResults_.resize(ahead_.size());
-    bandRun_->CutMoves(work_, aheadRequest_, aheadMoves_,
-                       [this](std::size_t i, const Result& result) { aheadResults_[i] = result; });
+    // The moves past those proven already are proven over the copy of the work as it stood
+    // before any of them (cells only fall) while the bands cut: each is let through once it is.
+    KvBandRun::Gate gate;
+    gate.ready.store(std::min(ahead_.size(), kMinAheadMoves));
+    std::atomic<bool> abandon{false};
+    std::exception_ptr proofError;
+    std::thread prover;
+    try {
+        prover = std::thread([&] { ProveAhead(gate, abandon, proofError); });
+    } catch (const std::system_error&) {
+        gate.closed.store(true);  // no thread to prove on: the moves proven already
+    }
+    try {
+        bandRun_->CutMoves(
+            work_, aheadRequest_, aheadMoves_,
+            [this](std::size_t i, const Result& result) { aheadResults_[i] = result; }, &gate);
+    } catch (...) {
+        abandon.store(true);
+        if (prover.joinable()) prover.join();
+        throw;
+    }
+    if (prover.joinable()) prover.join();
+    if (proofError) std::rethrow_exception(proofError);
+    const std::size_t cut = gate.ready.load();
+    aheadLimit_ =
+        cut < ahead_.size() ? std::clamp(2 * cut, kMinAheadLimit, kMaxAheadMoves) : kMaxAheadMoves;
+    ahead_.resize(cut);
+    aheadMoves_.resize(cut);
+    aheadResults_.resize(cut);
     aheadNext_ = 0;
     return true;
 }

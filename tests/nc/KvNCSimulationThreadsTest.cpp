@@ -1,8 +1,9 @@
 // A program cut with several threads records what it records with one, bit for bit, and leaves
 // the same work: a raster of short cutting moves (which the threads cut ahead by bands of the
 // work) over a pocket that its lines cross in the air (air runs whose evaluation reads the work
-// as the pieces before left it), a rapid traverse in the middle, and a holder with the parts
-// that the stick-out search raises. A cancelled run leaves the work as its recorded pieces did.
+// as the pieces before left it), a rapid traverse in the middle, and a pillar that the holder
+// comes down on and that raises the stick-outs (moves the threads must leave to the assembly).
+// A cancelled run leaves the work as its recorded pieces did.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,9 @@ constexpr float kThreadsTop = 10.0f;
 constexpr float kThreadsWidth = 40.0f;
 constexpr float kThreadsDepth = 30.0f;
 
-// Stock 40 x 30 mm, 10 mm high, with a pocket 5 mm deep that the raster crosses in the air.
+// Stock 40 x 30 mm, 10 mm high, with a pocket 5 mm deep that the raster crosses in the air, and
+// a pillar 30 mm high that the holder comes down on and the stick-out search must clear (until
+// the tool has cut it down).
 void MakePocketStock(KvZmap2& map) {
     ASSERT_EQ(map.CreateBox(ZmapCode::kStock, kThreadsWidth, kThreadsDepth, kThreadsTop,
                             kThreadsPitch, 0, 0, 0, 0),
@@ -38,6 +41,7 @@ void MakePocketStock(KvZmap2& map) {
             const float x = h.originX + ix * h.pitchX;
             const float y = h.originY + iy * h.pitchY;
             if (x > 14 && x < 27 && y > 8 && y < 22) map.Heights()[map.Index(ix, iy)] = 5.0f;
+            if (x > 31 && x < 32 && y > 18 && y < 19) map.Heights()[map.Index(ix, iy)] = 30.0f;
         }
     }
     map.UpdateMinMax();
@@ -154,6 +158,8 @@ protected:
     struct Run {
         int result = 0;
         std::vector<std::string> recorded;
+        double holderPartStickOut = 0;
+        double taperStickOut = 0;
         KvZmap2 work;
     };
 
@@ -185,13 +191,19 @@ protected:
         std::array<double, 6> check{};
         run.result = SimulateCutting(program, nullptr, env, position, *tool, run.work, 0, check);
         run.recorded = Recorded(program);
+        run.holderPartStickOut = tool->HolderPartStickOut();
+        run.taperStickOut = tool->TaperStickOut();
     }
 };
 
 TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
     Run one;
     CutRaster(1, 0, one);
-    ASSERT_EQ(one.result, 0);
+    // Both holder sections and the clearance about them came down on the pillar, and the
+    // stick-outs were raised.
+    EXPECT_EQ(one.result, 0x20000 | 0x40000 | static_cast<int>(KvToolAssembly::kClearanceId));
+    EXPECT_GT(one.holderPartStickOut, 0.0);
+    EXPECT_GT(one.taperStickOut, 0.0);
     // The raster crosses the pocket in the air, and the runs there are taken out.
     int airNotes = 0;
     for (const std::string& line : one.recorded) {
@@ -206,6 +218,8 @@ TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
         CutRaster(threads, 0, many);
         EXPECT_EQ(many.result, one.result);
         EXPECT_EQ(many.recorded, one.recorded);
+        EXPECT_EQ(many.holderPartStickOut, one.holderPartStickOut);
+        EXPECT_EQ(many.taperStickOut, one.taperStickOut);
         ExpectSameWork(one.work, many.work);
     }
 }
@@ -214,7 +228,7 @@ TEST_F(SimulationThreadsTest, ACancelledRunLeavesTheWorkItsPiecesRecorded) {
     // Cancelled on the 700th block, in the middle of the raster's first half.
     Run one;
     CutRaster(1, 700, one);
-    ASSERT_EQ(one.result, static_cast<int>(SimFlag::kCancelled));
+    ASSERT_NE(one.result & static_cast<int>(SimFlag::kCancelled), 0);
     Run many;
     CutRaster(4, 700, many);
     EXPECT_EQ(many.result, one.result);
