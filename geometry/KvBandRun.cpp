@@ -66,8 +66,7 @@ struct KvBandRun::Slot {
     std::atomic<bool> jointCut{false};
     // A shared move's cells stand no higher than this: read before the span's moves are cut.
     float highest = 0.0f;
-    bool whole = false;  // cut whole by its one band
-    KvToolAssembly::MoveResult result;
+    bool whole = false;                    // cut whole by its one band, its result kept
     std::vector<KvZmap2::BandCut> shares;  // one a band, from firstBand on
 };
 
@@ -85,6 +84,11 @@ KvBandRun::KvBandRun(const KvToolAssembly::Shape& shape, int threads)
       whole_(std::make_unique<KvToolAssembly>(shape)) {}
 
 KvBandRun::~KvBandRun() = default;
+
+std::size_t KvBandRun::BytesPerMove(bool layers) {
+    // The move's slot, its result, and its place in a band's list (two, where it is shared).
+    return sizeof(Slot) + KvMoveResults::BytesPerResult(layers) + 2 * sizeof(std::size_t);
+}
 
 void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                          std::span<const Move> moves, const Done& done, Gate* gate) {
@@ -114,7 +118,17 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         }
     }
     const int reachedTileRows = std::max(0, lastTileRow - firstTileRow + 1);
-    lastBands_ = std::max(1, std::min(threads_, reachedTileRows / kMinBandTileRows));
+    // A band at least twice as high as the rows one move reaches: in a thinner one most moves
+    // would be shares, each held with its cells' terms until the calling thread merges it.
+    int bandTileRows = kMinBandTileRows;
+    if (whole_->HasSolids() && h.pitchY > 0) {
+        const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
+        const double moveRows =
+            static_cast<double>(reach.maxY - reach.minY) / h.pitchY + 2 * kRowMargin;
+        bandTileRows =
+            std::max(bandTileRows, static_cast<int>(std::ceil(2 * moveRows / KvZmap2::kTileSize)));
+    }
+    lastBands_ = std::max(1, std::min(threads_, reachedTileRows / bandTileRows));
     if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
         lastBands_ = 1;
         for (std::size_t i = 0; i < moves.size() && GateLetsThrough(gate, i); ++i) {
@@ -152,6 +166,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     const bool shared = whole_->CutsInBands(request);
     const std::size_t count = moves.size();
     std::vector<Slot> slots(count);
+    results_.Reset(count, request.statsWanted);
     for (std::size_t i = 0; i < count; ++i) {
         const Move& move = moves[i];
         const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
@@ -217,7 +232,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
             if (!own.error) {
                 try {
                     if (slot.whole) {
-                        slot.result = tool.CutMove(map, request, moves[i].start, moves[i].end);
+                        results_.Put(i, tool.CutMove(map, request, moves[i].start, moves[i].end));
                     } else {
                         tool.CutToolInBand(
                             map, request, moves[i].start, moves[i].end,
@@ -258,14 +273,18 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         if (failed) break;
         try {
             if (slot.joint) {
-                slot.result = whole_->CutMove(map, request, moves[i].start, moves[i].end);
+                const KvToolAssembly::MoveResult result =
+                    whole_->CutMove(map, request, moves[i].start, moves[i].end);
                 slot.jointCut.store(true, std::memory_order_release);
+                done(i, result);
             } else if (!slot.whole) {
-                slot.result =
+                const KvToolAssembly::MoveResult result =
                     whole_->MergeToolCuts(map, request, moves[i].start, moves[i].end, slot.shares);
                 slot.shares = {};
+                done(i, result);
+            } else {
+                done(i, results_.Get(i));
             }
-            done(i, slot.result);
         } catch (...) {
             error = std::current_exception();
             failed = true;

@@ -17,8 +17,8 @@
 //
 // Moves that do not depend on one another's outcome run ahead: a band far down the map may be
 // thousands of moves ahead of the results handed out. The calling thread hands out each move's
-// result in order as soon as it and every move before it are done. A call holds a few hundred
-// bytes a move until it returns.
+// result in order as soon as it and every move before it are done. A call holds about a hundred
+// bytes a move until it returns (more for a request that asks for the layer statistics).
 
 #include <atomic>
 #include <cstddef>
@@ -27,14 +27,15 @@
 #include <span>
 #include <vector>
 
+#include "geometry/KvMoveResults.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "geometry/Vec3.h"
 
 class KvBandRun {
 public:
-    // A band holds at least this many rows of tiles: thinner bands would hand most moves on to
-    // their neighbours as shares.
+    // A band holds at least this many rows of tiles, and twice the rows a move of the tool
+    // reaches: thinner bands would hand most moves on to their neighbours as shares.
     static constexpr int kMinBandTileRows = 2;
 
     struct Move {
@@ -67,6 +68,8 @@ public:
 
     // The bands the last call split the map into (1: none).
     int LastBands() const { return lastBands_; }
+    // What a call holds for each move it is given, the shares of moves across bands aside.
+    static std::size_t BytesPerMove(bool layers);
 
 private:
     struct Slot;
@@ -82,4 +85,5 @@ private:
     // The calling thread's own: moves over the whole map, and the merge of shares.
     std::unique_ptr<KvToolAssembly> whole_;
     std::vector<std::unique_ptr<KvToolAssembly>> bandTools_;
+    KvMoveResults results_;  // of the moves cut whole by a band, until handed out
 };

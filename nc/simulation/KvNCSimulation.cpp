@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "geometry/KvBandRun.h"
+#include "geometry/KvMoveResults.h"
 #include "geometry/KvToolAssembly.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
@@ -54,6 +55,10 @@ constexpr std::uint32_t kCheckCutCode = 516;  // the step's class with the secon
 // bands only share the work of a span that reaches over most of them.
 constexpr std::size_t kMinAheadMoves = 256;
 constexpr std::size_t kMaxAheadMoves = 65536;
+// What the moves cut ahead may hold at once: their ends and results here and in the band run.
+// A project's whole run stays within a few times this; results with their layer statistics
+// (added paths) make the look shorter.
+constexpr std::size_t kAheadBytes = std::size_t{6} << 20;
 // A look ahead after one that its proofs ended takes at least this many moves: fewer would
 // leave most bands without moves.
 constexpr std::size_t kMinAheadLimit = 16 * kMinAheadMoves;
@@ -177,13 +182,8 @@ private:
 
     // Moves cut ahead on the threads (none with one thread), and their results.
     std::unique_ptr<KvBandRun> bandRun_;
-    struct AheadMove {
-        Vec3d from;
-        Vec3d to;
-    };
-    std::vector<AheadMove> ahead_;
-    std::vector<KvBandRun::Move> aheadMoves_;
-    std::vector<Result> aheadResults_;
+    std::vector<KvBandRun::Move> ahead_;
+    KvMoveResults aheadResults_;
     std::size_t aheadNext_ = 0;  // the next result to take
     Request aheadRequest_;
     Request proofRequest_;  // the cut request of the moves looked ahead, for their proofs
@@ -472,20 +472,21 @@ bool SameToolCut(const Request& a, const Request& b) {
 Result Simulation::Cut(int index, int pieceIndex, const KvCoordPoint& position, const Vec3d& from,
                        const Vec3d& to) {
     if (aheadNext_ < ahead_.size()) {
-        const AheadMove& move = ahead_[aheadNext_];
+        const KvBandRun::Move& move = ahead_[aheadNext_];
         // The look ahead follows the run's own walk; a piece it did not foresee would find the
-        // work already cut by moves that come later.
-        if (move.from != from || move.to != to || !SameToolCut(cutRequest_, aheadRequest_)) {
+        // work already cut by moves that come later. The cut sees the ends as floats.
+        if (move.start != MovePoint(from) || move.end != MovePoint(to) ||
+            !SameToolCut(cutRequest_, aheadRequest_)) {
             throw std::logic_error("the simulation met a move it had not cut ahead");
         }
-        return aheadResults_[aheadNext_++];
+        return aheadResults_.Get(aheadNext_++);
     }
     if (bandRun_) {
         if (unplannedCuts_ == 0) {
             LookAhead(index, pieceIndex, position);
             if (ahead_.size() >= kMinAheadMoves && CutAhead()) {
                 shortLooks_ = 0;
-                return aheadResults_[aheadNext_++];
+                return aheadResults_.Get(aheadNext_++);
             }
             shortLooks_ = std::min<std::size_t>(shortLooks_ + 1, kMaxShortLooks);
             unplannedCuts_ = ahead_.size() + (std::size_t{1} << shortLooks_);
@@ -514,6 +515,11 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
     aheadNext_ = 0;
     proofRequest_ = cutRequest_;
     proofRequest_.moveMode = KvToolAssembly::kMoveCut;
+    const bool layers = cutRequest_.statsWanted;
+    const std::size_t limit =
+        std::min(aheadLimit_,
+                 kAheadBytes / (sizeof(KvBandRun::Move) + KvMoveResults::BytesPerResult(layers) +
+                                KvBandRun::BytesPerMove(layers)));
     KvCoordOffset offset = workOffset_;
     // The run's walk over the blocks and their pieces, without recording anything.
     for (int i = index; i < p_.blockCount; ++i) {
@@ -547,8 +553,8 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
                 !ProvenAlone(work_, MovePoint(from), MovePoint(to))) {
                 return;
             }
-            ahead_.push_back({from, to});
-            if (ahead_.size() == aheadLimit_) return;
+            ahead_.push_back({MovePoint(from), MovePoint(to)});
+            if (ahead_.size() == limit) return;
             position = target;
         }
     }
@@ -563,8 +569,8 @@ void Simulation::ProveAhead(KvBandRun::Gate& gate, const std::atomic<bool>& aban
                             std::exception_ptr& error) {
     try {
         for (std::size_t i = gate.ready.load(std::memory_order_relaxed);
-             i < aheadMoves_.size() && !abandon.load(std::memory_order_relaxed); ++i) {
-            if (!ProvenAlone(beforeAhead_, aheadMoves_[i].start, aheadMoves_[i].end)) break;
+             i < ahead_.size() && !abandon.load(std::memory_order_relaxed); ++i) {
+            if (!ProvenAlone(beforeAhead_, ahead_[i].start, ahead_[i].end)) break;
             gate.ready.store(i + 1, std::memory_order_release);
         }
     } catch (...) {
@@ -578,11 +584,7 @@ bool Simulation::CutAhead() {
     recordedAt_ = 0;
     aheadRequest_ = cutRequest_;
     aheadRequest_.moveMode = KvToolAssembly::kMoveCut;
-    aheadMoves_.resize(ahead_.size());
-    for (std::size_t i = 0; i < ahead_.size(); ++i) {
-        aheadMoves_[i] = {MovePoint(ahead_[i].from), MovePoint(ahead_[i].to)};
-    }
-    aheadResults_.resize(ahead_.size());
+    aheadResults_.Reset(ahead_.size(), aheadRequest_.statsWanted);
     // The moves past those proven already are proven over the copy of the work as it stood
     // before any of them (cells only fall) while the bands cut: each is let through once it is.
     KvBandRun::Gate gate;
@@ -597,8 +599,8 @@ bool Simulation::CutAhead() {
     }
     try {
         bandRun_->CutMoves(
-            work_, aheadRequest_, aheadMoves_,
-            [this](std::size_t i, const Result& result) { aheadResults_[i] = result; }, &gate);
+            work_, aheadRequest_, ahead_,
+            [this](std::size_t i, const Result& result) { aheadResults_.Put(i, result); }, &gate);
     } catch (...) {
         abandon.store(true);
         if (prover.joinable()) prover.join();
@@ -610,8 +612,7 @@ bool Simulation::CutAhead() {
     aheadLimit_ =
         cut < ahead_.size() ? std::clamp(2 * cut, kMinAheadLimit, kMaxAheadMoves) : kMaxAheadMoves;
     ahead_.resize(cut);
-    aheadMoves_.resize(cut);
-    aheadResults_.resize(cut);
+    aheadResults_.Shrink(cut);
     aheadNext_ = 0;
     return true;
 }
@@ -619,10 +620,10 @@ bool Simulation::CutAhead() {
 KvZmap2& Simulation::RecordedWork() {
     if (aheadNext_ >= ahead_.size()) return work_;
     if (recordedAt_ < aheadNext_) {
-        bandRun_->CutMoves(beforeAhead_, aheadRequest_,
-                           std::span<const KvBandRun::Move>(aheadMoves_)
-                               .subspan(recordedAt_, aheadNext_ - recordedAt_),
-                           [](std::size_t, const Result&) {});
+        bandRun_->CutMoves(
+            beforeAhead_, aheadRequest_,
+            std::span<const KvBandRun::Move>(ahead_).subspan(recordedAt_, aheadNext_ - recordedAt_),
+            [](std::size_t, const Result&) {});
         recordedAt_ = aheadNext_;
     }
     return beforeAhead_;
