@@ -7,6 +7,11 @@
 // are held to one core. Prints seconds per run and pieces per second, and the whole run's rate
 // against the simulation alone of the same programs in this process.
 //
+// ThreadScaling runs the D2 ball's and the D1 flat's projects with the holder clear on
+// VARNQUIL_THREADS=1 and on 2 and 4 threads in turn, on the cores this program was started with,
+// and reports `wall_vs_1`: the wall time of the run on the threads over that on one, in the same
+// repetition. The target: at most 0.6 for the D2 ball on 4 threads.
+//
 // The relief runs report `vs_bare`: the processor time of the whole run (simulation,
 // optimisation, the check of the optimised program, writing) over that of the bare loop that
 // lowers each move's footprint in the same map, in this process and the same repetition. The
@@ -245,6 +250,7 @@ struct ReliefRuns {
 void RunWhole(benchmark::State& state, WholeRun* run) {
     const fs::path folder =
         RunFolder() / (std::string(run->name) + (run->holderClose ? "-close" : "-clear"));
+    ::setenv("VARNQUIL_THREADS", "1", 1);
     int code = 0;
     double bareSeconds = 0;
     const double childBefore = ChildSeconds();
@@ -265,6 +271,57 @@ void RunWhole(benchmark::State& state, WholeRun* run) {
     if (run->bare && bareSeconds > 0) {
         state.counters["vs_bare"] = (ChildSeconds() - childBefore) / bareSeconds;
     }
+}
+
+// The cores this program was started with, before it held itself to one.
+cpu_set_t& StartingCores() {
+    static cpu_set_t cores;
+    return cores;
+}
+
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One run of the project on the threads, on the starting cores; its wall seconds, or a negative
+// number when the program failed.
+double WallOnThreads(const fs::path& folder, const WholeRun& run, int threads) {
+    fs::remove_all(folder);
+    const fs::path project = run.make(folder, run);
+    ::setenv("VARNQUIL_THREADS", std::to_string(threads).c_str(), 1);
+    const double start = WallSeconds();
+    const int code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kRunTimeoutMs);
+    const double seconds = WallSeconds() - start;
+    return code == 0 ? seconds : -1.0;
+}
+
+void RunScaling(benchmark::State& state, WholeRun* run) {
+    const int threads = static_cast<int>(state.range(0));
+    const fs::path folder = RunFolder() / (std::string(run->name) + "-threads");
+    cpu_set_t one;
+    sched_getaffinity(0, sizeof one, &one);
+    sched_setaffinity(0, sizeof(cpu_set_t), &StartingCores());
+    double onThreads = 0;
+    double onOne = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double single = WallOnThreads(folder, *run, 1);
+        state.ResumeTiming();
+        const double many = WallOnThreads(folder, *run, threads);
+        failed = failed || single < 0 || many < 0;
+        onOne += single;
+        onThreads += many;
+    }
+    sched_setaffinity(0, sizeof one, &one);
+    if (failed) {
+        state.SkipWithError("the program failed");
+        return;
+    }
+    state.counters["wall_vs_1"] = onThreads / onOne;
+    state.counters["cores"] = CPU_COUNT(&StartingCores());
 }
 
 void Simulation(benchmark::State& state) {
@@ -306,6 +363,7 @@ void Register(const char* name, WholeRun& run) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    sched_getaffinity(0, sizeof(cpu_set_t), &StartingCores());
     HoldToOneCore();
     PrepareRunFolder(RunFolder());
 
@@ -336,6 +394,18 @@ int main(int argc, char** argv) {
     Register("WholeRun/D1FlatHolderClose", flat1.close);
     Register("WholeRun/D2BallHolderClear", ball2.clear);
     Register("WholeRun/D2BallHolderClose", ball2.close);
+    for (WholeRun* run : {&ball2.clear, &flat1.clear}) {
+        benchmark::RegisterBenchmark(
+            (std::string("ThreadScaling/") + (run == &ball2.clear ? "D2Ball" : "D1Flat")).c_str(),
+            RunScaling, run)
+            ->Arg(2)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
     ConfigureRepeated(benchmark::RegisterBenchmark("Simulation/RoughAndFinish", Simulation));
     return RunWithRatios({.counter = kPiecesPerSecond,
                           .title = "whole run",

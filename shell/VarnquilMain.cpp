@@ -3,6 +3,7 @@
 // Otherwise it opens its window in the GUI host.
 
 #include <X11/Xlib.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,8 +37,8 @@ void ReadScreenSize(vq::AppContext& context) {
 }
 
 // The threads a calculation may use: VARNQUIL_THREADS when it names a count (1 runs everything on
-// one thread), else the machine's cores, at most 8 (more bands than that leave each too few rows
-// of a work to pay for themselves).
+// one thread), else the cores this process may run on, at most 8 (more bands than that leave each
+// too few rows of a work to pay for themselves).
 int CalculationThreads() {
     constexpr int kMostThreads = 8;
     if (const char* text = std::getenv("VARNQUIL_THREADS"); text && *text) {
@@ -48,8 +49,11 @@ int CalculationThreads() {
                      "VARNQUIL_THREADS=%s is not a thread count; the machine's cores are used\n",
                      text);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMostThreads);
 }
 
 }  // namespace
