@@ -43,16 +43,6 @@ void Await(Ready&& ready) {
     }
 }
 
-// Whether the gate lets move i through, once it has let it or closed before it.
-bool GateLetsThrough(KvBandRun::Gate* gate, std::size_t i) {
-    if (!gate) return true;
-    Await([&] {
-        return gate->ready.load(std::memory_order_acquire) > i ||
-               gate->closed.load(std::memory_order_acquire);
-    });
-    return gate->ready.load(std::memory_order_acquire) > i;
-}
-
 }  // namespace
 
 // One move of a span: how many bands are still cutting it, and what they made of it.
@@ -91,7 +81,7 @@ std::size_t KvBandRun::BytesPerMove(bool layers) {
 }
 
 void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                         std::span<const Move> moves, const Done& done, Gate* gate) {
+                         std::span<const Move> moves, const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int tileRows = map.HasGrid() ? (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize : 0;
     // The bands share out the rows of tiles the moves reach, not the whole map: the lines of a
@@ -131,7 +121,7 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
     lastBands_ = std::max(1, std::min(threads_, reachedTileRows / bandTileRows));
     if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
         lastBands_ = 1;
-        for (std::size_t i = 0; i < moves.size() && GateLetsThrough(gate, i); ++i) {
+        for (std::size_t i = 0; i < moves.size(); ++i) {
             done(i, whole_->CutMove(map, request, moves[i].start, moves[i].end));
         }
         return;
@@ -140,12 +130,12 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done, gate);
+    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done);
 }
 
 void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                            std::span<const Move> moves, int firstTileRow, int tileRows,
-                           const Done& done, Gate* gate) {
+                           const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int bands = lastBands_;
     std::vector<Band> band(static_cast<std::size_t>(bands));
@@ -209,14 +199,6 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         Band& own = band[static_cast<std::size_t>(b)];
         for (const std::size_t i : own.moves) {
             Slot& slot = slots[i];
-            if (gate) {
-                Await([&] {
-                    return gate->ready.load(std::memory_order_acquire) > i ||
-                           gate->closed.load(std::memory_order_acquire) ||
-                           stop.load(std::memory_order_acquire);
-                });
-                if (gate->ready.load(std::memory_order_acquire) <= i) break;
-            }
             // Once a move failed, the band's rows are no longer what the moves after it need:
             // they are only let go.
             if (slot.joint) {
@@ -262,13 +244,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     bool failed = false;
     for (std::size_t i = 0; i < count && !failed; ++i) {
         Slot& slot = slots[i];
-        // A move the gate keeps back is never cut: the run ends before it.
-        auto keptBack = [&] {
-            return gate && gate->closed.load(std::memory_order_acquire) &&
-                   gate->ready.load(std::memory_order_acquire) <= i;
-        };
-        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0 || keptBack(); });
-        if (slot.pending.load(std::memory_order_acquire) != 0) break;
+        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0; });
         failed = slot.failed.load(std::memory_order_relaxed);
         if (failed) break;
         try {

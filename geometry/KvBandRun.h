@@ -20,7 +20,6 @@
 // result in order as soon as it and every move before it are done. A call holds about a hundred
 // bytes a move until it returns (more for a request that asks for the layer statistics).
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,19 +51,11 @@ public:
     KvBandRun(const KvBandRun&) = delete;
     KvBandRun& operator=(const KvBandRun&) = delete;
 
-    // Moves that another thread clears for cutting one after the other while the run goes on:
-    // a move is cut once `ready` has passed it. Once `closed` is set (after the last change of
-    // `ready`), the moves from `ready` on are not cut, and the run ends with the moves before it.
-    struct Gate {
-        std::atomic<std::size_t> ready{0};
-        std::atomic<bool> closed{false};
-    };
-
     // Cuts the moves into the map with the request, as KvToolAssembly::CutMove would one after
-    // the other, handing each result to `done`; with a gate, only the moves it lets through. An
-    // exception of a band reaches the caller once the moves before it are handed out.
+    // the other, handing each result to `done`. An exception of a band reaches the caller once
+    // the moves before it are handed out.
     void CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                  std::span<const Move> moves, const Done& done, Gate* gate = nullptr);
+                  std::span<const Move> moves, const Done& done);
 
     // The bands the last call split the map into (1: none).
     int LastBands() const { return lastBands_; }
@@ -76,8 +67,7 @@ private:
     struct Band;
     // The bands share out tileRows rows of tiles from firstTileRow on.
     void CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                    std::span<const Move> moves, int firstTileRow, int tileRows, const Done& done,
-                    Gate* gate);
+                    std::span<const Move> moves, int firstTileRow, int tileRows, const Done& done);
 
     KvToolAssembly::Shape shape_;
     int threads_;

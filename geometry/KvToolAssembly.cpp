@@ -244,9 +244,23 @@ void KvToolAssembly::FollowHolderTilt(KvPolyTool& solid, double pivotZ) const {
     }
 }
 
+std::unique_ptr<KvToolAssembly> KvToolAssembly::Rebuilt() const {
+    auto copy = std::make_unique<KvToolAssembly>(shape_);
+    for (const std::function<void(KvToolAssembly&)>& build : builds_) build(*copy);
+    copy->edgeCheck_ = edgeCheck_;
+    copy->holderPartStickOut_ = holderPartStickOut_;
+    copy->taperStickOut_ = taperStickOut_;
+    return copy;
+}
+
 int KvToolAssembly::BuildHolder(std::span<const KvHolderSection> sections, float holderMargin,
                                 double clearance, double extraClearance, double pivotZ,
                                 double tiltAngle, double turnAngle) {
+    builds_.push_back([rows = std::vector<KvHolderSection>(sections.begin(), sections.end()),
+                       holderMargin, clearance, extraClearance, pivotZ, tiltAngle,
+                       turnAngle](KvToolAssembly& a) {
+        a.BuildHolder(rows, holderMargin, clearance, extraClearance, pivotZ, tiltAngle, turnAngle);
+    });
     holderMargin_ = holderMargin;
     if (sections.empty() || !tool_) return 0;
     const float e = tool_->BasePoint()[2];
@@ -284,6 +298,9 @@ int KvToolAssembly::BuildHolder(std::span<const KvHolderSection> sections, float
 
 int KvToolAssembly::BuildHolderPart(std::span<const KvHolderSection> sections, double clearance,
                                     double pivotZ) {
+    builds_.push_back([rows = std::vector<KvHolderSection>(sections.begin(), sections.end()),
+                       clearance,
+                       pivotZ](KvToolAssembly& a) { a.BuildHolderPart(rows, clearance, pivotZ); });
     if (sections.empty() || !tool_) return 0;
     const float e = tool_->BasePoint()[2];
     const KvHolderSection& first = sections[0];
@@ -309,6 +326,8 @@ int KvToolAssembly::BuildHolderPart(std::span<const KvHolderSection> sections, d
 }
 
 int KvToolAssembly::BuildTaper(double topDiameter, double height, double clearance, double pivotZ) {
+    builds_.push_back(
+        [=](KvToolAssembly& a) { a.BuildTaper(topDiameter, height, clearance, pivotZ); });
     if (!tool_) return 0;
     const float e = tool_->BasePoint()[2];
     taper_ = std::make_unique<KvPolyToolFlat>(2.0 * tool_->Radius() + 2.0 * clearance, 0.0, 0.0f,

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -179,6 +180,9 @@ public:
     int BuildHolderPart(std::span<const KvHolderSection> sections, double clearance, double pivotZ);
     // A tapered shank, for the stick-out search.
     int BuildTaper(double topDiameter, double height, double clearance, double pivotZ);
+    // A second assembly built as this one was, with its stick-outs and edge check: it cuts,
+    // measures and searches as this one does, for another thread.
+    std::unique_ptr<KvToolAssembly> Rebuilt() const;
 
     // Cuts (mode 0) or checks (rapid modes) one move from start to end. Allocates nothing
     // once the tables have grown to the largest move.
@@ -361,6 +365,8 @@ private:
                        const Vec3f& end, KvZmap2::BoxBound& bound);
 
     Shape shape_;
+    // The holder, holder part and taper builds, in order, as Rebuilt repeats them.
+    std::vector<std::function<void(KvToolAssembly&)>> builds_;
     std::unique_ptr<KvPolyTool> tool_;
     std::unique_ptr<KvPolyTool> inner_;
     std::unique_ptr<KvPolyTool> reduced_;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -61,7 +62,7 @@ constexpr std::size_t kMaxAheadMoves = 65536;
 constexpr std::size_t kAheadBytes = std::size_t{6} << 20;
 // A look ahead after one that its proofs ended takes at least this many moves: fewer would
 // leave most bands without moves.
-constexpr std::size_t kMinAheadLimit = 16 * kMinAheadMoves;
+constexpr std::size_t kMinAheadLimit = 64 * kMinAheadMoves;
 // After this many short looks in a row, the next waits 2^kMaxShortLooks moves.
 constexpr std::size_t kMaxShortLooks = 10;
 
@@ -119,15 +120,17 @@ private:
     // The block's notes as the walk would take them, as far as they change the moves: false at a
     // call; simulated false when the block is not simulated itself.
     bool PlainNotes(const KvNCBlock& block, KvCoordOffset& offset, bool& simulated) const;
-    // Whether the tool alone cuts the move as the assembly would over the work, or over the
-    // work once later moves have cut it further (holder and stick-outs clear).
-    bool ProvenAlone(KvZmap2& work, const Vec3f& start, const Vec3f& end);
-    // Proves the moves looked ahead from the gate's on, over the copy of the work as it stood
-    // before them, letting each through the gate; closes the gate at the first it cannot prove.
-    void ProveAhead(KvBandRun::Gate& gate, const std::atomic<bool>& abandon,
-                    std::exception_ptr& error);
+    // Whether the tool alone cuts the move as the assembly (the run's own or a copy of it) would
+    // over the work, or over the work once later moves have cut it further (holder and
+    // stick-outs clear).
+    bool ProvenAlone(KvToolAssembly& tool, const Vec3f& start, const Vec3f& end);
+    // Proves the moves looked ahead, over the work as it stands before them, with copies of the
+    // assembly on several threads, a run of moves at a time: how many are proven in order, up to
+    // the first that is not.
+    class Provers;
     // Cuts the moves looked ahead into the work on the threads, as far as they are proven;
-    // false when the copy of the work they need could not be made (nothing cut).
+    // false when too few are, or the copy of the work they need could not be made (nothing
+    // cut).
     bool CutAhead();
     // The work as the pieces recorded so far left it.
     KvZmap2& RecordedWork();
@@ -187,6 +190,7 @@ private:
     std::size_t aheadNext_ = 0;  // the next result to take
     Request aheadRequest_;
     Request proofRequest_;  // the cut request of the moves looked ahead, for their proofs
+    std::vector<std::unique_ptr<KvToolAssembly>> proofTools_;  // the provers' own assemblies
     // The work as it stood before the moves cut ahead, with the first recordedAt_ of them cut.
     KvZmap2 beforeAhead_;
     std::size_t recordedAt_ = 0;
@@ -548,9 +552,9 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
                 return;
             }
             // The first moves are proven here, over the work as it stands (the moves before each
-            // only lower it); the others while the threads cut (ProveAhead).
+            // only lower it); the others on several threads before any is cut (Provers).
             if (ahead_.size() < kMinAheadMoves &&
-                !ProvenAlone(work_, MovePoint(from), MovePoint(to))) {
+                !ProvenAlone(tool_, MovePoint(from), MovePoint(to))) {
                 return;
             }
             ahead_.push_back({MovePoint(from), MovePoint(to)});
@@ -560,59 +564,115 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
     }
 }
 
-bool Simulation::ProvenAlone(KvZmap2& work, const Vec3f& start, const Vec3f& end) {
-    return tool_.ToolAloneCuts(work, proofRequest_, start, end) &&
-           tool_.StickOutsClear(work, start, end, true);
+bool Simulation::ProvenAlone(KvToolAssembly& tool, const Vec3f& start, const Vec3f& end) {
+    return tool.ToolAloneCuts(work_, proofRequest_, start, end) &&
+           tool.StickOutsClear(work_, start, end, true);
 }
 
-void Simulation::ProveAhead(KvBandRun::Gate& gate, const std::atomic<bool>& abandon,
-                            std::exception_ptr& error) {
-    try {
-        for (std::size_t i = gate.ready.load(std::memory_order_relaxed);
-             i < ahead_.size() && !abandon.load(std::memory_order_relaxed); ++i) {
-            if (!ProvenAlone(beforeAhead_, ahead_[i].start, ahead_[i].end)) break;
-            gate.ready.store(i + 1, std::memory_order_release);
-        }
-    } catch (...) {
-        error = std::current_exception();
+class Simulation::Provers {
+public:
+    // The moves looked ahead from `first` on are to be proven.
+    Provers(Simulation& sim, std::size_t first)
+        : sim_(sim), first_(first), end_(sim.ahead_.size()), proven_(first) {
+        runs_.assign((end_ - first_ + kRun - 1) / kRun, kNotYet);
+        closed_ = runs_.empty();
     }
-    gate.closed.store(true, std::memory_order_release);
-}
+
+    // Proves runs of moves with the assembly until no run is left or a move was not proven.
+    void Prove(KvToolAssembly& tool) {
+        for (;;) {
+            std::size_t run = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (closed_ || next_ >= runs_.size()) return;
+                run = next_++;
+            }
+            const std::size_t from = first_ + run * kRun;
+            const std::size_t to = std::min(end_, from + kRun);
+            std::size_t proven = 0;
+            try {
+                while (from + proven < to && !closed_.load(std::memory_order_relaxed) &&
+                       sim_.ProvenAlone(tool, sim_.ahead_[from + proven].start,
+                                        sim_.ahead_[from + proven].end)) {
+                    ++proven;
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+            }
+            Record(run, proven);
+        }
+    }
+
+    // The moves from the first on that are proven, every one before each included.
+    std::size_t Proven() const { return proven_; }
+    std::exception_ptr Error() const { return error_; }
+
+private:
+    static constexpr std::size_t kRun = 64;
+    static constexpr std::size_t kNotYet = ~std::size_t{0};
+
+    // The run's outcome, and the proven moves carried on over the runs in order: through every
+    // move of a run proven whole, up to the first move not proven of one that is not (where
+    // proving ends).
+    void Record(std::size_t run, std::size_t proven) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        runs_[run] = proven;
+        while (!closed_ && passed_ < runs_.size() && runs_[passed_] != kNotYet) {
+            const std::size_t from = first_ + passed_ * kRun;
+            proven_ = from + runs_[passed_];
+            ++passed_;
+            if (proven_ < std::min(end_, from + kRun) || passed_ == runs_.size()) closed_ = true;
+        }
+    }
+
+    Simulation& sim_;
+    const std::size_t first_;
+    const std::size_t end_;
+    std::mutex mutex_;
+    std::vector<std::size_t> runs_;  // by run: the moves proven from its first, or kNotYet
+    std::size_t next_ = 0;           // the next run to take
+    std::size_t passed_ = 0;         // the runs counted into proven_
+    std::size_t proven_;
+    std::atomic<bool> closed_{false};
+    std::exception_ptr error_;
+};
 
 bool Simulation::CutAhead() {
-    if (!beforeAhead_.CopyFrom(work_)) return false;
+    // The moves past those proven already are proven first, on every thread, each with a copy
+    // of the assembly as it stands (stick-outs included): the bands then share out the rows of
+    // the moves proven, and none waits for a proof.
+    std::size_t proven = std::min(ahead_.size(), kMinAheadMoves);
+    if (proven < ahead_.size()) {
+        proofTools_.resize(static_cast<std::size_t>(env_.threads));
+        for (std::unique_ptr<KvToolAssembly>& tool : proofTools_) tool = tool_.Rebuilt();
+        work_.PrepareTiles();  // read, never written, by every prover
+        Provers provers(*this, proven);
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < proofTools_.size(); ++k) {
+            try {
+                threads.emplace_back(
+                    [&provers, tool = proofTools_[k].get()] { provers.Prove(*tool); });
+            } catch (const std::system_error&) {
+                break;  // the threads there are will do
+            }
+        }
+        provers.Prove(*proofTools_[0]);
+        for (std::thread& thread : threads) thread.join();
+        if (provers.Error()) std::rethrow_exception(provers.Error());
+        proven = provers.Proven();
+    }
+    aheadLimit_ = proven < ahead_.size() ? std::clamp(2 * proven, kMinAheadLimit, kMaxAheadMoves)
+                                         : kMaxAheadMoves;
+    ahead_.resize(proven);
+    if (proven < kMinAheadMoves || !beforeAhead_.CopyFrom(work_)) return false;
     recordedAt_ = 0;
     aheadRequest_ = cutRequest_;
     aheadRequest_.moveMode = KvToolAssembly::kMoveCut;
     aheadResults_.Reset(ahead_.size(), aheadRequest_.statsWanted);
-    // The moves past those proven already are proven over the copy of the work as it stood
-    // before any of them (cells only fall) while the bands cut: each is let through once it is.
-    KvBandRun::Gate gate;
-    gate.ready.store(std::min(ahead_.size(), kMinAheadMoves));
-    std::atomic<bool> abandon{false};
-    std::exception_ptr proofError;
-    std::thread prover;
-    try {
-        prover = std::thread([&] { ProveAhead(gate, abandon, proofError); });
-    } catch (const std::system_error&) {
-        gate.closed.store(true);  // no thread to prove on: the moves proven already
-    }
-    try {
-        bandRun_->CutMoves(
-            work_, aheadRequest_, ahead_,
-            [this](std::size_t i, const Result& result) { aheadResults_.Put(i, result); }, &gate);
-    } catch (...) {
-        abandon.store(true);
-        if (prover.joinable()) prover.join();
-        throw;
-    }
-    if (prover.joinable()) prover.join();
-    if (proofError) std::rethrow_exception(proofError);
-    const std::size_t cut = gate.ready.load();
-    aheadLimit_ =
-        cut < ahead_.size() ? std::clamp(2 * cut, kMinAheadLimit, kMaxAheadMoves) : kMaxAheadMoves;
-    ahead_.resize(cut);
-    aheadResults_.Shrink(cut);
+    bandRun_->CutMoves(work_, aheadRequest_, ahead_, [this](std::size_t i, const Result& result) {
+        aheadResults_.Put(i, result);
+    });
     aheadNext_ = 0;
     return true;
 }

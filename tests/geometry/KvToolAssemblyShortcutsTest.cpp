@@ -308,15 +308,16 @@ TEST_P(ShortcutsTest, PinsAboutTheToolLeaveTheSameResultsAndMap) {
 
 // Where ToolAloneCuts holds and the stick-outs are proven clear, an assembly of the tool alone
 // cuts the move as the whole assembly does: results and cells bit for bit. A second whole
-// assembly keeps the other moves, so that both maps see every move. Both are asked over the map
-// as it stands, which the move's cut only lowers.
+// assembly, the first one rebuilt, keeps the other moves, so that both maps see every move. Both
+// are asked over the map as it stands, which the move's cut only lowers.
 TEST_P(ShortcutsTest, MovesTheToolAloneDecidesAreCutAsByTheToolAlone) {
     const ShortcutTool& c = GetParam();
     KvZmap2 map, other;
     MakeReliefStock(map);
     MakeReliefStock(other);
     const std::unique_ptr<KvToolAssembly> whole = BuildInHolder(c);
-    const std::unique_ptr<KvToolAssembly> otherWhole = BuildInHolder(c);
+    // The second assembly is the first one rebuilt: it must cut, measure and search alike.
+    const std::unique_ptr<KvToolAssembly> otherWhole = whole->Rebuilt();
     KvToolAssembly alone(whole->ToolShape());
     MoveMaker moves;
     Vec3f at{5, 5, 25};

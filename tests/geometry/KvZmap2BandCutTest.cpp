@@ -16,7 +16,6 @@
 #include <random>
 #include <span>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -424,38 +423,6 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
                                   }),
                      std::runtime_error);
         EXPECT_EQ(taken, 150u);
-
-        // A gate that another thread opens a move at a time and closes before the last ones:
-        // the moves it let through are cut as one thread cuts them, and none after them.
-        constexpr std::size_t kLetThrough = 250;
-        KvZmap2 gated, firstOnes;
-        gated.CopyFrom(stock);
-        firstOnes.CopyFrom(stock);
-        KvToolAssembly alone(SmallTool(type));
-        for (std::size_t i = 0; i < kLetThrough; ++i) {
-            alone.CutMove(firstOnes, request, moves[i].start, moves[i].end);
-        }
-        KvBandRun::Gate gate;
-        std::thread opener([&gate] {
-            for (std::size_t i = 1; i <= kLetThrough; ++i) {
-                gate.ready.store(i, std::memory_order_release);
-                std::this_thread::yield();
-            }
-            gate.closed.store(true, std::memory_order_release);
-        });
-        KvBandRun gatedRun(SmallTool(type), 4);
-        std::size_t handed = 0;
-        gatedRun.CutMoves(
-            gated, request, moves,
-            [&](std::size_t i, const KvToolAssembly::MoveResult& got) {
-                ASSERT_EQ(i, handed);
-                ++handed;
-                ExpectSameMove(got, expected[i], i);
-            },
-            &gate);
-        opener.join();
-        EXPECT_EQ(handed, kLetThrough);
-        EXPECT_TRUE(SameCells(gated, firstOnes));
     }
 }
 
