@@ -21,16 +21,10 @@ public:
         kept_.assign(count, {});
         layers_.assign(layers ? count : 0, {});
     }
-    std::size_t Size() const { return kept_.size(); }
     // What one result takes.
     static constexpr std::size_t BytesPerResult(bool layers) {
         return sizeof(Kept) +
                (layers ? sizeof(std::array<float, KvToolAssembly::kLayerStatsSize>) : 0);
-    }
-    // Drops the results from count on.
-    void Shrink(std::size_t count) {
-        if (count < kept_.size()) kept_.resize(count);
-        if (count < layers_.size()) layers_.resize(count);
     }
 
     void Put(std::size_t i, const Result& r) {

@@ -9,9 +9,9 @@
 //
 // With more than one thread, the run looks ahead from a cutting piece: as long as the coming
 // pieces are plain cuts of the tool alone (no rapid, call or clearance traverse, the holder
-// above the work and the stick-outs clear), their moves are cut at once by bands of the work on
-// the threads (KvBandRun), and the pieces then take their results in order. Nothing else of the
-// run changes. What reads the work while pieces are recorded (the air-cut evaluation) reads a
+// clear of the work and the stick-outs clear), their moves are cut at once by bands of the work
+// on the threads (KvBandRun), and the pieces then take their results in order. Nothing else of
+// the run changes. What reads the work while pieces are recorded (the air-cut evaluation) reads a
 // copy brought to the piece being recorded, and a cancelled run leaves the work as its recorded
 // pieces did.
 
@@ -51,9 +51,9 @@ constexpr float kReducedToolVolume = 1.1e-6f;
 constexpr int kMaxNotesWalked = 10;
 constexpr int kLayers = KvLayerTable::kLayers;
 constexpr std::uint32_t kCheckCutCode = 516;  // the step's class with the second-table mark
-// Moves cut ahead at once: fewer are not worth the threads' start; more would hold the results
-// of too many moves (a few hundred bytes each). A raster's lines step across the bands, so the
-// bands only share the work of a span that reaches over most of them.
+// Moves cut ahead at once: fewer are not worth the threads' start. A raster's lines step across
+// the rows, and the bands share out the rows a span's moves reach, so a long span keeps more
+// bands busy.
 constexpr std::size_t kMinAheadMoves = 256;
 constexpr std::size_t kMaxAheadMoves = 65536;
 // What the moves cut ahead may hold at once: their ends and results here and in the band run.
@@ -150,6 +150,9 @@ private:
                      std::uint32_t& flags);
     // Polls the cancel button and moves the bar; true when the user cancelled.
     bool Progress(int index);
+    // Polls the cancel button (at most every KvSimEnv::kCancelPollMs); true once the user
+    // cancelled.
+    bool CancelAsked();
 
     KvNCData& p_;
     KvCalcSetData& calc_;
@@ -175,6 +178,7 @@ private:
     double checkSum_ = 0.0;
     int lastPos_ = -1;
     std::int64_t lastPoll_ = 0;
+    bool cancelled_ = false;
     KvAirCutTracker airCut_;
     int lastCutClass_ = 0;  // of the piece simulated last
     int previousDistanceMode_ = 90;
@@ -485,7 +489,7 @@ Result Simulation::Cut(int index, int pieceIndex, const KvCoordPoint& position, 
         }
         return aheadResults_.Get(aheadNext_++);
     }
-    if (bandRun_) {
+    if (bandRun_ && !cancelled_) {
         if (unplannedCuts_ == 0) {
             LookAhead(index, pieceIndex, position);
             if (ahead_.size() >= kMinAheadMoves && CutAhead()) {
@@ -670,9 +674,21 @@ bool Simulation::CutAhead() {
     aheadRequest_ = cutRequest_;
     aheadRequest_.moveMode = KvToolAssembly::kMoveCut;
     aheadResults_.Reset(ahead_.size(), aheadRequest_.statsWanted);
-    bandRun_->CutMoves(work_, aheadRequest_, ahead_, [this](std::size_t i, const Result& result) {
-        aheadResults_.Put(i, result);
-    });
+    // The cancel button is asked while the moves are cut: a cancelled run stops them, and the
+    // work goes back to what it was before them; the piece at hand is then cut alone, and the
+    // run ends after its block.
+    struct Cancelled {};
+    try {
+        bandRun_->CutMoves(work_, aheadRequest_, ahead_,
+                           [this](std::size_t i, const Result& result) {
+                               aheadResults_.Put(i, result);
+                               if (CancelAsked()) throw Cancelled{};
+                           });
+    } catch (const Cancelled&) {
+        work_.CopyFrom(beforeAhead_);
+        ahead_.clear();
+        return false;
+    }
     aheadNext_ = 0;
     return true;
 }
@@ -929,16 +945,22 @@ void Simulation::SplitRapid(int index, KvNCBlock& block, const KvCoordPoint& sta
     block.length = NCSimulationDistance(above, to);
 }
 
+bool Simulation::CancelAsked() {
+    if (cancelled_) return true;
+    KvSimProgress* dialog = env_.progress;
+    if (!dialog || !env_.clockMs) return false;
+    const std::int64_t now = env_.clockMs();
+    if (now - lastPoll_ >= KvSimEnv::kCancelPollMs) {
+        lastPoll_ = now;
+        cancelled_ = dialog->TakeCancelRequest();
+    }
+    return cancelled_;
+}
+
 bool Simulation::Progress(int index) {
     KvSimProgress* dialog = env_.progress;
     if (!dialog) return false;
-    if (env_.clockMs) {
-        const std::int64_t now = env_.clockMs();
-        if (now - lastPoll_ >= KvSimEnv::kCancelPollMs) {
-            lastPoll_ = now;
-            if (dialog->TakeCancelRequest()) return true;
-        }
-    }
+    if (CancelAsked()) return true;
     const int pos = p_.sim.progressStart + p_.sim.progressSpan * (index + 1) / p_.blockCount;
     if (pos != lastPos_) {
         lastPos_ = pos;

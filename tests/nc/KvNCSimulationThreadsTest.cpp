@@ -140,16 +140,27 @@ void ExpectSameWork(const KvZmap2& expected, const KvZmap2& work) {
     EXPECT_EQ(differ, 0);
 }
 
-// Cancels at the given ask, on a clock that lets every block ask.
-class CancelAtAsk : public KvSimProgress {
+// When to press the cancel button: at the given ask, or at the first ask once the bar stands at
+// the given position (the blocks done, with the bar's range set to the program's blocks).
+struct CancelAt {
+    int ask = 0;
+    int position = 0;
+};
+
+// Presses the cancel button as told, on a clock that lets the run ask every time it may.
+class CancelButton : public KvSimProgress {
 public:
-    explicit CancelAtAsk(int at) : at_(at) {}
+    explicit CancelButton(CancelAt at) : at_(at) {}
     void SetText(const std::string&) override {}
-    void SetPos(int) override {}
-    bool TakeCancelRequest() override { return ++asked_ == at_; }
+    void SetPos(int p) override { position = p; }
+    bool TakeCancelRequest() override {
+        ++asked_;
+        return asked_ == at_.ask || (at_.position > 0 && position == at_.position);
+    }
+    int position = 0;
 
 private:
-    int at_;
+    CancelAt at_;
     int asked_ = 0;
 };
 
@@ -158,14 +169,15 @@ protected:
     struct Run {
         int result = 0;
         std::vector<std::string> recorded;
+        int position = 0;  // of the bar at the end
         double holderPartStickOut = 0;
         double taperStickOut = 0;
         KvZmap2 work;
     };
 
-    // The raster with the air-cut rules, cut by the threads; cancelled at the given ask of the
-    // cancel button (0: never).
-    void CutRaster(int threads, int cancelAt, Run& run) {
+    // The raster with the air-cut rules, cut by the threads; cancelled as told (never by
+    // default).
+    void CutRaster(int threads, CancelAt cancelAt, Run& run) {
         KvNCData& program = Load(RasterLines(), 0, 4);
         program.calc.aircutMode = 1;
         program.calc.aircutRest = 1;
@@ -175,13 +187,15 @@ protected:
         program.calc.aircutAppFeed.value = 300;
         program.calc.autoClearWork = 0;
         program.calc.rapidFCam = 0;
+        program.sim.progressStart = 0;
+        program.sim.progressSpan = program.blockCount;
         MakePocketStock(run.work);
         const std::unique_ptr<KvToolAssembly> tool = BallInHolder();
         KvSimEnv env;
         env.threads = threads;
-        CancelAtAsk cancel(cancelAt);
+        CancelButton cancel(cancelAt);
         std::int64_t now = 0;
-        if (cancelAt > 0) {
+        if (cancelAt.ask > 0 || cancelAt.position > 0) {
             env.progress = &cancel;
             env.clockMs = [&now] { return now += 60; };
         }
@@ -191,6 +205,7 @@ protected:
         std::array<double, 6> check{};
         run.result = SimulateCutting(program, nullptr, env, position, *tool, run.work, 0, check);
         run.recorded = Recorded(program);
+        run.position = cancel.position;
         run.holderPartStickOut = tool->HolderPartStickOut();
         run.taperStickOut = tool->TaperStickOut();
     }
@@ -198,7 +213,7 @@ protected:
 
 TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
     Run one;
-    CutRaster(1, 0, one);
+    CutRaster(1, {}, one);
     // Both holder sections and the clearance about them came down on the pillar, and the
     // stick-outs were raised.
     EXPECT_EQ(one.result, 0x20000 | 0x40000 | static_cast<int>(KvToolAssembly::kClearanceId));
@@ -215,7 +230,7 @@ TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
     for (const int threads : {2, 3, 4}) {
         SCOPED_TRACE(threads);
         Run many;
-        CutRaster(threads, 0, many);
+        CutRaster(threads, {}, many);
         EXPECT_EQ(many.result, one.result);
         EXPECT_EQ(many.recorded, one.recorded);
         EXPECT_EQ(many.holderPartStickOut, one.holderPartStickOut);
@@ -224,16 +239,24 @@ TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
     }
 }
 
+// The threads' run asks the cancel button while it cuts ahead too, and stops after the block at
+// hand: one thread cancelled at that block records the same and leaves the same work. At the
+// 300th ask the button is pressed while the first moves are cut ahead; at the 600th, while the
+// pieces take the results of moves cut ahead.
 TEST_F(SimulationThreadsTest, ACancelledRunLeavesTheWorkItsPiecesRecorded) {
-    // Cancelled on the 700th block, in the middle of the raster's first half.
-    Run one;
-    CutRaster(1, 700, one);
-    ASSERT_NE(one.result & static_cast<int>(SimFlag::kCancelled), 0);
-    Run many;
-    CutRaster(4, 700, many);
-    EXPECT_EQ(many.result, one.result);
-    EXPECT_EQ(many.recorded, one.recorded);
-    ExpectSameWork(one.work, many.work);
+    for (const int ask : {300, 600}) {
+        SCOPED_TRACE(ask);
+        Run many;
+        CutRaster(4, {.ask = ask}, many);
+        ASSERT_NE(many.result & static_cast<int>(SimFlag::kCancelled), 0);
+        ASSERT_GT(many.position, 0);
+        Run one;
+        CutRaster(1, {.position = many.position}, one);
+        EXPECT_EQ(one.result, many.result);
+        EXPECT_EQ(one.position, many.position);
+        EXPECT_EQ(many.recorded, one.recorded);
+        ExpectSameWork(one.work, many.work);
+    }
 }
 
 }  // namespace
