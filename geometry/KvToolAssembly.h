@@ -183,6 +183,11 @@ public:
     // A second assembly built as this one was, with its stick-outs and edge check: it cuts,
     // measures and searches as this one does, for another thread.
     std::unique_ptr<KvToolAssembly> Rebuilt() const;
+    // The stick-outs of an assembly built alike (Rebuilt), where its searches have raised them.
+    void TakeStickOuts(const KvToolAssembly& other) {
+        holderPartStickOut_ = other.holderPartStickOut_;
+        taperStickOut_ = other.taperStickOut_;
+    }
 
     // Cuts (mode 0) or checks (rapid modes) one move from start to end. Allocates nothing
     // once the tables have grown to the largest move.

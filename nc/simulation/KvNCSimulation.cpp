@@ -644,12 +644,15 @@ private:
 
 bool Simulation::CutAhead() {
     // The moves past those proven already are proven first, on every thread, each with a copy
-    // of the assembly as it stands (stick-outs included): the bands then share out the rows of
-    // the moves proven, and none waits for a proof.
+    // of the assembly (built once, its stick-outs those of the run's own as they stand now): the
+    // bands then share out the rows of the moves proven, and none waits for a proof.
     std::size_t proven = std::min(ahead_.size(), kMinAheadMoves);
     if (proven < ahead_.size()) {
         proofTools_.resize(static_cast<std::size_t>(env_.threads));
-        for (std::unique_ptr<KvToolAssembly>& tool : proofTools_) tool = tool_.Rebuilt();
+        for (std::unique_ptr<KvToolAssembly>& tool : proofTools_) {
+            if (!tool) tool = tool_.Rebuilt();
+            tool->TakeStickOuts(tool_);
+        }
         work_.PrepareTiles();  // read, never written, by every prover
         Provers provers(*this, proven);
         std::vector<std::thread> threads;
