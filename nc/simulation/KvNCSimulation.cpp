@@ -60,9 +60,6 @@ constexpr std::size_t kMaxAheadMoves = 65536;
 // A project's whole run stays within a few times this; results with their layer statistics
 // (added paths) make the look shorter.
 constexpr std::size_t kAheadBytes = std::size_t{6} << 20;
-// A look ahead after one that its proofs ended takes at least this many moves: fewer would
-// leave most bands without moves.
-constexpr std::size_t kMinAheadLimit = 64 * kMinAheadMoves;
 // After this many short looks in a row, the next waits 2^kMaxShortLooks moves.
 constexpr std::size_t kMaxShortLooks = 10;
 
@@ -203,10 +200,6 @@ private:
     // to the work would have each move proven over and over).
     std::size_t unplannedCuts_ = 0;
     std::size_t shortLooks_ = 0;
-    // The most moves to look ahead: twice as many as the last look cut (at least
-    // kMinAheadLimit) where its proofs ended it, since the bands' set-up of the moves no proof
-    // let through is lost; else up to the most.
-    std::size_t aheadLimit_ = kMaxAheadMoves;
 };
 
 bool HasFixture(const KvZmap2& work) {
@@ -525,7 +518,7 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
     proofRequest_.moveMode = KvToolAssembly::kMoveCut;
     const bool layers = cutRequest_.statsWanted;
     const std::size_t limit =
-        std::min(aheadLimit_,
+        std::min(kMaxAheadMoves,
                  kAheadBytes / (sizeof(KvBandRun::Move) + KvMoveResults::BytesPerResult(layers) +
                                 KvBandRun::BytesPerMove(layers)));
     KvCoordOffset offset = workOffset_;
@@ -669,8 +662,6 @@ bool Simulation::CutAhead() {
         if (provers.Error()) std::rethrow_exception(provers.Error());
         proven = provers.Proven();
     }
-    aheadLimit_ = proven < ahead_.size() ? std::clamp(2 * proven, kMinAheadLimit, kMaxAheadMoves)
-                                         : kMaxAheadMoves;
     ahead_.resize(proven);
     if (proven < kMinAheadMoves || !beforeAhead_.CopyFrom(work_)) return false;
     recordedAt_ = 0;
