@@ -4,10 +4,10 @@
 // after the other, bit for bit.
 //
 // The rows of tiles the moves reach are split into bands of whole rows of tiles, one thread a
-// band (the first and the last band reach on to the map's ends). Each thread
-// takes, in the moves' order, the moves that reach its rows, so that a band's cells see the
-// moves in the same order as they would on one thread; what one band's moves do never depends
-// on another band's cells. A move that stays inside one band (with room for the kernel's reach
+// band (the first and the last band reach on to the map's ends). Each thread takes, in the
+// moves' order, the moves that reach its rows, so that a band's cells see the moves in the same
+// order as they would on one thread; what one band's moves do never depends on another band's
+// cells. A move that stays inside one band (with room for the kernel's reach
 // and the tiles it marks) is cut there whole; a move that reaches several bands is cut by each of
 // them in its own rows (KvToolAssembly::CutToolInBand), and the calling thread puts the shares
 // together in the order the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move
