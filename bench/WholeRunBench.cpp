@@ -8,9 +8,9 @@
 // against the simulation alone of the same programs in this process.
 //
 // ThreadScaling runs the D2 ball's and the D1 flat's projects with the holder clear on
-// VARNQUIL_THREADS=1 and on 2 and 4 threads in turn, on the cores this program was started with,
-// and reports `wall_vs_1`: the wall time of the run on the threads over that on one, in the same
-// repetition. The target: at most 0.6 for the D2 ball on 4 threads.
+// VARNQUIL_THREADS=1 on one core and on 2 and 4 threads on as many cores (of those this program
+// was started with), in turn, and reports `wall_vs_1`: the wall time of the run on the threads
+// over that on one, in the same repetition. The target: at most 0.6 for the D2 ball on 4 cores.
 //
 // The relief runs report `vs_bare`: the processor time of the whole run (simulation,
 // optimisation, the check of the optimised program, writing) over that of the bare loop that
@@ -285,12 +285,24 @@ double WallSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// One run of the project on the threads, on the starting cores; its wall seconds, or a negative
-// number when the program failed.
+// The first `count` of the starting cores (all of them when there are fewer).
+cpu_set_t FirstCores(int count) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&cores) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &StartingCores())) CPU_SET(cpu, &cores);
+    }
+    return cores;
+}
+
+// One run of the project on the threads, each on a core of its own among the starting cores;
+// its wall seconds, or a negative number when the program failed.
 double WallOnThreads(const fs::path& folder, const WholeRun& run, int threads) {
     fs::remove_all(folder);
     const fs::path project = run.make(folder, run);
     ::setenv("VARNQUIL_THREADS", std::to_string(threads).c_str(), 1);
+    const cpu_set_t cores = FirstCores(threads);
+    sched_setaffinity(0, sizeof cores, &cores);
     const double start = WallSeconds();
     const int code = vq::RunProgram({VARNQUIL_MAIN_PROGRAM, project.string()}, kRunTimeoutMs);
     const double seconds = WallSeconds() - start;
@@ -302,7 +314,6 @@ void RunScaling(benchmark::State& state, WholeRun* run) {
     const fs::path folder = RunFolder() / (std::string(run->name) + "-threads");
     cpu_set_t one;
     sched_getaffinity(0, sizeof one, &one);
-    sched_setaffinity(0, sizeof(cpu_set_t), &StartingCores());
     double onThreads = 0;
     double onOne = 0;
     bool failed = false;
@@ -321,7 +332,8 @@ void RunScaling(benchmark::State& state, WholeRun* run) {
         return;
     }
     state.counters["wall_vs_1"] = onThreads / onOne;
-    state.counters["cores"] = CPU_COUNT(&StartingCores());
+    const cpu_set_t used = FirstCores(threads);
+    state.counters["cores"] = CPU_COUNT(&used);
 }
 
 void Simulation(benchmark::State& state) {
