@@ -25,21 +25,6 @@ class AirCutTest : public nctest::NcFixture {
 protected:
     AirCutTest() { work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0); }
 
-    // The air-cut rules of every simulation here: 1 mm rest at each end, 5 mm at least, routes
-    // below 5 mm as G01, approaches 1 mm long at F300, no rapid feed for the CAM.
-    static void AirCutRules(KvNCData& program) {
-        program.calc.aircutMode = 1;
-        program.calc.aircutRest = 1;
-        program.calc.minAircut = 5;
-        program.calc.aircutG01Clear = 5;
-        program.calc.aircutAppLen.value = 1;
-        program.calc.aircutAppFeed.value = 300;
-        program.calc.aircutAppChg = 0;
-        program.calc.autoClearWork = 0;
-        program.calc.autoClearSpace.value = 0;
-        program.calc.rapidFCam = 0;
-    }
-
     int Simulate(KvNCData& program, double startZ = 50) {
         KvCoordPoint position = QuantizePoint({0, 0, startZ});
         std::array<double, 6> check{};
@@ -133,7 +118,7 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
     KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                               "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
     ASSERT_EQ(loadResult, 1);
-    AirCutRules(program);
+    nctest::AirCutRules(program);
     Simulate(program);
     // The moves are split every 10 mm: the start mark goes on the last piece that cut (at 13,
     // the approach height over the run's end), the end mark on the run's last piece but its
@@ -157,7 +142,7 @@ TEST_F(AirCutTest, AirFeedBetweenTwoCutsIsDeletedAndWritten) {
     ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0), 1);
     KvNCData& low = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                           "X80.", "Z9.", "X95.", "G00 Z20.", "M30"});
-    AirCutRules(low);
+    nctest::AirCutRules(low);
     Simulate(low, 12.5);
     EXPECT_EQ(Notes(low, kNoteAirCutStart), (std::vector<std::string>{"2.1:0,12.5,1"}));
     EXPECT_EQ(Notes(low, kNoteAirCutEnd), (std::vector<std::string>{"5.1:0,12.5,1"}));
@@ -184,7 +169,7 @@ TEST_F(AirCutTest, ShortAndLevelRunsAreKept) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(work.CreateBox(ZmapCode::kStock, 100, 60, kNCAirCutTop, 0.1f, 0, 0, 0, 0), 1);
         KvNCData& program = Load(c.lines);
-        AirCutRules(program);
+        nctest::AirCutRules(program);
         program.calc.aircutRest = 2;
         Simulate(program);
         EXPECT_TRUE(Notes(program, kNoteAirCutStart).empty());
@@ -258,7 +243,7 @@ TEST_F(AirCutTest, AirToTheEndOfTheProgramIsDeleted) {
     KvNCData& program = Load({"G90 G00 X5. Y30. Z20.", "G01 Z9. F500", "X20. F1000", "Z12.", "X50.",
                               "X80.", "X95.", "M30"});
     ASSERT_EQ(loadResult, 1);
-    AirCutRules(program);
+    nctest::AirCutRules(program);
     Simulate(program);
     EXPECT_EQ(Notes(program, kNoteAirCutStart), (std::vector<std::string>{"2.1:1,50,0"}));
     EXPECT_TRUE(Notes(program, kNoteAirCutEnd).empty());

@@ -20,6 +20,7 @@
 #include "nc/simulation/KvNCAirCut.h"
 #include "nc/simulation/KvNCSimulation.h"
 #include "tests/nc/NcTestSupport.h"
+#include "tests/nc/SimTestSupport.h"
 
 namespace {
 
@@ -179,14 +180,7 @@ protected:
     // default).
     void CutRaster(int threads, CancelAt cancelAt, Run& run) {
         KvNCData& program = Load(RasterLines(), 0, 4);
-        program.calc.aircutMode = 1;
-        program.calc.aircutRest = 1;
-        program.calc.minAircut = 5;
-        program.calc.aircutG01Clear = 5;
-        program.calc.aircutAppLen.value = 1;
-        program.calc.aircutAppFeed.value = 300;
-        program.calc.autoClearWork = 0;
-        program.calc.rapidFCam = 0;
+        nctest::AirCutRules(program);
         program.sim.progressStart = 0;
         program.sim.progressSpan = program.blockCount;
         MakePocketStock(run.work);
