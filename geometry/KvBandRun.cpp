@@ -80,16 +80,42 @@ std::size_t KvBandRun::BytesPerMove(bool layers) {
     return sizeof(Slot) + KvMoveResults::BytesPerResult(layers) + 2 * sizeof(std::size_t);
 }
 
+std::vector<int> KvBandRun::BandTileCuts(std::span<const long> reaching, int least, int bands) {
+    std::vector<int> cuts(static_cast<std::size_t>(bands) + 1);
+    const int rows = static_cast<int>(reaching.size());
+    cuts.back() = rows;
+    long total = 0;
+    for (const long count : reaching) total += count;
+    long before = 0;  // the moves reaching the rows before `row`, each row counted
+    int row = 0;
+    for (int b = 1; b < bands; ++b) {
+        // The first row where the count reaches the band's part, nearest to it, within what
+        // leaves every band its least rows.
+        const long target = total * b / bands;
+        const int first = cuts[static_cast<std::size_t>(b) - 1] + least;
+        const int last = rows - (bands - b) * least;
+        for (; row < first; ++row) before += reaching[static_cast<std::size_t>(row)];
+        for (; row < last && before + reaching[static_cast<std::size_t>(row)] / 2 < target; ++row) {
+            before += reaching[static_cast<std::size_t>(row)];
+        }
+        cuts[static_cast<std::size_t>(b)] = row;
+    }
+    return cuts;
+}
+
 void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                          std::span<const Move> moves, const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int tileRows = map.HasGrid() ? (h.ny + KvZmap2::kTileSize - 1) / KvZmap2::kTileSize : 0;
     // The bands share out the rows of tiles the moves reach, not the whole map: the lines of a
-    // raster that steps across the map lie in the rows of a few bands only.
+    // raster that steps across the map lie in the rows of a few bands only. Each row counts the
+    // moves that reach it (kept as the change from the row before).
     int firstTileRow = tileRows;
     int lastTileRow = -1;
+    std::vector<long> change(static_cast<std::size_t>(tileRows) + 1, 0);
     if (whole_->HasSolids()) {
         const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
+        const double tile = KvZmap2::kTileSize;
         for (const Move& move : moves) {
             const double low =
                 std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
@@ -98,25 +124,26 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
             const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
             const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
             if (!(v0 > -1e9 && v1 < 1e9)) continue;  // a joint of every band in any case
-            const double tile = KvZmap2::kTileSize;
-            firstTileRow =
-                std::min(firstTileRow,
-                         static_cast<int>(std::clamp(std::floor(v0 / tile), 0.0, tileRows - 1.0)));
-            lastTileRow =
-                std::max(lastTileRow,
-                         static_cast<int>(std::clamp(std::floor(v1 / tile), 0.0, tileRows - 1.0)));
+            const int first =
+                static_cast<int>(std::clamp(std::floor(v0 / tile), 0.0, tileRows - 1.0));
+            const int last =
+                static_cast<int>(std::clamp(std::floor(v1 / tile), 0.0, tileRows - 1.0));
+            firstTileRow = std::min(firstTileRow, first);
+            lastTileRow = std::max(lastTileRow, last);
+            ++change[static_cast<std::size_t>(first)];
+            --change[static_cast<std::size_t>(last) + 1];
         }
     }
     const int reachedTileRows = std::max(0, lastTileRow - firstTileRow + 1);
-    // A band at least twice as high as the rows one move reaches: in a thinner one most moves
-    // would be shares, each held with its cells' terms until the calling thread merges it.
-    int bandTileRows = kMinBandTileRows;
+    // A band at least as high as the rows one move reaches: in a thinner one most moves would
+    // be shares of three bands, each band sweeping the tool again for its share.
+    int bandTileRows = 1;
     if (whole_->HasSolids() && h.pitchY > 0) {
         const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
         const double moveRows =
             static_cast<double>(reach.maxY - reach.minY) / h.pitchY + 2 * kRowMargin;
         bandTileRows =
-            std::max(bandTileRows, static_cast<int>(std::ceil(2 * moveRows / KvZmap2::kTileSize)));
+            std::max(bandTileRows, static_cast<int>(std::ceil(moveRows / KvZmap2::kTileSize)));
     }
     lastBands_ = std::max(1, std::min(threads_, reachedTileRows / bandTileRows));
     if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
@@ -126,15 +153,23 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         }
         return;
     }
+    std::vector<long> reaching(static_cast<std::size_t>(reachedTileRows));
+    long count = 0;
+    for (int row = 0; row <= lastTileRow; ++row) {
+        count += change[static_cast<std::size_t>(row)];
+        if (row >= firstTileRow) reaching[static_cast<std::size_t>(row - firstTileRow)] = count;
+    }
+    std::vector<int> cuts = BandTileCuts(reaching, bandTileRows, lastBands_);
+    for (int& cut : cuts) cut += firstTileRow;
     while (static_cast<int>(bandTools_.size()) < lastBands_) {
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    CutByBands(map, request, moves, firstTileRow, reachedTileRows, done);
+    CutByBands(map, request, moves, cuts, done);
 }
 
 void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                           std::span<const Move> moves, int firstTileRow, int tileRows,
+                           std::span<const Move> moves, std::span<const int> tileCuts,
                            const Done& done) {
     const KvZmapHeader& h = map.Header();
     const int bands = lastBands_;
@@ -143,10 +178,10 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         Band& own = band[static_cast<std::size_t>(b)];
         // The first and the last band reach to the grid's ends, and beyond: together the bands
         // hold every row.
-        own.firstRow = b == 0 ? 0 : (firstTileRow + tileRows * b / bands) * KvZmap2::kTileSize;
+        own.firstRow = b == 0 ? 0 : tileCuts[static_cast<std::size_t>(b)] * KvZmap2::kTileSize;
         own.lastRow = b == bands - 1
                           ? std::numeric_limits<int>::max()
-                          : (firstTileRow + tileRows * (b + 1) / bands) * KvZmap2::kTileSize - 1;
+                          : tileCuts[static_cast<std::size_t>(b) + 1] * KvZmap2::kTileSize - 1;
     }
 
     // Each move to the bands its rows reach. A move that reaches several bands and that they

@@ -4,7 +4,9 @@
 // after the other, bit for bit.
 //
 // The rows of tiles the moves reach are split into bands of whole rows of tiles, one thread a
-// band (the first and the last band reach on to the map's ends). Each thread takes, in the
+// band (the first and the last band reach on to the map's ends). A band is at least as high as
+// the rows one move reaches, and the bands' rows are drawn so that each holds about as many
+// moves: a raster's lines crowd where it is. Each thread takes, in the
 // moves' order, the moves that reach its rows, so that a band's cells see the moves in the same
 // order as they would on one thread; what one band's moves do never depends on another band's
 // cells. A move that stays inside one band (with room for the kernel's reach
@@ -33,10 +35,6 @@
 
 class KvBandRun {
 public:
-    // A band holds at least this many rows of tiles, and twice the rows a move of the tool
-    // reaches: thinner bands would hand most moves on to their neighbours as shares.
-    static constexpr int kMinBandTileRows = 2;
-
     struct Move {
         Vec3f start;
         Vec3f end;
@@ -61,13 +59,18 @@ public:
     int LastBands() const { return lastBands_; }
     // What a call holds for each move it is given, the shares of moves across bands aside.
     static std::size_t BytesPerMove(bool layers);
+    // Where bands of rows of tiles start, given how many moves reach each row, so that each
+    // band's rows hold about as many (each move counted in every row it reaches), every band at
+    // least `least` rows high (there must be room for that): bands + 1 values, from 0 to the
+    // rows.
+    static std::vector<int> BandTileCuts(std::span<const long> reaching, int least, int bands);
 
 private:
     struct Slot;
     struct Band;
-    // The bands share out tileRows rows of tiles from firstTileRow on.
+    // The bands' first rows of tiles, and after them the row after the last band's.
     void CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
-                    std::span<const Move> moves, int firstTileRow, int tileRows, const Done& done);
+                    std::span<const Move> moves, std::span<const int> tileCuts, const Done& done);
 
     KvToolAssembly::Shape shape_;
     int threads_;

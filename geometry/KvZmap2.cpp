@@ -18,6 +18,19 @@ KvZmap2::~KvZmap2() = default;
 
 int KvZmap2::CopyFrom(const KvZmap2& other) {
     if (&other == this) return 1;
+    // A map of the same size is copied into the cells it has: a run that keeps a copy of its
+    // work takes one again and again, and fresh memory costs more than the copying.
+    const std::int64_t cells = other.header_.CellCount();
+    if (other.HasGrid() && Allocated() == cells &&
+        static_cast<std::int64_t>(codes_.size()) == cells) {
+        ForgetTiles();
+        header_ = other.header_;
+        std::span<const float> heights = other.Heights();
+        std::span<const std::uint16_t> codes = other.Codes();
+        std::copy(heights.begin(), heights.end(), heights_.begin());
+        std::copy(codes.begin(), codes.end(), codes_.begin());
+        return 1;
+    }
     Grid grid;
     if (other.HasGrid()) {
         if (!MakeGrid(other.header_.CellCount(), grid)) return 0;

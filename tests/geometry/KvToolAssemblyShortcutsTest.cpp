@@ -350,7 +350,9 @@ TEST_P(ShortcutsTest, MovesTheToolAloneDecidesAreCutAsByTheToolAlone) {
     ExpectSameMaps(map, other);
     EXPECT_GT(byTheWhole, 0);
     // Only the small ball's shank, part of its holder, comes down to the relief on every move.
-    if (c.shankZ == 0.0f) EXPECT_GT(byTheToolAlone, 50);
+    if (c.shankZ == 0.0f) {
+        EXPECT_GT(byTheToolAlone, 50);
+    }
 }
 
 const ShortcutTool kTools[] = {
@@ -387,7 +389,9 @@ TEST(StickOutProof, ClearOverAnOlderCopyStaysClearOverTheMap) {
         int raised = 0;
         for (int move = 0; move < 400; ++move) {
             const Vec3f next = moves.Next(at);
-            if (move % 25 == 0) ASSERT_EQ(copy.CopyFrom(map), 1);
+            if (move % 25 == 0) {
+                ASSERT_EQ(copy.CopyFrom(map), 1);
+            }
             const bool clear = assembly->StickOutsClear(copy, at, next);
             const double holderPart = assembly->HolderPartStickOut();
             const double taper = assembly->TaperStickOut();

@@ -357,14 +357,46 @@ TEST(BandCut, ToolSharesOfAMoveGiveTheWholeMovesResult) {
     }
 }
 
+// The bands' rows follow the moves: each band about as many moves, none lower than asked, and
+// every row in one band.
+TEST(BandRun, BandsHoldAboutAsManyMovesEach) {
+    struct Case {
+        std::vector<long> reaching;
+        int least;
+        int bands;
+        std::vector<int> cuts;
+    };
+    const Case cases[] = {
+        {{5, 5, 5, 5}, 1, 2, {0, 2, 4}},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 1, 3, {0, 3, 6, 9}},
+        // A raster crowding the first rows: its band takes them, the other the rest.
+        {{100, 100, 1, 1, 1, 1}, 1, 2, {0, 1, 6}},
+        // No band lower than the least rows, at either end.
+        {{100, 100, 1, 1, 1, 1}, 2, 2, {0, 2, 6}},
+        {{1, 1, 1, 1, 100, 100}, 2, 2, {0, 4, 6}},
+        {{0, 0, 0, 40, 0, 0, 0, 0}, 2, 4, {0, 2, 4, 6, 8}},
+        // The nearest cut: 10 and 11 rather than 21 and 0.
+        {{10, 1, 10}, 1, 2, {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KvBandRun::BandTileCuts(c.reaching, c.least, c.bands), c.cuts)
+            << "least " << c.least << ", bands " << c.bands;
+    }
+}
+
 // The moves of a run cut by bands on threads: each result handed out in order, and the results
 // and the cells those of cutting the moves one after the other. Besides the steps and the moves
 // across the map, the run plunges and retracts in place and takes short steep moves, measured as
 // plunges. With the shortcuts off the bands share no move: one that reaches two of them stops
 // both until the calling thread has cut it.
 TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
-    constexpr float kRunExtent = 30.0f;  // ten rows of tiles: up to five bands
-    for (const int type : kToolTypes) {
+    constexpr float kRunExtent = 30.0f;  // ten rows of tiles
+    // The walk over the whole map, or a raster crowding the rows of the first third of it,
+    // whose bands are drawn unevenly, with a move across now and then.
+    for (const auto& [type, crowded] : {std::pair{kToolTypes[0], false},
+                                        {kToolTypes[1], false},
+                                        {kToolTypes[0], true},
+                                        {kToolTypes[1], true}}) {
         KvZmap2 stock;
         MakeBandStock(stock, kRunExtent);
         BandMoves walk{std::mt19937(41), kRunExtent};
@@ -372,6 +404,13 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
         Vec3f at{3, 3, BandRelief(3, 3)};
         for (int move = 0; move < 400; ++move) {
             Vec3f next = walk.Next(at, move, -0.5f);
+            if (crowded && move % 4 != 3) {
+                const int line = move / 20;
+                const float x =
+                    2.0f + 1.3f * static_cast<float>(line % 2 == 0 ? move % 20 : 19 - move % 20);
+                const float y = 1.0f + 0.45f * static_cast<float>(line);
+                next = {x, y, BandRelief(x, y) - 0.2f};
+            }
             if (move % 7 == 5) next = {at[0], at[1], at[2] - 0.4f};
             if (move % 11 == 6) next = {at[0], at[1], at[2] + 3.0f};
             if (move % 9 == 8) next = {at[0] + 0.05f, at[1] + 0.1f, at[2] - 1.0f};
@@ -392,8 +431,9 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
         }
         for (const auto& [threads, shortcuts] :
              {std::pair{1, true}, {2, true}, {3, true}, {4, true}, {3, false}}) {
-            SCOPED_TRACE(testing::Message() << "tool type " << type << ", threads " << threads
-                                            << ", shortcuts " << shortcuts);
+            SCOPED_TRACE(testing::Message()
+                         << "tool type " << type << ", crowded " << crowded << ", threads "
+                         << threads << ", shortcuts " << shortcuts);
             KvZmap2 map;
             map.CopyFrom(stock);
             KvBandRun run(SmallTool(type), threads);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "geometry/KvZmap2.h"
@@ -197,6 +198,22 @@ TEST(KvZmap2, CopyFromTakesHeaderAndCells) {
     Zmap2ExpectSameMap(copy, sample);
     copy.Heights()[0] = 99.0f;
     EXPECT_EQ(sample.Heights()[0], 0.0f);
+}
+
+// A map of the same size takes the copy into the cells it has: what it told of its own cells
+// before (its tiles) is forgotten, and the header is the other's.
+TEST(KvZmap2, CopyIntoAMapOfTheSameSizeAnswersFromTheCopy) {
+    KvZmap2 high, low;
+    ASSERT_EQ(high.CreateBox(ZmapCode::kStock, 20.0f, 20.0f, 10.0f, 0.5f, 0, 0, 0, 0), 1);
+    ASSERT_EQ(low.CreateBox(ZmapCode::kStock, 20.0f, 20.0f, 5.0f, 0.5f, 0, 0, 0, 0), 1);
+    low.Header().originX = 3.0f;
+    low.Heights()[low.Index(10, 12)] = 7.0f;
+    const float* cells = std::as_const(high).Heights().data();
+    EXPECT_EQ(high.HighestInBox(0.0f, 0.0f, 20.0f, 20.0f, -1000.0f), 10.0f);
+    ASSERT_EQ(high.CopyFrom(low), 1);
+    EXPECT_EQ(high.HighestInBox(0.0f, 0.0f, 30.0f, 20.0f, -1000.0f), 7.0f);
+    EXPECT_EQ(std::as_const(high).Heights().data(), cells);
+    Zmap2ExpectSameMap(high, low);
 }
 
 TEST(KvZmap2, SaveWritesTheFileLayoutByteForByte) {
