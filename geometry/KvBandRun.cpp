@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -18,6 +19,9 @@ namespace {
 // beyond a triangle, the screen's rounding outwards, and the cell beyond a lowered box whose
 // tile is marked.
 constexpr double kRowMargin = 3.0;
+
+// Bands pay only where none of them would cut more than this part of the moves.
+constexpr double kLargestBandPart = 0.8;
 
 // Rounds of waiting for a result before the calling thread lets others run.
 constexpr int kSpins = 2000;
@@ -76,8 +80,10 @@ KvBandRun::KvBandRun(const KvToolAssembly::Shape& shape, int threads)
 KvBandRun::~KvBandRun() = default;
 
 std::size_t KvBandRun::BytesPerMove(bool layers) {
-    // The move's slot, its result, and its place in a band's list (two, where it is shared).
-    return sizeof(Slot) + KvMoveResults::BytesPerResult(layers) + 2 * sizeof(std::size_t);
+    // The move's slot, its result, its bands and its place in a band's list (two, where it is
+    // shared).
+    return sizeof(Slot) + KvMoveResults::BytesPerResult(layers) + sizeof(std::pair<int, int>) +
+           2 * sizeof(std::size_t);
 }
 
 std::vector<int> KvBandRun::BandTileCuts(std::span<const long> reaching, int least, int bands) {
@@ -165,10 +171,14 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    CutByBands(map, request, moves, cuts, done);
+    if (CutByBands(map, request, moves, cuts, done)) return;
+    lastBands_ = 1;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        done(i, whole_->CutMove(map, request, moves[i].start, moves[i].end));
+    }
 }
 
-void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+bool KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                            std::span<const Move> moves, std::span<const int> tileCuts,
                            const Done& done) {
     const KvZmapHeader& h = map.Header();
@@ -190,8 +200,7 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
     const bool shared = whole_->CutsInBands(request);
     const std::size_t count = moves.size();
-    std::vector<Slot> slots(count);
-    results_.Reset(count, request.statsWanted);
+    std::vector<std::pair<int, int>> reached(count);  // the first band and the last
     for (std::size_t i = 0; i < count; ++i) {
         const Move& move = moves[i];
         const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
@@ -204,6 +213,23 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         while (known && b0 < bands - 1 && v0 > band[static_cast<std::size_t>(b0)].lastRow) ++b0;
         while (known && b1 > 0 && v1 < band[static_cast<std::size_t>(b1)].firstRow) --b1;
         if (b1 < b0) b1 = b0;
+        reached[i] = {b0, b1};
+        for (int b = b0; b <= b1; ++b) band[static_cast<std::size_t>(b)].moves.push_back(i);
+    }
+    // A band's share of a move costs it about as much as the whole move: where every band would
+    // cut most of the moves, one thread does as well.
+    for (const Band& own : band) {
+        if (static_cast<double>(own.moves.size()) >=
+            kLargestBandPart * static_cast<double>(count)) {
+            return false;
+        }
+    }
+
+    std::vector<Slot> slots(count);
+    results_.Reset(count, request.statsWanted);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Move& move = moves[i];
+        const auto [b0, b1] = reached[i];
         Slot& slot = slots[i];
         slot.firstBand = b0;
         slot.whole = b0 == b1;
@@ -211,6 +237,10 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         if (!slot.whole && !slot.joint) {
             // Every band sweeps the tool below the same limit; the map as it stands before the
             // span bounds the cells the move will find, and keeps the sweep near the material.
+            const double low =
+                std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
+            const double high =
+                std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
             slot.highest = map.HighestInBox(std::min(move.start[0], move.end[0]) + reach.minX,
                                             static_cast<float>(low),
                                             std::max(move.start[0], move.end[0]) + reach.maxX,
@@ -223,19 +253,34 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
             }
         }
         slot.pending.store(b1 - b0 + 1, std::memory_order_relaxed);
-        for (int b = b0; b <= b1; ++b) band[static_cast<std::size_t>(b)].moves.push_back(i);
     }
 
     std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(bands));
-    auto runBand = [&](int b) {
+    // A band's cut of a move it does not wait at. Once a move failed, the band's rows are no
+    // longer what the moves after it need: they are only let go.
+    auto cutInBand = [&](int b, std::size_t i) {
         KvToolAssembly& tool = *bandTools_[static_cast<std::size_t>(b)];
         Band& own = band[static_cast<std::size_t>(b)];
-        for (const std::size_t i : own.moves) {
+        Slot& slot = slots[i];
+        if (!own.error) {
+            try {
+                if (slot.whole) {
+                    results_.Put(i, tool.CutMove(map, request, moves[i].start, moves[i].end));
+                } else {
+                    tool.CutToolInBand(map, request, moves[i].start, moves[i].end,
+                                       slot.shares[static_cast<std::size_t>(b - slot.firstBand)],
+                                       slot.highest);
+                }
+            } catch (...) {
+                own.error = std::current_exception();
+            }
+        }
+        if (own.error) slot.failed.store(true, std::memory_order_relaxed);
+        slot.pending.fetch_sub(1, std::memory_order_release);
+    };
+    auto runBand = [&](int b) {
+        for (const std::size_t i : band[static_cast<std::size_t>(b)].moves) {
             Slot& slot = slots[i];
-            // Once a move failed, the band's rows are no longer what the moves after it need:
-            // they are only let go.
             if (slot.joint) {
                 // Here with every move before it done in these rows; on again once the calling
                 // thread has cut it, or has stopped.
@@ -246,42 +291,54 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
                 });
                 continue;
             }
-            if (!own.error) {
-                try {
-                    if (slot.whole) {
-                        results_.Put(i, tool.CutMove(map, request, moves[i].start, moves[i].end));
-                    } else {
-                        tool.CutToolInBand(
-                            map, request, moves[i].start, moves[i].end,
-                            slot.shares[static_cast<std::size_t>(b - slot.firstBand)],
-                            slot.highest);
-                    }
-                } catch (...) {
-                    own.error = std::current_exception();
-                }
-            }
-            if (own.error) slot.failed.store(true, std::memory_order_relaxed);
-            slot.pending.fetch_sub(1, std::memory_order_release);
+            cutInBand(b, i);
         }
     };
+    // The calling thread cuts the band with the fewest moves itself (and any band no thread
+    // could be had for), between handing out results: as many threads as bands, none waiting
+    // idle beside them.
+    int ownBand = 0;
+    for (int b = 1; b < bands; ++b) {
+        if (band[static_cast<std::size_t>(b)].moves.size() <
+            band[static_cast<std::size_t>(ownBand)].moves.size()) {
+            ownBand = b;
+        }
+    }
+    std::vector<int> ownBands{ownBand};
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) {
+        if (b == ownBand) continue;
         try {
             threads.emplace_back(runBand, b);
         } catch (const std::system_error&) {
-            // No thread to be had: the band's moves depend on no other band's, so they can as
-            // well be cut here and now.
-            runBand(b);
+            ownBands.push_back(b);
         }
     }
+    // Its bands' moves in the moves' order, a shared one once for each of its bands.
+    std::vector<std::pair<std::size_t, int>> ownMoves;
+    for (const int b : ownBands) {
+        for (const std::size_t i : band[static_cast<std::size_t>(b)].moves)
+            ownMoves.push_back({i, b});
+    }
+    std::sort(ownMoves.begin(), ownMoves.end());
+
     // The results in order, as the moves before each are done. The bands are waited for
     // whatever happens, and a failure reported once they are.
     std::exception_ptr error;
     bool failed = false;
-    for (std::size_t i = 0; i < count && !failed; ++i) {
-        Slot& slot = slots[i];
-        Await([&] { return slot.pending.load(std::memory_order_acquire) == 0; });
+    std::size_t next = 0;  // the next move to hand out
+    // Hands out the next move's result once it is done; without `wait`, only if it is done now.
+    auto handOut = [&](bool wait) {
+        Slot& slot = slots[next];
+        if (wait) {
+            Await([&] { return slot.pending.load(std::memory_order_acquire) == 0; });
+        } else if (slot.pending.load(std::memory_order_acquire) != 0) {
+            return false;
+        }
         failed = slot.failed.load(std::memory_order_relaxed);
-        if (failed) break;
+        if (failed) return false;
+        const std::size_t i = next++;
         try {
             if (slot.joint) {
                 const KvToolAssembly::MoveResult result =
@@ -299,12 +356,31 @@ void KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         } catch (...) {
             error = std::current_exception();
             failed = true;
+            return false;
+        }
+        return true;
+    };
+    for (std::size_t k = 0; k < ownMoves.size() && !failed; ++k) {
+        const auto [i, b] = ownMoves[k];
+        Slot& slot = slots[i];
+        if (slot.joint) {
+            slot.pending.fetch_sub(1, std::memory_order_release);
+            // Cut here once every move before it is handed out, when the last of its own bands
+            // has come to it.
+            const bool last = k + 1 == ownMoves.size() || ownMoves[k + 1].first != i;
+            while (last && !failed && next <= i) handOut(true);
+            continue;
+        }
+        cutInBand(b, i);
+        while (!failed && next < count && handOut(false)) {
         }
     }
+    while (!failed && next < count) handOut(true);
     stop.store(true, std::memory_order_release);
     for (std::thread& thread : threads) thread.join();
     if (error) std::rethrow_exception(error);
     for (const Band& own : band) {
         if (own.error) std::rethrow_exception(own.error);
     }
+    return true;
 }

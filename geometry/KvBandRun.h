@@ -6,16 +6,20 @@
 // The rows of tiles the moves reach are split into bands of whole rows of tiles, one thread a
 // band (the first and the last band reach on to the map's ends). A band is at least as high as
 // the rows one move reaches, and the bands' rows are drawn so that each holds about as many
-// moves: a raster's lines crowd where it is. Each thread takes, in the
-// moves' order, the moves that reach its rows, so that a band's cells see the moves in the same
-// order as they would on one thread; what one band's moves do never depends on another band's
-// cells. A move that stays inside one band (with room for the kernel's reach
-// and the tiles it marks) is cut there whole; a move that reaches several bands is cut by each of
-// them in its own rows (KvToolAssembly::CutToolInBand), and the calling thread puts the shares
-// together in the order the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move
-// that reaches several bands and that they cannot share (a rapid, or any move with the
-// shortcuts off) is a joint of theirs: they stop there until the calling thread, once every move
-// before it is done, has cut it over their rows; the other bands go on.
+// moves: a raster's lines crowd where it is. Each thread takes, in the moves' order, the moves
+// that reach its rows, so that a band's cells see the moves in the same order as they would on
+// one thread; what one band's moves do never depends on another band's cells. A move that stays
+// inside one band (with room for the kernel's reach and the tiles it marks) is cut there whole;
+// a move that reaches several bands is cut by each of them in its own rows
+// (KvToolAssembly::CutToolInBand), and the calling thread puts the shares together in the order
+// the whole cut would have taken (KvToolAssembly::MergeToolCuts). A move that reaches several
+// bands and that they cannot share (a rapid, or any move with the shortcuts off) is a joint of
+// theirs: they stop there until the calling thread, once every move before it is done, has cut
+// it over their rows; the other bands go on.
+//
+// The calling thread cuts one band itself (the one with the fewest moves), and between its moves
+// hands out results. Where every band would cut most of the moves (a narrow strip across the
+// bands' rows), one thread cuts them all: a share costs a band about as much as the whole move.
 //
 // Moves that do not depend on one another's outcome run ahead: a band far down the map may be
 // thousands of moves ahead of the results handed out. The calling thread hands out each move's
@@ -68,8 +72,9 @@ public:
 private:
     struct Slot;
     struct Band;
-    // The bands' first rows of tiles, and after them the row after the last band's.
-    void CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
+    // The bands' first rows of tiles, and after them the row after the last band's. False, with
+    // nothing cut, where the bands would not pay.
+    bool CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
                     std::span<const Move> moves, std::span<const int> tileCuts, const Done& done);
 
     KvToolAssembly::Shape shape_;

@@ -391,12 +391,15 @@ TEST(BandRun, BandsHoldAboutAsManyMovesEach) {
 // both until the calling thread has cut it.
 TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
     constexpr float kRunExtent = 30.0f;  // ten rows of tiles
-    // The walk over the whole map, or a raster crowding the rows of the first third of it,
-    // whose bands are drawn unevenly, with a move across now and then.
-    for (const auto& [type, crowded] : {std::pair{kToolTypes[0], false},
-                                        {kToolTypes[1], false},
-                                        {kToolTypes[0], true},
-                                        {kToolTypes[1], true}}) {
+    // The walk over the whole map; a raster crowding the rows of the first third of it, whose
+    // bands are drawn unevenly, with a move across now and then; a narrow strip of lines
+    // across the first rows of tiles, which each band would cut a share of, cut on one thread.
+    enum Walk { kOver, kCrowded, kStrip };
+    for (const auto& [type, kind] : {std::pair{kToolTypes[0], kOver},
+                                     {kToolTypes[1], kOver},
+                                     {kToolTypes[0], kCrowded},
+                                     {kToolTypes[1], kCrowded},
+                                     {kToolTypes[0], kStrip}}) {
         KvZmap2 stock;
         MakeBandStock(stock, kRunExtent);
         BandMoves walk{std::mt19937(41), kRunExtent};
@@ -404,11 +407,12 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
         Vec3f at{3, 3, BandRelief(3, 3)};
         for (int move = 0; move < 400; ++move) {
             Vec3f next = walk.Next(at, move, -0.5f);
-            if (crowded && move % 4 != 3) {
+            if ((kind == kCrowded && move % 40 != 39) || kind == kStrip) {
                 const int line = move / 20;
                 const float x =
                     2.0f + 1.3f * static_cast<float>(line % 2 == 0 ? move % 20 : 19 - move % 20);
-                const float y = 1.0f + 0.45f * static_cast<float>(line);
+                const float y = kind == kStrip ? 3.0f + 0.02f * static_cast<float>(line)
+                                               : 1.0f + 0.45f * static_cast<float>(line);
                 next = {x, y, BandRelief(x, y) - 0.2f};
             }
             if (move % 7 == 5) next = {at[0], at[1], at[2] - 0.4f};
@@ -432,8 +436,8 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
         for (const auto& [threads, shortcuts] :
              {std::pair{1, true}, {2, true}, {3, true}, {4, true}, {3, false}}) {
             SCOPED_TRACE(testing::Message()
-                         << "tool type " << type << ", crowded " << crowded << ", threads "
-                         << threads << ", shortcuts " << shortcuts);
+                         << "tool type " << type << ", walk " << kind << ", threads " << threads
+                         << ", shortcuts " << shortcuts);
             KvZmap2 map;
             map.CopyFrom(stock);
             KvBandRun run(SmallTool(type), threads);
@@ -447,7 +451,7 @@ TEST(BandRun, ThreadsCutTheMovesAsOneThreadDoes) {
                          });
             KvToolAssembly::SetShortcuts(true);
             EXPECT_EQ(next, moves.size());
-            EXPECT_EQ(run.LastBands(), threads);
+            EXPECT_EQ(run.LastBands(), kind == kStrip ? 1 : threads);
             EXPECT_TRUE(SameCells(map, one));
         }
         // A caller that stops taking results stops the run: its exception reaches it once the
