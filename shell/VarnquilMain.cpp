@@ -38,8 +38,8 @@ void ReadScreenSize(vq::AppContext& context) {
 
 // The threads a calculation may use: VARNQUIL_THREADS when it names a count (1 runs everything on
 // one thread), else the cores this process may run on, at most 8 (more bands than that leave each
-// too few rows of a work to pay for themselves). On two cores or fewer it is one thread: the bands
-// and the thread that takes their results would compete for the cores, and measured no faster.
+// too few rows of a work to pay for themselves). The thread that hands out the results cuts a
+// band itself, so two cores pay as well.
 int CalculationThreads() {
     constexpr int kMostThreads = 8;
     if (const char* text = std::getenv("VARNQUIL_THREADS"); text && *text) {
@@ -54,7 +54,7 @@ int CalculationThreads() {
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                           ? CPU_COUNT(&allowed)
                           : static_cast<int>(std::thread::hardware_concurrency());
-    return cores <= 2 ? 1 : std::min(cores, kMostThreads);
+    return std::clamp(cores, 1, kMostThreads);
 }
 
 }  // namespace
