@@ -333,6 +333,9 @@ public:
     // Reads the tiles now unless they are read already: threads that then keep to their own
     // rows of tiles share nothing else.
     void PrepareTiles() { EnsureTiles(); }
+    // Reads the tiles now, those marked lowered again: until a cell is cut, questions about
+    // them write nothing, and threads that only ask may share the map.
+    void SettleTiles();
     // An upper bound of the heights of the cells whose centres lie in the rectangle widened by
     // a cell on every side. Tiles whose maximum is at most `enough` are taken as they stand;
     // marked tiles above it are read again first, so that a result above `enough` is the

@@ -244,6 +244,19 @@ float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough
     return top;
 }
 
+void KvZmap2::SettleTiles() {
+    if (!HasGrid()) return;
+    EnsureTiles();
+    for (int ty = 0; ty < tileNy_; ++ty) {
+        for (int tx = 0; tx < tileNx_; ++tx) {
+            const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
+            if (!tileLowered_[t]) continue;
+            tileMax_[t] = ReadTile(tx, ty);
+            tileLowered_[t] = 0;
+        }
+    }
+}
+
 float KvZmap2::TileMax(int tx, int ty, float enough) {
     const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
     if (tileMax_[t] > enough && tileLowered_[t]) {

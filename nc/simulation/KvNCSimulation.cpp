@@ -646,7 +646,7 @@ bool Simulation::CutAhead() {
             if (!tool) tool = tool_.Rebuilt();
             tool->TakeStickOuts(tool_);
         }
-        work_.PrepareTiles();  // read, never written, by every prover
+        work_.SettleTiles();  // read, never written, by every prover
         Provers provers(*this, proven);
         std::vector<std::thread> threads;
         for (std::size_t k = 1; k < proofTools_.size(); ++k) {

@@ -929,6 +929,22 @@ TEST(KvZmap2Tiles, HighestInBoxFollowsCutsAndWrites) {
     EXPECT_EQ(map.HighestInBox(40, 5, 45, 6, 3.0f), 4.0f) << "another tile, lowered";
 }
 
+// Settled after a cut, the tiles tell their cells' true maximum even to a question that takes
+// them as they stand: threads that only ask then have nothing to read again.
+TEST(KvZmap2Tiles, SettledTilesHoldTheirCellsMaximum) {
+    KvZmap2 map;
+    MakeStock(map, 100, 80, 0.5f);
+    EXPECT_EQ(map.HighestInBox(10, 10, 12, 12, -1000), kZmap2CutTop);
+    KvPolFile table;
+    AddRectangle(table, 0, 0, 0, 49.9f, 20.0f, 4.0f, 4.0f);
+    ASSERT_GT(Cut(map, table), 0.0f);
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, kZmap2CutTop), kZmap2CutTop) << "as it stood";
+    map.SettleTiles();
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 6, kZmap2CutTop), 4.0f);
+    EXPECT_EQ(map.HighestInBox(5, 5, 6, 30, kZmap2CutTop), kZmap2CutTop)
+        << "the box reaches the uncut part";
+}
+
 // A tile read again after a cut finds its highest cell wherever it lies: here in the last tile
 // of a map 99 cells wide, three cells wide itself, beside a cell that is not a number.
 TEST(KvZmap2Tiles, TileReadAgainFindsItsHighestCellInANarrowLastTile) {
