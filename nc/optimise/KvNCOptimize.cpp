@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "foundation/KvAtcTable.h"
 #include "foundation/KvMsgFormat.h"
@@ -400,9 +402,34 @@ int OptimizeProgram(KvNCData& program, KvErrorFile* report, int stepIndex,
                 // written program is loaded; the error report says everything in its own order
                 // all the same. The writer reported the errors of the blocks it wrote; the
                 // canned-cycle rewrite copies lines, reports none, and keeps its blocks.
-                const std::optional<std::string> csvUnwritten = WriteLoadReport(program, env);
-                if (env.releaseWritten && program.flags.cycleUsed == 0) program.ReleaseBlocks();
+                // Written aside, the report only reads the blocks while the loader reads the
+                // file and fills the optimised slot; the blocks are given back once it is done.
+                std::optional<std::string> csvUnwritten;
+                std::exception_ptr csvError;
+                std::jthread csvAside;
+                if (env.loadReportAside && env.loadOptimized && env.createCsv != 0) {
+                    try {
+                        csvAside = std::jthread([&] {
+                            try {
+                                csvUnwritten = WriteLoadReport(program, env);
+                            } catch (...) {
+                                csvError = std::current_exception();
+                            }
+                        });
+                    } catch (const std::system_error&) {
+                        csvUnwritten = WriteLoadReport(program, env);  // no thread to be had
+                    }
+                } else {
+                    csvUnwritten = WriteLoadReport(program, env);
+                }
+                const bool release = env.releaseWritten && program.flags.cycleUsed == 0;
+                if (release && !csvAside.joinable()) program.ReleaseBlocks();
                 const KvNCData* loaded = env.loadOptimized ? env.loadOptimized(path) : nullptr;
+                if (csvAside.joinable()) {
+                    csvAside.join();
+                    if (csvError) std::rethrow_exception(csvError);
+                    if (release) program.ReleaseBlocks();
+                }
                 if (loaded && loaded->fullCircleCount > program.fullCircleCount) {
                     Say(report, kRed,
                         FormatText(kBadArcsText,

@@ -54,6 +54,10 @@ struct KvOptimizeEnv {
     // loaded, so that a long program is not held twice. A program with canned cycles is kept:
     // a later step's rewrite reads it.
     bool releaseWritten = false;
+    // The load report may be written on a thread of its own while the written program is
+    // loaded: the run has threads to spare, and the blocks it reads may be held that long (a
+    // program whose blocks are given back is held beside the loaded one only when it is short).
+    bool loadReportAside = false;
 };
 
 // OptimizeProgram's results.

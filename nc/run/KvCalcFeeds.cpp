@@ -8,8 +8,13 @@
 #include "nc/optimise/KvNCWrite.h"
 #include "nc/program/KvNCData.h"
 #include "nc/run/KvCalcRunServices.h"
+#include "nc/simulation/KvNCSimulation.h"
 
 namespace {
+
+// A batch run holds a program of at most this many blocks beside its loaded optimised program
+// while its load report is written: a few MB.
+constexpr int kLoadReportAsideBlocks = 65536;
 
 // Whether a program of the run calls the program number as a sub-program: the program is read
 // again whenever its caller is simulated.
@@ -89,6 +94,8 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
     };
     o.clearOptimized = [this, step] { env_.programs.Optimized(step).ClearProgram(true); };
     o.releaseWritten = env_.batchRun && !CalledByAny(env_.programs, program.programNo);
+    o.loadReportAside = KvSimEnv::DefaultThreads() > 1 &&
+                        (!o.releaseWritten || program.blockCount <= kLoadReportAsideBlocks);
     return o;
 }
 
