@@ -20,6 +20,26 @@ namespace {
 // tile is marked.
 constexpr double kRowMargin = 3.0;
 
+// The Y a move's tool reaches (its vertices), and the rows of cells it may read or write.
+struct MoveRows {
+    double low = 0.0;
+    double high = 0.0;
+    double first = 0.0;
+    double last = 0.0;
+    // Not a number, or far off the grid: the move is taken to reach every row.
+    bool Known() const { return first > -1e9 && last < 1e9; }
+};
+
+MoveRows RowsOf(const KvBandRun::Move& move, const KvPolyTool::Reach& reach,
+                const KvZmapHeader& h) {
+    MoveRows rows;
+    rows.low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
+    rows.high = std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
+    rows.first = (rows.low - h.originY) / h.pitchY - kRowMargin;
+    rows.last = (rows.high - h.originY) / h.pitchY + kRowMargin;
+    return rows;
+}
+
 // Bands pay only where none of them would cut more than this part of the moves.
 constexpr double kLargestBandPart = 0.8;
 
@@ -123,17 +143,12 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         const KvPolyTool::Reach& reach = whole_->Tool()->VertexReach();
         const double tile = KvZmap2::kTileSize;
         for (const Move& move : moves) {
-            const double low =
-                std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
-            const double high =
-                std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
-            const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
-            const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
-            if (!(v0 > -1e9 && v1 < 1e9)) continue;  // a joint of every band in any case
+            const MoveRows rows = RowsOf(move, reach, h);
+            if (!rows.Known()) continue;  // a joint of every band in any case
             const int first =
-                static_cast<int>(std::clamp(std::floor(v0 / tile), 0.0, tileRows - 1.0));
+                static_cast<int>(std::clamp(std::floor(rows.first / tile), 0.0, tileRows - 1.0));
             const int last =
-                static_cast<int>(std::clamp(std::floor(v1 / tile), 0.0, tileRows - 1.0));
+                static_cast<int>(std::clamp(std::floor(rows.last / tile), 0.0, tileRows - 1.0));
             firstTileRow = std::min(firstTileRow, first);
             lastTileRow = std::max(lastTileRow, last);
             ++change[static_cast<std::size_t>(first)];
@@ -202,16 +217,15 @@ bool KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
     const std::size_t count = moves.size();
     std::vector<std::pair<int, int>> reached(count);  // the first band and the last
     for (std::size_t i = 0; i < count; ++i) {
-        const Move& move = moves[i];
-        const double low = std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
-        const double high = std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
-        const double v0 = (low - h.originY) / h.pitchY - kRowMargin;
-        const double v1 = (high - h.originY) / h.pitchY + kRowMargin;
+        const MoveRows rows = RowsOf(moves[i], reach, h);
         int b0 = 0, b1 = bands - 1;
-        // Not a number, or far off the grid: a joint of every band.
-        const bool known = v0 > -1e9 && v1 < 1e9;
-        while (known && b0 < bands - 1 && v0 > band[static_cast<std::size_t>(b0)].lastRow) ++b0;
-        while (known && b1 > 0 && v1 < band[static_cast<std::size_t>(b1)].firstRow) --b1;
+        while (rows.Known() && b0 < bands - 1 &&
+               rows.first > band[static_cast<std::size_t>(b0)].lastRow) {
+            ++b0;
+        }
+        while (rows.Known() && b1 > 0 && rows.last < band[static_cast<std::size_t>(b1)].firstRow) {
+            --b1;
+        }
         if (b1 < b0) b1 = b0;
         reached[i] = {b0, b1};
         for (int b = b0; b <= b1; ++b) band[static_cast<std::size_t>(b)].moves.push_back(i);
@@ -237,14 +251,11 @@ bool KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
         if (!slot.whole && !slot.joint) {
             // Every band sweeps the tool below the same limit; the map as it stands before the
             // span bounds the cells the move will find, and keeps the sweep near the material.
-            const double low =
-                std::min(move.start[1], move.end[1]) + static_cast<double>(reach.minY);
-            const double high =
-                std::max(move.start[1], move.end[1]) + static_cast<double>(reach.maxY);
+            const MoveRows rows = RowsOf(move, reach, h);
             slot.highest = map.HighestInBox(std::min(move.start[0], move.end[0]) + reach.minX,
-                                            static_cast<float>(low),
+                                            static_cast<float>(rows.low),
                                             std::max(move.start[0], move.end[0]) + reach.maxX,
-                                            static_cast<float>(high), map.GetMaxZ());
+                                            static_cast<float>(rows.high), map.GetMaxZ());
             slot.shares.resize(static_cast<std::size_t>(b1 - b0 + 1));
             for (int b = b0; b <= b1; ++b) {
                 KvZmap2::BandCut& share = slot.shares[static_cast<std::size_t>(b - b0)];

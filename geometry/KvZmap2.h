@@ -7,6 +7,7 @@
 // saved at the head of the .zmp file. The map shows no messages; operations return 1 or 0.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -417,6 +418,8 @@ private:
     // The tiles for the current grid, all read again when the grid changed.
     void EnsureTiles();
     float ReadTile(int tx, int ty) const;
+    // Tile t (at tx, ty), marked lowered, read again: its maximum is its cells' own again.
+    void ReadLoweredTile(std::size_t t, int tx, int ty);
     // HighestInBox over the cells u0 .. u1, v0 .. v1 (in cells, clamped to the grid), the tiles
     // being there.
     // The highest cell of tile (tx, ty): read again first when a cut lowered the tile and what

@@ -244,25 +244,25 @@ float KvZmap2::HighestInBox(float x0, float y0, float x1, float y1, float enough
     return top;
 }
 
+void KvZmap2::ReadLoweredTile(std::size_t t, int tx, int ty) {
+    tileMax_[t] = ReadTile(tx, ty);
+    tileLowered_[t] = 0;
+}
+
 void KvZmap2::SettleTiles() {
     if (!HasGrid()) return;
     EnsureTiles();
     for (int ty = 0; ty < tileNy_; ++ty) {
         for (int tx = 0; tx < tileNx_; ++tx) {
             const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-            if (!tileLowered_[t]) continue;
-            tileMax_[t] = ReadTile(tx, ty);
-            tileLowered_[t] = 0;
+            if (tileLowered_[t]) ReadLoweredTile(t, tx, ty);
         }
     }
 }
 
 float KvZmap2::TileMax(int tx, int ty, float enough) {
     const std::size_t t = static_cast<std::size_t>(ty) * tileNx_ + tx;
-    if (tileMax_[t] > enough && tileLowered_[t]) {
-        tileMax_[t] = ReadTile(tx, ty);
-        tileLowered_[t] = 0;
-    }
+    if (tileMax_[t] > enough && tileLowered_[t]) ReadLoweredTile(t, tx, ty);
     return tileMax_[t];
 }
 
@@ -489,8 +489,7 @@ bool KvZmap2::FloorTiles(const FloorRegion& region, std::span<const FloorStep> s
             if (tileMax_[t] <= lowest) continue;
             // A lowered tile's maximum may stand above its cells: read it again first.
             if (tileLowered_[t]) {
-                tileMax_[t] = ReadTile(tx, ty);
-                tileLowered_[t] = 0;
+                ReadLoweredTile(t, tx, ty);
                 if (tileMax_[t] <= lowest) continue;
             }
             const TileRect rect{t, cx0, cy0, cx1, cy1};
