@@ -321,11 +321,12 @@ private:
     // as a plunge.
     void CutWithTool(KvZmap2& map, const MoveRequest& request, int holderMode, const Vec3f& start,
                      const Vec3f& end, MoveResult& result);
-    // Leaves out of the tool's table the triangles of a classed cut under which no cell of the
-    // rows firstRow..lastRow lies above their lowest corner: the kernel would find nothing there
-    // to count or touch.
+    // Leaves out of the tool's table (its sweep along start..end) the triangles of a classed
+    // cut under which no cell of the rows firstRow..lastRow lies above their lowest corner: the
+    // kernel would find nothing there to count or touch.
     // The places of the table's triangles, when given, go with them.
-    void DropClearTriangles(const KvZmap2& map, float tolerance, int firstRow = 0,
+    void DropClearTriangles(const KvZmap2& map, float tolerance, const Vec3f& start,
+                            const Vec3f& end, int firstRow = 0,
                             int lastRow = std::numeric_limits<int>::max(),
                             std::vector<std::int32_t>* places = nullptr);
     // The statistics a classed cut of the XY length hands the kernel, in fresh statistics.
@@ -342,7 +343,7 @@ private:
     // with nearly all of them), the moves after it go unscreened for a while, their tables
     // marked as screened so that the kernel does not ask the tiles about them either. The
     // kernel's results are the same either way.
-    void ScreenToolTable(const KvZmap2& map, float tolerance);
+    void ScreenToolTable(const KvZmap2& map, float tolerance, const Vec3f& start, const Vec3f& end);
     // Sweeps the solid unless every vertex stays at or above the limit along the move, where
     // the sweep would write nothing.
     static void SweepBelow(KvPolyTool& solid, KvPolFile& table, const Vec3f& start,

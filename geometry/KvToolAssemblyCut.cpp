@@ -350,7 +350,7 @@ void KvToolAssembly::CutWithTool(KvZmap2& map, const MoveRequest& request, int h
     if (length >= kNoLength) {
         KvCutStats stats;
         ClassedStats(request, start, end, length, stats);
-        if (KvToolAssembly::Shortcuts()) ScreenToolTable(map, request.tolerance);
+        if (KvToolAssembly::Shortcuts()) ScreenToolTable(map, request.tolerance, start, end);
         // A classed move's largest depth comes with the statistics: the kernel need not look
         // for the depth, and passes over what lies above the material.
         result.volume =
@@ -470,7 +470,8 @@ bool KvToolAssembly::CutToolInBand(KvZmap2& map, const MoveRequest& request, con
     SweepBelow(*tool_, toolTable_, start, end, toolLimit);
     band.places.resize(static_cast<std::size_t>(toolTable_.Count()));
     std::iota(band.places.begin(), band.places.end(), 0);
-    DropClearTriangles(map, request.tolerance, band.firstRow, band.lastRow, &band.places);
+    DropClearTriangles(map, request.tolerance, start, end, band.firstRow, band.lastRow,
+                       &band.places);
     map.CutTrianglesInBand(toolTable_, request.cutCode, KvZmap2::kCutNormal, request.tolerance,
                            false, true, KvZmap2::kNoDepthFloor, band);
     return true;
@@ -573,24 +574,13 @@ int LastReached(float c) {
     return static_cast<int>(c + kCellReach + kNearCells) - static_cast<int>(kNearCells) + 1;
 }
 
-// The rectangle (in cells) under a table of triangles, when kCellReach covers the kernel's
-// drift over it: none for a table whose corners are not finite or lie too far out.
+// The rectangle (in cells) under the triangles within a box (in mm), when kCellReach covers the
+// kernel's drift over it: none for a box that is not finite or lies too far out.
 struct TableCells {
     float u0, u1, v0, v1;
 };
-std::optional<TableCells> CellsUnder(const KvPolTriangle* records, std::int32_t n,
+std::optional<TableCells> CellsOfBox(float lowX, float lowY, float highX, float highY,
                                      const KvZmapHeader& h) {
-    float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const KvPolTriangle& t = records[i];
-        const float sum =
-            t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
-        if (!std::isfinite(sum)) return std::nullopt;
-        lowX = std::min(lowX, LeastOf(t, 0));
-        highX = std::max(highX, GreatestOf(t, 0));
-        lowY = std::min(lowY, LeastOf(t, 1));
-        highY = std::max(highY, GreatestOf(t, 1));
-    }
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
     const TableCells cells{(lowX - h.originX) * scaleX, (highX - h.originX) * scaleX,
                            (lowY - h.originY) * scaleY, (highY - h.originY) * scaleY};
@@ -605,6 +595,36 @@ std::optional<TableCells> CellsUnder(const KvPolTriangle* records, std::int32_t 
         return std::nullopt;
     }
     return cells;
+}
+
+// The rectangle under a table of triangles: none for a table whose corners are not finite.
+std::optional<TableCells> CellsUnder(const KvPolTriangle* records, std::int32_t n,
+                                     const KvZmapHeader& h) {
+    float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KvPolTriangle& t = records[i];
+        const float sum =
+            t.p0[0] + t.p0[1] + t.p0[2] + t.p1[0] + t.p1[1] + t.p1[2] + t.p2[0] + t.p2[1] + t.p2[2];
+        if (!std::isfinite(sum)) return std::nullopt;
+        lowX = std::min(lowX, LeastOf(t, 0));
+        highX = std::max(highX, GreatestOf(t, 0));
+        lowY = std::min(lowY, LeastOf(t, 1));
+        highY = std::max(highY, GreatestOf(t, 1));
+    }
+    return CellsOfBox(lowX, lowY, highX, highY, h);
+}
+
+// A rectangle holding that of every table a sweep of a solid with this reach along the move
+// can write, told without reading the table: each vertex is placed within the solid's reach
+// about the move's ends, up to a rounding far below a cell, which kCellReach covers. None for
+// ends whose placed corners could fail to be finite.
+std::optional<TableCells> CellsUnderSweep(const KvPolyTool::Reach& reach, const Vec3f& start,
+                                          const Vec3f& end, const KvZmapHeader& h) {
+    constexpr float kFarHeight = 1e30f;
+    if (!(std::fabs(start[2]) < kFarHeight && std::fabs(end[2]) < kFarHeight)) return std::nullopt;
+    return CellsOfBox(
+        std::min(start[0], end[0]) + reach.minX, std::min(start[1], end[1]) + reach.minY,
+        std::max(start[0], end[0]) + reach.maxX, std::max(start[1], end[1]) + reach.maxY, h);
 }
 
 }  // namespace
@@ -663,15 +683,18 @@ bool Screenable(std::int32_t n, const KvZmap2& map) {
 
 }  // namespace
 
-void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance, int firstRow,
-                                        int lastRow, std::vector<std::int32_t>* places) {
+void KvToolAssembly::DropClearTriangles(const KvZmap2& map, float tolerance, const Vec3f& start,
+                                        const Vec3f& end, int firstRow, int lastRow,
+                                        std::vector<std::int32_t>* places) {
     const std::int32_t n = toolTable_.Count();
     if (!Screenable(n, map)) return;
     KvPolTriangle* records = toolTable_.FirstBlock();
     const KvZmapHeader& h = map.Header();
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
-    // The rectangle under the whole table; without one the table stays as it is.
-    const std::optional<TableCells> under = CellsUnder(records, n, h);
+    // A rectangle under the whole table, told from the tool's reach: a small tool's table holds
+    // a hundred triangles a move, and reading them all for the rectangle cost a sixth of the
+    // screen. Without one the table stays as it is.
+    const std::optional<TableCells> under = CellsUnderSweep(tool_->VertexReach(), start, end, h);
     if (!under) return;
     const int x0 = std::max(0, FirstReached(under->u0));
     const int x1 = std::min(h.nx - 1, LastReached(under->u1));
@@ -732,7 +755,8 @@ constexpr int kScreenPause = 224;
 
 }  // namespace
 
-void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance) {
+void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance, const Vec3f& start,
+                                     const Vec3f& end) {
     ScreenTally& tally = screenTally_;
     const std::int32_t before = toolTable_.Count();
     if (tally.pausedMoves > 0) {
@@ -741,7 +765,7 @@ void KvToolAssembly::ScreenToolTable(const KvZmap2& map, float tolerance) {
         if (Screenable(before, map)) toolTable_.MarkScreened();
         return;
     }
-    DropClearTriangles(map, tolerance);
+    DropClearTriangles(map, tolerance, start, end);
     if (!toolTable_.Screened()) return;  // too large, or no rectangle under it
     tally.triangles += before;
     tally.dropped += before - toolTable_.Count();
