@@ -637,7 +637,7 @@ void KvToolAssembly::KeepTrianglesNear(const KvZmap2& map, KvPolFile& table,
     KvPolTriangle* records = table.FirstBlock();
     const KvZmapHeader& h = map.Header();
     const float scaleX = 1.0f / h.pitchX, scaleY = 1.0f / h.pitchY;
-    // Without a rectangle under the table (as DropClearTriangles takes it) it stays as it is.
+    // Without a rectangle under the table (corners not finite, or too far out) it stays as it is.
     if (!CellsUnder(records, n, h)) return;
     // The rectangle of the listed cells: most triangles lie clear of it.
     int cellX0 = INT_MAX, cellY0 = INT_MAX, cellX1 = INT_MIN, cellY1 = INT_MIN;
