@@ -54,6 +54,8 @@ KvPolFile::Block KvPolFile::NewBlock() {
 void KvPolFile::FreeBlocks() {
     blocks_.clear();
     blocks_.shrink_to_fit();
+    first_ = nullptr;
+    firstRecords_ = 0;
     count_ = 0;
 }
 
@@ -77,6 +79,8 @@ int KvPolFile::ReallocTable(std::int32_t blockCount) {
         added.push_back(std::move(block));
     }
     for (Block& block : added) blocks_.push_back(std::move(block));
+    first_ = blocks_.front().get();
+    firstRecords_ = kBlockRecords;
     return 1;
 }
 

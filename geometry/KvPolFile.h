@@ -102,7 +102,9 @@ public:
     // a move, and a call per record would cost them more than the record. nullptr out of
     // memory.
     KvPolTriangle* AppendRecord() {
-        if (count_ < Capacity()) return &Record(count_++);
+        // A sweep's records all lie in the first block: taken there by a pointer, without the
+        // block table.
+        if (count_ < firstRecords_) return first_ + count_++;
         return AppendGrowing();
     }
     // Sets the record's normal from its vertices; always true.
@@ -136,4 +138,7 @@ private:
     std::int32_t count_ = 0;
     bool screened_ = false;
     std::vector<Block> blocks_;  // the block table; growing it never moves a block
+    // The first block and its records (0 without one), kept with the block table.
+    KvPolTriangle* first_ = nullptr;
+    std::int32_t firstRecords_ = 0;
 };

@@ -56,6 +56,36 @@ TEST(KvPolFile, GrowsBlockByBlockWithoutMovingRecords) {
     EXPECT_EQ(table.Blocks(), 2);
 }
 
+// The sweeps append records by a pointer into the first block: they must stay the table's own
+// records when it has no block yet, beyond the first block, and once its blocks were freed (a
+// load that failed) or made anew (a reserve).
+TEST(KvPolFile, AppendedRecordsAreTheTablesOwnThroughGrowthAndFreedBlocks) {
+    vqtest::TempFolder dir;
+    KvPolFile table;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i <= KvPolFile::kBlockRecords; ++i) {
+            KvPolTriangle* record = table.AppendRecord();
+            ASSERT_NE(record, nullptr);
+            record->attribute = i;
+        }
+        EXPECT_EQ(table.Count(), KvPolFile::kBlockRecords + 1);
+        EXPECT_EQ(table.Blocks(), 2);
+        EXPECT_EQ(table.Record(0).attribute, 0);
+        EXPECT_EQ(table.Record(KvPolFile::kBlockRecords - 1).attribute,
+                  KvPolFile::kBlockRecords - 1);
+        EXPECT_EQ(table.Record(KvPolFile::kBlockRecords).attribute, KvPolFile::kBlockRecords);
+        EXPECT_EQ(table.LoadFile(dir.File("missing.pol")), 0);
+        EXPECT_EQ(table.Blocks(), 0);
+    }
+    ASSERT_EQ(table.Reserve(3), 1);
+    KvPolTriangle* record = table.AppendRecord();
+    ASSERT_NE(record, nullptr);
+    record->attribute = 7;
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Record(0).attribute, 7);
+}
+
 TEST(KvPolFile, DegenerateTrianglesAreRefusedUnlessAddedWithTheirNormal) {
     KvPolFile table;
     EXPECT_EQ(table.AddTriangle(1, {0, 0, 0}, {0.0003f, 0.0002f, 0}, {0, 1, 0}), 0);
