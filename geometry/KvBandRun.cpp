@@ -166,12 +166,16 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTileRows =
             std::max(bandTileRows, static_cast<int>(std::ceil(moveRows / KvZmap2::kTileSize)));
     }
-    lastBands_ = std::max(1, std::min(threads_, reachedTileRows / bandTileRows));
-    if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
+    // Every move on the calling thread, where bands would not pay.
+    auto cutOnOneThread = [&] {
         lastBands_ = 1;
         for (std::size_t i = 0; i < moves.size(); ++i) {
             done(i, whole_->CutMove(map, request, moves[i].start, moves[i].end));
         }
+    };
+    lastBands_ = std::max(1, std::min(threads_, reachedTileRows / bandTileRows));
+    if (lastBands_ < 2 || !whole_->HasSolids() || moves.empty()) {
+        cutOnOneThread();
         return;
     }
     std::vector<long> reaching(static_cast<std::size_t>(reachedTileRows));
@@ -186,11 +190,7 @@ void KvBandRun::CutMoves(KvZmap2& map, const KvToolAssembly::MoveRequest& reques
         bandTools_.push_back(std::make_unique<KvToolAssembly>(shape_));
     }
     map.PrepareTiles();
-    if (CutByBands(map, request, moves, cuts, done)) return;
-    lastBands_ = 1;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        done(i, whole_->CutMove(map, request, moves[i].start, moves[i].end));
-    }
+    if (!CutByBands(map, request, moves, cuts, done)) cutOnOneThread();
 }
 
 bool KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& request,
