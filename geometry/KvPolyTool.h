@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -250,6 +251,19 @@ private:
         lowerSlope2_;  // by face index: its slope squared (infinite: upright or thin)
     std::vector<LowerEdge> lowerEdges_;
     std::vector<std::uint8_t> lowerWrites_;  // by face index: placed at the end of the move
+    // By edge: the normals of its two faces as the face arrays hold them, so that whether an
+    // edge is a silhouette is worked out in one pass over the edges, without a read through
+    // the faces' indices; and the edges found so.
+    struct EdgeNormals {
+        std::vector<float> x0, y0, z0, x1, y1, z1;
+    };
+    EdgeNormals lowerEdgeNormals_;
+    std::vector<std::uint8_t> lowerSilhouettes_;
+    // By face index: steeper than the slope SweepMayBeSteep was last asked about.
+    std::vector<std::uint8_t> lowerSteep_;
+    double lowerSteepSlope_ = std::numeric_limits<double>::quiet_NaN();
+    // Marks the silhouettes among the first `edges` edges of the compact copy for the move.
+    void MarkSilhouettes(const Vec3f& d, std::size_t edges);
     // A move writes nothing of the parts that lie above the limit at both its ends; the solid
     // is built upwards, so they mostly come last. The lowest corner of the faces from each
     // index on, the lowest end of the edges from each index on, and for each edge index one

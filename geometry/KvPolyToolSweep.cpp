@@ -7,7 +7,10 @@
 // material. Nothing here allocates beyond the table's own growth.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -30,6 +33,26 @@ constexpr double kSteadyWidth = 0.05;
 constexpr std::uint32_t kNoIdAttribute = 4;
 constexpr std::uint32_t kVerticalBit = 0x200;
 constexpr std::uint32_t kHorizontalBit = 0x100;  // sends the triangle to the kernel's flat path
+
+// Calls visit(k) for each k below n whose flag (0 or 1) is set, in order, while it returns
+// true; false when a call did not. Most flags are clear: they are read eight at a time.
+template <typename Visit>
+bool VisitSet(const std::uint8_t* flags, std::size_t n, Visit&& visit) {
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, flags + k, sizeof word);
+            for (; word != 0; word &= word - 1) {
+                if (!visit(k + static_cast<std::size_t>(std::countr_zero(word) >> 3))) return false;
+            }
+        }
+    }
+    for (; k < n; ++k) {
+        if (flags[k] && !visit(k)) return false;
+    }
+    return true;
+}
 
 std::uint32_t KindBits(std::int32_t kind) {
     if (kind == KvPolyFace::kVertical) return kVerticalBit;
@@ -226,6 +249,25 @@ void KvPolyTool::PrepareForSweep() {
         lowerEdges_.push_back({c.edge->p0->Point(), c.edge->p1->Point(), average.Normal(),
                                static_cast<std::int32_t>(attribute), c.f0, c.f1});
     }
+    const std::size_t m = lowerEdges_.size();
+    EdgeNormals& normals = lowerEdgeNormals_;
+    for (std::vector<float>* v :
+         {&normals.x0, &normals.y0, &normals.z0, &normals.x1, &normals.y1, &normals.z1}) {
+        v->resize(m);
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto f0 = static_cast<std::size_t>(lowerEdges_[i].f0);
+        const auto f1 = static_cast<std::size_t>(lowerEdges_[i].f1);
+        normals.x0[i] = lowerNx_[f0];
+        normals.y0[i] = lowerNy_[f0];
+        normals.z0[i] = lowerNz_[f0];
+        normals.x1[i] = lowerNx_[f1];
+        normals.y1[i] = lowerNy_[f1];
+        normals.z1[i] = lowerNz_[f1];
+    }
+    lowerSilhouettes_.assign(m, 0);
+    lowerSteep_.clear();
+    lowerSteepSlope_ = std::numeric_limits<double>::quiet_NaN();
     TakeLowerRests();
     lowerReady_ = true;
 }
@@ -335,6 +377,25 @@ KvPolyTool::LowerCounts KvPolyTool::LowerRange(const Vec3f& start, const Vec3f& 
     return {faces, edges};
 }
 
+void KvPolyTool::MarkSilhouettes(const Vec3f& d, std::size_t edges) {
+    // Each face's way as the faces' pass takes it, d . n in the same order of operations: an
+    // edge is a silhouette exactly when its faces' flags differ. One pass without branches.
+    const float dx = d[0], dy = d[1], dz = d[2];
+    const EdgeNormals& n = lowerEdgeNormals_;
+    const float* __restrict x0 = n.x0.data();
+    const float* __restrict y0 = n.y0.data();
+    const float* __restrict z0 = n.z0.data();
+    const float* __restrict x1 = n.x1.data();
+    const float* __restrict y1 = n.y1.data();
+    const float* __restrict z1 = n.z1.data();
+    std::uint8_t* __restrict silhouettes = lowerSilhouettes_.data();
+    for (std::size_t i = 0; i < edges; ++i) {
+        const bool front0 = dx * x0[i] + dy * y0[i] + dz * z0[i] >= kAlongMove;
+        const bool front1 = dx * x1[i] + dy * y1[i] + dz * z1[i] >= kAlongMove;
+        silhouettes[i] = front0 != front1;
+    }
+}
+
 bool KvPolyTool::SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLimit, double slope) {
     if (!compactSweep_) return true;
     const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
@@ -342,70 +403,71 @@ bool KvPolyTool::SweepMayBeSteep(const Vec3f& start, const Vec3f& end, float zLi
     PrepareForSweep();
     const auto [faces, edges] = LowerRange(start, end, zLimit);
     const double limit2 = 0.81 * slope * slope;
-    // Which way the faces look, as SweepLower takes it, and whether a steep one is placed: one
-    // pass without branches.
-    const std::size_t n = std::max(faces, lowerEdgeFaces_[edges]);
-    const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
-    const float* nx = lowerNx_.data();
-    const float* ny = lowerNy_.data();
-    const float* nz = lowerNz_.data();
-    std::uint8_t* fronts = fronts_.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        fronts[k] = dx * nx[k] + dy * ny[k] + dz * nz[k] >= kAlongMove;
+    // The faces steeper than the slope, kept for the next move that asks about the same one.
+    if (!(slope == lowerSteepSlope_) || lowerSteep_.size() != lowerSlope2_.size()) {
+        lowerSteep_.resize(lowerSlope2_.size());
+        for (std::size_t k = 0; k < lowerSlope2_.size(); ++k) {
+            lowerSteep_[k] = !(lowerSlope2_[k] <= limit2);
+        }
+        lowerSteepSlope_ = slope;
     }
-    bool steepFace = false;
+    // Whether a steep face that looks along the move is placed: one pass without branches,
+    // each face's way as SweepLower takes it.
+    const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
+    const float* __restrict nx = lowerNx_.data();
+    const float* __restrict ny = lowerNy_.data();
+    const float* __restrict nz = lowerNz_.data();
+    const float* __restrict low = lowerLow_.data();
+    const std::uint8_t* __restrict steep = lowerSteep_.data();
+    std::uint8_t steepFace = 0;
     for (std::size_t k = 0; k < faces; ++k) {
-        steepFace |= fronts[k] & (lowerLow_[k] + endZ < zLimit) & !(lowerSlope2_[k] <= limit2);
+        const bool front = dx * nx[k] + dy * ny[k] + dz * nz[k] >= kAlongMove;
+        steepFace |= static_cast<std::uint8_t>(front & (low[k] + endZ < zLimit)) & steep[k];
     }
     if (steepFace) return true;
-    for (std::size_t i = 0; i < edges; ++i) {
+    MarkSilhouettes(d, edges);
+    return !VisitSet(lowerSilhouettes_.data(), edges, [&](std::size_t i) {
         const LowerEdge& e = lowerEdges_[i];
-        if (fronts[e.f0] == fronts[e.f1]) continue;
         // The plane through the edge and the move, for an edge long enough for its slope to
         // stand.
         const double ax = static_cast<double>(e.p1[0]) - e.p0[0];
         const double ay = static_cast<double>(e.p1[1]) - e.p0[1];
         const double az = static_cast<double>(e.p1[2]) - e.p0[2];
-        if (!(ax * ax + ay * ay + az * az >= kSteadyWidth * kSteadyWidth)) return true;
+        if (!(ax * ax + ay * ay + az * az >= kSteadyWidth * kSteadyWidth)) return false;
         const double nx = ay * dz - az * dy, ny = az * dx - ax * dz, nz = ax * dy - ay * dx;
-        if (!(nx * nx + ny * ny <= limit2 * nz * nz)) return true;
-    }
-    return false;
+        return nx * nx + ny * ny <= limit2 * nz * nz;
+    });
 }
 
 int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit) {
     const Vec3f d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     PrepareForSweep();
     const auto [faceWrites, edges] = LowerRange(start, end, zLimit);
-    // Which way every face that matters looks, and which of them are placed at the end: one
-    // pass without branches over the arrays.
-    const std::size_t n = std::max(faceWrites, lowerEdgeFaces_[edges]);
+    // Which faces are placed at the end (they look along the move and reach below the limit
+    // there): one pass without branches over the arrays.
     const float dx = d[0], dy = d[1], dz = d[2], endZ = end[2];
-    const float* nx = lowerNx_.data();
-    const float* ny = lowerNy_.data();
-    const float* nz = lowerNz_.data();
-    const float* low = lowerLow_.data();
-    std::uint8_t* fronts = fronts_.data();
-    std::uint8_t* writes = lowerWrites_.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        const float along = dx * nx[k] + dy * ny[k] + dz * nz[k];
-        const bool front = along >= kAlongMove;
-        fronts[k] = front;
+    const float* __restrict nx = lowerNx_.data();
+    const float* __restrict ny = lowerNy_.data();
+    const float* __restrict nz = lowerNz_.data();
+    const float* __restrict low = lowerLow_.data();
+    std::uint8_t* __restrict writes = lowerWrites_.data();
+    for (std::size_t k = 0; k < faceWrites; ++k) {
+        const bool front = dx * nx[k] + dy * ny[k] + dz * nz[k] >= kAlongMove;
         writes[k] = front & (low[k] + endZ < zLimit);
     }
     int count = 0;
-    for (std::size_t k = 0; k < faceWrites; ++k) {
-        if (!writes[k]) continue;
+    VisitSet(writes, faceWrites, [&](std::size_t k) {
         const KvPolTriangle& t = lowerFaces_[k];
         WriteTriangle(table, t.attribute, Shifted(t.p0, end), Shifted(t.p1, end),
                       Shifted(t.p2, end), t.normal);
         ++count;
-    }
+        return true;
+    });
     if (std::fabs(d[0]) < kVerticalMove && std::fabs(d[1]) < kVerticalMove) return count;
 
-    for (std::size_t i = 0; i < edges; ++i) {
+    MarkSilhouettes(d, edges);
+    VisitSet(lowerSilhouettes_.data(), edges, [&](std::size_t i) {
         const LowerEdge& e = lowerEdges_[i];
-        if (fronts[e.f0] == fronts[e.f1]) continue;
         // As SweptEdge places them: the far end is the vertex moved, then placed.
         const Vec3f q0 = Shifted(e.p0, start);
         const Vec3f q1 = Shifted(e.p1, start);
@@ -419,7 +481,8 @@ int KvPolyTool::SweepLower(KvPolFile& table, const Vec3f& start, const Vec3f& en
             WriteTriangle(table, e.attribute, q0Moved, q1Moved, q1, e.normal);
             ++count;
         }
-    }
+        return true;
+    });
     return count;
 }
 
