@@ -11,8 +11,10 @@ constexpr std::uint32_t kAllErrorFlags = 0xFFFFFFFFu;
 }  // namespace
 
 KvNCData::KvNCData(int slotNumber, const KvCalcSetData& calcDefaults)
-    : slot(slotNumber), calcDefaults_(&calcDefaults) {
-    ClearProgram(true);
+    : slot(slotNumber), calc(calcDefaults), calcDefaults_(&calcDefaults) {
+    // The block is copied as it is made: building its defaults only to overwrite them costs
+    // more than the copy, and a project makes 600 programs whenever one is opened.
+    ClearProgram(false);
 }
 
 void KvNCData::ClearProgram(bool copyDefaults) {
