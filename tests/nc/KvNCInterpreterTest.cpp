@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/KvToolTable.h"
@@ -35,6 +42,108 @@ TEST(KvNCNumber, NumbersReadByTheMachineUnit) {
         EXPECT_EQ(ReadNCNumber(c.text, c.decimalType, v), c.ok) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text << " type " << c.decimalType;
     }
+}
+
+// The usual numbers ("-12.345") are read by a shorter route than the others; a trailing blank
+// sends the same number down the general one. Both must give the same double to the last bit,
+// and with at most 15 digits a side that double lies next to the decimal's own value.
+TEST(KvNCNumber, UsualFormReadsAsTheGeneralForm) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "7",
+                                      "6.100",
+                                      "-12.164",
+                                      ".5",
+                                      "-.25",
+                                      "5.",
+                                      "-5.",
+                                      "0.0005",
+                                      "2.0005",
+                                      "-2.0005",
+                                      "1.0000000000005",
+                                      "0.1",
+                                      "0.2",
+                                      "0.3",
+                                      "123.456",
+                                      "-999.999",
+                                      "00012.3400",
+                                      "999999999999999",
+                                      "1000000000000000",
+                                      "9999999999999999",
+                                      "0.123456789012345",
+                                      "0.1234567890123456",
+                                      "123456789012345.123456789012345",
+                                      "4503599627370497.5",
+                                      "9007199254740993",
+                                      "0.000000000000001",
+                                      "2147483.6475",
+                                      "-2147483.6485",
+                                      "1.23456789"};
+    // Numbers of every length on both sides of the point, signed or not.
+    std::mt19937 random(20240611);
+    for (int integerDigits = 0; integerDigits <= 17; ++integerDigits) {
+        for (int fractionDigits = -1; fractionDigits <= 17; ++fractionDigits) {
+            // Room for the sign, the point and the trailing blank within the 32 characters.
+            if (integerDigits + std::max(fractionDigits, 0) == 0 ||
+                integerDigits + fractionDigits > 28) {
+                continue;
+            }
+            for (int n = 0; n < 6; ++n) {
+                std::string text = random() % 2 ? "-" : "";
+                for (int k = 0; k < integerDigits; ++k) text += char('0' + random() % 10);
+                if (fractionDigits >= 0) text += '.';
+                for (int k = 0; k < fractionDigits; ++k) text += char('0' + random() % 10);
+                texts.push_back(text);
+            }
+        }
+    }
+    for (const std::string& text : texts) {
+        ASSERT_LT(text.size(), 32u) << text;
+        for (int type = 0; type <= 2; ++type) {
+            double usual = -99;
+            double general = -99;
+            ASSERT_TRUE(ReadNCNumber(text, type, usual)) << text;
+            ASSERT_TRUE(ReadNCNumber(text + " ", type, general)) << text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(usual), std::bit_cast<std::uint64_t>(general))
+                << text << " type " << type;
+        }
+        // Up to 15 digits a side the parts are exact: only the division and the sum round.
+        const std::size_t point = std::min(text.find('.'), text.size());
+        const std::size_t sign = text.starts_with('-') ? 1 : 0;
+        if (point - sign > 15 || text.size() - std::min(point + 1, text.size()) > 15) continue;
+        double mm = 0;
+        ReadNCNumber(text, 2, mm);
+        const double decimal = std::strtod(text.c_str(), nullptr);
+        const double ulp = std::abs(std::nextafter(decimal, 2 * decimal + 1) - decimal);
+        EXPECT_LE(std::abs(mm - decimal), 2 * ulp) << text;
+    }
+}
+
+// Texts that look nearly usual but are not numbers, or are read with a rule of their own.
+TEST(KvNCNumber, TextsBesideTheUsualForm) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"-", false, 0},        {"-.", false, 0},     {"--1.5", true, -1.5}, {"1.2.3", true, 1.23},
+        {"1-2.5", true, -12.5}, {"1.5-", true, -1.5}, {"+.5", true, 0.5},    {" 2.5", true, 2.5},
+        {"3.5\n", true, 3.5},   {"0.5x", false, 0},   {"1e3", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(ReadNCNumber(c.text, 0, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    // Only the first 32 characters count, and a NUL ends the text.
+    double v = -99;
+    EXPECT_TRUE(ReadNCNumber("2.5" + std::string(29, ' ') + "7", 2, v));
+    EXPECT_EQ(v, 2.5);
+    EXPECT_TRUE(ReadNCNumber(std::string_view("1.5\0"
+                                              "7",
+                                              5),
+                             0, v));
+    EXPECT_EQ(v, 1.5);
 }
 
 TEST_F(KvNCInterpreterTest, NumbersWithoutPointFollowTheMachine) {
