@@ -147,9 +147,9 @@ struct KvPieceCoord {
     std::int32_t units = 0;
 
     KvPieceCoord() = default;
-    KvPieceCoord(const KvCoordValue& value) : units(KvCoordValue::Quantize(value.mm).units) {}
+    KvPieceCoord(const KvCoordValue& value) : units(UnitsOf(value)) {}
     KvPieceCoord& operator=(const KvCoordValue& value) {
-        units = KvCoordValue::Quantize(value.mm).units;
+        units = UnitsOf(value);
         return *this;
     }
     double mm() const { return static_cast<double>(units) / KvCoordValue::kResolution; }
@@ -162,6 +162,18 @@ struct KvPieceCoord {
         return value;
     }
     std::int32_t Units() const { return units; }
+
+    // The units KvCoordValue::Quantize gives the value's millimetres. Nearly every value comes
+    // quantised, its millimetres exactly units / 1000: then they are its units, without the
+    // rounding (the 1000-fold of units / 1000 lies within a millionth of a unit of units for
+    // every int32, so rounding it half away from zero gives units again, the ends of the range
+    // included).
+    static std::int32_t UnitsOf(const KvCoordValue& value) {
+        if (static_cast<double>(value.units) / KvCoordValue::kResolution == value.mm) {
+            return value.units;
+        }
+        return KvCoordValue::Quantize(value.mm).units;
+    }
 };
 
 // One piece of a move; also the head of every block. A long program holds millions of them, so

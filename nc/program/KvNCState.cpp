@@ -14,6 +14,11 @@ int KvNCState::SetWorkOffset(int gCode, const KvMachineSettings* machine) {
 }
 
 KvCoordPoint KvNCState::OffsetByWorkOffset(const KvSubSegment& piece) const {
+    // Without an offset (most machines keep G54 at zero) the piece's end stands as it is: its
+    // millimetres are its units / 1000 already, and quantising them gives the same value.
+    if (workOffset[0].mm == 0 && workOffset[1].mm == 0 && workOffset[2].mm == 0) {
+        return piece.Point();
+    }
     return QuantizePoint({piece.x.mm() + workOffset[0].mm, piece.y.mm() + workOffset[1].mm,
                           piece.z.mm() + workOffset[2].mm});
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "nc/program/KvNCBlock.h"
@@ -125,6 +127,44 @@ TEST(KvNCBlock, SetMoveQuantisesAndResetsTheCutButKeepsNotes) {
     EXPECT_EQ(piece.layerCount, 0);
     EXPECT_FALSE(piece.Layers().IsAllocated());
     EXPECT_EQ(KeysOf(piece), (std::vector<std::int32_t>{kNoteClearance}));
+}
+
+// A piece keeps the units that quantising a value's millimetres gives, whatever the value's own
+// units say: quantised values (whose units it takes as they are) and sums of them, values off
+// the grid or with units that disagree, the ends of the range, NaN and minus zero.
+TEST(KvNCBlock, PieceCoordinatesAreTheQuantisedMillimetres) {
+    std::vector<KvCoordValue> values;
+    for (const double mm :
+         {0.0, -0.0, 0.001, -0.001, 0.0005, -0.0005, 6.1, 12.164, -12.164, 0.1 + 0.2, 1234.5675,
+          -98765.4325, 2147483.647, -2147483.648, 2147483.6475, -2147483.6485, 1e12, -1e12}) {
+        values.push_back(KvCoordValue::Quantize(mm));
+        KvCoordValue raw;
+        raw.mm = mm;
+        raw.given = 1;
+        values.push_back(raw);
+        KvCoordValue nudged = KvCoordValue::Quantize(mm);
+        nudged.mm = std::nextafter(nudged.mm, 1e300);
+        values.push_back(nudged);
+    }
+    KvCoordValue sum = KvCoordValue::Quantize(0);
+    for (int i = 0; i < 1000; ++i) {
+        sum = sum + KvCoordValue::Quantize(0.001 * (i % 7) - 0.0031);
+        values.push_back(sum);
+    }
+    KvCoordValue disagreeing = KvCoordValue::Quantize(0.007);
+    disagreeing.units = 5;
+    values.push_back(disagreeing);
+    KvCoordValue notANumber;
+    notANumber.mm = std::nan("");
+    values.push_back(notANumber);
+
+    for (const KvCoordValue& value : values) {
+        const std::int32_t expected = KvCoordValue::Quantize(value.mm).units;
+        KvSubSegment piece;
+        piece.SetPoint({value, value, value});
+        EXPECT_EQ(piece.x.Units(), expected) << value.mm << " units " << value.units;
+        EXPECT_EQ(KvPieceCoord(value).Units(), expected) << value.mm;
+    }
 }
 
 TEST(KvNCBlock, NotesAreFoundAndRemovedByKey) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
+#include "nc/program/KvNCBlock.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCLoad.h"
 #include "nc/program/KvNCNumber.h"
@@ -68,6 +70,33 @@ TEST_F(KvNCDataTest, AProgramLoadsWithWhatItIsHanded) {
     EXPECT_EQ(state.SetWorkOffset(54, &machine), 1);
     EXPECT_EQ(state.workOffset, QuantizePoint({1, 2, 3}));
     EXPECT_EQ(state.SetWorkOffset(54, nullptr), 0);
+}
+
+// A piece's position under the work offset is its end plus the offset, quantised, with or
+// without an offset (zero, minus zero, or one of any size, its halves agreeing or not).
+TEST(KvNCState, OffsetPositionsAreTheQuantisedSums) {
+    const KvCoordOffset offsets[] = {{0, 0, 0},       {-0.0, 0, -0.0},     {0, 0, 12.5},
+                                     {10, -20, 30.5}, {-0.001, 0.0005, 0}, {1e9, -1e9, -0.0125}};
+    const KvCoordOffset ends[] = {{0, 0, 0},
+                                  {6.1, -12.164, 0.001},
+                                  {-0.0004, 0.0006, -1},
+                                  {2147483.647, -2147483.648, 1234.567}};
+    for (const KvCoordOffset& offset : offsets) {
+        KvNCState state;
+        state.workOffset = QuantizePoint(offset);
+        for (int k = 0; k < 3; ++k) {
+            if (std::signbit(offset[k])) state.workOffset[k].mm = offset[k];
+        }
+        for (const KvCoordOffset& end : ends) {
+            KvSubSegment piece;
+            piece.SetPoint(QuantizePoint(end));
+            const KvCoordPoint expected = QuantizePoint({piece.x.mm() + state.workOffset[0].mm,
+                                                         piece.y.mm() + state.workOffset[1].mm,
+                                                         piece.z.mm() + state.workOffset[2].mm});
+            EXPECT_EQ(state.OffsetByWorkOffset(piece), expected)
+                << offset[0] << " " << offset[1] << " " << offset[2] << " / " << end[0];
+        }
+    }
 }
 
 TEST_F(KvNCDataTest, ClearProgramKeepsTheSourceFile) {
