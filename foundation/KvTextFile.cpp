@@ -35,19 +35,6 @@ bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
     return ok;
 }
 
-// Text without bytes above 0x7F is the same in CP932: eight bytes at a time.
-bool IsAsciiText(std::string_view text) {
-    std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        high |= word;
-    }
-    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
 }  // namespace
 
 // Eight bytes at a time. A byte of the word that is a line feed becomes 0 after the exclusive
@@ -198,7 +185,7 @@ int KvTextFile::Put(std::string_view text) {
         return 0;
     }
     if (failed_) return 0;
-    if (IsAsciiText(text)) {
+    if (vq::IsAscii(text)) {
         Queue(text);
     } else {
         Queue(vq::Utf8ToCp932Lenient(text));

@@ -20,6 +20,9 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8Lenient(std::string_view cp932);
 std::string Utf8ToCp932Lenient(std::string_view utf8);
 
+// True when no byte is above 0x7F: such text is the same in CP932 and UTF-8.
+bool IsAscii(std::string_view bytes);
+
 // True for the first byte of a double-byte CP932 character.
 constexpr bool IsCp932LeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

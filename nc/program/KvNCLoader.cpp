@@ -32,14 +32,17 @@ struct LoadedText {
     std::size_t fileLines = 0;  // the file's physical lines
 };
 
-// The physical lines of the bytes, an upper bound of the lines a program gets.
+// The physical lines of the bytes, an upper bound of the lines a program gets. The line feeds
+// are found by memchr, which looks at many bytes at once, rather than byte by byte.
 std::size_t CountLines(std::string_view bytes) {
-    const std::size_t feeds = static_cast<std::size_t>(std::ranges::count(bytes, '\n'));
+    std::size_t feeds = 0;
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at != end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!at) break;
+        ++feeds;
+    }
     return feeds + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
-}
-
-bool IsAscii(std::string_view bytes) {
-    return std::ranges::all_of(bytes, [](char c) { return (c & 0x80) == 0; });
 }
 
 bool IsBlank(std::string_view line) {
@@ -52,7 +55,7 @@ template <typename Take>
 void ForEachLine(std::string_view bytes, Take take) {
     std::string decoded;
     ForEachPhysicalLine(bytes, [&](std::string_view raw) {
-        if (IsAscii(raw)) {
+        if (vq::IsAscii(raw)) {
             take(raw);
         } else {
             decoded = vq::Cp932ToUtf8Lenient(raw);
@@ -159,7 +162,7 @@ void CollectDecoded(LoadedText& text, bool joins) {
 }
 
 void CollectLines(LoadedText& text, bool joins) {
-    if (IsAscii(text.buffer)) {
+    if (vq::IsAscii(text.buffer)) {
         CollectInPlace(text, joins);
     } else {
         CollectDecoded(text, joins);
