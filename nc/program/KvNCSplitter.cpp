@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "foundation/KvMachineSettings.h"
@@ -23,20 +24,30 @@ constexpr int kMaxParts = 299;
 // Only lines shorter than this are cleaned of blanks and comments before they are examined.
 constexpr std::size_t kCleanedLineLimit = 128;
 
-// Leading blanks and tabs go, and every "(" ... ")" group (an unclosed one to the end).
-std::string CleanLine(std::string_view raw) {
-    const std::string decoded = vq::Cp932ToUtf8Lenient(raw);
-    if (raw.size() >= kCleanedLineLimit) return decoded;
-    std::string out;
-    std::size_t pos = decoded.find_first_not_of(" \t");
-    while (pos != std::string::npos && pos < decoded.size()) {
-        const std::size_t open = decoded.find('(', pos);
-        out.append(decoded, pos, open == std::string::npos ? std::string::npos : open - pos);
-        if (open == std::string::npos) break;
-        const std::size_t close = decoded.find(')', open);
-        pos = close == std::string::npos ? std::string::npos : close + 1;
+// Leading blanks and tabs go, and every "(" ... ")" group (an unclosed one to the end), from
+// the line decoded. An ASCII line (nearly every line) is its own decoding and one without a
+// comment only loses its start, so neither is copied: the text is a view of the line, of
+// `decoded` or of `cleaned`, valid until they change.
+std::string_view CleanLine(std::string_view raw, std::string& decoded, std::string& cleaned) {
+    std::string_view text = raw;
+    if (!vq::IsAscii(raw)) {
+        decoded = vq::Cp932ToUtf8Lenient(raw);
+        text = decoded;
     }
-    return out;
+    if (raw.size() >= kCleanedLineLimit) return text;
+    std::size_t pos = text.find_first_not_of(" \t");
+    if (pos == std::string_view::npos) return {};
+    if (text.find('(', pos) == std::string_view::npos) return text.substr(pos);
+    cleaned.clear();
+    while (pos != std::string_view::npos && pos < text.size()) {
+        const std::size_t open = text.find('(', pos);
+        cleaned.append(text, pos,
+                       open == std::string_view::npos ? std::string_view::npos : open - pos);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find(')', open);
+        pos = close == std::string_view::npos ? std::string_view::npos : close + 1;
+    }
+    return cleaned;
 }
 
 bool NCSplitterContains(std::string_view text, std::string_view part) {
@@ -54,10 +65,23 @@ bool HasCode(std::string_view text, std::string_view code) {
     return false;
 }
 
+// "M30", "M99" or "M199" anywhere in the line: one search for the "M"s serves all three.
+bool EndsProgram(std::string_view line) {
+    for (std::size_t at = line.find('M'); at != std::string_view::npos;
+         at = line.find('M', at + 1)) {
+        const std::string_view rest = line.substr(at + 1);
+        if (rest.starts_with("30") || rest.starts_with("99") || rest.starts_with("199")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The number of the line's first "T" followed by a digit.
 std::optional<int> FirstToolWord(std::string_view line) {
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        if (line[i] == 'T' && std::isdigit(static_cast<unsigned char>(line[i + 1]))) {
+    for (std::size_t i = line.find('T'); i != std::string_view::npos && i + 1 < line.size();
+         i = line.find('T', i + 1)) {
+        if (std::isdigit(static_cast<unsigned char>(line[i + 1]))) {
             int number = 0;
             if (vq::ScanInt(line.substr(i + 1), number)) return number;
         }
@@ -76,7 +100,7 @@ public:
     bool Scan(const std::vector<std::string_view>& lines) {
         end_ = static_cast<int>(lines.size());
         for (int i = 0; i < end_; ++i) {
-            if (!Line(i, CleanLine(lines[static_cast<std::size_t>(i)]))) {
+            if (!Line(i, CleanLine(lines[static_cast<std::size_t>(i)], decoded_, cleaned_))) {
                 end_ = stopLine_;
                 return false;
             }
@@ -101,7 +125,7 @@ private:
         bool hasContent = false;  // a line other than an "O" line was met
     };
 
-    bool Line(int index, const std::string& line) {
+    bool Line(int index, std::string_view line) {
         if (line.empty() || line.front() == '%' || line.front() == '/') return true;
         const std::optional<int> tool = FirstToolWord(line);
         const int previousTool = lastTool_;
@@ -109,13 +133,11 @@ private:
         bool programLine = false;
         if (line.front() == 'O') {
             int number = 0;
-            if (vq::ScanInt(std::string_view(line).substr(1), number))
-                parts_.back().programNo = number;
+            if (vq::ScanInt(line.substr(1), number)) parts_.back().programNo = number;
             programEnd_ = false;
             programLine = true;
         }
-        if (NCSplitterContains(line, "M30") || NCSplitterContains(line, "M99") ||
-            NCSplitterContains(line, "M199")) {
+        if (EndsProgram(line)) {
             parts_.back().hasContent = true;
             if (!StartPart(index + 1, -1)) return false;
             programEnd_ = true;
@@ -137,7 +159,7 @@ private:
         return true;
     }
 
-    bool IsToolChange(const std::string& line, const std::optional<int>& tool,
+    bool IsToolChange(std::string_view line, const std::optional<int>& tool,
                       int previousTool) const {
         switch (machine_.atcMode) {
             case 0:
@@ -181,6 +203,9 @@ private:
     bool firstChange_ = true;
     int end_ = 0;
     int stopLine_ = 0;
+    // The room of the line being examined when it is not a view of the file's bytes.
+    std::string decoded_;
+    std::string cleaned_;
 };
 
 std::string PartFileName(const vq::PathParts& input, int firstLine) {
