@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nc/program/KvNCData.h"
@@ -72,6 +74,34 @@ TEST_F(KvNCSplitterTest, EveryNewToolStartsAStep) {
         {{0, 2, 1, 1, "t-L000001.nc"}, {2, 2, 2, 2, "t-L000003.nc"}, {4, 2, 3, 1, "t-L000005.nc"}});
     // Without tool numbers only program ends split.
     EXPECT_EQ(SplitNcFile(env, path, 1, parts, KvSplitNumbers::kPrograms), 1);
+}
+
+// What a line says once its leading blanks and comments are gone: the program ends (M30, M99,
+// M199 anywhere in it), program numbers and tool words; comments in Shift-JIS included, and a
+// line of 128 characters or more examined as it stands.
+TEST_F(KvNCSplitterTest, LinesAreReadWithoutTheirComments) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::pair<int, int>> parts;  // first line and tool of each part
+    } cases[] = {
+        {{"O1", "T1", "M99", "O2", "T2", "M199", "O3", "T3", "M300", "T4"},
+         {{0, 1}, {3, 2}, {6, 3}}},  // what follows the last end belongs to the program before
+        {{"T1", "G00 X0 (M30)", "T2 (工具 T5)", "G00 X1.", "  \tT3", "G00 (T4"},
+         {{0, 1}, {2, 2}, {4, 3}}},
+        {{"T1", "(工具) T2", "（全角） T2", "G01 X1. (M99) M30", "T3 T4", "G00 T"},
+         {{0, 1}, {1, 2}}},
+        {{"T1", "G00 X0 (" + std::string(100, ' ') + "T6)", "G00 X1.",
+          "(" + std::string(140, 'x') + "T7)"},
+         {{0, 1}, {3, 7}}},
+        {{"  O5 (FIRST)", "T1", "M30", "  (O7)", "O8", "T2", "M30"}, {{0, 1}, {3, 2}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string path = WriteFile("c" + std::to_string(i) + ".nc", cases[i].lines);
+        SplitNcFile(env, path, 1, parts);
+        std::vector<std::pair<int, int>> found;
+        for (const KvNCPart& part : parts) found.emplace_back(part.firstLine, part.toolNo);
+        EXPECT_EQ(found, cases[i].parts) << "case " << i;
+    }
 }
 
 TEST_F(KvNCSplitterTest, AFileUsedAsItStands) {
