@@ -31,9 +31,10 @@ KvCoordValue Combine(const KvCoordValue& a, const KvCoordValue& b, Op op) {
 KvCoordValue KvCoordValue::Quantize(double x) {
     const double scaled = kResolution * x;
     double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-    if (std::isnan(rounded)) rounded = 0;
-    if (rounded < kMinUnits) rounded = kMinUnits;
-    if (rounded > kMaxUnits) rounded = kMaxUnits;
+    // One test for the usual value inside the range (NaN is not inside); the others saturate.
+    if (!(rounded >= kMinUnits && rounded <= kMaxUnits)) {
+        rounded = std::isnan(rounded) ? 0 : rounded < kMinUnits ? kMinUnits : kMaxUnits;
+    }
     KvCoordValue v;
     v.units = static_cast<std::int32_t>(rounded);  // truncation toward zero completes the rounding
     v.mm = static_cast<double>(v.units) / kResolution;

@@ -22,9 +22,24 @@ TEST(KvCoordValue, QuantisesHalfAwayFromZero) {
         double mm;
         int units;
     } cases[] = {
-        {0.0005, 1},     {-0.0005, -1},    {0.00049, 0},      {-0.00049, 0},
-        {1.2344, 1234},  {1.2346, 1235},   {-2.5, -2500},     {123.456, 123456},
-        {1e12, INT_MAX}, {-1e12, INT_MIN}, {std::nan(""), 0},
+        {0.0005, 1},
+        {-0.0005, -1},
+        {0.00049, 0},
+        {-0.00049, 0},
+        {1.2344, 1234},
+        {1.2346, 1235},
+        {-2.5, -2500},
+        {123.456, 123456},
+        {1e12, INT_MAX},
+        {-1e12, INT_MIN},
+        {std::nan(""), 0},
+        {2147483.647, INT_MAX},
+        {-2147483.648, INT_MIN},
+        {2147483.6466, INT_MAX},
+        {-2147483.6475, INT_MIN},
+        {2147483.6455, INT_MAX - 1},
+        {HUGE_VAL, INT_MAX},
+        {-HUGE_VAL, INT_MIN},
     };
     for (const Case& c : cases) {
         const KvCoordValue v = KvCoordValue::Quantize(c.mm);
