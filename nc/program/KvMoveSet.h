@@ -7,9 +7,13 @@
 // Moves are added in any order and sorted a chunk at a time; Seal merges the chunks into one
 // table. The table orders the moves by their step (end minus start) and then by their start,
 // so that the moves of a raster, which repeat the same few steps from start points a row apart,
-// follow one another with nearly everything in common: each move is written as what changed
-// from the one before, in blocks of kBlock behind a move written in full. A search finds the
-// block by its first move and reads on through at most kBlock moves.
+// follow one another closely. Each move's key is written as one unsigned number: every field
+// less the least value it takes in the table, in as many bits as its range needs, above the bits
+// of the fields after it. Numbers and keys then have the same order, a move is compared in one
+// comparison, and the moves of a table rise by small differences. The table holds, in blocks of
+// kBlock, the number of a block's first move in full and then the differences from one move to
+// the next, all of one width in a block. A search finds the block by its first number and adds
+// up at most kBlock - 1 differences.
 
 #include <array>
 #include <cstddef>
@@ -43,19 +47,39 @@ public:
     static KvMoveEnds MoveOf(const Key& key);
 
 private:
-    // Sorted distinct moves: the first of each block in full, the others as changes.
+    // How a table's keys are written as numbers.
+    struct Frame {
+        Key low{};                            // the least value of each field
+        std::array<std::uint64_t, 6> span{};  // the greatest value of each field less the least
+        std::array<std::uint8_t, 6> shift{};  // the lowest bit of each field in a number
+        int bytes = 1;                        // of a number written in full
+    };
+    // Sorted distinct moves: the first of each block in full, the others as differences.
     struct Table {
-        std::vector<KvMoveEnds> heads;
-        std::vector<std::uint32_t> starts;  // where each block's changes begin in bytes
+        Frame frame;
+        std::vector<std::uint8_t> heads;    // each block's first number, frame.bytes each
+        std::vector<std::uint32_t> starts;  // where each block's differences begin in bytes, and
+                                            // where the last block's end
         std::vector<std::uint8_t> bytes;
         std::size_t count = 0;
     };
+    // A number of more than 128 bits.
+    struct Wide;
+    template <class Number>
     class Writer;
+    template <class Number>
     class Reader;
 
+    static Frame FrameOf(const Key& low, const Key& high);
     // Sorts the gathered moves into a run of their own.
     void WriteChunk();
+    template <class Number>
+    void WriteChunkAs(const Frame& frame);
     static Table Merge(const std::vector<Table>& runs);
+    template <class Number>
+    static Table MergeAs(const std::vector<Table>& runs, const Frame& frame);
+    template <class Number>
+    bool ContainsAs(const Key& key) const;
 
     std::vector<KvMoveEnds> chunk_;
     std::vector<Table> runs_;

@@ -51,6 +51,30 @@ Moves Scattered(int count) {
     return moves;
 }
 
+// Moves over a machine's metre of travel: short cuts from anywhere, and a quarter of them rapids
+// to anywhere else.
+Moves Travel(int count) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::int32_t> anywhere(-500000, 500000);
+    std::uniform_int_distribution<std::int32_t> near(-2000, 2000);
+    Moves moves;
+    for (int i = 0; i < count; ++i) {
+        KvMoveEnds move{};
+        for (int axis = 0; axis < 3; ++axis) {
+            move[axis] = anywhere(random);
+            move[axis + 3] = i % 4 == 0 ? anywhere(random) : move[axis] + near(random);
+        }
+        moves.push_back(move);
+    }
+    return moves;
+}
+
+Moves Joined(const Moves& first, const Moves& second) {
+    Moves moves = first;
+    moves.insert(moves.end(), second.begin(), second.end());
+    return moves;
+}
+
 // Every move added is found; no move differing from all of them in one end by a unit is.
 void ExpectExactly(const KvMoveSet& set, const Moves& added) {
     const std::set<KvMoveEnds> reference(added.begin(), added.end());
@@ -66,7 +90,8 @@ void ExpectExactly(const KvMoveSet& set, const Moves& added) {
                     continue;
                 }
                 other[field] = static_cast<std::int32_t>(value);
-                if (set.Contains(other) != reference.contains(other)) ++wrong;
+                // A neighbour that was added is asked for as a move of its own.
+                if (set.Contains(other) && !reference.contains(other)) ++wrong;
             }
         }
     }
@@ -78,11 +103,18 @@ TEST(KvMoveSetTest, FindsExactlyTheMovesAdded) {
         const char* name;
         Moves moves;
     };
-    // Past one chunk the moves are sorted in several runs and merged on sealing.
-    const Case cases[] = {{"one move", Moves{{1, 2, 3, 4, 5, 6}}},
-                          {"a short raster", Raster(3, 11)},
-                          {"a raster of many chunks", Raster(90, 531)},
-                          {"scattered moves, each twice", Scattered(20000)}};
+    // Past one chunk the moves are sorted in several runs and merged on sealing; the runs of one
+    // set may span very different ranges, and a move may come again in a later run.
+    const Case cases[] = {
+        {"one move", Moves{{1, 2, 3, 4, 5, 6}}},
+        {"a short raster", Raster(3, 11)},
+        {"one row of nine moves: a full block and a block of one", Raster(1, 10)},
+        {"a raster of many chunks", Raster(90, 531)},
+        {"scattered moves, each twice", Scattered(20000)},
+        {"moves over a machine's travel", Travel(20000)},
+        {"a chunk of raster, then moves far from it", Joined(Raster(32, 531), Travel(4000))},
+        {"a raster added again a chunk later", Joined(Raster(20, 531), Raster(20, 531))},
+        {"a raster of more runs than are merged one by one", Raster(260, 531)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KvMoveSet set;
@@ -107,6 +139,15 @@ TEST(KvMoveSetTest, SealingAgainTakesTheMovesAddedSinceBesideTheEarlierOnes) {
     Moves both = raster;
     both.insert(both.end(), scattered.begin(), scattered.end());
     ExpectExactly(set, both);
+}
+
+TEST(KvMoveSetTest, ASealedRasterTakesAFewBytesAMove) {
+    const Moves raster = Raster(90, 531);
+    KvMoveSet set;
+    for (const KvMoveEnds& move : raster) set.Add(move);
+    set.Seal();
+    // What the set is for: it lives beside the program, whose moves take 24 bytes each in full.
+    EXPECT_LT(set.Bytes(), raster.size() * 5);
 }
 
 TEST(KvMoveSetTest, AnEmptyOrClearedSetFindsNothing) {
