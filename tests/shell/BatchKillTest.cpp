@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKills = 24;
+constexpr int kMostRounds = 8 * kKills;
 
 using Files = std::map<std::string, std::string>;
 
@@ -84,20 +86,34 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
     ASSERT_TRUE(fresh.contains("job.htm")) << "the error report";
     ASSERT_TRUE(fresh.contains("job-OPT.csv")) << "the project report";
 
+    // The kills fall at random moments up to a little past the shortest run seen: a run that
+    // ended before its kill shows the runs have got quicker than the first (which paid for a cold
+    // start), and the moments close in on its length. Rounds go on past kKills until enough
+    // kills have landed during a run and one before the report was replaced, so that how busy
+    // the machine is decides only how many rounds that takes.
     std::mt19937 random(20261213);
-    std::uniform_real_distribution<double> moment(0.0, 1.1 * complete.seconds);
+    double longest = 1.1 * complete.seconds;
     int killed = 0;
+    int rounds = 0;
     std::map<std::string, int> keptOld;
-    for (int round = 0; round < kKills; ++round) {
+    auto enough = [&] { return killed >= kKills / 2 && keptOld["job.htm"] > 0; };
+    for (; rounds < kMostRounds && (rounds < kKills || !enough()); ++rounds) {
+        const int round = rounds;
         for (const auto& [name, bytes] : old) {
             ASSERT_TRUE(vq::WriteFileAtomically(project_ + "/" + name, bytes));
         }
+        const double moment = std::uniform_real_distribution<double>(0.0, longest)(random);
         const int pid = Start();
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment));
         ::kill(pid, SIGKILL);
         const vqtest::BatchRun run = Wait(pid);
-        if (run.signal == SIGKILL) ++killed;
+        if (run.signal == SIGKILL) {
+            ++killed;
+        } else {
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            longest = std::min(longest, 1.1 * moment);
+        }
 
         const Files now = FilesBelow(project_);
         for (const auto& [name, bytes] : now) {
@@ -114,13 +130,13 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
         }
         for (const auto& [name, bytes] : old) EXPECT_TRUE(now.contains(name)) << name << " lost";
     }
-    // Most kills must land while the program runs, or nothing was shown.
+    // Enough kills must land while the program runs, or nothing was shown.
     EXPECT_GE(killed, kKills / 2);
     EXPECT_GT(keptOld["job.htm"], 0) << "no kill came before the report was replaced";
     std::printf(
         "a run takes %.2f s; %d of %d kills during the run; the last run's error report "
         "kept %d times\n",
-        complete.seconds, killed, kKills, keptOld["job.htm"]);
+        complete.seconds, killed, rounds, keptOld["job.htm"]);
 
     // A run to its end leaves the complete outputs and no temporary of the killed ones.
     const vqtest::BatchRun last = Wait(Start());
