@@ -18,6 +18,7 @@
 #include "shell/app/KvAgreement.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/StlBoxFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
@@ -346,22 +347,26 @@ TEST_F(SheetWriteBackBatch, AKillWhileTheCopyIsWrittenLeavesItWholeOldOrNew) {
     ASSERT_EQ(full.exitCode, 0) << full.errors;
     const std::string newBytes = vq::ReadWholeFile(copy).value();
     const std::string oldBytes = "THE COPY OF THE LAST RUN\r\n";
-    ASSERT_TRUE(vq::WriteFileAtomically(copy, oldBytes));
-
-    const int pid = vqtest::StartWithoutDisplay({program_, source}, folder_.File("stderr.txt"));
-    ASSERT_GT(pid, 0);
+    // A run whose writing slips between two looks is let finish and the next one watched: how
+    // busy the machine is decides how many runs that takes, not whether the kill lands.
+    constexpr int kMostRuns = 10;
     bool caught = false;
-    for (int polls = 0; polls < 80000 && !caught; ++polls) {
-        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
-            caught = caught || entry.path().filename().string().starts_with("job-ZVK.csv.tmp");
+    for (int runs = 0; runs < kMostRuns && !caught; ++runs) {
+        ASSERT_TRUE(vq::WriteFileAtomically(copy, oldBytes));
+        const int pid = vqtest::StartWithoutDisplay({program_, source}, folder_.File("stderr.txt"));
+        ASSERT_GT(pid, 0);
+        for (int polls = 0; polls < 80000 && !caught && vqtest::IsProcessAlive(pid); ++polls) {
+            for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+                caught = caught || entry.path().filename().string().starts_with("job-ZVK.csv.tmp");
+            }
+            if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(250));
         }
-        if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(250));
+        ::kill(pid, SIGKILL);
+        vqtest::WaitForRun(pid, folder_.File("stderr.txt"));
+        const std::string after = vq::ReadWholeFile(copy).value_or("<missing>");
+        EXPECT_TRUE(after == oldBytes || after == newBytes) << after.size();
     }
-    ::kill(pid, SIGKILL);
-    vqtest::WaitForRun(pid, folder_.File("stderr.txt"));
     EXPECT_TRUE(caught) << "the copy's temporary never showed";
-    const std::string after = vq::ReadWholeFile(copy).value_or("<missing>");
-    EXPECT_TRUE(after == oldBytes || after == newBytes) << after.size();
 }
 
 }  // namespace
