@@ -288,6 +288,9 @@ TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
 // dialog: looked at here in the same host.
 TEST_P(DialogLayoutGui, EveryCompanionProgramDialogShowsEveryTextWholeInsideTheWindow) {
     KvBlankParam blank;
+    // Without settings of its own the server watches the user's data folder, which its dialog
+    // makes: here one in the test's folder.
+    const vqtest::ScopedEnv data("XDG_DATA_HOME", folder.File("data"));
     MeshrelayServer server(folder.File("Meshrelay"));
     SetupEnvironment setup;
     setup.setupFolder = folder.Path() + "/";

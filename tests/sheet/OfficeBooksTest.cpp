@@ -22,6 +22,20 @@
 namespace {
 
 // A book of books.py "office" in the folder; false for a name it does not make.
+// LibreOffice keeps a settings folder and a cache in the user's home whatever profile it is
+// given: the runs that reach it get a home in the test's folder.
+class ConverterHome {
+public:
+    explicit ConverterHome(const vqtest::TempFolder& dir) : home_("HOME", Made(dir.File("home"))) {}
+
+private:
+    static std::string Made(const std::string& path) {
+        vq::CreateFolders(path);
+        return path;
+    }
+    vqtest::ScopedEnv home_;
+};
+
 bool MakeBook(const std::string& name, const vqtest::TempFolder& folder) {
     return vqtest::RunBooks({"office", folder.Path(), name});
 }
@@ -164,6 +178,7 @@ protected:
 
     vqtest::TempFolder dir;
     vqtest::TempFolder bin;  // a search path without the converter
+    ConverterHome home{dir};
 };
 
 TEST_P(OfficeBookRun, ReadWrittenOrRefusedWithTheReason) {
@@ -240,6 +255,7 @@ TEST(OfficeBookLongPieces, WrittenBackWithTheLongPiecesAsTheyStood) {
 TEST(OfficeBookConverter, ItsOwnLinesStayOutOfTheProgramsOutput) {
     if (FindSpreadsheetConverter().empty()) GTEST_SKIP() << "LibreOffice is not installed";
     vqtest::TempFolder dir;
+    const ConverterHome home(dir);
     const std::string book = dir.File("noresult.xlsx");
     ASSERT_TRUE(MakeBook("noresult.xlsx", dir));
     vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kFormulaLayout);
@@ -260,6 +276,7 @@ TEST(OfficeBookDisplay, SheetreaderShowsTheCellsAsTheOfficeDoes) {
     const std::string converter = FindSpreadsheetConverter();
     if (converter.empty()) GTEST_SKIP() << "LibreOffice is not installed";
     vqtest::TempFolder dir;
+    const ConverterHome home(dir);
     const std::string book = dir.File("display.xlsx");
     ASSERT_TRUE(MakeBook("display.xlsx", dir));
     vqtest::WriteCp932File(dir.File("Sheetreader.prm"), kDefaultLayout);
