@@ -21,7 +21,6 @@
 
 namespace {
 
-// A book of books.py "office" in the folder; false for a name it does not make.
 // LibreOffice keeps a settings folder and a cache in the user's home whatever profile it is
 // given: the runs that reach it get a home in the test's folder.
 class ConverterHome {
@@ -36,6 +35,7 @@ private:
     vqtest::ScopedEnv home_;
 };
 
+// A book of books.py "office" in the folder; false for a name it does not make.
 bool MakeBook(const std::string& name, const vqtest::TempFolder& folder) {
     return vqtest::RunBooks({"office", folder.Path(), name});
 }

@@ -94,11 +94,10 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
     std::mt19937 random(20261213);
     double longest = 1.1 * complete.seconds;
     int killed = 0;
-    int rounds = 0;
+    int round = 0;
     std::map<std::string, int> keptOld;
     auto enough = [&] { return killed >= kKills / 2 && keptOld["job.htm"] > 0; };
-    for (; rounds < kMostRounds && (rounds < kKills || !enough()); ++rounds) {
-        const int round = rounds;
+    for (; round < kMostRounds && (round < kKills || !enough()); ++round) {
         for (const auto& [name, bytes] : old) {
             ASSERT_TRUE(vq::WriteFileAtomically(project_ + "/" + name, bytes));
         }
@@ -136,7 +135,7 @@ TEST_F(BatchKill, EveryOutputIsTheLastRunsOrTheCompleteNewOneAfterAKillAtAnyMome
     std::printf(
         "a run takes %.2f s; %d of %d kills during the run; the last run's error report "
         "kept %d times\n",
-        complete.seconds, killed, rounds, keptOld["job.htm"]);
+        complete.seconds, killed, round, keptOld["job.htm"]);
 
     // A run to its end leaves the complete outputs and no temporary of the killed ones.
     const vqtest::BatchRun last = Wait(Start());
