@@ -527,7 +527,9 @@ void Simulation::LookAhead(int index, int pieceIndex, KvCoordPoint position) {
         const KvNCBlock& block = p_.blocks[static_cast<std::size_t>(i)];
         int k = 0;
         if (i == index) {
-            k = pieceIndex;
+            // The walk takes the block's own piece last, after its sub-segments: a look from
+            // it starts past them, not at the first of them again.
+            k = pieceIndex < 0 ? block.SegCount() : pieceIndex;
         } else {
             bool simulated = true;
             if (!PlainNotes(block, offset, simulated)) return;

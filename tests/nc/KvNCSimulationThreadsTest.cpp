@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/KvHolderSection.h"
@@ -103,6 +104,24 @@ std::vector<std::string> RasterLines() {
     return lines;
 }
 
+// Back and forth along X in 1 mm moves over the stock, Y going up and Z down and back again in
+// steps of 0.5 and 0.1 mm a move (every move 1.12 mm long: two pieces with a 0.7 mm division),
+// below `plunges` straight plunges of one piece each. More pieces than the threads cut ahead in
+// one look, so a look ends inside the program: with one plunge or two, one of the programs has
+// it end after a move's first piece, and the next look starts from the move's own piece.
+std::vector<std::string> DividedZigzagLines(int plunges, int moves) {
+    std::vector<std::string> lines = {"G90 G00 X4. Y2. Z20. S8000"};
+    for (int k = plunges; k >= 1; --k) lines.push_back("G01 Z" + Mm(9.9 + 0.1 * k) + " F500");
+    for (int i = 0; i < moves; ++i) {
+        const int wave = i % 80 < 40 ? i % 80 : 80 - i % 80;  // 0 .. 40 .. 1
+        lines.push_back("X" + std::string(i % 2 == 0 ? "5." : "4.") + " Y" + Mm(2.5 + 0.5 * wave) +
+                        " Z" + Mm(9.9 - 0.1 * wave));
+    }
+    lines.push_back("G00 Z20.");
+    lines.push_back("M30");
+    return lines;
+}
+
 // Every piece's volume, cut state and contact kind, every block's flags and every note, as
 // text that shows where two runs part.
 std::vector<std::string> Recorded(const KvNCData& program) {
@@ -176,10 +195,11 @@ protected:
         KvZmap2 work;
     };
 
-    // The raster with the air-cut rules, cut by the threads; cancelled as told (never by
+    // The program with the air-cut rules, cut by the threads; cancelled as told (never by
     // default).
-    void CutRaster(int threads, CancelAt cancelAt, Run& run) {
-        KvNCData& program = Load(RasterLines(), 0, 4);
+    void CutRaster(int threads, CancelAt cancelAt, Run& run,
+                   const std::vector<std::string>& lines = RasterLines()) {
+        KvNCData& program = Load(lines, 0, 4);
         nctest::AirCutRules(program);
         program.sim.progressStart = 0;
         program.sim.progressSpan = program.blockCount;
@@ -229,6 +249,31 @@ TEST_F(SimulationThreadsTest, ThreadsRecordAndCutWhatOneThreadDoes) {
         EXPECT_EQ(many.recorded, one.recorded);
         EXPECT_EQ(many.holderPartStickOut, one.holderPartStickOut);
         EXPECT_EQ(many.taperStickOut, one.taperStickOut);
+        ExpectSameWork(one.work, many.work);
+    }
+}
+
+// Long moves are cut in pieces, the move's own piece last: a look ahead that starts from that
+// piece walks on to the next move, and the threads record what one thread does.
+TEST_F(SimulationThreadsTest, ALookFromAMovesLastPieceGoesOnToTheNextMove) {
+    settings.calcDefaults.g01Divide = 0.7;
+    for (const int plunges : {1, 2}) {
+        SCOPED_TRACE(plunges);
+        const std::vector<std::string> lines = DividedZigzagLines(plunges, 24'000);
+        Run one;
+        CutRaster(1, {}, one, lines);
+        // Every move of the zigzag is two pieces, and the ball's tip went down to 5.9 where the
+        // zigzag turns at Y 22.5.
+        int twoPieces = 0;
+        for (const KvNCBlock& block : programs.back()->UsedBlocks()) {
+            if (block.valid && block.PieceCount() == 2) ++twoPieces;
+        }
+        EXPECT_EQ(twoPieces, 24'000);
+        EXPECT_NEAR(std::as_const(one.work).Heights()[one.work.Index(50, 225)], 5.9f, 0.01f);
+        Run many;
+        CutRaster(4, {}, many, lines);
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.recorded, one.recorded);
         ExpectSameWork(one.work, many.work);
     }
 }
