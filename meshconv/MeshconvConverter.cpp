@@ -8,6 +8,7 @@
 #include <IGESControl_Reader.hxx>
 #include <IMeshData_Status.hxx>
 #include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
 #include <Standard_Failure.hxx>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string_view>
 
+#include "meshconv/MeshconvLimits.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 
@@ -74,12 +76,13 @@ MeshconvFormat FormatByContent(const std::string& path) {
     return MeshconvFormat::kUnknown;
 }
 
-// The model as one shape; a null shape when the file could not be read or held nothing.
+// The model as one shape; a null shape when the file could not be read or held nothing. The
+// transfer stops early when the limits break it off.
 template <class Reader>
-TopoDS_Shape ReadShape(const std::string& path) {
+TopoDS_Shape ReadShape(const std::string& path, const MeshconvLimits& limits) {
     Reader reader;
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return {};
-    reader.TransferRoots();
+    reader.TransferRoots(Message_ProgressIndicator::Start(limits.Indicator()));
     return reader.OneShape();
 }
 
@@ -147,13 +150,16 @@ bool AddFace(const TopoDS_Face& face, BinaryStl& stl) {
 // deviations rule; the angles only keep the mesher's first cut of a curve from being coarse.
 // `unmeshed` counts the faces the mesher left without a mesh: it gives up on a face when memory
 // runs short or the face is broken, and an STL without them would have holes.
-BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options, int& unmeshed) {
+// The mesher stops at its next step when the limits break it off.
+BinaryStl MeshShape(const TopoDS_Shape& shape, const MeshconvOptions& options,
+                    const MeshconvLimits& limits, int& unmeshed) {
     IMeshTools_Parameters parameters;
     parameters.Deflection = options.CurveDeviation();
     parameters.DeflectionInterior = options.SurfaceDeviation();
     parameters.Angle = 0.5;
     parameters.AngleInterior = 0.5;
-    BRepMesh_IncrementalMesh mesher(shape, parameters);
+    BRepMesh_IncrementalMesh mesher(shape, parameters,
+                                    Message_ProgressIndicator::Start(limits.Indicator()));
     BinaryStl stl;
     unmeshed = 0;
     for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -192,10 +198,13 @@ std::string Millimetres(double value) {
     return text;
 }
 
-MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format) {
+MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format,
+                        MeshconvLimits& limits) {
     const TopoDS_Shape shape = format == MeshconvFormat::kIges
-                                   ? ReadShape<IGESControl_Reader>(options.input)
-                                   : ReadShape<STEPControl_Reader>(options.input);
+                                   ? ReadShape<IGESControl_Reader>(options.input, limits)
+                                   : ReadShape<STEPControl_Reader>(options.input, limits);
+    // A model cut short by a limit is no model to mesh.
+    if (std::optional<MeshconvOutcome> passed = limits.Passed()) return *passed;
     if (shape.IsNull()) return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input);
     const std::optional<double> farthest = FarthestCoordinate(shape);
     if (!farthest)
@@ -210,7 +219,11 @@ MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format) {
                           Millimetres(Float32Rounding(*farthest)) + "): " + options.input);
     }
     int unmeshed = 0;
-    BinaryStl stl = MeshShape(shape, options, unmeshed);
+    BinaryStl stl = MeshShape(shape, options, limits, unmeshed);
+    // The faces a break left without a mesh are the limit's doing, not the model's; and from
+    // here on the conversion ends by itself, so the STL is never cut off while it is written.
+    limits.ClaimEnding();
+    if (std::optional<MeshconvOutcome> passed = limits.Passed()) return *passed;
     if (unmeshed > 0) {
         return Failed(kMeshconvFacesUnmeshed,
                       "面 " + std::to_string(unmeshed) +
@@ -235,7 +248,7 @@ MeshconvFormat DetectMeshconvFormat(const std::string& path) {
     return FormatByContent(path);
 }
 
-MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
+MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options, MeshconvLimits& limits) {
     const MeshconvFormat format = DetectMeshconvFormat(options.input);
     if (format == MeshconvFormat::kRefused)
         return Failed(kMeshconvRefusedFormat, kMeshconvRefusedText);
@@ -250,17 +263,23 @@ MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options) {
                                              " MB): " + options.input);
     }
     const std::string outOfMemory = "メモリが不足したため変換できません: " + options.input;
+    MeshconvOutcome outcome;
     try {
-        return Convert(options, format);
+        outcome = Convert(options, format, limits);
     } catch (const Standard_OutOfMemory&) {
-        return Failed(kMeshconvOutOfMemory, outOfMemory);
+        outcome = Failed(kMeshconvOutOfMemory, outOfMemory);
     } catch (const std::bad_alloc&) {
-        return Failed(kMeshconvOutOfMemory, outOfMemory);
+        outcome = Failed(kMeshconvOutOfMemory, outOfMemory);
     } catch (const Standard_Failure& failure) {
-        return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input + " (" +
-                                               failure.GetMessageString() + ")");
+        outcome = Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input + " (" +
+                                                  failure.GetMessageString() + ")");
     } catch (const std::exception& failure) {
-        return Failed(kMeshconvUnreadable,
-                      "モデルが読めません: " + options.input + " (" + failure.what() + ")");
+        outcome = Failed(kMeshconvUnreadable,
+                         "モデルが読めません: " + options.input + " (" + failure.what() + ")");
     }
+    // What a break or a ceiling reached brought about is told as the limit it was.
+    if (outcome.exitCode != kMeshconvDone) {
+        if (std::optional<MeshconvOutcome> passed = limits.Passed()) return *passed;
+    }
+    return outcome;
 }

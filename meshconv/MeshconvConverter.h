@@ -3,7 +3,8 @@
 // Reads an IGES or STEP model with Open CASCADE, meshes every face of it (the faces of its
 // solids and any loose surfaces) within the surface and curve deviations of the options, and
 // writes the triangles as a binary STL, whole or not at all. Every failure of Open CASCADE,
-// memory that runs out included, ends in an exit code and a message; a model file past
+// memory that runs out included, ends in an exit code and a message, and so does a conversion
+// past its time limit or memory ceiling; a model file past
 // kMaxModelBytes is refused before it is read, and a model lying so far from the origin that the
 // 32-bit numbers of STL cannot hold it within the deviations is refused before it is meshed.
 
@@ -35,6 +36,9 @@ inline constexpr int kMeshconvOutOfMemory = 7;
 inline constexpr int kMeshconvTooFar = 8;
 // Faces the mesher gave up on (memory ran short, or the faces are broken): no STL with holes.
 inline constexpr int kMeshconvFacesUnmeshed = 9;
+// The conversion passed its time limit or its memory ceiling (MeshconvLimits).
+inline constexpr int kMeshconvTimeLimit = 10;
+inline constexpr int kMeshconvMemoryLimit = 11;
 
 // Models of machined parts are a few megabytes, large assemblies some tens; reading one takes
 // Open CASCADE some twenty times its size in memory.
@@ -49,5 +53,8 @@ struct MeshconvOutcome {
     long long triangles = 0;
 };
 
-// Converts the model. The STL is replaced only when the whole mesh was written.
-MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options);
+class MeshconvLimits;
+
+// Converts the model within the limits: a limit passed stops it with that limit's outcome. The
+// STL is replaced only when the whole mesh was written.
+MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options, MeshconvLimits& limits);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "meshconv/MeshconvConverter.h"
+#include "meshconv/MeshconvLimits.h"
 #include "meshconv/MeshconvOptions.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -24,12 +26,27 @@ void WriteLog(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
         "Meshconv\r\ninput = " + options.input + "\r\noutput = " + options.output +
         "\r\nsrf_fineness = " + vq::FormatFixed(options.surfaceMicrons, 4) +
         "\r\ncrv_fineness = " + vq::FormatFixed(options.curveMicrons, 4) +
+        "\r\ntime_limit = " + vq::FormatFixed(options.timeLimitSeconds, 1) +
+        "\r\nmemory_limit = " + vq::FormatFixed(options.memoryLimitMb, 0) +
         "\r\ntriangles = " + std::to_string(outcome.triangles) +
         "\r\nresult = " + std::to_string(outcome.exitCode) + " " + outcome.message + "\r\n";
     // A log that cannot be written does not undo the conversion; the terminal has the result.
     if (!vq::WriteFileAtomically(options.log, vq::Utf8ToCp932Lenient(text))) {
         std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", options.log.c_str());
     }
+}
+
+// The outcome in the log and on the terminal.
+void Tell(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
+    try {
+        WriteLog(options, outcome);
+    } catch (const std::exception& failure) {
+        // Short of memory the log's code page conversion fails; the result stands.
+        std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", failure.what());
+    }
+    std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
+                 outcome.message.c_str());
+    std::fflush(nullptr);
 }
 
 }  // namespace
@@ -45,21 +62,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Meshconv: %s\nusage: %s\n", error.c_str(), kMeshconvUsage);
         return kMeshconvBadArguments;
     }
+    std::optional<MeshconvLimits> limits;
+    try {
+        limits.emplace(*options,
+                       [&options](const MeshconvOutcome& outcome) { Tell(*options, outcome); });
+    } catch (const std::exception& failure) {
+        // Without its watchdog a conversion could run without bound: none is begun.
+        std::fprintf(stderr, "Meshconv: the time and memory watch cannot start: %s\n",
+                     failure.what());
+        return kMeshconvOutOfMemory;
+    }
     MeshconvOutcome outcome;
     try {
-        outcome = ConvertModelToStl(*options);
+        outcome = ConvertModelToStl(*options, *limits);
     } catch (const std::bad_alloc&) {
         // Memory ran out even for the message: the terminal still learns why.
+        limits->ClaimEnding();
         std::fprintf(stderr, "Meshconv: out of memory\n");
         return kMeshconvOutOfMemory;
     }
-    try {
-        WriteLog(*options, outcome);
-    } catch (const std::exception& failure) {
-        // Short of memory the log's code page conversion fails; the result stands.
-        std::fprintf(stderr, "Meshconv: the log cannot be written: %s\n", failure.what());
-    }
-    std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
-                 outcome.message.c_str());
+    limits->ClaimEnding();
+    Tell(*options, outcome);
     return outcome.exitCode;
 }

@@ -48,10 +48,10 @@ KvRequestTime LocalTimeOf(std::int64_t seconds) {
             static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min)};
 }
 
-// What a request gets when its file is taken up: the request file, the name of its model, the
-// file's time as the request time, and the waiting status.
-void TakeUp(KvConvRequest& request, const std::string& path, const FileStamp& stamp) {
-    request.requestPath = path;
+// What every request of a file gets when the file is taken up: the name of its model, the file's
+// time as the request time, and the waiting status. (The request file itself goes only to the
+// file's last request, whose end renames it.)
+void TakeUp(KvConvRequest& request, const FileStamp& stamp) {
     request.name = vq::CutToCp932Bytes(vq::FileNameOf(request.file), KvConvRequest::kMaxNameBytes);
     request.requestTime = LocalTimeOf(stamp.seconds);
     request.endTime = {0, 0, 0, 0};
@@ -174,15 +174,17 @@ int KvRequestQueue::AddRequests(const std::string& path, std::uint64_t from) {
     return TakeRequests(requests, done, path, *stamp);
 }
 
-// Only the file's last request is taken up as the request of the file; those before it keep what
-// the file gave them. Reasons are the server's own.
+// Every request of the file is named, timed and waiting, so that the list and the history show
+// each of them as what it is; only the file's last request carries the request file. Reasons are
+// the server's own.
 int KvRequestQueue::TakeRequests(std::vector<KvConvRequest>& requests, std::size_t done,
                                  const std::string& path, const FileStamp& stamp) {
     const std::size_t room = KvRequestList::kMaxRequests - Count();
     if (done >= requests.size() || room == 0) return 0;
-    TakeUp(requests.back(), path, stamp);
+    requests.back().requestPath = path;
     const std::size_t end = std::min(requests.size(), done + room);
     for (std::size_t i = done; i < end; ++i) {
+        TakeUp(requests[i], stamp);
         requests[i].sourcePath = path;
         requests[i].reason.clear();
         Append(requests[i]);
@@ -196,7 +198,8 @@ int KvRequestQueue::AddRefused(const std::string& path, const FileStamp& stamp,
     if (Full()) return 0;
     KvConvRequest refused;
     refused.file = vq::CutToCp932Bytes(path, KvConvRequest::kMaxPathBytes);
-    TakeUp(refused, path, stamp);
+    refused.requestPath = path;
+    TakeUp(refused, stamp);
     refused.sourcePath = path;
     refused.status = KvConvRequest::kFailed;
     refused.reason = reason;

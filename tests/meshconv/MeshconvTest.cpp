@@ -6,6 +6,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <Message.hxx>
@@ -217,18 +218,36 @@ TEST(MeshconvTest, TheDefaultsMeshWithinATenthOfTheFinestPitch) {
 }
 
 // Finer than 4 micrometres costs time and memory a map cannot show: such values are taken as 4,
-// as the log tells.
-TEST(MeshconvTest, FinenessBelowItsFloorIsTakenAtTheFloor) {
+// and so are the defaults of a command line without them, as the log tells and the mesh shows:
+// a cylinder's rims are cut to stray about as far as 4 micrometres allow, far more than the 0.6
+// of the defaults themselves.
+TEST(MeshconvTest, FinenessBelowItsFloorIsTakenAtTheFloorGivenOrNot) {
+    constexpr double kFloorMicrons = 4;
+    constexpr double kRadius = 20;
+    const std::vector<std::vector<std::string>> cases = {
+        {"-srf_fineness", "0", "-crv_fineness", "0.0001"},
+        {},
+    };
     vqtest::TempFolder folder;
-    const std::string model = folder.File("block.stp");
-    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), ModelFormat::kStep, model));
-    const std::string log = folder.File("block.log");
-    ASSERT_EQ(RunMeshconv({"-log", log, "-i", model, "-o", folder.File("block.stl"),
-                           "-srf_fineness", "0", "-crv_fineness", "0.0001"}),
-              0);
-    const std::string text = vq::ReadWholeFile(log).value_or("");
-    EXPECT_NE(text.find("srf_fineness = 4.0000"), std::string::npos) << text;
-    EXPECT_NE(text.find("crv_fineness = 4.0000"), std::string::npos) << text;
+    const std::string model = folder.File("cylinder.stp");
+    ASSERT_TRUE(
+        WriteModel(BRepPrimAPI_MakeCylinder(kRadius, 10).Shape(), ModelFormat::kStep, model));
+    for (const auto& fineness : cases) {
+        SCOPED_TRACE(fineness.empty() ? "no fineness given" : "fineness below the floor");
+        const std::string log = folder.File("cylinder.log");
+        const std::string stl = folder.File("cylinder.stl");
+        std::vector<std::string> args{"-log", log, "-i", model, "-o", stl};
+        args.insert(args.end(), fineness.begin(), fineness.end());
+        ASSERT_EQ(RunMeshconv(args), 0);
+        const std::string text = vq::ReadWholeFile(log).value_or("");
+        EXPECT_NE(text.find("srf_fineness = 4.0000"), std::string::npos) << text;
+        EXPECT_NE(text.find("crv_fineness = 4.0000"), std::string::npos) << text;
+        KvStlMesh mesh;
+        ASSERT_EQ(mesh.ReadFile(stl), KvStlMesh::kRead);
+        const double sag = WorstCylinderSag(mesh, kRadius);
+        EXPECT_LE(sag, kFloorMicrons / 1000 * 1.01 + 1e-5);
+        EXPECT_GE(sag, kFloorMicrons / 1000 / 4);
+    }
 }
 
 TEST(MeshconvTest, RefusesParasolidAndAcisNamingTheFormatsItReads) {
@@ -303,6 +322,69 @@ TEST(MeshconvTest, RefusesModelsItCannotConvertFaithfullyWithTheirReason) {
     }
 }
 
+// A model that takes the mesher long at the fineness floor: a torus's one curved face, a third
+// of a million facets that take most of a minute and about 700 MB (a box takes a fraction of a
+// second and some 30 MB).
+TopoDS_Shape SlowModel() {
+    return BRepPrimAPI_MakeTorus(50, 20).Shape();
+}
+
+// A conversion ends inside the limits given on its command line: past the time limit or the
+// memory ceiling it stops with the limit's own exit code and says so on the terminal and in the
+// log, and writes no STL (an old one stays as it was); within them the same command line
+// converts a small model.
+TEST(MeshconvTest, ConversionPastItsLimitEndsWithTheLimitsCodeAndMessageAndNoStl) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> limit;
+        int exitCode;
+        const char* message;
+        bool smallConverts;
+    };
+    // Far below what the slow model needs; but for the last, enough for the small one.
+    const Case cases[] = {
+        {"time limit", {"-time_limit", "1"}, kMeshconvTimeLimit, "制限時間 (1 秒)", true},
+        {"memory ceiling",
+         {"-memory_limit", "300", "-time_limit", "200"},
+         kMeshconvMemoryLimit,
+         "メモリが上限 (300 MB)",
+         true},
+        {"memory ceiling below any process",
+         {"-memory_limit", "0.5"},
+         kMeshconvMemoryLimit,
+         "メモリが上限 (0.5 MB)",
+         false},
+    };
+    vqtest::TempFolder folder;
+    const std::string slow = folder.File("torus.igs");
+    ASSERT_TRUE(WriteModel(SlowModel(), ModelFormat::kIges, slow));
+    const std::string small = folder.File("block.igs");
+    ASSERT_TRUE(WriteModel(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), ModelFormat::kIges, small));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stl = folder.File("torus.stl");
+        const std::string log = folder.File("torus.log");
+        const std::string output = folder.File("output.txt");
+        ASSERT_TRUE(vq::WriteFileAtomically(stl, "solid old\nendsolid old\n"));
+        std::vector<std::string> argv{
+            VARNQUIL_MESHCONV_PROGRAM, "-log", log, "-i", slow, "-o", stl};
+        argv.insert(argv.end(), c.limit.begin(), c.limit.end());
+        EXPECT_EQ(vq::RunProgram(argv, kTimeoutMs * 4, {}, output), c.exitCode);
+        EXPECT_EQ(vq::ReadWholeFile(stl), "solid old\nendsolid old\n");
+        const std::string printed = vq::ReadWholeFile(output).value_or("");
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        const std::string logged = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(log).value_or(""));
+        EXPECT_NE(logged.find("result = " + std::to_string(c.exitCode) + " "), std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find(c.message), std::string::npos) << logged;
+
+        if (!c.smallConverts) continue;
+        std::vector<std::string> within{"-i", small, "-o", folder.File("block.stl")};
+        within.insert(within.end(), c.limit.begin(), c.limit.end());
+        EXPECT_EQ(RunMeshconv(within), kMeshconvDone);
+    }
+}
+
 TEST(MeshconvTest, RefusesABadCommandLine) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -312,6 +394,11 @@ TEST(MeshconvTest, RefusesABadCommandLine) {
         {"-i", "a.igs", "-o", "a.stl", "-xtunits", "1"},
         {"-i", "a.igs", "-o", "a.stl", "-ascii_stl"},
         {"-i", "a.igs", "-o"},
+        {"-i", "a.igs", "-o", "a.stl", "-time_limit", "0"},
+        {"-i", "a.igs", "-o", "a.stl", "-time_limit", "-5"},
+        {"-i", "a.igs", "-o", "a.stl", "-time_limit", "inf"},
+        {"-i", "a.igs", "-o", "a.stl", "-memory_limit", "abc"},
+        {"-i", "a.igs", "-o", "a.stl", "-memory_limit", "nan"},
     };
     for (const auto& args : cases) EXPECT_EQ(RunMeshconv(args), kMeshconvBadArguments);
 }

@@ -120,20 +120,31 @@ TEST_F(RequestFolder, FilesWithoutRequestAddNothingAndLeaveTheNextOneAlone) {
     EXPECT_EQ(queue.At(0).srf, 1.5);
 }
 
-TEST_F(RequestFolder, TwoFileLinesGiveTwoRequestsOnlyTheLastTakenUp) {
+// Each request of the file is a waiting request of its own, named after its model and timed by
+// the file (the list and the history show them so); only the last carries the file, whose end
+// renames it.
+TEST_F(RequestFolder, TwoFileLinesGiveTwoWaitingRequestsOnlyTheLastCarryingTheFile) {
     const std::string path =
-        Request("two.req", "FILE = /m/one.stp\nCPU = PC01\nFILE = /m/two.stp\nSRF = 2\n");
+        Request("two.req", "FILE = /m/one.stp\nCPU = PC01\nNAME = x\nFILE = /m/two.stp\nSRF = 2\n");
+    vqtest::SetLocalFileTime(path, 3, 4, 5, 6);
     ScanSettled();
 
     ASSERT_EQ(queue.Count(), 2u);
     EXPECT_EQ(queue.At(0).file, "/m/one.stp");
+    EXPECT_EQ(queue.At(0).name, "one.stp");
     EXPECT_EQ(queue.At(0).cpu, "PC01");
     EXPECT_EQ(queue.At(0).requestPath, "");
-    EXPECT_EQ(queue.At(0).status, -1);
+    EXPECT_EQ(queue.At(0).srf, 1.5);
     EXPECT_EQ(queue.At(1).file, "/m/two.stp");
+    EXPECT_EQ(queue.At(1).name, "two.stp");
+    EXPECT_EQ(queue.At(1).cpu, "");
     EXPECT_EQ(queue.At(1).requestPath, path);
-    EXPECT_EQ(queue.At(1).status, KvConvRequest::kWaiting);
     EXPECT_EQ(queue.At(1).srf, 2.0);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(queue.At(i).status, KvConvRequest::kWaiting) << i;
+        EXPECT_EQ(queue.At(i).requestTime, (KvRequestTime{3, 4, 5, 6})) << i;
+        EXPECT_EQ(queue.At(i).endTime, (KvRequestTime{0, 0, 0, 0})) << i;
+    }
 
     // Every scan reads the file anew: the first request, once finished, does not come back.
     EXPECT_TRUE(queue.FinishHead());

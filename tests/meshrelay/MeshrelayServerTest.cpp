@@ -211,11 +211,13 @@ TEST_F(Server, OneRequestPerCheckInTheOrderTheyWait) {
     EXPECT_TRUE(server->Queue().Empty());
 }
 
+// Trans.log names and times each request of the file: the first as well as the last.
 TEST_F(Server, EachRequestOfAFileIsConvertedOnceThoughEveryConversionRescans) {
     Configure(FakeBehaviour::kWritesStl);
     ASSERT_TRUE(vq::WriteFileAtomically(share.File("other.stp"), "ISO-10303-21;"));
     WriteClientFile(share.File("two.req"), "FILE = " + share.File("part.stp") +
                                                "\nFILE = " + share.File("other.stp") + "\n");
+    vqtest::SetLocalFileTime(share.File("two.req"), 11, 30, 8, 45);
     auto server = Open();
     ASSERT_TRUE(server->Start());
     for (int check = 0; check < 5; ++check) server->Check();
@@ -224,6 +226,16 @@ TEST_F(Server, EachRequestOfAFileIsConvertedOnceThoughEveryConversionRescans) {
     EXPECT_EQ(server->History().At(0).file, share.File("part.stp"));
     EXPECT_EQ(server->History().At(1).file, share.File("other.stp"));
     EXPECT_TRUE(vq::FileExists(share.File("two.end")));
+
+    const std::string requested = std::to_string(11 * 16777216 + 30 * 65536 + 8 * 256 + 45);
+    const std::string log = vqtest::ReadClientFile(share.File("Trans.log"));
+    for (const char* name : {"part.stp", "other.stp"}) {
+        const std::string entry = "FILE = " + share.File(name) + "\nNAME = " + name +
+                                  "\nCPU = \nREQUEST = " + requested + "\n";
+        EXPECT_NE(log.find(entry), std::string::npos) << name << "\n" << log;
+    }
+    EXPECT_EQ(HistoryStatuses(),
+              (std::vector<int>{KvConvRequest::kConverted, KvConvRequest::kConverted}));
 }
 
 TEST_F(Server, RequestFileRefusedWhenTakenUpIsAnsweredWithoutARun) {
