@@ -326,7 +326,27 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvSheetNames names{parts.name + mirrored, parts.name + mirrored, {}};
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
-    if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
+    // The turned work's check and turn scripts read and write their maps beside the project
+    // file, so its place is fixed before the import writes the product's sides there; it keeps
+    // that place (and the sheet's name) whatever name the sheet's cells give.
+    const bool turned = variant == KvSheetVariant::kTurnedWork;
+    if (turned) {
+        const KvProjectNaming before = project.naming;
+        project.naming.name = names.project;
+        project.naming.folder = projectFolder;
+        project.naming.openedPath.clear();
+        const std::string target =
+            project.ClaimSaveTarget(batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
+        const bool imported =
+            !target.empty() && project.ImportSheet(csvPath, variant, vq::FolderOf(target), names);
+        if (!imported) {
+            project.naming = before;
+            return kOpenNotDone;
+        }
+        names.project = project.naming.name;
+    } else if (!project.ImportSheet(csvPath, variant, projectFolder, names)) {
+        return kOpenNotDone;
+    }
     // A batch run has nothing to calculate in a sheet without steps; the import said why.
     if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
@@ -342,7 +362,9 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
         return kOpenNotDone;
     }
     project.naming.name = names.project;
-    project.SaveProject(shapes.Saved() || batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
+    // The turned work's save was asked for before its import.
+    const bool asked = shapes.Saved() || turned || batch_;
+    project.SaveProject(asked ? KvProject::kSaveSilent : KvProject::kSaveReport);
     if (variant == KvSheetVariant::kTurnedWork) KeepTurnedWork();
     if (variant == kMirrorSheet) ApplyMirrorRules(options);
     const bool complete = LoadImportedPrograms(kSheetMissingNcText);
