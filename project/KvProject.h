@@ -372,6 +372,9 @@ public:
     // file read names the project (naming: name, folder, opened path; modified untouched).
     int WriteFile(const std::string& file);
     int ReadFile(const std::string& file);
+    // The Z-map files a project file names (its work, the work and product it shows, its
+    // reverse-side work), resolved; none when it cannot be read.
+    static std::vector<std::string> ZmapFilesNamedIn(const std::string& file);
     // Opening a project (KvProjectOpen.cpp), the one path of the panel, the open-file dispatch
     // and batch mode: the file is read (0 when refused, as ReadFile), then its work and every
     // NC program it names are loaded; a missing work file and missing programs are each told

@@ -1,6 +1,7 @@
 // Where the real program, given an instruction sheet in batch mode, puts what the import makes:
 // the turned work's product sides beside the project file that its check and turn scripts read
-// them from, under either rule of project folders.
+// them from, under either rule of project folders; and a work map made where the settings keep
+// Z-maps never replacing the map of another project that names it.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,12 @@ std::string PlacesNamedPath(const std::string& project, const std::string& key) 
     at += 1 + start.size();
     const std::string value = text.substr(at, text.find('\r', at) - at);
     return std::filesystem::path(ResolveRelativePath(project, value)).lexically_normal().string();
+}
+
+float PlacesTop(const std::string& map) {
+    KvZmap2 header;
+    if (header.LoadHeader(map) != 1) return -1;
+    return header.Header().maxZ;
 }
 
 class SheetImportPlaces : public testing::Test {
@@ -177,5 +184,48 @@ INSTANTIATE_TEST_SUITE_P(ProjectFolders, TurnedWorkPlaces,
                                                           "sheet/job/job.prj"},
                                          TurnedPlacesCase{"BesideTheSheet", 0, "sheet/job.prj"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two sheets wk.csv in their own folders, each with its own model wk.stl: both works are made
+// where the settings keep Z-maps (the data folder), by the model's name.
+TEST_F(SheetImportPlaces, ASecondSheetOfTheSameNameKeepsTheFirstProjectsWork) {
+    WriteSettings({"CSV-TYPE = 1", "CSV-HEADER = 1", "CSV-HOMEZ-POS = 1000002"});
+    const std::vector<std::pair<std::string, double>> sheets{{"a", 20}, {"b", 15}};
+    for (const auto& [name, top] : sheets) {
+        WriteCp932(folder_.File(name + "/wk.csv"), {"加工指示書,,60", "1,slot.nc,D10-FLAT"});
+        vqtest::BatchProject::WriteLines(folder_.File(name + "/slot.nc"), PlacesSlot(top));
+        ASSERT_TRUE(
+            vqtest::WriteBinaryStlBox(folder_.File(name + "/wk.stl"), {0, 0, 0}, {100, 60, top}));
+    }
+    const std::string projectA = folder_.File("a/wk/wk.prj");
+    const std::string projectB = folder_.File("b/wk/wk.prj");
+    const std::string shared = folder_.File("wk.zmp");
+
+    vqtest::BatchRun run = Run(folder_.File("a/wk.csv"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(PlacesNamedPath(projectA, "ZMP-FILE"), shared);
+    run = Run(folder_.File("b/wk.csv"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+    // The first project's work and the work after its step are as its own run left them.
+    EXPECT_EQ(PlacesNamedPath(projectA, "ZMP-FILE"), shared);
+    EXPECT_FLOAT_EQ(PlacesTop(shared), 20);
+    EXPECT_FLOAT_EQ(PlacesTop(folder_.File("wk-01.zmp")), 20);
+    // The second project has a work of its own, from its own model.
+    const std::string workB = PlacesNamedPath(projectB, "ZMP-FILE");
+    EXPECT_NE(workB, shared);
+    EXPECT_EQ(vq::FolderOf(workB), vq::FolderOf(shared));
+    EXPECT_FLOAT_EQ(PlacesTop(workB), 15);
+
+    // Each sheet run again makes its own work again, under the name its project gives it.
+    for (const auto& [name, top] : sheets) {
+        const std::string project = folder_.File(name + "/wk/wk.prj");
+        const std::string before = PlacesNamedPath(project, "ZMP-FILE");
+        run = Run(folder_.File(name + "/wk.csv"));
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(PlacesNamedPath(project, "ZMP-FILE"), before) << name;
+        EXPECT_FLOAT_EQ(PlacesTop(before), static_cast<float>(top)) << name;
+    }
+    EXPECT_FALSE(vq::FileExists(folder_.File("wk_3.zmp")));
+}
 
 }  // namespace
