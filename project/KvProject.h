@@ -372,6 +372,9 @@ public:
     // file read names the project (naming: name, folder, opened path; modified untouched).
     int WriteFile(const std::string& file);
     int ReadFile(const std::string& file);
+    // The Z-map files a project file names (its work, the work and product it shows, its
+    // reverse-side work), resolved; none when it cannot be read.
+    static std::vector<std::string> ZmapFilesNamedIn(const std::string& file);
     // Opening a project (KvProjectOpen.cpp), the one path of the panel, the open-file dispatch
     // and batch mode: the file is read (0 when refused, as ReadFile), then its work and every
     // NC program it names are loaded; a missing work file and missing programs are each told
@@ -429,6 +432,12 @@ public:
     // missing. 1 written (modified flag cleared); 0 on a missing name, a declined overwrite or
     // a failed write, the failure reported with the path and the old file left as it was.
     int SaveProject(int mode);
+    // The path built from the naming (SaveTargetPath, whatever path the project has now), with
+    // the save's questions asked and its folder made, but nothing written: for a project about
+    // to be imported whose files must lie beside its project file before it is whole (the
+    // turned work's product maps). Empty, told as SaveProject tells it, when a save there would
+    // not go ahead.
+    std::string ClaimSaveTarget(int mode);
     // The file path a save builds from the folder and the name: with the settings'
     // PROJECT-FOLDER the project gets a folder of its own name below the folder (unless the
     // folder already ends with the name). Empty when that rule is on and the name is empty.
@@ -487,6 +496,8 @@ public:
     KvNCRunEnv NCRunEnv();
 
 private:
+    // The save's checks and questions for its target (KvProjectSave.cpp).
+    bool ClaimTarget(const std::string& target, bool built, int mode);
     // The settings' alteration settings, without their Z-map file.
     void TakeAlterDefaults();
     // A new report on GetErrorFilePath with these settings, titled with the project path.

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -438,6 +439,24 @@ int KvProject::ReadFile(const std::string& file) {
     for (const std::string& source : reader.SplitSources()) SplitSourceAgain(source);
     for (auto& [request, incomplete] : reader.StlBlocks()) ConvertStlBlock(request, incomplete);
     return 1;
+}
+
+std::vector<std::string> KvProject::ZmapFilesNamedIn(const std::string& file) {
+    std::vector<std::string> maps;
+    if (!vq::FileExists(file)) return maps;
+    const std::string full = std::filesystem::absolute(file).lexically_normal().string();
+    KvTextReader in;
+    if (!in.Open(full)) return maps;
+    std::string line;
+    while (in.Next(line)) {
+        for (const char* key : {"ZMP-FILE", "ZMP-FILE1", "ZMP-FILE2", "ALTER-ZMP"}) {
+            const std::optional<std::string_view> value = MatchKey(line, key);
+            if (value && !value->empty()) {
+                maps.push_back(ResolveRelativePath(full, std::string(*value)));
+            }
+        }
+    }
+    return maps;
 }
 
 // The part files are what the processes load: they are made again from the file they were split

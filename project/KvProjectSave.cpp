@@ -43,29 +43,43 @@ std::string KvProject::SaveTargetPath() const {
     return vq::AppendPath(folder, naming.name + ".prj");
 }
 
-int KvProject::SaveProject(int mode) {
+// The save's questions for the target, and the folder made when the path was built from the
+// naming. False, told, when the save must not go ahead.
+bool KvProject::ClaimTarget(const std::string& target, bool built, int mode) {
     if (naming.name.empty()) {
         if (mode == kSaveReport) {
             vq::ShowMessage(MsgText(MsgOf("PROJECT-MSG", "NO-PROJECTNM")), vq::MbOk);
         }
-        return 0;
+        return false;
     }
-    // A path the project panel fixed from the folder and the name on leaving counts as built:
-    // its folder may not exist yet.
-    const bool built = path_.empty() || path_ == SaveTargetPath();
-    const std::string target = built ? SaveTargetPath() : path_;
     if (mode >= kSaveQuiet && vq::FileExists(target)) {
         const int answer = vq::ShowMessage(FormatText(kOverwrite, {naming.name}),
                                            vq::MbYesNo | vq::MbIconQuestion);
-        if (answer == vq::IdNo) return 0;
+        if (answer == vq::IdNo) return false;
     }
     if (built) {
         const std::string folder = vq::FolderOf(target);
         std::error_code error;
-        if (!folder.empty() && !std::filesystem::exists(folder, error)) {
-            std::filesystem::create_directory(folder, error);
+        if (!folder.empty() && !std::filesystem::exists(folder, error) &&
+            !std::filesystem::create_directory(folder, error)) {
+            vq::ShowMessage(FormatText(kCannotCreate, {target}), vq::MbOk | vq::MbIconError);
+            return false;
         }
     }
+    return true;
+}
+
+std::string KvProject::ClaimSaveTarget(int mode) {
+    const std::string target = SaveTargetPath();
+    return ClaimTarget(target, true, mode) ? target : std::string();
+}
+
+int KvProject::SaveProject(int mode) {
+    // A path the project panel fixed from the folder and the name on leaving counts as built:
+    // its folder may not exist yet.
+    const bool built = path_.empty() || path_ == SaveTargetPath();
+    const std::string target = built ? SaveTargetPath() : path_;
+    if (!ClaimTarget(target, built, mode)) return 0;
     if (WriteFile(target) == 0) {
         // The writer replaces the file only once the new one is whole, so the old file stays.
         vq::ShowMessage(FormatText(kCannotCreate, {target}), vq::MbOk | vq::MbIconError);

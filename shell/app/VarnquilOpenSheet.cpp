@@ -2,6 +2,7 @@
 // dispatch: the file imported, the project named after it, the work and product shapes that the
 // sheet's family keeps beside it taken or converted, the project saved and its programs loaded.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ constexpr int kShapeFolderSheets[] = {9, 10};
 constexpr int kMirrorSheet = 10;
 // At most this many work models are merged into one work.
 constexpr int kMaxWorkModels = 10;
+// A model's map takes its name, or else the first free of "<name>_2" up to this number.
+constexpr int kMaxMapNames = 1000;
 // The attachment model is cut into outlines this far apart, each triangle pushed this far out
 // first so that the outlines do not fall inside the model's surface; its rows form this holder
 // part.
@@ -109,6 +112,8 @@ private:
     bool SaveNamed(int mode);
     std::string ProjectFolder() const { return vq::FolderOf(project_.SaveTargetPath()); }
     bool Stamp(const std::string& stl, const std::string& output, bool product, bool show);
+    std::string OwnMapPath(const std::string& path) const;
+    bool IsOwnMap(const std::string& path) const;
     bool ProductFromModels(const std::string& shape);
     void LoadWork(const std::string& work, const std::string& shape);
     bool WorkFromStl(const std::string& work, const std::string& shape);
@@ -128,6 +133,9 @@ private:
     const bool mirror_;
     std::string projectName_;
     bool saved_ = false;
+    // The Z-maps the project's file named before this import: a rerun of the sheet makes them
+    // again.
+    std::vector<std::string> ownMaps_;
 };
 
 bool VarnquilGL::SheetShapes::SaveNamed(int mode) {
@@ -139,8 +147,15 @@ bool VarnquilGL::SheetShapes::SaveNamed(int mode) {
 
 // The model stamped into a Z-map of its own (the output, or named after the model), mirrored in
 // X with the sheet's programs; the product or the work takes it.
-bool VarnquilGL::SheetShapes::Stamp(const std::string& stl, const std::string& output, bool product,
+bool VarnquilGL::SheetShapes::Stamp(const std::string& stl, const std::string& given, bool product,
                                     bool show) {
+    const std::string output =
+        given.empty() ? OwnMapPath(main_.modelToZmap_->BuildZmpPath(vq::SplitPath(stl).name))
+                      : given;
+    if (output.empty()) {
+        main_.modelHost_->ReportError(FormatText(kUnusableFileText, {stl}));
+        return false;
+    }
     KvStlRequest request;
     request.stlPath = stl;
     request.offset = -1.0;
@@ -161,8 +176,36 @@ bool VarnquilGL::SheetShapes::Stamp(const std::string& stl, const std::string& o
     return main_.modelToZmap_->Execute(*job) == KvStampOutcome::kSaved;
 }
 
+// A map named after its model lies where the settings keep Z-maps, which the projects of
+// sheets of the same name in other folders share: a map there that this project's file does
+// not name may be another project's work, so it is never replaced; the new map takes the first
+// free name "<name>_2.zmp", "<name>_3.zmp", ... instead, which the project file then names.
+// Empty when every name is taken.
+std::string VarnquilGL::SheetShapes::OwnMapPath(const std::string& path) const {
+    const vq::PathParts parts = vq::SplitPath(path);
+    for (int n = 1; n <= kMaxMapNames; ++n) {
+        const std::string candidate =
+            n == 1 ? path
+                   : vq::JoinPath(parts.drive, parts.folder, parts.name + "_" + std::to_string(n),
+                                  parts.ext);
+        if (!vq::FileExists(candidate) || IsOwnMap(candidate)) return candidate;
+    }
+    return {};
+}
+
+bool VarnquilGL::SheetShapes::IsOwnMap(const std::string& path) const {
+    std::error_code error;
+    const std::filesystem::path map = std::filesystem::weakly_canonical(path, error);
+    if (error) return false;
+    return std::any_of(ownMaps_.begin(), ownMaps_.end(), [&](const std::string& own) {
+        std::error_code ownError;
+        return std::filesystem::weakly_canonical(own, ownError) == map && !ownError;
+    });
+}
+
 bool VarnquilGL::SheetShapes::Make(const KvSheetNames& names) {
     projectName_ = names.project;
+    ownMaps_ = KvProject::ZmapFilesNamedIn(project_.SaveTargetPath());
     const std::string& shape = names.work;
     if (variant_ == kModelPairSheet) {
         if (!SaveNamed(KvProject::kSaveReport)) return false;
@@ -326,7 +369,27 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvSheetNames names{parts.name + mirrored, parts.name + mirrored, {}};
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
-    if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
+    // The turned work's check and turn scripts read and write their maps beside the project
+    // file, so its place is fixed before the import writes the product's sides there; it keeps
+    // that place (and the sheet's name) whatever name the sheet's cells give.
+    const bool turned = variant == KvSheetVariant::kTurnedWork;
+    if (turned) {
+        const KvProjectNaming before = project.naming;
+        project.naming.name = names.project;
+        project.naming.folder = projectFolder;
+        project.naming.openedPath.clear();
+        const std::string target =
+            project.ClaimSaveTarget(batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
+        const bool imported =
+            !target.empty() && project.ImportSheet(csvPath, variant, vq::FolderOf(target), names);
+        if (!imported) {
+            project.naming = before;
+            return kOpenNotDone;
+        }
+        names.project = project.naming.name;
+    } else if (!project.ImportSheet(csvPath, variant, projectFolder, names)) {
+        return kOpenNotDone;
+    }
     // A batch run has nothing to calculate in a sheet without steps; the import said why.
     if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
@@ -342,7 +405,9 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
         return kOpenNotDone;
     }
     project.naming.name = names.project;
-    project.SaveProject(shapes.Saved() || batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
+    // The turned work's save was asked for before its import.
+    const bool asked = shapes.Saved() || turned || batch_;
+    project.SaveProject(asked ? KvProject::kSaveSilent : KvProject::kSaveReport);
     if (variant == KvSheetVariant::kTurnedWork) KeepTurnedWork();
     if (variant == kMirrorSheet) ApplyMirrorRules(options);
     const bool complete = LoadImportedPrograms(kSheetMissingNcText);

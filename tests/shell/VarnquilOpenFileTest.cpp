@@ -12,6 +12,7 @@
 #include "nc/program/KvNCState.h"
 #include "platform/DialogDriver.h"
 #include "platform/FileIo.h"
+#include "platform/MessageService.h"
 #include "project/KvMirrorNCDlg.h"
 #include "project/KvProject.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -144,6 +145,43 @@ TEST(VarnquilOpenFile, TheMirroredFamilyReadsItsProgramsUnderTheirMirroredNames)
     EXPECT_EQ(project.Process(0).holderName, "AAC_headM");
     EXPECT_EQ(project.Process(1).holderName, "AAC_headM");
     EXPECT_TRUE(f.ctx.Messages().AllAnswered());
+}
+
+// A turned work's sheet has its project's place fixed before anything is read, since its product
+// maps are written there: a project of its name there is asked about first, and No leaves the
+// open project, its name and the old project's maps as they were.
+TEST(VarnquilOpenFile, ATurnedWorkSheetAsksBeforeItsImportAndNoKeepsEverything) {
+    ShellFixture f;
+    VarnquilGL& main = f.Main();
+    ASSERT_EQ(main.LoadNCFile(f.Write("one.nc", kOneProgram), false, true, false, 0), 1);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("before.prj")), 1);
+    const KvProjectNaming naming = main.Project().naming;
+    KvParam& settings = main.Settings();
+    settings.csvType = 3;
+    settings.csvPrjFolder = 1;
+    settings.csvHeader = 2;
+    settings.csvIgesPos = 1000001;
+    std::filesystem::create_directory(f.folder.File("job"));
+    f.Write("job/job.prj", {"#", "# Project File", "#"});
+    const std::string sideA = f.Write("job/job-A.zmp", {"kept"});
+    ASSERT_TRUE(vqtest::WriteBinaryStlBox(f.folder.File("part.stl"), {0, 0, -20}, {100, 60, -10}));
+    const std::string sheet =
+        f.Write("job.csv", {"JOB,part.stl,60", ",,100,,60,,,,,,20", "1,one.nc,T1"});
+    f.ctx.Messages().Expect("[ job ] 同じ名称のプロジェクトファイルが存在します。上書きしますか",
+                            vq::IdNo);
+
+    EXPECT_EQ(main.OpenFile(sheet, true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenNotDone);
+    EXPECT_TRUE(f.ctx.Messages().AllAnswered());
+    EXPECT_EQ(vq::ReadWholeFile(sideA), "kept\r\n");
+    EXPECT_FALSE(vq::FileExists(f.folder.File("job-A.zmp")));
+    const KvProjectNaming& after = main.Project().naming;
+    EXPECT_EQ(after.name, naming.name);
+    EXPECT_EQ(after.folder, naming.folder);
+    EXPECT_EQ(after.openedPath, naming.openedPath);
+    ASSERT_EQ(main.Project().WriteFile(f.folder.File("after.prj")), 1);
+    EXPECT_EQ(vq::ReadWholeFile(f.folder.File("after.prj")),
+              vq::ReadWholeFile(f.folder.File("before.prj")));
 }
 
 // A RUZ grid becomes the project's work beside the project file; a project must exist.
