@@ -159,16 +159,29 @@ TEST_F(ExcelBookTest, CellsWithoutTheirReferenceFollowTheCellBefore) {
             rows + "</sheetData></worksheet>"));
     path = dir.File("following.xlsx");
     ASSERT_TRUE(vqtest::RunBooks({"sheet", path, xml}));
-    ASSERT_EQ(book.StartExcel(), 1);
-    ASSERT_EQ(book.OpenBook(path), 1) << book.LastError();
-    ASSERT_EQ(book.SelectSheet(1), 1);
-    for (int r = 1; r <= row + 1; ++r) {
-        for (int c = 1; c <= 8; ++c) {
-            const auto place = expected.find({r, c});
-            EXPECT_EQ(Read(c, r), place == expected.end() ? "" : place->second)
-                << "row " << r << " column " << c;
+    const auto expectCells = [&] {
+        ASSERT_EQ(book.StartExcel(), 1);
+        ASSERT_EQ(book.OpenBook(path), 1) << book.LastError();
+        ASSERT_EQ(book.SelectSheet(1), 1);
+        for (int r = 1; r <= row + 1; ++r) {
+            for (int c = 1; c <= 8; ++c) {
+                const auto place = expected.find({r, c});
+                EXPECT_EQ(Read(c, r), place == expected.end() ? "" : place->second)
+                    << "row " << r << " column " << c;
+            }
         }
-    }
+    };
+    expectCells();
+
+    // Written back, a cell that did not say where it stood is replaced in its place, and one
+    // put into the gap after it goes between its neighbours.
+    ASSERT_EQ(book.WriteCell(3, 3, "77"), 1);
+    ASSERT_EQ(book.WriteCell(5, 3, "88"), 1);
+    ASSERT_EQ(book.Save(), 1) << book.LastError();
+    book.CloseBook();
+    expected[{3, 3}] = "77";
+    expected[{3, 5}] = "88";
+    expectCells();
 }
 
 TEST_F(ExcelBookTest, SheetsAreChosenByNumberNameAndPrefix) {
