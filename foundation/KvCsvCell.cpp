@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "platform/Encoding.h"
 #include "platform/NumberText.h"
@@ -29,7 +32,68 @@ std::string_view SkipNumberLetter(std::string_view text) {
     return text;
 }
 
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+// Digits at the front of the text, taken off it; false when there are none or too many for a
+// count.
+bool TakeDigits(std::string_view& text, long long& out) {
+    std::size_t length = 0;
+    while (length < text.size() && IsAsciiDigit(text[length])) ++length;
+    if (length == 0) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + length, out);
+    if (error != std::errc() || end != text.data() + length) return false;
+    text.remove_prefix(length);
+    return true;
+}
+
+// "n/d", or "w n/d" with blanks between the whole part and the fraction (a spreadsheet pads
+// numerators to their placeholders' width), all of the text.
+bool ReadFraction(std::string_view text, double& out) {
+    long long first = 0;
+    if (!TakeDigits(text, first)) return false;
+    long long whole = 0;
+    long long numerator = first;
+    if (!text.empty() && text.front() == ' ') {
+        whole = first;
+        text = SkipBlanks(text);
+        if (!TakeDigits(text, numerator)) return false;
+    }
+    if (text.empty() || text.front() != '/') return false;
+    text.remove_prefix(1);
+    long long denominator = 0;
+    if (!TakeDigits(text, denominator) || denominator == 0 || !text.empty()) return false;
+    out = static_cast<double>(whole) +
+          static_cast<double>(numerator) / static_cast<double>(denominator);
+    return true;
+}
+
 }  // namespace
+
+bool ReadWholeNumberText(std::string_view text, double& out) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    double number = 0;
+    if (vq::ScanDoublePrefix(text, number) == text.size()) {
+        if (!std::isfinite(number)) return false;
+        out = number;
+        return true;
+    }
+    bool negative = false;
+    if (text.front() == '-' || text.front() == '+') {
+        negative = text.front() == '-';
+        // A negative fraction shows its sign before the fraction's padding ("- 1/2").
+        text = SkipBlanks(text.substr(1));
+    }
+    if (!ReadFraction(text, number)) return false;
+    out = negative ? -number : number;
+    return true;
+}
 
 bool GetCsvCellText(std::span<const std::string> lines, int code, std::size_t bufferSize,
                     std::string& out) {
@@ -87,7 +151,21 @@ int GetCsvCellInt(std::span<const std::string> lines, int code, int& out) {
 int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
     std::string text;
     if (!NumberCellText(lines, code, text)) return 0;
-    return vq::ScanDouble(SkipNumberLetter(text), out) ? 1 : 0;
+    const std::string_view number = SkipNumberLetter(text);
+    if (ReadWholeNumberText(number, out)) return 1;
+    return vq::ScanDouble(number, out) ? 1 : 0;
+}
+
+CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
+    std::string text;
+    // Read at any length: a long text in a number's cell is no number, not an empty cell.
+    if (!GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text) ||
+        text.empty()) {
+        return CsvNumberCell::kEmpty;
+    }
+    if (vq::Cp932ByteLength(text) >= kCsvNumberBuffer) return CsvNumberCell::kNoNumber;
+    return ReadWholeNumberText(SkipNumberLetter(text), out) ? CsvNumberCell::kNumber
+                                                            : CsvNumberCell::kNoNumber;
 }
 
 void GetCsvCellHundredths(std::span<const std::string> lines, int code, double& out) {

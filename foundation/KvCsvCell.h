@@ -31,8 +31,21 @@ bool GetCsvCellText(std::span<const std::string> lines, int code, std::size_t bu
 // The cell's int ("%d"): 1 when it scanned (out set), else 0 (out unchanged).
 int GetCsvCellInt(std::span<const std::string> lines, int code, int& out);
 // The cell's number ("%lf") after an optional leading T, Z, t or z, half- or full-width (tool
-// numbers such as T12, heights such as Z-5.0): 1 when it scanned (out set), else 0.
+// numbers such as T12, heights such as Z-5.0): 1 when it scanned (out set), else 0. A cell that
+// reads whole as a number (ReadCsvCellNumber) gives that number, fractions included; else the
+// number its text begins with.
 int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out);
+
+// How a cell reads when only its whole text may stand for a number.
+enum class CsvNumberCell { kEmpty, kNumber, kNoNumber };
+// The cell's number when its whole cleaned text, after the letter GetCsvCellNumber skips, is a
+// decimal number or a fraction as spreadsheets show one ("1/2", "100 1/4", "- 3/8"): kNumber
+// (out set). kEmpty for a missing or empty cell; kNoNumber for any other text, so that a text a
+// prefix scan would read as another number ("100 1/4" as 100) is never taken (out unchanged).
+CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out);
+// The number a whole text stands for, by ReadCsvCellNumber's rule (no letter skipped, no blanks
+// around it); false for any other text.
+bool ReadWholeNumberText(std::string_view text, double& out);
 // The cell's number divided by 100, a leading "_" read as "0" ("_50" is 0.5); out is unchanged
 // when the cell cannot be read.
 void GetCsvCellHundredths(std::span<const std::string> lines, int code, double& out);

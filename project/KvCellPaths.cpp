@@ -1,5 +1,9 @@
 #include "project/KvCellPaths.h"
 
+#include <filesystem>
+
+#include "platform/Path.h"
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -19,4 +23,15 @@ bool IsPlainFileName(std::string_view name) {
         if (IsSeparator(c)) return false;
     }
     return true;
+}
+
+bool IsNameInsideFolder(std::string_view name, std::string_view folder) {
+    if (name.empty() || HasDrive(name) || IsSeparator(name.front())) return false;
+    const std::string_view base = folder.empty() ? std::string_view(".") : folder;
+    return vq::IsInsideFolder(PathInFolder(base, name), base);
+}
+
+std::string PathInFolder(std::string_view folder, std::string_view name) {
+    const std::filesystem::path relative(vq::WithForwardSlashes(name));
+    return vq::AppendPath(folder, relative.lexically_normal().string());
 }

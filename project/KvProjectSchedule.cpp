@@ -127,12 +127,13 @@ bool ScheduleImport::TakeProgram(std::string_view text) {
     std::string_view name = text.substr(colon + 1);
     name = name.substr(0, std::min(name.find_first_of(" \t"), name.size()));
     if (name.empty()) return true;
-    if (!IsPlainFileName(name)) {
+    // A program may lie in a sub-folder of the schedule's folder, never outside it.
+    if (!IsNameInsideFolder(name, folder_)) {
         vq::ShowMessage(FormatText(kScheduleOutsideText, {name}));
         return false;
     }
     KvNCData& process = project_.Process(index);
-    process.SetFileName(folder_ + std::string(name));
+    process.SetFileName(PathInFolder(folder_, name));
     process.calc.toolInitSx = 0;
     process.calc.toolInitSy = 0;
     process.calc.toolInitSz = z_;

@@ -62,6 +62,8 @@ constexpr const char* kNoProgramText = "\n%d 行は NC のセル (CSV-NC-POS = %
 constexpr const char* kRepeatedText = "\n%d 行は前の行と同じ NC ファイルを指しています。";
 constexpr const char* kEndNumberText =
     "\n%d 行目の工程番号 %d が 1 より小さいので、そこで読み込みを終えました。";
+constexpr const char* kNoNumberCellText =
+    "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]";
 constexpr const char* kHomeUnreadText =
     "原点のセル (%s) は %d 行目にありますが、見出しは %d 行 (CSV-HEADER) なので読みません。"
     "原点は X %.3lf Y %.3lf Z %.3lf のままです。";
@@ -87,10 +89,13 @@ constexpr int kTurnedNcFolderCell = 1000;
 constexpr int kCalcToolLenCell = 1014;
 constexpr int kMaterialCell = 1007;
 
-double CellNumber(std::span<const std::string> lines, int code) {
-    double value = 0;
-    GetCsvCellNumber(lines, code, value);
-    return value;
+// The cell's place as a spreadsheet names it: column letters and line number, both of the file.
+std::string CellName(int line, int column) {
+    std::string letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    }
+    return letters + std::to_string(line + 1);
 }
 
 // Whole lines of the sheet, decoded.
@@ -182,9 +187,19 @@ private:
     bool AddCheckScript(double side);
     void ShowProgress(int position, const char* text);
     std::string NcPath(const std::string& name) const;
+    // The folder the NC names of the steps are relative to.
+    std::string NcRoot() const;
     bool IsEarlierPath(const std::string& path) const;
     bool Refuse(const char* format, const std::string& subject) const;
     bool Refuse(const char* text) const;
+    // A number cell of the lines; a text in it that is no number is noted for RefuseBadNumber.
+    double Number(std::span<const std::string> lines, int code) {
+        return SheetCellNumber(lines, code, badNumber_);
+    }
+    // False, with the message naming the cell, when a number cell read from the lines that start
+    // at `firstLine` of `file` held a text that is no number.
+    bool RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad, const std::string& file,
+                         int firstLine) const;
 
     KvProject& project_;
     KvParam& settings_;
@@ -203,6 +218,7 @@ private:
     std::string ncBase_;  // the subfolder sheet's name part of its NC files
     std::vector<double> stock_{0, 0, 0};
     int calcToolLen_ = -1;  // CALC-TOOL-LEN of every process; -1: left as it is
+    std::optional<KvSheetBadNumber> badNumber_;
     int count_ = 0;
     // What became of the records, to say why a sheet gave no step.
     struct Records {
@@ -225,6 +241,14 @@ bool SheetImport::Refuse(const char* format, const std::string& subject) const {
 
 bool SheetImport::Refuse(const char* text) const {
     vq::ShowMessage(text);
+    return false;
+}
+
+bool SheetImport::RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad,
+                                  const std::string& file, int firstLine) const {
+    if (!bad) return true;
+    const std::string cell = CellName(firstLine + bad->code / 1000, bad->code % 1000);
+    vq::ShowMessage(FormatText(kNoNumberCellText, {cell, bad->text, file}));
     return false;
 }
 
@@ -298,9 +322,10 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
     }
     if (variant_ == KvSheetVariant::kTurnedWork) {
         for (std::size_t i = 0; i < stock_.size(); ++i) {
-            stock_[i] = CellNumber(header, kStockCells[i]);
+            stock_[i] = Number(header, kStockCells[i]);
         }
     }
+    if (!RefuseBadNumber(badNumber_, csvPath_, 0)) return false;
     if (variant_ == KvSheetVariant::kWorkName && IsFixedSheetCell(settings_.csvWorkPos)) {
         names_.work = SheetCellText(header, settings_.csvWorkPos - kSheetFixedCell, kWorkNameBytes);
     }
@@ -347,7 +372,7 @@ void SheetImport::ReadHome(std::span<const std::string> lines, bool header) {
     for (std::size_t i = 0; i < 3; ++i) {
         const int code = codes[i];
         if (header ? IsFixedSheetCell(code) : IsStepSheetCell(code)) {
-            *values[i] = CellNumber(lines, header ? code - kSheetFixedCell : code);
+            *values[i] = Number(lines, header ? code - kSheetFixedCell : code);
         }
         // Positions are kept to the micrometre, as the NC programs give them.
         *values[i] = std::round(*values[i] * kHomeResolution) / kHomeResolution;
@@ -492,7 +517,9 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
         ++records_.noProgram;
         return Taken::kSkipped;
     }
-    if (!IsPlainFileName(name)) {
+    // A program may lie in a sub-folder of the NC folder, never outside it.
+    const std::string path = NcPath(name);
+    if (!IsNameInsideFolder(name, NcRoot()) || !vq::IsInsideFolder(path, NcRoot())) {
         Refuse(kCellPathText, name);
         return Taken::kRefused;
     }
@@ -504,7 +531,6 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
         vq::ShowMessage(FormatText(KvProject::kProcessRangeText, {index + 1}));
         return Taken::kRefused;
     }
-    const std::string path = NcPath(name);
     if (IsEarlierPath(path)) {
         ++records_.repeated;
         return Taken::kSkipped;
@@ -518,10 +544,15 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     for (auto [code, angle] : {std::pair{columns.csvToolAngle1, &process.calc.toolAngle1},
                                std::pair{columns.csvToolAngle2, &process.calc.toolAngle2}}) {
         if (!IsStepSheetCell(code)) continue;
-        *angle = CellNumber(record, code);
+        *angle = Number(record, code);
         process.calc.toolAngleUse = 1;
     }
     tools_.Settle(project_, index, record);
+    const std::string& stepsFile = project_.importedSteps.file;
+    if (!RefuseBadNumber(badNumber_, stepsFile, firstLine) ||
+        !RefuseBadNumber(tools_.BadNumber(), stepsFile, firstLine)) {
+        return Taken::kRefused;
+    }
     if (calcToolLen_ >= 0) process.calc.calcToolLen = calcToolLen_;
     count_ = std::max(count_, index + 1);
     ++records_.taken;
@@ -584,11 +615,16 @@ bool SheetImport::TurnWork() {
 std::string SheetImport::NcPath(const std::string& name) const {
     const std::string& extension = settings_.columns.csvNcExt;
     const std::string ext = extension.empty() ? std::string() : "." + extension;
-    if (ncFolder_.empty()) return csvFolder_ + name + ext;
+    if (ncFolder_.empty()) return PathInFolder(csvFolder_, name + ext);
     if (variant_ == KvSheetVariant::kSubfolder && name.size() >= 3) {
-        return vq::AppendPath(ncFolder_, ncBase_ + name.substr(2) + ext);
+        return PathInFolder(ncFolder_, ncBase_ + name.substr(2) + ext);
     }
-    return vq::AppendPath(ncFolder_, name + ext);
+    return PathInFolder(ncFolder_, name + ext);
+}
+
+std::string SheetImport::NcRoot() const {
+    const std::string& folder = ncFolder_.empty() ? csvFolder_ : ncFolder_;
+    return folder.empty() ? std::string(".") : folder;
 }
 
 bool SheetImport::IsEarlierPath(const std::string& path) const {

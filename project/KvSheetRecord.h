@@ -4,10 +4,13 @@
 // rules of their own and how a cell code is read (line x 1000 + column; from 1000000 on a cell
 // of the header lines).
 
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "foundation/KvCsvCell.h"
+#include "platform/Encoding.h"
 
 namespace KvSheetVariant {
 inline constexpr int kPlain = 0;
@@ -38,4 +41,30 @@ inline std::string SheetCellText(std::span<const std::string> lines, int code, s
     std::string text;
     if (!GetCsvCellText(lines, code, bytes, text)) return {};
     return text;
+}
+
+// A cell the import reads as a number whose text is none: the import stops at it and names it,
+// rather than take the number the text happens to begin with, or 0.
+struct KvSheetBadNumber {
+    int code = -1;  // within the lines it was read from
+    std::string text;
+};
+
+// The number of a cell the import takes as one (a fraction as spreadsheets show it included); 0
+// for a missing or empty cell. A text that is no number gives 0 and is noted in `bad` unless a
+// cell is noted there already.
+inline double SheetCellNumber(std::span<const std::string> lines, int code,
+                              std::optional<KvSheetBadNumber>& bad) {
+    double value = 0;
+    if (ReadCsvCellNumber(lines, code, value) == CsvNumberCell::kNoNumber) {
+        if (!bad) {
+            // Enough of the text to find the cell by.
+            constexpr std::size_t kShownBytes = 64;
+            std::string text;
+            GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text);
+            bad = KvSheetBadNumber{code, vq::CutToCp932Bytes(text, kShownBytes)};
+        }
+        return 0;
+    }
+    return value;
 }

@@ -53,12 +53,6 @@ constexpr int kFirstGroups = 5;
 constexpr int kDefaultGroups = 10;
 constexpr int kPartZeroGroups = 4;
 
-double SizeCell(std::span<const std::string> record, int code) {
-    double value = 0;
-    if (!IsStepSheetCell(code) || !GetCsvCellNumber(record, code, value)) return 0;
-    return value;
-}
-
 std::string StepText(std::span<const std::string> record, int code, std::size_t buffer) {
     return IsStepSheetCell(code) ? SheetCellText(record, code, buffer) : std::string();
 }
@@ -119,6 +113,10 @@ struct KvSheetTool::Sizes {
 KvSheetTool::KvSheetTool(const KvParam& settings, int variant, KvToolLibrary* tools,
                          KvHolderLibrary* holders)
     : settings_(settings), variant_(variant), tools_(tools), holders_(holders) {}
+
+double KvSheetTool::SizeCell(std::span<const std::string> record, int code) const {
+    return IsStepSheetCell(code) ? SheetCellNumber(record, code, badNumber_) : 0;
+}
 
 KvSheetTool::Sizes KvSheetTool::ReadSizes(std::span<const std::string> record) const {
     const KvColumnKeys& columns = settings_.columns;

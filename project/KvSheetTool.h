@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "project/KvSheetRecord.h"
 #include "tooling/KvToolRecord.h"
 
 class KvHolder;
@@ -31,9 +32,16 @@ public:
     // One message naming the tools and holders that found no room; nothing when all were stored.
     void ReportUnstored() const;
     bool LibrariesChanged() const { return changed_; }
+    // The first number cell of the records settled so far whose text was no number; the import
+    // refuses the sheet at it.
+    const std::optional<KvSheetBadNumber>& BadNumber() const { return badNumber_; }
 
 private:
     struct Sizes;
+
+    // A size or length cell of the record, with KvSheetRecord's rule for texts that are no
+    // numbers.
+    double SizeCell(std::span<const std::string> record, int code) const;
 
     Sizes ReadSizes(std::span<const std::string> record) const;
     std::string NameMaterialTool(KvProject& project, KvNCData& process, bool first,
@@ -61,4 +69,6 @@ private:
     bool changed_ = false;
     std::vector<std::string> unstoredTools_;
     std::vector<std::string> unstoredHolders_;
+    // Noted while the const readers read the sizes.
+    mutable std::optional<KvSheetBadNumber> badNumber_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -425,6 +426,21 @@ std::string Joined(std::span<const SourceLine> lines) {
     return out;
 }
 
+// The optimised program as the schedule names it: from the schedule's folder, with the
+// controller's "\" between folders, when it lies below that folder (beside a program of a
+// sub-folder); else by its file name.
+std::string ScheduleProgramName(const KvNCData& optimized, const std::string& schedule) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(schedule).parent_path();
+    const fs::path relative = fs::path(optimized.FilePath())
+                                  .lexically_normal()
+                                  .lexically_relative(folder.empty() ? fs::path(".") : folder);
+    if (relative.empty() || *relative.begin() == "..") return optimized.GetFileName();
+    std::string name = relative.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
 // The schedule's program lines name the optimised programs; a marker line before the first
 // work line tells the controller the schedule went through here, once.
 std::string ScheduleCopy(std::span<const SourceLine> lines, const KvProject& project) {
@@ -443,7 +459,7 @@ std::string ScheduleCopy(std::span<const SourceLine> lines, const KvProject& pro
             if (std::sscanf(rest.c_str(), "%d", &number) == 1 && number >= 1 &&
                 number <= KvProject::kMaxProcesses) {
                 const KvNCData& optimized = project.Optimized(number - 1);
-                const std::string name = optimized.GetFileName();
+                const std::string name = ScheduleProgramName(optimized, project.importedSource);
                 if (optimized.IsValid() && !optimized.flags.faulty && !name.empty()) {
                     out += FormatText("program%d:", {number}) + OnDisk(name) + line.End();
                     continue;

@@ -184,6 +184,13 @@ int KvExcelBook::ReadCell(int column, int row, std::string& text, int size) {
     return 1;
 }
 
+std::optional<double> KvExcelBook::ReadCellNumber(int column, int row) {
+    if (!book_ || !sheetChosen_ || !IsCellInSheet(row, column)) return std::nullopt;
+    const CellValue value = book_->CellContent(currentSheet_, row, column);
+    if (value.kind != CellValue::kNumber) return std::nullopt;
+    return value.number;
+}
+
 int KvExcelBook::WriteCell(int column, int row, const std::string& text) {
     if (!book_ || !sheetChosen_) return 0;
     return book_->SetCell(currentSheet_, row, column, text) ? 1 : 0;

@@ -49,6 +49,10 @@ public:
     // oversized sheet, a formula without a result that cannot be recalculated) throws
     // WorkbookError, as a failed call into a spreadsheet application would.
     int ReadCell(int column, int row, std::string& text, int size);
+    // The number the cell holds, before its number format shows it; nothing for a cell holding
+    // no number (empty, a text, a truth value, an error) or without a chosen sheet. Throws
+    // WorkbookError as ReadCell does.
+    std::optional<double> ReadCellNumber(int column, int row);
     // 0 without a chosen sheet or for a cell outside the sheet.
     int WriteCell(int column, int row, const std::string& text);
     int Save();

@@ -1,9 +1,13 @@
 #include "sheet/SheetreaderApp.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
@@ -41,6 +45,13 @@ std::string FirstUnwritableCharacter(const std::string& text) {
         pos += len;
     }
     return {};
+}
+
+// The shortest text that reads back as the number.
+std::string ShortestNumberText(double number) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 }  // namespace
@@ -98,10 +109,30 @@ std::string Sheetreader::FixedCellText(KvExcelBook& book, int code) {
     return KvSheetLayout::FixedCell(code, column, row) ? CellText(book, column, row) : "";
 }
 
+std::string Sheetreader::FixedNumberText(KvExcelBook& book, int code) {
+    int column = 0;
+    int row = 0;
+    if (!KvSheetLayout::FixedCell(code, column, row)) return "";
+    const std::string text = CellText(book, column, row);
+    const std::optional<double> number = book.ReadCellNumber(column, row);
+    if (!number) return text;
+    // Read as the main program reads a number cell: without the blanks around it.
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    double shown = 0;
+    if (first != std::string::npos &&
+        ReadWholeNumberText(std::string_view(text).substr(first, last - first + 1), shown) &&
+        shown == *number) {
+        return text;
+    }
+    return ShortestNumberText(*number);
+}
+
 std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) {
     return "PROJECT," + FixedCellText(book, layout.prj) + "\nWORK," +
-           FixedCellText(book, layout.work) + "\nHOME," + FixedCellText(book, layout.homeX) + "," +
-           FixedCellText(book, layout.homeY) + "," + FixedCellText(book, layout.homeZ) + "\n";
+           FixedCellText(book, layout.work) + "\nHOME," + FixedNumberText(book, layout.homeX) +
+           "," + FixedNumberText(book, layout.homeY) + "," + FixedNumberText(book, layout.homeZ) +
+           "\n";
 }
 
 std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) {

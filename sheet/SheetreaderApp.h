@@ -7,7 +7,9 @@
 //
 // The CSV (CP932, CRLF) holds "PROJECT,<text>", "WORK,<text>", "HOME,<x>,<y>,<z>", then one
 // line "<number>,<name>,<tool>" per job row of the chosen sheets; cell texts are written as
-// the sheet shows them, without quotes. Exit code 0 when the file was written, 1 otherwise.
+// the sheet shows them, without quotes, except a home cell whose number format shows another
+// number than it holds (a fraction that only comes near it, fewer decimals): its number is
+// written. Exit code 0 when the file was written, 1 otherwise.
 
 #include <span>
 #include <string>
@@ -47,6 +49,9 @@ private:
     // The cell's text; the first cell holding a character the CSV file cannot hold is kept.
     std::string CellText(KvExcelBook& book, int column, int row);
     std::string FixedCellText(KvExcelBook& book, int code);
+    // A fixed cell the main program reads as a number: its text when that reads as the number
+    // the cell holds, else the number.
+    std::string FixedNumberText(KvExcelBook& book, int code);
     std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout);
     // The job row's line, or empty when the row is skipped.
     std::string JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row);

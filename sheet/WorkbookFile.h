@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "sheet/CellDisplay.h"
 #include "sheet/WorkbookError.h"
 
 class WorkbookFile {
@@ -25,6 +26,9 @@ public:
     // The cell's displayed text (UTF-8); empty for an empty cell or a sheet the book lacks.
     // Throws WorkbookError when the cell cannot be read.
     virtual std::string CellText(int sheet, int row, int column) = 0;
+    // The cell's value before its number format shows it (a written cell's value as stored);
+    // empty for an empty cell or a sheet the book lacks. Throws WorkbookError as CellText does.
+    virtual CellValue CellContent(int sheet, int row, int column) = 0;
     // Stores the value the text gives (CellValueFromInput); false when the sheet or the cell
     // lies outside the book.
     virtual bool SetCell(int sheet, int row, int column, const std::string& text) = 0;

@@ -41,6 +41,17 @@ std::string XlsBook::CellText(int sheet, int row, int column) {
     return FormatCellValue(value, format, values_.Date1904());
 }
 
+CellValue XlsBook::CellContent(int sheet, int row, int column) {
+    if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
+    if (const auto edit = edits_.find({sheet, row, column}); edit != edits_.end()) {
+        return CellValueFromInput(edit->second);
+    }
+    CellValue value;
+    std::string format;
+    if (!values_.Find(sheet - 1, row, column, value, format)) return {};
+    return value;
+}
+
 bool XlsBook::SetCell(int sheet, int row, int column, const std::string& text) {
     if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return false;
     edits_[{sheet, row, column}] = text;

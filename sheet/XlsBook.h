@@ -23,6 +23,7 @@ public:
     int SheetCount() const override { return values_.SheetCount(); }
     std::string SheetName(int sheet) const override;
     std::string CellText(int sheet, int row, int column) override;
+    CellValue CellContent(int sheet, int row, int column) override;
     bool SetCell(int sheet, int row, int column, const std::string& text) override;
     void Save() override;
 

@@ -234,18 +234,29 @@ CellValue XlsxBook::CellValueAt(int sheet, int row, int column, std::string* for
     return value;
 }
 
-std::string XlsxBook::CellText(int sheet, int row, int column) {
+CellValue XlsxBook::Content(int sheet, int row, int column, std::string& formatCode) {
+    formatCode = "General";
     if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
     if (!Written(sheet, row, column)) {
-        if (recalculated_) return recalculated_->CellText(sheet, row, column);
+        if (recalculated_) return recalculated_->Content(sheet, row, column, formatCode);
         const StoredCell* cell = Reader(sheet).Find(row, column);
         if (cell && cell->LacksResult()) {
-            return Recalculated(sheet, row, column).CellText(sheet, row, column);
+            return Recalculated(sheet, row, column).Content(sheet, row, column, formatCode);
         }
     }
+    return CellValueAt(sheet, row, column, &formatCode);
+}
+
+std::string XlsxBook::CellText(int sheet, int row, int column) {
+    if (sheet < 1 || sheet > SheetCount() || !IsCellInSheet(row, column)) return {};
     std::string format;
-    const CellValue value = CellValueAt(sheet, row, column, &format);
+    const CellValue value = Content(sheet, row, column, format);
     return FormatCellValue(value, format, date1904_);
+}
+
+CellValue XlsxBook::CellContent(int sheet, int row, int column) {
+    std::string format;
+    return Content(sheet, row, column, format);
 }
 
 const CellValue* XlsxBook::Written(int sheet, int row, int column) const {

@@ -36,6 +36,7 @@ public:
     int SheetCount() const override { return static_cast<int>(sheets_.size()); }
     std::string SheetName(int sheet) const override;
     std::string CellText(int sheet, int row, int column) override;
+    CellValue CellContent(int sheet, int row, int column) override;
     bool SetCell(int sheet, int row, int column, const std::string& text) override;
     void Save() override;
 
@@ -56,6 +57,9 @@ private:
     void Load(const std::string& path);
     XlsxSheetReader& Reader(int sheet);
     const CellValue* Written(int sheet, int row, int column) const;
+    // The value and format code of the cell, from the recalculated copy for a formula without a
+    // stored result.
+    CellValue Content(int sheet, int row, int column, std::string& formatCode);
     // The copy the converter recalculated; throws WorkbookError naming the cell without one.
     XlsxBook& Recalculated(int sheet, int row, int column);
 

@@ -97,6 +97,55 @@ TEST(KvCsvCell, NumbersSkipALeadingToolOrHeightLetter) {
     }
 }
 
+// A number cell in a fraction's format exports as the spreadsheet shows it; its value is the
+// whole part and the fraction, never the number the text begins with. Only a text that is a
+// number as a whole reads as one.
+TEST(KvCsvCell, NumbersReadWholeWithTheFractionsSpreadsheetsShow) {
+    struct Case {
+        const char* cell;
+        CsvNumberCell read;
+        double value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"100 1/4", CsvNumberCell::kNumber, 100 + 1.0 / 4},
+        {" 1/2", CsvNumberCell::kNumber, 1.0 / 2},         // a whole part of 0 left blank
+        {"3  7/16 ", CsvNumberCell::kNumber, 3 + 7.0 / 16},  // numerator padded to "??"
+        {"- 3/8", CsvNumberCell::kNumber, -(3.0 / 8)},     // the sign before the padding
+        {"-2 1/8", CsvNumberCell::kNumber, -(2 + 1.0 / 8)},
+        {"5/4", CsvNumberCell::kNumber, 5.0 / 4},
+        {"T10.5", CsvNumberCell::kNumber, 10.5},
+        {"Z-1e-3", CsvNumberCell::kNumber, -1e-3},
+        {"\"12\"", CsvNumberCell::kNumber, 12},
+        {"", CsvNumberCell::kEmpty, -1},
+        {"  ", CsvNumberCell::kEmpty, -1},
+        {"1/0", CsvNumberCell::kNoNumber, -1},
+        {"100 1/4 mm", CsvNumberCell::kNoNumber, -1},
+        {"12abc", CsvNumberCell::kNoNumber, -1},
+        {"1 2", CsvNumberCell::kNoNumber, -1},
+        {"1/2/3", CsvNumberCell::kNoNumber, -1},
+        {"φ8", CsvNumberCell::kNoNumber, -1},
+        {"inf", CsvNumberCell::kNoNumber, -1},
+        {"1234567890123456789012345678901", CsvNumberCell::kNumber, 1234567890123456789012345678901.0},
+        {"12345678901234567890123456789012", CsvNumberCell::kNoNumber, -1},  // 32 bytes
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::vector<std::string> line = {std::string("x,") + c.cell + ",y"};
+        double value = -1;
+        EXPECT_EQ(ReadCsvCellNumber(line, 1, value), c.read) << c.cell;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.cell;
+        // The lenient reader agrees wherever the whole text is a number.
+        if (c.read == CsvNumberCell::kNumber) {
+            double lenient = -1;
+            EXPECT_EQ(GetCsvCellNumber(line, 1, lenient), 1) << c.cell;
+            EXPECT_DOUBLE_EQ(lenient, c.value) << c.cell;
+        }
+    }
+    double value = -1;
+    EXPECT_EQ(ReadCsvCellNumber(kSheet, 9, value), CsvNumberCell::kEmpty);  // no such cell
+}
+
 TEST(KvCsvCell, HundredthsReadAnUnderscoreAsZero) {
     double value = -1;
     GetCsvCellHundredths(kSheet, 4, value);

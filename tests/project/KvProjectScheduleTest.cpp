@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,29 @@ TEST_F(KvProjectScheduleTest, AToolMissingFromTheLibraryNamesTheLastProgramWithA
     EXPECT_TRUE(ctx.Messages().AllAnswered());
     EXPECT_EQ(project.Process(0).toolName, "7");
     EXPECT_EQ(project.Process(1).toolName, "");
+}
+
+// A program in a sub-folder of the schedule's folder is taken, with either separator and with
+// "." and ".." that stay inside; one through a link out of the folder is refused.
+TEST_F(KvProjectScheduleTest, ProgramsInSubFoldersAreTakenAndLinksOutRefused) {
+    std::filesystem::create_directories(folder.File("sub/deeper"));
+    ASSERT_EQ(Import({"program1:sub\\drill.nc", "program2:sub/deeper/../mill.nc",
+                      "program3:.\\sub\\deeper\\finish.nc"}),
+              1);
+    EXPECT_EQ(project.processCount, 3);
+    EXPECT_EQ(project.Process(0).FilePath(), folder.File("sub/drill.nc"));
+    EXPECT_EQ(project.Process(1).FilePath(), folder.File("sub/mill.nc"));
+    EXPECT_EQ(project.Process(2).FilePath(), folder.File("sub/deeper/finish.nc"));
+
+    vqtest::TempFolder elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.Path(), folder.File("out"));
+    ctx.Messages().Expect(
+        "スケジュールのプログラムがスケジュールのフォルダの外を指しています。"
+        "読み込みを中止します。\n[ out\\x.nc ]",
+        vq::IdOk);
+    EXPECT_EQ(Import({"program1:sub\\drill.nc", "program2:out\\x.nc"}), 0);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+    EXPECT_EQ(project.Process(1).FilePath(), folder.File("sub/mill.nc"));
 }
 
 struct RefusedSchedule {

@@ -36,6 +36,14 @@ void WriteSheet(const std::string& path, const std::vector<std::string>& lines) 
     ASSERT_TRUE(vq::WriteFileAtomically(path, vq::Utf8ToCp932(text).value()));
 }
 
+const char kCellOutside[] =
+    "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+
+std::string Outside(const char* subject) {
+    std::string text = kCellOutside;
+    return text.replace(text.find("%s"), 2, subject);
+}
+
 class KvProjectSheetTest : public vqtest::ProjectFixture, public ::testing::Test {
 protected:
     KvProjectSheetTest() {
@@ -157,6 +165,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {12.346, -3.0, 50.013},
                     "home",
                     "home",
+                    "",
+                    "mill.mcn"},
+        // Cells in a fraction's number format, exported as the spreadsheet shows them: a
+        // fraction alone (its whole part of 0 left blank), a whole part and a fraction padded to
+        // its placeholders, a negative one with its sign before the padding; a tool's diameter
+        // given as a fraction names the tool by its value.
+        VariantCase{"fractions",
+                    0,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvHomexPos = kFixed + 1;
+                        s.csvHomeyPos = kFixed + 2;
+                        s.csvHomezPos = kFixed + 3;
+                        s.csvToolPos = -1;
+                        s.csvDiamPos = 2;
+                    },
+                    {"J, 1/2,100  1/4 ,- 3/8", "1,OP10,9 1/2"},
+                    {{0, {"OP10", "FLAT-9.5"}}},
+                    1,
+                    {1.0 / 2, 100 + 1.0 / 4, -(3.0 / 8)},
+                    "fractions",
+                    "fractions",
                     "",
                     "mill.mcn"},
         // Two-line records: an ASCII title line in front of a record is skipped, a Japanese
@@ -372,6 +402,29 @@ TEST_F(KvProjectSheetTest, TheSubfolderVariantNamesItsFilesAfterTheFirstMinFile)
     EXPECT_EQ(project.Process(1).FilePath(), folder.File("RH/PART-9"));
 }
 
+// A step may name its program in a sub-folder of the NC folder, with either separator and with
+// "." and ".." that stay inside; two names of one file are one program. A name through a link
+// out of the NC folder is refused.
+TEST_F(KvProjectSheetTest, ProgramsInSubFoldersOfTheNcFolderAreTaken) {
+    settings.csvNcUse = 1;
+    settings.csvNcPath = ".\\NC";
+    fs::create_directories(folder.File("NC/sub/deeper"));
+    WriteSheet(folder.File("sub.csv"), {"1,sub\\drill.nc", "2,sub/deeper/../mill.nc",
+                                        "3,.\\sub\\deeper\\finish.nc", "4,sub\\.\\drill.nc"});
+    ASSERT_EQ(Import("sub", 0), 1);
+    EXPECT_EQ(project.processCount, 3);
+    EXPECT_EQ(project.Process(0).FilePath(), folder.File("NC/sub/drill.nc"));
+    EXPECT_EQ(project.Process(1).FilePath(), folder.File("NC/sub/mill.nc"));
+    EXPECT_EQ(project.Process(2).FilePath(), folder.File("NC/sub/deeper/finish.nc"));
+
+    vqtest::TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.Path(), folder.File("NC/out"));
+    WriteSheet(folder.File("out.csv"), {"1,sub\\drill.nc", "2,out\\x.nc"});
+    ctx.Messages().Expect(Outside("out\\x.nc"), vq::IdOk);
+    EXPECT_EQ(Import("out", 0), 0);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+}
+
 struct FindCase {
     const char* name;
     std::vector<std::string> files;
@@ -461,15 +514,24 @@ TEST_P(KvProjectSheetRefusedTest, TheOpenProjectStaysAsItWas) {
     EXPECT_EQ(names.project, "sheet");
 }
 
-const char kCellOutside[] =
-    "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ %s ]";
+const std::string kOutsideUp = Outside("..\\..\\x");
+const std::string kOutsideAbsolute = Outside("/tmp/x.nc");
+const std::string kOutsideDrive = Outside("C:\\NC\\x.nc");
 
-std::string Outside(const char* subject) {
-    std::string text = kCellOutside;
-    return text.replace(text.find("%s"), 2, subject);
+const char kNoNumber[] =
+    "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ {folder}/sheet.csv ]";
+
+std::string NoNumber(const char* cell, const char* text) {
+    std::string message = kNoNumber;
+    message.replace(message.find("%s"), 2, cell);
+    return message.replace(message.find("%s"), 2, text);
 }
 
-const std::string kOutsideUp = Outside("..\\..\\x");
+// A number cell whose text is no number, or one its first characters would misread.
+const std::string kHomeNoNumber = NoNumber("C1", "100 1/4 mm");
+const std::string kStockNoNumber = NoNumber("E2", "80x");
+const std::string kDiameterNoNumber = NoNumber("D3", "φ8");
+const std::string kHolderNoNumber = NoNumber("F2", "1/0");
 const std::string kOutsideProduct = Outside("/tmp/part");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -494,6 +556,42 @@ INSTANTIATE_TEST_SUITE_P(
                      0, "工程番号 301 は使用できません。工程は 1 から 300 までです。"},
         RefusedSheet{
             "NcNameClimbsOut", [](KvParam&) {}, {"1,OP10", "2,..\\..\\x"}, 0, kOutsideUp.c_str()},
+        RefusedSheet{"NcNameAbsolute",
+                     [](KvParam&) {},
+                     {"1,OP10", "2,/tmp/x.nc"},
+                     0,
+                     kOutsideAbsolute.c_str()},
+        RefusedSheet{"NcNameWithDrive",
+                     [](KvParam&) {},
+                     {"1,OP10", "2,C:\\NC\\x.nc"},
+                     0,
+                     kOutsideDrive.c_str()},
+        RefusedSheet{"HomeCellNoNumber",
+                     [](KvParam& s) {
+                         s.csvHeader = 1;
+                         s.csvHomeyPos = kFixed + 2;
+                     },
+                     {"HOME,0,100 1/4 mm,100", "1,OP10"},
+                     0,
+                     kHomeNoNumber.c_str()},
+        RefusedSheet{"StockCellNoNumber",
+                     [](KvParam& s) { s.csvHeader = 2; },
+                     {"TITLE", "NC,,100,,80x,,,,,,40", "1,OP10"},
+                     3,
+                     kStockNoNumber.c_str()},
+        RefusedSheet{"DiameterCellNoNumber",
+                     [](KvParam& s) { s.csvDiamPos = 3; },
+                     {"1,OP10,,10", "2,OP20,,8", "3,OP30,,φ8"},
+                     0,
+                     kDiameterNoNumber.c_str()},
+        RefusedSheet{"HolderCellNoNumber",
+                     [](KvParam& s) {
+                         s.columns.csvHolderName = 3;
+                         s.columns.csvHolderCount = 1;
+                     },
+                     {"1,OP10,T1", "2,OP20,T2,H1,20,1/0,30"},
+                     0,
+                     kHolderNoNumber.c_str()},
         RefusedSheet{"ProductStlWithFolder",
                      [](KvParam& s) {
                          s.csvHeader = 1;

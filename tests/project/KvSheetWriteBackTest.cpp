@@ -368,6 +368,19 @@ TEST_F(KvScheduleWriteBackTest, ProgramLinesNameTheOptimisedProgramsAndTheOldSch
     EXPECT_EQ(Lines(folder.File("job-BACKUP.SCHD")), lines);
 }
 
+// A program of a sub-folder has its optimised program beside it: the schedule names that one
+// from its own folder, as the controller reads names.
+TEST_F(KvScheduleWriteBackTest, AProgramOfASubFolderIsNamedWithItsFolder) {
+    const StepTimes times{1.0, 0.0, 10.0, 0.0};
+    Step(3, "sub/p4.nc", &times);
+    project.Optimized(3).SetFileName(folder.File("sub/deeper/../p4-opt.nc"));
+    Import("job.SCHD", 16, {"program3:p3.nc", "program4:sub\\p4.nc", "work:w1"});
+    ASSERT_EQ(project.WriteReport(0), 1);
+    EXPECT_EQ(Lines(source),
+              (std::vector<std::string>{"program3:p3-opt.nc", "program4:sub\\p4-opt.nc",
+                                        "work:■■■Varnquil処理済み", "work:w1"}));
+}
+
 TEST_F(KvScheduleWriteBackTest, ABackupThatCannotBeWrittenIsToldAndTheScheduleStays) {
     const std::vector<std::string> lines{"program3:p3.nc", "work:w1"};
     Import("job.SCHD", 16, lines);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Encoding.h"
@@ -115,6 +117,71 @@ TEST_F(ExcelBookTest, ReadTextsAreCutOnCharacterBoundariesByCp932Bytes) {
     EXPECT_EQ(Read(1, 10, 64), Kanji(31));
     EXPECT_EQ(Read(1, 1, 8), "1234.50");
     EXPECT_EQ(Read(1, 1, 7), "1234.5");
+}
+
+// Writers other than the office programs may leave out where a row or a cell stands: a cell
+// without its reference stands right of the cell before it in its row (column A when it is the
+// row's first), a row without its number below the row before. Each cell of the table holds its
+// own number; the places are worked out here from the table alone.
+TEST_F(ExcelBookTest, CellsWithoutTheirReferenceFollowTheCellBefore) {
+    struct Row {
+        int number;                      // 0: the row does not say
+        std::vector<std::string> cells;  // a column's letter, or "" where the cell does not say
+    };
+    const std::vector<Row> table = {
+        {2, {"", "", ""}},
+        {0, {"B", "", "", "F", ""}},
+        {6, {"", "C", ""}},
+        {0, {"E", ""}},
+    };
+    std::string rows;
+    std::map<std::pair<int, int>, std::string> expected;  // (row, column) -> text
+    int row = 0;
+    int value = 0;
+    for (const Row& r : table) {
+        row = r.number > 0 ? r.number : row + 1;
+        rows += r.number > 0 ? "<row r=\"" + std::to_string(r.number) + "\">" : "<row>";
+        int column = 0;
+        for (const std::string& letter : r.cells) {
+            column = letter.empty() ? column + 1 : letter[0] - 'A' + 1;
+            const std::string ref =
+                letter.empty() ? "" : " r=\"" + letter + std::to_string(row) + "\"";
+            rows += "<c" + ref + "><v>" + std::to_string(++value) + "</v></c>";
+            expected[{row, column}] = std::to_string(value);
+        }
+        rows += "</row>";
+    }
+    const std::string xml = dir.File("sheet.xml");
+    ASSERT_TRUE(vq::WriteFileAtomically(
+        xml,
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData>" +
+            rows + "</sheetData></worksheet>"));
+    path = dir.File("following.xlsx");
+    ASSERT_TRUE(vqtest::RunBooks({"sheet", path, xml}));
+    const auto expectCells = [&] {
+        ASSERT_EQ(book.StartExcel(), 1);
+        ASSERT_EQ(book.OpenBook(path), 1) << book.LastError();
+        ASSERT_EQ(book.SelectSheet(1), 1);
+        for (int r = 1; r <= row + 1; ++r) {
+            for (int c = 1; c <= 8; ++c) {
+                const auto place = expected.find({r, c});
+                EXPECT_EQ(Read(c, r), place == expected.end() ? "" : place->second)
+                    << "row " << r << " column " << c;
+            }
+        }
+    };
+    expectCells();
+
+    // Written back, a cell that did not say where it stood is replaced in its place, and one
+    // put into the gap after it goes between its neighbours.
+    ASSERT_EQ(book.WriteCell(3, 3, "77"), 1);
+    ASSERT_EQ(book.WriteCell(5, 3, "88"), 1);
+    ASSERT_EQ(book.Save(), 1) << book.LastError();
+    book.CloseBook();
+    expected[{3, 3}] = "77";
+    expected[{3, 5}] = "88";
+    expectCells();
 }
 
 TEST_F(ExcelBookTest, SheetsAreChosenByNumberNameAndPrefix) {

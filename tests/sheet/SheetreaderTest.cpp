@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/KvCsvCell.h"
 #include "platform/Process.h"
 #include "sheet/SheetJob.h"
 #include "sheet/SheetreaderApp.h"
@@ -93,6 +95,39 @@ TEST_F(SheetreaderRun, TheLayoutsCellsBecomeTheCsvLinesFromXlsxAndXls) {
         // Every line ends with CR LF on disk.
         const std::string bytes = vq::ReadWholeFile(dir.File("out.csv")).value();
         EXPECT_EQ(bytes.substr(0, 15), "PROJECT,PRJ-A\r\n");
+    }
+}
+
+// The main program reads the home cells as numbers: a home cell goes into the CSV as the sheet
+// shows it when that text reads as the number the cell holds (fractions included), else as the
+// number. Whatever is written, it reads back as the book's number.
+TEST_F(SheetreaderRun, HomeCellsAreWrittenSoThatTheyReadAsTheNumbersTheyHold) {
+    struct Row {
+        int row;
+        const char* line;              // the HOME line expected
+        std::array<double, 3> values;  // what the book's cells hold (D3 a text)
+    };
+    const Row rows[] = {
+        {2, "HOME, 1/2,100 1/4,100.3", {0.5, 100.25, 100.3}},
+        {3, "HOME,- 3/8,12.3456,7 1/2", {-0.375, 12.3456, 7 + 1.0 / 2}},
+    };
+    for (const char* name : {"home.xlsx", "home.xls"}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(name) + " row " + std::to_string(r.row));
+            const std::string row = std::to_string(r.row);
+            const std::string params = "HEAD1 = 3\nNAME1 = A\nHOMEX1 = (B" + row +
+                                       ")\nHOMEY1 = (C" + row + ")\nHOMEZ1 = (D" + row + ")\n";
+            ASSERT_EQ(Run(vqtest::CopyBook(name, dir), params), Sheetreader::kExitDone);
+            const std::string csv = Csv();
+            const std::string home = csv.substr(csv.find("HOME,"));
+            EXPECT_EQ(home.substr(0, home.find('\n')), r.line);
+            const std::vector<std::string> lines = {home};
+            for (int i = 0; i < 3; ++i) {
+                double value = 0;
+                EXPECT_EQ(ReadCsvCellNumber(lines, i + 1, value), CsvNumberCell::kNumber) << i;
+                EXPECT_DOUBLE_EQ(value, r.values[static_cast<std::size_t>(i)]) << i;
+            }
+        }
     }
 }
 

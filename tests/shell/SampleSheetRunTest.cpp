@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/support/BatchRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextLines.h"
+#include "tests/support/XlsxBook.h"
 
 namespace {
 
@@ -173,7 +175,8 @@ protected:
     // The copy of the sheet holds each step's line with the time and length the run's report
     // gives its optimised program, and that the optimised program's own moves give; steps
     // without an optimised program hold none.
-    void ExpectResultsWrittenBack(const std::string& name) {
+    void ExpectResultsWrittenBack(const std::string& name,
+                                  std::optional<std::array<double, 3>> home = std::nullopt) {
         const std::vector<std::string> sheet = vqtest::FileLines(Sheet(name + ".csv"));
         const std::vector<std::string> copy = vqtest::FileLines(Sheet(name + "-ZVK.csv"));
         // The README: the project goes into a folder of the sheet's name beside it.
@@ -191,10 +194,11 @@ protected:
         ASSERT_EQ(copy.size(), sheet.size());
         ASSERT_EQ(programs.size(), kSteps);
         for (std::size_t line = 0; line < kHeaderLines; ++line) EXPECT_EQ(copy[line], sheet[line]);
-        // The start the sheet gives and the machine's rapid feed (sample.mcn: G00-FEED).
-        const std::vector<std::string> home = vqtest::CommaFields(sheet[2]);
-        const std::array<double, 3> start{std::stod(home[1]), std::stod(home[2]),
-                                          std::stod(home[3])};
+        // The start the sheet gives (unless the caller worked it out from the book's cells) and
+        // the machine's rapid feed (sample.mcn: G00-FEED).
+        const std::vector<std::string> sheetHome = vqtest::CommaFields(sheet[2]);
+        const std::array<double, 3> start = home.value_or(std::array<double, 3>{
+            std::stod(sheetHome[1]), std::stod(sheetHome[2]), std::stod(sheetHome[3])});
         constexpr double kRapidFeed = 20000;
         int optimised = 0;
         for (std::size_t step = 0; step < kSteps; ++step) {
@@ -259,6 +263,44 @@ TEST_F(SampleSheetRun, TheBookGoesThroughSheetreaderIntoTheSameSheet) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(vq::ReadWholeFile(Sheet("book.csv")), vq::ReadWholeFile(Sheet("job.csv")));
     ExpectResultsWrittenBack("book");
+}
+
+// The sample book as an office leaves it once changed: home Y and Z typed as 0.5 and 100.25 in
+// a fraction's format (shown " 1/2" and "100 1/4", and so written into the sheet) and the drill
+// moved into a sub-folder of the NC folder. The project starts every step at the cells' values
+// and takes the drill from its sub-folder.
+TEST_F(SampleSheetRun, ABookOfFractionsAndASubFolderProgramRunsAtTheCellsValues) {
+    const double homeY = 1.0 / 2;
+    const double homeZ = 100 + 1.0 / 4;
+    fs::create_directory(Sheet("nc/sub"));
+    fs::rename(Sheet("nc/drill.nc"), Sheet("nc/sub/drill.nc"));
+    fs::remove(Sheet("book.xlsx"));
+    ASSERT_TRUE(vqtest::WriteXlsxBook(Sheet("book.xlsx"), "指示書",
+                                      {"A1=工番", "B1=SAMPLE",          "A2=原点",
+                                       "B2=0",    "C2|# ?/?=0.5",       "D2|# ?/?=100.25",
+                                       "A3=No",   "B3=プログラム",      "C3=工具",
+                                       "A4=1",    "B4=step-main.nc",    "C4=D10-FLAT",
+                                       "A5=2",    "B5=step-sub.nc",     "C5=D10-FLAT",
+                                       "A6=3",    "B6=pocket-rough.nc", "C6=D10-FLAT",
+                                       "A7=4",    "B7=ball-finish.nc",  "C7=D6-BALL",
+                                       "A8=5",    "B8=sub\\drill.nc",   "C8=D8-DRILL"}));
+
+    const vqtest::BatchRun run = Run("book.xlsx");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vqtest::FileLines(Sheet("book.csv")).at(2), "HOME,0, 1/2,100 1/4");
+    // The start of every step, and where the first (which is no sub-program's) starts from.
+    const std::vector<std::string> project = vqtest::FileLines(Sheet("book/book.prj"));
+    EXPECT_NE(std::find(project.begin(), project.end(), FormatText("TOOL-INIT-Y = %.6lf", {homeY})),
+              project.end());
+    EXPECT_NE(std::find(project.begin(), project.end(), FormatText("TOOL-INIT-Z = %.6lf", {homeZ})),
+              project.end());
+    const std::vector<std::string> report = vqtest::FileLines(Sheet("book/book-OPT.csv"));
+    ASSERT_EQ(ReportRow(report, "HOME-Y").size(), 5u);
+    EXPECT_DOUBLE_EQ(std::stod(ReportRow(report, "HOME-Y")[0]), homeY);
+    EXPECT_DOUBLE_EQ(std::stod(ReportRow(report, "HOME-Z")[0]), homeZ);
+    ASSERT_EQ(ReportRow(report, "NC-FILE").size(), 5u);
+    EXPECT_EQ(ReportRow(report, "NC-FILE")[4], Sheet("nc/sub/drill.nc"));
+    ExpectResultsWrittenBack("book", std::array<double, 3>{0, homeY, homeZ});
 }
 
 // The project goes where the README says: with CSV-PRJ-FOLDER = 1 into a folder of the sheet's

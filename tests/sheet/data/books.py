@@ -84,6 +84,16 @@ READER_BOOK = [
     ]),
 ]
 
+# Home cells for Sheetreader: numbers in a fraction's format, exact (row 2: 0.5 shows " 1/2",
+# 100.25 "100 1/4") and near (100.3 shows "100 2/7"), a negative one, fewer decimals than the
+# number has, and a fraction typed as text.
+HOME_BOOK = [
+    ("指示書1", [
+        ("B2", 0.5, "# ?/?"), ("C2", 100.25, "# ?/?"), ("D2", 100.3, "# ?/?"),
+        ("B3", -0.375, "# ?/?"), ("C3", 12.3456, "0.0"), ("D3", "7 1/2", None),
+    ]),
+]
+
 # Instruction sheets for Sheetwriter. Type 0: sheets named 指示書..., the NC program in column A
 # (the first job row 8, so that the summary block fits above it). Type 1: the first sheet, the
 # origin in G2, the NC program in column D.
@@ -625,6 +635,8 @@ def main(args):
         make_xlsx(folder + "/writer.xlsx", WRITER_BOOK)
         make_xls(folder + "/writer.xls", WRITER_BOOK)
         make_xlsx(folder + "/type1.xlsx", TYPE1_BOOK)
+        make_xlsx(folder + "/home.xlsx", HOME_BOOK)
+        make_xls(folder + "/home.xls", HOME_BOOK)
         book1904 = openpyxl.Workbook()
         book1904.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
         book1904.active["A1"] = datetime.datetime(2026, 12, 13)
@@ -642,6 +654,9 @@ def main(args):
         calc(args[1], args[2])
     elif args[0] == "big":
         big(args[1], int(args[2]))
+    elif args[0] == "sheet":
+        with open(args[2], encoding="utf-8") as f:
+            replace_sheet(args[1], f.read())
     else:
         return 2
     return 0
