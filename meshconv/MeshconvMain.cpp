@@ -15,6 +15,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
+#include "platform/ProgramFailure.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ void WriteLog(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     // Open CASCADE's own chatter (entity counts, transfer statistics) would bury the one line
     // that tells the caller what happened.
     Message::DefaultMessenger()->ChangePrinters().Clear();
@@ -62,4 +61,11 @@ int main(int argc, char** argv) {
     std::fprintf(outcome.exitCode == kMeshconvDone ? stdout : stderr, "Meshconv: %s\n",
                  outcome.message.c_str());
     return outcome.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Meshconv", "the conversion",
+                                   [&] { return RunProgram(argc, argv); });
 }
