@@ -14,6 +14,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "platform/gui/GuiHost.h"
 
 namespace {
@@ -33,9 +34,7 @@ std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* pro
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
@@ -48,4 +47,10 @@ int main(int argc, char** argv) {
         context.batchMode = true;
     }
     return RunBlankmaker(command, vq::RunningProgramPath());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Blankmaker", "the run", [&] { return RunProgram(argc, argv); });
 }

@@ -13,6 +13,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "platform/gui/GuiHost.h"
 
 namespace {
@@ -34,9 +35,7 @@ std::unique_ptr<vq::GuiHost> OpenWindow(vq::AppContext& context, const char* pro
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
@@ -44,4 +43,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> shapeFiles(argv + 1, argv + argc);
     ClampconvApp app(vq::RunningProgramPath());
     return app.Run(shapeFiles);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Clampconv", "the conversion",
+                                   [&] { return RunProgram(argc, argv); });
 }

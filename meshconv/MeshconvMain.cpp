@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
+#include "platform/ProgramFailure.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ void Tell(const MeshconvOptions& options, const MeshconvOutcome& outcome) {
     std::fflush(nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     // Open CASCADE's own chatter (entity counts, transfer statistics) would bury the one line
     // that tells the caller what happened.
     Message::DefaultMessenger()->ChangePrinters().Clear();
@@ -84,4 +83,11 @@ int main(int argc, char** argv) {
     limits->ClaimEnding();
     Tell(*options, outcome);
     return outcome.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Meshconv", "the conversion",
+                                   [&] { return RunProgram(argc, argv); });
 }

@@ -13,6 +13,7 @@
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "platform/gui/GuiHost.h"
 
 namespace {
@@ -21,9 +22,7 @@ namespace {
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 520;
 
-}  // namespace
-
-int main(int, char** argv) {
+int RunProgram(int, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());
@@ -52,4 +51,11 @@ int main(int, char** argv) {
     dialog.Activate();
     host->RunUntil([&dialog] { return !dialog.IsVisible(); });
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Meshrelay", "the server",
+                                   [&] { return RunProgram(argc, argv); });
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -703,12 +704,21 @@ void KvProject::CloseErrorFile() {
     errorFile_.reset();
 }
 
+void KvProject::TellUnwrittenOutputs() const {
+    if (!errorFile_) return;
+    for (const std::string& path : errorFile_->Unwritten()) {
+        std::fprintf(stderr, kUnwrittenText, path.c_str());
+    }
+}
+
 int KvProject::ReportError(const std::string& text, unsigned type) {
     if (!vq::Context().batchMode) return vq::ShowMessage(text, type);
     // A run without a window must never wait for a box: the batch message service puts the
     // text on standard error, where whoever started the run looks for the reason, the report
     // keeps it too, and the run ends as failed.
     vq::ShowMessage(text, type);
+    // The run ends here, before the main program could name what it left unwritten.
+    TellUnwrittenOutputs();
     if (errorFile_) {
         std::string escaped;
         for (char c : text) escaped += c == '%' ? std::string("%%") : std::string(1, c);

@@ -351,8 +351,13 @@ public:
     void CloseErrorFile();
     // Interactively a message box of the type, its answer returned. In batch mode no box ever
     // shows: the text goes into the error report, which is closed (to standard error when
-    // there is none), and the program ends with exit code 1.
+    // there is none), and the program ends with exit code 1; the outputs the run had left
+    // unwritten so far are named on standard error too (TellUnwrittenOutputs).
     int ReportError(const std::string& text, unsigned type) override;
+    // Names on standard error, one line each (kUnwrittenText), the outputs the open error
+    // report's run could not write so far.
+    void TellUnwrittenOutputs() const;
+    static constexpr const char* kUnwrittenText = "Varnquil: %s could not be written.\n";
     // What a calculation run left to the project: its refusal is told (in batch mode that ends
     // the program, as ReportError does); a run that went to its end has its error report
     // closed, a refused one has it dropped (the last run's report stays); the project file is saved

@@ -218,7 +218,15 @@ KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env) {
                      .progress = env.progress,
                      .batchMode = env.batchMode};
     KvCalcRun calculation(run);
-    const KvCalcRunResult result = calculation.Run();
+    KvCalcRunResult result;
+    try {
+        result = calculation.Run();
+    } catch (...) {
+        // The run stopped half way and writes no project report of its own: the one an earlier
+        // run left would read as its own beside the error report this run leaves.
+        if (env.settings.calcCsv) project.DiscardReport();
+        throw;
+    }
     project.TakeRunResult(result);
     return result;
 }

@@ -41,7 +41,8 @@ struct KvProjectCalcEnv {
     bool wizardRun = false;
 };
 
-// The project takes the result (KvProject::TakeRunResult) before it is returned.
+// The project takes the result (KvProject::TakeRunResult) before it is returned. An exception
+// that escapes the run goes on to the caller, once the project report of an earlier run is gone.
 KvCalcRunResult RunProjectCalculation(const KvProjectCalcEnv& env);
 
 // Where the project's runs write their programs and reports: beside the project or in the

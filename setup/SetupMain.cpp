@@ -8,10 +8,13 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "platform/gui/GuiHost.h"
 #include "setup/CZVKInstApp.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunProgram(int argc, char** argv) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
     // The compiled-in version, before anything is written.
@@ -26,4 +29,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup: %s\n", e.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("setup", "the installer",
+                                   [&] { return RunProgram(argc, argv); });
 }

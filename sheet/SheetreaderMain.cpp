@@ -10,6 +10,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "sheet/SheetProgramWindow.h"
 #include "sheet/SheetreaderApp.h"
 
@@ -19,9 +20,7 @@ namespace {
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 300;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Sheetreader app(ParseSheetreaderArgs(args));
     // Without a workbook there is nothing to do and no window is opened.
@@ -32,4 +31,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vq::GuiHost> host =
         OpenSheetProgramWindow(context, kSheetreaderTitle, kWindowWidth, kWindowHeight, argv[0]);
     return app.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Sheetreader", "the conversion of the sheet",
+                                   [&] { return RunProgram(argc, argv); });
 }

@@ -9,6 +9,7 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "sheet/SheetProgramWindow.h"
 #include "sheet/SheetwriterApp.h"
 
@@ -18,9 +19,7 @@ namespace {
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 240;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const SheetwriterArgs parsed = ParseSheetwriterArgs(args);
     // Fewer than three arguments: nothing to do, and no window is opened.
@@ -31,4 +30,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vq::GuiHost> host =
         OpenSheetProgramWindow(context, kSheetwriterTitle, kWindowWidth, kWindowHeight, argv[0]);
     return Sheetwriter(parsed).Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("Sheetwriter", "the run",
+                                   [&] { return RunProgram(argc, argv); });
 }

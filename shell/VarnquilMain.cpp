@@ -19,6 +19,7 @@
 #include "platform/AppContext.h"
 #include "platform/LargeAllocator.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "shell/app/VarnquilCommandLine.h"
 #include "shell/app/VarnquilStartup.h"
 #include "shell/window/VarnquilWindowParts.h"
@@ -57,9 +58,8 @@ int CalculationThreads() {
     return std::clamp(cores, 1, kMostThreads);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program's own work, from its context to the end of its run.
+int RunMain(int argc, char** argv) {
     vq::MapLargeBuffersApart();
     vq::AppContext context;
     vq::ScopedContext installed(context);
@@ -90,4 +90,11 @@ int main(int argc, char** argv) {
         startup.window = &window;
     }
     return RunVarnquil(context, args, startup);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // RunVarnquil tells what failed in its own work; this catches what fails around it.
+    return vq::RunCatchingFailures("Varnquil", "the start-up", [&] { return RunMain(argc, argv); });
 }

@@ -17,9 +17,12 @@
 #include "foundation/KvRegistry.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "shell/app/KvAgreement.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunProgram(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: VarnquilRunSetup <data folder>\n");
         return 1;
@@ -49,4 +52,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("VarnquilRunSetup", "the set-up",
+                                   [&] { return RunProgram(argc, argv); });
 }

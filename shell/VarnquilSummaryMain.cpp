@@ -24,6 +24,7 @@
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "project/KvProject.h"
 #include "shell/app/VarnquilGL.h"
 #include "shell/app/VarnquilRunSummary.h"
@@ -124,9 +125,7 @@ std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main) {
     return plans;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: VarnquilSummary <project.prb|project.prj>\n");
         return 1;
@@ -165,4 +164,11 @@ int main(int argc, char** argv) {
     }
     std::fputs(FormatRunSummary(*summary).c_str(), stdout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vq::RunCatchingFailures("VarnquilSummary", "the summary",
+                                   [&] { return RunProgram(argc, argv); });
 }

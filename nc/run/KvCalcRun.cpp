@@ -53,6 +53,26 @@ std::string StepText(int step, int count, std::string_view what) {
     return FormatText("[%d / %d] ", {step + 1, count}) + std::string(what);
 }
 
+// The run's messages once it has calculated. In batch mode a failure ends the program there,
+// before the run writes its project report: the report an earlier run left goes first, or beside
+// this run's error report it would read as this run's.
+class CalculatedRunMessages final : public KvCalcRunMessages {
+public:
+    CalculatedRunMessages(KvCalcRunMessages& messages, bool failureEndsProgram)
+        : messages_(messages), failureEndsProgram_(failureEndsProgram) {}
+
+    int ReportError(const std::string& text, unsigned type) override {
+        if (failureEndsProgram_) messages_.DiscardReport();
+        return messages_.ReportError(text, type);
+    }
+    int WriteReport(int mode) override { return messages_.WriteReport(mode); }
+    void DiscardReport() override { messages_.DiscardReport(); }
+
+private:
+    KvCalcRunMessages& messages_;
+    bool failureEndsProgram_;
+};
+
 std::string PositionLine(const KvCoordPoint& a, const KvCoordPoint& b) {
     return FormatText("      (%.3lf, %.3lf, %.3lf) -> (%.3lf, %.3lf, %.3lf)\n",
                       {a[0].mm, a[1].mm, a[2].mm, b[0].mm, b[1].mm, b[2].mm});
@@ -415,8 +435,9 @@ void KvCalcRun::Prepare() {
 
 std::unique_ptr<KvToolAssembly> KvCalcRun::BuildAssembly(int step, KvNCData& program) {
     const StepData& data = steps_[static_cast<std::size_t>(step)];
+    CalculatedRunMessages messages(env_.messages, FailureEndsProgram());
     KvToolAssemblyEnv assemblyEnv{
-        .settings = env_.settings, .machine = env_.machine, .messages = &env_.messages};
+        .settings = env_.settings, .machine = env_.machine, .messages = &messages};
     KvToolRecord& tool = tools_[static_cast<std::size_t>(step)];
     KvBuiltToolAssembly built =
         BuildToolAssembly(assemblyEnv, tool, HolderRows(step), data.tiltAngle, data.headValue,
@@ -466,7 +487,7 @@ void KvCalcRun::RunSteps() {
         const std::string path = MakeNumberedPath(env_.project.workPath, i + 1);
         if (!std::filesystem::exists(path)) {
             Progress(StepText(i, count, "ワーク保存中 ..."), kSavingPosition);
-            SaveWorkAs(path, program);
+            if (!SaveWorkAs(path, program)) NoteUnsavedWork(path);
         }
     }
 }
@@ -501,9 +522,8 @@ void KvCalcRun::RunStep(int step, KvNCData& program, KvCoordPoint& position) {
     if (env_.shell) env_.shell->SetNcMode(2);
     if (env_.options.saveEveryStep && !noWork_) {
         Progress(StepText(step, env_.project.programCount, "ワーク保存中 ..."), kSavingPosition);
-        workSaveTried_ = true;
-        workSaved_ = SaveWorkAs(MakeNumberedPath(env_.project.workPath, step + 1), program);
-        if (workSaved_) workSavedPath_ = MakeNumberedPath(env_.project.workPath, step + 1);
+        const std::string path = MakeNumberedPath(env_.project.workPath, step + 1);
+        TakeWorkSave(path, SaveWorkAs(path, program));
         if (!env_.options.keepMarks) env_.work.ClearCutMarks();
         report_->WriteTiming("Save", step + 1, true);
     }
@@ -709,9 +729,7 @@ void KvCalcRun::SaveLastWork() {
     Progress(StepText(step, count, "ワーク保存中 ...."), -1);
     env_.work.UpdateMinMax();
     Progress(StepText(step, count, "ワーク保存中 ....."), -1);
-    workSaveTried_ = true;
-    workSaved_ = env_.work.Save(path) != 0;
-    if (workSaved_) workSavedPath_ = path;
+    TakeWorkSave(path, env_.work.Save(path) != 0);
     Progress("ワーク保存終了", -1);
     report_->WriteTiming("Save", step + 1, true);
 }
@@ -725,19 +743,15 @@ void KvCalcRun::Finish() {
             env_.work.ClearSteepMarks();
             env_.work.UpdateMinMax();
             const std::string turned = MakeNumberedPath(env_.project.workPath, 0);
-            if (env_.work.Save(turned) == 0) {
-                report_->AddText(
-                    2, MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + turned + " ]");
-                report_->NoteUnwritten(turned);
-                RaiseLevel(2);
-            }
+            if (env_.work.Save(turned) == 0) NoteUnsavedWork(turned);
         }
         if (workSaved_) {
             Progress("ワーク読み込み ...", -1);
             if (env_.shell) env_.shell->OpenWorkFile(workSavedPath_);
             Progress("ワーク読み込み終了", -1);
         } else if (workSaveTried_) {
-            env_.messages.ReportError(MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")), vq::MbOk);
+            CalculatedRunMessages(env_.messages, FailureEndsProgram())
+                .ReportError(UnsavedWorkText(unsavedWork_), vq::MbOk);
         }
     }
     if (env_.settings.calcCsv && !cancelled_) {
@@ -771,6 +785,29 @@ void KvCalcRun::Finish() {
     unwritten_ = report_->Unwritten();
     if (!report_->Finish()) unwritten_.push_back(report_->Path());
     report_ = nullptr;
+}
+
+std::string KvCalcRun::UnsavedWorkText(const std::string& path) {
+    return MsgText(MsgOf("WORK-MSG", "CANNOT-WRITE-WORK")) + " [ " + path + " ]";
+}
+
+void KvCalcRun::TakeWorkSave(const std::string& path, bool saved) {
+    // Only the last save's failure ends the run (in Finish); an earlier one, which a later save
+    // went past, is told now.
+    if (workSaveTried_ && !workSaved_) NoteUnsavedWork(unsavedWork_);
+    workSaveTried_ = true;
+    workSaved_ = saved;
+    (saved ? workSavedPath_ : unsavedWork_) = path;
+}
+
+void KvCalcRun::NoteUnsavedWork(const std::string& path) {
+    report_->AddText(2, UnsavedWorkText(path));
+    report_->NoteUnwritten(path);
+    RaiseLevel(2);
+}
+
+bool KvCalcRun::FailureEndsProgram() const {
+    return env_.batchMode && env_.settings.calcCsv;
 }
 
 void KvCalcRun::SetButtonColours() {

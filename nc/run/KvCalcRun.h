@@ -188,6 +188,15 @@ private:
     void RunSubProgramEnd();
     void CheckTraverses(int step, KvNCData& program, std::span<const KvNCRoute> routes);
     void SaveLastWork();
+    // Takes the outcome of saving a step's work under the path.
+    void TakeWorkSave(const std::string& path, bool saved);
+    // A work that could not be saved: a line of the report, and the file among the run's
+    // unwritten outputs.
+    void NoteUnsavedWork(const std::string& path);
+    static std::string UnsavedWorkText(const std::string& path);
+    // Whether a failure reported once the run has calculated ends the program before the run's
+    // project report is written (a batch run that writes one).
+    bool FailureEndsProgram() const;
     void Finish();
     void SetButtonColours();
     void JoinSplitFiles();
@@ -213,6 +222,7 @@ private:
     int lastRun_ = -1;
     int level_ = 0;
     std::string workSavedPath_;
+    std::string unsavedWork_;  // the last work that could not be saved
     std::string refusal_;
     std::vector<std::string> unwritten_;
     // Steps whose optimisation gave output in this run: only they may be joined.

@@ -12,10 +12,12 @@
 #include "foundation/KvRegistry.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCState.h"
+#include "nc/reports/KvErrorFile.h"
 #include "nc/run/KvCalcRunServices.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
+#include "platform/ProgramFailure.h"
 #include "project/KvModelConverter.h"
 #include "project/KvModelToZmap.h"
 #include "project/KvProject.h"
@@ -24,6 +26,9 @@
 #include "tooling/KvToolDlg.h"
 
 namespace {
+
+// The error report's colour of a line that tells an error.
+constexpr int kReportErrorLevel = 2;
 
 std::unique_ptr<KvParam> MakeSettings(const VarnquilEnv& env) {
     if (!env.settingsFile) return std::make_unique<KvParam>();
@@ -203,6 +208,23 @@ void VarnquilGL::ExitProgram(int code) {
     std::exit(code);
 }
 
+void VarnquilGL::EndAfterFailure(const std::string& text) {
+    std::fprintf(stderr, "Varnquil: %s\n", text.c_str());
+    if (!project_) {
+        ExitProgram(vq::kExitAfterFailure);
+        return;
+    }
+    project_->TellUnwrittenOutputs();
+    if (KvErrorFile* report = project_->ErrorFile()) {
+        // Short of memory even this line may fail; the report is closed all the same.
+        try {
+            report->AddText(kReportErrorLevel, text);
+        } catch (...) {
+        }
+    }
+    ExitProgram(vq::kExitAfterFailure);
+}
+
 void VarnquilGL::ConfirmQuit() {
     if (AskToQuit()) Quit();
 }
@@ -245,7 +267,7 @@ int VarnquilGL::RunCalculation() {
         // batch mode nobody reads the report to find out.
         if (batch_ && !run.unwritten.empty()) {
             for (const std::string& path : run.unwritten) {
-                std::fprintf(stderr, "Varnquil: %s could not be written.\n", path.c_str());
+                std::fprintf(stderr, KvProject::kUnwrittenText, path.c_str());
             }
             result = 0;
         }

@@ -153,6 +153,10 @@ public:
     // The one way the program ends: the code goes to the process exit, nothing is freed one by
     // one.
     void ExitProgram(int code);
+    // Ends the program with exit code 1 after an exception escaped its work (text: what failed
+    // and why): the text goes to standard error and into the error report when one is open,
+    // which is then put in place.
+    void EndAfterFailure(const std::string& text);
     // "終了しますか？": on OK the settings file is written and the program ends with 0.
     void ConfirmQuit();
     // The two halves of ConfirmQuit: the question (true for OK), and the end after it.

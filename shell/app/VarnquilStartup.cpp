@@ -1,12 +1,14 @@
 #include "shell/app/VarnquilStartup.h"
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/KvCheckLog.h"
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "platform/AppContext.h"
 #include "platform/MessageService.h"
+#include "platform/ProgramFailure.h"
 #include "shell/app/KvAgreement.h"
 #include "shell/app/VarnquilCommandLine.h"
 
@@ -62,6 +64,53 @@ bool OpenCommandLineFile(VarnquilGL& main, const std::string& file, int& exitCod
     return false;
 }
 
+// From the window's opening to the end of the batch run or the window's loop; stage names
+// what is under way for the message of a failure.
+int RunWithMain(VarnquilGL& main, const VarnquilCommand& command, VarnquilStartup& startup,
+                std::string& stage) {
+    const bool batch = main.IsBatch();
+    if (!batch) {
+        stage = "opening the window";
+        const auto size = main.WindowSize();
+        VarnquilView* view =
+            startup.window->OpenWindow(main, command.title.value_or(VarnquilGL::kDefaultTitle),
+                                       size[0], size[1], command.glutArguments);
+        if (!view) {
+            main.ExitProgram(1);
+            return 1;
+        }
+        main.SetView(view);
+    }
+
+    // A run on the defaults in place of the user's refused settings would pass for a run on
+    // them.
+    if (batch && main.Settings().FileRefused()) {
+        std::fprintf(stderr, "Varnquil: the settings file was refused; nothing was calculated.\n");
+        main.ExitProgram(1);
+        return 1;
+    }
+    stage = "the start-up";
+    if (!CheckAgreement(main)) return main.IsBatch() ? 1 : 0;
+    if (command.file) {
+        stage = "opening " + *command.file;
+        int exitCode = 0;
+        if (!OpenCommandLineFile(main, *command.file, exitCode)) return exitCode;
+    }
+    Trace("SetLight");
+
+    if (batch) {
+        stage = "the calculation of " + command.file.value_or("the project");
+        // No window, so no timer: the run follows at once, in the same order of events.
+        if (!main.RunCalculation()) return 1;
+        main.ExitProgram(0);
+        return 0;
+    }
+    stage = "the work in the window";
+    if (!command.file) startup.window->ShowStartPicture();
+    Trace("MainLoop");
+    return startup.window->RunMainLoop(main);
+}
+
 }  // namespace
 
 int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
@@ -82,39 +131,13 @@ int RunVarnquil(vq::AppContext& context, const std::vector<std::string>& args,
             if (window) window->CloseWindow();
         }
     } closer{batch ? nullptr : startup.window};
-    if (!batch) {
-        const auto size = main.WindowSize();
-        VarnquilView* view =
-            startup.window->OpenWindow(main, command.title.value_or(VarnquilGL::kDefaultTitle),
-                                       size[0], size[1], command.glutArguments);
-        if (!view) {
-            main.ExitProgram(1);
-            return 1;
-        }
-        main.SetView(view);
+    std::string stage = "the start-up";
+    try {
+        return RunWithMain(main, command, startup, stage);
+    } catch (...) {
+        // No input may end the program with an abort: the stack is unwound (the outputs under
+        // way drop their temporaries), the reason is told and the error report put in place.
+        main.EndAfterFailure(stage + " failed: " + vq::CurrentExceptionText());
+        return vq::kExitAfterFailure;
     }
-
-    // A run on the defaults in place of the user's refused settings would pass for a run on
-    // them.
-    if (batch && main.Settings().FileRefused()) {
-        std::fprintf(stderr, "Varnquil: the settings file was refused; nothing was calculated.\n");
-        main.ExitProgram(1);
-        return 1;
-    }
-    if (!CheckAgreement(main)) return main.IsBatch() ? 1 : 0;
-    if (command.file) {
-        int exitCode = 0;
-        if (!OpenCommandLineFile(main, *command.file, exitCode)) return exitCode;
-    }
-    Trace("SetLight");
-
-    if (batch) {
-        // No window, so no timer: the run follows at once, in the same order of events.
-        if (!main.RunCalculation()) return 1;
-        main.ExitProgram(0);
-        return 0;
-    }
-    if (!command.file) startup.window->ShowStartPicture();
-    Trace("MainLoop");
-    return startup.window->RunMainLoop(main);
 }

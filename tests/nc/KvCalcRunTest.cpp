@@ -134,7 +134,7 @@ public:  // the refusal cases change the fixture
                             .dialog = &dialog,
                             .toolPicker = nullptr,
                             .progress = &progress,
-                            .batchMode = false};
+                            .batchMode = batchMode};
         KvCalcRun run(runEnv);
         const KvCalcRunResult result = run.Run();
         if (report) report->Finish();
@@ -218,6 +218,7 @@ public:  // the refusal cases change the fixture
     KvCalcRunOptions options;
     std::unique_ptr<KvErrorFile> report;
     bool reportFails = false;
+    bool batchMode = false;
     std::map<std::string, std::array<double, 6>> materials;
     std::vector<std::string> scriptLines;
     double startZ = 50;
@@ -334,6 +335,55 @@ TEST_F(KvCalcRunTest, ATurnedOverWorkThatCannotBeSavedIsAnErrorNamedAmongTheUnwr
     EXPECT_EQ(result.level, 2);
     EXPECT_EQ(result.unwritten, std::vector<std::string>{turned});
     EXPECT_NE(ReportText().find("ワークファイルに書き込めません。 [ " + turned + " ]"),
+              std::string::npos)
+        << ReportText();
+}
+
+// The last work cannot be saved (a full disk): the message names it. A batch run ends there,
+// before its project report is written, so the one an earlier run left goes first; a run in the
+// window goes on to write its own.
+class KvCalcRunLastWorkTest : public KvCalcRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KvCalcRunLastWorkTest, ThatCannotBeSavedIsNamedAndABatchRunDropsTheOldProjectReport) {
+    batchMode = GetParam();
+    settings.calcCsv = 1;
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    const std::string last = MakeNumberedPath(project.workPath, 2);
+    std::filesystem::create_directory(last);
+    RunIt();
+    const std::vector<std::string>& calls = project.calls;
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    const auto told = at("ReportError:ワークファイルに書き込めません。 [ " + last + " ]");
+    ASSERT_LT(told, std::ssize(calls)) << testing::PrintToString(calls);
+    if (batchMode) {
+        EXPECT_EQ(at("DiscardReport"), told - 1) << testing::PrintToString(calls);
+    } else {
+        EXPECT_EQ(at("DiscardReport"), std::ssize(calls)) << testing::PrintToString(calls);
+        EXPECT_GT(at("WriteReport:0"), told) << testing::PrintToString(calls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KvCalcRunLastWorkTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batch" : "Window"; });
+
+// Saving every step's work: a step's save that fails while a later one goes through is still an
+// error, named among the run's unwritten outputs.
+TEST_F(KvCalcRunTest, AnEarlierStepsWorkThatCannotBeSavedIsNamedAmongTheUnwritten) {
+    options.saveEveryStep = 1;
+    Step(0, "D10");
+    Step(1, "B6", 1);
+    const std::string first = MakeNumberedPath(project.workPath, 1);
+    std::filesystem::create_directory(first);
+    const KvCalcRunResult result = RunIt();
+    EXPECT_EQ(result.status, KvCalcRunStatus::kFinished);
+    EXPECT_EQ(result.level, 2);
+    EXPECT_EQ(result.unwritten, std::vector<std::string>{first});
+    EXPECT_TRUE(Messages().empty()) << "the last work was saved";
+    EXPECT_TRUE(std::filesystem::is_regular_file(MakeNumberedPath(project.workPath, 2)));
+    EXPECT_NE(ReportText().find("ワークファイルに書き込めません。 [ " + first + " ]"),
               std::string::npos)
         << ReportText();
 }

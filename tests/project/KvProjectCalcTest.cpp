@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,22 @@
 
 namespace {
 
-// Asks to stop once a progress text containing the trigger was shown.
+// Asks to stop once a progress text containing the trigger was shown; with fail, throws there
+// instead, as a fault in the run would.
 class CancellingProgress : public KvCalcRunProgress {
 public:
     void Show(const std::string&) override {}
     void Hide() override {}
     void SetText(const std::string& text) override {
-        if (!trigger.empty() && text.find(trigger) != std::string::npos) pending = true;
+        if (trigger.empty() || text.find(trigger) == std::string::npos) return;
+        if (fail) throw std::logic_error("a fault in the middle of the run");
+        pending = true;
     }
     void SetPos(int) override {}
     bool TakeCancelRequest() override { return std::exchange(pending, false); }
 
     std::string trigger;
+    bool fail = false;
     bool pending = false;
 };
 
@@ -237,6 +242,23 @@ TEST_F(KvProjectCalcTest, CancelAfterTheFirstStepKeepsItsOutputsWhole) {
     }
     EXPECT_FALSE(vq::FileExists(vqtest::CalcFixture::Optimized(fixture.NcPath("finish.nc"))));
     EXPECT_NE(ReportText().find("計算を中断しました。"), std::string::npos) << ReportText();
+}
+
+// A run that a fault stops half way writes no project report: the one an earlier run left goes
+// before the fault reaches the program's last guard, and the run's error report says so.
+TEST_F(KvProjectCalcTest, AFaultInTheRunDropsTheProjectReportOfAnEarlierRun) {
+    Open();
+    const std::string earlier = vq::AppendPath(folder.Path(), "job-OPT.csv");
+    ASSERT_TRUE(vq::WriteFileAtomically(earlier, "THE REPORT OF AN EARLIER RUN\r\n"));
+    progress.trigger = "[3 / 5] 終了処理";
+    progress.fail = true;
+    EXPECT_THROW(Run(), std::logic_error);
+    EXPECT_FALSE(vq::FileExists(earlier));
+    ASSERT_NE(project->ErrorFile(), nullptr) << "the program's guard closes it";
+    project->CloseErrorFile();
+    EXPECT_NE(ReportText().find("前回の計算のプロジェクトレポートを削除しました。"),
+              std::string::npos)
+        << ReportText();
 }
 
 // A later optimisation of one step (the load graph's recalculation) with a new target volume:

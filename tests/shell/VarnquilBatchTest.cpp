@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -121,6 +123,50 @@ TEST_F(VarnquilBatch, ProgramsGivenBackAreStillReportedWhole) {
         vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(project + "/job-OPT.csv").value_or(""));
     EXPECT_NE(rows.find("\nBLOCK,15,"), std::string::npos) << rows;
     EXPECT_NE(rows.find("\nERROR-BLOCK,1,"), std::string::npos) << rows;
+}
+
+// The disk fills between two runs: the second cannot save its work. It ends with exit code 1,
+// naming the work on standard error, and the project report of the first run, which the
+// second did not write, is gone; its error report says so. Every output stays whole.
+TEST_F(VarnquilBatch, ARunOnAFullDiskNamesItsWorkAndLeavesNoProjectReportOfTheLastRun) {
+    AcceptAgreement();
+    const std::string project = folder_.File("calc");
+    fixture_.Write(project);
+    const BatchRun first = Run(fixture_.ProjectPath());
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const std::string report = project + "/job-OPT.csv";
+    ASSERT_TRUE(vq::FileExists(report));
+
+    // The run's work maps are its largest outputs: a file size limit below them and above the
+    // others stands for a disk that has room for everything else.
+    std::uintmax_t largestOther = 0;
+    std::uintmax_t smallestMap = UINTMAX_MAX;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(project)) {
+        if (!entry.is_regular_file()) continue;
+        const std::uintmax_t size = entry.file_size();
+        if (entry.path().extension() == ".zmp") {
+            smallestMap = std::min(smallestMap, size);
+        } else {
+            largestOther = std::max(largestOther, size);
+        }
+    }
+    ASSERT_LT(2 * largestOther, smallestMap);
+    const BatchRun full =
+        vqtest::RunWithoutDisplay({program_, fixture_.ProjectPath()}, folder_.File("stderr.txt"),
+                                  {.fileSize = (largestOther + smallestMap) / 2});
+    EXPECT_EQ(full.exitCode, 1) << full.errors;
+    const std::string named = "ワークファイルに書き込めません。 [ " + project + "/work-";
+    EXPECT_NE(full.errors.find(named), std::string::npos) << full.errors;
+    EXPECT_FALSE(vq::FileExists(report));
+    const std::string errorReport =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(project + "/job.htm").value_or(""));
+    EXPECT_NE(errorReport.find("前回の計算のプロジェクトレポートを削除しました。"),
+              std::string::npos)
+        << errorReport;
+    EXPECT_NE(errorReport.find(named), std::string::npos) << errorReport;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(project)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(VarnquilBatch, AgreementNeverAcceptedEndsWithOne) {

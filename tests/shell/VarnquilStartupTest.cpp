@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/KvMachineSettings.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "nc/reports/KvErrorFile.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "project/KvProject.h"
 #include "project/KvWorkData.h"
 #include "shell/app/KvAgreement.h"
@@ -151,24 +158,28 @@ TEST(VarnquilStartup, BatchEndsWithOneWhenTheProjectCannotBeUsed) {
     EXPECT_EQ(calc.runs, 0);
 }
 
+// An empty project a batch run can open, with its settings and machine; its path.
+std::string WriteBatchProject(ShellFixture& f) {
+    const std::string project = f.folder.File("job.prb");
+    VarnquilGL& main = f.Main();
+    EXPECT_EQ(main.Project().WriteFile(project), 1);
+    // The machine the project names, which a batch run must be able to read, in a tool folder
+    // of the test's own: the default one is the working folder, which other tests share and
+    // expect without a machine file.
+    main.Settings().toolFolder = f.folder.Path();
+    EXPECT_EQ(main.Settings().WriteFile(*f.Env().settingsFile), 1);
+    EXPECT_EQ(KvMachineSettings().SaveFile(
+                  KvMachineSettings::MakeFilePath(f.folder.Path(), main.Project().machineFile)),
+              1);
+    f.main.reset();
+    return project;
+}
+
 TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
     ShellFixture f;
     f.ctx.Context().SetMessages(nullptr);
     AcceptAgreement();
-    const std::string project = f.folder.File("job.prb");
-    {
-        VarnquilGL& main = f.Main();
-        ASSERT_EQ(main.Project().WriteFile(project), 1);
-        // The machine the project names, which a batch run must be able to read, in a tool
-        // folder of the test's own: the default one is the working folder, which other tests
-        // share and expect without a machine file.
-        main.Settings().toolFolder = f.folder.Path();
-        ASSERT_EQ(main.Settings().WriteFile(*f.Env().settingsFile), 1);
-        ASSERT_EQ(KvMachineSettings().SaveFile(
-                      KvMachineSettings::MakeFilePath(f.folder.Path(), main.Project().machineFile)),
-                  1);
-        f.main.reset();
-    }
+    const std::string project = WriteBatchProject(f);
     RecordingCalc calc;
     EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 0);
     EXPECT_EQ(calc.runs, 1);
@@ -179,6 +190,89 @@ TEST(VarnquilStartup, BatchRunsTheCalculationAndEndsWithItsOutcome) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 1);
     testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.exitCodes, std::vector<int>{1});
+}
+
+// A run that fails as a fault of ours would, once its error report has a line and an output is
+// half written.
+class FailingCalc : public KvCalcLauncher {
+public:
+    int RunAll(KvProject& project) override {
+        KvErrorFile* report = project.GetErrorFile(true);
+        EXPECT_NE(report, nullptr);
+        reportPath = project.GetErrorFilePath();
+        if (report) report->AddText(0, "THE RUN SO FAR");
+        vq::AtomicFileWriter output(outputPath);
+        EXPECT_TRUE(output.Open());
+        output.Write("half of a program");
+        raise();
+        return 1;
+    }
+
+    std::function<void()> raise;
+    std::string outputPath;
+    std::string reportPath;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void()> raise;
+    std::string text;  // what the program says of it
+};
+
+const FaultCase kFaults[] = {
+    {"StandardException", [] { throw std::logic_error("a move it had not cut ahead"); },
+     "a move it had not cut ahead"},
+    {"MemoryRanOut", [] { throw std::bad_alloc(); }, "out of memory"},
+    {"NoStandardException", [] { throw 42; }, "an exception of an unknown kind"},
+};
+
+class VarnquilStartupFault : public testing::TestWithParam<FaultCase> {};
+
+// Whatever escapes the batch run ends the program with exit code 1 and a line naming what
+// failed, on standard error and in the error report, which is put in place with what the run
+// wrote so far; the output under way leaves no temporary behind.
+TEST_P(VarnquilStartupFault, BatchRunEndsWithOneTellsWhatFailedAndKeepsItsReport) {
+    ShellFixture f;
+    f.ctx.Context().SetMessages(nullptr);
+    AcceptAgreement();
+    const std::string project = WriteBatchProject(f);
+    FailingCalc calc;
+    calc.raise = GetParam().raise;
+    calc.outputPath = f.folder.File("job-OPT.nc");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {project}, nullptr, &calc), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.exitCodes, std::vector<int>{1});
+    const std::string line = "the calculation of " + project + " failed: " + GetParam().text;
+    EXPECT_NE(said.find("Varnquil: " + line + "\n"), std::string::npos) << said;
+
+    const std::string report =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(calc.reportPath).value_or(""));
+    EXPECT_NE(report.find("THE RUN SO FAR"), std::string::npos) << calc.reportPath;
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(vq::FileExists(calc.outputPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VarnquilStartupFault, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VarnquilStartup, AFaultInTheWindowEndsWithOneAndTellsWhatFailed) {
+    class FailingWindowSide : public FakeWindowSide {
+    public:
+        int RunMainLoop(VarnquilGL&) override { throw std::runtime_error("a broken handler"); }
+    };
+    ShellFixture f;
+    AcceptAgreement();
+    FailingWindowSide window;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartWith(f, {"/FILE"}, &window), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Varnquil: the work in the window failed: a broken handler\n"),
+              std::string::npos);
     EXPECT_EQ(f.exitCodes, std::vector<int>{1});
 }
 
