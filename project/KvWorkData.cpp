@@ -270,8 +270,7 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
     if (read) {
         if (!ReadWithRetries(*map, path)) {
             if (load.message) {
-                vq::ShowMessage("ワークが読み込めません。\n" + path + "\n" +
-                                ZmapLoadProblemText(*map));
+                vq::ShowMessage(WithZmapLoadProblem("ワークが読み込めません。\n" + path, *map));
             }
             SetPane({});
             return 0;

@@ -133,9 +133,10 @@ bool KvCalcRun::Start() {
     if (env_.toolPicker) env_.toolPicker->ReloadData();
     if (!noWork_) {
         if (!env_.work.Load(env_.project.workPath)) {
-            return Refuse(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
-                                     {0, env_.project.workPath}) +
-                          "\n" + ZmapLoadProblemText(env_.work));
+            return Refuse(
+                WithZmapLoadProblem(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
+                                               {0, env_.project.workPath}),
+                                    env_.work));
         }
         ResetCodes();
         tolerance_ = CalcAssemblyTolerance(env_.work.Header().pitchX, env_.settings.toolCalTol);
@@ -478,8 +479,9 @@ bool KvCalcRun::ReloadWork(int step) {
     if (!env_.work.Load(path)) {
         RaiseLevel(1);
         report_->AddText(
-            6, FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}) + "\n" +
-                   ZmapLoadProblemText(env_.work));
+            6, WithZmapLoadProblem(
+                   FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}),
+                   env_.work));
         return false;
     }
     ResetCodes();

@@ -79,8 +79,8 @@ void KvWorkScript::Report(const char* format, std::string_view subject) {
 
 KvWorkScript::Result KvWorkScript::Load(KvZmap2& map, const std::string& path) {
     if (map.Load(path) == 1) return kDone;
-    host_.ReportScriptError(FormatText(kCannotReadText, {step_ + 1, path}) + "\n" +
-                            ZmapLoadProblemText(map));
+    host_.ReportScriptError(
+        WithZmapLoadProblem(FormatText(kCannotReadText, {step_ + 1, path}), map));
     return kFailed;
 }
 

@@ -9,6 +9,7 @@ std::string ZmapLoadProblemText(const KvZmap2& map) {
         case Problem::kNone:
             return {};
         case Problem::kNotOpened:
+            if (map.OpenKind() == vq::InputKind::kMissing) return {};
             return NotReadReason(map.OpenKind());
         case Problem::kNotZmap:
             return "Z マップのファイルではありません。";
@@ -24,4 +25,9 @@ std::string ZmapLoadProblemText(const KvZmap2& map) {
             return "メモリが不足したため読み込めません。";
     }
     return {};
+}
+
+std::string WithZmapLoadProblem(const std::string& message, const KvZmap2& map) {
+    const std::string why = ZmapLoadProblemText(map);
+    return why.empty() ? message : message + "\n" + why;
 }

@@ -7,5 +7,8 @@
 
 class KvZmap2;
 
-// The reason of the map's last failed read, one sentence; empty after a read that succeeded.
+// The reason of the map's last failed read, one sentence; empty after a read that succeeded
+// and for a file that is not there, which the message naming it says well enough.
 std::string ZmapLoadProblemText(const KvZmap2& map);
+// The message with the reason on a line of its own after it, when there is one.
+std::string WithZmapLoadProblem(const std::string& message, const KvZmap2& map);

@@ -96,8 +96,7 @@ TEST_F(KvWorkDataTest, AnUnreadableMapIsReportedAndTheDisplayStaysAsItWas) {
     ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
     display.ExtendBox(1, 2, 3);  // as the surface list built it
     const std::string missing = folder.File("missing.zmp");
-    ctx.Messages().Expect("ワークが読み込めません。\n" + missing + "\nファイルが見つかりません。",
-                          vq::IdOk);
+    ctx.Messages().Expect("ワークが読み込めません。\n" + missing, vq::IdOk);
     EXPECT_EQ(Load(KvWorkData::kWork, missing), 0);
     EXPECT_EQ(display.IsValid(), 1);
     EXPECT_EQ(display.FilePath(), path);
