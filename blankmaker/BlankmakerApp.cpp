@@ -3,6 +3,10 @@
 #include "blankmaker/BlankmakerDlg.h"
 #include "blankmaker/BlankmakerMessages.h"
 #include "blankmaker/KvBlankParam.h"
+#include "blankmaker/RuzConversion.h"
+#include "foundation/KvTextLimits.h"
+#include "foundation/KvTextReader.h"
+#include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "platform/Path.h"
@@ -42,16 +46,36 @@ int RunInteractive(const std::string& programPath) {
     return status;
 }
 
+// A file that cannot be read leaves every value zero, which fails the pitch's check; the
+// message says why instead of that check.
 int RunParameterFile(const std::string& path) {
     KvBlankParam param;
-    param.LoadFile(path);
-    return MakeStock(param);
+    KvTextReader in;
+    if (!in.Open(path)) {
+        // A refused file (too large, no regular file) has been told already.
+        if (!in.Refused()) {
+            ShowBlankmakerMessage(std::string(kCannotCreateText) + "\n" +
+                                  NotReadText(path, vq::InputKindOf(path)));
+        }
+        return KvBlankParam::kPitchTooSmall;
+    }
+    param.ReadKeys(in);
+    const int status = MakeStock(param);
+    if (status != KvBlankParam::kWritten && status != KvBlankParam::kExtentTooSmall) {
+        ShowBlankmakerMessage(FailedStockText(param, status, path));
+    }
+    return status;
 }
 
 int RunConversion(const BlankmakerCommand& command) {
     std::string written;
-    const int result = ConvertRuz(command.output, written, command.input, command.tolerance);
-    if (result != kRuzConverted) ShowBlankmakerMessage(RuzErrorText(result, written));
+    RuzProblem problem;
+    const int result =
+        ConvertRuz(command.output, written, command.input, command.tolerance, &problem);
+    if (result != kRuzConverted) {
+        ShowBlankmakerMessage(RuzErrorText(result, written) + "\n" +
+                              RuzProblemText(problem, command.input));
+    }
     return result;
 }
 

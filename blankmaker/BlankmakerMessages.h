@@ -6,6 +6,7 @@
 #include <string>
 
 class KvBlankParam;
+struct RuzProblem;
 
 inline constexpr const char* kProgramTitle = "Blankmaker";
 
@@ -20,6 +21,13 @@ inline constexpr const char* kSizeTooSmallText = "サイズが小さすぎます
 std::string CreatedText(const KvBlankParam& param);
 // The failed .ruz conversion's code and output path.
 std::string RuzErrorText(int code, const std::string& path);
+// Why the conversion of the .ruz file failed, and the file ("\n[ path ]"), for a line after
+// RuzErrorText.
+std::string RuzProblemText(const RuzProblem& problem, const std::string& ruzPath);
+// Why the stock of a parameter file was not made (status from KvBlankParam::CreateZmap, not
+// kWritten or kExtentTooSmall, which has its own message): the key and value that failed,
+// and the file.
+std::string FailedStockText(const KvBlankParam& param, int status, const std::string& prmPath);
 
 // An OK box with the program's caption; type adds the icon.
 void ShowBlankmakerMessage(const std::string& text, unsigned type = 0);

@@ -39,6 +39,10 @@ constexpr KvKeyRow<P> kKeys[] = {
 constexpr const char* kTitle = "Parameter File";
 constexpr std::string_view kSizeZKey = "SIZE-Z";
 constexpr std::string_view kWorkNameKey = "WORK-NAME";
+// Lines kept of those whose value did not read, and their length in CP932 bytes: enough to
+// show the user what was wrong, however hostile the file.
+constexpr std::size_t kMaxUnreadLines = 16;
+constexpr std::size_t kMaxUnreadLineBytes = 80;
 
 // Cells along an axis of the given extent: the extent in whole pitches, and the cell at its
 // start. In double, so that no extent overflows the count.
@@ -53,12 +57,15 @@ std::span<const KvKeyRow<KvBlankParam>> KvBlankParam::Keys() {
 }
 
 void KvBlankParam::ReadKeys(KvTextReader& in) {
+    unreadLines.clear();
     std::string line;
     while (in.Next(line)) {
         std::string_view value;
         const KvKeyRow<P>* row = FindKeyRow(Keys(), line, value);
         if (!row) continue;
-        ReadKeyValue(*this, *row, value);
+        if (!ReadKeyValue(*this, *row, value) && unreadLines.size() < kMaxUnreadLines) {
+            unreadLines.push_back(vq::CutToCp932Bytes(line, kMaxUnreadLineBytes));
+        }
         const std::string_view key = row->key;
         // A box's height is the cylinder's too, unless a DIAM-Z line comes after it.
         if (key == kSizeZKey) diamZ = sizeZ;

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/KvKeyTable.h"
 
@@ -58,7 +59,8 @@ public:
     static std::span<const KvKeyRow<KvBlankParam>> Keys();
 
     // Takes the keys of the file's lines; a later line overrides an earlier one, a value that
-    // does not scan leaves its field as it was. WORK-NAME is taken as a native path.
+    // does not scan (or is not a finite number) leaves its field as it was and its line is
+    // kept in unreadLines. WORK-NAME is taken as a native path.
     void ReadKeys(KvTextReader& in);
     // Reads a parameter file; 0 (nothing changed) when it cannot be opened.
     int LoadFile(const std::string& path);
@@ -109,4 +111,7 @@ public:
     int centerSize = 0;        // CENTER-SIZE: 1 splits the box about the home point
     std::string workName;      // WORK-NAME: the .zmp file to write
     std::string settingsPath;  // the settings file (not stored)
+    // The lines of the last ReadKeys whose value did not read ("PITCH = nan"), so that a
+    // failed check can say why a value stayed as it was (not stored).
+    std::vector<std::string> unreadLines;
 };

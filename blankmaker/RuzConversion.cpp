@@ -10,6 +10,7 @@
 
 #include "geometry/ByteOrder.h"
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ bool ReadAt(std::FILE* file, long offset, std::vector<T>& row) {
 }
 
 // Fills the thinned map from the input's cells: new cell (ix, iy) takes old cell (ix k, iy k).
-// False when the input could not be read.
-bool ReadCells(std::FILE* file, int nx, int ny, int k, KvZmap2& map) {
+// kRuzUnreadable when the input could not be read, kRuzBadSize at a height taken that is not
+// a finite number (no material a cut could take or a volume could count).
+int ReadCells(std::FILE* file, int nx, int ny, int k, KvZmap2& map) {
     const KvZmapHeader& h = map.Header();
     std::span<float> heights = map.Heights();
     std::span<std::uint16_t> codes = map.Codes();
@@ -79,17 +81,18 @@ bool ReadCells(std::FILE* file, int nx, int ny, int k, KvZmap2& map) {
         const long oldRow = static_cast<long>(iy) * k * nx;
         if (!ReadAt(file, kHeaderBytes + 4 * oldRow, heightRow) ||
             !ReadAt(file, classStart + oldRow, classRow)) {
-            return false;
+            return kRuzUnreadable;
         }
         for (int ix = 0; ix < h.nx; ++ix) {
             const std::ptrdiff_t i = map.Index(ix, iy);
             const std::size_t old = static_cast<std::size_t>(ix) * k;
+            if (!std::isfinite(heightRow[old])) return kRuzBadSize;
             heights[i] = heightRow[old];
             // Material at or below the base is no material, whatever its class.
             codes[i] = heights[i] <= h.baseZ ? ZmapCode::kEmpty : kClassCodes[classRow[old] & 7];
         }
     }
-    return true;
+    return kRuzConverted;
 }
 
 // The header as a map the main program can use: pitches as PITCH of a parameter file, every cell
@@ -121,18 +124,24 @@ int RuzThinningFactor(float pitchX, int nx, double tolerance) {
 }
 
 int ConvertRuz(const std::string& outputPath, std::string& writtenPath, const std::string& ruzPath,
-               double tolerance) {
+               double tolerance, RuzProblem* problem) {
+    RuzProblem ignored;
+    RuzProblem& why = problem ? *problem : ignored;
     writtenPath = outputPath.empty() ? DefaultZmpPath(ruzPath) : outputPath;
 
-    FilePtr file(std::fopen(ruzPath.c_str(), "rb"));
+    why = {RuzProblem::kNotOpened, vq::InputKind::kMissing};
+    FilePtr file(vq::OpenForReading(ruzPath, &why.kind));
     if (!file) return kRuzUnreadable;
     Header ruz;
+    why.what = RuzProblem::kShort;
     if (std::fread(ruz.data(), 1, ruz.size(), file.get()) != ruz.size()) return kRuzUnreadable;
     const int nx = IntWord(ruz, kWordNx);
     const int ny = IntWord(ruz, kWordNy);
+    why.what = RuzProblem::kCellCounts;
     if (nx < 1 || nx >= kRuzMaxCells || ny < 1 || ny >= kRuzMaxCells) return kRuzBadSize;
     // Every cell must be there before anything is made of them.
     const long cells = static_cast<long>(nx) * ny;
+    why.what = RuzProblem::kShort;
     if (FileLength(file.get()) < kHeaderBytes + 5 * cells) return kRuzUnreadable;
 
     const float pitchX = FloatWord(ruz, kWordPitchX);
@@ -150,11 +159,18 @@ int ConvertRuz(const std::string& outputPath, std::string& writtenPath, const st
     header.minZ = FloatWord(ruz, kWordMinZ);
     header.maxZ = FloatWord(ruz, kWordMaxZ);
     header.defaultCode = ZmapCode::kStock;
-    if (!IsUsableGrid(header) || header.CellCount() > KvZmap2::kMaxCells ||
-        !map.Allocate(0, ZmapCode::kStock, 0.0f)) {
+    why.what = RuzProblem::kHeaderValues;
+    if (!IsUsableGrid(header)) return kRuzBadSize;
+    why.what = RuzProblem::kTooLarge;
+    if (header.CellCount() > KvZmap2::kMaxCells || !map.Allocate(0, ZmapCode::kStock, 0.0f)) {
         return kRuzBadSize;
     }
-    if (!ReadCells(file.get(), nx, ny, k, map)) return kRuzUnreadable;
+    const int read = ReadCells(file.get(), nx, ny, k, map);
+    why.what = read == kRuzBadSize ? RuzProblem::kBadHeight : RuzProblem::kShort;
+    if (read != kRuzConverted) return read;
     file.reset();
-    return map.Save(writtenPath) ? kRuzConverted : kRuzSaveFailed;
+    why.what = RuzProblem::kNotSaved;
+    if (!map.Save(writtenPath)) return kRuzSaveFailed;
+    why.what = RuzProblem::kNone;
+    return kRuzConverted;
 }

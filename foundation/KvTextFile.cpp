@@ -1,6 +1,5 @@
 #include "foundation/KvTextFile.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +21,9 @@ constexpr std::size_t kPendingBytes = 1 << 16;
 
 // The old file's bytes at the start of its replacement; a file that does not exist yet has none.
 bool CopyOldBytes(const std::string& path, vq::AtomicFileWriter& out) {
-    std::FILE* old = std::fopen(path.c_str(), "rb");
-    if (!old) return errno == ENOENT;
+    vq::InputKind kind = vq::InputKind::kMissing;
+    std::FILE* old = vq::OpenForReading(path, &kind);
+    if (!old) return kind == vq::InputKind::kMissing;
     std::vector<char> buffer(kCopyChunk);
     bool ok = true;
     std::size_t n;
@@ -92,7 +92,7 @@ KvTextFile::KvTextFile(const std::string& path, int mode) {
         case kNoFile:
             return;
         case kRead:
-            stream_ = std::fopen(path.c_str(), "rb");
+            stream_ = vq::OpenForReading(path);
             return;
         case kAppend:
             stream_ = std::fopen(path.c_str(), "ab");

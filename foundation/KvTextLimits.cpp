@@ -14,6 +14,10 @@ constexpr const char* kTooLargeText =
 constexpr const char* kTooManyLinesText =
     "ファイルの行数が多すぎるため読み込めません。（上限 %d 行）\n[ %s ]";
 constexpr const char* kOutOfMemoryText = "メモリが不足したため読み込めません。\n[ %s ]";
+constexpr const char* kNotAFileText = "ファイルではないため読み込めません。（%s）";
+constexpr const char* kMissingText = "ファイルが見つかりません。";
+constexpr const char* kDeniedText = "読み取りが許可されていないため読み込めません。";
+constexpr const char* kCannotOpenText = "ファイルが開けないため読み込めません。";
 
 constexpr int kMaxLines = static_cast<int>(kMaxTextFileLines);
 
@@ -35,7 +39,13 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refu
         vq::ShowMessage(FormatText(kTooLargeText, {static_cast<int>(maxBytes >> 20), path}));
         return std::nullopt;
     }
-    if (read.outcome != vq::LimitedRead::kRead) return std::nullopt;
+    if (read.outcome != vq::LimitedRead::kRead) {
+        if (IsNotAFile(read.kind)) {
+            if (refused) *refused = true;
+            vq::ShowMessage(NotReadText(path, read.kind));
+        }
+        return std::nullopt;
+    }
     return std::move(read.bytes);
 }
 
@@ -49,4 +59,32 @@ bool CheckTextFileLines(std::string_view bytes, const std::string& path) {
 
 void ReportReadOutOfMemory(const std::string& path) {
     vq::ShowMessage(FormatText(kOutOfMemoryText, {path}));
+}
+
+bool IsNotAFile(vq::InputKind kind) {
+    using enum vq::InputKind;
+    return kind == kFolder || kind == kPipe || kind == kDevice || kind == kSocket;
+}
+
+std::string NotReadReason(vq::InputKind kind) {
+    switch (kind) {
+        case vq::InputKind::kMissing:
+            return kMissingText;
+        case vq::InputKind::kDenied:
+            return kDeniedText;
+        case vq::InputKind::kFolder:
+            return FormatText(kNotAFileText, {"フォルダ"});
+        case vq::InputKind::kPipe:
+            return FormatText(kNotAFileText, {"名前付きパイプ"});
+        case vq::InputKind::kDevice:
+            return FormatText(kNotAFileText, {"デバイス"});
+        case vq::InputKind::kSocket:
+            return FormatText(kNotAFileText, {"ソケット"});
+        default:
+            return kCannotOpenText;
+    }
+}
+
+std::string NotReadText(const std::string& path, vq::InputKind kind) {
+    return NotReadReason(kind) + "\n[ " + path + " ]";
 }

@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileIo.h"
+
 inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{128} << 20;
 inline constexpr std::size_t kMaxTextFileLines = 8'000'000;
 
 // The file's bytes read within maxBytes (a whole number of megabytes); nullopt when it cannot be
-// read or is refused (too large, or memory ran out), which is reported with the path and marked
-// in `refused` when given.
+// read or is refused (too large, no regular file, or memory ran out), which is reported with the
+// path and marked in `refused` when given. A missing file is no refusal.
 std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refused = nullptr,
                                              std::uint64_t maxBytes = kMaxTextFileBytes);
 
@@ -29,6 +31,14 @@ bool CheckTextFileLines(std::string_view bytes, const std::string& path);
 
 // Reports that memory ran out while the file was read.
 void ReportReadOutOfMemory(const std::string& path);
+
+// Why a file is not read, one sentence: what the path names when it is no regular file (a
+// folder, a named pipe, a device), else that it is missing or cannot be opened.
+std::string NotReadReason(vq::InputKind kind);
+// The reason with the path on a line of its own ("\n[ path ]").
+std::string NotReadText(const std::string& path, vq::InputKind kind);
+// True when the path names something other than a file (a folder, a pipe, a device, a socket).
+bool IsNotAFile(vq::InputKind kind);
 
 // Runs a loader's reading, the loaders' boundary: when memory runs out on the way the failure
 // is reported and the loader gives 0.

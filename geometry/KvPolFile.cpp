@@ -7,6 +7,7 @@
 
 #include "geometry/ByteOrder.h"
 #include "geometry/PlaneNormal.h"
+#include "platform/FileIo.h"
 #include "platform/TraceSink.h"
 
 namespace {
@@ -170,7 +171,7 @@ void KvPolFile::GrowAll(float distance) {
 
 int KvPolFile::LoadFile(const std::string& path) {
     FreeBlocks();
-    FilePtr file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+    FilePtr file(path.empty() ? nullptr : vq::OpenForReading(path));
     if (!file) return 0;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
     const long fileSize = std::ftell(file.get());

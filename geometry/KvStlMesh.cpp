@@ -261,7 +261,7 @@ auto KvStlMesh::BoxWidener(KvStlBox& box) const {
 
 int KvStlMesh::ReadFile(const std::string& path) {
     badVertex_.reset();
-    StlFilePtr file(std::fopen(path.c_str(), "rb"));
+    StlFilePtr file(vq::OpenForReading(path));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinary(file.get());
     const int before = count_;
@@ -287,7 +287,7 @@ int KvStlMesh::ReadBinary(std::FILE* file) {
 int KvStlMesh::ReadBounds(const std::string& path, KvStlBox& box) const {
     badVertex_.reset();
     box = kEmptyBox;
-    StlFilePtr file(std::fopen(path.c_str(), "rb"));
+    StlFilePtr file(vq::OpenForReading(path));
     if (!file) return kCannotOpen;
     if (IsBinaryFile(file.get())) return ReadBinaryBounds(file.get(), box);
     KvStlBox found = kEmptyBox;

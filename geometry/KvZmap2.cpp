@@ -7,11 +7,7 @@
 KvZmap2::KvZmap2() = default;
 
 KvZmap2::KvZmap2(const std::string& path) {
-    if (path.empty()) return;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        Read(f);
-        std::fclose(f);
-    }
+    if (!path.empty()) Load(path);
 }
 
 KvZmap2::~KvZmap2() = default;
@@ -149,4 +145,9 @@ bool KvZmap2::IsSaneGrid(const KvZmapHeader& header) {
     auto sanePitch = [](float pitch) { return std::isfinite(pitch) && pitch > 0.0f; };
     return header.nx >= 1 && header.ny >= 1 && header.CellCount() <= kMaxCells &&
            sanePitch(header.pitchX) && sanePitch(header.pitchY);
+}
+
+bool KvZmap2::HasFiniteLevels(const KvZmapHeader& header) {
+    return std::isfinite(header.originX) && std::isfinite(header.originY) &&
+           std::isfinite(header.baseZ) && std::isfinite(header.minZ) && std::isfinite(header.maxZ);
 }

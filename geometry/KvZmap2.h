@@ -20,6 +20,7 @@
 #include "geometry/KvCutStats.h"
 #include "geometry/KvZmapHeader.h"
 #include "geometry/Vec3.h"
+#include "platform/FileIo.h"
 
 class KvPolFile;
 struct KvPolTriangle;
@@ -131,9 +132,10 @@ public:
     virtual int Save(const std::string& path);
     // One line per cell "ix iy : code height" (three decimals).
     virtual int DumpText(const std::string& path);
-    // Reads a .zmp file. 0, with the map as it was, when the file cannot be opened, its header
-    // is not a sane grid (nx, ny >= 1, at most kMaxCells cells, pitches finite and above 0)
-    // or it is too short for its cells.
+    // Reads a .zmp file. 0, with the map as it was, when the file cannot be opened (only
+    // regular files are), its header is not a sane grid (nx, ny >= 1, at most kMaxCells cells,
+    // pitches finite and above 0; origin, base, lowest and highest Z numbers), it is too short
+    // for its cells or a cell's height is not a number (or infinite). LoadProblem tells which.
     virtual int Load(const std::string& path);
     // Reads only the header (sane ones only); the arrays stay as they are, so the header may
     // then describe another grid than the arrays: for inspecting a file or editing its header.
@@ -143,6 +145,21 @@ public:
     // The stream forms of Load, LoadHeader and Save; the stream stays open.
     virtual int Read(std::FILE* stream);
     virtual int ReadHeader(std::FILE* stream);
+
+    // Why the last Load, LoadHeader, LoadRuz, Read or ReadHeader gave 0; kNone after one that
+    // read. With kNotOpened, OpenKind tells what the path named.
+    enum class LoadProblem {
+        kNone,
+        kNotOpened,  // missing, not readable, or no regular file
+        kNotZmap,    // no Z-map file's format id and header size
+        kBadGrid,    // cell counts or pitches not those of a grid
+        kNotFinite,  // origin, base, lowest or highest Z not a finite number
+        kShort,      // fewer bytes than the cells the header announces
+        kBadHeight,  // a cell height that is not a finite number
+        kNoMemory,   // the grid could not be held
+    };
+    LoadProblem GetLoadProblem() const { return loadProblem_; }
+    vq::InputKind OpenKind() const { return openKind_; }
     virtual int Write(std::FILE* stream) const;
     // Puts this map's header over the first 1024 bytes of the file, keeping its cells; the
     // file is replaced atomically.
@@ -406,6 +423,11 @@ protected:
     // The header as a sane grid: nx, ny >= 1, at most kMaxCells cells, pitches finite and
     // above 0.
     static bool IsSaneGrid(const KvZmapHeader& header);
+    // Origin, base, lowest and highest Z are finite numbers: a grid placed at infinity, or
+    // with a base that is not a number, cuts nothing and measures nothing.
+    static bool HasFiniteLevels(const KvZmapHeader& header);
+    // kBadGrid, kNotFinite or kNone for a header read from a file.
+    static LoadProblem CheckHeader(const KvZmapHeader& header);
 
 private:
     // CutTriangles, or with a band CutTrianglesInBand (whose volume and statistics the merge
@@ -493,6 +515,8 @@ private:
     void ForgetTiles() { tilesValid_ = false; }
 
     KvZmapHeader header_;
+    LoadProblem loadProblem_ = LoadProblem::kNone;
+    vq::InputKind openKind_ = vq::InputKind::kRegular;
     std::vector<float> heights_;
     std::vector<std::uint16_t> codes_;
     std::vector<float> tileMax_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,15 @@ struct ZmapFileCloser {
 };
 using ZmapFilePtr = std::unique_ptr<std::FILE, ZmapFileCloser>;
 
-ZmapFilePtr OpenForReading(const std::string& path) {
-    return ZmapFilePtr(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+ZmapFilePtr OpenZmapFile(const std::string& path, vq::InputKind& kind) {
+    kind = vq::InputKind::kMissing;
+    return ZmapFilePtr(path.empty() ? nullptr : vq::OpenForReading(path, &kind));
+}
+
+// Every height a finite number: a height that is not one is no material that a cut could
+// take or a volume could count.
+bool AllFinite(std::span<const float> heights) {
+    return std::all_of(heights.begin(), heights.end(), [](float z) { return std::isfinite(z); });
 }
 
 bool ReadExactly(std::FILE* stream, void* data, std::size_t size) {
@@ -143,44 +152,71 @@ int KvZmap2::DumpText(const std::string& path) {
 }
 
 int KvZmap2::Load(const std::string& path) {
-    ZmapFilePtr file = OpenForReading(path);
-    return file ? Read(file.get()) : 0;
+    ZmapFilePtr file = OpenZmapFile(path, openKind_);
+    if (!file) {
+        loadProblem_ = LoadProblem::kNotOpened;
+        return 0;
+    }
+    return Read(file.get());
 }
 
 int KvZmap2::LoadHeader(const std::string& path) {
-    ZmapFilePtr file = OpenForReading(path);
-    return file ? ReadHeader(file.get()) : 0;
+    ZmapFilePtr file = OpenZmapFile(path, openKind_);
+    if (!file) {
+        loadProblem_ = LoadProblem::kNotOpened;
+        return 0;
+    }
+    return ReadHeader(file.get());
+}
+
+KvZmap2::LoadProblem KvZmap2::CheckHeader(const KvZmapHeader& header) {
+    if (!IsSaneGrid(header)) return LoadProblem::kBadGrid;
+    if (!HasFiniteLevels(header)) return LoadProblem::kNotFinite;
+    return LoadProblem::kNone;
 }
 
 int KvZmap2::Read(std::FILE* stream) {
+    loadProblem_ = LoadProblem::kNotZmap;
     KvZmapHeader::Bytes bytes;
     if (!ReadHeaderBytes(stream, bytes)) return 0;
     const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsZmapFormat(header) || !IsSaneGrid(header)) return 0;
+    if (!IsZmapFormat(header)) return 0;
+    loadProblem_ = CheckHeader(header);
+    if (loadProblem_ != LoadProblem::kNone) return 0;
     const std::int64_t cells = header.CellCount();
+    loadProblem_ = LoadProblem::kShort;
     if (!Holds(stream, cells * (sizeof(float) + sizeof(std::uint16_t)))) return 0;
     Grid grid;
+    loadProblem_ = LoadProblem::kNoMemory;
     if (!MakeGrid(cells, grid)) return 0;
+    loadProblem_ = LoadProblem::kShort;
     if (std::fread(grid.heights.data(), sizeof(float), grid.heights.size(), stream) !=
             grid.heights.size() ||
         std::fread(grid.codes.data(), sizeof(std::uint16_t), grid.codes.size(), stream) !=
             grid.codes.size()) {
         return 0;
     }
+    loadProblem_ = LoadProblem::kBadHeight;
+    if (!AllFinite(grid.heights)) return 0;
+    loadProblem_ = LoadProblem::kNone;
     return AdoptGrid(header, std::move(grid));
 }
 
 int KvZmap2::ReadHeader(std::FILE* stream) {
+    loadProblem_ = LoadProblem::kNotZmap;
     KvZmapHeader::Bytes bytes;
     if (!ReadHeaderBytes(stream, bytes)) return 0;
     const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsZmapFormat(header) || !IsSaneGrid(header)) return 0;
+    if (!IsZmapFormat(header)) return 0;
+    loadProblem_ = CheckHeader(header);
+    if (loadProblem_ != LoadProblem::kNone) return 0;
     header_ = header;
     return 1;
 }
 
 int KvZmap2::RewriteHeader(const std::string& path) {
-    ZmapFilePtr in = OpenForReading(path);
+    vq::InputKind kind = vq::InputKind::kMissing;
+    ZmapFilePtr in = OpenZmapFile(path, kind);
     if (!in) return 0;
     vq::AtomicFileWriter out(path);
     if (!out.Open()) return 0;
@@ -199,20 +235,29 @@ int KvZmap2::RewriteHeader(const std::string& path) {
 }
 
 int KvZmap2::LoadRuz(const std::string& path) {
-    ZmapFilePtr file = OpenForReading(path);
+    ZmapFilePtr file = OpenZmapFile(path, openKind_);
+    loadProblem_ = LoadProblem::kNotOpened;
     if (!file) return 0;
     KvZmapHeader::Bytes ruz;
+    loadProblem_ = LoadProblem::kShort;
     if (!ReadHeaderBytes(file.get(), ruz)) return 0;
     const KvZmapHeader header = WithRuzHeader(header_, ruz);
-    if (!IsSaneGrid(header)) return 0;
+    loadProblem_ = CheckHeader(header);
+    if (loadProblem_ != LoadProblem::kNone) return 0;
     const std::int64_t cells = header.CellCount();
+    loadProblem_ = LoadProblem::kShort;
     if (!Holds(file.get(), cells * kRuzBytesPerCell)) return 0;
     Grid grid;
+    loadProblem_ = LoadProblem::kNoMemory;
     if (!MakeGrid(cells, grid)) return 0;
+    loadProblem_ = LoadProblem::kShort;
     if (std::fread(grid.heights.data(), sizeof(float), grid.heights.size(), file.get()) !=
         grid.heights.size()) {
         return 0;
     }
+    loadProblem_ = LoadProblem::kBadHeight;
+    if (!AllFinite(grid.heights)) return 0;
+    loadProblem_ = LoadProblem::kShort;
     std::vector<std::uint8_t> classes(std::min<std::int64_t>(cells, kCopyChunk));
     for (std::int64_t first = 0; first < cells;) {
         const std::size_t n = static_cast<std::size_t>(
@@ -225,5 +270,6 @@ int KvZmap2::LoadRuz(const std::string& path) {
                                     : kRuzClassCodes[classes[k] & 7];
         }
     }
+    loadProblem_ = LoadProblem::kNone;
     return AdoptGrid(header, std::move(grid));
 }

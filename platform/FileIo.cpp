@@ -90,14 +90,63 @@ void SyncFolder(const std::string& path) {
     ::close(fd);
 }
 
+InputKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return InputKind::kRegular;
+    if (S_ISDIR(mode)) return InputKind::kFolder;
+    if (S_ISFIFO(mode)) return InputKind::kPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return InputKind::kDevice;
+    if (S_ISSOCK(mode)) return InputKind::kSocket;
+    return InputKind::kUnreadable;
+}
+
+InputKind KindOfOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return InputKind::kMissing;
+        case EACCES:
+        case EPERM:
+            return InputKind::kDenied;
+        case ENXIO:  // a socket, or a device without its driver
+            return InputKind::kDevice;
+        default:
+            return InputKind::kUnreadable;
+    }
+}
+
 }  // namespace
+
+std::FILE* OpenForReading(const std::string& path, InputKind* kind) {
+    InputKind found = InputKind::kMissing;
+    std::FILE* file = nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        found = KindOfOpenError(errno);
+    } else {
+        struct stat st {};
+        found = ::fstat(fd, &st) == 0 ? KindOf(st.st_mode) : InputKind::kUnreadable;
+        // A regular file reads the same either way; the stream reads it blocking, as usual.
+        const int flags = found == InputKind::kRegular ? ::fcntl(fd, F_GETFL) : -1;
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+            file = ::fdopen(fd, "rb");
+        }
+        if (!file) ::close(fd);
+    }
+    if (kind) *kind = found;
+    return file;
+}
+
+InputKind InputKindOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : KindOfOpenError(errno);
+}
 
 LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes) {
     LimitedRead result;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenForReading(path, &result.kind));
     if (!file) return result;
     struct stat st {};
-    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(::fileno(file.get()), &st) == 0) {
         if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
             result.outcome = LimitedRead::kTooLarge;
             return result;

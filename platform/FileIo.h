@@ -13,6 +13,18 @@
 
 namespace vq {
 
+// What a path to be read names. Only regular files are read: a named pipe or a device would
+// keep a reader waiting for ever or feed it without end, and a folder holds no bytes.
+enum class InputKind { kRegular, kMissing, kDenied, kFolder, kPipe, kDevice, kSocket, kUnreadable };
+
+// Opens a regular file for reading (binary, close-on-exec); null for anything else, with what
+// the path names in kind when given (kRegular and null: the stream could not be made). The open
+// never waits on a pipe or a device, and the kind is that of the opened descriptor, so a name
+// swapped for a pipe between a look and the open cannot make the reader hang.
+std::FILE* OpenForReading(const std::string& path, InputKind* kind = nullptr);
+// What the path names now, without opening it: for a message about a file that was not read.
+InputKind InputKindOf(const std::string& path);
+
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
@@ -21,7 +33,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 struct LimitedRead {
     enum Outcome { kRead, kUnreadable, kTooLarge };
     Outcome outcome = kUnreadable;
-    std::string bytes;  // the whole file when kRead, else empty
+    InputKind kind = InputKind::kUnreadable;  // what the path names (kRegular once opened)
+    std::string bytes;                        // the whole file when kRead, else empty
 };
 LimitedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes);
 

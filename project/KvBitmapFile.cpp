@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/ByteOrder.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool ReadLayout(const std::uint8_t* head, std::uint64_t fileBytes, Layout& layou
 }  // namespace
 
 KvBitmapRead ReadBitmap24(const std::string& path, KvBitmap& bitmap) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(vq::OpenForReading(path));
     if (!file) return KvBitmapRead::kCannotOpen;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return KvBitmapRead::kRefused;
     const long size = std::ftell(file.get());

@@ -51,7 +51,7 @@ constexpr double kFinenessTolerance = 1e-5;
 constexpr int kProgressStepMs = 2000;
 
 KvModelType TypeByLines(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vq::OpenForReading(path);
     if (!file) return kModelStl;
     std::size_t length = 0;
     bool any = false;

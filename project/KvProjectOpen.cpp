@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/KvTextLimits.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCState.h"
@@ -31,7 +32,11 @@ int KvProject::OpenProject(const std::string& file) {
         env_.shell->RefreshToolsAndMachine();
     }
     if (!workPath.empty() && !vq::FileExists(workPath)) {
-        ReportOpenProblem(kNoWork);
+        // Something that is there but no file (a folder, a named pipe) is named, and what it is.
+        const vq::InputKind kind = vq::InputKindOf(workPath);
+        ReportOpenProblem(kind == vq::InputKind::kMissing
+                              ? std::string(kNoWork)
+                              : std::string(kNoWork) + "\n" + NotReadText(workPath, kind));
     } else if (!workPath.empty()) {
         const KvWorkData::ZmapLoad load = DisplayLoad(KvWorkData::kWork);
         if (workDisplay_->LoadZMapData(workPath, load) == 0) ReportOpenProblem(kNoWork);

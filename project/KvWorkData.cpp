@@ -15,6 +15,7 @@
 #include "foundation/KvPalette.h"
 #include "foundation/KvParam.h"
 #include "geometry/KvZmap2.h"
+#include "nc/simulation/KvZmapLoadText.h"
 #include "platform/AppContext.h"
 #include "project/KvProjectServices.h"
 #include "project/KvWorkDrawing.h"
@@ -268,7 +269,9 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
     if (load.mode != kWork && IsFileName(path)) read = false;
     if (read) {
         if (!ReadWithRetries(*map, path)) {
-            if (load.message) vq::ShowMessage("ワークが読み込めません。\n" + path);
+            if (load.message) {
+                vq::ShowMessage(WithZmapLoadProblem("ワークが読み込めません。\n" + path, *map));
+            }
             SetPane({});
             return 0;
         }

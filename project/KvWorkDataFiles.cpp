@@ -14,6 +14,7 @@
 #include "geometry/KvPolFile.h"
 #include "geometry/KvStlMesh.h"
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
 #include "project/KvBitmapFile.h"
 #include "project/KvWorkData.h"
 #include "project/KvWorkDrawing.h"
@@ -262,7 +263,7 @@ int KvWorkData::LoadBitmap(const std::string& path) {
 }
 
 int KvWorkData::LoadGridText(const std::string& path) {
-    std::unique_ptr<std::FILE, GridFileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, GridFileCloser> file(vq::OpenForReading(path));
     if (!file) return kCannotOpen;
     const KvGridSurface first(file.get(), false);
     const KvGridSurface second(file.get(), false);

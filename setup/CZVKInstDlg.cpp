@@ -9,6 +9,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "setup/DesktopShortcut.h"
 #include "setup/KvInstaller.h"
@@ -77,7 +78,7 @@ std::string VersionText(const std::array<std::int32_t, 4>& v) {
 }
 
 bool CanOpen(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vq::OpenForReading(path);
     if (!file) return false;
     std::fclose(file);
     return true;

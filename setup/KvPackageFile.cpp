@@ -7,12 +7,13 @@
 #include <optional>
 
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "setup/LittleEndian.h"
 #include "setup/TargetFolder.h"
 
 bool KvPackageFile::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = vq::OpenForReading(path);
     return file_ != nullptr;
 }
 

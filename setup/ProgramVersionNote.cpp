@@ -20,7 +20,9 @@ constexpr std::uint64_t kMaxNoteSegment = 64 * 1024;
 
 class FileBytes {
 public:
-    explicit FileBytes(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Without waiting on a named pipe, which is then no file to read.
+    explicit FileBytes(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
         struct stat st {};
         if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
     }

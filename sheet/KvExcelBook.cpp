@@ -39,7 +39,8 @@ bool ExclusiveLockFails(int fd) {
 
 // Why the file cannot be had for ourselves, if it cannot.
 std::optional<WorkbookError::Reason> WhyUnavailable(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a named pipe must be refused, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? WorkbookError::kMissing
                                                    : WorkbookError::kUnreadable;

@@ -1,27 +1,24 @@
 #include "sheet/WorkbookFile.h"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileIo.h"
 #include "sheet/XlsBook.h"
 #include "sheet/XlsxBook.h"
 
 std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        throw WorkbookError(errno == ENOENT || errno == ENOTDIR ? WorkbookError::kMissing
-                                                                : WorkbookError::kUnreadable);
+    vq::InputKind kind = vq::InputKind::kMissing;
+    std::FILE* file = vq::OpenForReading(path, &kind);
+    if (!file) {
+        throw WorkbookError(kind == vq::InputKind::kMissing ? WorkbookError::kMissing
+                                                            : WorkbookError::kUnreadable);
     }
     // The first bytes tell the format, whatever the file's extension says.
     static constexpr unsigned char kZip[] = {'P', 'K', 3, 4};
     static constexpr unsigned char kCompound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::array<unsigned char, 8> head{};
-    std::FILE* file = S_ISREG(info.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
-    if (!file) throw WorkbookError(WorkbookError::kUnreadable);
     const std::size_t got = std::fread(head.data(), 1, head.size(), file);
     std::fclose(file);
     if (got >= sizeof kZip && std::memcmp(head.data(), kZip, sizeof kZip) == 0) {

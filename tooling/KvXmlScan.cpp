@@ -1,13 +1,17 @@
 #include "tooling/KvXmlScan.h"
 
-#include <fstream>
+#include <cstdio>
+
+#include "platform/FileIo.h"
 
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = vq::OpenForReading(path);
     if (!in) return std::nullopt;
     std::string bytes(maxBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    bytes.resize(std::fread(bytes.data(), 1, maxBytes, in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return std::nullopt;
     return bytes;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/KvTextLimits.h"
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCInterpreter.h"
 #include "nc/program/KvNCLines.h"
@@ -186,9 +187,13 @@ int Refuse(NcMessage message, std::initializer_list<std::string_view> arguments)
 }
 
 // Reads the file into the text's lines within the limits: 1, -2 when it cannot be read, -3
-// (reported) when it is past a limit.
+// (reported) when it is past a limit or no file (a folder, a named pipe, a device).
 int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins, LoadedText& text) {
     vq::LimitedRead read = vq::ReadFileUpTo(fileName, limits.maxFileBytes);
+    if (read.outcome == vq::LimitedRead::kUnreadable && IsNotAFile(read.kind)) {
+        vq::ShowMessage(NotReadText(fileName, read.kind), vq::MbOk | vq::MbIconWarning);
+        return -3;
+    }
     if (read.outcome == vq::LimitedRead::kUnreadable) return -2;
     if (read.outcome == vq::LimitedRead::kTooLarge) {
         return Refuse(NcMessage::kFileTooLarge, {ByteSizeText(limits.maxFileBytes), fileName});

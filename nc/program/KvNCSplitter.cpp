@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/KvMachineSettings.h"
+#include "foundation/KvTextLimits.h"
 #include "nc/program/KvNCLimits.h"
 #include "nc/program/KvNCLines.h"
 #include "nc/program/KvNCMessages.h"
@@ -226,11 +227,12 @@ bool WritePart(const std::string& path, const std::vector<std::string_view>& lin
 
 int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
           std::vector<KvNCPart>& parts, KvSplitNumbers wanted, const std::string& partsFolder) {
-    // Files come from any folder: one past the loader's limit is not read here but used as it
-    // stands, so that the loader says why it is refused.
+    // Files come from any folder: one past the loader's limit, or no file at all (a named
+    // pipe), is not read here but used as it stands, so that the loader says why it is refused.
     const vq::LimitedRead read = vq::ReadFileUpTo(fileName, KvNCLimits{}.maxFileBytes);
-    if (read.outcome == vq::LimitedRead::kUnreadable) return -2;
-    if (read.outcome == vq::LimitedRead::kTooLarge) {
+    const bool notAFile = read.outcome == vq::LimitedRead::kUnreadable && IsNotAFile(read.kind);
+    if (read.outcome == vq::LimitedRead::kUnreadable && !notAFile) return -2;
+    if (read.outcome == vq::LimitedRead::kTooLarge || notAFile) {
         KvNCPart whole;
         whole.programNo = 1;
         whole.fileName = fileName;

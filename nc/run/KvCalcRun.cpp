@@ -22,6 +22,7 @@
 #include "nc/reports/KvErrorFile.h"
 #include "nc/run/KvCalcToolAssembly.h"
 #include "nc/simulation/KvNCSimulation.h"
+#include "nc/simulation/KvZmapLoadText.h"
 #include "platform/MessageService.h"
 #include "platform/NumberText.h"
 #include "tooling/KvHolderLibrary.h"
@@ -152,8 +153,10 @@ bool KvCalcRun::Start() {
     if (env_.toolPicker) env_.toolPicker->ReloadData();
     if (!noWork_) {
         if (!env_.work.Load(env_.project.workPath)) {
-            return Refuse(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
-                                     {0, env_.project.workPath}));
+            return Refuse(
+                WithZmapLoadProblem(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
+                                               {0, env_.project.workPath}),
+                                    env_.work));
         }
         ResetCodes();
         tolerance_ = CalcAssemblyTolerance(env_.work.Header().pitchX, env_.settings.toolCalTol);
@@ -497,7 +500,9 @@ bool KvCalcRun::ReloadWork(int step) {
     if (!env_.work.Load(path)) {
         RaiseLevel(1);
         report_->AddText(
-            6, FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}));
+            6, WithZmapLoadProblem(
+                   FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}),
+                   env_.work));
         return false;
     }
     ResetCodes();

@@ -5,6 +5,7 @@
 
 #include "foundation/KvMsgFormat.h"
 #include "geometry/KvZmap2.h"
+#include "nc/simulation/KvZmapLoadText.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "platform/Path.h"
@@ -78,7 +79,8 @@ void KvWorkScript::Report(const char* format, std::string_view subject) {
 
 KvWorkScript::Result KvWorkScript::Load(KvZmap2& map, const std::string& path) {
     if (map.Load(path) == 1) return kDone;
-    Report(kCannotReadText, path);
+    host_.ReportScriptError(
+        WithZmapLoadProblem(FormatText(kCannotReadText, {step_ + 1, path}), map));
     return kFailed;
 }
 

@@ -15,6 +15,7 @@
 #include "nc/program/KvNCMerger.h"
 #include "platform/AppContext.h"
 #include "platform/DataExchange.h"
+#include "platform/FileIo.h"
 #include "platform/Process.h"
 #include "project/KvProject.h"
 #include "tooling/KvToolLibrary.h"
@@ -137,7 +138,7 @@ std::string WhyNotOpened(KvDocumentStart start) {
 }
 
 bool CanRead(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vq::OpenForReading(path);
     if (!file) return false;
     std::fclose(file);
     return true;

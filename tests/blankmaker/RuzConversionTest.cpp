@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -146,6 +147,7 @@ TEST_F(RuzConversion, RefusedInputsLeaveTheOutputAsItWas) {
         const char* what;
         std::function<std::string()> bytes;
         int expected;
+        RuzProblem::What problem;
     };
     auto sized = [](int nx, int ny, bool cells = true) {
         RuzGrid grid;
@@ -163,42 +165,68 @@ TEST_F(RuzConversion, RefusedInputsLeaveTheOutputAsItWas) {
     };
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"header cut short", [&] { return sized(2, 2).substr(0, 1000); }, kRuzUnreadable},
+        {"header cut short", [&] { return sized(2, 2).substr(0, 1000); }, kRuzUnreadable,
+         RuzProblem::kShort},
         {"one class byte missing",
          [&] {
              std::string b = sized(2, 2);
              b.pop_back();
              return b;
          },
-         kRuzUnreadable},
+         kRuzUnreadable, RuzProblem::kShort},
         // Announces almost 40 GB of cells in a file of a few bytes.
         {"99999 x 99999 cells announced", [&] { return sized(99999, 99999, false); },
-         kRuzUnreadable},
-        {"nx 100000", [&] { return sized(100000, 1, false); }, kRuzBadSize},
-        {"nx 0", [&] { return sized(0, 3); }, kRuzBadSize},
-        {"ny negative", [&] { return sized(3, -1, false); }, kRuzBadSize},
+         kRuzUnreadable, RuzProblem::kShort},
+        {"nx 100000", [&] { return sized(100000, 1, false); }, kRuzBadSize,
+         RuzProblem::kCellCounts},
+        {"nx 0", [&] { return sized(0, 3); }, kRuzBadSize, RuzProblem::kCellCounts},
+        {"ny negative", [&] { return sized(3, -1, false); }, kRuzBadSize, RuzProblem::kCellCounts},
         // Numbers the main program cannot use: refused as a parameter file's PITCH is.
         {"pitch X not a number", [&] { return with([](RuzGrid& g) { g.pitchX = nan; }); },
-         kRuzBadSize},
+         kRuzBadSize, RuzProblem::kHeaderValues},
         {"pitch Y below 0.000001", [&] { return with([](RuzGrid& g) { g.pitchY = 5e-7f; }); },
-         kRuzBadSize},
+         kRuzBadSize, RuzProblem::kHeaderValues},
         {"pitch of 1e30 mm", [&] { return with([](RuzGrid& g) { g.pitchX = 1e30f; }); },
-         kRuzBadSize},
+         kRuzBadSize, RuzProblem::kHeaderValues},
         {"last cell past 1,000,000 mm",
-         [&] { return with([](RuzGrid& g) { g.originY = 999'999.5f; }); }, kRuzBadSize},
+         [&] { return with([](RuzGrid& g) { g.originY = 999'999.5f; }); }, kRuzBadSize,
+         RuzProblem::kHeaderValues},
         {"highest Z not a number", [&] { return with([](RuzGrid& g) { g.maxZ = nan; }); },
-         kRuzBadSize},
+         kRuzBadSize, RuzProblem::kHeaderValues},
+        // Heights that are no numbers are no material: not a work the main program could cut.
+        {"every height not a number",
+         [&] { return with([](RuzGrid& g) { g.height = [](int, int) { return nan; }; }); },
+         kRuzBadSize, RuzProblem::kBadHeight},
+        {"the last height infinite",
+         [&] {
+             return with([](RuzGrid& g) {
+                 g.height = [](int ix, int iy) {
+                     return ix == 2 && iy == 1 ? std::numeric_limits<float>::infinity() : 5.0f;
+                 };
+             });
+         },
+         kRuzBadSize, RuzProblem::kBadHeight},
     };
     const std::string out = dir.File("out.zmp");
     ASSERT_TRUE(vq::WriteFileAtomically(out, "old"));
     for (const Case& c : cases) {
         ASSERT_TRUE(vq::WriteFileAtomically(dir.File("bad.ruz"), c.bytes()));
-        EXPECT_EQ(ConvertRuz(out, written, dir.File("bad.ruz"), 1.0), c.expected) << c.what;
+        RuzProblem problem;
+        EXPECT_EQ(ConvertRuz(out, written, dir.File("bad.ruz"), 1.0, &problem), c.expected)
+            << c.what;
+        EXPECT_EQ(problem.what, c.problem) << c.what;
         EXPECT_EQ(written, out);
         EXPECT_EQ(vq::ReadWholeFile(out), "old") << c.what;
     }
     EXPECT_EQ(ConvertRuz({}, written, dir.File("none.ruz"), 1.0), kRuzUnreadable);
     EXPECT_EQ(written, dir.File("none.zmp"));
+    EXPECT_FALSE(vq::FileExists(written));
+    // A named pipe would hold the reader in its open for ever.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ruz").c_str(), 0600), 0);
+    RuzProblem problem;
+    EXPECT_EQ(ConvertRuz({}, written, dir.File("pipe.ruz"), 1.0, &problem), kRuzUnreadable);
+    EXPECT_EQ(problem.what, RuzProblem::kNotOpened);
+    EXPECT_EQ(problem.kind, vq::InputKind::kPipe);
     EXPECT_FALSE(vq::FileExists(written));
 }
 

@@ -19,8 +19,13 @@ constexpr double kMaxBuiltCells = 1 << 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vqfuzz::QuietContext quiet;
     KvBlankParam param;
-    param.LoadFile(vqfuzz::WriteInput(data, size, "block.prm"));
-    if (param.Check() != KvBlankParam::kWritten) return 0;
+    const std::string input = vqfuzz::WriteInput(data, size, "block.prm");
+    param.LoadFile(input);
+    // A failed check is told with the key and value that failed it.
+    if (const int status = param.Check(); status != KvBlankParam::kWritten) {
+        if (FailedStockText(param, status, input).find("\n\n") != std::string::npos) std::abort();
+        return 0;
+    }
     // Extents too small are refused before the grid is counted.
     const KvBlankParam::Extents e = param.GetExtents();
     if (!(e.x >= KvBlankParam::kMinExtent && e.y >= KvBlankParam::kMinExtent &&

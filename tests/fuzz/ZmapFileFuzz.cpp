@@ -1,7 +1,9 @@
 // A Z-map file, read and then taken through what the program does with a work or product map:
 // its heights and box, the display mesh, the steep-wall marks, the hole filling, turning over,
-// and a save that must read back the same map.
+// and a save that must read back the same map. A map that is read holds only finite numbers.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,13 @@ bool SameMap(const KvZmap2& a, const KvZmap2& b) {
     return bytesA == bytesB && a.Heights().size() == b.Heights().size() &&
            std::memcmp(a.Heights().data(), b.Heights().data(), a.Heights().size_bytes()) == 0 &&
            std::memcmp(a.Codes().data(), b.Codes().data(), a.Codes().size_bytes()) == 0;
+}
+
+bool AllFinite(const KvZmap2& map) {
+    const KvZmapHeader& h = map.Header();
+    const auto heights = map.Heights();
+    return std::isfinite(h.originX) && std::isfinite(h.originY) && std::isfinite(h.baseZ) &&
+           std::all_of(heights.begin(), heights.end(), [](float z) { return std::isfinite(z); });
 }
 
 void UseMap(KvZmap2& map) {
@@ -39,6 +48,7 @@ void UseMap(KvZmap2& map) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     KvZmap2 map;
     if (map.Load(vqfuzz::WriteInput(data, size, "in.zmp")) != 1) return 0;
+    if (!AllFinite(map)) std::abort();
     // What was read is written as it was: the saved file reads back the same map.
     const std::string copy = vqfuzz::ScratchFile("copy.zmp");
     KvZmap2 again;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "platform/FileIo.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -247,30 +249,47 @@ TEST(KvZmap2, LoadReadsBackWhatWasSavedAndIgnoresTheArrayFields) {
     EXPECT_FALSE(missing.HasGrid());
 }
 
+using Problem = KvZmap2::LoadProblem;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 struct HostileCase {
     const char* what;
     void (*spoil)(Bytes&);
+    Problem problem;
 };
 
-// Files that must be refused with the map left exactly as it was.
+// Files that must be refused with the map left exactly as it was, and why.
 const HostileCase kHostileZmp[] = {
-    {"nx -1", [](Bytes& b) { Put<std::int32_t>(b, 16, -1); }},
-    {"ny 0", [](Bytes& b) { Put<std::int32_t>(b, 20, 0); }},
+    {"nx -1", [](Bytes& b) { Put<std::int32_t>(b, 16, -1); }, Problem::kBadGrid},
+    {"ny 0", [](Bytes& b) { Put<std::int32_t>(b, 20, 0); }, Problem::kBadGrid},
     {"cells overflow 32 bits",
      [](Bytes& b) {
          Put<std::int32_t>(b, 16, 0x10000);
          Put<std::int32_t>(b, 20, 0x10001);
-     }},
-    {"more cells than the file holds", [](Bytes& b) { Put<std::int32_t>(b, 16, 4); }},
-    {"truncated by one byte", [](Bytes& b) { b.pop_back(); }},
-    {"shorter than a header", [](Bytes& b) { b.resize(1000); }},
-    {"NaN pitch", [](Bytes& b) { Put(b, 24, std::numeric_limits<float>::quiet_NaN()); }},
-    {"infinite pitch", [](Bytes& b) { Put(b, 28, std::numeric_limits<float>::infinity()); }},
-    {"zero pitch", [](Bytes& b) { Put(b, 28, 0.0f); }},
-    {"negative pitch", [](Bytes& b) { Put(b, 24, -0.5f); }},
+     },
+     Problem::kBadGrid},
+    {"more cells than the file holds", [](Bytes& b) { Put<std::int32_t>(b, 16, 4); },
+     Problem::kShort},
+    {"truncated by one byte", [](Bytes& b) { b.pop_back(); }, Problem::kShort},
+    {"shorter than a header", [](Bytes& b) { b.resize(1000); }, Problem::kNotZmap},
+    {"NaN pitch", [](Bytes& b) { Put(b, 24, kNaN); }, Problem::kBadGrid},
+    {"infinite pitch", [](Bytes& b) { Put(b, 28, kInf); }, Problem::kBadGrid},
+    {"zero pitch", [](Bytes& b) { Put(b, 28, 0.0f); }, Problem::kBadGrid},
+    {"negative pitch", [](Bytes& b) { Put(b, 24, -0.5f); }, Problem::kBadGrid},
+    // A grid at infinity, or with levels that are no numbers, would cut and measure nothing.
+    {"origin X infinite", [](Bytes& b) { Put(b, 32, kInf); }, Problem::kNotFinite},
+    {"origin Y minus infinity", [](Bytes& b) { Put(b, 36, -kInf); }, Problem::kNotFinite},
+    {"base Z NaN", [](Bytes& b) { Put(b, 40, kNaN); }, Problem::kNotFinite},
+    {"highest Z infinite", [](Bytes& b) { Put(b, 48, kInf); }, Problem::kNotFinite},
+    {"the last cell's height NaN", [](Bytes& b) { Put(b, 1024 + 4 * 5, kNaN); },
+     Problem::kBadHeight},
+    {"the first cell's height minus infinity", [](Bytes& b) { Put(b, 1024, -kInf); },
+     Problem::kBadHeight},
     // Another kind of file whose bytes happen to give a sane grid.
-    {"format id not 2000", [](Bytes& b) { Put<std::int32_t>(b, 0, 0x746F6F72); }},
-    {"header size not 1024", [](Bytes& b) { Put<std::int32_t>(b, 4, 512); }},
+    {"format id not 2000", [](Bytes& b) { Put<std::int32_t>(b, 0, 0x746F6F72); },
+     Problem::kNotZmap},
+    {"header size not 1024", [](Bytes& b) { Put<std::int32_t>(b, 4, 512); }, Problem::kNotZmap},
 };
 
 TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
@@ -287,6 +306,7 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
         ASSERT_EQ(before.CopyFrom(map), 1);
 
         EXPECT_EQ(map.Load(dir.File("bad.zmp")), 0);
+        EXPECT_EQ(map.GetLoadProblem(), c.problem);
         Zmap2ExpectSameMap(map, before);
         KvZmap2 fromFile(dir.File("bad.zmp"));
         EXPECT_FALSE(fromFile.HasGrid());
@@ -294,8 +314,35 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
     KvZmap2 map;
     MakeSample(map);
     EXPECT_EQ(map.Load(dir.File("none.zmp")), 0);
+    EXPECT_EQ(map.OpenKind(), vq::InputKind::kMissing);
     EXPECT_EQ(map.Load(""), 0);
     EXPECT_EQ(map.Header().nx, 3);
+    Zmap2WriteBytes(dir.File("good.zmp"), SampleFileBytes());
+    ASSERT_EQ(map.Load(dir.File("good.zmp")), 1);
+    EXPECT_EQ(map.GetLoadProblem(), Problem::kNone);
+}
+
+// A named pipe without a writer would hold the reader in its open for ever; a folder holds no
+// map. Both are refused at once, the map as it was, saying what the path named.
+TEST(KvZmap2, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    vqtest::TempFolder dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe.zmp").c_str(), 0600), 0);
+    ASSERT_TRUE(vq::CreateFolders(dir.File("folder.zmp")));
+    const std::pair<std::string, vq::InputKind> cases[] = {
+        {dir.File("pipe.zmp"), vq::InputKind::kPipe},
+        {dir.File("folder.zmp"), vq::InputKind::kFolder},
+    };
+    for (const auto& [path, kind] : cases) {
+        KvZmap2 map;
+        MakeSample(map);
+        EXPECT_EQ(map.Load(path), 0) << path;
+        EXPECT_EQ(map.GetLoadProblem(), Problem::kNotOpened) << path;
+        EXPECT_EQ(map.OpenKind(), kind) << path;
+        EXPECT_EQ(map.LoadHeader(path), 0) << path;
+        EXPECT_EQ(map.LoadRuz(path), 0) << path;
+        EXPECT_EQ(map.OpenKind(), kind) << path;
+        EXPECT_EQ(map.Header().nx, 3) << path;
+    }
 }
 
 TEST(KvZmap2, LoadHeaderTakesOnlyASaneHeader) {
@@ -454,7 +501,10 @@ TEST(KvZmap2, HostileRuzFilesAreRefusedAndChangeNothing) {
         {"more cells than the file holds", [](Bytes& b) { Put<std::int32_t>(b, 12, 3); }},
         {"huge grid", [](Bytes& b) { Put<std::int32_t>(b, 8, 0x7FFFFFFF); }},
         {"class bytes cut short", [](Bytes& b) { b.pop_back(); }},
-        {"NaN pitch", [](Bytes& b) { Put(b, 20, std::numeric_limits<float>::quiet_NaN()); }},
+        {"NaN pitch", [](Bytes& b) { Put(b, 20, kNaN); }},
+        {"origin X infinite", [](Bytes& b) { Put(b, 24, kInf); }},
+        {"a cell's height NaN", [](Bytes& b) { Put(b, 1024 + 4 * 3, kNaN); }},
+        {"a cell's height infinite", [](Bytes& b) { Put(b, 1024 + 4 * 7, kInf); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -62,10 +63,19 @@ TEST_F(KvNCLoaderTest, ANulByteEndsItsLineOnly) {
     }
 }
 
+// A named pipe without a writer would hold the loader in its open for ever; it and a folder are
+// refused at once with a message that names the file and what it is.
 TEST_F(KvNCLoaderTest, AFileThatCannotBeReadChangesNothing) {
     KvNCData& p = Load({"G00 X1."});
     EXPECT_EQ(LoadProgram(p, env, folder.File("missing.nc"), 0, -1, 10, 0), -2);
-    EXPECT_EQ(LoadProgram(p, env, folder.Path(), 0, -1, 10, 0), -2);
+    ctx.Messages().Expect(
+        "ファイルではないため読み込めません。（フォルダ）\n[ " + folder.Path() + " ]", vq::IdOk);
+    EXPECT_EQ(LoadProgram(p, env, folder.Path(), 0, -1, 10, 0), -3);
+    const std::string pipe = folder.File("pipe.nc");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ctx.Messages().Expect(
+        "ファイルではないため読み込めません。（名前付きパイプ）\n[ " + pipe + " ]", vq::IdOk);
+    EXPECT_EQ(LoadProgram(p, env, pipe, 0, -1, 10, 0), -3);
     EXPECT_EQ(Texts(p), (std::vector<std::string>{"G00 X1."}));
     EXPECT_EQ(Dump(p), "0: G0 1 0 0 /2\n");
     EXPECT_EQ(p.FilePath(), folder.File("p1.nc"));

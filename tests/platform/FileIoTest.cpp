@@ -173,9 +173,42 @@ TEST(FileIo, ALimitedReadRefusesWhatPassesItsLimitWithoutReadingIt) {
     ASSERT_TRUE(WriteFileAtomically(huge, ""));
     std::filesystem::resize_file(huge, std::uintmax_t{4} << 30);
     EXPECT_EQ(ReadFileUpTo(huge, 1 << 20).outcome, LimitedRead::kTooLarge);
-    // A file of no known size is cut off once it passes the limit.
-    EXPECT_EQ(ReadFileUpTo("/dev/zero", 1 << 20).outcome, LimitedRead::kTooLarge);
     EXPECT_EQ(ReadFileUpTo(dir.File("none"), 1 << 20).outcome, LimitedRead::kUnreadable);
+}
+
+// A named pipe with no writer would keep a reader in its open for ever, and a device such as
+// /dev/zero would feed it without end: only regular files are read, and the reader learns what
+// the path named instead.
+TEST(FileIo, OnlyRegularFilesAreOpenedForReading) {
+    vqtest::TempFolder dir;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("plain.nc"), "G00 X1\r\n"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.nc").c_str(), 0600), 0);
+    ASSERT_TRUE(CreateFolders(dir.File("folder.nc")));
+    struct Case {
+        std::string path;
+        InputKind kind;
+    };
+    const Case cases[] = {
+        {dir.File("plain.nc"), InputKind::kRegular}, {dir.File("pipe.nc"), InputKind::kPipe},
+        {dir.File("folder.nc"), InputKind::kFolder}, {"/dev/zero", InputKind::kDevice},
+        {dir.File("none.nc"), InputKind::kMissing},  {dir.File("plain.nc/x"), InputKind::kMissing},
+    };
+    for (const Case& c : cases) {
+        InputKind kind = InputKind::kUnreadable;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(c.path, &kind),
+                                                             &std::fclose);
+        EXPECT_EQ(kind, c.kind) << c.path;
+        EXPECT_EQ(file != nullptr, c.kind == InputKind::kRegular) << c.path;
+        EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
+        const LimitedRead read = ReadFileUpTo(c.path, 1 << 20);
+        EXPECT_EQ(read.kind, c.kind) << c.path;
+        EXPECT_EQ(read.outcome, file ? LimitedRead::kRead : LimitedRead::kUnreadable) << c.path;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(dir.File("plain.nc")),
+                                                         &std::fclose);
+    std::string line;
+    ASSERT_TRUE(file && ReadTextLine(file.get(), line));
+    EXPECT_EQ(line, "G00 X1");
 }
 
 TEST(FileIo, TextLinesAreReadWithoutTheirLineEnds) {

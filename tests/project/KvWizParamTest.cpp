@@ -155,7 +155,7 @@ TEST_F(KvWizParamTest, MissingAndMalformedFilesGiveDefaultsAndBadValuesAreNamed)
 TEST_F(KvWizParamTest, AFolderInPlaceOfTheFileIsReportedAndDefaultsKept) {
     const std::string path = KvWizParam::GetFilePath(data_.Path());
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    ctx_.Messages().Expect("ウィザード設定ファイルを読み込めません。既定値を使います。\n" + path,
+    ctx_.Messages().Expect("ファイルではないため読み込めません。（フォルダ）\n[ " + path + " ]",
                            vq::IdOk);
     const KvWizParam wiz(settings_, data_.Path());
     EXPECT_EQ(wiz.cam1LenCell, 23);

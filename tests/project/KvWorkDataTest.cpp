@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,19 +121,26 @@ TEST_F(KvWorkDataTest, AMapIsTriedAgainOnlyWhileWaitingCanHelp) {
     struct Case {
         const char* what;
         std::string bytes;
+        const char* why;
     };
     std::string badHeader = whole;
     badHeader[0] ^= 0x55;  // the format id
+    // A height that is no number: the map is whole, and no wait mends it.
+    std::string nanHeight = whole;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(nanHeight.data() + KvZmapHeader::kSize, &nan, sizeof nan);
+    const char* const notZmap = "Z マップのファイルではありません。";
     const Case cases[] = {
-        {"no Z-map header", badHeader},
-        {"no Z-map at all", std::string(2000, 'x')},
-        {"a header cut short", whole.substr(0, 100)},
+        {"no Z-map header", badHeader, notZmap},
+        {"no Z-map at all", std::string(2000, 'x'), notZmap},
+        {"a header cut short", whole.substr(0, 100), notZmap},
+        {"a height that is no number", nanHeight, "有限の数値でないセルの高さがあります。"},
     };
     for (const Case& c : cases) {
         waits = 0;
         const std::string bad = folder.File("bad.zmp");
         ASSERT_TRUE(vq::WriteFileAtomically(bad, c.bytes));
-        ctx.Messages().Expect("ワークが読み込めません。\n" + bad, vq::IdOk);
+        ctx.Messages().Expect("ワークが読み込めません。\n" + bad + "\n" + c.why, vq::IdOk);
         EXPECT_EQ(Load(KvWorkData::kWork, bad), 0) << c.what;
         EXPECT_EQ(waits, 0) << c.what;
     }

@@ -5,13 +5,18 @@
 // arguments, so rows for other programs and other inputs join the same table.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +60,34 @@ public:
     void Write(const std::string& relative, const std::string& bytes) const {
         vq::CreateFolders(vq::FolderOf(File(relative)));
         ASSERT_TRUE(vq::WriteFileAtomically(File(relative), bytes));
+    }
+    // Puts a named pipe without a writer, or a folder, in the place of a file.
+    void MakePipe(const std::string& relative) const {
+        fs::remove(File(relative));
+        ASSERT_EQ(::mkfifo(File(relative).c_str(), 0600), 0) << relative;
+    }
+    void MakeFolder(const std::string& relative) const {
+        fs::remove(File(relative));
+        ASSERT_TRUE(vq::CreateFolders(File(relative))) << relative;
+    }
+    // Changes the fixture's work map, its header and its heights.
+    void SpoilWork(
+        const std::function<void(std::string& header, std::span<float> heights)>& spoil) const {
+        std::string bytes = vq::ReadWholeFile(File("calc/work.zmp")).value_or("");
+        ASSERT_GT(bytes.size(), std::size_t{1024});
+        std::int32_t nx = 0;
+        std::int32_t ny = 0;
+        std::memcpy(&nx, bytes.data() + 16, 4);
+        std::memcpy(&ny, bytes.data() + 20, 4);
+        const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+        ASSERT_GE(bytes.size(), 1024 + 6 * cells);
+        std::string header = bytes.substr(0, 1024);
+        std::vector<float> heights(cells);
+        std::memcpy(heights.data(), bytes.data() + 1024, 4 * cells);
+        spoil(header, heights);
+        bytes.replace(0, 1024, header);
+        std::memcpy(bytes.data() + 1024, heights.data(), 4 * cells);
+        Write("calc/work.zmp", bytes);
     }
 
 private:
@@ -217,6 +250,79 @@ const HostileRow kRows[] = {
          return ProjectOnly(p);
      },
      1, "work.zmp", kRunOutputs},
+    // A named pipe without a writer would keep the reader in its open for ever: every input is
+    // refused at once when it is no regular file, saying which file and what it is.
+    {"an NC program that is a named pipe", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakePipe("calc/nc/pocket.nc");
+         return ProjectOnly(p);
+     },
+     1, "ファイルではないため読み込めません。（名前付きパイプ）\n[ PLACE/calc/nc/pocket.nc ]",
+     kRunOutputs},
+    {"a work map that is a named pipe", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakePipe("calc/work.zmp");
+         return ProjectOnly(p);
+     },
+     1, "PLACE/calc/work.zmp]\nファイルではないため読み込めません。（名前付きパイプ）",
+     kRunOutputs},
+    {"a work map that is a folder", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakeFolder("calc/work.zmp");
+         return ProjectOnly(p);
+     },
+     1, "PLACE/calc/work.zmp]\nファイルではないため読み込めません。（フォルダ）", kRunOutputs},
+    {"the settings file a named pipe", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakePipe("data/Varnquil.ini");
+         return ProjectOnly(p);
+     },
+     1, "ファイルではないため読み込めません。（名前付きパイプ）\n[ PLACE/data/Varnquil.ini ]",
+     kRunOutputs},
+    {"the machine file a named pipe", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakePipe("calc/tools/mill.mcn");
+         return ProjectOnly(p);
+     },
+     1, "ファイルではないため読み込めません。（名前付きパイプ）\n[ PLACE/calc/tools/mill.mcn ]",
+     kRunOutputs},
+    {"the project file a folder",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.MakeFolder("calc/folder.prb");
+         return std::vector<std::string>{p.File("calc/folder.prb")};
+     },
+     1,
+     "ファイルではないため読み込めません。（フォルダ）\n[ PLACE/calc/folder.prb ]",
+     {}},
+    // Heights or an origin that are no numbers are no work: nothing could be cut or measured.
+    {"a work map whose heights are all NaN", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.SpoilWork([](std::string&, std::span<float> heights) {
+             std::fill(heights.begin(), heights.end(), NAN);
+         });
+         return ProjectOnly(p);
+     },
+     1, "PLACE/calc/work.zmp]\n有限の数値でないセルの高さがあります。", kRunOutputs},
+    {"a work map whose origin is plus infinity", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.SpoilWork([](std::string& header, std::span<float>) {
+             const float inf = INFINITY;
+             std::memcpy(header.data() + 32, &inf, 4);
+         });
+         return ProjectOnly(p);
+     },
+     1, "PLACE/calc/work.zmp]\n原点、基準 Z、最低 Z または最高 Z が有限の数値ではありません。",
+     kRunOutputs},
+    {"a work map whose origin is minus infinity", VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.SpoilWork([](std::string& header, std::span<float>) {
+             const float inf = -INFINITY;
+             std::memcpy(header.data() + 36, &inf, 4);
+         });
+         return ProjectOnly(p);
+     },
+     1, "原点、基準 Z、最低 Z または最高 Z が有限の数値ではありません。", kRunOutputs},
     {"an STL block whose model has a vertex that is no number", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) { return WithStlBlock(p, TwoFacets(NAN, 0, 0)); }, 1,
      "STL ファイルに使えない頂点があります。（三角形 1 の 2 番目の頂点", kRunOutputs},

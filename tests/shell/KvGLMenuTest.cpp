@@ -486,7 +486,8 @@ TEST_F(KvGLMenuTest, OpeningWorkStartsInTheWorkFolderAndReportsAnUnusableFile) {
     menu->Activate(&a, true);
     const std::string bad = f.Write("bad.zmp", {"not a map"});
     f.ctx.Choosers().ExpectFiles({bad});
-    f.ctx.Messages().Expect("ワークが読み込めません。\n" + bad, vq::IdOk);
+    f.ctx.Messages().Expect(
+        "ワークが読み込めません。\n" + bad + "\nZ マップのファイルではありません。", vq::IdOk);
     f.ctx.Messages().Expect("ファイルが使用できません。\n[ " + bad + " ]", vq::IdOk);
     menu->OnMenuCommand(KvCmd::kWorkOpen);
     ASSERT_EQ(f.ctx.Choosers().FileRequests().size(), 1u);

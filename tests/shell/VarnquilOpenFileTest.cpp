@@ -254,9 +254,12 @@ TEST(VarnquilOpenFile, RegisteredHandlerDecidesAndProjectsOpenByAnyCase) {
     EXPECT_EQ(f.Main().OpenFile(sheet, true, VarnquilGL::kReportCheck, true), 1);
     EXPECT_EQ(handled, std::vector<std::string>{sheet + ":exit"});
 
-    // A folder named like a project passes the existence check but cannot be read.
+    // A folder named like a project passes the existence check but cannot be read: the reader
+    // says what it is, then the project is refused.
     const std::string broken = f.folder.File("broken.PRJX");
     std::filesystem::create_directory(broken);
+    f.ctx.Messages().Expect("ファイルではないため読み込めません。（フォルダ）\n[ " + broken + " ]",
+                            vq::IdOk);
     f.ctx.Messages().Expect("プロジェクトが使用できません\n [ " + broken + " ]", vq::IdOk);
     EXPECT_EQ(f.Main().OpenFile(broken, true, VarnquilGL::kReportCheck, false), 0);
 }
