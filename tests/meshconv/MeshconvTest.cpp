@@ -2,6 +2,7 @@
 // program, and the STL it wrote read back by the suite's own STL reader.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gp_Ax2.hxx>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,20 @@ TEST(MeshconvTest, ReportsModelsItCannotMeshAndWritesNoStl) {
         ASSERT_TRUE(vq::WriteFileAtomically(folder.File("old.stl"), "solid old\nendsolid old\n"));
         EXPECT_EQ(Convert(folder.File(c.name), folder.File("old.stl"), 1.5, 0.6), c.exitCode);
         EXPECT_EQ(vq::ReadWholeFile(folder.File("old.stl")), "solid old\nendsolid old\n");
+    }
+    // A named pipe, by its extension or its content, and a folder: refused before any reader
+    // opens them (a pipe would keep the reader waiting for ever).
+    ASSERT_EQ(mkfifo(folder.File("pipe.step").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.File("pipe.dat").c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("folder.igs")));
+    for (const char* name : {"pipe.step", "pipe.dat", "folder.igs"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Convert(folder.File(name), folder.File("old.stl"), 1.5, 0.6),
+                  kMeshconvUnreadable);
+        EXPECT_EQ(vq::ReadWholeFile(folder.File("old.stl")), "solid old\nendsolid old\n");
+        const std::optional<std::string> log = vq::ReadWholeFile(folder.File("old.stl.log"));
+        ASSERT_TRUE(log);
+        EXPECT_NE(log->find(folder.File(name)), std::string::npos);
     }
 }
 
