@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/KvVersionInfo.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "project/KvProject.h"
@@ -29,7 +30,9 @@
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/StlBoxFiles.h"
+#include "tests/support/TextLines.h"
 #include "tooling/KvCalcTool.h"
 #include "tooling/KvToolDlg.h"
 #include "tooling/KvToolDlg2.h"
@@ -399,6 +402,47 @@ TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
     Frames(3);
     ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
     ExpectWhole(*graph);
+}
+
+// One project gives one report whoever runs it: the real program in batch mode and the window
+// calculate the sample's batch project from the same data folder, each on a fresh copy in the
+// same place, and write the same report but for the line that dates it. The window is the
+// program's as main() makes it, at the size its settings give; the user's way: the project
+// opened, the calculation panel opened from the tool bar and started with a click.
+class OneReportWindow : public WorkingWindow {
+protected:
+    OneReportWindow() : WorkingWindow(1280, 800, "WINDOW-WIDTH = 1280\r\nWINDOW-HEIGHT = 800\r\n") {
+        InstallProgramVersion(context, VARNQUIL_MAIN_PROGRAM);
+    }
+};
+
+TEST_F(OneReportWindow, TheBatchRunAndTheWindowWriteOneReport) {
+    const std::string sample = folder.File("sample");
+    const std::string pristine = folder.File("pristine");
+    fs::copy(sample, pristine, fs::copy_options::recursive);
+    project = sample + "/sample.prb";
+    const std::string report = sample + "/sample-OPT.csv";
+
+    const vqtest::BatchRun batch =
+        vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, project}, folder.File("stderr.txt"));
+    ASSERT_EQ(batch.exitCode, 0) << batch.errors;
+    const std::vector<std::string> batchLines = vqtest::FileLines(report);
+    ASSERT_FALSE(batchLines.empty());
+    fs::remove_all(sample);
+    fs::copy(pristine, sample, fs::copy_options::recursive);
+
+    ASSERT_TRUE(RunSample());
+    const std::vector<std::string> windowLines = vqtest::FileLines(report);
+    ASSERT_EQ(windowLines.size(), batchLines.size());
+    int dates = 0;
+    for (std::size_t i = 0; i < batchLines.size(); ++i) {
+        if (batchLines[i].starts_with("DATE,") && windowLines[i].starts_with("DATE,")) {
+            ++dates;
+            continue;
+        }
+        EXPECT_EQ(windowLines[i], batchLines[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(dates, 1);
 }
 
 // With the sheet variant that sets stock per step (CSV-TYPE 4) the calculation panel shows its
