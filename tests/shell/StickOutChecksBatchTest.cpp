@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ios>
+#include <iterator>
 #include <string>
 #include <vector>
 
