@@ -24,6 +24,7 @@
 #include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/CalcTestTools.h"
 #include "tests/support/TextLines.h"
 #include "tooling/KvToolLibrary.h"
 #include "tooling/KvToolRecord.h"
