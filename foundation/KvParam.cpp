@@ -302,6 +302,10 @@ void KvParam::ResolveFolders() {
 }
 
 int KvParam::WriteKeys(KvTextFile& out) const {
+    return WriteKeys(out, commonData);
+}
+
+int KvParam::WriteKeys(KvTextFile& out, const KvCalcComData& common) const {
     int ok = 1;
     for (const KvParamKey& row : kParamKeys) {
         if (!row.Has(kParamNotWritten)) ok = WriteKeyValue(*this, row, out) && ok;
@@ -310,7 +314,7 @@ int KvParam::WriteKeys(KvTextFile& out) const {
         if (!project.empty()) ok = out.WriteString(kRecentKey, project) && ok;
     }
     ok = calcDefaults.Write(out) && ok;
-    ok = commonData.Write(out) && ok;
+    ok = common.Write(out) && ok;
     return alterSettings.Write(out) && ok;
 }
 

@@ -110,6 +110,8 @@ public:
     // Every key and then the blocks SEGMENT CALC, SEGMENT COMMON and SEGMENT ALTER; on a CSV
     // writer the same as "key,value" lines (the project report). 1 when everything was written.
     int WriteKeys(KvTextFile& out) const;
+    // The same with another block in place of the default SEGMENT COMMON (a project's own).
+    int WriteKeys(KvTextFile& out, const KvCalcComData& common) const;
     // The header "Parameter File" and WriteKeys into a new file; 1 on success, 0 when the file
     // cannot be written (an old file stays as it was).
     int WriteFile(const std::string& file) const;

@@ -218,7 +218,10 @@ void KvProject::WriteReportBody(KvTextFile& out, const KvReportRows& report) {
     out.WriteHeader();
     out.WriteVerbatim("==== PARAM DATA ====");
     out.NewLine();
-    env_.settings->WriteKeys(out);
+    // The start position and its flags are the run's: the project's own block, not the default
+    // new projects take, which the project panel sets as a user passes through it and a batch
+    // run leaves alone.
+    env_.settings->WriteKeys(out, common);
     out.WriteVerbatim("==== MACHINE DATA ====");
     out.NewLine();
     if (env_.machine) {

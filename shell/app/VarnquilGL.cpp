@@ -355,6 +355,9 @@ bool VarnquilGL::LoadProjectMachine() {
     if (!machine_.LoadFile(ProjectMachinePath())) return false;
     // The machine panel's "更新" writes the machine under this name.
     machine_.SetMachineName(project_->machineFile);
+    // The project names the machine it was read with by its base name, as the project panel
+    // names it, so that its report and its file say the same whoever opened it.
+    project_->machineFile = machine_.GetMachineName();
     if (panels_) panels_->RefreshMachine();
     return true;
 }

@@ -223,6 +223,8 @@ int VarnquilGL::OpenProjectFile(const std::string& path) {
     for (const KvNcListLine& line : project_->NcListLines()) {
         if (!project_->Process(line.slot).IsValid()) return 0;
     }
+    // An opened project is a recent one, as the project panel keeps it (the report lists them).
+    settings_->AddRecentProject(project_->GetPath());
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/KvVersionInfo.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
 #include "project/KvProject.h"
@@ -29,7 +30,9 @@
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/StlBoxFiles.h"
+#include "tests/support/TextLines.h"
 #include "tooling/KvCalcTool.h"
 #include "tooling/KvToolDlg.h"
 #include "tooling/KvToolDlg2.h"
@@ -399,6 +402,65 @@ TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
     Frames(3);
     ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
     ExpectWhole(*graph);
+}
+
+// One project gives one report whoever runs it: the real program in batch mode and the window
+// calculate the sample's batch project from the same data folder, each on a fresh copy in the
+// same place, and write the same report but for the line that dates it. The window is the
+// program's as main() makes it, at the size its settings give, and runs the project as a user
+// goes: the project panel's "計算設定へ" (which makes the project's start the default of new
+// projects, a setting the batch run never changes), then the calculation panel's "開始".
+class OneReportWindow : public WorkingWindow {
+protected:
+    OneReportWindow() : WorkingWindow(1280, 800, "WINDOW-WIDTH = 1280\r\nWINDOW-HEIGHT = 800\r\n") {
+        InstallProgramVersion(context, VARNQUIL_MAIN_PROGRAM);
+        fs::copy(sample, pristine, fs::copy_options::recursive);
+        project = sample + "/sample.prb";
+    }
+    // The sample as it was before the batch run.
+    void FreshSample() {
+        fs::remove_all(sample);
+        fs::copy(pristine, sample, fs::copy_options::recursive);
+    }
+    // The report's lines against the batch run's, all but the date.
+    void ExpectOneReport(const std::vector<std::string>& batchLines) {
+        const std::vector<std::string> windowLines = vqtest::FileLines(report);
+        ASSERT_EQ(windowLines.size(), batchLines.size());
+        int dates = 0;
+        for (std::size_t i = 0; i < batchLines.size(); ++i) {
+            if (batchLines[i].starts_with("DATE,") && windowLines[i].starts_with("DATE,")) {
+                ++dates;
+                continue;
+            }
+            EXPECT_EQ(windowLines[i], batchLines[i]) << "line " << i + 1;
+        }
+        EXPECT_EQ(dates, 1);
+    }
+
+    const std::string sample = folder.File("sample");
+    const std::string pristine = folder.File("pristine");
+    const std::string report = sample + "/sample-OPT.csv";
+};
+
+TEST_F(OneReportWindow, TheBatchRunAndTheWindowWriteOneReport) {
+    const vqtest::BatchRun batch =
+        vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, project}, folder.File("stderr.txt"));
+    ASSERT_EQ(batch.exitCode, 0) << batch.errors;
+    const std::vector<std::string> batchLines = vqtest::FileLines(report);
+    // The start the project file gives, and the machine it names, by its name.
+    for (const char* line : {"TOOL-INIT-Z,100.000000", "MACHINE-NAME,sample"}) {
+        EXPECT_NE(std::ranges::find(batchLines, line), batchLines.end()) << line;
+    }
+
+    FreshSample();
+    ASSERT_TRUE(OpenSample());
+    KvDialogBase* projectPanel = OpenWithButton(kProjectDetailButton);
+    ASSERT_EQ(projectPanel, menu->Panel(KvPanel::kProject));
+    ASSERT_TRUE(x.ClickCentre(projectPanel->ItemScreenRect(vq::IdOk)));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return menu->Active() == menu->CalcPanel(); }));
+    Frames(3);
+    ASSERT_TRUE(RunFromPanel(*menu->CalcPanel()));
+    ExpectOneReport(batchLines);
 }
 
 // With the sheet variant that sets stock per step (CSV-TYPE 4) the calculation panel shows its
