@@ -1,13 +1,18 @@
 #include "shell/app/VarnquilRunSummary.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/KvBase.h"
 #include "foundation/KvTextReader.h"
 #include "geometry/KvZmap2.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
 
@@ -61,6 +66,69 @@ std::optional<double> Material(const std::string& path) {
         if (map.Codes()[i] != ZmapCode::kEmpty) heights += map.Heights()[i] - h.baseZ;
     }
     return heights * h.pitchX * h.pitchY;
+}
+
+// An error line of one block ("ERROR 12 行目 [...]") or their count ("ERROR 5 件のうち"):
+// the table counts those.
+bool IsBlockErrorLine(std::string_view line) {
+    constexpr std::string_view kError = "ERROR ";
+    std::size_t at = kError.size();
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    if (at == kError.size()) return false;
+    const std::string_view rest = line.substr(at);
+    return rest.starts_with(" 行目") || rest.starts_with(" 件のうち");
+}
+
+// The error report's lines as text: its mark-up dropped, its entities read.
+std::vector<std::string> ReportTextLines(const std::string& html) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool inTag = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (inTag) {
+            inTag = c != '>';
+        } else if (c == '<') {
+            inTag = true;
+        } else if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else if (c == '&') {
+            static constexpr std::pair<std::string_view, char> kEntities[] = {
+                {"&nbsp;", ' '}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+            const std::string_view rest = std::string_view(html).substr(i);
+            char decoded = c;
+            for (const auto& [entity, character] : kEntities) {
+                if (rest.starts_with(entity)) {
+                    decoded = character;
+                    i += entity.size() - 1;
+                    break;
+                }
+            }
+            line += decoded;
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+// The error report's errors outside the blocks, as it words them.
+std::vector<std::string> RunErrors(const std::string& path) {
+    // Far above a report of 300 programs with every block listed.
+    constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
+    const vq::LimitedRead read = vq::ReadFileUpTo(path, kMaxReportBytes);
+    if (read.outcome != vq::LimitedRead::kRead) return {};
+    std::vector<std::string> errors;
+    for (std::string& line : ReportTextLines(vq::Cp932ToUtf8Lenient(read.bytes))) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        line.erase(0, first);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.starts_with("ERROR") && !IsBlockErrorLine(line)) errors.push_back(line);
+    }
+    return errors;
 }
 
 // The volume each step removed: the work saved after it against the last work saved before
@@ -269,6 +337,7 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
     }
     FillRemoved(summary);
     FoldSubPrograms(summary);
+    summary.runErrors = RunErrors(files.errorReport);
     return summary;
 }
 
@@ -290,6 +359,16 @@ std::string FormatRunSummary(const VarnquilRunSummary& summary) {
     out += Row("all", "", "", "", Volume(summary.totalRemoved), Minutes(before), Minutes(after),
                std::to_string(errors));
     out += AfterTotalNote(summary.steps);
+    if (!summary.runErrors.empty()) {
+        out += "The run ended with errors outside the blocks (see the error report):\n";
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < summary.runErrors.size() && i < kShown; ++i) {
+            out += "  " + summary.runErrors[i] + "\n";
+        }
+        if (summary.runErrors.size() > kShown) {
+            out += "  ... and " + std::to_string(summary.runErrors.size() - kShown) + " more\n";
+        }
+    }
 
     out += "\nOptimised programs:\n";
     for (const VarnquilRunStep& s : summary.steps) {

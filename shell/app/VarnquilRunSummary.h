@@ -66,11 +66,14 @@ struct VarnquilRunSummary {
     std::vector<VarnquilRunStep> steps;
     // The stock's volume less the last saved work's; none without both.
     std::optional<double> totalRemoved;
+    // The error report's errors that belong to no block (a work that could not be read, a file
+    // that could not be written): the table's error blocks do not count them.
+    std::vector<std::string> runErrors;
 };
 
-// Reads the report and what it points to; plans has one entry per report row (missing ones
-// count as plain steps). None, with the reason in error, when the report cannot be read or
-// holds no NC-COUNT; work maps that are missing leave their volumes empty.
+// Reads the report and what it points to (the error report's own errors too); plans has one entry
+// per report row (missing ones count as plain steps). None, with the reason in error, when the
+// report cannot be read or holds no NC-COUNT; work maps that are missing leave their volumes empty.
 std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
                                                  const std::vector<VarnquilStepPlan>& plans,
                                                  std::string& error);

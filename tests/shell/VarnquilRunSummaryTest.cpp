@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "shell/app/VarnquilRunSummary.h"
 #include "tests/support/TempFolder.h"
@@ -107,6 +108,39 @@ TEST_F(VarnquilRunSummaryTest, StepsTakeTheirMovesVolumesTimesAndErrors) {
         << text;
     EXPECT_NE(text.find("  /w/a-OPT.nc\n"), std::string::npos);
     EXPECT_NE(text.find("Error report:   " + folder.File("job.lst")), std::string::npos);
+}
+
+// Errors of the run itself (a work that could not be read) are listed after the table, which
+// counts only the blocks' errors; the report's mark-up is not shown.
+TEST_F(VarnquilRunSummaryTest, ErrorsOutsideTheBlocksAreListedAfterTheTable) {
+    Write("job-OPT.csv",
+          {"PRJ-FILE,job.prb", "==== PROCESS DATA ====", "NC-COUNT,1", "NC-NAME,a.nc",
+           "TOOLNAME,D10", "G00-TIME,0.5", "G01-TIME,1.0", "ERROR-BLOCK,1"});
+    const std::string report =
+        "<html><body>\r\n<A NAME=\"NC1\"></A>[1] a.nc<BR>\r\n"
+        "&nbsp;&nbsp; <font color=\"#FF0000\">ERROR 12 行目 [G01 X5.] : ホルダー干渉<BR>\r\n"
+        "ERROR 1 件のうち、1 件表示しました。<BR>\r\n"
+        "ERROR : ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] &lt;B&gt;<BR>\r\n"
+        "</font>計算を終了しました。 (エラーあり)<BR>\r\n</body></html>\r\n";
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("job.lst"), *vq::Utf8ToCp932(report)));
+    std::string error;
+    const auto summary = ReadRunSummary(Files(), {}, error);
+    ASSERT_TRUE(summary) << error;
+    const std::string line = "ERROR : ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] <B>";
+    EXPECT_EQ(summary->runErrors, std::vector<std::string>{line});
+    const std::string text = FormatRunSummary(*summary);
+    EXPECT_NE(text.find("The run ended with errors outside the blocks (see the error report):\n  " +
+                        line + "\n"),
+              std::string::npos)
+        << text;
+
+    // A report without such errors adds nothing.
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(folder.File("job.lst"), "<html>計算を終了しました。</html>"));
+    const auto clean = ReadRunSummary(Files(), {}, error);
+    ASSERT_TRUE(clean) << error;
+    EXPECT_TRUE(clean->runErrors.empty());
+    EXPECT_EQ(FormatRunSummary(*clean).find("errors outside"), std::string::npos);
 }
 
 struct ChecksCase {
