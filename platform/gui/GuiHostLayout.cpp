@@ -123,6 +123,10 @@ void GuiHost::FollowResize(const Rect& before, const Rect& after) {
     if (onResize_) onResize_(after);
 }
 
+int GuiHost::TitleBarPixels() const {
+    return static_cast<int>(TitleBarHeight(FontSize()));
+}
+
 Rect GuiHost::FrameOf(const Window& window) const {
     return WindowPainter::FrameOf(window, TitleHeightOf(window), WorkArea()).frame;
 }

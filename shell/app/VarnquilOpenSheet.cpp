@@ -327,6 +327,7 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
     if (!project.ImportSheet(csvPath, variant, projectFolder, names)) return kOpenNotDone;
+    if (panels_) panels_->ForgetProject();
     // A batch run has nothing to calculate in a sheet without steps; the import said why.
     if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
@@ -357,6 +358,7 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
 int VarnquilGL::OpenSchedule(const std::string& path) {
     KvProject& project = *project_;
     if (!project.ImportSchedule(path)) return kOpenNotDone;
+    if (panels_) panels_->ForgetProject();
     const vq::PathParts parts = vq::SplitPath(path);
     project.naming.name = parts.name;
     project.naming.folder = SheetProjectFolder(parts.drive + parts.folder);
