@@ -234,9 +234,10 @@ std::optional<Rect> GuiHost::UsedArea(const Control& control, const Rect& r) {
             return std::nullopt;
         case ControlKind::Static: {
             if (text.empty()) return std::nullopt;
-            // A pixel clear of whatever follows it, or the text reads as under that control.
+            // A quarter of the font's size clear of whatever follows it, or the text reads as
+            // under that control or as one with the text after it.
             const TextExtent extent = MeasureText(text, control.HasStyle(MultiLine) ? r.width : 0);
-            return Rect{r.x, r.y, std::min(extent.width, r.width) + 1,
+            return Rect{r.x, r.y, std::min(extent.width, r.width) + Ceil(FontSize() / 4),
                         std::min(extent.height, r.height)};
         }
         case ControlKind::CheckBox:

@@ -128,7 +128,7 @@ const vq::DialogTemplate kCalcSetDlgTemplate{
         {kStaticId, kStatic, "アプローチ速度 (F値)", {148, 243, 86, 8}},
         {I::kAppFeed, kEdit, "", {236, 241, 34, 12}},
         {kStaticId, kStatic, "G01 クリアランス長 (mm)", {148, 257, 95, 8}},
-        {I::kG01Clear, kEdit, "", {244, 255, 26, 12}},
+        {I::kG01Clear, kEdit, "", {246, 255, 24, 12}},
         {D::kAppChange, kCheck, "アプローチ付け替え", {148, 270, 90, 10}},
 
         {kStaticId, kGroup, "", {142, 278, 134, 78}},

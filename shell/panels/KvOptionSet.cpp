@@ -33,9 +33,9 @@ vq::DialogTemplate OptionSetMakeTemplate() {
     add(S::kChooseProgram, ControlKind::PushButton, "ファイル指定", {22, 13, 56, 14});
     add(S::kTransExe, ControlKind::Edit, "", {80, 14, 240, 12});
     add(vq::kStaticId, ControlKind::Static, "SRF Fitness", {10, 34, 47, 8});
-    add(S::kTransSrf, ControlKind::Edit, "", {58, 32, 36, 12});
+    add(S::kTransSrf, ControlKind::Edit, "", {60, 32, 34, 12});
     add(vq::kStaticId, ControlKind::Static, "CRV Fitness", {102, 34, 47, 8});
-    add(S::kTransCrv, ControlKind::Edit, "", {150, 32, 36, 12});
+    add(S::kTransCrv, ControlKind::Edit, "", {152, 32, 34, 12});
     add(S::kServer, ControlKind::PushButton, "サーバー", {194, 31, 60, 14});
     add(S::kClient, ControlKind::PushButton, "クライアント", {258, 31, 60, 14});
     add(2283, ControlKind::GroupBox, "CSV 読み込み", {4, 56, 322, 190});

@@ -52,7 +52,7 @@ vq::DialogTemplate ProjDlgMakeTemplate() {
         t.controls.push_back({id, kind, caption, rect, style});
     };
     add(2192, ControlKind::Static, "プロジェクト名", {7, 9, 56, 8});
-    add(PD::kName, ControlKind::Edit, "", {64, 7, 116, 12});
+    add(PD::kName, ControlKind::Edit, "", {66, 7, 114, 12});
     add(PD::kCopyProject, ControlKind::PushButton, "コピー作成", {185, 6, 55, 14});
     add(2193, ControlKind::Static, "加工機", {7, 25, 50, 8});
     add(PD::kMachineName, ControlKind::Edit, "", {64, 23, 176, 12}, vq::ReadOnly);
