@@ -200,6 +200,18 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
         if (const std::optional<Rect> used = UsedArea(control, r)) {
             shown.emplace_back(&control, *used);
         }
+        if (kind == ControlKind::Edit && control.HasStyle(MultiLine) &&
+            control.HasStyle(ReadOnly)) {
+            // A read-only text box shows its text wrapped inside its frame's padding, with no
+            // scroll bar until it runs past the bottom: every line is to be seen.
+            const ImVec2 padding = ImGui::GetStyle().FramePadding;
+            const int height = MeasureText(control.Text(), r.width - Ceil(2 * padding.x)).height +
+                               Ceil(2 * padding.y);
+            if (!control.Text().empty() && height > r.height) {
+                fault("needs " + std::to_string(height) + " pixels of height for its text, has " +
+                      std::to_string(r.height));
+            }
+        }
         if (!ShowsCaption(control)) continue;
         const std::string text = control.Text();
         TextExtent needed{ControlWidth(kind, text, r.height), Ceil(CaptionHeight(kind, font))};

@@ -26,6 +26,7 @@
 #include "shell/panels/KvCalcMiniDlg.h"
 #include "shell/panels/KvGraphDlg.h"
 #include "shell/panels/KvNCErrorDlg.h"
+#include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
 #include "shell/view/KvDisplayState.h"
 #include "shell/window/VarnquilGuiView.h"
@@ -414,6 +415,13 @@ TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
     Frames(3);
     ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
     ExpectWhole(*graph);
+    // The project panel's information on a program and on its optimised one, line by line.
+    KvDialogBase* project = OpenWithButton(kProjectDetailButton);
+    ASSERT_NE(project, nullptr);
+    vq::DialogDriver(*project).Select(KvProjDlg::kNcList, 2);
+    Frames(3);
+    ASSERT_NE(project->Item(KvProjDlg::kNcInfo).Text().find("pocket-rough"), std::string::npos);
+    ExpectWhole(*project);
 }
 
 // With the sheet variant that sets stock per step (CSV-TYPE 4) the calculation panel shows its
