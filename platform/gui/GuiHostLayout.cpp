@@ -223,6 +223,20 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
                   " pixels, has " + std::to_string(r.width) + " x " + std::to_string(r.height));
         }
     }
+    // A tab control's page is framed: a control on it lies inside the frame, not over its edge.
+    for (const Control& tabs : dialog.Items()) {
+        if (tabs.Kind() != ControlKind::TabControl || !tabs.IsVisible()) continue;
+        Rect page = DialogUnitsToPixels(tabs.Rectangle());
+        const int bar = std::min(Ceil(BarHeight()), page.height);
+        page = {page.x, page.y + bar, page.width, page.height - bar};
+        for (const auto& [control, used] : shown) {
+            const Rect r = DialogUnitsToPixels(control->Rectangle());
+            if (control == &tabs || !Overlap(r, page) || Inside(r, page.Deflated(1))) continue;
+            faults.push_back({dialog.TemplateId(), control->Id(), CaptionOf(*control),
+                              "lies at " + Describe(r) + ", over the frame of the page " +
+                                  Describe(page) + " of tab control " + std::to_string(tabs.Id())});
+        }
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             if (!Overlap(shown[i].second, shown[j].second)) continue;
@@ -246,10 +260,10 @@ std::optional<Rect> GuiHost::UsedArea(const Control& control, const Rect& r) {
             return std::nullopt;
         case ControlKind::Static: {
             if (text.empty()) return std::nullopt;
-            // A quarter of the font's size clear of whatever follows it, or the text reads as
+            // A third of the font's size clear of whatever follows it, or the text reads as
             // under that control or as one with the text after it.
             const TextExtent extent = MeasureText(text, control.HasStyle(MultiLine) ? r.width : 0);
-            return Rect{r.x, r.y, std::min(extent.width, r.width) + Ceil(FontSize() / 4),
+            return Rect{r.x, r.y, std::min(extent.width, r.width) + Ceil(FontSize() / 3),
                         std::min(extent.height, r.height)};
         }
         case ControlKind::CheckBox:

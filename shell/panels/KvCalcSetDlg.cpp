@@ -50,7 +50,7 @@ const vq::DialogTemplate kCalcSetDlgTemplate{
         {D::kDividePercent, kRadio, "%", {116, 73, 18, 10}},
         {D::kCalcToolLen, kCheck, "工具首下長さを計算", {10, 88, 90, 10}},
         {kStaticId, kStatic, "CAM のアプローチ F 値", {10, 102, 86, 8}},
-        {D::kCamApp, kEdit, "", {98, 100, 36, 12}},
+        {D::kCamApp, kEdit, "", {100, 100, 34, 12}},
         {kStaticId, kStatic, "CAM の早送り F 値", {10, 116, 86, 8}},
         {D::kCamRapid, kEdit, "", {98, 114, 36, 12}},
         {kStaticId, kStatic, "工具底トレランス (mm)", {10, 130, 86, 8}},

@@ -61,7 +61,7 @@ vq::DialogTemplate OptionSetMakeTemplate() {
     add(1902, ControlKind::PushButton, "NCパス指定", {22, 115, 50, 14});
     add(S::kNcPath, ControlKind::Edit, "", {74, 116, 246, 12});
     add(2289, ControlKind::Static, "初期位置(XYZ)指定列", {10, 134, 78, 8});
-    add(S::kHomeX, ControlKind::Edit, "", {90, 132, 30, 12});
+    add(S::kHomeX, ControlKind::Edit, "", {92, 132, 28, 12});
     add(S::kHomeY, ControlKind::Edit, "", {124, 132, 30, 12});
     add(S::kHomeZ, ControlKind::Edit, "", {158, 132, 30, 12});
     add(S::kToolAdd, ControlKind::CheckBox, "工具登録", {10, 149, 48, 10});
