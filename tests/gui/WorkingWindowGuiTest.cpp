@@ -564,10 +564,7 @@ TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWholeAndInItsPlace) {
             return;
         }
         EXPECT_EQ(frame.Right(), work.Right() - 5);
-        // Beside the bar, or under it where there is room for it there.
-        if (frame.height <= work.Bottom() - Bar().ScreenRect().Bottom() - 5) {
-            EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
-        }
+        EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
     };
     for (const int button : {kCalcButton, kToolsButton, kHolderSetsButton, kChuckHoldersButton,
                              kMachineButton, kEnvironmentButton, kOnOffButton, kProjectDetailButton,
