@@ -162,10 +162,10 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     LineUpPanels();
     host_->SetResizeHandler([this](const vq::Rect&) {
         // The host kept the panels at their distance from the right edge; a tool bar that wraps
-        // into other rows changes the room under it, and the panels line up anew.
-        const int rows = toolBar_->Placement().height;
+        // into other rows changes the room beside and under it, and the panels line up anew.
+        const vq::Rect before = toolBar_->Placement();
         FitToolBar();
-        if (toolBar_->Placement().height != rows) LineUpPanels();
+        if (!(toolBar_->Placement() == before)) LineUpPanels();
     });
 }
 
