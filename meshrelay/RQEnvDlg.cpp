@@ -26,7 +26,7 @@ const vq::DialogTemplate kRQEnvDlgTemplate{
         {RQED::kChooseFolder, ControlKind::PushButton, "共有フォルダ", {7, 27, 60, 14}},
         {RQED::kFolder, ControlKind::Edit, "", {72, 28, 181, 12}},
         {vq::kStaticId, ControlKind::Static, "チェック間隔 (sec)", {7, 50, 74, 8}},
-        {RQED::kInterval, ControlKind::Edit, "", {84, 48, 40, 12}},
+        {RQED::kInterval, ControlKind::Edit, "", {86, 48, 38, 12}},
         {vq::IdOk, ControlKind::PushButton, "OK", {142, 78, 53, 16}, vq::DefaultButton},
         {vq::IdCancel, ControlKind::PushButton, "キャンセル", {200, 78, 53, 16}},
     }};

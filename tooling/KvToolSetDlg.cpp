@@ -154,9 +154,9 @@ vq::DialogTemplate ToolSetDlgMakeTemplate() {
     c.push_back({vq::kStaticId, ControlKind::Static, "No", {4, kFieldTop + 2, 24, 8}});
     c.push_back({D::kNumber, ControlKind::Edit, "", {30, kFieldTop, 30, 12}, vq::ReadOnly});
     c.push_back({vq::kStaticId, ControlKind::Static, "工具名", {4, 158, 26, 8}});
-    c.push_back({D::kName, ControlKind::Edit, "", {30, 156, 106, 12}});
+    c.push_back({D::kName, ControlKind::Edit, "", {32, 156, 104, 12}});
     c.push_back({vq::kStaticId, ControlKind::Static, "チャック・ホルダ", {4, 172, 66, 8}});
-    c.push_back({D::kHolder, ControlKind::ComboBox, "", {70, 170, 66, 80}});
+    c.push_back({D::kHolder, ControlKind::ComboBox, "", {72, 170, 64, 80}});
     c.push_back({vq::kStaticId, ControlKind::GroupBox, "", {4, 186, 132, 66}});
     for (int k = 0; k < 9; ++k) {
         c.push_back({D::kTypeFirst + k, ControlKind::RadioButton, kTypeNames[k], kTypeRects[k],

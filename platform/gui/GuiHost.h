@@ -186,6 +186,8 @@ public:
     std::vector<LayoutFault> CheckLayout(const Window& window);
     // Where a top-level window is drawn: its frame, title bar included, in window pixels.
     Rect FrameOf(const Window& window) const;
+    // The height of a titled window's title bar, drawn above its client area, in pixels.
+    int TitleBarPixels() const;
     // The X window, for tests that send real input to it.
     unsigned long NativeWindow() const;
 

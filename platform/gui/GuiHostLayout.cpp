@@ -123,6 +123,10 @@ void GuiHost::FollowResize(const Rect& before, const Rect& after) {
     if (onResize_) onResize_(after);
 }
 
+int GuiHost::TitleBarPixels() const {
+    return static_cast<int>(TitleBarHeight(FontSize()));
+}
+
 Rect GuiHost::FrameOf(const Window& window) const {
     return WindowPainter::FrameOf(window, TitleHeightOf(window), WorkArea()).frame;
 }
@@ -196,6 +200,18 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
         if (const std::optional<Rect> used = UsedArea(control, r)) {
             shown.emplace_back(&control, *used);
         }
+        if (kind == ControlKind::Edit && control.HasStyle(MultiLine) &&
+            control.HasStyle(ReadOnly)) {
+            // A read-only text box shows its text wrapped inside its frame's padding, with no
+            // scroll bar until it runs past the bottom: every line is to be seen.
+            const ImVec2 padding = ImGui::GetStyle().FramePadding;
+            const int height = MeasureText(control.Text(), r.width - Ceil(2 * padding.x)).height +
+                               Ceil(2 * padding.y);
+            if (!control.Text().empty() && height > r.height) {
+                fault("needs " + std::to_string(height) + " pixels of height for its text, has " +
+                      std::to_string(r.height));
+            }
+        }
         if (!ShowsCaption(control)) continue;
         const std::string text = control.Text();
         TextExtent needed{ControlWidth(kind, text, r.height), Ceil(CaptionHeight(kind, font))};
@@ -205,6 +221,20 @@ void GuiHost::CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faul
         if (needed.width > r.width || needed.height > r.height) {
             fault("needs " + std::to_string(needed.width) + " x " + std::to_string(needed.height) +
                   " pixels, has " + std::to_string(r.width) + " x " + std::to_string(r.height));
+        }
+    }
+    // A tab control's page is framed: a control on it lies inside the frame, not over its edge.
+    for (const Control& tabs : dialog.Items()) {
+        if (tabs.Kind() != ControlKind::TabControl || !tabs.IsVisible()) continue;
+        Rect page = DialogUnitsToPixels(tabs.Rectangle());
+        const int bar = std::min(Ceil(BarHeight()), page.height);
+        page = {page.x, page.y + bar, page.width, page.height - bar};
+        for (const auto& [control, used] : shown) {
+            const Rect r = DialogUnitsToPixels(control->Rectangle());
+            if (control == &tabs || !Overlap(r, page) || Inside(r, page.Deflated(1))) continue;
+            faults.push_back({dialog.TemplateId(), control->Id(), CaptionOf(*control),
+                              "lies at " + Describe(r) + ", over the frame of the page " +
+                                  Describe(page) + " of tab control " + std::to_string(tabs.Id())});
         }
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -230,9 +260,10 @@ std::optional<Rect> GuiHost::UsedArea(const Control& control, const Rect& r) {
             return std::nullopt;
         case ControlKind::Static: {
             if (text.empty()) return std::nullopt;
-            // A pixel clear of whatever follows it, or the text reads as under that control.
+            // A third of the font's size clear of whatever follows it, or the text reads as
+            // under that control or as one with the text after it.
             const TextExtent extent = MeasureText(text, control.HasStyle(MultiLine) ? r.width : 0);
-            return Rect{r.x, r.y, std::min(extent.width, r.width) + 1,
+            return Rect{r.x, r.y, std::min(extent.width, r.width) + Ceil(FontSize() / 3),
                         std::min(extent.height, r.height)};
         }
         case ControlKind::CheckBox:

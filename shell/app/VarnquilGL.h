@@ -109,6 +109,9 @@ public:
     // What CSV-WINDOW shows once a sheet or schedule became the project: 1 the project panel,
     // 2 the calculation panel, 3 the compact calculation panel; nothing for other values.
     virtual void ShowImportedProject(int window) = 0;
+    // A sheet or schedule replaced the project: the view and the error list keep nothing of the
+    // old one.
+    virtual void ForgetProject() = 0;
 };
 
 // What the main object is built with besides the command line.

@@ -185,8 +185,13 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
                 return handler->second(path, exitAllowed);
             }
             result = OpenSheetCsv(path);
+            if (result != kOpenDone) return result;
+            // Every sheet shows its new project whole, also one opened again over its own project
+            // file, whose programs replace those the view was fitted to.
+            RedrawView();
+            FitView();
             // A batch run calculates what it opened on its own.
-            if (result == kOpenDone && !batch_) AfterLoadAction(exitAllowed);
+            if (!batch_) AfterLoadAction(exitAllowed);
             return result;
         }
         case FileAction::kStl:

@@ -390,6 +390,7 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     } else if (!project.ImportSheet(csvPath, variant, projectFolder, names)) {
         return kOpenNotDone;
     }
+    if (panels_) panels_->ForgetProject();
     // A batch run has nothing to calculate in a sheet without steps; the import said why.
     if (batch_ && project.processCount == 0) return kOpenNotDone;
     project.material = names.material;
@@ -422,6 +423,7 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
 int VarnquilGL::OpenSchedule(const std::string& path) {
     KvProject& project = *project_;
     if (!project.ImportSchedule(path)) return kOpenNotDone;
+    if (panels_) panels_->ForgetProject();
     const vq::PathParts parts = vq::SplitPath(path);
     project.naming.name = parts.name;
     project.naming.folder = SheetProjectFolder(parts.drive + parts.folder);

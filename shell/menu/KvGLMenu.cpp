@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/KvMachineDlg.h"
@@ -271,6 +272,7 @@ public:
                 break;
         }
     }
+    void ForgetProject() override { menu_.ForgetProjectView(); }
 
 private:
     KvGLMenu& menu_;
@@ -369,9 +371,10 @@ void KvGLMenu::InstallPanel(KvPanel slot, std::unique_ptr<KvDialogBase> panel) {
     if (place && !place->IsCreated()) place->Create();
 }
 
-void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
+void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area, const vq::Rect& keepClear) {
     placeX_ = x;
     placeArea_ = area;
+    keepClear_ = keepClear;
     for (auto& panel : panels_) {
         if (panel) PlacePanel(*panel);
     }
@@ -379,8 +382,15 @@ void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area) {
 
 void KvGLMenu::PlacePanel(KvDialogBase& panel) const {
     if (placeArea_.IsEmpty()) return;
-    MoveWindowInScreen(panel, placeX_, placeArea_.y + 5, placeArea_.Right() - 5,
-                       placeArea_.Bottom());
+    constexpr int kGap = 5;
+    const int right = placeArea_.Right() - kGap;
+    const int width = panel.Placement().width;
+    const int left = std::min(placeX_, right - width);
+    int top = placeArea_.y + kGap;
+    if (!keepClear_.IsEmpty() && left < keepClear_.Right() && keepClear_.x < left + width) {
+        top = std::max(top, keepClear_.Bottom());
+    }
+    MoveWindowInScreen(panel, placeX_, top, right, placeArea_.Bottom());
 }
 
 // The back history: with push back, the panel that was active becomes the previous one and the
@@ -407,7 +417,6 @@ void KvGLMenu::Activate(KvDialogBase* panel, bool pushBack) {
         panel->ShowPanel();
         panel->Activate();
     }
-    if (env_.activeChanged) env_.activeChanged();
 }
 
 void KvGLMenu::ActivatePrevious() {

@@ -76,8 +76,6 @@ struct KvGLMenuEnv {
     std::function<void()> focusMainWindow;
     // The recent-project list changed: the main menu is to be rebuilt.
     std::function<void()> menuChanged;
-    // Another panel (or none) became the active one: the tool bar makes room for it.
-    std::function<void()> activeChanged;
     // The view the view commands move; none: they are disabled.
     KvView* view = nullptr;
     // The program's path as it was started (the about box reads its version block).
@@ -122,8 +120,10 @@ public:
     KvCalcMiniDlg* CompactPanel() const;
 
     // Places every panel with its top-left corner at (x, area top + 5), moved left and up as far
-    // as needed to lie inside the area less 5 pixels at the right. All share one place.
-    void MoveAllWnd(int x, const vq::Rect& area);
+    // as needed to lie inside the area less 5 pixels at the right. A panel that would lie over
+    // keepClear (the tool bar, with room for a title bar under it) starts below it instead, so
+    // that neither hides the other and the tool bar never has to move for a panel.
+    void MoveAllWnd(int x, const vq::Rect& area, const vq::Rect& keepClear = {});
 
     // Makes the panel (or none) the active one; see the back history in KvGLMenu.cpp.
     void Activate(KvDialogBase* panel, bool pushBack);
@@ -162,6 +162,9 @@ public:
     KvNCErrorDlg* ErrorPanel() const;
     // The error list shows its first error and becomes the active panel.
     void ShowErrorList();
+    // The project on show was closed or replaced: the view keeps nothing of it (its picks, the
+    // tool and holder an error of its list showed) and the error list forgets its errors.
+    void ForgetProjectView();
 
 private:
     struct CommandRow;
@@ -295,6 +298,7 @@ private:
     void PlacePanel(KvDialogBase& panel) const;
     int placeX_ = 0;
     vq::Rect placeArea_;
+    vq::Rect keepClear_;
 
     // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use.
     // What the tool window and the calculation panel's tool picker are handed of the shell.

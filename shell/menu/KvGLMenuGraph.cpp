@@ -201,6 +201,18 @@ void KvGLMenu::OnErrorList(int) {
     ShowErrorList();
 }
 
+void KvGLMenu::ForgetProjectView() {
+    if (env_.forgetPicks) env_.forgetPicks();
+    if (KvNCErrorDlg* panel = ErrorPanel()) panel->ClearErrors();
+    // The tool preview the error list turned on shows a tool of the old project at one of its
+    // moves; the tool window and the on/off panel's tool page on show keep their own preview.
+    const KvDialogBase* tools = Panel(KvPanel::kTools);
+    if (env_.display && !(tools && active_ == tools) && !IsOnOffActive()) {
+        env_.display->SetToolMode(KvDisplayState::kToolPreview, false);
+    }
+    main_.RedrawView();
+}
+
 void KvGLMenu::ShowErrorList() {
     KvNCErrorDlg* panel = ErrorPanel();
     if (!panel) return;

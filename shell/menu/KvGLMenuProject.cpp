@@ -119,14 +119,14 @@ public:
         if (menu_.env_.display) menu_.env_.display->SetNcMode(mode);
     }
     void ProjectOpened(double startX, double startY, double startZ) override {
+        menu_.ForgetProjectView();
         if (KvGraphDlg* graph = menu_.GraphPanel()) graph->ClearGraph();
         menu_.toolStart_ = {startX, startY, startZ};
         if (KvToolDlg* tools = menu_.main_.ToolWindow()) {
             tools->SetToolPosition(startX, startY, startZ, 0);
         }
+        // A project without a list file (never calculated) has no errors.
         if (KvNCErrorDlg* errors = menu_.ErrorPanel()) {
-            // A project without a list file (never calculated) keeps no errors of the one before.
-            errors->ClearErrors();
             errors->LoadErrorList(menu_.main_.Project().GetErrorFilePath());
         }
     }

@@ -83,7 +83,7 @@ int KvGLMenu::NewProjectFor(bool wizardCheck) {
     KvProject& project = main_.Project();
     if (!project.NewProject(wizardCheck)) return 0;
     // What was picked in the old project's programs and work is gone with them.
-    if (env_.forgetPicks) env_.forgetPicks();
+    ForgetProjectView();
     // The new project's programs are shown as they are read.
     if (env_.display) env_.display->SetNcMode(1);
     // The empty project's machine is the settings' one.

@@ -42,13 +42,13 @@ std::vector<vq::ControlTemplate> Controls() {
         {CD::kWorkName, ControlKind::Edit, "", {178, 6, 110, 12}, vq::ReadOnly},
         {CD::kResetDisplay, ControlKind::PushButton, "表示リセット", {292, 5, 56, 14}},
         {CD::kClearColor, ControlKind::PushButton, "色クリア", {351, 5, 40, 14}},
-        {CD::kCompact, ControlKind::PushButton, "＿", {394, 5, 14, 14}},
-        {CD::kTabs, ControlKind::TabControl, "", {7, 24, 401, 210}},
+        {CD::kCompact, ControlKind::PushButton, "＿", {396, 5, 14, 14}},
+        {CD::kTabs, ControlKind::TabControl, "", {7, 24, 403, 210}},
         {CD::kHiddenList, ControlKind::DropList, "", {250, 24, 80, 60}, vq::Hidden},
         {vq::kStaticId, ControlKind::Static, "No.", {12, 44, 20, 8}},
         {CD::kFileHead, ControlKind::Static, "ファイル名", {40, 44, 60, 8}},
         {CD::kONumberHead, ControlKind::Static, "O 番号", {143, 44, 30, 8}},
-        {CD::kTNumberHead, ControlKind::Static, "T 番号", {176, 44, 26, 8}},
+        {CD::kTNumberHead, ControlKind::Static, "T 番号", {174, 44, 28, 8}},
         {CD::kToolHead, ControlKind::Static, "工具名 :", {203, 44, 34, 8}},
         {CD::kHeads, ControlKind::PushButton, "ヘッド", {238, 41, 30, 13}},
         {CD::kToolHolder, ControlKind::PushButton, "工具ホルダ", {270, 41, 46, 13}},
@@ -78,7 +78,7 @@ std::vector<vq::ControlTemplate> Controls() {
                      {390, y + 2, 10, 10}});
     }
     const std::vector<vq::ControlTemplate> bottom{
-        {CD::kStatus, ControlKind::Edit, "", {7, 240, 401, 14}, vq::ReadOnly},
+        {CD::kStatus, ControlKind::Edit, "", {7, 240, 403, 14}, vq::ReadOnly},
         {vq::IdOk, ControlKind::PushButton, "開始", {7, 264, 60, 18}, vq::DefaultButton},
         {CD::kReport, ControlKind::PushButton, "レポート表示", {75, 264, 60, 18}, vq::OwnerDraw},
         {CD::kGraph, ControlKind::PushButton, "グラフ表示", {143, 264, 60, 18}},
@@ -90,14 +90,14 @@ std::vector<vq::ControlTemplate> Controls() {
          {280, 264, 60, 18},
          vq::Hidden},
         // Closing during a run asks the progress window to stop it: it takes input while busy.
-        {vq::IdCancel, ControlKind::PushButton, "閉じる", {348, 264, 60, 18}, vq::WhileBusy},
+        {vq::IdCancel, ControlKind::PushButton, "閉じる", {350, 264, 60, 18}, vq::WhileBusy},
     };
     c.insert(c.end(), bottom.begin(), bottom.end());
     return c;
 }
 
 const vq::DialogTemplate& CalcTemplate() {
-    static const vq::DialogTemplate kTemplate{CD::kTemplateId, "計算設定", 415, 289, Controls()};
+    static const vq::DialogTemplate kTemplate{CD::kTemplateId, "計算設定", 417, 289, Controls()};
     return kTemplate;
 }
 

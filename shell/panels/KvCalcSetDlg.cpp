@@ -50,7 +50,7 @@ const vq::DialogTemplate kCalcSetDlgTemplate{
         {D::kDividePercent, kRadio, "%", {116, 73, 18, 10}},
         {D::kCalcToolLen, kCheck, "工具首下長さを計算", {10, 88, 90, 10}},
         {kStaticId, kStatic, "CAM のアプローチ F 値", {10, 102, 86, 8}},
-        {D::kCamApp, kEdit, "", {98, 100, 36, 12}},
+        {D::kCamApp, kEdit, "", {100, 100, 34, 12}},
         {kStaticId, kStatic, "CAM の早送り F 値", {10, 116, 86, 8}},
         {D::kCamRapid, kEdit, "", {98, 114, 36, 12}},
         {kStaticId, kStatic, "工具底トレランス (mm)", {10, 130, 86, 8}},
@@ -128,7 +128,7 @@ const vq::DialogTemplate kCalcSetDlgTemplate{
         {kStaticId, kStatic, "アプローチ速度 (F値)", {148, 243, 86, 8}},
         {I::kAppFeed, kEdit, "", {236, 241, 34, 12}},
         {kStaticId, kStatic, "G01 クリアランス長 (mm)", {148, 257, 95, 8}},
-        {I::kG01Clear, kEdit, "", {244, 255, 26, 12}},
+        {I::kG01Clear, kEdit, "", {246, 255, 24, 12}},
         {D::kAppChange, kCheck, "アプローチ付け替え", {148, 270, 90, 10}},
 
         {kStaticId, kGroup, "", {142, 278, 134, 78}},

@@ -38,7 +38,7 @@ vq::DialogTemplate PanelTemplate() {
             c.push_back({OOD::kFirstBox + r * 10 + col,
                          ControlKind::CheckBox,
                          "",
-                         {46 + col * 20, 32 + r * 12, 10, 10}});
+                         {48 + col * 20, 32 + r * 12, 10, 10}});
         }
     }
     c.push_back({OOD::kLegendOn, ControlKind::CheckBox, "表示", {10, 155, 40, 10}, vq::NoTabStop});

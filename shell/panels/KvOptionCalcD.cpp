@@ -102,7 +102,7 @@ vq::DialogTemplate OptionCalcDMakeTemplate() {
     add(OCD::kOptNcAll, ControlKind::CheckBox, "最適化OFFでもNC作成", {10, 196, 92, 10});
     add(2223, ControlKind::GroupBox, "工具・ワーク", {4, 214, 322, 70});
     add(2224, ControlKind::Static, "計算用工具精度：ワークピッチ比", {10, 228, 120, 8});
-    add(OCD::kToolCalTol, ControlKind::Edit, "", {132, 226, 36, 12});
+    add(OCD::kToolCalTol, ControlKind::Edit, "", {134, 226, 34, 12});
     add(2225, ControlKind::Static, "表示用工具精度 (mm)", {174, 228, 78, 8});
     add(OCD::kToolViewTol, ControlKind::Edit, "", {254, 226, 36, 12});
     add(OCD::kHolderList, ControlKind::CheckBox, "チャック・ホルダをホルダ一覧に追加する",

@@ -33,9 +33,9 @@ vq::DialogTemplate OptionSetMakeTemplate() {
     add(S::kChooseProgram, ControlKind::PushButton, "ファイル指定", {22, 13, 56, 14});
     add(S::kTransExe, ControlKind::Edit, "", {80, 14, 240, 12});
     add(vq::kStaticId, ControlKind::Static, "SRF Fitness", {10, 34, 47, 8});
-    add(S::kTransSrf, ControlKind::Edit, "", {58, 32, 36, 12});
+    add(S::kTransSrf, ControlKind::Edit, "", {60, 32, 34, 12});
     add(vq::kStaticId, ControlKind::Static, "CRV Fitness", {102, 34, 47, 8});
-    add(S::kTransCrv, ControlKind::Edit, "", {150, 32, 36, 12});
+    add(S::kTransCrv, ControlKind::Edit, "", {152, 32, 34, 12});
     add(S::kServer, ControlKind::PushButton, "サーバー", {194, 31, 60, 14});
     add(S::kClient, ControlKind::PushButton, "クライアント", {258, 31, 60, 14});
     add(2283, ControlKind::GroupBox, "CSV 読み込み", {4, 56, 322, 190});
@@ -61,7 +61,7 @@ vq::DialogTemplate OptionSetMakeTemplate() {
     add(1902, ControlKind::PushButton, "NCパス指定", {22, 115, 50, 14});
     add(S::kNcPath, ControlKind::Edit, "", {74, 116, 246, 12});
     add(2289, ControlKind::Static, "初期位置(XYZ)指定列", {10, 134, 78, 8});
-    add(S::kHomeX, ControlKind::Edit, "", {90, 132, 30, 12});
+    add(S::kHomeX, ControlKind::Edit, "", {92, 132, 28, 12});
     add(S::kHomeY, ControlKind::Edit, "", {124, 132, 30, 12});
     add(S::kHomeZ, ControlKind::Edit, "", {158, 132, 30, 12});
     add(S::kToolAdd, ControlKind::CheckBox, "工具登録", {10, 149, 48, 10});

@@ -52,43 +52,45 @@ vq::DialogTemplate ProjDlgMakeTemplate() {
         t.controls.push_back({id, kind, caption, rect, style});
     };
     add(2192, ControlKind::Static, "プロジェクト名", {7, 9, 56, 8});
-    add(PD::kName, ControlKind::Edit, "", {64, 7, 116, 12});
+    add(PD::kName, ControlKind::Edit, "", {66, 7, 114, 12});
     add(PD::kCopyProject, ControlKind::PushButton, "コピー作成", {185, 6, 55, 14});
     add(2193, ControlKind::Static, "加工機", {7, 25, 50, 8});
     add(PD::kMachineName, ControlKind::Edit, "", {64, 23, 176, 12}, vq::ReadOnly);
     add(2139, ControlKind::Static, "フォルダ", {7, 41, 50, 8});
     add(PD::kFolder, ControlKind::Edit, "", {64, 39, 176, 12}, vq::ReadOnly);
-    add(2127, ControlKind::GroupBox, "ワーク", {5, 54, 240, 76});
-    add(PD::kUncutWork, ControlKind::PushButton, "加工前", {10, 64, 45, 14});
-    add(PD::kWorkPath, ControlKind::Edit, "", {60, 65, 180, 12});
-    add(2194, ControlKind::Static, "表示データ", {10, 82, 45, 8});
-    add(PD::kDisplayPath, ControlKind::Edit, "", {60, 80, 180, 12}, vq::ReadOnly);
-    add(PD::kProductShape, ControlKind::PushButton, "製品形状", {10, 94, 45, 14});
-    add(PD::kProductPath, ControlKind::Edit, "", {60, 95, 180, 12});
-    add(PD::kNewWork, ControlKind::PushButton, "新規作成", {10, 112, 45, 14});
-    add(PD::kStlConvert, ControlKind::PushButton, "STL 変換", {58, 112, 45, 14});
-    add(PD::kEditWork, ControlKind::PushButton, "編集", {106, 112, 45, 14});
-    add(PD::kReverseSide, ControlKind::PushButton, "裏面登録", {154, 112, 55, 14});
-    add(PD::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 112, 55, 14},
+    add(2127, ControlKind::GroupBox, "ワーク", {5, 54, 240, 73});
+    add(PD::kUncutWork, ControlKind::PushButton, "加工前", {10, 63, 45, 14});
+    add(PD::kWorkPath, ControlKind::Edit, "", {60, 64, 180, 12});
+    add(2194, ControlKind::Static, "表示データ", {10, 80, 45, 8});
+    add(PD::kDisplayPath, ControlKind::Edit, "", {60, 78, 180, 12}, vq::ReadOnly);
+    add(PD::kProductShape, ControlKind::PushButton, "製品形状", {10, 92, 45, 14});
+    add(PD::kProductPath, ControlKind::Edit, "", {60, 93, 180, 12});
+    add(PD::kNewWork, ControlKind::PushButton, "新規作成", {10, 108, 45, 14});
+    add(PD::kStlConvert, ControlKind::PushButton, "STL 変換", {58, 108, 45, 14});
+    add(PD::kEditWork, ControlKind::PushButton, "編集", {106, 108, 45, 14});
+    add(PD::kReverseSide, ControlKind::PushButton, "裏面登録", {154, 108, 55, 14});
+    add(PD::kStockSettings, ControlKind::PushButton, "ストック設定", {154, 108, 55, 14},
         vq::Hidden);
-    add(2195, ControlKind::GroupBox, "NC プログラム", {5, 134, 240, 172});
-    add(PD::kInitPos, ControlKind::PushButton, "工具初期位置", {10, 144, 55, 14});
-    add(PD::kStartX, ControlKind::Edit, "", {70, 145, 50, 12});
-    add(PD::kStartY, ControlKind::Edit, "", {125, 145, 50, 12});
-    add(PD::kStartZ, ControlKind::Edit, "", {180, 145, 50, 12});
-    add(PD::kBallCenter, ControlKind::CheckBox, "工具中心 NC (ボールのみ)", {10, 161, 112, 10});
-    add(PD::kEachProcess, ControlKind::CheckBox, "各工程ごと", {125, 161, 80, 10});
-    add(PD::kNcList, ControlKind::ListBox, "", {10, 175, 180, 74});
-    add(PD::kAdd, ControlKind::PushButton, "追加", {195, 175, 45, 14});
-    add(PD::kDelete, ControlKind::PushButton, "消去", {195, 190, 45, 14});
-    add(PD::kDeleteAll, ControlKind::PushButton, "全消去", {195, 205, 45, 14});
-    add(PD::kOptimizedNc, ControlKind::PushButton, "最適化NC", {195, 220, 45, 14}, vq::Hidden);
-    add(PD::kUp, ControlKind::PushButton, "↑", {195, 235, 20, 14});
-    add(PD::kDown, ControlKind::PushButton, "↓", {220, 235, 20, 14});
-    add(2196, ControlKind::Static, "NC 情報", {10, 253, 50, 8});
-    add(PD::kNcInfo, ControlKind::Edit, "", {10, 263, 230, 40}, vq::ReadOnly | vq::MultiLine);
-    add(vq::IdOk, ControlKind::PushButton, "計算設定へ", {70, 312, 55, 14}, vq::DefaultButton);
-    add(vq::IdCancel, ControlKind::PushButton, "閉じる", {130, 312, 55, 14});
+    // The information on a program and its optimised one takes seven lines, their wrapped
+    // paths included: the list and its buttons leave it the room.
+    add(2195, ControlKind::GroupBox, "NC プログラム", {5, 130, 240, 181});
+    add(PD::kInitPos, ControlKind::PushButton, "工具初期位置", {10, 140, 55, 14});
+    add(PD::kStartX, ControlKind::Edit, "", {70, 141, 50, 12});
+    add(PD::kStartY, ControlKind::Edit, "", {125, 141, 50, 12});
+    add(PD::kStartZ, ControlKind::Edit, "", {180, 141, 50, 12});
+    add(PD::kBallCenter, ControlKind::CheckBox, "工具中心 NC (ボールのみ)", {10, 157, 112, 10});
+    add(PD::kEachProcess, ControlKind::CheckBox, "各工程ごと", {125, 157, 80, 10});
+    add(PD::kNcList, ControlKind::ListBox, "", {10, 171, 180, 62});
+    add(PD::kAdd, ControlKind::PushButton, "追加", {195, 171, 45, 13});
+    add(PD::kDelete, ControlKind::PushButton, "消去", {195, 185, 45, 13});
+    add(PD::kDeleteAll, ControlKind::PushButton, "全消去", {195, 199, 45, 13});
+    add(PD::kOptimizedNc, ControlKind::PushButton, "最適化NC", {195, 213, 45, 13}, vq::Hidden);
+    add(PD::kUp, ControlKind::PushButton, "↑", {195, 227, 20, 13});
+    add(PD::kDown, ControlKind::PushButton, "↓", {220, 227, 20, 13});
+    add(2196, ControlKind::Static, "NC 情報", {10, 243, 50, 8});
+    add(PD::kNcInfo, ControlKind::Edit, "", {10, 252, 230, 56}, vq::ReadOnly | vq::MultiLine);
+    add(vq::IdOk, ControlKind::PushButton, "計算設定へ", {70, 315, 55, 14}, vq::DefaultButton);
+    add(vq::IdCancel, ControlKind::PushButton, "閉じる", {130, 315, 55, 14});
     return t;
 }
 

@@ -47,11 +47,11 @@ const vq::DialogTemplate kStockTemplate{
         {StockDlg::kSplit, ControlKind::CheckBox, "中央振分", {160, 84, 64, 10}},
         // Left of the edits with room to spare, not under their frames.
         {StockDlg::kPlusLabel, ControlKind::Static, "＋側", {2, 100, 16, 8}},
-        {StockDlg::kSizeX, ControlKind::Edit, "", {20, 98, 64, 12}},
+        {StockDlg::kSizeX, ControlKind::Edit, "", {22, 98, 62, 12}},
         {StockDlg::kSizeY, ControlKind::Edit, "", {90, 98, 64, 12}},
         {StockDlg::kSizeZ, ControlKind::Edit, "", {160, 98, 64, 12}},
         {StockDlg::kMinusLabel, ControlKind::Static, "－側", {2, 116, 16, 8}},
-        {StockDlg::kMinusX, ControlKind::Edit, "", {20, 114, 64, 12}},
+        {StockDlg::kMinusX, ControlKind::Edit, "", {22, 114, 62, 12}},
         {StockDlg::kMinusY, ControlKind::Edit, "", {90, 114, 64, 12}},
         {StockDlg::kMinusZ, ControlKind::Edit, "", {160, 114, 64, 12}, vq::Hidden},
         {StockDlg::kDiameterLabel, ControlKind::Static, "サイズ (直径)", {8, 132, 60, 8}},

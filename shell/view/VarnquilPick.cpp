@@ -15,6 +15,7 @@
 #include "shell/view/KvDisplayState.h"
 #include "shell/view/KvSelect.h"
 #include "shell/view/KvZmapMeshBuilder.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
@@ -32,9 +33,19 @@ std::string Format(const char* format, auto... values) {
 
 }  // namespace
 
-std::optional<KvDisplayBounds> GetDisplayBounds(const KvDisplayState& state, KvProject& project) {
+std::optional<KvDisplayBounds> GetDisplayBounds(const KvDisplayState& state, KvProject& project,
+                                                const KvToolDlg* tools) {
     std::array<double, 6> box{KvBase::kEmptyMin, KvBase::kEmptyMin, KvBase::kEmptyMin,
                               KvBase::kEmptyMax, KvBase::kEmptyMax, KvBase::kEmptyMax};
+    if (tools && (state.flags & KvDisplayState::kToolPreview)) {
+        // A preview without a tool has an empty box, which widens nothing.
+        std::array<double, 6> preview{};
+        tools->GetPreviewBounds(preview);
+        for (int i = 0; i < 3; ++i) {
+            box[i] = std::min(box[i], preview[i]);
+            box[i + 3] = std::max(box[i + 3], preview[i + 3]);
+        }
+    }
     // The work's box also frames the product alone: both come from maps of the same grid.
     if (state.flags & (KvDisplayState::kWork | KvDisplayState::kProduct)) {
         project.WorkDisplay().MergeBoxInto(box);
@@ -180,7 +191,9 @@ void VarnquilPick::CentreOnPick() {
         centre = Vec3f{static_cast<float>(picked[0]), static_cast<float>(picked[1]),
                        static_cast<float>(picked[2])};
     }
-    env_.view.CenterViewOnPick(centre, GetDisplayBounds(env_.state, env_.project));
+    env_.view.CenterViewOnPick(
+        centre,
+        GetDisplayBounds(env_.state, env_.project, env_.toolWindow ? env_.toolWindow() : nullptr));
     env_.redisplay();
 }
 

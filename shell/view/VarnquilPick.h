@@ -22,6 +22,7 @@ class KvParam;
 class KvProject;
 class KvSelect;
 class KvTempGeom;
+class KvToolDlg;
 class KvZmap2;
 class KvZmapMeshBuilder;
 struct KvNCState;
@@ -69,11 +70,16 @@ struct VarnquilPickEnv {
     std::function<void()> redisplay;
     // The work-edit panel whose range follows the picks; none while there is no such panel.
     KvZMapEditRange* editRange = nullptr;
+    // The tool window, whose preview counts in the shown box while it is shown; empty or none:
+    // no preview.
+    std::function<const KvToolDlg*()> toolWindow = {};
 };
 
-// The box of what is shown (the work display's box for the work or the product, the programs'
-// boxes for the NC paths); none when nothing is.
-std::optional<KvDisplayBounds> GetDisplayBounds(const KvDisplayState& state, KvProject& project);
+// The box of what is shown (the tool preview's box when it is shown and there is a tool window,
+// the work display's box for the work or the product, the programs' boxes for the NC paths);
+// none when nothing is.
+std::optional<KvDisplayBounds> GetDisplayBounds(const KvDisplayState& state, KvProject& project,
+                                                const KvToolDlg* tools = nullptr);
 
 class VarnquilPick {
 public:

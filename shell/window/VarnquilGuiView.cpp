@@ -31,6 +31,7 @@ VarnquilGuiView::VarnquilGuiView(vq::GuiHost& host, VarnquilGL& main)
           .pane = [this](int pane, const std::string& text) { host_.SetPaneText(pane, text); },
           .clipboard = [this](const std::string& text) { host_.CopyToClipboard(text); },
           .redisplay = [this] { host_.InvalidateView(); },
+          .toolWindow = [this]() -> const KvToolDlg* { return main_.ToolWindow(); },
       }) {
     scene_.CreateAxisList();
     scene_.SetToolPreview([this] {
@@ -85,7 +86,7 @@ void VarnquilGuiView::Reshape(int width, int height) {
 }
 
 void VarnquilGuiView::FitView() {
-    view_.FitView(GetDisplayBounds(state_, main_.Project()));
+    view_.FitView(GetDisplayBounds(state_, main_.Project(), main_.ToolWindow()));
     host_.InvalidateView();
 }
 

@@ -1,11 +1,11 @@
 #include "shell/window/VarnquilWindowParts.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 
 #include "foundation/KvBusyGate.h"
+#include "foundation/KvDialogBase.h"
 #include "foundation/KvRunningDlg.h"
 #include "platform/Dialog.h"
 #include "platform/Path.h"
@@ -122,9 +122,6 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     KvGLMenuEnv env;
     env.focusMainWindow = [this] { host_->FocusView(); };
     env.menuChanged = [this, &main] { UpdateMenu(main); };
-    env.activeChanged = [this] {
-        if (toolBar_) FitToolBar();
-    };
     env.view = &view_->View();
     env.programPath = vq::RunningProgramPath();
     env.setPickMode = [this](int mode) { view_->Pick().SetPickMode(mode); };
@@ -142,9 +139,6 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     // The view is made before the manager, so its picks learn of the panels only now.
     view_->Pick().SetPanels(&menu_->PickPanels());
     view_->Pick().SetEditRange(menu_->WorkEditRange());
-    // The panels float over the 3-D area against the window's right edge, where the user
-    // may move them; the area keeps the whole width.
-    menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea());
     UpdateMenu(main);
     host_->SetKeyHook([this](const vq::KeyEvent& key) { return menu_->OnKey(key); });
     host_->SetCloseHandler([this, &main] { OnCloseRequest(main); });
@@ -165,7 +159,23 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     toolBar_->MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
     toolBar_->RestoreWindow().MoveTo(view.x + kToolBarMargin, view.y + kToolBarMargin);
     FitToolBar();
-    host_->SetResizeHandler([this](const vq::Rect&) { FitToolBar(); });
+    LineUpPanels();
+    host_->SetResizeHandler([this](const vq::Rect&) {
+        // The host kept the panels at their distance from the right edge; a tool bar that wraps
+        // into other rows changes the room beside and under it, and the panels line up anew.
+        const vq::Rect before = toolBar_->Placement();
+        FitToolBar();
+        if (!(toolBar_->Placement() == before)) LineUpPanels();
+    });
+}
+
+void VarnquilWindowParts::LineUpPanels() {
+    // The panels float over the 3-D area against the window's right edge, where the user may
+    // move them; the area keeps the whole width. Those that reach over the tool bar's columns
+    // start under it, their title bars included.
+    vq::Rect keepClear = toolBar_->Placement();
+    keepClear.height += kPanelMargin + host_->TitleBarPixels();
+    menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea(), keepClear);
 }
 
 void VarnquilWindowParts::OnCloseRequest(VarnquilGL& main) {
@@ -187,19 +197,16 @@ void VarnquilWindowParts::OnCloseRequest(VarnquilGL& main) {
 }
 
 void VarnquilWindowParts::FitToolBar() {
+    // The strip's buttons keep their places whatever panel is on show: it wraps by the window's
+    // size alone. It leaves the calculation panel's column free at the right edge (the widest
+    // of the panels kept open beside the work), so that the panels stand at the top beside it and
+    // only a wider one under it; in a window too low for the strip that takes, it wraps into
+    // the whole width.
     const vq::Rect view = host_->ViewArea();
-    int right = view.Right();
-    // The panel on show keeps its place; the strip wraps into the width left of it.
-    if (const KvDialogBase* panel = menu_->Active(); panel && panel->IsVisible()) {
-        right = std::min(right, panel->Placement().x - kPanelMargin);
-    }
-    int width = right - view.x - 2 * kToolBarMargin;
-    toolBar_->FitWidth(width);
-    // Beside a panel too wide for the window (one that scrolls), the strip would grow taller than
-    // the area: it takes the width it needs and lies over the panel's left edge.
-    while (toolBar_->Placement().Bottom() > view.Bottom() - kToolBarMargin &&
-           width < view.width - 2 * kToolBarMargin) {
-        width += kToolBarMargin;
+    const int width = view.width - 2 * kToolBarMargin;
+    const KvDialogBase* column = menu_->Panel(KvPanel::kCalc);
+    if (column) toolBar_->FitWidth(width - column->Placement().width - kPanelMargin);
+    if (!column || toolBar_->Placement().height > view.height - 2 * kToolBarMargin) {
         toolBar_->FitWidth(width);
     }
 }

@@ -44,9 +44,10 @@ private:
     // The dialog manager with its panels, the main menu, the tool bar over the 3-D area, and the
     // window's own events.
     void CreateMenus(VarnquilGL& main);
-    // The tool bar wraps into the width the panel on show, lined up at the right edge, leaves
-    // it, so that neither covers the other; it follows each change of the active panel.
+    // The tool bar wraps into the window's width; no panel moves it.
     void FitToolBar();
+    // The panels lined up against the right edge, clear of the tool bar.
+    void LineUpPanels();
     void UpdateMenu(VarnquilGL& main);
     // The main window's close box: the quit question, also while a calculation runs.
     void OnCloseRequest(VarnquilGL& main);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -319,6 +320,50 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     EXPECT_NE(picture.At(middle[0], middle[1]), background) << "the tool's end";
     const auto beside = Pixel({20.0, 27.0, 9.0});
     EXPECT_EQ(picture.At(beside[0], beside[1]), background) << "beside the tool";
+    main->SetToolWindow(nullptr);
+}
+
+// With only the tool preview shown, fitting the view frames the tool: its box is the box of what
+// is shown.
+TEST_F(VarnquilViewTest, FittingTheToolPreviewAloneFramesTheTool) {
+    KvToolRecord tool;
+    tool.name = "T10";
+    tool.diam = 10;
+    tool.length = 60;
+    tool.edge = 10;
+    tool.realLen = 30;
+    ASSERT_TRUE(main->Tools().AppendTool(tool));
+    vqtest::FakeShellServices shell;
+    KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
+                     {&main->Project(), main->Settings().toolFolder}, main->Tools(),
+                     main->Holders());
+    window.Create();
+    window.Show(false);
+    main->SetToolWindow(&window);
+    // Far from the origin, where a view without a box looks.
+    window.SetToolPosition(300, 250, 9, 1);
+    std::array<double, 6> box{};
+    window.GetPreviewBounds(box);
+    ASSERT_LT(box[0], box[3]);
+    view->State().SetToolMode(
+        KvDisplayState::kWork | KvDisplayState::kProduct | KvDisplayState::kNcPaths, false);
+    view->State().SetToolMode(KvDisplayState::kToolPreview, true);
+    main->FitView();
+    Frames(3);
+    const KvView& fitted = view->View();
+    const vq::Rect area = host->ViewArea();
+    for (const double x : {box[0], box[3]}) {
+        for (const double y : {box[1], box[4]}) {
+            for (const double z : {box[2], box[5]}) {
+                const auto at = fitted.ToWindow({x, y, z});
+                EXPECT_TRUE(at[0] >= 0 && at[0] <= area.width && at[1] >= 0 && at[1] <= area.height)
+                    << x << ", " << y << ", " << z << " lies at " << at[0] << ", " << at[1];
+            }
+        }
+    }
+    // Fitted, not the view of nothing: the tool's 60 mm fill 1/1.3 of the shorter side.
+    const double size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+    EXPECT_NEAR(fitted.zoom, 2000 / size / 1.3, 1e-3);
     main->SetToolWindow(nullptr);
 }
 

@@ -87,8 +87,9 @@ TEST(VarnquilWindow, DrawsTheViewWithItsAxes) {
 
     const vqtest::Picture picture(png);
     ASSERT_TRUE(picture.Loaded());
-    // Below the floating tool bar, which wraps into three rows at this width.
-    const vqtest::Rgb corner = picture.At(10, 200);
+    // Below the floating tool bar, which wraps into a column of rows at this width, and above
+    // the status bar.
+    const vqtest::Rgb corner = picture.At(10, picture.Height() - 60);
     EXPECT_EQ(corner.r, 0x20);
     EXPECT_EQ(corner.g, 0x30);
     EXPECT_EQ(corner.b, 0x40);

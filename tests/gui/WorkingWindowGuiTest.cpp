@@ -26,7 +26,10 @@
 #include "shell/panels/KvCalcDlg.h"
 #include "shell/panels/KvCalcMiniDlg.h"
 #include "shell/panels/KvGraphDlg.h"
+#include "shell/panels/KvNCErrorDlg.h"
+#include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
+#include "shell/view/KvDisplayState.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
@@ -50,6 +53,8 @@ constexpr int kCalcButton = 1421;
 constexpr int kGraphButton = 1422;
 constexpr int kOnOffButton = 1429;
 constexpr int kToolsButton = 1430;
+constexpr int kHolderSetsButton = 1431;
+constexpr int kChuckHoldersButton = 1432;
 constexpr int kMachineButton = 1433;
 constexpr int kEnvironmentButton = 1434;
 
@@ -87,6 +92,17 @@ protected:
         vqtest::RunUntil(host, [&] { return menu->Active() != before && menu->Active(); });
         Frames(3);
         return menu->Active();
+    }
+    // Where each button of the tool bar is on the screen, in the table's order.
+    std::vector<std::string> ButtonPlaces() {
+        std::vector<std::string> places;
+        for (const KvMenu32::Button& button : KvMenu32::kButtons) {
+            const vq::Rect r = Bar().ItemScreenRect(button.control);
+            places.push_back(std::to_string(button.control) + " at " + std::to_string(r.x) + ", " +
+                             std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+                             std::to_string(r.height));
+        }
+        return places;
     }
     // The tool bar's buttons that lie under the frame of the window.
     std::vector<int> CoveredButtons(const vq::Window& window) {
@@ -402,6 +418,13 @@ TEST_F(WorkingWindow, AfterARunThePanelsShowTheirFiguresWhole) {
     Frames(3);
     ASSERT_FALSE(graph->Item(KvGraphDlg::kLoadTop).Text().empty());
     ExpectWhole(*graph);
+    // The project panel's information on a program and on its optimised one, line by line.
+    KvDialogBase* project = OpenWithButton(kProjectDetailButton);
+    ASSERT_NE(project, nullptr);
+    vq::DialogDriver(*project).Select(KvProjDlg::kNcList, 2);
+    Frames(3);
+    ASSERT_NE(project->Item(KvProjDlg::kNcInfo).Text().find("pocket-rough"), std::string::npos);
+    ExpectWhole(*project);
 }
 
 // One project gives one report whoever runs it: the real program in batch mode and the window
@@ -499,6 +522,60 @@ TEST_F(WorkingWindow, ANewProjectForgetsTheLastPick) {
     EXPECT_EQ(host.PaneText(0), "");
 }
 
+// Opening another project leaves nothing of the one before on screen: not the tool and holder
+// the error list showed at an error's move, not the move it marked, not the user's pick, not
+// the error list; and the new project's own calculation brings none of them back.
+TEST_F(WorkingWindow, ASecondProjectShowsNothingOfTheFirst) {
+    const std::string second = folder.File("second");
+    fs::copy(folder.File("sample"), second, fs::copy_options::recursive);
+    // The first project's roughing goes down into the uncut block at rapid before it starts.
+    const std::string rough = folder.File("sample/nc/pocket-rough.nc");
+    std::string text = ReadBytes(rough);
+    const std::size_t start = text.find("S7000 M03");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = text.find('\n', start);
+    text.insert(end + 1, "G00 Z20.\r\nZ43.\r\n");
+    std::ofstream(rough, std::ios::binary | std::ios::trunc) << text;
+
+    ASSERT_TRUE(RunSample());
+    KvNCErrorDlg* errors = menu->ErrorPanel();
+    ASSERT_NE(errors, nullptr);
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return menu->Active() == errors; }));
+    ASSERT_GT(errors->Errors().Count(), 0);
+    VarnquilGuiView& view = *window.View();
+    EXPECT_TRUE(view.State().flags & KvDisplayState::kToolPreview) << "the error's tool";
+    EXPECT_TRUE(view.Select().IsVisible()) << "the error's move";
+    // A pick of the user's own: the block's top, left of the pocket.
+    const auto p = view.View().ToWindow({5, 45, 40});
+    const vq::Rect area = host.ViewArea();
+    ASSERT_TRUE(
+        x.Run({"mousemove", "--window", "%w", std::to_string(area.x + static_cast<int>(p[0])),
+               std::to_string(area.y + static_cast<int>(p[1])), "click", "3"}));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !host.PaneText(0).empty(); }));
+    ASSERT_TRUE(view.Select().IsVisible());
+
+    const auto expectNothingOfTheFirst = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(view.State().flags & KvDisplayState::kToolPreview) << "the error's tool";
+        EXPECT_FALSE(view.Select().IsVisible()) << "the pick's highlight";
+        EXPECT_FALSE(view.Measure().IsVisible());
+        EXPECT_EQ(host.PaneText(0), "");
+    };
+    // Opened as a dropped file is.
+    ASSERT_EQ(main.OpenFile(second + "/sample.prj", true, VarnquilGL::kReportCheck, false),
+              VarnquilGL::kOpenDone);
+    Frames(3);
+    expectNothingOfTheFirst("opened");
+    EXPECT_EQ(errors->Errors().Count(), 0);
+    // Its own run finds no errors: nothing shows the error list's tool again.
+    KvDialogBase* calc = OpenWithButton(kCalcButton);
+    ASSERT_EQ(calc, menu->CalcPanel());
+    ASSERT_TRUE(RunFromPanel(*menu->CalcPanel()));
+    Frames(3);
+    EXPECT_EQ(menu->CalcPanel()->StatusText(), "計算を終了しました。");
+    expectNothingOfTheFirst("calculated");
+}
+
 // A window where nothing changes draws no frame and does not draw its 3-D area again.
 TEST_F(WorkingWindow, AnIdleWindowDrawsNothing) {
     ASSERT_TRUE(OpenSample());
@@ -531,26 +608,51 @@ protected:
     WorkingWindowSizes() : WorkingWindow(GetParam().width, GetParam().height) {}
 };
 
-// Every panel the tool bar opens lies beside the tool bar, which wraps into the width the panel
-// leaves it: no button lies under the frame of a panel that fits the window (one larger than the
-// window scrolls, and the bar keeps the room it needs to stay inside the window).
-TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWhole) {
+// Every panel the tool bar opens stands against the window's right edge and leaves the tool bar
+// whole, and the tool bar keeps every button at its place whatever panel is on show and after it
+// closed, so that the next click at a button's place lands on that button: no button lies under
+// the frame of a panel that fits the window (one larger than the window scrolls, and the bar keeps
+// the room it needs to stay inside the window).
+TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWholeAndInItsPlace) {
     ASSERT_TRUE(OpenSample());
-    for (const int button :
-         {kCalcButton, kToolsButton, kMachineButton, kEnvironmentButton, kOnOffButton,
-          kProjectDetailButton, kNewWorkButton, kModelButton, kGraphButton}) {
+    const std::vector<std::string> places = ButtonPlaces();
+    const vq::Rect work = host.WorkArea();
+    const auto expectWholeBar = [&](const KvDialogBase& panel) {
+        EXPECT_EQ(ButtonPlaces(), places);
+        EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
+        const vq::Rect frame = host.FrameOf(panel);
+        // The frame holds the whole client area and its title bar, or the client scrolls.
+        if (panel.Placement().height >= frame.height || panel.Placement().width > frame.width) {
+            return;
+        }
+        EXPECT_EQ(frame.Right(), work.Right() - 5);
+        EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
+    };
+    for (const int button : {kCalcButton, kToolsButton, kHolderSetsButton, kChuckHoldersButton,
+                             kMachineButton, kEnvironmentButton, kOnOffButton, kProjectDetailButton,
+                             kNewWorkButton, kModelButton, kGraphButton}) {
         SCOPED_TRACE(button);
-        KvDialogBase* panel = OpenWithButton(button);
+        // The three tool buttons show the tool window's pages: the panel on show may stay.
+        ASSERT_TRUE(ClickButton(button));
+        Frames(3);
+        KvDialogBase* panel = menu->Active();
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->IsVisible());
-        const vq::Rect frame = host.FrameOf(*panel);
-        const vq::Rect work = host.WorkArea();
-        // The frame holds the whole client area and its title bar, or the client scrolls.
-        if (panel->Placement().height < frame.height && panel->Placement().width <= frame.width) {
-            EXPECT_EQ(CoveredButtons(*panel), std::vector<int>{});
-        }
-        EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
+        expectWholeBar(*panel);
     }
+    // The panels no button opens, as their commands and the other panels show them.
+    for (int slot = 0; slot < static_cast<int>(KvPanel::kCount); ++slot) {
+        KvDialogBase* panel = menu->Panel(static_cast<KvPanel>(slot));
+        if (!panel) continue;
+        SCOPED_TRACE(panel->TemplateId());
+        menu->Activate(panel, true);
+        Frames(3);
+        if (!panel->IsVisible()) continue;
+        expectWholeBar(*panel);
+    }
+    menu->Activate(nullptr, true);
+    Frames(3);
+    EXPECT_EQ(ButtonPlaces(), places) << "after the last panel closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, WorkingWindowSizes,

@@ -182,6 +182,34 @@ TEST_F(KvGLMenuTest, PanelsLineUpAgainstTheRightEdgeInsideTheArea) {
     EXPECT_EQ(tools->Placement().y, 25);
 }
 
+// A panel that would lie over the tool bar's columns starts below it; one beside it keeps the top.
+// Each keeps its place against the right edge.
+TEST_F(KvGLMenuTest, PanelsThatWouldCoverTheToolBarStartBelowIt) {
+    FakePanel& narrow = Install(KvPanel::kEnvironment, "A");
+    menu->OnMenuCommand(KvCmd::kTools);
+    const KvDialogBase* wide = menu->Panel(KvPanel::kTools);
+    ASSERT_NE(wide, nullptr);
+    const vq::Rect area{0, 20, 1000, 900};
+    const int right = area.Right() - 5;
+    ASSERT_LT(narrow.Placement().width, wide->Placement().width);
+    ASSERT_LT(wide->Placement().height, area.Bottom() - 84);
+    // The tool bar ends between the left edges the two panels have against the right edge.
+    const int barRight = right - (narrow.Placement().width + wide->Placement().width) / 2;
+    const vq::Rect bar{4, 24, barRight - 4, 60};
+    menu->MoveAllWnd(area.Right(), area, bar);
+    EXPECT_EQ(narrow.Placement().Right(), right);
+    EXPECT_EQ(narrow.Placement().y, 25);
+    EXPECT_EQ(wide->Placement().Right(), right);
+    EXPECT_EQ(wide->Placement().y, bar.Bottom());
+    // A tool bar across the whole width: every panel starts below it.
+    menu->MoveAllWnd(area.Right(), area, {4, 24, 992, 60});
+    EXPECT_EQ(narrow.Placement().y, 84);
+    EXPECT_EQ(narrow.Placement().Right(), right);
+    // A panel taller than the room under the bar stays inside the area: it moves up.
+    menu->MoveAllWnd(area.Right(), {0, 20, 1000, 700}, {4, 24, 992, 60});
+    EXPECT_EQ(wide->Placement().Bottom(), 720);
+}
+
 TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {
     FakePanel& a = Install(KvPanel::kEnvironment, "A");
     vq::KeyEvent tab{9};
