@@ -128,6 +128,7 @@ int KvWorkData::LoadStl(const std::string& path) {
         return kNotShown;
     }
     ResetBox();
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, workgl::kWhite.data());
     Begin(workgl::kTriangles);
@@ -167,6 +168,7 @@ bool KvWorkData::LoadPolFile(const std::string& path) {
     ResetBox();
     ExtendBox(box[0], box[1], box[2]);
     ExtendBox(box[3], box[4], box[5]);
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     for (std::int32_t i = 0; i < polygons.Count(); ++i) {
@@ -231,6 +233,7 @@ int KvWorkData::LoadBitmap(const std::string& path) {
     outline.End();
     CloseList(gl_, outlineOpen);
 
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     int triangles = 0;
@@ -305,6 +308,7 @@ void KvWorkData::DrawPointGrids(const KvGridSurface& first, const KvGridSurface&
 }
 
 void KvWorkData::DrawGridSurfaces(const KvGridSurface& first, const KvGridSurface& second) {
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     int triangles = 0;
