@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <ios>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +29,18 @@ namespace {
 
 // The edges over the faces.
 constexpr workgl::Rgba kEdgeColor{0, 0, 0, 1};
+
+// The array at the size given, its elements left as they are where it had them already. It grows
+// by a quarter more than asked, so that the work after a calculation (a little larger than the
+// block before) fits where the block was, and what it held is not copied when it moves.
+template <class T>
+void FitArray(std::vector<T>& array, std::size_t size) {
+    if (array.capacity() < size) {
+        std::vector<T>().swap(array);
+        array.reserve(size + size / 4);
+    }
+    array.resize(size);
+}
 
 constexpr const char* kMemoryErrorText = "OpenGL のメモリーエラー：Varnquil を再起動してください。";
 constexpr const char* kFileErrorText = "OpenGL のファイルエラー";
@@ -411,20 +425,41 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     for (const KvWorkItem& item : items) corners[item.quad ? 1 : 0] += item.quad ? 4 : 3;
     for (std::size_t p = 0; p < 2; ++p) {
         SurfaceArrays::Pass& pass = arrays.passes[p];
-        pass.xyz.resize(3 * corners[p]);
-        pass.normals.resize(3 * corners[p]);
-        pass.rgba.resize(4 * corners[p]);
-        pass.indices.resize(corners[p]);
+        FitArray(pass.xyz, 3 * corners[p]);
+        FitArray(pass.normals, 3 * corners[p]);
+        FitArray(pass.rgba, 4 * corners[p]);
+        FitArray(pass.indices, corners[p]);
     }
-    arrays.itemNormals.resize(items.size());
+    FitArray(arrays.itemNormals, items.size());
     const std::size_t keys = 2 * static_cast<std::size_t>(std::max(h.CellCount(), std::int64_t{0}));
+    FitArray(arrays.lastVertex, keys);
+
+    // The normal each face is lit with, and the box of the vertices.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const KvWorkItem& item = items[i];
+        std::array<std::array<float, 3>, 4> corner{};
+        for (int k = 0; k < (item.quad ? 4 : 3); ++k) {
+            corner[static_cast<std::size_t>(k)] = vertex(item, k);
+        }
+        arrays.itemNormals[i] = item.quad ? CalcQuadNormalF(corner)
+                                          : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
+    }
+    // The edges are found beside the faces' arrays, each in buffers of its own.
+    std::future<std::span<const std::array<float, 3>>> edges;
+    const auto findEdges = [&] { return arrays.edgeFinder.Find(items, arrays.itemNormals, drawn); };
+    try {
+        edges = std::async(std::launch::async, findEdges);
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        edges = std::async(std::launch::deferred, findEdges);
+    }
 
     // None until the surface sets one: the material in force when it is drawn.
     std::optional<workgl::Rgba> material;
     for (int p = 0; p < 2; ++p) {
         SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
         pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
-        arrays.lastVertex.assign(keys, SurfaceArrays::kNoVertex);
+        std::fill(arrays.lastVertex.begin(), arrays.lastVertex.end(), SurfaceArrays::kNoVertex);
         const bool quads = p == 1;
         const int cornerCount = quads ? 4 : 3;
         if (load.mode != kWork) {
@@ -453,23 +488,18 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                 if (color.kind == KvItemColor::kRgba) material = color.rgba;
                 lastCode = item.code;
             }
-            std::array<std::array<float, 3>, 4> corner{};
-            for (int k = 0; k < cornerCount; ++k) {
-                corner[static_cast<std::size_t>(k)] = vertex(item, k);
-            }
-            const std::array<float, 3> normal =
-                quads ? CalcQuadNormalF(corner)
-                      : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
-            arrays.itemNormals[i] = normal;
+            const std::array<float, 3>& normal = arrays.itemNormals[i];
             for (int k = 0; k < cornerCount; ++k) {
                 const auto c = static_cast<std::size_t>(k);
+                const bool lower = item.lower[c] != 0;
                 const std::size_t key =
-                    2 * static_cast<std::size_t>(item.cell[c]) + (item.lower[c] ? 1 : 0);
+                    2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
                 unsigned v = key < keys ? arrays.lastVertex[key] : SurfaceArrays::kNoVertex;
                 if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
                     v = static_cast<unsigned>(pass.vertexCount++);
                     const auto at = static_cast<std::size_t>(v);
-                    std::copy_n(corner[c].begin(), 3, pass.xyz.begin() + 3 * at);
+                    const std::array<float, 3> point = drawn(item.cell[c], lower);
+                    std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
                     std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
                     if (material) {
                         std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
@@ -484,7 +514,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             if (!material) pass.inheritedIndices += cornerCount;
         }
     }
-    arrays.edges = arrays.edgeFinder.Find(items, arrays.itemNormals, drawn);
+    arrays.edges = edges.get();
     arrays.shown = true;
 }
 

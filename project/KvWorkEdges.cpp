@@ -57,7 +57,8 @@ std::span<const Point> KvWorkEdgeFinder::Find(std::span<const KvWorkItem> items,
     // The sides of every face with an area, gathered by their smaller vertex (a counting sort:
     // a mesh has millions of sides, and each vertex only a few).
     sides_.clear();
-    sides_.reserve(items.size() * 4);
+    // With room for the work after a calculation, a little larger than the block before.
+    if (sides_.capacity() < items.size() * 4) sides_.reserve(items.size() * 5);
     lines_.clear();
     std::uint32_t largest = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -77,6 +78,11 @@ std::span<const Point> KvWorkEdgeFinder::Find(std::span<const KvWorkItem> items,
     first_.assign(std::size_t{largest} + 2, 0);
     for (const Side& side : sides_) ++first_[side.a + 1];
     for (std::size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    if (byVertex_.capacity() < sides_.size()) {
+        // Grown once with room to spare; what it held is not copied.
+        std::vector<Side>().swap(byVertex_);
+        byVertex_.reserve(sides_.capacity());
+    }
     byVertex_.resize(sides_.size());
     next_.assign(first_.begin(), first_.end());
     for (const Side& side : sides_) byVertex_[next_[side.a]++] = side;
