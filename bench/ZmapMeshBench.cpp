@@ -57,6 +57,7 @@ public:
     void Disable(int) override {}
     void LineStipple(int, unsigned short) override {}
     void LineWidth(float) override {}
+    void DrawArrays(const KvGLArrays& arrays) override { vertices += arrays.count; }
 
     std::int64_t vertices = 0;
 
@@ -101,7 +102,8 @@ void CompareMesh(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(mesh.Items().size());
 }
 
-// The work display's lists from the map in memory, as a redisplay of the loaded work builds them.
+// The work display's outline list and surface arrays from the map in memory, as a redisplay of
+// the loaded work builds them.
 void WorkDisplayList(benchmark::State& state) {
     vq::AppContext context;
     vq::ScopedContext scope(context);
@@ -122,8 +124,12 @@ void WorkDisplayList(benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(display.LoadZMapData("work.zmp", load));
         vqbench::SetRate(state, kCellsPerSecond, std::int64_t{kGrid} * kGrid);
         state.counters["items"] = display.polygonCount;
+        // The outline's per load, and the surface's, drawn from the arrays the loads fill.
+        const std::int64_t loaded = gl.vertices;
+        display.Draw();
         state.counters["vertices"] =
-            static_cast<double>(gl.vertices) / static_cast<double>(state.iterations());
+            static_cast<double>(loaded) / static_cast<double>(state.iterations()) +
+            static_cast<double>(gl.vertices - loaded);
     }
 }
 

@@ -43,17 +43,20 @@ void KvBase::Draw() {
     if (KvGLCalls* gl = GL()) gl->CallList(displayList_);
 }
 
+void KvBase::DeleteDisplayList() {
+    if (displayList_ == 0) return;
+    KvGLCalls* gl = GL();
+    if (gl && gl->IsList(displayList_)) {
+        gl->DeleteList(displayList_);
+        displayList_ = 0;
+    }
+}
+
 void KvBase::Clear() {
     fileName_.clear();
     visible_ = 1;
     valid_ = 0;
-    if (displayList_ != 0) {
-        KvGLCalls* gl = GL();
-        if (gl && gl->IsList(displayList_)) {
-            gl->DeleteList(displayList_);
-            displayList_ = 0;
-        }
-    }
+    DeleteDisplayList();
     ResetBox();
 }
 

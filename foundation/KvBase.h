@@ -43,6 +43,9 @@ public:
     // there is no GL context. The object keeps the handle to call, draw and delete the list,
     // and for its primitives.
     unsigned NewDisplayList(const KvGLHandle& gl);
+    // Deletes the display list (an id that is not a list stays), for an object drawn otherwise
+    // from now on.
+    void DeleteDisplayList();
     // Calls the display list when valid and visible.
     virtual void Draw();
     // Empties the name, makes the object visible and invalid, deletes its display list (an id

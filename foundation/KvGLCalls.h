@@ -43,5 +43,27 @@ public:
     virtual void Materialfv(int face, int pname, const float* params) = 0;
 };
 
+// Primitives drawn at once from arrays in the caller's memory (not compiled into a list): a
+// surface of a million faces is ready as soon as its arrays are filled, where compiling it into
+// a list would cost the driver more than the whole drawing.
+struct KvGLArrays {
+    int mode = 0;
+    // Of the indices when there are any, else of the vertices (not of floats).
+    int first = 0;
+    int count = 0;
+    const float* xyz = nullptr;      // three a vertex
+    const float* normals = nullptr;  // three a vertex; null: the current normal
+    // Four a vertex, each the ambient and diffuse material of its front and back faces, which
+    // keep the last of them after the call; null: the material in force.
+    const float* rgba = nullptr;
+    // The vertices of the primitives in their order; null: the vertices in theirs.
+    const unsigned* indices = nullptr;
+};
+class KvGLArrayDraws {
+public:
+    virtual ~KvGLArrayDraws() = default;
+    virtual void DrawArrays(const KvGLArrays& arrays) = 0;
+};
+
 // All of them, as a context implements them.
-class KvGLCalls : public KvGLLists, public KvGLLines, public KvGLFaces {};
+class KvGLCalls : public KvGLLists, public KvGLLines, public KvGLFaces, public KvGLArrayDraws {};

@@ -1,14 +1,19 @@
 #include "project/KvWorkData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <ios>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvGLCalls.h"
@@ -25,6 +30,18 @@ namespace {
 
 // The edges over the faces.
 constexpr workgl::Rgba kEdgeColor{0, 0, 0, 1};
+
+// The array at the size given, its elements left as they are where it had them already. It grows
+// by a quarter more than asked, so that the work after a calculation (a little larger than the
+// block before) fits where the block was, and what it held is not copied when it moves.
+template <class T>
+void FitArray(std::vector<T>& array, std::size_t size) {
+    if (array.capacity() < size) {
+        std::vector<T>().swap(array);
+        array.reserve(size + size / 4);
+    }
+    array.resize(size);
+}
 
 constexpr const char* kMemoryErrorText = "OpenGL のメモリーエラー：Varnquil を再起動してください。";
 constexpr const char* kFileErrorText = "OpenGL のファイルエラー";
@@ -136,6 +153,7 @@ void KvWorkData::AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes, ReportE
 void KvWorkData::ClearAll() {
     KvBase::Clear();
     outline.Clear();
+    DropSurfaceArrays();
 }
 
 void KvWorkData::DrawSubList() {
@@ -286,7 +304,7 @@ int KvWorkData::LoadZMapData(const std::string& path, const ZmapLoad& load) {
         KvZmap2* second = LoadComparison(path, load, *map);
         // A failure while the surface is built is told; the load ends as any other.
         try {
-            BuildSurface(*gl, *map, second, load);
+            BuildSurface(*map, second, load);
         } catch (const std::bad_alloc&) {
             Tell(kMemoryErrorText);
         } catch (const std::ios_base::failure&) {
@@ -308,7 +326,7 @@ void KvWorkData::Tell(const char* text) const {
     if (reportError_) reportError_(text);
 }
 
-void KvWorkData::BuildSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second, const ZmapLoad& load) {
+void KvWorkData::BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& load) {
     KvMeshWindow window = load.range;
     window.step = settings_.divPolygon;
     std::span<const KvWorkItem> items;
@@ -321,38 +339,56 @@ void KvWorkData::BuildSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second, cons
         items = meshes_->BuildMesh(map, window, settings_.eraseBottom != 0);
     }
     polygonCount = static_cast<int>(items.size());
-    CompileSurface(gl, map, second, items, load);
+    FillSurface(map, second, items, load);
 }
 
-// Triangles in one primitive, then quads in another; a material is sent only when the colour
-// code changes, except that the first items and every thousandth (or, with per-polygon colours,
-// every item) send it again so that a driver's lost state heals quickly.
-void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
-                                std::span<const KvWorkItem> items, const ZmapLoad& load) {
-    bool hasTriangles = false, hasQuads = false;
-    for (const KvWorkItem& item : items) {
-        (item.quad ? hasQuads : hasTriangles) = true;
-        if (hasTriangles && hasQuads) break;
-    }
-    const unsigned list = NewDisplayList(gl_);
-    if (list != 0) gl.NewList(list);
-    // The primitive and the list are closed however the compile ends, so that later drawing
-    // goes neither into them nor into a half-made primitive.
-    struct OpenList {
-        KvWorkData& surface;
-        KvGLLists& gl;
-        unsigned id;
-        ~OpenList() {
-            surface.End();
-            if (id != 0) gl.EndList();
-        }
-    } open{*this, gl, list};
-    ResetPrimitive();
+// One pass of faces (triangles or quads) as indices into its vertices: a vertex, the normal of
+// its face and the material in force when the face is sent, four floats each. Faces that meet
+// at a vertex with the same normal and material share it, as the flat cells of a work do: the
+// display draws a quarter of the vertices.
+struct KvWorkData::SurfaceArrays {
+    struct Pass {
+        explicit Pass(int primitive) : mode(primitive) {}
+        int mode;
+        std::vector<float> xyz;
+        std::vector<float> normals;
+        std::vector<float> rgba;
+        std::vector<unsigned> indices;
+        int vertexCount = 0;
+        int indexCount = 0;
+        // The faces before the first material the surface sets take the one in force where it
+        // is drawn: the first indices, and vertices of their own.
+        int inheritedVertices = 0;
+        int inheritedIndices = 0;
+    };
+    std::array<Pass, 2> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads}};
+    // The last vertex made of each cell and lower flag in the pass (kNoVertex: none yet).
+    static constexpr unsigned kNoVertex = ~0u;
+    std::vector<unsigned> lastVertex;
+    // Each item's normal, for its edges.
+    std::vector<std::array<float, 3>> itemNormals;
+    KvWorkEdgeFinder edgeFinder;
+    std::span<const std::array<float, 3>> edges;
+    bool shown = false;
+};
+
+void KvWorkData::DropSurfaceArrays() {
+    if (arrays_) arrays_->shown = false;
+}
+
+// Triangles, then quads. The material changes with the colour code of the items; an item whose
+// code sets none keeps the one before it.
+void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWorkItem> items,
+                             const ZmapLoad& load) {
+    DeleteDisplayList();
+    if (!arrays_) arrays_ = std::make_unique<SurfaceArrays>();
+    SurfaceArrays& arrays = *arrays_;
+    arrays.shown = false;
+    arrays.edges = {};
 
     const KvZmapHeader& h = map.Header();
     const auto heights = map.Heights();
     const float offset = load.mode == kWork ? 0.0f : load.offset;
-    const bool everyItem = settings_.openglCol != 0 || settings_.optNcCol != 0;
     KvColorRule rule;
     rule.mode = load.mode;
     rule.alterView = second != nullptr;
@@ -386,49 +422,132 @@ void KvWorkData::CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
         return toGl(p);
     };
 
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool quads = pass == 1;
-        if (!(quads ? hasQuads : hasTriangles)) continue;
-        if (load.mode != kWork) {
-            const workgl::Rgba c = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
-            Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, c.data());
-        } else if (second && load.alter && load.alter->color > 0) {
-            Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse,
-                     GetPaletteMaterial(load.alter->color - 1));
+    // Sized once for the whole mesh, filled in place and kept for the next build: a mesh runs
+    // to a million vertices, and the work is built again after every calculation.
+    std::array<std::size_t, 2> corners{};
+    for (const KvWorkItem& item : items) corners[item.quad ? 1 : 0] += item.quad ? 4 : 3;
+    for (std::size_t p = 0; p < 2; ++p) {
+        SurfaceArrays::Pass& pass = arrays.passes[p];
+        FitArray(pass.xyz, 3 * corners[p]);
+        FitArray(pass.normals, 3 * corners[p]);
+        FitArray(pass.rgba, 4 * corners[p]);
+        FitArray(pass.indices, corners[p]);
+    }
+    FitArray(arrays.itemNormals, items.size());
+    const std::size_t keys = 2 * static_cast<std::size_t>(std::max(h.CellCount(), std::int64_t{0}));
+    FitArray(arrays.lastVertex, keys);
+
+    // The normal each face is lit with, and the box of the vertices.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const KvWorkItem& item = items[i];
+        std::array<std::array<float, 3>, 4> corner{};
+        for (int k = 0; k < (item.quad ? 4 : 3); ++k) {
+            corner[static_cast<std::size_t>(k)] = vertex(item, k);
         }
-        Begin(quads ? workgl::kQuads : workgl::kTriangles);
+        arrays.itemNormals[i] = item.quad ? CalcQuadNormalF(corner)
+                                          : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
+    }
+    // The edges are found beside the faces' arrays, each in buffers of its own.
+    std::future<std::span<const std::array<float, 3>>> edges;
+    const auto findEdges = [&] { return arrays.edgeFinder.Find(items, arrays.itemNormals, drawn); };
+    try {
+        edges = std::async(std::launch::async, findEdges);
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        edges = std::async(std::launch::deferred, findEdges);
+    }
+
+    // None until the surface sets one: the material in force when it is drawn.
+    std::optional<workgl::Rgba> material;
+    for (int p = 0; p < 2; ++p) {
+        SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
+        pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
+        std::fill(arrays.lastVertex.begin(), arrays.lastVertex.end(), SurfaceArrays::kNoVertex);
+        const bool quads = p == 1;
+        const int cornerCount = quads ? 4 : 3;
+        if (load.mode != kWork) {
+            material = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
+        } else if (second && load.alter && load.alter->color > 0) {
+            const float* c = GetPaletteMaterial(load.alter->color - 1);
+            material = workgl::Rgba{c[0], c[1], c[2], c[3]};
+        }
         rule.quad = quads;
         int lastCode = -1;
-        int running = 0;
-        for (const KvWorkItem& item : items) {
+        // The vertex v as made already, with this normal and the material in force.
+        auto same = [&](unsigned v, const std::array<float, 3>& normal) {
+            const bool inherited = v < static_cast<unsigned>(pass.inheritedVertices);
+            if (inherited != !material) return false;
+            if (!std::equal(normal.begin(), normal.end(), pass.normals.begin() + 3 * v)) {
+                return false;
+            }
+            return !material || std::equal(material->begin(), material->end(),
+                                           pass.rgba.begin() + 4 * static_cast<std::size_t>(v));
+        };
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const KvWorkItem& item = items[i];
             if ((item.quad != 0) != quads) continue;
-            ++running;
-            if (everyItem || running < 10 || running % 1000 == 0) lastCode = -1;
             if (item.code != lastCode) {
                 const KvItemColor color = ItemColor(item.code, rule);
-                if (color.kind == KvItemColor::kRgba) {
-                    Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, color.rgba.data());
-                }
+                if (color.kind == KvItemColor::kRgba) material = color.rgba;
                 lastCode = item.code;
             }
-            if (quads) {
-                AddQuad({vertex(item, 0), vertex(item, 1), vertex(item, 2), vertex(item, 3)});
-            } else {
-                AddTriangle({vertex(item, 0), vertex(item, 1), vertex(item, 2)});
+            const std::array<float, 3>& normal = arrays.itemNormals[i];
+            for (int k = 0; k < cornerCount; ++k) {
+                const auto c = static_cast<std::size_t>(k);
+                const bool lower = item.lower[c] != 0;
+                const std::size_t key =
+                    2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
+                unsigned v = key < keys ? arrays.lastVertex[key] : SurfaceArrays::kNoVertex;
+                if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
+                    v = static_cast<unsigned>(pass.vertexCount++);
+                    const auto at = static_cast<std::size_t>(v);
+                    const std::array<float, 3> point = drawn(item.cell[c], lower);
+                    std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
+                    std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
+                    if (material) {
+                        std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
+                    } else {
+                        std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
+                        ++pass.inheritedVertices;
+                    }
+                    if (key < keys) arrays.lastVertex[key] = v;
+                }
+                pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
             }
+            if (!material) pass.inheritedIndices += cornerCount;
         }
-        End();
     }
-    DrawEdges(FindWorkEdges(items, drawn));
+    arrays.edges = edges.get();
+    arrays.shown = true;
 }
 
-void KvWorkData::DrawEdges(std::span<const std::array<float, 3>> points) {
-    if (points.empty()) return;
+void KvWorkData::Draw() {
+    if (!arrays_ || !arrays_->shown) {
+        KvBase::Draw();
+        return;
+    }
+    KvGLCalls* gl = gl_.Get();
+    if (!IsValid() || !IsVisible() || !gl) return;
+    for (const SurfaceArrays::Pass& pass : arrays_->passes) {
+        KvGLArrays draw{.mode = pass.mode,
+                        .first = 0,
+                        .count = pass.inheritedIndices,
+                        .xyz = pass.xyz.data(),
+                        .normals = pass.normals.data(),
+                        .indices = pass.indices.data()};
+        if (draw.count > 0) gl->DrawArrays(draw);
+        draw.first = pass.inheritedIndices;
+        draw.count = pass.indexCount - pass.inheritedIndices;
+        draw.rgba = pass.rgba.data();
+        if (draw.count > 0) gl->DrawArrays(draw);
+    }
+    const auto edges = arrays_->edges;
+    if (edges.empty()) return;
     // Unlit, so that they stay dark whichever way the faces beside them turn.
-    Disable(workgl::kLighting);
-    SetColor(kEdgeColor.data());
-    Begin(workgl::kLines);
-    for (const auto& p : points) VertexF(p.data());
-    End();
-    Enable(workgl::kLighting);
+    gl->Disable(workgl::kLighting);
+    gl->Color3fv(kEdgeColor.data());
+    gl->DrawArrays({.mode = workgl::kLines,
+                    .count = static_cast<int>(edges.size()),
+                    .xyz = edges.front().data()});
+    gl->Enable(workgl::kLighting);
 }

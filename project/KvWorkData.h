@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -103,6 +104,8 @@ public:
 
     // The surface and the outline emptied.
     void ClearAll();
+    // The surface: a Z-map's from its arrays, any other from its list.
+    void Draw() override;
     // The outline's list (after the surface's Draw).
     void DrawSubList();
 
@@ -163,12 +166,12 @@ private:
     // Whether the reverse-side comparison is shown, loading the comparison map when it is.
     KvZmap2* LoadComparison(const std::string& path, const ZmapLoad& load, const KvZmap2& map);
     // The display items of the map (against the comparison map when there is one), counted in
-    // polygonCount and compiled into the surface list.
-    void BuildSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second, const ZmapLoad& load);
-    void CompileSurface(KvGLLists& gl, KvZmap2& map, KvZmap2* second,
-                        std::span<const KvWorkItem> items, const ZmapLoad& load);
-    // The edges over the faces (pairs of points), unlit, in the surface's list.
-    void DrawEdges(std::span<const std::array<float, 3>> points);
+    // polygonCount and put into the surface's arrays.
+    void BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& load);
+    void FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWorkItem> items,
+                     const ZmapLoad& load);
+    // A loader of another kind compiles the surface into its list from now on.
+    void DropSurfaceArrays();
     void SetPane(const std::string& text);
     // Tells the user of a failure to draw, when there is anyone to tell.
     void Tell(const char* text) const;
@@ -185,6 +188,10 @@ private:
     std::function<void()> retryWait_;
     KvGLHandle gl_;
     KvWorkMeshBuilder* meshes_ = nullptr;
+    // A Z-map's surface as the arrays it is drawn from, kept with their capacity for the next
+    // build; null until the first.
+    struct SurfaceArrays;
+    std::unique_ptr<SurfaceArrays> arrays_;
 };
 
 // The height of a picture's relief at (x, y) of the unit square, by pattern modulo 5.

@@ -129,6 +129,7 @@ int KvWorkData::LoadStl(const std::string& path) {
         return kNotShown;
     }
     ResetBox();
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Material(workgl::kFrontAndBack, workgl::kAmbientAndDiffuse, workgl::kWhite.data());
     Begin(workgl::kTriangles);
@@ -168,6 +169,7 @@ bool KvWorkData::LoadPolFile(const std::string& path) {
     ResetBox();
     ExtendBox(box[0], box[1], box[2]);
     ExtendBox(box[3], box[4], box[5]);
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     for (std::int32_t i = 0; i < polygons.Count(); ++i) {
@@ -232,6 +234,7 @@ int KvWorkData::LoadBitmap(const std::string& path) {
     outline.End();
     CloseList(gl_, outlineOpen);
 
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     int triangles = 0;
@@ -306,6 +309,7 @@ void KvWorkData::DrawPointGrids(const KvGridSurface& first, const KvGridSurface&
 }
 
 void KvWorkData::DrawGridSurfaces(const KvGridSurface& first, const KvGridSurface& second) {
+    DropSurfaceArrays();
     const bool open = OpenList(*this, gl_);
     Begin(workgl::kTriangles);
     int triangles = 0;

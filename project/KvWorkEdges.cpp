@@ -8,12 +8,8 @@ namespace {
 
 using Point = std::array<float, 3>;
 
-// One side of an item: its two vertices (each a cell and its lower flag), the smaller first.
-struct Side {
-    std::uint32_t a;
-    std::uint32_t b;
-    std::uint32_t item;
-};
+// Up to this many sides at a vertex are sorted by insertion, more by std::sort.
+constexpr std::size_t kFewSides = 32;
 
 std::uint32_t VertexKey(const KvWorkItem& item, int k) {
     const auto i = static_cast<std::size_t>(k);
@@ -48,15 +44,25 @@ Point CalcQuadNormalF(const std::array<Point, 4>& p) {
 }
 
 std::vector<Point> FindWorkEdges(std::span<const KvWorkItem> items, const KvVertexAt& at) {
+    std::vector<Point> normals(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) normals[i] = ItemNormal(items[i], at);
+    KvWorkEdgeFinder finder;
+    const auto lines = finder.Find(items, normals, at);
+    return {lines.begin(), lines.end()};
+}
+
+std::span<const Point> KvWorkEdgeFinder::Find(std::span<const KvWorkItem> items,
+                                              std::span<const Point> normals,
+                                              const KvVertexAt& at) {
     // The sides of every face with an area, gathered by their smaller vertex (a counting sort:
     // a mesh has millions of sides, and each vertex only a few).
-    std::vector<Point> normals(items.size());
-    std::vector<Side> sides;
-    sides.reserve(items.size() * 4);
+    sides_.clear();
+    // With room for the work after a calculation, a little larger than the block before.
+    if (sides_.capacity() < items.size() * 4) sides_.reserve(items.size() * 5);
+    lines_.clear();
     std::uint32_t largest = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const KvWorkItem& item = items[i];
-        normals[i] = ItemNormal(item, at);
         if (!HasArea(normals[i])) continue;
         const int corners = item.quad ? 4 : 3;
         for (int k = 0; k < corners; ++k) {
@@ -64,26 +70,39 @@ std::vector<Point> FindWorkEdges(std::span<const KvWorkItem> items, const KvVert
             std::uint32_t b = VertexKey(item, (k + 1) % corners);
             if (a == b) continue;
             if (a > b) std::swap(a, b);
-            sides.push_back({a, b, static_cast<std::uint32_t>(i)});
+            sides_.push_back({a, b, static_cast<std::uint32_t>(i)});
             largest = std::max(largest, a);
         }
     }
-    std::vector<std::uint32_t> first(sides.empty() ? 0 : std::size_t{largest} + 2, 0);
-    for (const Side& side : sides) ++first[side.a + 1];
-    for (std::size_t v = 1; v < first.size(); ++v) first[v] += first[v - 1];
-    std::vector<Side> byVertex(sides.size());
-    {
-        std::vector<std::uint32_t> next(first.begin(), first.end());
-        for (const Side& side : sides) byVertex[next[side.a]++] = side;
+    if (sides_.empty()) return lines_;
+    first_.assign(std::size_t{largest} + 2, 0);
+    for (const Side& side : sides_) ++first_[side.a + 1];
+    for (std::size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    if (byVertex_.capacity() < sides_.size()) {
+        // Grown once with room to spare; what it held is not copied.
+        std::vector<Side>().swap(byVertex_);
+        byVertex_.reserve(sides_.capacity());
     }
+    byVertex_.resize(sides_.size());
+    next_.assign(first_.begin(), first_.end());
+    for (const Side& side : sides_) byVertex_[next_[side.a]++] = side;
 
     const float crease =
         static_cast<float>(std::cos(kWorkCreaseDegrees * std::numbers::pi / 180.0));
-    std::vector<Point> lines;
-    for (std::size_t v = 0; v + 1 < first.size(); ++v) {
-        const auto bucket = std::span(byVertex).subspan(first[v], first[v + 1] - first[v]);
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const Side& l, const Side& r) { return l.b < r.b; });
+    for (std::size_t v = 0; v + 1 < first_.size(); ++v) {
+        const auto bucket = std::span(byVertex_).subspan(first_[v], first_[v + 1] - first_[v]);
+        // A vertex of a Z-map mesh has a few sides: sorted by their other end.
+        if (bucket.size() > kFewSides) {
+            std::sort(bucket.begin(), bucket.end(),
+                      [](const Side& l, const Side& r) { return l.b < r.b; });
+        } else {
+            for (std::size_t i = 1; i < bucket.size(); ++i) {
+                const Side side = bucket[i];
+                std::size_t j = i;
+                for (; j > 0 && bucket[j - 1].b > side.b; --j) bucket[j] = bucket[j - 1];
+                bucket[j] = side;
+            }
+        }
         for (std::size_t s = 0; s < bucket.size();) {
             std::size_t end = s + 1;
             while (end < bucket.size() && bucket[end].b == bucket[s].b) ++end;
@@ -95,11 +114,11 @@ std::vector<Point> FindWorkEdges(std::span<const KvWorkItem> items, const KvVert
             }
             if (drawn) {
                 for (const std::uint32_t vertex : {bucket[s].a, bucket[s].b}) {
-                    lines.push_back(at(static_cast<std::int32_t>(vertex >> 1), (vertex & 1) != 0));
+                    lines_.push_back(at(static_cast<std::int32_t>(vertex >> 1), (vertex & 1) != 0));
                 }
             }
             s = end;
         }
     }
-    return lines;
+    return lines_;
 }

@@ -27,3 +27,27 @@ std::array<float, 3> CalcQuadNormalF(const std::array<std::array<float, 3>, 4>& 
 // The edges of the items to draw, two points each.
 std::vector<std::array<float, 3>> FindWorkEdges(std::span<const KvWorkItem> items,
                                                 const KvVertexAt& at);
+
+// The same, keeping its tables for the next mesh: the work display is built again after every
+// calculation, and a mesh has millions of sides.
+class KvWorkEdgeFinder {
+public:
+    // normals[i] is the normal item i is lit with (CalcQuadNormalF or CalcTriangleNormalF of its
+    // points as drawn). The edges stay valid until the next call.
+    std::span<const std::array<float, 3>> Find(std::span<const KvWorkItem> items,
+                                               std::span<const std::array<float, 3>> normals,
+                                               const KvVertexAt& at);
+
+private:
+    // One side of an item: its two vertices (each a cell and its lower flag), the smaller first.
+    struct Side {
+        std::uint32_t a;
+        std::uint32_t b;
+        std::uint32_t item;
+    };
+    std::vector<Side> sides_;
+    std::vector<Side> byVertex_;
+    std::vector<std::uint32_t> first_;
+    std::vector<std::uint32_t> next_;
+    std::vector<std::array<float, 3>> lines_;
+};

@@ -424,7 +424,11 @@ void KvCalcRun::Prepare() {
     for (int i = 0; i < kSteps; ++i)
         counts[static_cast<std::size_t>(i)] = steps_[static_cast<std::size_t>(i)].rowCount;
     report_->WriteToolList(lastValid_ + 1, tools_, counts, rows_, kMaxHolderRows);
-    if (env_.dialog) env_.dialog->SetBusy(true);
+    if (env_.dialog) {
+        // The last run's closing text is no news of this one.
+        env_.dialog->SetStatusText({});
+        env_.dialog->SetBusy(true);
+    }
     env_.sim.progress = env_.progress;
     if (env_.progress) {
         const std::string name = env_.projectName;

@@ -45,6 +45,8 @@ public:
     // The window was mapped or uncovered since the last call: its picture is to be drawn again.
     bool TakeExposed();
     bool TakeCloseRequest();
+    // The close box was pressed and the request not taken yet.
+    bool CloseRequested() const { return closeRequested_; }
     // The files of the next drop, in their order; empty when none is waiting.
     std::vector<std::string> TakeDrop();
     // Takes the X CLIPBOARD selection with the text, which other programs then get as UTF-8

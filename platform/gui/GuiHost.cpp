@@ -31,9 +31,9 @@ constexpr double kActiveAfterInputSeconds = 0.5;
 // Frames drawn after a change made by code, until ImGui has placed and focused what changed.
 constexpr int kSettleFrames = 3;
 
-// A long operation pumps often; its frames come at most this often, enough for its progress
-// window, and each costs the operation the drawing of the whole window.
-constexpr double kBusyFrameSeconds = 1.0 / 10;
+// A long operation pumps often; its frames come at most this often, a few times a second,
+// enough for its progress window, and each costs the operation the drawing of the whole window.
+constexpr double kBusyFrameSeconds = 1.0 / 4;
 // Meanwhile the 3-D area shows its changes at most this often from the operation's start.
 constexpr double kBusySceneSeconds = 0.5;
 // And neither a frame nor the scene is drawn again before the operation has had this many times
@@ -455,7 +455,8 @@ void GuiHost::Frame(bool busy) {
     if (busy) {
         glut_->ProcessEvents(0);
         const double since = glut_->Seconds() - lastFrame_ - frameSeconds_;
-        if (since < std::max(kBusyFrameSeconds - frameSeconds_, kBusyDrawShare * frameSeconds_)) {
+        if (!glut_->CloseRequested() &&
+            since < std::max(kBusyFrameSeconds - frameSeconds_, kBusyDrawShare * frameSeconds_)) {
             return;
         }
     } else {
@@ -463,10 +464,13 @@ void GuiHost::Frame(bool busy) {
     }
     // Uncovered or mapped again: the double buffer's picture is gone.
     if (glut_->TakeExposed()) WantFrames();
-    // While a long operation runs the close box is not dropped: the handler asks, and may stop
-    // the operation.
+    // The close box is asked about at once, also in a frame of a long operation (the handler
+    // may stop it), and before the input that came with it: a key the user pressed for the
+    // question answers it rather than pressing a button behind it.
     if (glut_->TakeCloseRequest() && (gate_.MainOpen() || gate_.IsBusy())) {
-        actions_.Add([this] { onClose_ ? onClose_() : Quit(0); });
+        WantFrames();
+        onClose_ ? onClose_() : Quit(0);
+        if (quitting_) return;
     }
     for (std::vector<std::string> drop = glut_->TakeDrop(); !drop.empty();
          drop = glut_->TakeDrop()) {

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <ios>
 #include <new>
@@ -48,6 +49,38 @@ void KvOpenGLCalls::Color3fv(const float* rgb) {
 }
 void KvOpenGLCalls::Materialfv(int face, int pname, const float* params) {
     glMaterialfv(static_cast<GLenum>(face), static_cast<GLenum>(pname), params);
+}
+void KvOpenGLCalls::DrawArrays(const KvGLArrays& arrays) {
+    if (arrays.count <= 0 || !arrays.xyz) return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    // The colour array moves the current colour and normal; lines drawn after keep theirs.
+    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.xyz);
+    if (arrays.normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, arrays.normals);
+    }
+    if (arrays.rgba) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, arrays.rgba);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    const auto mode = static_cast<GLenum>(arrays.mode);
+    if (arrays.indices) {
+        glDrawElements(mode, arrays.count, GL_UNSIGNED_INT, arrays.indices + arrays.first);
+    } else {
+        glDrawArrays(mode, arrays.first, arrays.count);
+    }
+    glPopAttrib();
+    glPopClientAttrib();
+    // The material of the last vertex stays, as it would after the same faces sent one by one.
+    if (arrays.rgba) {
+        const std::ptrdiff_t last = arrays.indices ? arrays.indices[arrays.first + arrays.count - 1]
+                                                   : arrays.first + arrays.count - 1;
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, arrays.rgba + 4 * last);
+    }
 }
 void KvOpenGLCalls::Enable(int cap) {
     glEnable(static_cast<GLenum>(cap));

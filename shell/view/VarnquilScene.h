@@ -37,6 +37,7 @@ public:
     void Disable(int cap) override;
     void LineStipple(int factor, unsigned short pattern) override;
     void LineWidth(float width) override;
+    void DrawArrays(const KvGLArrays& arrays) override;
 };
 
 class VarnquilScene {

@@ -119,10 +119,10 @@ TEST_F(WindowServiceProviders, TheWindowProvidesTheHostAndHandsTheRestToItsUsers
             EXPECT_FALSE(service.provided(context)) << service.name;
         }
 
-        // The work opened through the main object is compiled in the view's GL context.
+        // The work opened through the main object is built with the view's mesh builder and
+        // its outline compiled in the view's GL context.
         ASSERT_EQ(main.OpenFile(WorkFile(), false, VarnquilGL::kReportCheck, false), 1);
         const KvWorkData& work = main.Project().WorkDisplay();
-        EXPECT_NE(work.DisplayList(), 0u);
         EXPECT_GT(work.polygonCount, 0);
         EXPECT_NE(work.outline.DisplayList(), 0u);
         window.CloseWindow();
@@ -135,12 +135,14 @@ TEST_F(WindowServiceProviders, ShapesThatOutliveTheWindowCallNoGoneContext) {
         VarnquilWindowParts window(context);
         ASSERT_NE(Open(main, window), nullptr);
         ASSERT_EQ(main.OpenFile(WorkFile(), false, VarnquilGL::kReportCheck, false), 1);
-        ASSERT_NE(main.Project().WorkDisplay().DisplayList(), 0u);
+        ASSERT_NE(main.Project().WorkDisplay().outline.DisplayList(), 0u);
+        ASSERT_GT(main.Project().WorkDisplay().polygonCount, 0);
         window.CloseWindow();
         main.SetView(nullptr);
     }
-    // The view and its GL calls are gone: deleting the lists must not reach them (the address
-    // sanitizer reports a call into the freed view).
+    // The view and its GL calls are gone: drawing the surface's arrays and deleting the lists
+    // must not reach them (the address sanitizer reports a call into the freed view).
+    main.Project().WorkDisplay().Draw();
     main.Project().WorkDisplay().ClearAll();
     EXPECT_EQ(main.OpenFile(WorkFile(), false, VarnquilGL::kReportCheck, false), 1);
     EXPECT_EQ(main.Project().WorkDisplay().polygonCount, 0) << "no context: no mesh";

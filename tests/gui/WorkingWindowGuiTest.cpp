@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "foundation/KvVersionInfo.h"
 #include "platform/DialogDriver.h"
 #include "platform/Encoding.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/Process.h"
 #include "project/KvProject.h"
 #include "shell/menu/KvMenu32.h"
 #include "shell/menu/KvMenuCommands.h"
@@ -402,6 +405,64 @@ TEST_F(WorkingWindow, ClosingTheWindowDuringARunStopsItCleanly) {
     const std::string report = vq::Cp932ToUtf8Lenient(ReadBytes(ReportPath()));
     EXPECT_NE(report.find("計算を中断しました。"), std::string::npos);
     EXPECT_TRUE(report.ends_with("</html>\r\n")) << "the page's end";
+}
+
+// A new run empties the status line: the last run's closing text is no news of it. What the
+// line says is looked at in every pump of the run while its progress window shows.
+TEST_F(WorkingWindow, ANewRunEmptiesTheStatusLineWhileItGoesOn) {
+    ASSERT_TRUE(RunSample());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    const std::string closing = calc.StatusText();
+    ASSERT_FALSE(closing.empty());
+    // Every step again.
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(KvCalcDlg::kAllOn)));
+    const std::function<void()> pump = context.Pump();
+    std::vector<std::string> seen;
+    context.SetPump([&] {
+        if (calc.ProgressDialog().IsVisible()) seen.push_back(calc.StatusText());
+        pump();
+    });
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(vq::IdOk)));
+    const bool ended = vqtest::RunUntil(
+        host, [&] { return !seen.empty() && !calc.StatusText().empty(); }, 600);
+    context.SetPump(pump);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string()),
+              static_cast<std::ptrdiff_t>(seen.size()))
+        << "the status line said \"" << closing << "\" during the run";
+    EXPECT_EQ(calc.StatusText(), closing);
+}
+
+// The close box and a Return pressed for its question reach the window together: the question
+// comes first and takes the Return, which presses nothing behind it (the calculation panel has
+// the keys, and its default button "開始" would run every step again).
+TEST_F(WorkingWindow, TheQuitQuestionTakesTheReturnThatCameWithTheCloseBox) {
+    ASSERT_TRUE(RunSample());
+    KvCalcDlg& calc = *menu->CalcPanel();
+    ASSERT_TRUE(x.ClickCentre(calc.ItemScreenRect(KvCalcDlg::kAllOn)));
+    ASSERT_EQ(host.KeyboardDialog(), &calc);
+    const std::string report = ReadBytes(ReportPath());
+    // Should the question not take the Return, it would wait for an answer: it is refused once
+    // the guard time is up, so that the test ends.
+    std::vector<std::string> unanswered;
+    const int guard = host.Timers().SetTimer(vqtest::kGuardSeconds * 1000 / 2, [&] {
+        for (vq::Window* window : host.Windows()) {
+            auto* box = dynamic_cast<vq::MessageBoxDialog*>(window);
+            if (!box || !box->IsVisible() || box->HasEnded()) continue;
+            unanswered.push_back(box->Item(vq::MessageBoxDialog::kText).Text());
+            box->UserCommand(vq::IdCancel);
+        }
+    });
+    // Both are in the server before the window reads either: no frame runs meanwhile.
+    ASSERT_TRUE(vqtest::SendCloseRequest(host.NativeWindow()));
+    ASSERT_EQ(vq::RunProgram({vqtest::XInput::kXdotool, "key", "Return"}, 30 * 1000), 0);
+    host.CatchUpWithServer();
+    const bool ended = vqtest::RunUntil(host, [&] { return !exitCodes.empty(); });
+    host.Timers().KillTimer(guard);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(unanswered, std::vector<std::string>{});
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(ReadBytes(ReportPath()), report) << "the Return ran the calculation again";
 }
 
 // After a run the calculation panel and the load graph show the run's figures: every text whole,

@@ -88,9 +88,10 @@ TEST_F(KvProjectFileTest, TheFixtureProjectReadsAndWritesBackToTheSameBytes) {
 // Counts the meshes asked for; each is empty.
 class CountingMeshes : public KvWorkMeshBuilder {
 public:
+    // One triangle of the first three cells.
     std::span<const KvWorkItem> BuildMesh(KvZmap2&, const KvMeshWindow&, bool) override {
         ++builds;
-        return {};
+        return items;
     }
     std::span<const KvWorkItem> BuildCompareMesh(KvZmap2&, KvZmap2&, int, int, float,
                                                  const KvMeshWindow&) override {
@@ -98,6 +99,7 @@ public:
         return {};
     }
     int builds = 0;
+    std::vector<KvWorkItem> items{KvWorkItem{{0, 1, 2}, {0, 0, 0}, 1, 0}};
 };
 
 // Reading a project file replaces the work and product displays: the new ones draw with the
@@ -109,8 +111,11 @@ TEST_F(KvProjectFileTest, AnOpenedProjectsWorkIsDrawnWithTheViewItWasGiven) {
     project.AttachDrawing(glContext.MakeHandle(), &meshes);
     ASSERT_EQ(project.OpenProject(folder.File("sample.prj")), 1);
     EXPECT_EQ(meshes.builds, 1);
-    EXPECT_NE(project.WorkDisplay().DisplayList(), 0u);
     EXPECT_NE(project.WorkDisplay().outline.DisplayList(), 0u);
+    // The surface is drawn from its arrays, with the view's calls.
+    gl.calls.clear();
+    project.WorkDisplay().Draw();
+    EXPECT_EQ(gl.Count("DrawArrays 4 3"), 1);
 }
 
 TEST_F(KvProjectFileTest, AProjectOpenedFromAnotherFolderFindsItsFilesThere) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvPalette.h"
+#include "geometry/KvZmap2.h"
 #include "platform/FileIo.h"
+#include "project/KvWorkDrawing.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/RecordingGLCalls.h"
 #include "tests/support/TempFolder.h"
@@ -223,24 +226,68 @@ TEST_F(KvWorkDataGLTest, TheSurfaceIsOnePrimitivePerKindAtAThousandthOfTheMap) {
     ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
     EXPECT_EQ(mesh.calls, std::vector<std::string>{"BuildMesh step 500 all"});
     EXPECT_EQ(display.polygonCount, 3);
-    EXPECT_NE(display.DisplayList(), 0u);
-    EXPECT_EQ(Count("Begin 4"), 1);  // triangles
-    EXPECT_EQ(Count("Begin 7"), 1);  // quads
+    // 11 + 11 closed profiles of 13 points each.
+    EXPECT_EQ(Count("Vertex "), 22 * 13);
+    // The surface is drawn from its arrays: nothing of it is compiled at the load.
+    EXPECT_EQ(Count("VertexF"), 0);
+    EXPECT_EQ(display.DisplayList(), 0u);
+    EXPECT_EQ(display.BoxMax()[2], 20);
+    EXPECT_EQ(display.BoxMin()[2], 0);
+
+    gl.calls.clear();
+    display.Draw();
+    EXPECT_EQ(Count("DrawArrays 4"), 1);  // triangles
+    EXPECT_EQ(Count("DrawArrays 7"), 1);  // quads
     EXPECT_EQ(VerticesIn(4) + VerticesIn(7), 10);
-    // The edges follow in the same list, as lines, unlit.
-    const auto lines = std::find(gl.calls.begin(), gl.calls.end(), "Begin 1");
+    // The edges follow, as lines, unlit.
+    const auto lines = std::find_if(gl.calls.begin(), gl.calls.end(), [](const std::string& c) {
+        return c.rfind("DrawArrays 1 ", 0) == 0;
+    });
     ASSERT_NE(lines, gl.calls.end());
     EXPECT_EQ(*std::prev(lines, 2), "Disable 2896");
     EXPECT_GT(VerticesIn(1), 0);
     EXPECT_NE(std::find(lines, gl.calls.end(), "Enable 2896"), gl.calls.end());
-    // 11 + 11 closed profiles of 13 points each.
-    EXPECT_EQ(Count("Vertex "), 22 * 13);
     // Vertex (cell 1, on the base) of the first wall: (15, 5, 0) mm.
     EXPECT_NE(std::find(gl.calls.begin(), gl.calls.end(), "VertexF 0.015 0.005 0"), gl.calls.end());
     EXPECT_NE(std::find(gl.calls.begin(), gl.calls.end(), "VertexF 0.015 0.005 0.02"),
               gl.calls.end());
-    EXPECT_EQ(display.BoxMax()[2], 20);
-    EXPECT_EQ(display.BoxMin()[2], 0);
+
+    // Hidden or invalid, it draws nothing.
+    gl.calls.clear();
+    display.SetVisible(0);
+    display.Draw();
+    EXPECT_TRUE(gl.calls.empty());
+}
+
+// Faces take the material of the last item that sets one, in the order they are sent; those
+// before the first (an empty cell's) take the material in force where the surface is drawn.
+TEST_F(KvWorkDataGLTest, FacesKeepTheMaterialOfTheItemBeforeThem) {
+    KvWorkItem empty{{0, 1, 1}, {0, 0, 1}, ZmapCode::kEmpty, 0};
+    KvWorkItem stock{{1, 2, 2}, {0, 0, 1}, ZmapCode::kStock, 0};
+    KvWorkItem top{{0, 1, 4, 3}, {0, 0, 0, 0}, ZmapCode::kEmpty, 1};
+    mesh.items = {empty, stock, empty, top};
+    ASSERT_EQ(Load(KvWorkData::kWork, path), 1);
+    gl.calls.clear();
+    display.Draw();
+
+    char blue[64];
+    std::snprintf(blue, sizeof blue, "Material 1032 5634 %g %g %g", workgl::kBlue[0],
+                  workgl::kBlue[1], workgl::kBlue[2]);
+    std::vector<std::string> sent;
+    for (const std::string& call : gl.calls) {
+        if (call.rfind("DrawArrays", 0) == 0 || call.rfind("Material", 0) == 0) {
+            sent.push_back(call);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "DrawArrays 4 3",  // the first empty cell's wall: no material of its own
+        "DrawArrays 4 6",
+        blue,  // the stock's wall and the empty cell's after it
+        "DrawArrays 7 4",
+        blue,  // the quads go on in the last material
+        "DrawArrays 1 " + std::to_string(VerticesIn(1)),
+    };
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(KvWorkDataGLTest, TheReverseSideIsComparedOnlyWithTheLastWorkUnderAlterLast) {

@@ -89,18 +89,22 @@ TEST(VarnquilWorkDisplay, TheReverseSideIsComparedOnTheWorkTheLastProcessLeft) {
     const float* alterColour = GetPaletteMaterial(kAlterColour - 1);
 
     ASSERT_EQ(main.OpenFile(earlier, false, VarnquilGL::kReportCheck, false), 1);
+    project.WorkDisplay().Draw();
     EXPECT_EQ(MaterialsOf(gl, alterColour), 0) << "the work of the first process is not compared";
 
     gl.calls.clear();
     ASSERT_EQ(main.OpenFile(last, false, VarnquilGL::kReportCheck, false), 1);
+    project.WorkDisplay().Draw();
     EXPECT_GT(MaterialsOf(gl, alterColour), 0) << "the last work is compared";
     main.SetView(nullptr);
 }
 
-// Records the calls and fails on the first vertex of a surface, as a driver out of memory does.
-class FailingGL : public vqtest::RecordingGLCalls {
+// Hands out no mesh: its memory runs out.
+class ExhaustedMeshes : public KvZmapMeshBuilder {
 public:
-    void Vertex3fv(const float*) override { throw std::bad_alloc(); }
+    std::span<const KvWorkItem> BuildMesh(KvZmap2&, const KvMeshWindow&, bool) override {
+        throw std::bad_alloc();
+    }
 };
 
 // Hands out no mesh: its file cannot be read.
@@ -114,7 +118,7 @@ public:
 TEST(VarnquilWorkDisplay, AFailureWhileTheSurfaceIsBuiltIsToldAndTheListClosed) {
     struct Case {
         const char* what;
-        bool failingGl;
+        bool outOfMemory;
         const char* message;
     };
     const Case cases[] = {
@@ -125,12 +129,11 @@ TEST(VarnquilWorkDisplay, AFailureWhileTheSurfaceIsBuiltIsToldAndTheListClosed) 
         SCOPED_TRACE(c.what);
         ShellFixture f;
         VarnquilGL& main = f.Main();
-        vqtest::RecordingGLCalls recording;
-        FailingGL failing;
-        vqtest::RecordingGLCalls& gl = c.failingGl ? failing : recording;
-        KvZmapMeshBuilder good;
+        vqtest::RecordingGLCalls gl;
+        ExhaustedMeshes exhausted;
         UnreadableMeshes unreadable;
-        DrawingView view(gl, c.failingGl ? static_cast<KvWorkMeshBuilder&>(good) : unreadable);
+        DrawingView view(gl,
+                         c.outOfMemory ? static_cast<KvWorkMeshBuilder&>(exhausted) : unreadable);
         main.SetView(&view);
         const std::string work = f.folder.File("work.zmp");
         WriteBox(work, 20);

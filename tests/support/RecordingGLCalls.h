@@ -1,8 +1,12 @@
 #pragma once
 
 // A stand-in for the GL context of drawable objects: records every call as a short text line
-// and keeps display lists as a set of compiled ids.
+// and keeps display lists as a set of compiled ids. A draw from arrays is recorded as the
+// primitive it draws: "DrawArrays <mode> <count>", each vertex as "VertexF", a vertex whose
+// colour differs from the one before as the "Material" it sets first, and "ArraysDone".
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -48,6 +52,20 @@ public:
     void LineStipple(int factor, unsigned short pattern) override {
         Log("LineStipple " + std::to_string(factor) + " " + std::to_string(pattern));
     }
+    void DrawArrays(const KvGLArrays& a) override {
+        Log("DrawArrays " + std::to_string(a.mode) + " " + std::to_string(a.count));
+        const float* colour = nullptr;
+        for (int i = a.first; i < a.first + a.count; ++i) {
+            const auto at = static_cast<std::size_t>(a.indices ? a.indices[i] : i);
+            if (a.rgba && (!colour || !std::equal(colour, colour + 4, a.rgba + 4 * at))) {
+                colour = a.rgba + 4 * at;
+                Materialfv(kFrontAndBack, kAmbientAndDiffuse, colour);
+            }
+            const float* p = a.xyz + 3 * at;
+            Log("VertexF " + Xyz(p[0], p[1], p[2]));
+        }
+        Log("ArraysDone");
+    }
     void LineWidth(float width) override {
         char text[32];
         std::snprintf(text, sizeof text, "LineWidth %g", width);
@@ -60,19 +78,25 @@ public:
         for (const std::string& call : calls) count += call.rfind(prefix, 0) == 0;
         return count;
     }
-    // The vertices (either kind) sent inside the primitives of the mode.
+    // The vertices (either kind) sent inside the primitives of the mode, one by one or from
+    // arrays.
     int VerticesIn(int mode) const {
         int count = 0;
         bool inside = false;
+        const std::string drawn = "DrawArrays " + std::to_string(mode) + " ";
         for (const std::string& call : calls) {
             if (call.rfind("Begin ", 0) == 0) inside = call == "Begin " + std::to_string(mode);
-            if (call == "End") inside = false;
+            if (call.rfind("DrawArrays ", 0) == 0) inside = call.rfind(drawn, 0) == 0;
+            if (call == "End" || call == "ArraysDone") inside = false;
             count += inside && call.rfind("Vertex", 0) == 0;
         }
         return count;
     }
 
 private:
+    static constexpr int kFrontAndBack = 0x0408;
+    static constexpr int kAmbientAndDiffuse = 0x1602;
+
     void Log(std::string line) { calls.push_back(std::move(line)); }
     static std::string Xyz(double x, double y, double z) {
         char text[96];
