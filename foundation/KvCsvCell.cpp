@@ -156,24 +156,53 @@ int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out) 
     return vq::ScanDouble(number, out) ? 1 : 0;
 }
 
-CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
-    std::string text;
+namespace {
+
+// The cleaned text of a cell read whole as a number: kEmpty for a missing or empty cell,
+// kNoNumber for a text too long for a number, else kNumber with the text to read.
+CsvNumberCell WholeNumberCellText(std::span<const std::string> lines, int code, std::string& text) {
     // Read at any length: a long text in a number's cell is no number, not an empty cell.
     if (!GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text) ||
         text.empty()) {
         return CsvNumberCell::kEmpty;
     }
     if (vq::Cp932ByteLength(text) >= kCsvNumberBuffer) return CsvNumberCell::kNoNumber;
+    return CsvNumberCell::kNumber;
+}
+
+}  // namespace
+
+CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
+    std::string text;
+    const CsvNumberCell cell = WholeNumberCellText(lines, code, text);
+    if (cell != CsvNumberCell::kNumber) return cell;
     return ReadWholeNumberText(SkipNumberLetter(text), out) ? CsvNumberCell::kNumber
                                                             : CsvNumberCell::kNoNumber;
 }
 
-void GetCsvCellHundredths(std::span<const std::string> lines, int code, double& out) {
+CsvNumberCell ReadCsvCellInt(std::span<const std::string> lines, int code, int& out) {
     std::string text;
-    if (!NumberCellText(lines, code, text)) return;
+    const CsvNumberCell cell = WholeNumberCellText(lines, code, text);
+    if (cell != CsvNumberCell::kNumber) return cell;
+    double value = 0;
+    // A count written with a decimal point ("2.0") holds a whole number all the same.
+    if (!ReadWholeNumberText(text, value) || value != std::trunc(value) ||
+        value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        return CsvNumberCell::kNoNumber;
+    }
+    out = static_cast<int>(value);
+    return CsvNumberCell::kNumber;
+}
+
+CsvNumberCell ReadCsvCellHundredths(std::span<const std::string> lines, int code, double& out) {
+    std::string text;
+    const CsvNumberCell cell = WholeNumberCellText(lines, code, text);
+    if (cell != CsvNumberCell::kNumber) return cell;
     if (text.starts_with('_')) text[0] = '0';
     double value = 0;
-    if (vq::ScanDouble(text, value)) out = value / 100;
+    if (!ReadWholeNumberText(text, value)) return CsvNumberCell::kNoNumber;
+    out = value / 100;
+    return CsvNumberCell::kNumber;
 }
 
 bool SetCsvCell(std::string& line, int column, std::string_view text) {

@@ -46,9 +46,13 @@ CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, do
 // The number a whole text stands for, by ReadCsvCellNumber's rule (no letter skipped, no blanks
 // around it); false for any other text.
 bool ReadWholeNumberText(std::string_view text, double& out);
-// The cell's number divided by 100, a leading "_" read as "0" ("_50" is 0.5); out is unchanged
-// when the cell cannot be read.
-void GetCsvCellHundredths(std::span<const std::string> lines, int code, double& out);
+// The cell's int by ReadCsvCellNumber's rule, without a letter skipped: a whole text whose value
+// is a whole number that fits an int ("12", "12.0") is kNumber (out set); "12a", "12.5" and
+// "1 1/2" are kNoNumber (out unchanged).
+CsvNumberCell ReadCsvCellInt(std::span<const std::string> lines, int code, int& out);
+// The cell's number divided by 100, a leading "_" read as "0" ("_50" is 0.5), by
+// ReadCsvCellNumber's rule without a letter skipped: out is set only for kNumber.
+CsvNumberCell ReadCsvCellHundredths(std::span<const std::string> lines, int code, double& out);
 
 // Puts the text into field `column` of the line: replaces the field when the line has it (true),
 // else pads the line with empty fields so that the text stands in that field (false). The line's

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
+#include "platform/NumberText.h"
 #include "platform/Path.h"
 #include "project/KvCellPaths.h"
 #include "project/KvFolderSelD.h"
@@ -324,6 +326,9 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
         for (std::size_t i = 0; i < stock_.size(); ++i) {
             stock_[i] = Number(header, kStockCells[i]);
         }
+        calcToolLen_ = 1;
+        NotedSheetCell(ReadCsvCellInt(header, kCalcToolLenCell, calcToolLen_), header,
+                       kCalcToolLenCell, badNumber_);
     }
     if (!RefuseBadNumber(badNumber_, csvPath_, 0)) return false;
     if (variant_ == KvSheetVariant::kWorkName && IsFixedSheetCell(settings_.csvWorkPos)) {
@@ -336,8 +341,6 @@ bool SheetImport::ReadHeader(SheetLines& sheet) {
     }
     if (variant_ == KvSheetVariant::kTurnedWork) {
         TakeFolderCell(SheetCellText(header, kTurnedNcFolderCell, kFolderBytes));
-        calcToolLen_ = 1;
-        GetCsvCellInt(header, kCalcToolLenCell, calcToolLen_);
     }
     if (variant_ == KvSheetVariant::kMaterial) {
         names_.material = SheetCellText(header, kMaterialCell, kMaterialBytes);
@@ -495,10 +498,18 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     int index = count_;
     bool turning = false;
     if (IsStepSheetCell(settings_.csvNoPos)) {
+        const int code = settings_.csvNoPos;
         int number = 0;
-        if (!GetCsvCellInt(record, settings_.csvNoPos, number)) {
+        // A record whose cell holds no number is no step; one whose text begins with a number is
+        // one only as a whole ("3a" or "1 1/2" would be taken as step 3 or 1).
+        if (!vq::ScanInt(SheetCellText(record, code, std::numeric_limits<std::size_t>::max()),
+                         number)) {
             ++records_.noNumber;
             return Taken::kSkipped;
+        }
+        if (!NotedSheetCell(ReadCsvCellInt(record, code, number), record, code, badNumber_)) {
+            RefuseBadNumber(badNumber_, project_.importedSteps.file, firstLine);
+            return Taken::kRefused;
         }
         index = number - 1;
         if (index < count_) {

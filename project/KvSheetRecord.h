@@ -50,21 +50,25 @@ struct KvSheetBadNumber {
     std::string text;
 };
 
+// Notes the cell in `bad`, unless a cell is noted there already, when it read as no number;
+// true when it read as a number.
+inline bool NotedSheetCell(CsvNumberCell read, std::span<const std::string> lines, int code,
+                           std::optional<KvSheetBadNumber>& bad) {
+    if (read == CsvNumberCell::kNoNumber && !bad) {
+        // Enough of the text to find the cell by.
+        constexpr std::size_t kShownBytes = 64;
+        std::string text;
+        GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text);
+        bad = KvSheetBadNumber{code, vq::CutToCp932Bytes(text, kShownBytes)};
+    }
+    return read == CsvNumberCell::kNumber;
+}
+
 // The number of a cell the import takes as one (a fraction as spreadsheets show it included); 0
 // for a missing or empty cell. A text that is no number gives 0 and is noted in `bad` unless a
 // cell is noted there already.
 inline double SheetCellNumber(std::span<const std::string> lines, int code,
                               std::optional<KvSheetBadNumber>& bad) {
     double value = 0;
-    if (ReadCsvCellNumber(lines, code, value) == CsvNumberCell::kNoNumber) {
-        if (!bad) {
-            // Enough of the text to find the cell by.
-            constexpr std::size_t kShownBytes = 64;
-            std::string text;
-            GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text);
-            bad = KvSheetBadNumber{code, vq::CutToCp932Bytes(text, kShownBytes)};
-        }
-        return 0;
-    }
-    return value;
+    return NotedSheetCell(ReadCsvCellNumber(lines, code, value), lines, code, bad) ? value : 0;
 }

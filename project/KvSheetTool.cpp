@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -60,6 +61,29 @@ std::string StepText(std::span<const std::string> record, int code, std::size_t 
 // The characters from `from` on, or nothing when the text is shorter.
 std::string_view From(std::string_view text, std::size_t from) {
     return text.size() > from ? text.substr(from) : std::string_view();
+}
+
+// The turned work's stick-out text: "A" and a length, or a length and an extension with "/"
+// between them, each number read whole (a fraction as spreadsheets show one too). False for
+// any other text, and for a length and extension that a fraction's "/" leaves in doubt.
+bool ReadStickOut(std::string_view text, double& length, std::optional<double>& extension) {
+    if (text.starts_with('A')) {
+        extension.reset();
+        return ReadWholeNumberText(text.substr(1), length);
+    }
+    int readings = 0;
+    for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+         slash = text.find('/', slash + 1)) {
+        double first = 0;
+        double second = 0;
+        if (ReadWholeNumberText(text.substr(0, slash), first) &&
+            ReadWholeNumberText(text.substr(slash + 1), second)) {
+            length = first;
+            extension = second;
+            ++readings;
+        }
+    }
+    return readings == 1;
 }
 
 void SetCalcTool(KvNCData& process, double d, double r, double l) {
@@ -410,24 +434,29 @@ void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
 void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,
                                  std::span<const std::string> record) const {
     const KvColumnKeys& columns = settings_.columns;
-    if (!IsStepSheetCell(columns.csvToolOffset)) return;
+    const int code = columns.csvToolOffset;
+    if (!IsStepSheetCell(code)) return;
     if (variant_ != KvSheetVariant::kTurnedWork) {
-        GetCsvCellHundredths(record, columns.csvToolOffset, process.toolOffset);
+        double offset = 0;
+        if (NotedSheetCell(ReadCsvCellHundredths(record, code, offset), record, code, badNumber_)) {
+            process.toolOffset = offset;
+        }
         return;
     }
-    const std::string text = StepText(record, columns.csvToolOffset, kShortBuffer);
+    // Read at any length: a cut text could read as another length.
+    const std::string text = StepText(record, code, std::numeric_limits<std::size_t>::max());
+    if (text.empty()) return;
     double length = 0;
-    double extension = 0;
-    if (text.starts_with("A")) {
-        if (std::sscanf(text.c_str() + 1, "%lf", &length) == 1) {
-            SetCalcTool(process, sizes.d, sizes.r, length);
-        }
-    } else if (std::sscanf(text.c_str(), "%lf/%lf", &length, &extension) == 2) {
-        SetCalcTool(process, sizes.d, sizes.r, length);
-        process.calc.calcToolExt = extension;
-        process.calc.calcToolHchg = 1;
-        if (!columns.csvExtHolder.empty()) process.calc.calcToolHname.SetText(columns.csvExtHolder);
+    std::optional<double> extension;
+    if (!ReadStickOut(text, length, extension)) {
+        NotedSheetCell(CsvNumberCell::kNoNumber, record, code, badNumber_);
+        return;
     }
+    SetCalcTool(process, sizes.d, sizes.r, length);
+    if (!extension) return;
+    process.calc.calcToolExt = *extension;
+    process.calc.calcToolHchg = 1;
+    if (!columns.csvExtHolder.empty()) process.calc.calcToolHname.SetText(columns.csvExtHolder);
 }
 
 void KvSheetTool::MaterialExtras(KvNCData& process, const Sizes& sizes, const KvToolRecord* found,
@@ -458,7 +487,10 @@ void KvSheetTool::MaterialExtras(KvNCData& process, const Sizes& sizes, const Kv
         SetCalcTool(process, found->diam, found->rad, sizes.useLength);
     }
     double tolerance = 0;
-    if (GetCsvCellNumber(record, kHolderTolCell, tolerance)) process.calc.calcToolHtol = tolerance;
+    if (NotedSheetCell(ReadCsvCellNumber(record, kHolderTolCell, tolerance), record, kHolderTolCell,
+                       badNumber_)) {
+        process.calc.calcToolHtol = tolerance;
+    }
 }
 
 void KvSheetTool::ReportUnstored() const {

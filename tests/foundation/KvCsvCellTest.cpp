@@ -148,13 +148,13 @@ TEST(KvCsvCell, NumbersReadWholeWithTheFractionsSpreadsheetsShow) {
 
 TEST(KvCsvCell, HundredthsReadAnUnderscoreAsZero) {
     double value = -1;
-    GetCsvCellHundredths(kSheet, 4, value);
+    ReadCsvCellHundredths(kSheet, 4, value);
     EXPECT_DOUBLE_EQ(value, 0.5);
-    GetCsvCellHundredths(kSheet, 0, value);
+    ReadCsvCellHundredths(kSheet, 0, value);
     EXPECT_DOUBLE_EQ(value, 0.01);
-    GetCsvCellHundredths(kSheet, 1004, value);  // no number: unchanged
+    ReadCsvCellHundredths(kSheet, 1004, value);  // no number: unchanged
     EXPECT_DOUBLE_EQ(value, 0.01);
-    GetCsvCellHundredths(kSheet, 9, value);  // no cell: unchanged
+    ReadCsvCellHundredths(kSheet, 9, value);  // no cell: unchanged
     EXPECT_DOUBLE_EQ(value, 0.01);
 }
 
