@@ -158,6 +158,46 @@ TEST(KvCsvCell, HundredthsReadAnUnderscoreAsZero) {
     EXPECT_DOUBLE_EQ(value, 0.01);
 }
 
+// Counts and hundredths read their cells whole as well: a fraction gives its value (a count only
+// when that is whole), a text with more after its number is none, never the number it begins
+// with.
+TEST(KvCsvCell, IntsAndHundredthsReadTheirCellsWhole) {
+    struct Case {
+        const char* cell;
+        CsvNumberCell intRead;
+        int intValue;
+        CsvNumberCell hundredthsRead;
+        double hundredths;
+    };
+    constexpr auto kNumber = CsvNumberCell::kNumber;
+    constexpr auto kNoNumber = CsvNumberCell::kNoNumber;
+    // clang-format off
+    const Case cases[] = {
+        {"12", kNumber, 12, kNumber, 12.0 / 100},
+        {"12.0", kNumber, 12, kNumber, 12.0 / 100},
+        {"-3", kNumber, -3, kNumber, -3.0 / 100},
+        {"12.5", kNoNumber, -1, kNumber, 12.5 / 100},
+        {"1 1/2", kNoNumber, -1, kNumber, (1 + 1.0 / 2) / 100},
+        {"6/3", kNumber, 6 / 3, kNumber, (6.0 / 3) / 100},
+        {"_50", kNoNumber, -1, kNumber, 50.0 / 100},  // "_" stands for a leading 0
+        {"12a", kNoNumber, -1, kNoNumber, -1},
+        {"3 工程", kNoNumber, -1, kNoNumber, -1},
+        {"T12", kNoNumber, -1, kNoNumber, -1},      // no letter is skipped here
+        {"2147483648", kNoNumber, -1, kNumber, 2147483648.0 / 100},  // past an int
+        {"", CsvNumberCell::kEmpty, -1, CsvNumberCell::kEmpty, -1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::vector<std::string> line = {std::string("x,") + c.cell};
+        int count = -1;
+        EXPECT_EQ(ReadCsvCellInt(line, 1, count), c.intRead) << c.cell;
+        EXPECT_EQ(count, c.intValue) << c.cell;
+        double hundredths = -1;
+        EXPECT_EQ(ReadCsvCellHundredths(line, 1, hundredths), c.hundredthsRead) << c.cell;
+        EXPECT_DOUBLE_EQ(hundredths, c.hundredths) << c.cell;
+    }
+}
+
 TEST(KvCsvCell, SetCellReplacesOrPadsAndKeepsTheLineEnding) {
     struct Case {
         const char* line;

@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Cells in a fraction's number format, exported as the spreadsheet shows them: a
         // fraction alone (its whole part of 0 left blank), a whole part and a fraction padded to
         // its placeholders, a negative one with its sign before the padding; a tool's diameter
-        // given as a fraction names the tool by its value.
+        // given as a fraction names the tool by its value; a step number written with a decimal
+        // point places the step by its value.
         VariantCase{"fractions",
                     0,
                     [](KvParam& s) {
@@ -181,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                         s.csvToolPos = -1;
                         s.csvDiamPos = 2;
                     },
-                    {"J, 1/2,100  1/4 ,- 3/8", "1,OP10,9 1/2"},
-                    {{0, {"OP10", "FLAT-9.5"}}},
-                    1,
+                    {"J, 1/2,100  1/4 ,- 3/8", "1,OP10,9 1/2", "3.0,OP30,8"},
+                    {{0, {"OP10", "FLAT-9.5"}}, {2, {"OP30", "FLAT-8.0"}}},
+                    3,
                     {1.0 / 2, 100 + 1.0 / 4, -(3.0 / 8)},
                     "fractions",
                     "fractions",
@@ -532,6 +533,12 @@ const std::string kHomeNoNumber = NoNumber("C1", "100 1/4 mm");
 const std::string kStockNoNumber = NoNumber("E2", "80x");
 const std::string kDiameterNoNumber = NoNumber("D3", "φ8");
 const std::string kHolderNoNumber = NoNumber("F2", "1/0");
+const std::string kStepNumberNoNumber = NoNumber("A3", "2 1/2");
+const std::string kOffsetNoNumber = NoNumber("D1", "1 1/2 mm");
+const std::string kStickOutNoNumber = NoNumber("D2", "A12.5mm");
+const std::string kStickOutInDoubt = NoNumber("D1", "1/2/3");
+const std::string kCalcToolLenNoNumber = NoNumber("O2", "1x");
+const std::string kHolderTolNoNumber = NoNumber("G8", "5mm");
 const std::string kOutsideProduct = Outside("/tmp/part");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -592,6 +599,43 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1,OP10,T1", "2,OP20,T2,H1,20,1/0,30"},
                      0,
                      kHolderNoNumber.c_str()},
+        // A step number, the tool offset's hundredths, the turned work's stick-out (after its
+        // "A"; or a length and extension a fraction's "/" leaves in doubt), its CALC-TOOL-LEN
+        // cell and the material sheet's holder tolerance: each read whole, never as the number
+        // its text begins with.
+        RefusedSheet{"StepNumberNoNumber",
+                     [](KvParam&) {},
+                     {"TITLE", "1,OP10", "2 1/2,OP20"},
+                     0,
+                     kStepNumberNoNumber.c_str()},
+        RefusedSheet{"ToolOffsetNoNumber",
+                     [](KvParam& s) { s.columns.csvToolOffset = 3; },
+                     {"1,OP10,T1,1 1/2 mm"},
+                     0,
+                     kOffsetNoNumber.c_str()},
+        RefusedSheet{"StickOutNoNumber",
+                     [](KvParam& s) { s.columns.csvToolOffset = 3; },
+                     {"1,OP10,T1,A12", "2,OP20,T2,A12.5mm"},
+                     3,
+                     kStickOutNoNumber.c_str()},
+        RefusedSheet{"StickOutInDoubt",
+                     [](KvParam& s) { s.columns.csvToolOffset = 3; },
+                     {"1,OP10,T1,1/2/3"},
+                     3,
+                     kStickOutInDoubt.c_str()},
+        RefusedSheet{"CalcToolLenNoNumber",
+                     [](KvParam& s) { s.csvHeader = 2; },
+                     {"TITLE", "NC,,,,,,,,,,,,,,1x", "1,OP10"},
+                     3,
+                     kCalcToolLenNoNumber.c_str()},
+        RefusedSheet{"HolderToleranceNoNumber",
+                     [](KvParam& s) {
+                         s.csvNoPos = -1;
+                         s.csvLine = 10;
+                     },
+                     {",OP10", "", "", "", "", "", "", ",,,,,,5mm", "", ""},
+                     4,
+                     kHolderTolNoNumber.c_str()},
         RefusedSheet{"ProductStlWithFolder",
                      [](KvParam& s) {
                          s.csvHeader = 1;

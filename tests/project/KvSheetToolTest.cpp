@@ -304,8 +304,9 @@ TEST_F(KvSheetToolTest, AMissingHeadIsReportedOnceAndAKnownOneIsTaken) {
 struct ToolOffsetCase {
     const char* row;
     int variant;
-    double offset;      // the step's tool offset
-    double calcLength;  // CALC-TOOL-L, 0 when the calculation tool is not set
+    double offset;         // the step's tool offset
+    double calcLength;     // CALC-TOOL-L, 0 when the calculation tool is not set
+    double extension = 0;  // CALC-TOOL-EXT, with CALC-TOOL-HCHG 1 when not 0
 };
 
 class KvSheetToolOffsetTest : public KvSheetToolTest,
@@ -319,6 +320,8 @@ TEST_P(KvSheetToolOffsetTest, TheToolOffsetColumnGivesTheStepsOffset) {
     ASSERT_EQ(Import({c.row}, c.variant), 1);
     EXPECT_DOUBLE_EQ(project.Process(0).toolOffset, c.offset);
     EXPECT_DOUBLE_EQ(project.Process(0).calc.calcToolL, c.calcLength);
+    EXPECT_DOUBLE_EQ(project.Process(0).calc.calcToolExt, c.extension);
+    EXPECT_EQ(project.Process(0).calc.calcToolHchg, c.extension != 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,7 +330,29 @@ INSTANTIATE_TEST_SUITE_P(
                       // "_" stands for a leading 0; a record without a tool takes it too.
                       ToolOffsetCase{"1,OP10,,,,,,,_50", 2, 0.5, 0},
                       ToolOffsetCase{"1,OP10,10,5,,,,,", 2, 0, 0},
-                      ToolOffsetCase{"1,OP10,10,5,,,,,A35", 3, 0, 35}));
+                      ToolOffsetCase{"1,OP10,10,5,,,,,A35", 3, 0, 35},
+                      // Fractions give their values, in hundredths and in stick-outs alike; the
+                      // "/" of a fraction is told from the one between length and extension.
+                      ToolOffsetCase{"1,OP10,10,5,,,,,1 1/2", 0, (1 + 1.0 / 2) / 100, 0},
+                      ToolOffsetCase{"1,OP10,10,5,,,,,A12 1/2", 3, 0, 12 + 1.0 / 2},
+                      ToolOffsetCase{"1,OP10,10,5,,,,,30/5", 3, 0, 30, 5},
+                      ToolOffsetCase{"1,OP10,10,5,,,,,100 1/4/2.5", 3, 0, 100 + 1.0 / 4, 2.5}));
+
+// The material sheet's G8 gives the holder tolerance, a fraction as its value; an empty G8
+// leaves the step's own.
+TEST_F(KvSheetToolTest, TheMaterialSheetsG8GivesTheHolderTolerance) {
+    settings.csvNoPos = -1;
+    settings.csvLine = 10;
+    const auto record = [](const char* g8) {
+        return std::vector<std::string>{",OP10", "", "", "", "", "", "", std::string(",,,,,,") + g8,
+                                        "",      ""};
+    };
+    const double own = project.Process(0).calc.calcToolHtol;
+    ASSERT_EQ(Import(record(""), 4), 1);
+    EXPECT_DOUBLE_EQ(project.Process(0).calc.calcToolHtol, own);
+    ASSERT_EQ(Import(record("2 1/2"), 4), 1);
+    EXPECT_DOUBLE_EQ(project.Process(0).calc.calcToolHtol, 2 + 1.0 / 2);
+}
 
 struct MaterialName {
     const char* machineLine;  // A6
