@@ -32,6 +32,18 @@ std::string_view SkipNumberLetter(std::string_view text) {
     return text;
 }
 
+// The cleaned text of a cell read whole as a number: kEmpty for a missing or empty cell,
+// kNoNumber for a text too long for a number, else kNumber with the text to read.
+CsvNumberCell WholeNumberCellText(std::span<const std::string> lines, int code, std::string& text) {
+    // Read at any length: a long text in a number's cell is no number, not an empty cell.
+    if (!GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text) ||
+        text.empty()) {
+        return CsvNumberCell::kEmpty;
+    }
+    if (vq::Cp932ByteLength(text) >= kCsvNumberBuffer) return CsvNumberCell::kNoNumber;
+    return CsvNumberCell::kNumber;
+}
+
 bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -155,22 +167,6 @@ int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out) 
     if (ReadWholeNumberText(number, out)) return 1;
     return vq::ScanDouble(number, out) ? 1 : 0;
 }
-
-namespace {
-
-// The cleaned text of a cell read whole as a number: kEmpty for a missing or empty cell,
-// kNoNumber for a text too long for a number, else kNumber with the text to read.
-CsvNumberCell WholeNumberCellText(std::span<const std::string> lines, int code, std::string& text) {
-    // Read at any length: a long text in a number's cell is no number, not an empty cell.
-    if (!GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text) ||
-        text.empty()) {
-        return CsvNumberCell::kEmpty;
-    }
-    if (vq::Cp932ByteLength(text) >= kCsvNumberBuffer) return CsvNumberCell::kNoNumber;
-    return CsvNumberCell::kNumber;
-}
-
-}  // namespace
 
 CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out) {
     std::string text;

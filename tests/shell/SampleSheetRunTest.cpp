@@ -336,9 +336,10 @@ TEST_F(SampleSheetRun, TheProjectGoesWhereTheReadmeSays) {
 }
 
 // Each stop of the loop says what to set: a sheet that gives no step says which setting passed
-// over which lines, a home the header does not reach says so, a missing work names the files
-// the sheet's family looks for and the setting that chooses the family, and a tool missing from
-// the library names the tool file.
+// over which lines, a step number that is no whole number names its cell and text, a home the
+// header does not reach says so, a missing work names the files the sheet's family looks for
+// and the setting that chooses the family, and a tool missing from the library names the tool
+// file.
 TEST_F(SampleSheetRun, EachStopSaysWhatToSet) {
     struct Case {
         const char* what;
@@ -362,6 +363,12 @@ TEST_F(SampleSheetRun, EachStopSaysWhatToSet) {
           "5 行は工程番号のセル (CSV-NO-POS = 0) が数値ではありません。"
           "番号のない指示書は CSV-NO-POS = -1 で読みます。"},
          "プロジェクトのワークが指定されていません。"},
+        {"a step number that is no whole number",
+         {},
+         {{"3,pocket-rough.nc,D10-FLAT", "3 1/2,pocket-rough.nc,D10-FLAT"}},
+         nullptr,
+         {"指示書のセル A6 は数値ではありません (\"3 1/2\")。読み込みを中止します。\n[ " +
+          Sheet("job.csv") + " ]"}},
         {"home past the header",
          {{"CSV-HEADER = 3", "CSV-HEADER = 2"}},
          {},
