@@ -54,6 +54,17 @@ protected:
         host.reset();
     }
 
+    // A tool "T10" of diameter 10 in the library, for the tool window's preview.
+    bool AddToolT10() {
+        KvToolRecord tool;
+        tool.name = "T10";
+        tool.diam = 10;
+        tool.length = 60;
+        tool.edge = 10;
+        tool.realLen = 30;
+        return main->Tools().AppendTool(tool);
+    }
+
     // A work map of 40 x 40 one-millimetre cells of stock at Z 5, from (8, 8): the axes at the
     // origin stay in sight. With a step, the cells from X 28 on are at Z 3.
     void OpenWork(bool step = false) {
@@ -293,13 +304,7 @@ TEST_F(VarnquilViewTest, ClearingTheProgramsHidesThePickAndTheMeasureLine) {
 // end of a tool of diameter 10 standing in the middle of the square.
 TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     OpenProgram();
-    KvToolRecord tool;
-    tool.name = "T10";
-    tool.diam = 10;
-    tool.length = 60;
-    tool.edge = 10;
-    tool.realLen = 30;
-    ASSERT_TRUE(main->Tools().AppendTool(tool));
+    ASSERT_TRUE(AddToolT10());
     vqtest::FakeShellServices shell;
     KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
                      {&main->Project(), main->Settings().toolFolder}, main->Tools(),
@@ -326,13 +331,7 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
 // With only the tool preview shown, fitting the view frames the tool: its box is the box of what
 // is shown.
 TEST_F(VarnquilViewTest, FittingTheToolPreviewAloneFramesTheTool) {
-    KvToolRecord tool;
-    tool.name = "T10";
-    tool.diam = 10;
-    tool.length = 60;
-    tool.edge = 10;
-    tool.realLen = 30;
-    ASSERT_TRUE(main->Tools().AppendTool(tool));
+    ASSERT_TRUE(AddToolT10());
     vqtest::FakeShellServices shell;
     KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
                      {&main->Project(), main->Settings().toolFolder}, main->Tools(),
