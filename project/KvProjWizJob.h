@@ -29,6 +29,7 @@ class KvProject;
 class KvStlConverter;
 class KvToolLibrary;
 class KvWizParam;
+struct KvWizSheetRow;
 
 // What the job asks of the wizard panel and the windows around it.
 class KvProjWizHost {
@@ -122,7 +123,8 @@ public:
     int LoadShapes();
     // Reads the instruction sheet through Sheetwriter into the project's steps. 1 when the
     // project holds the sheet's steps (a missing NC program is told, the sheet stays not
-    // loaded); 0 after a message when nothing could be taken.
+    // loaded); 0 after a message when nothing could be taken, also when a row's origin or tool
+    // number cell holds no number (the open project is left as it was).
     int LoadSheet();
     // Writes XLS-Save.csv from the project's results and has Sheetwriter write them into the
     // sheet. 1 when Sheetwriter finished its run; 0 after a message otherwise.
@@ -140,9 +142,9 @@ private:
     std::string ExchangeFolder() const;
     // The job's tool folder of the chosen material made the project's; false after a message.
     bool TakeToolFolder();
-    // One job row of XLS-Load.csv into process k; false when its NC program could not be
-    // loaded (its path in missingPath).
-    bool TakeSheetLine(int k, const std::string& line, std::string& missingPath);
+    // One job row of XLS-Load.csv, read before anything of the project changes, into process
+    // k; false when its NC program could not be loaded (its path in missingPath).
+    bool TakeSheetLine(int k, const KvWizSheetRow& row, std::string& missingPath);
     // XLS-Save.csv from XLS-Load.csv's job rows and the project's results; false after a message.
     bool WriteSaveFile(const std::string& loadFile, const std::string& saveFile);
     // Runs Sheetwriter with the arguments and waits for it (the user may stop it); true when it

@@ -28,6 +28,7 @@
 #include "platform/Process.h"
 #include "project/KvProjWizJob.h"
 #include "project/KvProject.h"
+#include "project/KvSheetRecord.h"
 #include "project/KvWizParam.h"
 #include "tooling/KvToolLibrary.h"
 
@@ -41,6 +42,10 @@ constexpr const char* kWizNoLoadFileText = "CSV ファイルが作成できま�
 constexpr const char* kWizMissingNcText = "NC ファイルがありません。\nNo.%d [%s]";
 constexpr const char* kWizCannotReadLoadText = "CSV ファイル（Load ファイル）が読み込めません。";
 constexpr const char* kWizCannotWriteSaveText = "CSV ファイル（Save ファイル）が作成できません。";
+// A job row's origin or tool number that is no number: the sheet's cell is named, and nothing
+// of the open project is changed.
+constexpr const char* kWizNoNumberCellText =
+    "指示書のシート %s のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]";
 // Sheetwriter tells what went wrong in its own box; these say that nothing was taken.
 constexpr const char* kSheetwriterFailedText =
     "変換プログラムがエラーで終了しました。（終了コード %d）";
@@ -59,7 +64,20 @@ constexpr std::size_t kWizMaxNcName = 127;
 constexpr int kWizWaitStepMs = 50;
 constexpr double kWizMillimetresPerMetre = 1000.0;
 
-enum LoadField { kNcNameField = 2, kOriginXField = 3, kToolNoField = 6 };
+enum LoadField {
+    kSheetField = 0,
+    kRowField = 1,
+    kNcNameField = 2,
+    kOriginXField = 3,
+    kToolNoField = 6
+};
+
+// The book's columns (from 0) the load fields come from: O, P, Q and B of a type-0 sheet; J of
+// a type-1 sheet, whose origin comes from its cell G2.
+constexpr int kType0Columns[4] = {14, 15, 16, 1};
+constexpr int kType1ToolColumn = 9;
+constexpr int kType1OriginColumn = 6;
+constexpr int kType1OriginLine = 1;
 
 // The job rows of XLS-Load.csv: every line but comments and empty ones, among its first 300
 // lines. The load and the write-back take the same rows, so that row k is always step k.
@@ -132,6 +150,58 @@ std::string WizTotalsText(const WizTotals& totals) {
                                                    totals.metresAfter, totals.minutesAfter});
 }
 
+// The book's cell that a load field of the row came from, as a spreadsheet names it.
+std::string WizBookCellName(std::span<const std::string> cells, int field, int xlsType) {
+    if (xlsType != 0 && field < kToolNoField) {
+        return SheetCellName(kType1OriginLine, kType1OriginColumn);
+    }
+    const int column = xlsType == 0 ? kType0Columns[field - kOriginXField] : kType1ToolColumn;
+    int row = 0;
+    if (ReadCsvCellInt(cells, kRowField, row) == CsvNumberCell::kNumber && row > 0) {
+        return SheetCellName(row - 1, column);
+    }
+    return SheetColumnLetters(column) + "?";
+}
+
+}  // namespace
+
+// What the wizard takes from one job row of XLS-Load.csv.
+struct KvWizSheetRow {
+    std::string ncName;
+    std::array<double, 3> origin{};  // 0 where the cell is empty
+    int toolNo = 0;                  // 0 where the cell is empty
+};
+
+namespace {
+
+// Every job row read whole, the origin's fractions as the numbers they stand for. False after
+// a message naming the first cell that holds no number; then nothing is taken.
+bool ReadWizSheetRows(const std::vector<std::string>& rows, const KvWizParam& record,
+                      std::vector<KvWizSheetRow>& out) {
+    out.assign(rows.size(), {});
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::span<const std::string> cells(&rows[k], 1);
+        KvWizSheetRow& row = out[k];
+        GetCsvCellText(cells, kNcNameField, kWizMaxNcName + 1, row.ncName);
+        std::optional<KvSheetBadNumber> bad;
+        for (int axis = 0; axis < 3; ++axis) {
+            row.origin[static_cast<std::size_t>(axis)] =
+                SheetCellNumber(cells, kOriginXField + axis, bad);
+        }
+        NotedSheetCell(ReadCsvCellInt(cells, kToolNoField, row.toolNo), cells, kToolNoField, bad);
+        if (!bad) continue;
+        std::string sheet;
+        GetCsvCellText(cells, kSheetField, kCsvNumberBuffer, sheet);
+        vq::ShowMessage(
+            FormatText(kWizNoNumberCellText, {sheet.empty() ? std::string("?") : sheet,
+                                              WizBookCellName(cells, bad->code, record.xlsType),
+                                              bad->text, vq::ToNativePath(record.sheetPath)}));
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string KvProjWizJob::ExchangeFolder() const {
@@ -165,7 +235,8 @@ int KvProjWizJob::LoadSheet() {
         return 0;
     }
 
-    const std::vector<std::string> rows = WizJobRows(*bytes);
+    std::vector<KvWizSheetRow> rows;
+    if (!ReadWizSheetRows(WizJobRows(*bytes), record, rows)) return 0;
     KvProject& project = env_.project;
     project.ClearNC();
     int missing = -1;
@@ -216,16 +287,9 @@ bool KvProjWizJob::TakeToolFolder() {
     return true;
 }
 
-bool KvProjWizJob::TakeSheetLine(int k, const std::string& line, std::string& ncPath) {
-    const std::span<const std::string> cells(&line, 1);
-    std::string ncName;
-    GetCsvCellText(cells, kNcNameField, kWizMaxNcName + 1, ncName);
-    std::array<double, 3> origin{};
-    for (int axis = 0; axis < 3; ++axis)
-        GetCsvCellNumber(cells, kOriginXField + axis, origin[axis]);
-    int toolNo = 0;
-    GetCsvCellInt(cells, kToolNoField, toolNo);
-
+bool KvProjWizJob::TakeSheetLine(int k, const KvWizSheetRow& row, std::string& ncPath) {
+    const std::string& ncName = row.ncName;
+    const std::array<double, 3>& origin = row.origin;
     const KvWizParam& record = env_.record;
     ncPath = vq::AppendPath(vq::ToNativePath(record.ncFolder), vq::WithForwardSlashes(ncName));
     KvProject& project = env_.project;
@@ -237,7 +301,7 @@ bool KvProjWizJob::TakeSheetLine(int k, const std::string& line, std::string& nc
     }
     KvNCData& program = project.Process(k);
     program.SetFileName(ncPath);
-    program.toolNo = toolNo;
+    program.toolNo = row.toolNo;
     program.calc.toolInitSx = origin[0];
     program.calc.toolInitSy = origin[1];
     program.calc.toolInitSz = origin[2];

@@ -91,15 +91,6 @@ constexpr int kTurnedNcFolderCell = 1000;
 constexpr int kCalcToolLenCell = 1014;
 constexpr int kMaterialCell = 1007;
 
-// The cell's place as a spreadsheet names it: column letters and line number, both of the file.
-std::string CellName(int line, int column) {
-    std::string letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    }
-    return letters + std::to_string(line + 1);
-}
-
 // Whole lines of the sheet, decoded.
 class SheetLines {
 public:
@@ -249,7 +240,7 @@ bool SheetImport::Refuse(const char* text) const {
 bool SheetImport::RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad,
                                   const std::string& file, int firstLine) const {
     if (!bad) return true;
-    const std::string cell = CellName(firstLine + bad->code / 1000, bad->code % 1000);
+    const std::string cell = SheetCellName(firstLine + bad->code / 1000, bad->code % 1000);
     vq::ShowMessage(FormatText(kNoNumberCellText, {cell, bad->text, file}));
     return false;
 }

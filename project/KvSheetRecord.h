@@ -36,6 +36,20 @@ inline bool IsStepSheetCell(int code) {
     return code >= 0 && code < kSheetFixedCell;
 }
 
+// A column's letters as a spreadsheet names it (0 is A, 26 is AA).
+inline std::string SheetColumnLetters(int column) {
+    std::string letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    }
+    return letters;
+}
+
+// The cell's place as a spreadsheet names it: column letters and line number, both from 0.
+inline std::string SheetCellName(int line, int column) {
+    return SheetColumnLetters(column) + std::to_string(line + 1);
+}
+
 // The cell's cleaned text, or nothing when it is empty or does not fit a buffer of `bytes`.
 inline std::string SheetCellText(std::span<const std::string> lines, int code, std::size_t bytes) {
     std::string text;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 
+#include "foundation/KvCsvCell.h"
+#include "foundation/KvMsgFormat.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -15,8 +17,15 @@ namespace {
 
 constexpr int kFieldBytes = 31;
 constexpr int kLongCellBytes = 256;
-constexpr int kShortCellBytes = 32;
+// The origin and tool-number cells: the wizard takes a number only from a text of at most 31
+// bytes, so a longer text passes on long enough to be refused there rather than cut into
+// another number.
+constexpr int kNumberCellBytes = 64;
 constexpr int kOriginCellBytes = 64;
+// G2 read for the origin: long enough that a text cut at its end is refused, not read short.
+constexpr int kOriginReadBytes = 1024;
+// Enough of a refused cell's text to find it by.
+constexpr std::size_t kShownBytes = 64;
 
 // Columns, 1-based.
 constexpr int kColumnA = 1, kColumnB = 2, kColumnD = 4, kColumnG = 7, kColumnJ = 10;
@@ -39,15 +48,32 @@ bool IsProgramText(const std::string& text) {
     return cp932.size() > 4 && cp932[0] >= 0x30 && cp932[0] <= 0x7A;
 }
 
-// The origin in G2 such as "(10.5, -20, 30)": blanks and parentheses dropped, then x,y,z.
-void ReadOrigin(const std::string& text, double origin[3]) {
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The origin in G2 such as "(10.5, -20, 30)" or, shown as fractions, "(100 1/4, 0 1/2, 0)":
+// parentheses dropped, then X, Y and Z between commas, each read whole, so that a text a scan
+// would read as another number ("100 1/4" as 100, "12mm" as 12) is refused (false). An empty
+// cell is the origin 0, 0, 0.
+bool ReadOrigin(const std::string& text, double origin[3]) {
     std::string packed;
-    for (char c : vq::Utf8ToCp932Lenient(text).substr(0, kOriginCellBytes)) {
-        if (c != ' ' && c != '(' && c != ')') packed += c;
+    for (char c : text) {
+        if (c != '(' && c != ')') packed += c;
     }
-    vq::NumberScanner scan(packed);
-    scan.Double(origin[0]) && scan.Literal(',') && scan.Double(origin[1]) && scan.Literal(',') &&
-        scan.Double(origin[2]);
+    if (TrimBlanks(packed).empty()) return TrimBlanks(text).empty();
+    double values[3] = {0, 0, 0};
+    std::string_view rest = packed;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::size_t comma = axis < 2 ? rest.find(',') : rest.size();
+        if (comma == std::string_view::npos) return false;
+        if (!ReadWholeNumberText(TrimBlanks(rest.substr(0, comma)), values[axis])) return false;
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    std::copy(values, values + 3, origin);
+    return true;
 }
 
 int ScanOr(std::string_view text, int fallback) {
@@ -109,34 +135,38 @@ int Sheetwriter::Run() {
     return code;
 }
 
-std::string Sheetwriter::LoadSheetLines(KvExcelBook& book, int sheet) {
+bool Sheetwriter::LoadSheetLines(KvExcelBook& book, int sheet, std::string& lines) {
     book.SelectSheet(sheet);
     double origin[3] = {0, 0, 0};
     if (args_.mode == 1) {
         std::string g2;
-        if (book.ReadCell(kColumnG, 2, g2, kOriginCellBytes)) ReadOrigin(g2, origin);
+        if (book.ReadCell(kColumnG, 2, g2, kOriginReadBytes) &&
+            (vq::Cp932ByteLength(g2) >= kOriginReadBytes - 1 || !ReadOrigin(g2, origin))) {
+            ShowSheetwriterMessage(FormatText(kSheetwriterNoOriginText,
+                                              {vq::CutToCp932Bytes(g2, kShownBytes), args_.book}));
+            return false;
+        }
     }
     const std::string prefix = std::to_string(sheet) + ", ";
-    std::string lines;
     for (int row = kFirstLoadRow; row <= kLastLoadRow; ++row) {
         const std::string head = prefix + std::to_string(row) + ", ";
         if (args_.mode == 0) {
             const std::string program = Read(book, kColumnA, row, kLongCellBytes);
             if (!IsProgramText(program)) continue;
-            lines += head + program + ", " + Read(book, kColumnO, row, kShortCellBytes) + ", " +
-                     Read(book, kColumnP, row, kShortCellBytes) + ", " +
-                     Read(book, kColumnQ, row, kShortCellBytes) + ", " +
-                     Read(book, kColumnB, row, kShortCellBytes) + ", NONE\n";
+            lines += head + program + ", " + Read(book, kColumnO, row, kNumberCellBytes) + ", " +
+                     Read(book, kColumnP, row, kNumberCellBytes) + ", " +
+                     Read(book, kColumnQ, row, kNumberCellBytes) + ", " +
+                     Read(book, kColumnB, row, kNumberCellBytes) + ", NONE\n";
         } else {
             const std::string program = Read(book, kColumnD, row, kLongCellBytes);
             if (!IsProgramText(program)) continue;
             lines += head + program + ", " + vq::FormatFixed(origin[0]) + ", " +
                      vq::FormatFixed(origin[1]) + ", " + vq::FormatFixed(origin[2]) + ", " +
-                     Read(book, kColumnJ, row, kShortCellBytes) + ", " +
+                     Read(book, kColumnJ, row, kNumberCellBytes) + ", " +
                      Read(book, kColumnG, row, kOriginCellBytes) + "\n";
         }
     }
-    return lines;
+    return true;
 }
 
 int Sheetwriter::Load(KvExcelBook& book) {
@@ -155,7 +185,10 @@ int Sheetwriter::Load(KvExcelBook& book) {
         return kExitFailed;
     }
     std::string lines;
-    for (int sheet : sheets) lines += LoadSheetLines(book, sheet);
+    for (int sheet : sheets) {
+        // A refused origin leaves the load file of an earlier run as it was.
+        if (!LoadSheetLines(book, sheet, lines)) return kExitFailed;
+    }
     if (!out.Write(ToCsvFileBytes(lines)) || !out.Commit()) {
         ShowSheetwriterMessage(kSheetwriterLoadFailedText);
         return kExitFailed;

@@ -50,7 +50,8 @@ public:
 private:
     int Load(KvExcelBook& book);
     int WriteBack(KvExcelBook& book);
-    std::string LoadSheetLines(KvExcelBook& book, int sheet);
+    // Appends the sheet's job rows; false after a message when its origin cell is refused.
+    bool LoadSheetLines(KvExcelBook& book, int sheet, std::string& lines);
 
     SheetwriterArgs args_;
 };
@@ -61,6 +62,10 @@ inline constexpr const char* kSheetwriterLoadFailedText =
 inline constexpr const char* kSheetwriterNoSaveFileText =
     "加工指示書を更新できません。（更新ファイルがありません。）";
 inline constexpr const char* kSheetwriterSaveFailedText = "加工指示書を保存できません。";
+// A type-1 load whose origin cell holds no three numbers: its text and the book go in place of
+// the %s.
+inline constexpr const char* kSheetwriterNoOriginText =
+    "指示書のセル G2 は原点 X, Y, Z の数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]";
 // A type-0 load in a book without a sheet whose name begins with "指示書".
 inline constexpr const char* kSheetwriterNoInstructionSheetText =
     "加工指示書に名前が「指示書」で始まるワークシートがありません。";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/sheet/SheetTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/XlsxBook.h"
 
 namespace {
 
@@ -107,6 +109,50 @@ TEST_F(SheetwriterRun, LoadType1TakesTheFirstSheetWithTheOriginOfG2) {
     ASSERT_EQ(Run({book, dir.File("XLS-Load.csv"), "2"}), Sheetwriter::kExitDone);
     EXPECT_EQ(vqtest::ReadCp932File(dir.File("XLS-Load.csv")).substr(0, 48),
               "1, 3, N0001.nc, 0.000000, 0.000000, 0.000000, 5,");
+}
+
+// G2 as the book shows it: fractions read as the values they stand for; a text that is no
+// three numbers stops the load, naming the cell, and leaves the load file of an earlier run.
+TEST_F(SheetwriterRun, TheOriginOfG2IsReadWholeOrRefused) {
+    struct Case {
+        const char* g2;  // null: G2 empty
+        bool taken;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        {"(100 1/4, 0 1/2, - 3/8)", true, 100 + 1.0 / 4, 1.0 / 2, -3.0 / 8},
+        {"(10.5,-20,30)", true, 10.5, -20, 30},
+        {"1/8, 2 3/4, 7", true, 1.0 / 8, 2 + 3.0 / 4, 7},
+        {nullptr, true, 0, 0, 0},
+        {"(12mm, 0, 0)", false, 0, 0, 0},
+        {"(100 1/4, 0 1/2)", false, 0, 0, 0},
+        {"(1, 2, 3, 4)", false, 0, 0, 0},
+        {"(1, 2, 3) Z", false, 0, 0, 0},
+    };
+    const std::string csv = dir.File("XLS-Load.csv");
+    const std::string earlier = "1, 3, earlier.nc, 1.000000, 2.000000, 3.000000, 5, \n";
+    for (const Case& c : cases) {
+        const std::string label = c.g2 ? c.g2 : "empty";
+        const std::string book = dir.File("origin.xlsx");
+        std::vector<std::string> cells = {"D3=N0001.nc", "J3=5"};
+        if (c.g2) cells.push_back(std::string("G2=") + c.g2);
+        ASSERT_TRUE(vqtest::WriteXlsxBook(book, "Sheet1", cells));
+        vqtest::WriteCp932File(csv, earlier);
+        if (!c.taken) {
+            ctx.Messages().Expect(
+                std::string("指示書のセル G2 は原点 X, Y, Z の数値ではありません (\"") + c.g2 +
+                    "\")。読み込みを中止します。\n[ " + book + " ]",
+                vq::IdOk);
+            EXPECT_EQ(Run({book, csv, "1"}), Sheetwriter::kExitFailed) << label;
+            EXPECT_EQ(vqtest::ReadCp932File(csv), earlier) << label;
+            continue;
+        }
+        ASSERT_EQ(Run({book, csv, "1"}), Sheetwriter::kExitDone) << label;
+        char origin[128];
+        std::snprintf(origin, sizeof origin, "%.6f, %.6f, %.6f", c.x, c.y, c.z);
+        EXPECT_EQ(vqtest::ReadCp932File(csv), std::string("1, 3, N0001.nc, ") + origin + ", 5, \n")
+            << label;
+    }
 }
 
 TEST_F(SheetwriterRun, WriteBackPutsResultsHeadersAndSummaryBesideTheRows) {

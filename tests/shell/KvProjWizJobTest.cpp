@@ -330,6 +330,101 @@ TEST_F(KvProjWizJobTest, TheSheetsJobRowsBecomeTheProjectsStepsThroughSheetwrite
     EXPECT_EQ(record_.workType, 1);
 }
 
+// The origin and the tool number come whole from the book's cells, fractions as the values
+// they stand for; a cell that holds no number stops the load with the cell named, before any of
+// the open project's steps is let go.
+TEST_F(KvProjWizJobTest, SheetNumbersAreReadWholeOrRefusedNamingTheCell) {
+    InstallSheetwriter();
+    WriteJobTools();
+    ASSERT_TRUE(Job().PrepareProject());
+    record_.sheetPath = Model("sheet.xlsx");
+    WriteLines(Nc("A12-01-D10R05-UP1.nc"), vqtest::WizardCutProgram("X60.", 1000));
+    WriteLines(Nc("A12-02-D6-UP.nc"), vqtest::WizardCutProgram("Y40.", 500));
+    struct Case {
+        int xlsType;
+        std::vector<std::string> cells;
+        const char* refusedCell;  // null: taken
+        const char* refusedText;
+        double x = 0, y = 0, z = 0;  // the first step's origin when taken
+        int toolNo = 0;
+        int secondToolNo = -1;  // -1: one step only
+    };
+    const Case cases[] = {
+        {0,
+         {"A2=A12-01-D10R05-UP1.nc", "B2=3", "O2|# ?/?=100.25", "P2|# ?/?=0.5", "Q2=-3/8",
+          "A3=A12-02-D6-UP.nc", "B3=12.0"},
+         nullptr,
+         nullptr,
+         100 + 1.0 / 4,
+         1.0 / 2,
+         -3.0 / 8,
+         3,
+         12},
+        {1,
+         {"G2=(2 1/2, -7/8, 40)", "D3=A12-01-D10R05-UP1.nc", "J3=5"},
+         nullptr,
+         nullptr,
+         2 + 1.0 / 2,
+         -7.0 / 8,
+         40,
+         5,
+         -1},
+        {0, {"A2=A12-01-D10R05-UP1.nc", "B2=3", "O2=10", "P2=12mm"}, "P2", "12mm"},
+        {0, {"A2=A12-01-D10R05-UP1.nc", "B2=3", "O2=100 1/4 mm"}, "O2", "100 1/4 mm"},
+        {0, {"A2=A12-01-D10R05-UP1.nc", "B2=3", "A4=A12-02-D6-UP.nc", "B4=12mm"}, "B4", "12mm"},
+        {0, {"A2=A12-01-D10R05-UP1.nc", "B2=1 1/2"}, "B2", "1 1/2"},
+        // Too long for a number: refused whole, not cut to its first 31 digits.
+        {0,
+         {"A2=A12-01-D10R05-UP1.nc", "B2=3", "O2=" + std::string(33, '1') + ".5"},
+         "O2",
+         "111111111111111111111111111111111.5"},
+        {1, {"D3=A12-01-D10R05-UP1.nc", "J3=T5"}, "J3", "T5"},
+    };
+    KvProject& project = main_.Project();
+    for (const Case& c : cases) {
+        const std::string label = c.cells.back();
+        record_.xlsType = c.xlsType;
+        record_.sheetLoaded = 0;
+        ASSERT_TRUE(vqtest::WriteXlsxBook(record_.sheetPath, c.xlsType == 0 ? "指示書1" : "Sheet1",
+                                          c.cells));
+        if (c.refusedCell) {
+            const int steps = project.processCount;
+            const std::string first = project.Process(0).FilePath();
+            const double firstX = project.Process(0).calc.toolInitSx;
+            const double homeY = project.common.toolInitY;
+            shell_.ctx.Messages().Expect(std::string("指示書のシート 1 のセル ") + c.refusedCell +
+                                             " は数値ではありません (\"" + c.refusedText +
+                                             "\")。読み込みを中止します。\n[ " +
+                                             vq::ToNativePath(record_.sheetPath) + " ]",
+                                         vq::IdOk);
+            EXPECT_EQ(Job().LoadSheet(), 0) << label;
+            EXPECT_EQ(record_.sheetLoaded, 0) << label;
+            EXPECT_EQ(project.processCount, steps) << label;
+            EXPECT_TRUE(project.Process(0).IsValid()) << label;
+            EXPECT_EQ(project.Process(0).FilePath(), first) << label;
+            EXPECT_EQ(project.Process(0).calc.toolInitSx, firstX) << label;
+            EXPECT_EQ(project.common.toolInitY, homeY) << label;
+            continue;
+        }
+        ASSERT_EQ(Job().LoadSheet(), 1) << label;
+        EXPECT_EQ(record_.sheetLoaded, 1) << label;
+        EXPECT_EQ(project.common.toolInitX, c.x) << label;
+        EXPECT_EQ(project.common.toolInitY, c.y) << label;
+        EXPECT_EQ(project.common.toolInitZ, c.z) << label;
+        const KvNCData& program = project.Process(0);
+        EXPECT_EQ(program.toolNo, c.toolNo) << label;
+        EXPECT_EQ(program.calc.toolInitSx, c.x) << label;
+        EXPECT_EQ(program.calc.toolInitSy, c.y) << label;
+        EXPECT_EQ(program.calc.toolInitSz, c.z) << label;
+        EXPECT_EQ(project.processCount, c.secondToolNo < 0 ? 1 : 2) << label;
+        if (c.secondToolNo < 0) continue;
+        // "12.0" is tool 12; the empty origin cells are 0.
+        EXPECT_EQ(project.Process(1).toolNo, c.secondToolNo) << label;
+        EXPECT_EQ(project.Process(1).calc.toolInitSx, 0) << label;
+        EXPECT_EQ(project.Process(1).calc.toolInitSz, 0) << label;
+    }
+}
+
 TEST_F(KvProjWizJobTest, TheResultsGoBackIntoTheSheetThroughSheetwriter) {
     InstallSheetwriter();
     ASSERT_TRUE(Job().PrepareProject());
