@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <ios>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,28 @@ constexpr const char* kMemoryErrorText = "OpenGL のメモリーエラー：Varn
 constexpr const char* kFileErrorText = "OpenGL のファイルエラー";
 
 constexpr int kProfiles = 11;
+
+// A mesh's normals are found in parts of at least this many items, on up to this many threads.
+constexpr std::size_t kItemsPerPart = 32768;
+constexpr std::size_t kMostParts = 4;
+
+// The box of the points of a part of a mesh, axis by axis: NaN where it has no point (a NaN
+// widens no box) and, where it has, the lowest and highest coordinates met first, as widening
+// the box point by point would find them.
+struct PartBox {
+    std::array<double, 3> low{kNaN, kNaN, kNaN};
+    std::array<double, 3> high{kNaN, kNaN, kNaN};
+    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+    void Extend(const std::array<double, 3>& p) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const double v = p[axis];
+            if (std::isnan(v)) continue;
+            if (std::isnan(low[axis]) || low[axis] > v) low[axis] = v;
+            if (std::isnan(high[axis]) || v > high[axis]) high[axis] = v;
+        }
+    }
+};
 
 KvItemColor Solid(const workgl::Rgba& rgba) {
     return {KvItemColor::kRgba, rgba};
@@ -360,11 +383,12 @@ struct KvWorkData::SurfaceArrays {
         // is drawn: the first indices, and vertices of their own.
         int inheritedVertices = 0;
         int inheritedIndices = 0;
+        // The last vertex made of each cell and lower flag (kNoVertex: none yet).
+        std::vector<unsigned> lastVertex;
     };
     std::array<Pass, 2> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads}};
-    // The last vertex made of each cell and lower flag in the pass (kNoVertex: none yet).
+    // No vertex made yet of that cell and lower flag.
     static constexpr unsigned kNoVertex = ~0u;
-    std::vector<unsigned> lastVertex;
     // Each item's normal, for its edges.
     std::vector<std::array<float, 3>> itemNormals;
     KvWorkEdgeFinder edgeFinder;
@@ -415,12 +439,6 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                                     static_cast<float>(p[2] * workgl::kToGl)};
     };
     auto drawn = [&](std::int32_t cell, bool lower) { return toGl(position(cell, lower)); };
-    auto vertex = [&](const KvWorkItem& item, int k) {
-        const auto i = static_cast<std::size_t>(k);
-        const std::array<double, 3> p = position(item.cell[i], item.lower[i] != 0);
-        ExtendBox(p[0], p[1], p[2]);
-        return toGl(p);
-    };
 
     // Sized once for the whole mesh, filled in place and kept for the next build: a mesh runs
     // to a million vertices, and the work is built again after every calculation.
@@ -435,17 +453,51 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     }
     FitArray(arrays.itemNormals, items.size());
     const std::size_t keys = 2 * static_cast<std::size_t>(std::max(h.CellCount(), std::int64_t{0}));
-    FitArray(arrays.lastVertex, keys);
+    for (SurfaceArrays::Pass& pass : arrays.passes) {
+        FitArray(pass.lastVertex, corners[pass.mode == workgl::kQuads ? 1 : 0] > 0 ? keys : 0);
+    }
 
-    // The normal each face is lit with, and the box of the vertices.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const KvWorkItem& item = items[i];
-        std::array<std::array<float, 3>, 4> corner{};
-        for (int k = 0; k < (item.quad ? 4 : 3); ++k) {
-            corner[static_cast<std::size_t>(k)] = vertex(item, k);
+    // The normal each face is lit with, and the box of the vertices: in parts on threads of
+    // their own for a large mesh, each part with its own box, the boxes widened in turn.
+    const std::size_t partCount =
+        items.size() < kItemsPerPart
+            ? 1
+            : std::min<std::size_t>({kMostParts, items.size() / kItemsPerPart,
+                                     std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<PartBox> boxes(partCount);
+    const auto normalsOf = [&](std::size_t part) {
+        const std::size_t begin = items.size() * part / partCount;
+        const std::size_t end = items.size() * (part + 1) / partCount;
+        PartBox& box = boxes[part];
+        for (std::size_t i = begin; i < end; ++i) {
+            const KvWorkItem& item = items[i];
+            std::array<std::array<float, 3>, 4> corner{};
+            for (int k = 0; k < (item.quad ? 4 : 3); ++k) {
+                const auto c = static_cast<std::size_t>(k);
+                const std::array<double, 3> p = position(item.cell[c], item.lower[c] != 0);
+                box.Extend(p);
+                corner[c] = toGl(p);
+            }
+            arrays.itemNormals[i] = item.quad
+                                        ? CalcQuadNormalF(corner)
+                                        : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
         }
-        arrays.itemNormals[i] = item.quad ? CalcQuadNormalF(corner)
-                                          : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
+    };
+    {
+        std::vector<std::future<void>> parts;
+        for (std::size_t part = 1; part < partCount; ++part) {
+            try {
+                parts.push_back(std::async(std::launch::async, normalsOf, part));
+            } catch (const std::system_error&) {
+                parts.push_back(std::async(std::launch::deferred, normalsOf, part));
+            }
+        }
+        normalsOf(0);
+        for (std::future<void>& part : parts) part.get();
+    }
+    for (const PartBox& box : boxes) {
+        ExtendBox(box.low[0], box.low[1], box.low[2]);
+        ExtendBox(box.high[0], box.high[1], box.high[2]);
     }
     // The edges are found beside the faces' arrays, each in buffers of its own.
     std::future<std::span<const std::array<float, 3>>> edges;
@@ -457,21 +509,41 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         edges = std::async(std::launch::deferred, findEdges);
     }
 
-    // None until the surface sets one: the material in force when it is drawn.
-    std::optional<workgl::Rgba> material;
-    for (int p = 0; p < 2; ++p) {
+    // The material each pass starts with: the one in force where the surface is drawn (none
+    // until the surface sets one), or the pass's own.
+    using Material = std::optional<workgl::Rgba>;
+    const auto passMaterial = [&](const Material& before) -> Material {
+        if (load.mode != kWork) {
+            return ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
+        }
+        if (second && load.alter && load.alter->color > 0) {
+            const float* c = GetPaletteMaterial(load.alter->color - 1);
+            return workgl::Rgba{c[0], c[1], c[2], c[3]};
+        }
+        return before;
+    };
+    // The material the items of a pass leave in force, for the pass after it.
+    const auto materialAfter = [&](bool quads, Material material) {
+        KvColorRule passRule = rule;
+        passRule.quad = quads;
+        int lastCode = -1;
+        for (const KvWorkItem& item : items) {
+            if ((item.quad != 0) != quads || item.code == lastCode) continue;
+            const KvItemColor color = ItemColor(item.code, passRule);
+            if (color.kind == KvItemColor::kRgba) material = color.rgba;
+            lastCode = item.code;
+        }
+        return material;
+    };
+    const auto fillPass = [&](int p, Material material) {
         SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
         pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
-        std::fill(arrays.lastVertex.begin(), arrays.lastVertex.end(), SurfaceArrays::kNoVertex);
+        std::vector<unsigned>& lastVertex = pass.lastVertex;
+        std::fill(lastVertex.begin(), lastVertex.end(), SurfaceArrays::kNoVertex);
         const bool quads = p == 1;
         const int cornerCount = quads ? 4 : 3;
-        if (load.mode != kWork) {
-            material = ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
-        } else if (second && load.alter && load.alter->color > 0) {
-            const float* c = GetPaletteMaterial(load.alter->color - 1);
-            material = workgl::Rgba{c[0], c[1], c[2], c[3]};
-        }
-        rule.quad = quads;
+        KvColorRule passRule = rule;
+        passRule.quad = quads;
         int lastCode = -1;
         // The vertex v as made already, with this normal and the material in force.
         auto same = [&](unsigned v, const std::array<float, 3>& normal) {
@@ -487,7 +559,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             const KvWorkItem& item = items[i];
             if ((item.quad != 0) != quads) continue;
             if (item.code != lastCode) {
-                const KvItemColor color = ItemColor(item.code, rule);
+                const KvItemColor color = ItemColor(item.code, passRule);
                 if (color.kind == KvItemColor::kRgba) material = color.rgba;
                 lastCode = item.code;
             }
@@ -497,7 +569,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                 const bool lower = item.lower[c] != 0;
                 const std::size_t key =
                     2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
-                unsigned v = key < keys ? arrays.lastVertex[key] : SurfaceArrays::kNoVertex;
+                unsigned v = key < keys ? lastVertex[key] : SurfaceArrays::kNoVertex;
                 if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
                     v = static_cast<unsigned>(pass.vertexCount++);
                     const auto at = static_cast<std::size_t>(v);
@@ -510,13 +582,26 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                         std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
                         ++pass.inheritedVertices;
                     }
-                    if (key < keys) arrays.lastVertex[key] = v;
+                    if (key < keys) lastVertex[key] = v;
                 }
                 pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
             }
             if (!material) pass.inheritedIndices += cornerCount;
         }
+    };
+    // The triangles on a thread of their own beside the quads: each pass has its own arrays,
+    // and the quads start with the material the triangles leave in force.
+    const Material first = passMaterial(std::nullopt);
+    const Material quadsFirst = passMaterial(materialAfter(false, first));
+    std::future<void> triangles;
+    const auto fillTriangles = [&] { fillPass(0, first); };
+    try {
+        triangles = std::async(std::launch::async, fillTriangles);
+    } catch (const std::system_error&) {
+        triangles = std::async(std::launch::deferred, fillTriangles);
     }
+    fillPass(1, quadsFirst);
+    triangles.get();
     arrays.edges = edges.get();
     arrays.shown = true;
 }

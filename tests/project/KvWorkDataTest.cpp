@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -288,6 +290,76 @@ TEST_F(KvWorkDataGLTest, FacesKeepTheMaterialOfTheItemBeforeThem) {
         "DrawArrays 1 " + std::to_string(VerticesIn(1)),
     };
     EXPECT_EQ(sent, expected);
+}
+
+// A mesh large enough that its normals and box are found in parts, and its triangles filled
+// beside its quads: the box is the one of all its corners, the vertices are sent triangles
+// first, each item's corners in their order, at a thousandth of the map.
+TEST_F(KvWorkDataGLTest, ALargeMeshIsDrawnAndBoxedAsItsItemsSayInTheirOrder) {
+    // 400 x 200 cells of 0.5 mm from (-30, 12), at heights of 1 to 26 mm over a base at 0.
+    KvZmap2 map;
+    ASSERT_EQ(map.CreateBox(1, 200, 100, 5, 0.5f, -30, 12, 0, 0), 1);
+    const KvZmapHeader& h = map.Header();
+    const auto cells = static_cast<std::int32_t>(h.CellCount());
+    for (std::int32_t i = 0; i < cells; ++i) {
+        map.Heights()[static_cast<std::size_t>(i)] = 1.0f + static_cast<float>((i * 37) % 101) / 4;
+    }
+    const std::string large = folder.File("large.zmp");
+    ASSERT_EQ(map.Save(large), 1);
+    // Walls down to the base and tops, alternating, from cells along the first rows.
+    mesh.items.clear();
+    for (std::int32_t i = 0; mesh.items.size() < 70000; ++i) {
+        if (i % h.nx == h.nx - 1) continue;
+        mesh.items.push_back({{i, i + 1, i + h.nx}, {0, 0, 1}, ZmapCode::kStock, 0});
+        mesh.items.push_back(
+            {{i, i + 1, i + 1 + h.nx, i + h.nx}, {0, 0, 0, 0}, ZmapCode::kStock, 1});
+    }
+    ASSERT_EQ(Load(KvWorkData::kWork, large), 1);
+
+    auto corner = [&](const KvWorkItem& item, int k) {
+        const std::int32_t cell = item.cell[static_cast<std::size_t>(k)];
+        const double x = h.originX + (cell % h.nx) * static_cast<double>(h.pitchX);
+        const double y = h.originY + (cell / h.nx) * static_cast<double>(h.pitchY);
+        const double z = item.lower[static_cast<std::size_t>(k)]
+                             ? h.baseZ
+                             : map.Heights()[static_cast<std::size_t>(cell)];
+        return std::array<double, 3>{x, y, z};
+    };
+    std::array<double, 3> low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    std::vector<std::string> expected;
+    for (const bool quads : {false, true}) {
+        for (const KvWorkItem& item : mesh.items) {
+            if ((item.quad != 0) != quads) continue;
+            for (int k = 0; k < (quads ? 4 : 3); ++k) {
+                const auto p = corner(item, k);
+                for (std::size_t a = 0; a < 3; ++a) {
+                    low[a] = std::min(low[a], p[a]);
+                    high[a] = std::max(high[a], p[a]);
+                }
+                char text[96];
+                std::snprintf(text, sizeof text, "VertexF %g %g %g",
+                              static_cast<float>(p[0] / 1000), static_cast<float>(p[1] / 1000),
+                              static_cast<float>(p[2] / 1000));
+                expected.emplace_back(text);
+            }
+        }
+    }
+    for (std::size_t a = 0; a < 3; ++a) {
+        EXPECT_EQ(display.BoxMin()[a], low[a]) << a;
+        EXPECT_EQ(display.BoxMax()[a], high[a]) << a;
+    }
+    EXPECT_EQ(low[2], 0);
+    EXPECT_EQ(high[2], 26);
+
+    gl.calls.clear();
+    display.Draw();
+    std::vector<std::string> sent;
+    for (const std::string& call : gl.calls) {
+        if (call.rfind("DrawArrays 1 ", 0) == 0) break;  // the edges
+        if (call.rfind("VertexF", 0) == 0) sent.push_back(call);
+    }
+    ASSERT_EQ(sent.size(), expected.size());
+    EXPECT_TRUE(sent == expected);
 }
 
 TEST_F(KvWorkDataGLTest, TheReverseSideIsComparedOnlyWithTheLastWorkUnderAlterLast) {
