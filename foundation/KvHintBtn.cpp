@@ -1,5 +1,7 @@
 #include "foundation/KvHintBtn.h"
 
+#include <algorithm>
+
 #include "foundation/ScaleDpi.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
@@ -53,9 +55,15 @@ void KvHintBtn::OnMouseHover(vq::Control& control) {
     const vq::Rect button = parent_->ItemScreenRect(control.Id());
     vq::Rect popup{button.x, button.Bottom() + gap_,
                    ScaleDpi(static_cast<int>(hintLength_ * 6.5 + 2)), ScaleDpi(16)};
-    // Only the right edge is kept on the screen (without a screen there is nothing to keep to).
+    // The whole popup stays on the screen: shifted left from the right edge, right from the left
+    // edge, and above the button where below it would pass the bottom (without a screen there is
+    // nothing to keep to).
     const int screenWidth = vq::Context().screenWidth;
-    if (screenWidth > 0 && popup.Right() > screenWidth) popup.x = screenWidth - popup.width;
+    const int screenHeight = vq::Context().screenHeight;
+    if (screenWidth > 0) popup.x = std::max(0, std::min(popup.x, screenWidth - popup.width));
+    if (screenHeight > 0 && popup.Bottom() > screenHeight) {
+        popup.y = std::max(0, button.y - gap_ - popup.height);
+    }
     shown_ = 1;
     if (popup_) {
         popup_->SetPlacement(popup);

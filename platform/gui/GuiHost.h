@@ -56,6 +56,7 @@ class GuiFonts;
 class GuiImages;
 class WindowPainter;
 struct RawEvent;
+struct WindowFrame;
 
 // A caption that does not fit its control in the font in use, or a control or window that lies
 // outside the window or the work area it belongs to.
@@ -182,7 +183,8 @@ public:
     // What is wrong with the layout of a shown window as the host draws it: captions of its
     // visible controls (and of its visible child windows' controls) that do not fit their
     // rectangles, controls and child windows outside their window, its title wider than its
-    // frame, its frame outside the work area. Empty when the user sees every text whole.
+    // frame, its frame outside the work area, the buttons that end it out of view until the
+    // user scrolls. Empty when the user sees every text whole.
     std::vector<LayoutFault> CheckLayout(const Window& window);
     // Where a top-level window is drawn: its frame, title bar included, in window pixels.
     Rect FrameOf(const Window& window) const;
@@ -242,6 +244,8 @@ private:
     void CheckControls(const Dialog& dialog, std::vector<LayoutFault>& faults);
     std::optional<Rect> UsedArea(const Control& control, const Rect& r);
     void CheckClient(const Window& window, std::vector<LayoutFault>& faults);
+    void CheckReachable(const Dialog& dialog, const WindowFrame& f,
+                        std::vector<LayoutFault>& faults);
 
     // Drawing (GuiHostChrome.cpp).
     void DrawMenuBar();

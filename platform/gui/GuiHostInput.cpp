@@ -96,8 +96,11 @@ bool GuiHost::PopupOpen() const {
 
 bool GuiHost::OverImGui(float x, float y) const {
     const ImVec2 point(x, y);
+    // Between frames Active tells whether the window was drawn in the last frame; WasActive
+    // would tell of the frame before, so that a panel closed by the last command still took
+    // the next click in the view.
     for (ImGuiWindow* window : GImGui->Windows) {
-        if (!window->WasActive || window->Hidden) continue;
+        if (!window->Active || window->Hidden) continue;
         if (window->Flags & ImGuiWindowFlags_NoMouseInputs) continue;
         if (window->OuterRectClipped.Contains(point)) return true;
     }

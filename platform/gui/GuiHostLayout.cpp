@@ -12,6 +12,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/MessageBoxDialog.h"
+#include "platform/MessageService.h"
 #include "platform/gui/ControlMetrics.h"
 #include "platform/gui/GuiFonts.h"
 #include "platform/gui/GuiHost.h"
@@ -143,6 +144,7 @@ std::vector<LayoutFault> GuiHost::CheckLayout(const Window& window) {
             {templateId, kDialogCaption, window.Title(),
              "its frame " + Describe(f.frame) + " leaves the work area " + Describe(work)});
     }
+    if (dialog && !window.Parent()) CheckReachable(*dialog, f, faults);
     if (titleHeight > 0 && TitleWidth(window.Title()) > f.frame.width) {
         faults.push_back({templateId, kDialogCaption, window.Title(),
                           "needs " + std::to_string(TitleWidth(window.Title())) +
@@ -150,6 +152,33 @@ std::vector<LayoutFault> GuiHost::CheckLayout(const Window& window) {
     }
     CheckClient(window, faults);
     return faults;
+}
+
+// A window larger than the work area scrolls; the buttons that end a dialog (OK, Cancel, its
+// default button and the others of its bottom row) are to be seen without scrolling, or a user
+// at a small screen has to look for them.
+void GuiHost::CheckReachable(const Dialog& dialog, const WindowFrame& f,
+                             std::vector<LayoutFault>& faults) {
+    int lowest = -1;
+    for (const Control& control : dialog.Items()) {
+        if (control.IsVisible() && control.Kind() == ControlKind::PushButton) {
+            lowest = std::max(lowest, DialogUnitsToPixels(control.Rectangle()).y);
+        }
+    }
+    for (const Control& control : dialog.Items()) {
+        if (!control.IsVisible() || control.Kind() != ControlKind::PushButton) continue;
+        const Rect r = DialogUnitsToPixels(control.Rectangle());
+        const int id = control.Id();
+        if (id != IdOk && id != IdCancel && id != dialog.DefaultButton() && r.Bottom() <= lowest) {
+            continue;
+        }
+        const bool pinned = f.pinnedTop >= 0 && r.y >= f.pinnedTop;
+        if (r.Right() <= f.viewWidth && (pinned || r.Bottom() <= f.viewHeight)) continue;
+        faults.push_back({dialog.TemplateId(), id, control.Text(),
+                          "lies at " + Describe(r) + ", beyond the part of its window seen " +
+                              "without scrolling, " + std::to_string(f.viewWidth) + " x " +
+                              std::to_string(f.viewHeight)});
+    }
 }
 
 void GuiHost::CheckClient(const Window& window, std::vector<LayoutFault>& faults) {

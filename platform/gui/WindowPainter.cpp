@@ -3,6 +3,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/MessageService.h"
 #include "platform/gui/ControlMetrics.h"
@@ -18,6 +20,8 @@ constexpr ImGuiWindowFlags kFixedWindow =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 // A title bar stays this many pixels inside the work area, so the window can be dragged back.
 constexpr int kReachable = 40;
+// Space kept above a dialog's bottom row of buttons where it stays in view.
+constexpr int kRowSpace = 6;
 
 ImVec2 Add(ImVec2 origin, int x, int y) {
     return {origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)};
@@ -41,6 +45,8 @@ WindowFrame WindowPainter::FrameOf(const Window& window, float titleHeight, cons
     const Rect& p = window.Placement();
     const int title = static_cast<int>(titleHeight);
     WindowFrame f{{p.x, p.y - title, p.width, p.height + title}, false, false};
+    f.viewWidth = p.width;
+    f.viewHeight = p.height;
     if (work.IsEmpty()) return f;
     const int scrollbar = static_cast<int>(ImGui::GetStyle().ScrollbarSize);
     if (f.frame.height > work.height) {
@@ -62,7 +68,54 @@ WindowFrame WindowPainter::FrameOf(const Window& window, float titleHeight, cons
             }
         }
     }
+    f.viewWidth = f.frame.width - (f.scrollY ? scrollbar : 0);
+    f.viewHeight = f.frame.height - title - (f.scrollX ? scrollbar : 0);
+    if (f.scrollY) {
+        // The row stays in view when half the frame is left for the rest to scroll in.
+        const std::optional<int> row = ButtonRowTop(window);
+        if (row && p.height - *row <= f.viewHeight / 2) f.pinnedTop = *row;
+    }
     return f;
+}
+
+std::optional<int> WindowPainter::ButtonRowTop(const Window& window) {
+    const auto* dialog = dynamic_cast<const Dialog*>(&window);
+    if (!dialog) return std::nullopt;
+    std::vector<Rect> shown;
+    for (const Control& control : dialog->Items()) {
+        if (!control.IsVisible()) continue;
+        const Rect r = DialogUnitsToPixels(control.Rectangle());
+        // The host lays out controls without a rectangle of their own below all others.
+        if (r.IsEmpty()) return std::nullopt;
+        shown.push_back(r);
+    }
+    // The lowest push button, and those beside it.
+    int lowest = -1;
+    for (const Control& control : dialog->Items()) {
+        if (control.IsVisible() && control.Kind() == ControlKind::PushButton) {
+            lowest = std::max(lowest, DialogUnitsToPixels(control.Rectangle()).y);
+        }
+    }
+    if (lowest < 0) return std::nullopt;
+    int top = lowest;
+    for (const Control& control : dialog->Items()) {
+        const Rect r = DialogUnitsToPixels(control.Rectangle());
+        if (control.IsVisible() && control.Kind() == ControlKind::PushButton &&
+            r.Bottom() > lowest) {
+            top = std::min(top, r.y);
+        }
+    }
+    // Child windows (tab pages) scroll whole, above the row.
+    for (const Window* child : window.Children()) {
+        if (child->IsVisible()) shown.push_back(child->Placement());
+        if (child->IsVisible() && child->Placement().Bottom() > top) return std::nullopt;
+    }
+    int above = 0;
+    for (const Rect& r : shown) {
+        if (r.y < top && r.Bottom() > top) return std::nullopt;
+        if (r.Bottom() <= top) above = std::max(above, r.Bottom());
+    }
+    return std::max(above, top - kRowSpace);
 }
 
 void WindowPainter::KeepInWorkArea(Window& window, float titleHeight, const Rect& work) {
@@ -135,7 +188,22 @@ void WindowPainter::DrawTopLevel(Window& window, bool focus, PaintFrame& frame) 
     }
     const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     if (focused && dialog) frame.focusedTop = &window;
-    DrawClient(window, ImGui::GetCursorScreenPos(), focused, frame);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    if (f.pinnedTop < 0 || !dialog) {
+        DrawClient(window, origin, focused, frame);
+    } else {
+        // The rest scrolls in the frame above the button row, which stays at its bottom, drawn
+        // over its own background; what scrolls behind the row is neither seen nor hit.
+        const ImRect inner = ImGui::GetCurrentWindow()->InnerRect;
+        const float rowY = inner.Max.y - static_cast<float>(p.height - f.pinnedTop);
+        ImGui::PushClipRect(inner.Min, ImVec2(inner.Max.x, rowY), true);
+        DrawClient(window, origin, focused, frame, {.to = f.pinnedTop});
+        ImGui::PopClipRect();
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(inner.Min.x, rowY), inner.Max,
+                                                  ImGui::GetColorU32(ImGuiCol_WindowBg));
+        DrawDialog(*dialog, ImVec2(origin.x, rowY - static_cast<float>(f.pinnedTop)), focused,
+                   frame, {.from = f.pinnedTop});
+    }
 
     const ImVec2 pos = ImGui::GetWindowPos();
     if (pos.x != framePos.x || pos.y != framePos.y) {
@@ -152,9 +220,10 @@ void WindowPainter::DrawTopLevel(Window& window, bool focus, PaintFrame& frame) 
     }
 }
 
-void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, PaintFrame& frame) {
+void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, PaintFrame& frame,
+                               ClientRows rows) {
     if (auto* dialog = dynamic_cast<Dialog*>(&window)) {
-        DrawDialog(*dialog, origin, hasKeyboard, frame);
+        DrawDialog(*dialog, origin, hasKeyboard, frame, rows);
     } else {
         const Rect& p = window.Placement();
         ImGuiSurface surface(*ImGui::GetWindowDrawList(), fonts_, origin,
@@ -166,6 +235,7 @@ void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, 
         const std::uint64_t serial = frame.registry.Serial(child);
         if (serial == 0 || !child->IsVisible()) continue;
         const Rect& c = child->Placement();
+        if (c.y >= rows.to) continue;
         ImGui::SetCursorScreenPos(Add(origin, c.x, c.y));
         const std::string id = "##child" + std::to_string(serial);
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
@@ -180,7 +250,8 @@ void WindowPainter::DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, 
     }
 }
 
-void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, PaintFrame& frame) {
+void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, PaintFrame& frame,
+                               ClientRows rows) {
     WindowState& state = states_[&dialog];
     const bool keyboardHere = hasKeyboard && frame.keyboardDialog == &dialog;
     const bool focusChanged = dialog.FocusId() != state.syncedFocus;
@@ -206,7 +277,7 @@ void WindowPainter::DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, 
                     static_cast<int>(ImGui::GetFrameHeight())};
         }
         nextFreeY = std::max(nextFreeY, rect.Bottom() + 4);
-        if (!control.IsVisible()) continue;
+        if (!control.IsVisible() || rect.y < rows.from || rect.y >= rows.to) continue;
         ImGui::PushID(static_cast<int>(i));
         ControlPainter::Target target{
             dialog,

@@ -9,6 +9,8 @@
 
 #include <imgui.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,11 +44,25 @@ struct PaintFrame {
 };
 
 // Where a top-level window is drawn: its frame (title bar included) in window pixels, and
-// whether its client scrolls because the window is larger than the work area.
+// whether its client scrolls because the window is larger than the work area. A dialog taller
+// than the work area keeps its bottom row of buttons (OK, キャンセル, 閉じる, ...) at the bottom
+// of its frame while the rest scrolls above it, so the buttons that end it stay within reach.
 struct WindowFrame {
     Rect frame;
     bool scrollX = false;
     bool scrollY = false;
+    // The client's rows from this one down stay in view; -1: none do.
+    int pinnedTop = -1;
+    // The part of the client seen at once, scroll bars and title bar left out.
+    int viewWidth = 0;
+    int viewHeight = 0;
+};
+
+// The part of a client a drawing pass takes: the controls whose top lies in [from, to) of its
+// rows, and its child windows with the rows above `to`.
+struct ClientRows {
+    int from = std::numeric_limits<int>::min();
+    int to = std::numeric_limits<int>::max();
 };
 
 class WindowPainter {
@@ -58,6 +74,9 @@ public:
     void Draw(const std::vector<Window*>& topLevel, Window* focusRequest, PaintFrame& frame);
     // The frame of the window as it is drawn in the work area; titleHeight 0: no title bar.
     static WindowFrame FrameOf(const Window& window, float titleHeight, const Rect& workArea);
+    // Where a dialog's bottom row of push buttons begins in its client (with a few pixels of
+    // space above it), when no other control or child window reaches into that row from above.
+    static std::optional<int> ButtonRowTop(const Window& window);
     // Forgets the drawing state of a window that is gone.
     void Forget(const Window& window);
 
@@ -85,8 +104,10 @@ public:
 
 private:
     void DrawTopLevel(Window& window, bool focus, PaintFrame& frame);
-    void DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, PaintFrame& frame);
-    void DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, PaintFrame& frame);
+    void DrawClient(Window& window, ImVec2 origin, bool hasKeyboard, PaintFrame& frame,
+                    ClientRows rows = {});
+    void DrawDialog(Dialog& dialog, ImVec2 origin, bool hasKeyboard, PaintFrame& frame,
+                    ClientRows rows = {});
     void KeepInWorkArea(Window& window, float titleHeight, const Rect& workArea);
 
     GuiFonts& fonts_;

@@ -57,18 +57,32 @@ TEST_F(HintButton, HoverShowsTheHintBelowTheButtonAndFocusesThePanel) {
                                         "text 000000 0,0,109,24 On のみ表示 37"}));
 }
 
-TEST_F(HintButton, ThePopupIsKeptInsideTheRightScreenEdgeOnly) {
+TEST_F(HintButton, ThePopupIsKeptOnTheScreen) {
+    // Past the right edge: shifted left, still below the button.
     dlg.MoveTo(1900, 10);
     ui.Hover(kButton);
-    const vq::Rect popup = button.GetHintWnd()->Placement();
+    vq::Rect popup = button.GetHintWnd()->Placement();
     EXPECT_EQ(popup.Right(), 1920);
     EXPECT_EQ(popup.y, Expected(11).y);
     ui.Leave(kButton);
 
+    // Past the left edge: shifted right.
     dlg.MoveTo(-100, 10);
     ui.Hover(kButton);
-    EXPECT_EQ(button.GetHintWnd()->Placement(), Expected(11));  // no shift at the left edge
-    EXPECT_LT(button.GetHintWnd()->Placement().x, 0);
+    popup = button.GetHintWnd()->Placement();
+    EXPECT_EQ(popup.x, 0);
+    EXPECT_EQ(popup.y, Expected(11).y);
+    EXPECT_EQ(popup.width, Expected(11).width);
+    ui.Leave(kButton);
+
+    // Past the bottom: above the button, the gap between them.
+    dlg.MoveTo(300, 1060);
+    ui.Hover(kButton);
+    popup = button.GetHintWnd()->Placement();
+    const vq::Rect b = dlg.ItemScreenRect(kButton);
+    ASSERT_GT(b.Bottom() + 4 + popup.height, 1080);
+    EXPECT_EQ(popup.Bottom(), b.y - 4);
+    EXPECT_EQ(popup.x, b.x);
 }
 
 TEST_F(HintButton, TheSamePopupComesBackAtTheNewPlaceAfterTheMouseLeft) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "foundation/KvRunningDlg.h"
 #include "platform/AppContext.h"
@@ -61,6 +64,68 @@ TEST_F(GuiInput, AClickOpensAModalMessageBoxAndItsLoopReturnsTheAnswer) {
     EXPECT_EQ(shell.panel.lastAnswer, vq::IdNo);
     EXPECT_EQ(Shown<vq::MessageBoxDialog>(), nullptr);
     EXPECT_TRUE(shell.viewMouse.empty()) << "clicks on the panel and the box stay there";
+}
+
+// A dialog taller than the main window, its buttons at the bottom under a large button that
+// fills the rest.
+class TallDialog : public vq::Dialog {
+public:
+    static constexpr int kBehind = 1001;
+
+    TallDialog()
+        : Dialog(
+              {4001,
+               "Tall",
+               200,
+               600,
+               {{kBehind, vq::ControlKind::PushButton, "behind", {7, 7, 186, 570}},
+                {vq::IdOk, vq::ControlKind::PushButton, "OK", {40, 580, 50, 14}},
+                {vq::IdCancel, vq::ControlKind::PushButton, "キャンセル", {110, 580, 50, 14}}}}) {
+        On(vq::Notify::Click, kBehind, [this] { ++behindClicks; });
+    }
+    int behindClicks = 0;
+};
+
+TEST_F(GuiInput, ADialogTallerThanTheWindowKeepsItsButtonsAtTheBottomOfItsFrame) {
+    TallDialog dialog;
+    vq::Rect frame;
+    std::vector<vq::LayoutFault> faults;
+    int shownFrames = 0;
+    std::chrono::steady_clock::time_point clickedAt;
+    vqtest::XInput click(host);
+    // Looked at and clicked while the dialog's own loop runs; an action a frame keeps frames
+    // coming.
+    shell.everyFrame = [&] {
+        host.Post([] {});
+        if (!dialog.IsCreated() || !dialog.IsVisible() || ++shownFrames < 4) return;
+        if (click.Started()) {
+            // A click that missed: the dialog ends, the test fails below.
+            if (std::chrono::steady_clock::now() - clickedAt > std::chrono::seconds(20)) {
+                dialog.EndDialog(-1);
+            }
+            return;
+        }
+        frame = host.FrameOf(dialog);
+        faults = host.CheckLayout(dialog);
+        // キャンセル lies as far above the frame's bottom as above the client's.
+        const vq::Rect client = dialog.Placement();
+        const vq::Rect cancel = dialog.ItemRect(vq::IdCancel);
+        const int y = frame.Bottom() - (client.height - cancel.y) + cancel.height / 2;
+        const int x = frame.x + cancel.x + cancel.width / 2;
+        clickedAt = std::chrono::steady_clock::now();
+        click.Start(
+            {"mousemove", "--window", "%w", std::to_string(x), std::to_string(y), "click", "1"});
+    };
+    int answer = 0;
+    host.Post([&] { answer = dialog.DoModal(); });
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return answer != 0; }));
+    // The frame fills the work area and the client scrolls in it; the click at the row ended the
+    // dialog and reached nothing of what scrolls behind the row.
+    EXPECT_EQ(frame.height, host.WorkArea().height);
+    EXPECT_LT(frame.height, dialog.Placement().height);
+    EXPECT_TRUE(faults.empty()) << faults.front().text << " " << faults.front().problem;
+    EXPECT_EQ(answer, vq::IdCancel);
+    EXPECT_EQ(dialog.behindClicks, 0);
 }
 
 TEST_F(GuiInput, QTypedIntoAnEditReachesTheEditAndNotTheView) {
