@@ -25,25 +25,32 @@ namespace {
 class ImportedSheetGui : public testing::Test, protected vqtest::MainProgramParts {
 protected:
     ImportedSheetGui() : MainProgramParts("sheet", 1280, 900) {}
+
+    // Variant 1: a header line with the tool's start height, then the step's number, NC file and
+    // tool; the work is the Z-map of the sheet's name beside it, a 100 x 60 mm block. The sheet
+    // J1.csv, its slot.nc (one slot at Z 8) and its work are written; the sheet's path.
+    std::string WriteSlotSheet(int window, int autoCalc) {
+        KvParam& settings = main.Settings();
+        settings.csvType = 1;
+        settings.csvHeader = 1;
+        settings.csvHomezPos = 1000002;
+        settings.csvWindow = window;
+        settings.csvAutoCalc = autoCalc;
+        const std::string sheet = folder.File("J1.csv");
+        EXPECT_TRUE(vq::WriteFileAtomically(sheet, "J1,,50\r\n1,slot.nc,D10-FLAT\r\n"));
+        EXPECT_TRUE(vq::WriteFileAtomically(
+            folder.File("slot.nc"),
+            "G90 G00 X20. Y20. Z30. S8000\r\nG01 Z8. F400\r\nX50. F800\r\nG00 Z30.\r\nM30\r\n"));
+        KvZmap2 work;
+        EXPECT_EQ(work.CreateBox(1, 100, 60, 10.0f, 0.5f, 0, 0, 0, 0), 1);
+        EXPECT_EQ(work.Save(folder.File("J1.zmp")), 1);
+        return sheet;
+    }
 };
 
 TEST_F(ImportedSheetGui, ADroppedSheetIsCalculatedAndShowsTheCompactPanel) {
-    KvParam& settings = main.Settings();
-    // Variant 1: a header line with the tool's start height, then the step's number, NC file and
-    // tool; the work is the Z-map of the sheet's name beside it.
-    settings.csvType = 1;
-    settings.csvHeader = 1;
-    settings.csvHomezPos = 1000002;
-    settings.csvWindow = 3;
-    settings.csvAutoCalc = 1;
-    const std::string sheet = folder.File("J1.csv");
-    ASSERT_TRUE(vq::WriteFileAtomically(sheet, "J1,,50\r\n1,slot.nc,D10-FLAT\r\n"));
-    ASSERT_TRUE(vq::WriteFileAtomically(
-        folder.File("slot.nc"),
-        "G90 G00 X20. Y20. Z30. S8000\r\nG01 Z8. F400\r\nX50. F800\r\nG00 Z30.\r\nM30\r\n"));
-    KvZmap2 work;
-    ASSERT_EQ(work.CreateBox(1, 100, 60, 10.0f, 0.5f, 0, 0, 0, 0), 1);
-    ASSERT_EQ(work.Save(folder.File("J1.zmp")), 1);
+    const std::string sheet = WriteSlotSheet(3, 1);
+    ASSERT_FALSE(HasFailure());
     // Whatever the run has to say goes to standard error: no box waits in the loop.
     context.SetMessages(&quiet);
 
@@ -63,21 +70,9 @@ TEST_F(ImportedSheetGui, ADroppedSheetIsCalculatedAndShowsTheCompactPanel) {
 // programs whole: the view is fitted to what the new project shows, as after every sheet, though
 // its programs now reach far past the block on both sides.
 TEST_F(ImportedSheetGui, ASheetOpenedAgainShowsItsProgramsWhole) {
-    KvParam& settings = main.Settings();
-    settings.csvType = 1;
-    settings.csvHeader = 1;
-    settings.csvHomezPos = 1000002;
-    settings.csvWindow = 0;
-    settings.csvAutoCalc = 0;
-    const std::string sheet = folder.File("J1.csv");
-    ASSERT_TRUE(vq::WriteFileAtomically(sheet, "J1,,50\r\n1,slot.nc,D10-FLAT\r\n"));
+    const std::string sheet = WriteSlotSheet(0, 0);
+    ASSERT_FALSE(HasFailure());
     const std::string program = folder.File("slot.nc");
-    ASSERT_TRUE(vq::WriteFileAtomically(
-        program,
-        "G90 G00 X20. Y20. Z30. S8000\r\nG01 Z8. F400\r\nX50. F800\r\nG00 Z30.\r\nM30\r\n"));
-    KvZmap2 work;
-    ASSERT_EQ(work.CreateBox(1, 100, 60, 10.0f, 0.5f, 0, 0, 0, 0), 1);
-    ASSERT_EQ(work.Save(folder.File("J1.zmp")), 1);
     std::vector<std::string> asked;
     quiet.SetSink([&](const std::string& text) { asked.push_back(text); });
     context.SetMessages(&quiet);
