@@ -49,9 +49,23 @@ protected:
         main->SetView(view.get());
     }
     ~VarnquilViewTest() override {
+        main->SetToolWindow(nullptr);
+        toolWindow.reset();
         main->SetView(nullptr);
         view.reset();
         host.reset();
+    }
+
+    // The tool window, its preview drawn by the view; the dialog itself stays out of the picture.
+    KvToolDlg& OpenToolWindow() {
+        toolWindow = std::make_unique<KvToolDlg>(
+            main->Settings(), KvToolWindowEnv{.shell = shellServices, .gl = view->GL()},
+            KvLibraryPlace{&main->Project(), main->Settings().toolFolder}, main->Tools(),
+            main->Holders());
+        toolWindow->Create();
+        toolWindow->Show(false);
+        main->SetToolWindow(toolWindow.get());
+        return *toolWindow;
     }
 
     // A tool "T10" of diameter 10 in the library, for the tool window's preview.
@@ -126,6 +140,8 @@ protected:
     std::unique_ptr<VarnquilGL> main;
     std::unique_ptr<vq::GuiHost> host;
     std::unique_ptr<VarnquilGuiView> view;
+    vqtest::FakeShellServices shellServices;
+    std::unique_ptr<KvToolDlg> toolWindow;  // once opened
 };
 
 vqtest::Rgb RgbOfFloats(const float* c) {
@@ -305,13 +321,7 @@ TEST_F(VarnquilViewTest, ClearingTheProgramsHidesThePickAndTheMeasureLine) {
 TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     OpenProgram();
     ASSERT_TRUE(AddToolT10());
-    vqtest::FakeShellServices shell;
-    KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
-                     {&main->Project(), main->Settings().toolFolder}, main->Tools(),
-                     main->Holders());
-    window.Create();
-    window.Show(false);  // the dialog itself stays out of the picture
-    main->SetToolWindow(&window);
+    KvToolDlg& window = OpenToolWindow();
     window.SetToolPosition(20, 20, 9, 1);
     ASSERT_FALSE(window.ToolPage().Preview().Triangles().empty());
     view->FitView();
@@ -325,20 +335,13 @@ TEST_F(VarnquilViewTest, TheToolWindowsPreviewIsDrawnWhileItsFlagIsOn) {
     EXPECT_NE(picture.At(middle[0], middle[1]), background) << "the tool's end";
     const auto beside = Pixel({20.0, 27.0, 9.0});
     EXPECT_EQ(picture.At(beside[0], beside[1]), background) << "beside the tool";
-    main->SetToolWindow(nullptr);
 }
 
 // With only the tool preview shown, fitting the view frames the tool: its box is the box of what
 // is shown.
 TEST_F(VarnquilViewTest, FittingTheToolPreviewAloneFramesTheTool) {
     ASSERT_TRUE(AddToolT10());
-    vqtest::FakeShellServices shell;
-    KvToolDlg window(main->Settings(), {.shell = shell, .gl = view->GL()},
-                     {&main->Project(), main->Settings().toolFolder}, main->Tools(),
-                     main->Holders());
-    window.Create();
-    window.Show(false);
-    main->SetToolWindow(&window);
+    KvToolDlg& window = OpenToolWindow();
     // Far from the origin, where a view without a box looks.
     window.SetToolPosition(300, 250, 9, 1);
     std::array<double, 6> box{};
@@ -363,7 +366,6 @@ TEST_F(VarnquilViewTest, FittingTheToolPreviewAloneFramesTheTool) {
     // Fitted, not the view of nothing: the tool's 60 mm fill 1/1.3 of the shorter side.
     const double size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
     EXPECT_NEAR(fitted.zoom, 2000 / size / 1.3, 1e-3);
-    main->SetToolWindow(nullptr);
 }
 
 }  // namespace
