@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "geometry/KvZmap2.h"
 
@@ -191,21 +194,41 @@ int KvZmapPolygon::AddQuad(std::uint16_t code, std::array<std::int32_t, 4> cells
     return 1;
 }
 
+int KvZmapPolygon::Put(Sink& sink, const KvZmapItem& item) {
+    if (sink.items.size() >= sink.capacity) return 0;
+    sink.items.push_back(item);
+    return 1;
+}
+
 int KvZmapPolygon::AddTriangle(std::uint16_t code, const Vertex& a, const Vertex& b,
                                const Vertex& c) {
     return AddTriangle(code, {a.cell, b.cell, c.cell}, {a.lower, b.lower, c.lower});
 }
 
+int KvZmapPolygon::AddTriangle(Sink& sink, std::uint16_t code, const Vertex& a, const Vertex& b,
+                               const Vertex& c) {
+    return Put(sink, {{a.cell, b.cell, c.cell, 0}, {a.lower, b.lower, c.lower, 0}, code, 0});
+}
+
 int KvZmapPolygon::AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s,
                                  bool flag, bool secondForm) {
+    Sink sink{items_, capacity_};
+    const int added = AddQuadMerged(sink, p, q, r, s, flag, secondForm);
+    map_.Header().displayPolygonCount += added;
+    return added;
+}
+
+int KvZmapPolygon::AddQuadMerged(Sink& sink, const Vertex& p, const Vertex& q, const Vertex& r,
+                                 const Vertex& s, bool flag, bool secondForm) {
     const KvZmapHeader& h = map_.Header();
     const bool comparisonMap = h.mapKind == 2;
     if (p.code == q.code && p.code == r.code && p.code == s.code) {
         const std::uint16_t code = flag && (secondForm || !comparisonMap)
                                        ? ZmapDisplay::PickPriorityCode(h, p.code, q.code, r.code)
                                        : p.code;
-        return AddQuad(code, {p.cell, q.cell, r.cell, s.cell},
-                       {p.lower, q.lower, r.lower, s.lower});
+        return Put(
+            sink,
+            {{p.cell, q.cell, r.cell, s.cell}, {p.lower, q.lower, r.lower, s.lower}, code, 1});
     }
     const bool wall = !p.lower && !q.lower && r.lower && s.lower;
     const bool alongPR = std::fabs(p.height - r.height) <= std::fabs(q.height - s.height);
@@ -226,7 +249,7 @@ int KvZmapPolygon::AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex&
             if (flag) code = ZmapDisplay::PickPriorityCode(h, a.code, b.code, c.code);
             if (wall) code = ZmapDisplay::PickCutCode(code, a.code, b.code, c.code);
         }
-        added += AddTriangle(code, a, b, c);
+        added += AddTriangle(sink, code, a, b, c);
     }
     return added;
 }
@@ -252,16 +275,13 @@ std::uint16_t KvZmapPolygon::CornerCode(int ix, int iy, int dx, int dy, bool com
     return code;
 }
 
-int KvZmapPolygon::BuildMesh(const Range& range, bool topOnly) {
-    Grid g;
-    if (!StartGrid(range, false, g)) return 0;
+int KvZmapPolygon::BuildMeshColumns(const Grid& g, int xFrom, int xTo, bool withBase, Sink& sink) {
     const KvZmapHeader& h = map_.Header();
     const bool comparisonMap = h.mapKind == 2;
     const auto heights = map_.Heights();
     const float base = h.baseZ;
-    const bool withBase = !topOnly;
     int added = 0;
-    for (int xa = g.i0; xa < g.i1; xa += g.dx) {
+    for (int xa = xFrom; xa < xTo; xa += g.dx) {
         const int xb = std::min(xa + g.dx, g.i1);
         for (int ya = g.j0; ya < g.j1; ya += g.dy) {
             const int yb = std::min(ya + g.dy, g.j1);
@@ -286,56 +306,111 @@ int KvZmapPolygon::BuildMesh(const Range& range, bool topOnly) {
                 (codeA != 0 ? 1 : 0) | (cb != 0 ? 2 : 0) | (cc != 0 ? 4 : 0) | (cd != 0 ? 8 : 0);
             switch (mask) {
                 case 15:
-                    added += AddQuadMerged(at, ct, dt, bt, false, false);
-                    if (withBase) added += AddQuadMerged(ab, bb, db, cbv, false, false);
+                    added += AddQuadMerged(sink, at, ct, dt, bt, false, false);
+                    if (withBase) added += AddQuadMerged(sink, ab, bb, db, cbv, false, false);
                     if (xa == g.i0) {
-                        added += AddQuadMerged(at, bt, bb, ab, true, false);
+                        added += AddQuadMerged(sink, at, bt, bb, ab, true, false);
                     } else if (xb == g.i1) {
-                        added += AddQuadMerged(dt, ct, cbv, db, true, false);
+                        added += AddQuadMerged(sink, dt, ct, cbv, db, true, false);
                     }
                     if (ya == g.j0) {
-                        added += AddQuadMerged(ct, at, ab, cbv, true, false);
+                        added += AddQuadMerged(sink, ct, at, ab, cbv, true, false);
                     } else if (yb == g.j1) {
-                        added += AddQuadMerged(bt, dt, db, bb, true, false);
+                        added += AddQuadMerged(sink, bt, dt, db, bb, true, false);
                     }
                     break;
                 case 7:  // A, B, C
-                    added += AddTriangle(codeA, at, bt, ct);
-                    if (withBase) added += AddTriangle(codeA, ab, cbv, bb);
-                    added += AddQuadMerged(bt, ct, cbv, bb, false, false);
+                    added += AddTriangle(sink, codeA, at, bt, ct);
+                    if (withBase) added += AddTriangle(sink, codeA, ab, cbv, bb);
+                    added += AddQuadMerged(sink, bt, ct, cbv, bb, false, false);
                     break;
                 case 11:  // A, B, D
-                    added += AddTriangle(cb, at, dt, bt);
-                    if (withBase) added += AddTriangle(cb, ab, bb, db);
-                    added += AddQuadMerged(dt, at, ab, db, false, false);
+                    added += AddTriangle(sink, cb, at, dt, bt);
+                    if (withBase) added += AddTriangle(sink, cb, ab, bb, db);
+                    added += AddQuadMerged(sink, dt, at, ab, db, false, false);
                     break;
                 case 13:  // A, C, D
-                    added += AddTriangle(cc, at, ct, dt);
-                    if (withBase) added += AddTriangle(cc, ab, db, cbv);
-                    added += AddQuadMerged(at, dt, db, ab, false, false);
+                    added += AddTriangle(sink, cc, at, ct, dt);
+                    if (withBase) added += AddTriangle(sink, cc, ab, db, cbv);
+                    added += AddQuadMerged(sink, at, dt, db, ab, false, false);
                     break;
                 case 14:  // B, C, D
-                    added += AddTriangle(cd, ct, dt, bt);
-                    if (withBase) added += AddTriangle(cd, cbv, bb, db);
-                    added += AddQuadMerged(ct, bt, bb, cbv, false, false);
+                    added += AddTriangle(sink, cd, ct, dt, bt);
+                    if (withBase) added += AddTriangle(sink, cd, cbv, bb, db);
+                    added += AddQuadMerged(sink, ct, bt, bb, cbv, false, false);
                     break;
                 case 3:
-                    added += AddQuadMerged(bt, at, ab, bb, true, false);
+                    added += AddQuadMerged(sink, bt, at, ab, bb, true, false);
                     break;
                 case 5:
-                    added += AddQuadMerged(at, ct, cbv, ab, true, false);
+                    added += AddQuadMerged(sink, at, ct, cbv, ab, true, false);
                     break;
                 case 10:
-                    added += AddQuadMerged(dt, bt, bb, db, true, false);
+                    added += AddQuadMerged(sink, dt, bt, bb, db, true, false);
                     break;
                 case 12:
-                    added += AddQuadMerged(ct, dt, db, cbv, true, false);
+                    added += AddQuadMerged(sink, ct, dt, db, cbv, true, false);
                     break;
                 default:
                     break;
             }
         }
     }
+    return added;
+}
+
+int KvZmapPolygon::BuildMesh(const Range& range, bool topOnly) {
+    Grid g;
+    if (!StartGrid(range, false, g)) return 0;
+    // Bands of columns on threads of their own for a large grid, each into items of its own,
+    // joined in their order: the items are those of one pass over the columns.
+    const int columns = (g.i1 - g.i0 + g.dx - 1) / g.dx;
+    const auto blocks = static_cast<std::int64_t>(columns) * ((g.j1 - g.j0 + g.dy - 1) / g.dy);
+    const int bands = blocks < kBlocksPerBand
+                          ? 1
+                          : static_cast<int>(std::min<std::int64_t>(
+                                {kMostBands, blocks / kBlocksPerBand, std::int64_t{columns},
+                                 std::int64_t{std::max(1u, std::thread::hardware_concurrency())}}));
+    const auto bandStart = [&](int band) {
+        return g.i0 + static_cast<int>(static_cast<std::int64_t>(columns) * band / bands) * g.dx;
+    };
+    bandItems_.resize(static_cast<std::size_t>(std::max(bands - 1, 0)));
+    std::vector<std::future<void>> later;
+    for (int band = 1; band < bands; ++band) {
+        std::vector<KvZmapItem>& items = bandItems_[static_cast<std::size_t>(band - 1)];
+        items.clear();
+        const auto build = [this, &g, &items, from = bandStart(band), to = bandStart(band + 1),
+                            withBase = !topOnly, capacity = capacity_] {
+            Sink sink{items, capacity};
+            BuildMeshColumns(g, from, to, withBase, sink);
+        };
+        try {
+            later.push_back(std::async(std::launch::async, build));
+        } catch (const std::system_error&) {
+            later.push_back(std::async(std::launch::deferred, build));
+        }
+    }
+    Sink sink{items_, capacity_};
+    int added = 0;
+    try {
+        added = BuildMeshColumns(g, g.i0, bandStart(1), !topOnly, sink);
+        for (std::size_t band = 0; band < later.size(); ++band) {
+            later[band].get();
+            const std::vector<KvZmapItem>& items = bandItems_[band];
+            const std::size_t room = capacity_ - std::min(capacity_, items_.size());
+            const std::size_t taken = std::min(room, items.size());
+            items_.insert(items_.end(), items.begin(),
+                          items.begin() + static_cast<std::ptrdiff_t>(taken));
+            added += static_cast<int>(taken);
+        }
+    } catch (...) {
+        for (std::future<void>& band : later) {
+            if (band.valid()) band.wait();
+        }
+        Clear();
+        throw;
+    }
+    map_.Header().displayPolygonCount += added;
     return added;
 }
 

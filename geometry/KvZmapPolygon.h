@@ -102,15 +102,34 @@ private:
         std::uint16_t code;
     };
     struct Grid;
+    // Where items go: at most capacity of them.
+    struct Sink {
+        std::vector<KvZmapItem>& items;
+        std::size_t capacity;
+    };
+    // A large grid's mesh is built in bands of columns of at least this many blocks, on up to
+    // this many threads.
+    static constexpr std::int64_t kBlocksPerBand = 16384;
+    static constexpr std::int64_t kMostBands = 4;
     bool StartGrid(const Range& range, bool compare, Grid& grid);
+    // The blocks of columns xFrom <= x < xTo of the grid; the number of items added.
+    int BuildMeshColumns(const Grid& g, int xFrom, int xTo, bool withBase, Sink& sink);
+    // 1, or 0 when the sink is full.
+    static int Put(Sink& sink, const KvZmapItem& item);
     std::uint16_t CornerCode(int ix, int iy, int dx, int dy, bool compare) const;
     // Quads with differing codes become two triangles; secondForm chooses the comparison rule.
     int AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s, bool flag,
                       bool secondForm);
+    int AddQuadMerged(Sink& sink, const Vertex& p, const Vertex& q, const Vertex& r,
+                      const Vertex& s, bool flag, bool secondForm);
     int AddTriangle(std::uint16_t code, const Vertex& a, const Vertex& b, const Vertex& c);
+    int AddTriangle(Sink& sink, std::uint16_t code, const Vertex& a, const Vertex& b,
+                    const Vertex& c);
 
     KvZmap2& map_;
     std::vector<KvZmapItem> items_;
+    // The items of the bands after the first, kept for the next build.
+    std::vector<std::vector<KvZmapItem>> bandItems_;
     std::size_t capacity_ = 0;
     float cellSize_ = 0.0f;
     bool compare_ = false;

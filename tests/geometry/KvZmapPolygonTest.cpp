@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -231,6 +233,43 @@ TEST(KvZmapPolygonTest, PickOnASharedVertexTakesTheHigherThenTheLaterItem) {
     depth = 0.01;
     ASSERT_TRUE(tri.Pick(nullptr, top, {1.0, 0.0, 0.0}, depth, triangle, code));
     EXPECT_EQ(triangle[0], (Vec3d{1.0, 1.0, 10.0})) << "the last of equal depth";
+}
+
+// A grid large enough to be built in bands of columns on threads of their own gives the items of
+// one pass over its columns: every block's top once, in column order, with its base and the
+// walls of the four sides, and the count in the header.
+TEST(KvZmapPolygonTest, ALargeGridGivesEveryBlockOnceInColumnOrder) {
+    KvZmap2 map;
+    MakeGrid(map, 300, 200);
+    map.Header().defaultCode = 1;
+    KvZmapPolygon mesh(map);
+    const int across = 299, down = 199;
+    const int expected = 2 * across * down + 2 * across + 2 * down;
+    EXPECT_EQ(mesh.BuildMesh({}, false), expected);
+    EXPECT_EQ(map.Header().displayPolygonCount, expected);
+    std::vector<std::int32_t> tops;
+    int bases = 0;
+    for (const KvZmapItem& item : mesh.Items()) {
+        if (item.lower == std::array<std::uint8_t, 4>{0, 0, 0, 0}) tops.push_back(item.cell[0]);
+        bases += item.lower == std::array<std::uint8_t, 4>{1, 1, 1, 1};
+    }
+    ASSERT_EQ(tops.size(), static_cast<std::size_t>(across * down));
+    std::size_t k = 0;
+    for (int x = 0; x < across; ++x) {
+        for (int y = 0; y < down; ++y, ++k) {
+            ASSERT_EQ(tops[k], x + y * 300) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(bases, across * down);
+    // Built again, the same.
+    const std::vector<KvZmapItem> first(mesh.Items().begin(), mesh.Items().end());
+    EXPECT_EQ(mesh.BuildMesh({}, false), expected);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), mesh.Items().begin(), mesh.Items().end(),
+                           [](const KvZmapItem& a, const KvZmapItem& b) {
+                               return a.cell == b.cell && a.lower == b.lower && a.code == b.code &&
+                                      a.quad == b.quad;
+                           }));
+    EXPECT_EQ(map.Header().displayPolygonCount, expected);
 }
 
 }  // namespace
