@@ -26,6 +26,7 @@
 #include "project/KvProjectServices.h"
 #include "project/KvWorkDrawing.h"
 #include "project/KvWorkEdges.h"
+#include "project/KvWorkFlats.h"
 
 namespace {
 
@@ -68,6 +69,53 @@ struct PartBox {
             if (std::isnan(low[axis]) || low[axis] > v) low[axis] = v;
             if (std::isnan(high[axis]) || v > high[axis]) high[axis] = v;
         }
+    }
+};
+
+// The row of a cell of a map nx cells across, by the reciprocal instead of a division a corner
+// (a mesh has millions): (cell + 0.5) / nx lies at least 0.5 / nx from a whole number, and the
+// product's error stays far below that for any cell an int32 holds.
+class CellRows {
+public:
+    explicit CellRows(std::int32_t nx) : nx_(nx), inverse_(1.0 / std::max(nx, 1)) {}
+    std::int32_t Row(std::int32_t cell) const {
+        return static_cast<std::int32_t>((static_cast<double>(cell) + 0.5) * inverse_);
+    }
+    std::int32_t Column(std::int32_t cell, std::int32_t row) const { return cell - row * nx_; }
+
+private:
+    std::int32_t nx_;
+    double inverse_;
+};
+
+// Where the vertices of a map's mesh lie: a cell's centre at its height plus the offset, or, as a
+// lower vertex, at the base or on the second map less the offset; in map units, and as drawn,
+// divided by 1000. It reads the heights it is given, which must outlive it.
+struct MeshPoints {
+    double originX, originY, pitchX, pitchY;
+    float baseZ, offset;
+    const float* heights;
+    const float* second;  // null: lower vertices lie at the base
+    CellRows rows;
+
+    std::array<double, 3> At(std::int32_t cell, std::int32_t column, std::int32_t row,
+                             bool lower) const {
+        const double x = originX + static_cast<double>(column) * pitchX;
+        const double y = originY + static_cast<double>(row) * pitchY;
+        const auto at = static_cast<std::size_t>(cell);
+        const double z = !lower ? heights[at] + offset : second ? second[at] - offset : baseZ;
+        return {x, y, z};
+    }
+    std::array<double, 3> At(std::int32_t cell, bool lower) const {
+        const std::int32_t row = rows.Row(cell);
+        return At(cell, rows.Column(cell, row), row, lower);
+    }
+    static std::array<float, 3> ToGl(const std::array<double, 3>& p) {
+        return {static_cast<float>(p[0] * workgl::kToGl), static_cast<float>(p[1] * workgl::kToGl),
+                static_cast<float>(p[2] * workgl::kToGl)};
+    }
+    std::array<float, 3> Drawn(std::int32_t cell, bool lower) const {
+        return ToGl(At(cell, lower));
     }
 };
 
@@ -386,18 +434,45 @@ struct KvWorkData::SurfaceArrays {
         // The last vertex made of each cell and lower flag (kNoVertex: none yet).
         std::vector<unsigned> lastVertex;
     };
-    std::array<Pass, 2> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads}};
+    // The mesh's triangles, its quads, and the faces its flat quads were joined into.
+    std::array<Pass, 3> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads},
+                               Pass{workgl::kTriangles}};
+    static constexpr std::size_t kJoinedPass = 2;
     // No vertex made yet of that cell and lower flag.
     static constexpr unsigned kNoVertex = ~0u;
     // Each item's normal, for its edges.
     std::vector<std::array<float, 3>> itemNormals;
     KvWorkEdgeFinder edgeFinder;
+    // What each item is to the joining of flat quads, the materials they name, and the joiner.
+    std::vector<KvFlatJoiner::Quad> flats;
+    std::vector<workgl::Rgba> materials;
+    KvFlatJoiner joiner;
     std::span<const std::array<float, 3>> edges;
+    // The heights the edges are found from.
+    std::vector<float> edgeHeights, edgeSecond;
     bool shown = false;
+    // The edges while they are found (last: it is waited for before the rest goes).
+    std::future<void> pendingEdges;
+
+    // Waits for the edges; a failure is the caller's.
+    void WaitForEdges() {
+        if (pendingEdges.valid()) pendingEdges.get();
+    }
+    // Waits for edges that are no longer wanted, whatever became of them.
+    void DropEdges() {
+        try {
+            WaitForEdges();
+        } catch (...) {
+            // Their failure is of a surface that is being replaced.
+        }
+        edges = {};
+    }
 };
 
 void KvWorkData::DropSurfaceArrays() {
-    if (arrays_) arrays_->shown = false;
+    if (!arrays_) return;
+    arrays_->DropEdges();
+    arrays_->shown = false;
 }
 
 // Triangles, then quads. The material changes with the colour code of the items; an item whose
@@ -407,8 +482,8 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     DeleteDisplayList();
     if (!arrays_) arrays_ = std::make_unique<SurfaceArrays>();
     SurfaceArrays& arrays = *arrays_;
+    arrays.DropEdges();
     arrays.shown = false;
-    arrays.edges = {};
 
     const KvZmapHeader& h = map.Header();
     const auto heights = map.Heights();
@@ -424,21 +499,17 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     rule.mapKind = h.mapKind;
     rule.settings = &settings_;
 
-    // Where a vertex lies in map units; drawn divided by 1000.
-    auto position = [&](std::int32_t cell, bool lower) {
-        const double x = h.originX + static_cast<double>(cell % h.nx) * h.pitchX;
-        const double y = h.originY + static_cast<double>(cell / h.nx) * h.pitchY;
-        double z = heights[static_cast<std::size_t>(cell)] + offset;
-        if (lower)
-            z = second ? second->Heights()[static_cast<std::size_t>(cell)] - offset : h.baseZ;
-        return std::array<double, 3>{x, y, z};
-    };
-    auto toGl = [](const std::array<double, 3>& p) {
-        return std::array<float, 3>{static_cast<float>(p[0] * workgl::kToGl),
-                                    static_cast<float>(p[1] * workgl::kToGl),
-                                    static_cast<float>(p[2] * workgl::kToGl)};
-    };
-    auto drawn = [&](std::int32_t cell, bool lower) { return toGl(position(cell, lower)); };
+    const CellRows rows(h.nx);
+    const MeshPoints points{.originX = h.originX,
+                            .originY = h.originY,
+                            .pitchX = h.pitchX,
+                            .pitchY = h.pitchY,
+                            .baseZ = h.baseZ,
+                            .offset = offset,
+                            .heights = heights.data(),
+                            .second = second ? second->Heights().data() : nullptr,
+                            .rows = rows};
+    auto drawn = [&](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); };
 
     // Sized once for the whole mesh, filled in place and kept for the next build: a mesh runs
     // to a million vertices, and the work is built again after every calculation.
@@ -452,9 +523,13 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         FitArray(pass.indices, corners[p]);
     }
     FitArray(arrays.itemNormals, items.size());
+    // Flat quads are joined on a work's own map; a comparison draws two surfaces that may meet,
+    // where the order of its faces decides which shows.
+    const bool joinFlats = second == nullptr && joinFlatQuads;
+    FitArray(arrays.flats, joinFlats ? items.size() : 0);
     const std::size_t keys = 2 * static_cast<std::size_t>(std::max(h.CellCount(), std::int64_t{0}));
-    for (SurfaceArrays::Pass& pass : arrays.passes) {
-        FitArray(pass.lastVertex, corners[pass.mode == workgl::kQuads ? 1 : 0] > 0 ? keys : 0);
+    for (std::size_t p = 0; p < 2; ++p) {
+        FitArray(arrays.passes[p].lastVertex, corners[p] > 0 ? keys : 0);
     }
 
     // The normal each face is lit with, and the box of the vertices: in parts on threads of
@@ -472,15 +547,25 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         for (std::size_t i = begin; i < end; ++i) {
             const KvWorkItem& item = items[i];
             std::array<std::array<float, 3>, 4> corner{};
+            std::array<std::int32_t, 4> column{}, row{};
             for (int k = 0; k < (item.quad ? 4 : 3); ++k) {
                 const auto c = static_cast<std::size_t>(k);
-                const std::array<double, 3> p = position(item.cell[c], item.lower[c] != 0);
+                const std::int32_t cell = item.cell[c];
+                row[c] = rows.Row(cell);
+                column[c] = rows.Column(cell, row[c]);
+                const std::array<double, 3> p =
+                    points.At(cell, column[c], row[c], item.lower[c] != 0);
                 box.Extend(p);
-                corner[c] = toGl(p);
+                corner[c] = MeshPoints::ToGl(p);
             }
-            arrays.itemNormals[i] = item.quad
-                                        ? CalcQuadNormalF(corner)
-                                        : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
+            const std::array<float, 3> normal =
+                item.quad ? CalcQuadNormalF(corner)
+                          : CalcTriangleNormalF(corner[0], corner[1], corner[2]);
+            arrays.itemNormals[i] = normal;
+            if (!joinFlats) continue;
+            arrays.flats[i] = KvFlatJoiner::Flat(
+                item, column, row, {corner[0][2], corner[1][2], corner[2][2], corner[3][2]},
+                normal);
         }
     };
     {
@@ -499,14 +584,26 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         ExtendBox(box.low[0], box.low[1], box.low[2]);
         ExtendBox(box.high[0], box.high[1], box.high[2]);
     }
-    // The edges are found beside the faces' arrays, each in buffers of its own.
-    std::future<std::span<const std::array<float, 3>>> edges;
-    const auto findEdges = [&] { return arrays.edgeFinder.Find(items, arrays.itemNormals, drawn); };
+    // The edges are found beside the faces' arrays and beyond, each in buffers of their own: the
+    // display waits for them when it draws them, after the faces. They read a copy of the
+    // heights, so that the map may change meanwhile; the items stay until the next build.
+    arrays.edgeHeights.assign(heights.begin(), heights.end());
+    if (second) {
+        arrays.edgeSecond.assign(second->Heights().begin(), second->Heights().end());
+    }
+    MeshPoints edgePoints = points;
+    edgePoints.heights = arrays.edgeHeights.data();
+    edgePoints.second = second ? arrays.edgeSecond.data() : nullptr;
+    const auto findEdges = [&arrays, items, edgePoints] {
+        arrays.edges = arrays.edgeFinder.Find(
+            items, arrays.itemNormals,
+            [&edgePoints](std::int32_t cell, bool lower) { return edgePoints.Drawn(cell, lower); });
+    };
     try {
-        edges = std::async(std::launch::async, findEdges);
+        arrays.pendingEdges = std::async(std::launch::async, findEdges);
     } catch (const std::system_error&) {
-        // No thread to be had: one after the other.
-        edges = std::async(std::launch::deferred, findEdges);
+        // No thread to be had: when they are drawn.
+        arrays.pendingEdges = std::async(std::launch::deferred, findEdges);
     }
 
     // The material each pass starts with: the one in force where the surface is drawn (none
@@ -555,6 +652,8 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             return !material || std::equal(material->begin(), material->end(),
                                            pass.rgba.begin() + 4 * static_cast<std::size_t>(v));
         };
+        // The triangles' thread never looks at the joiner, which the quads' side fills meanwhile.
+        const auto joined = quads ? arrays.joiner.Joined() : std::span<const std::uint8_t>{};
         for (std::size_t i = 0; i < items.size(); ++i) {
             const KvWorkItem& item = items[i];
             if ((item.quad != 0) != quads) continue;
@@ -563,6 +662,8 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                 if (color.kind == KvItemColor::kRgba) material = color.rgba;
                 lastCode = item.code;
             }
+            // Drawn with the face it was joined into; its material still passes on.
+            if (i < joined.size() && joined[i]) continue;
             const std::array<float, 3>& normal = arrays.itemNormals[i];
             for (int k = 0; k < cornerCount; ++k) {
                 const auto c = static_cast<std::size_t>(k);
@@ -589,6 +690,53 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             if (!material) pass.inheritedIndices += cornerCount;
         }
     };
+    // Each joined face as a fan from its centre to every grid point of its rim, in the turn of
+    // its quads (two-sided lighting lights a face from the side it turns to).
+    const auto fillJoined = [&] {
+        SurfaceArrays::Pass& pass = arrays.passes[SurfaceArrays::kJoinedPass];
+        pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
+        const KvFlatJoiner& joiner = arrays.joiner;
+        std::size_t rims = 0;
+        for (const KvFlatJoiner::Face& face : joiner.Faces()) {
+            rims += 2 * static_cast<std::size_t>(face.x1 - face.x0 + face.y1 - face.y0);
+        }
+        FitArray(pass.xyz, 3 * (rims + joiner.Faces().size()));
+        FitArray(pass.normals, 3 * (rims + joiner.Faces().size()));
+        FitArray(pass.rgba, 4 * (rims + joiner.Faces().size()));
+        FitArray(pass.indices, 3 * rims);
+        std::vector<std::array<std::int32_t, 2>> rim;
+        for (const KvFlatJoiner::Face& face : joiner.Faces()) {
+            rim.clear();
+            for (std::int32_t x = face.x0; x < face.x1; ++x) rim.push_back({x, face.y0});
+            for (std::int32_t y = face.y0; y < face.y1; ++y) rim.push_back({face.x1, y});
+            for (std::int32_t x = face.x1; x > face.x0; --x) rim.push_back({x, face.y1});
+            for (std::int32_t y = face.y1; y > face.y0; --y) rim.push_back({face.x0, y});
+            const std::array<float, 3>& normal = arrays.itemNormals[face.item];
+            // Counter-clockwise seen from above faces up.
+            if (normal[2] < 0) std::reverse(rim.begin(), rim.end());
+            const workgl::Rgba& material =
+                arrays.materials[static_cast<std::size_t>(arrays.flats[face.item].material)];
+            const auto add = [&](const std::array<float, 3>& point) {
+                const auto at = static_cast<std::size_t>(pass.vertexCount++);
+                std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
+                std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
+                std::copy_n(material.begin(), 4, pass.rgba.begin() + 4 * at);
+                return static_cast<unsigned>(at);
+            };
+            const std::array<float, 3> low = drawn(joiner.Cell(face.x0, face.y0, h.nx), face.lower);
+            const std::array<float, 3> high =
+                drawn(joiner.Cell(face.x1, face.y1, h.nx), face.lower);
+            const unsigned centre = add({(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, low[2]});
+            const unsigned start = static_cast<unsigned>(pass.vertexCount);
+            for (const auto& [x, y] : rim) add(drawn(joiner.Cell(x, y, h.nx), face.lower));
+            const auto count = static_cast<unsigned>(rim.size());
+            for (unsigned k = 0; k < count; ++k) {
+                for (const unsigned v : {centre, start + k, start + (k + 1) % count}) {
+                    pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
+                }
+            }
+        }
+    };
     // The triangles on a thread of their own beside the quads: each pass has its own arrays,
     // and the quads start with the material the triangles leave in force.
     const Material first = passMaterial(std::nullopt);
@@ -600,9 +748,38 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     } catch (const std::system_error&) {
         triangles = std::async(std::launch::deferred, fillTriangles);
     }
+    if (joinFlats) {
+        // Each quad's material as the quads' pass sends it, as an index into the mesh's own.
+        arrays.materials.clear();
+        const auto materialIndex = [&](const workgl::Rgba& rgba) {
+            const auto at = std::find(arrays.materials.begin(), arrays.materials.end(), rgba);
+            if (at != arrays.materials.end()) {
+                return static_cast<std::int32_t>(at - arrays.materials.begin());
+            }
+            arrays.materials.push_back(rgba);
+            return static_cast<std::int32_t>(arrays.materials.size() - 1);
+        };
+        KvColorRule quadRule = rule;
+        quadRule.quad = true;
+        std::int32_t material = quadsFirst ? materialIndex(*quadsFirst) : -1;
+        int lastCode = -1;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const KvWorkItem& item = items[i];
+            if (!item.quad) continue;
+            if (item.code != lastCode) {
+                const KvItemColor color = ItemColor(item.code, quadRule);
+                if (color.kind == KvItemColor::kRgba) material = materialIndex(color.rgba);
+                lastCode = item.code;
+            }
+            arrays.flats[i].material = material;
+        }
+        arrays.joiner.Join(items, arrays.flats, arrays.itemNormals, h.nx, h.ny);
+    } else {
+        arrays.joiner.Join({}, {}, {}, 0, 0);
+    }
     fillPass(1, quadsFirst);
+    fillJoined();
     triangles.get();
-    arrays.edges = edges.get();
     arrays.shown = true;
 }
 
@@ -626,6 +803,7 @@ void KvWorkData::Draw() {
         draw.rgba = pass.rgba.data();
         if (draw.count > 0) gl->DrawArrays(draw);
     }
+    arrays_->WaitForEdges();
     const auto edges = arrays_->edges;
     if (edges.empty()) return;
     // Unlit, so that they stay dark whichever way the faces beside them turn.

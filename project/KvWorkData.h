@@ -156,6 +156,9 @@ public:
     KvBase outline;
     int kind = kNothing;
     int polygonCount = 0;
+    // A Z-map's flat quads are drawn as the larger faces they join into: the same picture, in a
+    // fraction of the time a software renderer takes for every quad. False: each quad as it is.
+    bool joinFlatQuads = true;
     // The relief pattern of the last picture: every picture load takes the next one, so that
     // loading the same picture again shows it another way.
     int reliefPattern = -1;

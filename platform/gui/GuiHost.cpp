@@ -33,6 +33,7 @@ constexpr int kSettleFrames = 3;
 
 // A long operation pumps often; its frames come at most this often, a few times a second,
 // enough for its progress window, and each costs the operation the drawing of the whole window.
+// The first comes this long after the operation began.
 constexpr double kBusyFrameSeconds = 1.0 / 4;
 // Meanwhile the 3-D area shows its changes at most this often from the operation's start.
 constexpr double kBusySceneSeconds = 0.5;
@@ -454,7 +455,9 @@ void GuiHost::Frame(bool busy) {
     }
     if (busy) {
         glut_->ProcessEvents(0);
-        const double since = glut_->Seconds() - lastFrame_ - frameSeconds_;
+        // Counted from the operation's start too: a short one ends before its first frame, and
+        // a long one shows its progress window a moment after it began.
+        const double since = glut_->Seconds() - std::max(lastFrame_ + frameSeconds_, busySince_);
         if (!glut_->CloseRequested() &&
             since < std::max(kBusyFrameSeconds - frameSeconds_, kBusyDrawShare * frameSeconds_)) {
             return;
@@ -694,7 +697,20 @@ void GuiHost::TakeSnapshot() {
     const bool written =
         WritePng(snapshotPath_, glut_->Width(), glut_->Height(), glut_->ReadPixels());
     if (!written) std::fprintf(stderr, "cannot write the picture %s\n", snapshotPath_.c_str());
+    if (snapshotGoesOn_) {
+        snapshotWritten_ = written;
+        return;
+    }
     Quit(written ? 0 : 1);
+}
+
+bool GuiHost::SnapshotNow(const std::string& pngPath) {
+    RequestSnapshot(2, pngPath);
+    snapshotGoesOn_ = true;
+    snapshotWritten_ = false;
+    RunUntil([this] { return snapshotFrames_ == 0; });
+    snapshotGoesOn_ = false;
+    return snapshotWritten_;
 }
 
 bool GuiHost::SetClipboardText(const std::string& text) {

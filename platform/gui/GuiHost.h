@@ -172,6 +172,9 @@ public:
     // VARNQUIL_GUI_SNAPSHOT=frames:path asks for the same at start (tests only), and
     // VARNQUIL_GUI_DPI=dots draws everything as for a screen of that resolution (tests only).
     void RequestSnapshot(int frames, std::string pngPath);
+    // Draws frames until one after this call is whole and writes it as a PNG file, the loop
+    // going on (tests compare pictures of one window); false when it cannot be written.
+    bool SnapshotNow(const std::string& pngPath);
 
     const std::vector<Window*>& Windows() const { return registry_.Windows(); }
 
@@ -330,6 +333,9 @@ private:
     double lastInput_ = 0;
     int snapshotFrames_ = -1;
     std::string snapshotPath_;
+    // A snapshot taken while the loop goes on, and whether it was written.
+    bool snapshotGoesOn_ = false;
+    bool snapshotWritten_ = false;
 };
 
 }  // namespace vq

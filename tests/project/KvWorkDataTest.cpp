@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KvAlterSettings.h"
 #include "foundation/KvPalette.h"
 #include "geometry/KvZmap2.h"
+#include "geometry/KvZmapPolygon.h"
 #include "platform/FileIo.h"
 #include "project/KvWorkDrawing.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -384,6 +388,146 @@ TEST_F(KvWorkDataGLTest, TheReverseSideIsComparedOnlyWithTheLastWorkUnderAlterLa
     other.Save(alter.zmpFile);
     ASSERT_EQ(display.LoadZMapData(path, load), 1);
     EXPECT_EQ(mesh.calls.back(), "BuildMesh step 500 all");
+}
+
+// A machined block (a pocket floor, a ramp, a clamp's cells, marked cells, a corner of no
+// material) drawn with its flat quads joined covers, face by face, the same ground in the same
+// normal and material as its quads do, with fewer faces, each turned the way it is lit, and no
+// corner of one face inside the side of another (where a picture would show a crack).
+TEST_F(KvWorkDataGLTest, JoinedFlatQuadsCoverTheSameGroundWithoutCracks) {
+    KvZmap2 map;
+    ASSERT_EQ(map.CreateBox(ZmapCode::kStock, 24, 16, 20, 1, 0, 0, 0, 0), 1);
+    const KvZmapHeader& h = map.Header();
+    for (int iy = 0; iy < h.ny; ++iy) {
+        for (int ix = 0; ix < h.nx; ++ix) {
+            const std::size_t i = static_cast<std::size_t>(map.Index(ix, iy));
+            if (ix >= 4 && ix < 12 && iy >= 3 && iy < 11) map.Heights()[i] = 8;  // pocket
+            if (ix >= 14 && ix < 20) map.Heights()[i] = 20 - 1.5f * static_cast<float>(ix - 13);
+            if (ix < 4 && iy >= 12) map.Codes()[i] = ZmapCode::kJig;
+            if (ix >= 21 && iy < 3) map.Codes()[i] = ZmapCode::kEmpty;
+        }
+    }
+    map.Codes()[static_cast<std::size_t>(map.Index(7, 6))] |= ZmapCode::kHolderMark;
+    map.Codes()[static_cast<std::size_t>(map.Index(16, 9))] |= ZmapCode::kHolderMark;
+    ASSERT_EQ(map.Save(path), 1);
+    KvZmapPolygon polygons(map);
+    ASSERT_GT(polygons.BuildMesh({}, false), 0);
+    mesh.items.clear();
+    for (const KvZmapItem& item : polygons.Items()) {
+        mesh.items.push_back({item.cell, item.lower, item.code, item.quad});
+    }
+
+    struct Face {
+        std::vector<std::array<double, 3>> corners;
+        std::array<float, 3> normal;
+        std::array<float, 4> rgba;
+    };
+    const auto facesDrawn = [&](bool join) {
+        display.joinFlatQuads = join;
+        EXPECT_EQ(Load(KvWorkData::kWork, path), 1);
+        gl.arrayVertices.clear();
+        display.Draw();
+        std::vector<Face> faces;
+        const auto& v = gl.arrayVertices;
+        for (std::size_t i = 0; i < v.size();) {
+            const int mode = v[i].mode;
+            const std::size_t corners = mode == workgl::kQuads       ? 4
+                                        : mode == workgl::kTriangles ? 3
+                                                                     : 0;
+            if (corners == 0) break;  // the edges
+            Face face{{}, v[i + corners - 1].normal, v[i + corners - 1].rgba};
+            for (std::size_t k = 0; k < corners; ++k, ++i) {
+                EXPECT_EQ(v[i].normal, face.normal) << "a face lit one way";
+                EXPECT_EQ(v[i].rgba, face.rgba) << "a face of one material";
+                face.corners.push_back({v[i].xyz[0], v[i].xyz[1], v[i].xyz[2]});
+            }
+            faces.push_back(std::move(face));
+        }
+        return faces;
+    };
+    const auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
+                          const std::array<double, 3>& c) {
+        const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const std::array<double, 3> w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                     u[0] * w[1] - u[1] * w[0]};
+    };
+    // The area of each kind of face (normal and material), and the check of each face's turn.
+    using Kind = std::pair<std::array<float, 3>, std::array<float, 4>>;
+    const auto areas = [&](const std::vector<Face>& faces) {
+        std::map<Kind, double> area;
+        for (const Face& face : faces) {
+            std::array<double, 3> sum{};
+            for (std::size_t k = 1; k + 1 < face.corners.size(); ++k) {
+                const auto n = cross(face.corners[0], face.corners[k], face.corners[k + 1]);
+                for (std::size_t a = 0; a < 3; ++a) sum[a] += n[a] / 2;
+            }
+            const double length = std::hypot(sum[0], sum[1], sum[2]);
+            area[{face.normal, face.rgba}] += length;
+            if (length > 0) {
+                const double turn =
+                    (sum[0] * face.normal[0] + sum[1] * face.normal[1] + sum[2] * face.normal[2]) /
+                    length;
+                // A quad's normal is the mean of its halves': a bent one lies off its area's.
+                EXPECT_GT(turn, 0.5) << "a face turned against its normal";
+            }
+        }
+        return area;
+    };
+
+    const std::vector<Face> quads = facesDrawn(false);
+    const std::vector<Face> joined = facesDrawn(true);
+    ASSERT_FALSE(quads.empty());
+    const auto triangles = [](const std::vector<Face>& faces) {
+        std::size_t count = 0;
+        for (const Face& face : faces) count += face.corners.size() - 2;
+        return count;
+    };
+    EXPECT_LT(triangles(joined) * 3, triangles(quads) * 2) << triangles(joined);
+    const auto quadAreas = areas(quads);
+    const auto joinedAreas = areas(joined);
+    ASSERT_EQ(joinedAreas.size(), quadAreas.size());
+    for (const auto& [kind, area] : quadAreas) {
+        ASSERT_EQ(joinedAreas.count(kind), 1u);
+        EXPECT_NEAR(joinedAreas.at(kind), area, 1e-9 + area * 1e-6);
+    }
+    // The ground is the map's: 24 x 16 cells of 1 mm, seen from above (the walls' normals lie
+    // flat) on the top and from below on the base, less the corner without material.
+    double up = 0, down = 0;
+    for (const auto& [kind, area] : joinedAreas) {
+        if (kind.first[2] > 0.5f) up += area;
+        if (kind.first[2] < -0.5f) down += area;
+    }
+    const double ground = (h.nx - 1.0) * (h.ny - 1.0) * 1e-6;
+    EXPECT_GT(up, 0.9 * ground);
+    EXPECT_LT(down, ground);
+
+    // No corner lies inside the side of another face.
+    std::vector<std::array<double, 3>> corners;
+    for (const Face& face : joined) {
+        corners.insert(corners.end(), face.corners.begin(), face.corners.end());
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    int cracks = 0;
+    for (const Face& face : joined) {
+        for (std::size_t k = 0; k < face.corners.size(); ++k) {
+            const auto& a = face.corners[k];
+            const auto& b = face.corners[(k + 1) % face.corners.size()];
+            const double length2 = (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                   (b[2] - a[2]) * (b[2] - a[2]);
+            for (const auto& p : corners) {
+                if (p == a || p == b) continue;
+                const double t = ((p[0] - a[0]) * (b[0] - a[0]) + (p[1] - a[1]) * (b[1] - a[1]) +
+                                  (p[2] - a[2]) * (b[2] - a[2])) /
+                                 length2;
+                if (t <= 0 || t >= 1) continue;
+                const auto off = cross(a, b, p);
+                if (std::hypot(off[0], off[1], off[2]) < 1e-7 * std::sqrt(length2)) ++cracks;
+            }
+        }
+    }
+    EXPECT_EQ(cracks, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // colour differs from the one before as the "Material" it sets first, and "ArraysDone".
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <set>
@@ -20,6 +21,15 @@ class RecordingGLCalls : public KvGLCalls {
 public:
     std::vector<std::string> calls;
     std::set<unsigned> lists;  // ids that are display lists
+    // Each vertex drawn from arrays, in the order drawn, with the primitive mode of its draw:
+    // what the faces of the draws are, beside the log of the calls.
+    struct ArrayVertex {
+        int mode = 0;
+        std::array<float, 3> xyz{};
+        std::array<float, 3> normal{};
+        std::array<float, 4> rgba{};  // zero: the material in force
+    };
+    std::vector<ArrayVertex> arrayVertices;
     unsigned nextId = 1;
 
     bool IsList(unsigned id) override { return lists.count(id) > 0; }
@@ -63,6 +73,11 @@ public:
             }
             const float* p = a.xyz + 3 * at;
             Log("VertexF " + Xyz(p[0], p[1], p[2]));
+            ArrayVertex& v = arrayVertices.emplace_back();
+            v.mode = a.mode;
+            std::copy_n(p, 3, v.xyz.begin());
+            if (a.normals) std::copy_n(a.normals + 3 * at, 3, v.normal.begin());
+            if (a.rgba) std::copy_n(a.rgba + 4 * at, 4, v.rgba.begin());
         }
         Log("ArraysDone");
     }
