@@ -108,8 +108,8 @@ void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad>
                 rankY_[static_cast<std::size_t>(block[3])] != gy + 1) {
                 continue;
             }
-            std::uint32_t& slot = blocks_[static_cast<std::size_t>(gy) * across +
-                                          static_cast<std::size_t>(gx)];
+            std::uint32_t& slot =
+                blocks_[static_cast<std::size_t>(gy) * across + static_cast<std::size_t>(gx)];
             slot = slot == kEmpty ? static_cast<std::uint32_t>(i) : kTaken;
         }
         // Greedy: as wide as the row allows, then as many rows as keep that width whole.

@@ -64,7 +64,6 @@ public:
     }
 
 private:
-
     std::vector<Face> faces_;
     std::vector<std::uint8_t> joined_;
     std::vector<std::int32_t> gridX_, gridY_;

@@ -53,8 +53,8 @@ protected:
         main.Project().WorkDisplay().joinFlatQuads = join;
         EXPECT_EQ(main.Project().LoadWorkShape(work), 1);
         window.View()->Redraw();
-        const std::string png = folder.File("view-" + std::to_string(view) + (join ? "-j" : "") +
-                                            ".png");
+        const std::string png =
+            folder.File("view-" + std::to_string(view) + (join ? "-j" : "") + ".png");
         EXPECT_TRUE(host.SnapshotNow(png));
         return png;
     }
@@ -66,8 +66,8 @@ TEST_F(WorkSurfaceGui, JoinedLevelGroundDrawsTheQuadsOwnPicture) {
     ASSERT_EQ(main.OpenFile(work, false, VarnquilGL::kReportCheck, false), VarnquilGL::kOpenDone);
     main.FitView();
     KvView& view = window.View()->View();
-    const std::array<std::array<int, 2>, 5> angles{{{0, 0}, {300, 315}, {180, 180}, {250, 40},
-                                                    {290, 150}}};
+    const std::array<std::array<int, 2>, 5> angles{
+        {{0, 0}, {300, 315}, {180, 180}, {250, 40}, {290, 150}}};
     for (std::size_t v = 0; v < angles.size(); ++v) {
         SCOPED_TRACE("angles " + std::to_string(angles[v][0]) + " " + std::to_string(angles[v][1]));
         view.angleX = angles[v][0];

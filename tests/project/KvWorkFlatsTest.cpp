@@ -1,11 +1,11 @@
-#include "project/KvWorkFlats.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "project/KvWorkFlats.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ struct Mesh {
     void Add(std::int32_t x, std::int32_t y, float level, std::int32_t material, std::int32_t w = 1,
              std::int32_t h = 1, bool lower = false) {
         const std::uint8_t l = lower ? 1 : 0;
-        const KvWorkItem item{{Cell(x, y), Cell(x + w, y), Cell(x + w, y + h), Cell(x, y + h)},
-                              {l, l, l, l},
-                              1,
-                              1};
+        const KvWorkItem item{
+            {Cell(x, y), Cell(x + w, y), Cell(x + w, y + h), Cell(x, y + h)}, {l, l, l, l}, 1, 1};
         const std::array<float, 3> normal = lower ? kDown : kUp;
         Quad quad = KvFlatJoiner::Flat(item, {x, x + w, x + w, x}, {y, y, y + h, y + h},
                                        {level, level, level, level}, normal);
