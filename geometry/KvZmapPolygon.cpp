@@ -5,6 +5,7 @@
 #include <future>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "geometry/KvZmap2.h"
@@ -257,9 +258,10 @@ int KvZmapPolygon::AddQuadMerged(Sink& sink, const Vertex& p, const Vertex& q, c
 // Marks of the cells a coarse block covers are carried to its corner, so that a collision
 // stays visible however coarse the mesh.
 std::uint16_t KvZmapPolygon::CornerCode(int ix, int iy, int dx, int dy, bool compare) const {
-    const auto codes = map_.Codes();
+    const auto codes = std::as_const(map_).Codes();
     std::uint16_t code = codes[map_.Index(ix, iy)];
-    if (code >= ZmapCode::kFirstMarked) return code;
+    // A block of one cell has its corner's code (the rule below gives it back as it is).
+    if (code >= ZmapCode::kFirstMarked || (dx == 1 && dy == 1)) return code;
     const KvZmapHeader& h = map_.Header();
     const int xEnd = std::min(ix + dx, h.nx);
     const int yEnd = std::min(iy + dy, h.ny);
@@ -278,7 +280,8 @@ std::uint16_t KvZmapPolygon::CornerCode(int ix, int iy, int dx, int dy, bool com
 int KvZmapPolygon::BuildMeshColumns(const Grid& g, int xFrom, int xTo, bool withBase, Sink& sink) {
     const KvZmapHeader& h = map_.Header();
     const bool comparisonMap = h.mapKind == 2;
-    const auto heights = map_.Heights();
+    // Read only: the bands share the map (the writing accessor would mark its tiles stale).
+    const auto heights = std::as_const(map_).Heights();
     const float base = h.baseZ;
     int added = 0;
     for (int xa = xFrom; xa < xTo; xa += g.dx) {

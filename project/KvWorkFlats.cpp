@@ -15,10 +15,6 @@ constexpr std::uint32_t kTaken = ~0u - 1;
 // down.
 constexpr int kLayers = 4;
 
-int LayerOf(const KvWorkItem& item, const std::array<float, 3>& normal) {
-    return (item.lower[0] ? 2 : 0) + (normal[2] > 0 ? 1 : 0);
-}
-
 }  // namespace
 
 KvFlatJoiner::Quad KvFlatJoiner::Flat(const KvWorkItem& item, const std::array<std::int32_t, 4>& x,
@@ -46,6 +42,7 @@ KvFlatJoiner::Quad KvFlatJoiner::Flat(const KvWorkItem& item, const std::array<s
     if (seen != 15) return quad;
     quad.level = z[0];
     quad.block = block;
+    quad.layer = static_cast<std::uint8_t>((item.lower[0] ? 2 : 0) + (normal[2] > 0 ? 1 : 0));
     return quad;
 }
 
@@ -67,7 +64,7 @@ void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad>
         if (std::isnan(quad.level) || quad.material < 0) continue;
         const std::array<std::int32_t, 4>& block = quad.block;
         if (block[0] < 0 || block[1] >= nx || block[2] < 0 || block[3] >= ny) continue;
-        layers[static_cast<std::size_t>(LayerOf(items[i], normals[i]))] = true;
+        layers[quad.layer] = true;
         rankX_[static_cast<std::size_t>(block[0])] = rankX_[static_cast<std::size_t>(block[1])] = 0;
         rankY_[static_cast<std::size_t>(block[2])] = rankY_[static_cast<std::size_t>(block[3])] = 0;
     }
@@ -87,56 +84,68 @@ void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad>
     const auto across = static_cast<std::size_t>(gridX_.size() - 1);
     const auto down = static_cast<std::size_t>(gridY_.size() - 1);
 
-    const auto joins = [&](std::uint32_t slot, std::uint32_t first) {
-        if (slot == kEmpty || slot == kTaken) return false;
-        return quads[slot].level == quads[first].level &&
-               quads[slot].material == quads[first].material && normals[slot] == normals[first];
-    };
-    for (int layer = 0; layer < kLayers; ++layer) {
-        if (!layers[static_cast<std::size_t>(layer)]) continue;
-        blocks_.assign(across * down, kEmpty);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Quad& quad = quads[i];
-            if (std::isnan(quad.level) || quad.material < 0) continue;
-            const std::array<std::int32_t, 4>& block = quad.block;
-            if (block[0] < 0 || block[1] >= nx || block[2] < 0 || block[3] >= ny) continue;
-            if (LayerOf(items[i], normals[i]) != layer) continue;
-            const std::int32_t gx = rankX_[static_cast<std::size_t>(block[0])];
-            const std::int32_t gy = rankY_[static_cast<std::size_t>(block[2])];
-            // A quad over more than one block of the grid stays as it is.
-            if (rankX_[static_cast<std::size_t>(block[1])] != gx + 1 ||
-                rankY_[static_cast<std::size_t>(block[3])] != gy + 1) {
-                continue;
-            }
-            std::uint32_t& slot =
-                blocks_[static_cast<std::size_t>(gy) * across + static_cast<std::size_t>(gx)];
-            slot = slot == kEmpty ? static_cast<std::uint32_t>(i) : kTaken;
+    // Column by column, as the mesh's items come, a grid for each layer that has quads: each
+    // block holds its quad with what a neighbour must match, so that the walk below reads the
+    // grid in its order.
+    const std::size_t cells = across * down;
+    std::array<std::size_t, kLayers> gridOf{};
+    std::size_t grids = 0;
+    for (std::size_t layer = 0; layer < kLayers; ++layer) {
+        if (layers[layer]) gridOf[layer] = grids++;
+    }
+    blocks_.assign(grids * cells, Block{});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Quad& quad = quads[i];
+        if (std::isnan(quad.level) || quad.material < 0) continue;
+        const std::array<std::int32_t, 4>& block = quad.block;
+        if (block[0] < 0 || block[1] >= nx || block[2] < 0 || block[3] >= ny) continue;
+        const std::int32_t gx = rankX_[static_cast<std::size_t>(block[0])];
+        const std::int32_t gy = rankY_[static_cast<std::size_t>(block[2])];
+        // A quad over more than one block of the grid stays as it is.
+        if (rankX_[static_cast<std::size_t>(block[1])] != gx + 1 ||
+            rankY_[static_cast<std::size_t>(block[3])] != gy + 1) {
+            continue;
         }
-        // Greedy: as wide as the row allows, then as many rows as keep that width whole.
-        for (std::size_t y = 0; y < down; ++y) {
-            for (std::size_t x = 0; x < across; ++x) {
-                const std::uint32_t first = blocks_[y * across + x];
-                if (first == kEmpty || first == kTaken) continue;
-                std::size_t width = 1;
-                while (x + width < across && joins(blocks_[y * across + x + width], first)) {
-                    ++width;
-                }
+        Block& slot = blocks_[gridOf[quad.layer] * cells + static_cast<std::size_t>(gx) * down +
+                              static_cast<std::size_t>(gy)];
+        if (slot.item != kEmpty) {
+            slot.item = kTaken;
+            continue;
+        }
+        slot = {static_cast<std::uint32_t>(i), quad.material, quad.level, normals[i]};
+    }
+    for (std::size_t layer = 0; layer < kLayers; ++layer) {
+        if (!layers[layer]) continue;
+        const std::span<Block> grid = std::span(blocks_).subspan(gridOf[layer] * cells, cells);
+        const auto joins = [&](const Block& block, const Block& first) {
+            return block.item != kEmpty && block.item != kTaken && block.level == first.level &&
+                   block.material == first.material && block.normal == first.normal;
+        };
+        // Greedy: as tall as the column allows, then as many columns as keep that height whole.
+        for (std::size_t x = 0; x < across; ++x) {
+            for (std::size_t y = 0; y < down; ++y) {
+                const Block first = grid[x * down + y];
+                if (first.item == kEmpty || first.item == kTaken) continue;
                 std::size_t height = 1;
-                for (; y + height < down; ++height) {
-                    const std::size_t row = (y + height) * across;
+                while (y + height < down && joins(grid[x * down + y + height], first)) {
+                    ++height;
+                }
+                std::size_t width = 1;
+                for (; x + width < across; ++width) {
+                    const std::size_t column = (x + width) * down;
                     bool whole = true;
-                    for (std::size_t k = 0; k < width && whole; ++k) {
-                        whole = joins(blocks_[row + x + k], first);
+                    for (std::size_t k = 0; k < height && whole; ++k) {
+                        whole = joins(grid[column + y + k], first);
                     }
                     if (!whole) break;
                 }
                 // The fan over the rim has twice as many triangles as the rim has sides.
                 const bool pays = width + height < width * height;
-                for (std::size_t r = y; r < y + height; ++r) {
-                    for (std::size_t k = x; k < x + width; ++k) {
-                        std::uint32_t& slot = blocks_[r * across + k];
-                        if (pays) joined_[slot] = 1;
-                        slot = kTaken;
+                for (std::size_t c = x; c < x + width; ++c) {
+                    for (std::size_t k = y; k < y + height; ++k) {
+                        Block& slot = grid[c * down + k];
+                        if (pays) joined_[slot.item] = 1;
+                        slot.item = kTaken;
                     }
                 }
                 if (pays) {
@@ -145,7 +154,7 @@ void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad>
                                       .y0 = static_cast<std::int32_t>(y),
                                       .y1 = static_cast<std::int32_t>(y + height),
                                       .lower = layer >= 2,
-                                      .item = first});
+                                      .item = first.item});
                 }
             }
         }

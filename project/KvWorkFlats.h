@@ -39,6 +39,8 @@ public:
         std::int32_t material = -1;
         // Its block: columns x0 < x1, rows y0 < y1 of the map.
         std::array<std::int32_t, 4> block{};
+        // On the top or on the lower vertices, facing up or down (0 to 3).
+        std::uint8_t layer = 0;
     };
 
     // The item as a flat quad, from the columns x, rows y and heights z of its corners as drawn
@@ -69,6 +71,13 @@ private:
     std::vector<std::int32_t> gridX_, gridY_;
     // Map column or row -> grid index (-1: no grid line there).
     std::vector<std::int32_t> rankX_, rankY_;
-    // The quad in each block of the grid, one layer at a time.
-    std::vector<std::uint32_t> blocks_;
+    // The quad in each block of the grid, column by column, one layer at a time, with what its
+    // neighbours must match to join it.
+    struct Block {
+        std::uint32_t item = ~0u;  // none
+        std::int32_t material = 0;
+        float level = 0;
+        std::array<float, 3> normal{};
+    };
+    std::vector<Block> blocks_;
 };

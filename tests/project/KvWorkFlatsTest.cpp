@@ -110,7 +110,7 @@ TEST(KvFlatJoinerTest, OnlyALevelQuadOverTheCornersOfOneBlockIsFlat) {
     }
 }
 
-// Level ground of one material becomes as few faces as the greedy rows give; where the rim of a
+// Level ground of one material becomes as few faces as the greedy columns give; where the rim of a
 // face would cost as many triangles as its quads (one block across, two by two), the quads stay.
 TEST(KvFlatJoinerTest, LevelGroundJoinsWhereTheRimCostsLessThanTheQuads) {
     struct Case {
@@ -138,12 +138,12 @@ TEST(KvFlatJoinerTest, LevelGroundJoinsWhereTheRimCostsLessThanTheQuads) {
          },
          {"0-3 x 0-3", "3-6 x 0-3"},
          18},
-        {"an L: the wide rows first, then the leg",
+        {"an L: the tall columns first, then the foot",
          [](Mesh& m) {
              m.Area(0, 6, 0, 3, 5);
              m.Area(0, 2, 3, 6, 5);
          },
-         {"0-6 x 0-3", "0-2 x 3-6"},
+         {"0-2 x 0-6", "2-6 x 0-3"},
          24},
         {"top and base over the same blocks",
          [](Mesh& m) {
@@ -191,7 +191,7 @@ TEST(KvFlatJoinerTest, BlocksJoinOnTheirOwnGridAndOddQuadsStay) {
     // A second quad in block (2, 2).
     odd.Add(2, 2, 5, 0);
     joiner = odd.Join();
-    EXPECT_EQ(Spans(joiner), std::vector<std::string>{"0-4 x 0-2"});
+    EXPECT_EQ(Spans(joiner), std::vector<std::string>{"0-2 x 0-4"});
     EXPECT_EQ(JoinedCount(joiner), 8);
     EXPECT_EQ(joiner.Joined()[16], 0) << "the quad over two blocks";
     EXPECT_EQ(joiner.Joined()[10], 0) << "a quad sharing its block";
