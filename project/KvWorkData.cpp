@@ -806,7 +806,9 @@ void KvWorkData::Draw() {
     arrays_->WaitForEdges();
     const auto edges = arrays_->edges;
     if (edges.empty()) return;
-    // Unlit, so that they stay dark whichever way the faces beside them turn.
+    // Solid, whatever pattern the rapids of the last frame left, and unlit, so that they stay
+    // dark whichever way the faces beside them turn.
+    gl->Disable(workgl::kLineStipple);
     gl->Disable(workgl::kLighting);
     gl->Color3fv(kEdgeColor.data());
     gl->DrawArrays({.mode = workgl::kLines,

@@ -16,6 +16,7 @@ inline constexpr int kQuads = 0x0007;
 inline constexpr int kFrontAndBack = 0x0408;
 inline constexpr int kAmbientAndDiffuse = 0x1602;
 inline constexpr int kLighting = 0x0B50;
+inline constexpr int kLineStipple = 0x0B24;
 
 using Rgba = std::array<float, 4>;
 inline constexpr Rgba kWhite{1, 1, 1, 1};

@@ -26,7 +26,6 @@ constexpr int kCuttingPass = 1;
 // Notes of a block that the walk reads.
 constexpr std::size_t kNotesRead = 10;
 constexpr unsigned short kRapidStipple = 0xF0F0;
-constexpr unsigned short kSolidStipple = 0xFFFF;
 constexpr KvFeedColor::Rgb kRapidColour{0.9f, 0.2f, 0.2f};
 // Motion of a piece that is no move at all: not drawn, and the walk stays where it is.
 constexpr int kMotionSetPosition = 92;
@@ -59,7 +58,16 @@ public:
     void EnableStipple() {
         if (stippleOn_) return;
         stippleOn_ = true;
+        stippleOff_ = false;
         ops_.push_back({Op::kEnable, kGlLineStipple, {}});
+    }
+    // Solid lines go without the stipple: a software renderer breaks every stippled line into
+    // its dashes, also where the pattern has no gap.
+    void DisableStipple() {
+        if (stippleOff_) return;
+        stippleOff_ = true;
+        stippleOn_ = false;
+        ops_.push_back({Op::kDisable, kGlLineStipple, {}});
     }
     void Stipple(unsigned short pattern) {
         if (stipple_ == pattern) return;
@@ -85,6 +93,9 @@ public:
                 case Op::kEnable:
                     gl.Enable(op.value);
                     break;
+                case Op::kDisable:
+                    gl.Disable(op.value);
+                    break;
                 case Op::kStipple:
                     gl.LineStipple(1, static_cast<unsigned short>(op.value));
                     break;
@@ -102,7 +113,7 @@ public:
 
 private:
     struct Op {
-        enum Kind : std::uint8_t { kColour, kEnable, kStipple, kStrip } kind;
+        enum Kind : std::uint8_t { kColour, kEnable, kDisable, kStipple, kStrip } kind;
         int value;  // the capability, the pattern or the strip's vertex count
         KvFeedColor::Rgb colour;
     };
@@ -111,6 +122,7 @@ private:
     bool hasColour_ = false;
     KvFeedColor::Rgb colour_{};
     bool stippleOn_ = false;
+    bool stippleOff_ = false;
     int stipple_ = -1;
 };
 
@@ -263,7 +275,7 @@ private:
             feedColour_.Select(0, unusedColour_);
             Line(target, kMotionRapid, position, kMotionRapid);
         } else if (!rapid && pass_ == kCuttingPass) {
-            recording_.Stipple(kSolidStipple);
+            recording_.DisableStipple();
             KvFeedColor::Rgb colour = lineColour_;
             if (!byFeed_ || feedColour_.Select(piece.feed, colour)) recording_.Colour(colour);
             Line(target, piece.motion, position, kMotionLinear);

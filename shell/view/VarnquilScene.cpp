@@ -110,8 +110,7 @@ void VarnquilScene::CreateAxisList() {
     constexpr double kHeadWidth = 0.00083333;
     axisList_ = glGenLists(1);
     glNewList(axisList_, GL_COMPILE);
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0xFFFF);
+    glDisable(GL_LINE_STIPPLE);
     glBegin(GL_LINES);
     for (int axis = 0; axis < 3; ++axis) {
         float color[3] = {0, 0, 0};

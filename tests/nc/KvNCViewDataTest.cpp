@@ -144,7 +144,7 @@ TEST_F(KvNCViewDataTest, ListsHoldTheRapidAndCuttingStripsInMetres) {
     // Coloured by feed: a new colour only where the feed changes.
     EXPECT_EQ(
         List(p.DisplayList()),
-        (Calls{"LineStipple 1 65535", "Color 0 0.989899 1", "Begin 3", "Vertex 0.01 0 0",
+        (Calls{"Disable 2852", "Color 0 0.989899 1", "Begin 3", "Vertex 0.01 0 0",
                "Vertex 0.01 0 0.01", "End", "Color 0 1 0", "Begin 3", "Vertex 0.02 0 0",
                "Vertex 0.01 0 0", "End", "Begin 3", "Vertex 0.03 0 0", "Vertex 0.02 0 0", "End"}));
     // The rapid list's vertices count in the program's box, not in the path box.
