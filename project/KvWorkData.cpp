@@ -207,6 +207,70 @@ std::array<double, 3> CalcTriangleNormal(const std::array<double, 3>& p,
     return n;
 }
 
+// One pass of faces (triangles or quads) as indices into its vertices: a vertex, the normal of
+// its face and the material in force when the face is sent, four floats each. Faces that meet
+// at a vertex with the same normal and material share it, as the flat cells of a work do: the
+// display draws a quarter of the vertices.
+struct KvWorkData::SurfaceArrays {
+    struct Pass {
+        explicit Pass(int primitive) : mode(primitive) {}
+        int mode;
+        std::vector<float> xyz;
+        std::vector<float> normals;
+        std::vector<float> rgba;
+        std::vector<unsigned> indices;
+        int vertexCount = 0;
+        int indexCount = 0;
+        // The faces before the first material the surface sets take the one in force where it
+        // is drawn: the first indices, and vertices of their own.
+        int inheritedVertices = 0;
+        int inheritedIndices = 0;
+        // The last vertex made of each cell and lower flag (kNoVertex: none yet).
+        std::vector<unsigned> lastVertex;
+    };
+    // The mesh's triangles, its quads, and the faces its flat quads were joined into.
+    std::array<Pass, 3> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads},
+                               Pass{workgl::kTriangles}};
+    static constexpr std::size_t kJoinedPass = 2;
+    // No vertex made yet of that cell and lower flag.
+    static constexpr unsigned kNoVertex = ~0u;
+    // Each item's normal, for its edges.
+    std::vector<std::array<float, 3>> itemNormals;
+    KvWorkEdgeFinder edgeFinder;
+    // What each item is to the joining of flat quads, the materials they name, and the joiner.
+    std::vector<KvFlatJoiner::Quad> flats;
+    std::vector<workgl::Rgba> materials;
+    KvFlatJoiner joiner;
+    std::span<const std::array<float, 3>> edges;
+    // The heights the edges are found from.
+    std::vector<float> edgeHeights, edgeSecond;
+    bool shown = false;
+    // The edges while they are found (last: it is waited for before the rest goes).
+    std::future<void> pendingEdges;
+
+    // Waits for the edges; a failure is the caller's.
+    void WaitForEdges() {
+        if (pendingEdges.valid()) pendingEdges.get();
+    }
+    // Waits for the edges, which stay for drawing unless finding them failed.
+    void SettleEdges() {
+        try {
+            WaitForEdges();
+        } catch (...) {
+            edges = {};
+        }
+    }
+    // Waits for edges that are no longer wanted, whatever became of them.
+    void DropEdges() {
+        try {
+            WaitForEdges();
+        } catch (...) {
+            // Their failure is of a surface that is being replaced.
+        }
+        edges = {};
+    }
+};
+
 KvWorkData::KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShellServices* shell)
     : settings_(settings),
       maps_(maps),
@@ -216,6 +280,8 @@ KvWorkData::KvWorkData(const KvParam& settings, KvWorkMaps* maps, KvProjectShell
 KvWorkData::~KvWorkData() = default;
 
 void KvWorkData::AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes, ReportError reportError) {
+    // The edges being found read the items of the builder that may be going.
+    if (arrays_) arrays_->SettleEdges();
     gl_ = std::move(gl);
     meshes_ = meshes;
     reportError_ = std::move(reportError);
@@ -398,6 +464,8 @@ void KvWorkData::Tell(const char* text) const {
 }
 
 void KvWorkData::BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& load) {
+    // The edges of the last surface read the items the builder is about to replace.
+    if (arrays_) arrays_->DropEdges();
     KvMeshWindow window = load.range;
     window.step = settings_.divPolygon;
     std::span<const KvWorkItem> items;
@@ -412,62 +480,6 @@ void KvWorkData::BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& loa
     polygonCount = static_cast<int>(items.size());
     FillSurface(map, second, items, load);
 }
-
-// One pass of faces (triangles or quads) as indices into its vertices: a vertex, the normal of
-// its face and the material in force when the face is sent, four floats each. Faces that meet
-// at a vertex with the same normal and material share it, as the flat cells of a work do: the
-// display draws a quarter of the vertices.
-struct KvWorkData::SurfaceArrays {
-    struct Pass {
-        explicit Pass(int primitive) : mode(primitive) {}
-        int mode;
-        std::vector<float> xyz;
-        std::vector<float> normals;
-        std::vector<float> rgba;
-        std::vector<unsigned> indices;
-        int vertexCount = 0;
-        int indexCount = 0;
-        // The faces before the first material the surface sets take the one in force where it
-        // is drawn: the first indices, and vertices of their own.
-        int inheritedVertices = 0;
-        int inheritedIndices = 0;
-        // The last vertex made of each cell and lower flag (kNoVertex: none yet).
-        std::vector<unsigned> lastVertex;
-    };
-    // The mesh's triangles, its quads, and the faces its flat quads were joined into.
-    std::array<Pass, 3> passes{Pass{workgl::kTriangles}, Pass{workgl::kQuads},
-                               Pass{workgl::kTriangles}};
-    static constexpr std::size_t kJoinedPass = 2;
-    // No vertex made yet of that cell and lower flag.
-    static constexpr unsigned kNoVertex = ~0u;
-    // Each item's normal, for its edges.
-    std::vector<std::array<float, 3>> itemNormals;
-    KvWorkEdgeFinder edgeFinder;
-    // What each item is to the joining of flat quads, the materials they name, and the joiner.
-    std::vector<KvFlatJoiner::Quad> flats;
-    std::vector<workgl::Rgba> materials;
-    KvFlatJoiner joiner;
-    std::span<const std::array<float, 3>> edges;
-    // The heights the edges are found from.
-    std::vector<float> edgeHeights, edgeSecond;
-    bool shown = false;
-    // The edges while they are found (last: it is waited for before the rest goes).
-    std::future<void> pendingEdges;
-
-    // Waits for the edges; a failure is the caller's.
-    void WaitForEdges() {
-        if (pendingEdges.valid()) pendingEdges.get();
-    }
-    // Waits for edges that are no longer wanted, whatever became of them.
-    void DropEdges() {
-        try {
-            WaitForEdges();
-        } catch (...) {
-            // Their failure is of a surface that is being replaced.
-        }
-        edges = {};
-    }
-};
 
 void KvWorkData::DropSurfaceArrays() {
     if (!arrays_) return;
