@@ -245,27 +245,43 @@ struct KvWorkData::SurfaceArrays {
     // The heights the edges are found from.
     std::vector<float> edgeHeights, edgeSecond;
     bool shown = false;
-    // The edges while they are found (last: it is waited for before the rest goes).
+    // The faces' arrays and the edges while they are filled and found (last: they are waited
+    // for before the rest goes).
+    std::future<void> pendingFaces;
     std::future<void> pendingEdges;
+
+    // Waits for the faces; a failure is the caller's.
+    void WaitForFaces() {
+        if (pendingFaces.valid()) pendingFaces.get();
+    }
 
     // Waits for the edges; a failure is the caller's.
     void WaitForEdges() {
         if (pendingEdges.valid()) pendingEdges.get();
     }
-    // Waits for the edges, which stay for drawing unless finding them failed.
+    // Waits for the faces and the edges, which stay for drawing unless making them failed.
     void SettleEdges() {
+        try {
+            WaitForFaces();
+        } catch (...) {
+            shown = false;
+        }
         try {
             WaitForEdges();
         } catch (...) {
             edges = {};
         }
     }
-    // Waits for edges that are no longer wanted, whatever became of them.
+    // Waits for faces and edges that are no longer wanted, whatever became of them.
     void DropEdges() {
+        try {
+            WaitForFaces();
+        } catch (...) {
+            // Their failure is of a surface that is being replaced.
+        }
         try {
             WaitForEdges();
         } catch (...) {
-            // Their failure is of a surface that is being replaced.
         }
         edges = {};
     }
@@ -521,7 +537,6 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                             .heights = heights.data(),
                             .second = second ? second->Heights().data() : nullptr,
                             .rows = rows};
-    auto drawn = [&](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); };
 
     // Sized once for the whole mesh, filled in place and kept for the next build: a mesh runs
     // to a million vertices, and the work is built again after every calculation.
@@ -644,154 +659,179 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         }
         return material;
     };
-    const auto fillPass = [&](int p, Material material) {
-        SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
-        pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
-        std::vector<unsigned>& lastVertex = pass.lastVertex;
-        std::fill(lastVertex.begin(), lastVertex.end(), SurfaceArrays::kNoVertex);
-        const bool quads = p == 1;
-        const int cornerCount = quads ? 4 : 3;
-        KvColorRule passRule = rule;
-        passRule.quad = quads;
-        int lastCode = -1;
-        // The vertex v as made already, with this normal and the material in force.
-        auto same = [&](unsigned v, const std::array<float, 3>& normal) {
-            const bool inherited = v < static_cast<unsigned>(pass.inheritedVertices);
-            if (inherited != !material) return false;
-            if (!std::equal(normal.begin(), normal.end(), pass.normals.begin() + 3 * v)) {
-                return false;
-            }
-            return !material || std::equal(material->begin(), material->end(),
-                                           pass.rgba.begin() + 4 * static_cast<std::size_t>(v));
-        };
-        // The triangles' thread never looks at the joiner, which the quads' side fills meanwhile.
-        const auto joined = quads ? arrays.joiner.Joined() : std::span<const std::uint8_t>{};
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const KvWorkItem& item = items[i];
-            if ((item.quad != 0) != quads) continue;
-            if (item.code != lastCode) {
-                const KvItemColor color = ItemColor(item.code, passRule);
-                if (color.kind == KvItemColor::kRgba) material = color.rgba;
-                lastCode = item.code;
-            }
-            // Drawn with the face it was joined into; its material still passes on.
-            if (i < joined.size() && joined[i]) continue;
-            const std::array<float, 3>& normal = arrays.itemNormals[i];
-            for (int k = 0; k < cornerCount; ++k) {
-                const auto c = static_cast<std::size_t>(k);
-                const bool lower = item.lower[c] != 0;
-                const std::size_t key =
-                    2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
-                unsigned v = key < keys ? lastVertex[key] : SurfaceArrays::kNoVertex;
-                if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
-                    v = static_cast<unsigned>(pass.vertexCount++);
-                    const auto at = static_cast<std::size_t>(v);
-                    const std::array<float, 3> point = drawn(item.cell[c], lower);
-                    std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
-                    std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
-                    if (material) {
-                        std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
-                    } else {
-                        std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
-                        ++pass.inheritedVertices;
-                    }
-                    if (key < keys) lastVertex[key] = v;
-                }
-                pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
-            }
-            if (!material) pass.inheritedIndices += cornerCount;
-        }
-    };
-    // Each joined face as a fan from its centre to every grid point of its rim, in the turn of
-    // its quads (two-sided lighting lights a face from the side it turns to).
-    const auto fillJoined = [&] {
-        SurfaceArrays::Pass& pass = arrays.passes[SurfaceArrays::kJoinedPass];
-        pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
-        const KvFlatJoiner& joiner = arrays.joiner;
-        std::size_t rims = 0;
-        for (const KvFlatJoiner::Face& face : joiner.Faces()) {
-            rims += 2 * static_cast<std::size_t>(face.x1 - face.x0 + face.y1 - face.y0);
-        }
-        FitArray(pass.xyz, 3 * (rims + joiner.Faces().size()));
-        FitArray(pass.normals, 3 * (rims + joiner.Faces().size()));
-        FitArray(pass.rgba, 4 * (rims + joiner.Faces().size()));
-        FitArray(pass.indices, 3 * rims);
-        std::vector<std::array<std::int32_t, 2>> rim;
-        for (const KvFlatJoiner::Face& face : joiner.Faces()) {
-            rim.clear();
-            for (std::int32_t x = face.x0; x < face.x1; ++x) rim.push_back({x, face.y0});
-            for (std::int32_t y = face.y0; y < face.y1; ++y) rim.push_back({face.x1, y});
-            for (std::int32_t x = face.x1; x > face.x0; --x) rim.push_back({x, face.y1});
-            for (std::int32_t y = face.y1; y > face.y0; --y) rim.push_back({face.x0, y});
-            const std::array<float, 3>& normal = arrays.itemNormals[face.item];
-            // Counter-clockwise seen from above faces up.
-            if (normal[2] < 0) std::reverse(rim.begin(), rim.end());
-            const workgl::Rgba& material =
-                arrays.materials[static_cast<std::size_t>(arrays.flats[face.item].material)];
-            const auto add = [&](const std::array<float, 3>& point) {
-                const auto at = static_cast<std::size_t>(pass.vertexCount++);
-                std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
-                std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
-                std::copy_n(material.begin(), 4, pass.rgba.begin() + 4 * at);
-                return static_cast<unsigned>(at);
-            };
-            const std::array<float, 3> low = drawn(joiner.Cell(face.x0, face.y0, h.nx), face.lower);
-            const std::array<float, 3> high =
-                drawn(joiner.Cell(face.x1, face.y1, h.nx), face.lower);
-            const unsigned centre = add({(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, low[2]});
-            const unsigned start = static_cast<unsigned>(pass.vertexCount);
-            for (const auto& [x, y] : rim) add(drawn(joiner.Cell(x, y, h.nx), face.lower));
-            const auto count = static_cast<unsigned>(rim.size());
-            for (unsigned k = 0; k < count; ++k) {
-                for (const unsigned v : {centre, start + k, start + (k + 1) % count}) {
-                    pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
-                }
-            }
-        }
-    };
-    // The triangles on a thread of their own beside the quads: each pass has its own arrays,
-    // and the quads start with the material the triangles leave in force.
+    // The quads start with the material the triangles leave in force.
     const Material first = passMaterial(std::nullopt);
     const Material quadsFirst = passMaterial(materialAfter(false, first));
-    std::future<void> triangles;
-    const auto fillTriangles = [&] { fillPass(0, first); };
-    try {
-        triangles = std::async(std::launch::async, fillTriangles);
-    } catch (const std::system_error&) {
-        triangles = std::async(std::launch::deferred, fillTriangles);
-    }
-    if (joinFlats) {
-        // Each quad's material as the quads' pass sends it, as an index into the mesh's own.
-        arrays.materials.clear();
-        const auto materialIndex = [&](const workgl::Rgba& rgba) {
-            const auto at = std::find(arrays.materials.begin(), arrays.materials.end(), rgba);
-            if (at != arrays.materials.end()) {
-                return static_cast<std::int32_t>(at - arrays.materials.begin());
+
+    // The faces' arrays are filled beside what the caller does next, from what the task owns
+    // or the surface keeps (the heights' copy, the items until the next build): the display
+    // waits for them when it draws them.
+    const auto fillFaces = [&arrays, items, rule, points = edgePoints, joinFlats, nx = h.nx,
+                            ny = h.ny, keys, first, quadsFirst] {
+        auto drawn = [&points](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); };
+        const auto fillPass = [&](int p, Material material) {
+            SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
+            pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
+            std::vector<unsigned>& lastVertex = pass.lastVertex;
+            std::fill(lastVertex.begin(), lastVertex.end(), SurfaceArrays::kNoVertex);
+            const bool quads = p == 1;
+            const int cornerCount = quads ? 4 : 3;
+            KvColorRule passRule = rule;
+            passRule.quad = quads;
+            int lastCode = -1;
+            // The vertex v as made already, with this normal and the material in force.
+            auto same = [&](unsigned v, const std::array<float, 3>& normal) {
+                const bool inherited = v < static_cast<unsigned>(pass.inheritedVertices);
+                if (inherited != !material) return false;
+                if (!std::equal(normal.begin(), normal.end(), pass.normals.begin() + 3 * v)) {
+                    return false;
+                }
+                return !material || std::equal(material->begin(), material->end(),
+                                               pass.rgba.begin() + 4 * static_cast<std::size_t>(v));
+            };
+            // The triangles' thread never looks at the joiner, which the quads' side fills
+            // meanwhile.
+            const auto joined = quads ? arrays.joiner.Joined() : std::span<const std::uint8_t>{};
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const KvWorkItem& item = items[i];
+                if ((item.quad != 0) != quads) continue;
+                if (item.code != lastCode) {
+                    const KvItemColor color = ItemColor(item.code, passRule);
+                    if (color.kind == KvItemColor::kRgba) material = color.rgba;
+                    lastCode = item.code;
+                }
+                // Drawn with the face it was joined into; its material still passes on.
+                if (i < joined.size() && joined[i]) continue;
+                const std::array<float, 3>& normal = arrays.itemNormals[i];
+                for (int k = 0; k < cornerCount; ++k) {
+                    const auto c = static_cast<std::size_t>(k);
+                    const bool lower = item.lower[c] != 0;
+                    const std::size_t key =
+                        2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
+                    unsigned v = key < keys ? lastVertex[key] : SurfaceArrays::kNoVertex;
+                    if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
+                        v = static_cast<unsigned>(pass.vertexCount++);
+                        const auto at = static_cast<std::size_t>(v);
+                        const std::array<float, 3> point = drawn(item.cell[c], lower);
+                        std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
+                        std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
+                        if (material) {
+                            std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
+                        } else {
+                            std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
+                            ++pass.inheritedVertices;
+                        }
+                        if (key < keys) lastVertex[key] = v;
+                    }
+                    pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
+                }
+                if (!material) pass.inheritedIndices += cornerCount;
             }
-            arrays.materials.push_back(rgba);
-            return static_cast<std::int32_t>(arrays.materials.size() - 1);
         };
-        KvColorRule quadRule = rule;
-        quadRule.quad = true;
-        std::int32_t material = quadsFirst ? materialIndex(*quadsFirst) : -1;
-        int lastCode = -1;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const KvWorkItem& item = items[i];
-            if (!item.quad) continue;
-            if (item.code != lastCode) {
-                const KvItemColor color = ItemColor(item.code, quadRule);
-                if (color.kind == KvItemColor::kRgba) material = materialIndex(color.rgba);
-                lastCode = item.code;
+        // Each joined face as a fan from its centre to every grid point of its rim, in the turn of
+        // its quads (two-sided lighting lights a face from the side it turns to).
+        const auto fillJoined = [&] {
+            SurfaceArrays::Pass& pass = arrays.passes[SurfaceArrays::kJoinedPass];
+            pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
+            const KvFlatJoiner& joiner = arrays.joiner;
+            std::size_t rims = 0;
+            for (const KvFlatJoiner::Face& face : joiner.Faces()) {
+                rims += 2 * static_cast<std::size_t>(face.x1 - face.x0 + face.y1 - face.y0);
             }
-            arrays.flats[i].material = material;
+            FitArray(pass.xyz, 3 * (rims + joiner.Faces().size()));
+            FitArray(pass.normals, 3 * (rims + joiner.Faces().size()));
+            FitArray(pass.rgba, 4 * (rims + joiner.Faces().size()));
+            FitArray(pass.indices, 3 * rims);
+            std::vector<std::array<std::int32_t, 2>> rim;
+            for (const KvFlatJoiner::Face& face : joiner.Faces()) {
+                rim.clear();
+                for (std::int32_t x = face.x0; x < face.x1; ++x) rim.push_back({x, face.y0});
+                for (std::int32_t y = face.y0; y < face.y1; ++y) rim.push_back({face.x1, y});
+                for (std::int32_t x = face.x1; x > face.x0; --x) rim.push_back({x, face.y1});
+                for (std::int32_t y = face.y1; y > face.y0; --y) rim.push_back({face.x0, y});
+                const std::array<float, 3>& normal = arrays.itemNormals[face.item];
+                // Counter-clockwise seen from above faces up.
+                if (normal[2] < 0) std::reverse(rim.begin(), rim.end());
+                const workgl::Rgba& material =
+                    arrays.materials[static_cast<std::size_t>(arrays.flats[face.item].material)];
+                const auto add = [&](const std::array<float, 3>& point) {
+                    const auto at = static_cast<std::size_t>(pass.vertexCount++);
+                    std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
+                    std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
+                    std::copy_n(material.begin(), 4, pass.rgba.begin() + 4 * at);
+                    return static_cast<unsigned>(at);
+                };
+                const std::array<float, 3> low =
+                    drawn(joiner.Cell(face.x0, face.y0, nx), face.lower);
+                const std::array<float, 3> high =
+                    drawn(joiner.Cell(face.x1, face.y1, nx), face.lower);
+                const unsigned centre =
+                    add({(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, low[2]});
+                const unsigned start = static_cast<unsigned>(pass.vertexCount);
+                for (const auto& [x, y] : rim) add(drawn(joiner.Cell(x, y, nx), face.lower));
+                const auto count = static_cast<unsigned>(rim.size());
+                for (unsigned k = 0; k < count; ++k) {
+                    for (const unsigned v : {centre, start + k, start + (k + 1) % count}) {
+                        pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
+                    }
+                }
+            }
+        };
+        // The triangles on a thread of their own beside the quads: each pass has its own arrays.
+        std::future<void> triangles;
+        const auto fillTriangles = [&] { fillPass(0, first); };
+        try {
+            triangles = std::async(std::launch::async, fillTriangles);
+        } catch (const std::system_error&) {
+            triangles = std::async(std::launch::deferred, fillTriangles);
         }
-        arrays.joiner.Join(items, arrays.flats, arrays.itemNormals, h.nx, h.ny);
-    } else {
-        arrays.joiner.Join({}, {}, {}, 0, 0);
+        if (joinFlats) {
+            // Each quad's material as the quads' pass sends it, as an index into the mesh's own.
+            arrays.materials.clear();
+            const auto materialIndex = [&](const workgl::Rgba& rgba) {
+                const auto at = std::find(arrays.materials.begin(), arrays.materials.end(), rgba);
+                if (at != arrays.materials.end()) {
+                    return static_cast<std::int32_t>(at - arrays.materials.begin());
+                }
+                arrays.materials.push_back(rgba);
+                return static_cast<std::int32_t>(arrays.materials.size() - 1);
+            };
+            KvColorRule quadRule = rule;
+            quadRule.quad = true;
+            std::int32_t material = quadsFirst ? materialIndex(*quadsFirst) : -1;
+            int lastCode = -1;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const KvWorkItem& item = items[i];
+                if (!item.quad) continue;
+                if (item.code != lastCode) {
+                    const KvItemColor color = ItemColor(item.code, quadRule);
+                    if (color.kind == KvItemColor::kRgba) material = materialIndex(color.rgba);
+                    lastCode = item.code;
+                }
+                arrays.flats[i].material = material;
+            }
+            arrays.joiner.Join(items, arrays.flats, arrays.itemNormals, nx, ny);
+        } else {
+            arrays.joiner.Join({}, {}, {}, 0, 0);
+        }
+        fillPass(1, quadsFirst);
+        fillJoined();
+        triangles.get();
+    };
+    const auto fillOrEmpty = [&arrays, fillFaces] {
+        try {
+            fillFaces();
+        } catch (...) {
+            // Nothing half filled is drawn.
+            for (SurfaceArrays::Pass& pass : arrays.passes) pass.indexCount = 0;
+            throw;
+        }
+    };
+    try {
+        arrays.pendingFaces = std::async(std::launch::async, fillOrEmpty);
+    } catch (const std::system_error&) {
+        arrays.pendingFaces = std::async(std::launch::deferred, fillOrEmpty);
     }
-    fillPass(1, quadsFirst);
-    fillJoined();
-    triangles.get();
     arrays.shown = true;
 }
 
@@ -802,6 +842,14 @@ void KvWorkData::Draw() {
     }
     KvGLCalls* gl = gl_.Get();
     if (!IsValid() || !IsVisible() || !gl) return;
+    // A failure while the faces were filled is told as one while the surface is built.
+    try {
+        arrays_->WaitForFaces();
+    } catch (const std::bad_alloc&) {
+        arrays_->shown = false;
+        Tell(kMemoryErrorText);
+        return;
+    }
     for (const SurfaceArrays::Pass& pass : arrays_->passes) {
         KvGLArrays draw{.mode = pass.mode,
                         .first = 0,
