@@ -54,20 +54,19 @@ constexpr int kProfiles = 11;
 constexpr std::size_t kItemsPerPart = 32768;
 constexpr std::size_t kMostParts = 4;
 
-// The box of the points of a part of a mesh, axis by axis: NaN where it has no point (a NaN
-// widens no box) and, where it has, the lowest and highest coordinates met first, as widening
-// the box point by point would find them.
+// The box of the points of a part of a mesh, axis by axis: the lowest and highest coordinates met
+// first, as widening the box point by point would find them. A part without a point keeps the
+// infinities it starts from, which widen no box, and a NaN coordinate widens none either.
 struct PartBox {
-    std::array<double, 3> low{kNaN, kNaN, kNaN};
-    std::array<double, 3> high{kNaN, kNaN, kNaN};
-    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::array<double, 3> low{kInfinity, kInfinity, kInfinity};
+    std::array<double, 3> high{-kInfinity, -kInfinity, -kInfinity};
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
     void Extend(const std::array<double, 3>& p) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             const double v = p[axis];
-            if (std::isnan(v)) continue;
-            if (std::isnan(low[axis]) || low[axis] > v) low[axis] = v;
-            if (std::isnan(high[axis]) || v > high[axis]) high[axis] = v;
+            low[axis] = v < low[axis] ? v : low[axis];
+            high[axis] = v > high[axis] ? v : high[axis];
         }
     }
 };
