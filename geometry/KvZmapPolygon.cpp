@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/KvZmap2.h"
+#include "platform/Beside.h"
 
 namespace {
 
@@ -387,11 +388,7 @@ int KvZmapPolygon::BuildMesh(const Range& range, bool topOnly) {
             Sink sink{items, capacity};
             BuildMeshColumns(g, from, to, withBase, sink);
         };
-        try {
-            later.push_back(std::async(std::launch::async, build));
-        } catch (const std::system_error&) {
-            later.push_back(std::async(std::launch::deferred, build));
-        }
+        later.push_back(vq::RunBeside(build));
     }
     Sink sink{items_, capacity_};
     int added = 0;

@@ -11,7 +11,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "geometry/KvZmap2.h"
 #include "nc/simulation/KvZmapLoadText.h"
 #include "platform/AppContext.h"
+#include "platform/Beside.h"
 #include "project/KvProjectServices.h"
 #include "project/KvWorkDrawing.h"
 #include "project/KvWorkEdges.h"
@@ -233,7 +233,7 @@ struct KvWorkData::SurfaceArrays {
     static constexpr std::size_t kJoinedPass = 2;
     // No vertex made yet of that cell and lower flag.
     static constexpr unsigned kNoVertex = ~0u;
-    // Each item's normal, for its edges.
+    // Each item's normal as it is lit.
     std::vector<std::array<float, 3>> itemNormals;
     KvWorkEdgeFinder edgeFinder;
     // What each item is to the joining of flat quads, the materials they name, and the joiner.
@@ -241,8 +241,9 @@ struct KvWorkData::SurfaceArrays {
     std::vector<workgl::Rgba> materials;
     KvFlatJoiner joiner;
     std::span<const std::array<float, 3>> edges;
-    // The heights the edges are found from.
-    std::vector<float> edgeHeights, edgeSecond;
+    // The heights the faces and edges are made from: a copy, so that the map may change while
+    // they are made.
+    std::vector<float> heights, secondHeights;
     bool shown = false;
     // The faces' arrays and the edges while they are filled and found (last: they are waited
     // for before the rest goes).
@@ -258,8 +259,9 @@ struct KvWorkData::SurfaceArrays {
     void WaitForEdges() {
         if (pendingEdges.valid()) pendingEdges.get();
     }
-    // Waits for the faces and the edges, which stay for drawing unless making them failed.
-    void SettleEdges() {
+    // Waits for the faces and the edges being made: they read the mesh builder's items. What
+    // failed is not drawn.
+    void Settle() {
         try {
             WaitForFaces();
         } catch (...) {
@@ -270,19 +272,6 @@ struct KvWorkData::SurfaceArrays {
         } catch (...) {
             edges = {};
         }
-    }
-    // Waits for faces and edges that are no longer wanted, whatever became of them.
-    void DropEdges() {
-        try {
-            WaitForFaces();
-        } catch (...) {
-            // Their failure is of a surface that is being replaced.
-        }
-        try {
-            WaitForEdges();
-        } catch (...) {
-        }
-        edges = {};
     }
 };
 
@@ -296,7 +285,7 @@ KvWorkData::~KvWorkData() = default;
 
 void KvWorkData::AttachDrawing(KvGLHandle gl, KvWorkMeshBuilder* meshes, ReportError reportError) {
     // The edges being found read the items of the builder that may be going.
-    if (arrays_) arrays_->SettleEdges();
+    if (arrays_) arrays_->Settle();
     gl_ = std::move(gl);
     meshes_ = meshes;
     reportError_ = std::move(reportError);
@@ -479,8 +468,8 @@ void KvWorkData::Tell(const char* text) const {
 }
 
 void KvWorkData::BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& load) {
-    // The edges of the last surface read the items the builder is about to replace.
-    if (arrays_) arrays_->DropEdges();
+    // The faces and edges of the last surface read the items the builder is about to replace.
+    if (arrays_) arrays_->Settle();
     KvMeshWindow window = load.range;
     window.step = settings_.divPolygon;
     std::span<const KvWorkItem> items;
@@ -498,7 +487,8 @@ void KvWorkData::BuildSurface(KvZmap2& map, KvZmap2* second, const ZmapLoad& loa
 
 void KvWorkData::DropSurfaceArrays() {
     if (!arrays_) return;
-    arrays_->DropEdges();
+    arrays_->Settle();
+    arrays_->edges = {};
     arrays_->shown = false;
 }
 
@@ -509,11 +499,12 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     DeleteDisplayList();
     if (!arrays_) arrays_ = std::make_unique<SurfaceArrays>();
     SurfaceArrays& arrays = *arrays_;
-    arrays.DropEdges();
+    arrays.Settle();
+    arrays.edges = {};
     arrays.shown = false;
 
     const KvZmapHeader& h = map.Header();
-    const auto heights = map.Heights();
+    const auto heights = std::as_const(map).Heights();
     const float offset = load.mode == kWork ? 0.0f : load.offset;
     KvColorRule rule;
     rule.mode = load.mode;
@@ -526,6 +517,13 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     rule.mapKind = h.mapKind;
     rule.settings = &settings_;
 
+    // The faces and edges are made beside what the caller does next: from a copy of the
+    // heights, so that the map may change meanwhile, and from the items, which stay until the
+    // next build.
+    arrays.heights.assign(heights.begin(), heights.end());
+    if (second) {
+        arrays.secondHeights.assign(second->Heights().begin(), second->Heights().end());
+    }
     const CellRows rows(h.nx);
     const MeshPoints points{.originX = h.originX,
                             .originY = h.originY,
@@ -533,8 +531,8 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                             .pitchY = h.pitchY,
                             .baseZ = h.baseZ,
                             .offset = offset,
-                            .heights = heights.data(),
-                            .second = second ? second->Heights().data() : nullptr,
+                            .heights = arrays.heights.data(),
+                            .second = second ? arrays.secondHeights.data() : nullptr,
                             .rows = rows};
 
     // Sized once for the whole mesh, filled in place and kept for the next build: a mesh runs
@@ -597,11 +595,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     {
         std::vector<std::future<void>> parts;
         for (std::size_t part = 1; part < partCount; ++part) {
-            try {
-                parts.push_back(std::async(std::launch::async, normalsOf, part));
-            } catch (const std::system_error&) {
-                parts.push_back(std::async(std::launch::deferred, normalsOf, part));
-            }
+            parts.push_back(vq::RunBeside([&normalsOf, part] { normalsOf(part); }));
         }
         normalsOf(0);
         for (std::future<void>& part : parts) part.get();
@@ -610,27 +604,14 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         ExtendBox(box.low[0], box.low[1], box.low[2]);
         ExtendBox(box.high[0], box.high[1], box.high[2]);
     }
-    // The edges are found beside the faces' arrays and beyond, each in buffers of their own: the
-    // display waits for them when it draws them, after the faces. They read a copy of the
-    // heights, so that the map may change meanwhile; the items stay until the next build.
-    arrays.edgeHeights.assign(heights.begin(), heights.end());
-    if (second) {
-        arrays.edgeSecond.assign(second->Heights().begin(), second->Heights().end());
-    }
-    MeshPoints edgePoints = points;
-    edgePoints.heights = arrays.edgeHeights.data();
-    edgePoints.second = second ? arrays.edgeSecond.data() : nullptr;
-    const auto findEdges = [&arrays, items, edgePoints] {
+    // The edges in buffers of their own: the display waits for them when it draws them, after
+    // the faces.
+    const auto findEdges = [&arrays, items, points] {
         arrays.edges = arrays.edgeFinder.Find(
             items, arrays.itemNormals,
-            [&edgePoints](std::int32_t cell, bool lower) { return edgePoints.Drawn(cell, lower); });
+            [&points](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); });
     };
-    try {
-        arrays.pendingEdges = std::async(std::launch::async, findEdges);
-    } catch (const std::system_error&) {
-        // No thread to be had: when they are drawn.
-        arrays.pendingEdges = std::async(std::launch::deferred, findEdges);
-    }
+    arrays.pendingEdges = vq::RunBeside(findEdges);
 
     // The material each pass starts with: the one in force where the surface is drawn (none
     // until the surface sets one), or the pass's own.
@@ -665,8 +646,8 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     // The faces' arrays are filled beside what the caller does next, from what the task owns
     // or the surface keeps (the heights' copy, the items until the next build): the display
     // waits for them when it draws them.
-    const auto fillFaces = [&arrays, items, rule, points = edgePoints, joinFlats, nx = h.nx,
-                            ny = h.ny, keys, first, quadsFirst] {
+    const auto fillFaces = [&arrays, items, rule, points, joinFlats, nx = h.nx, ny = h.ny, keys,
+                            first, quadsFirst] {
         auto drawn = [&points](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); };
         const auto fillPass = [&](int p, Material material) {
             SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
@@ -777,13 +758,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             }
         };
         // The triangles on a thread of their own beside the quads: each pass has its own arrays.
-        std::future<void> triangles;
-        const auto fillTriangles = [&] { fillPass(0, first); };
-        try {
-            triangles = std::async(std::launch::async, fillTriangles);
-        } catch (const std::system_error&) {
-            triangles = std::async(std::launch::deferred, fillTriangles);
-        }
+        std::future<void> triangles = vq::RunBeside([&] { fillPass(0, first); });
         if (joinFlats) {
             // Each quad's material as the quads' pass sends it, as an index into the mesh's own.
             arrays.materials.clear();
@@ -809,9 +784,9 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                 }
                 arrays.flats[i].material = material;
             }
-            arrays.joiner.Join(items, arrays.flats, arrays.itemNormals, nx, ny);
+            arrays.joiner.Join(arrays.flats, arrays.itemNormals, nx, ny);
         } else {
-            arrays.joiner.Join({}, {}, {}, 0, 0);
+            arrays.joiner.Join({}, {}, 0, 0);
         }
         fillPass(1, quadsFirst);
         fillJoined();
@@ -826,11 +801,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             throw;
         }
     };
-    try {
-        arrays.pendingFaces = std::async(std::launch::async, fillOrEmpty);
-    } catch (const std::system_error&) {
-        arrays.pendingFaces = std::async(std::launch::deferred, fillOrEmpty);
-    }
+    arrays.pendingFaces = vq::RunBeside(fillOrEmpty);
     arrays.shown = true;
 }
 
@@ -862,7 +833,14 @@ void KvWorkData::Draw() {
         draw.rgba = pass.rgba.data();
         if (draw.count > 0) gl->DrawArrays(draw);
     }
-    arrays_->WaitForEdges();
+    try {
+        arrays_->WaitForEdges();
+    } catch (const std::bad_alloc&) {
+        // The faces stand without their edges.
+        arrays_->edges = {};
+        Tell(kMemoryErrorText);
+        return;
+    }
     const auto edges = arrays_->edges;
     if (edges.empty()) return;
     // Solid, whatever pattern the rapids of the last frame left, and unlit, so that they stay

@@ -46,24 +46,27 @@ KvFlatJoiner::Quad KvFlatJoiner::Flat(const KvWorkItem& item, const std::array<s
     return quad;
 }
 
-void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad> quads,
-                        std::span<const std::array<float, 3>> normals, std::int32_t nx,
-                        std::int32_t ny) {
+void KvFlatJoiner::Join(std::span<const Quad> quads, std::span<const std::array<float, 3>> normals,
+                        std::int32_t nx, std::int32_t ny) {
     faces_.clear();
     gridX_.clear();
     gridY_.clear();
-    joined_.assign(items.size(), 0);
+    joined_.assign(quads.size(), 0);
     if (nx <= 0 || ny <= 0) return;
+    // A flat quad with a material of its own, whose block lies on the map.
+    const auto joinable = [nx, ny](const Quad& quad) {
+        const std::array<std::int32_t, 4>& block = quad.block;
+        return !std::isnan(quad.level) && quad.material >= 0 && block[0] >= 0 && block[1] < nx &&
+               block[2] >= 0 && block[3] < ny;
+    };
 
     // The grid lines are the sides of the flat quads' blocks.
     rankX_.assign(static_cast<std::size_t>(nx), -1);
     rankY_.assign(static_cast<std::size_t>(ny), -1);
     std::array<bool, kLayers> layers{};
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Quad& quad = quads[i];
-        if (std::isnan(quad.level) || quad.material < 0) continue;
+    for (const Quad& quad : quads) {
+        if (!joinable(quad)) continue;
         const std::array<std::int32_t, 4>& block = quad.block;
-        if (block[0] < 0 || block[1] >= nx || block[2] < 0 || block[3] >= ny) continue;
         layers[quad.layer] = true;
         rankX_[static_cast<std::size_t>(block[0])] = rankX_[static_cast<std::size_t>(block[1])] = 0;
         rankY_[static_cast<std::size_t>(block[2])] = rankY_[static_cast<std::size_t>(block[3])] = 0;
@@ -94,11 +97,10 @@ void KvFlatJoiner::Join(std::span<const KvWorkItem> items, std::span<const Quad>
         if (layers[layer]) gridOf[layer] = grids++;
     }
     blocks_.assign(grids * cells, Block{});
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < quads.size(); ++i) {
         const Quad& quad = quads[i];
-        if (std::isnan(quad.level) || quad.material < 0) continue;
+        if (!joinable(quad)) continue;
         const std::array<std::int32_t, 4>& block = quad.block;
-        if (block[0] < 0 || block[1] >= nx || block[2] < 0 || block[3] >= ny) continue;
         const std::int32_t gx = rankX_[static_cast<std::size_t>(block[0])];
         const std::int32_t gy = rankY_[static_cast<std::size_t>(block[2])];
         // A quad over more than one block of the grid stays as it is.

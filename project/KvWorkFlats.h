@@ -49,10 +49,10 @@ public:
                      const std::array<std::int32_t, 4>& y, const std::array<float, 4>& z,
                      const std::array<float, 3>& normal);
 
-    // Joins the flat quads of items (quads[i] for items[i]) of a map nx by ny cells. normals[i]
-    // is item i's normal as it is lit.
-    void Join(std::span<const KvWorkItem> items, std::span<const Quad> quads,
-              std::span<const std::array<float, 3>> normals, std::int32_t nx, std::int32_t ny);
+    // Joins the flat quads of a mesh's items (quads[i] for item i, see Flat) of a map nx by ny
+    // cells. normals[i] is item i's normal as it is lit.
+    void Join(std::span<const Quad> quads, std::span<const std::array<float, 3>> normals,
+              std::int32_t nx, std::int32_t ny);
 
     std::span<const Face> Faces() const { return faces_; }
     // 1 for each item drawn as part of a joined face.

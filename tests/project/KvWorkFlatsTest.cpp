@@ -49,7 +49,7 @@ struct Mesh {
     }
     KvFlatJoiner Join() const {
         KvFlatJoiner joiner;
-        joiner.Join(items, quads, normals, kNx, kNy);
+        joiner.Join(quads, normals, kNx, kNy);
         return joiner;
     }
 };
@@ -106,7 +106,9 @@ TEST(KvFlatJoinerTest, OnlyALevelQuadOverTheCornersOfOneBlockIsFlat) {
     for (const Case& c : cases) {
         const Quad quad = KvFlatJoiner::Flat(c.item, c.x, c.y, c.z, c.normal);
         EXPECT_EQ(!std::isnan(quad.level), c.flat) << c.what;
-        if (c.flat) EXPECT_EQ(quad.level, 2.0f) << c.what;
+        if (c.flat) {
+            EXPECT_EQ(quad.level, 2.0f) << c.what;
+        }
     }
 }
 
