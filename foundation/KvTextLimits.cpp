@@ -40,7 +40,7 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, bool* refu
         return std::nullopt;
     }
     if (read.outcome != vq::LimitedRead::kRead) {
-        if (IsNotAFile(read.kind)) {
+        if (vq::IsNotAFile(read.kind)) {
             if (refused) *refused = true;
             vq::ShowMessage(NotReadText(path, read.kind));
         }
@@ -59,11 +59,6 @@ bool CheckTextFileLines(std::string_view bytes, const std::string& path) {
 
 void ReportReadOutOfMemory(const std::string& path) {
     vq::ShowMessage(FormatText(kOutOfMemoryText, {path}));
-}
-
-bool IsNotAFile(vq::InputKind kind) {
-    using enum vq::InputKind;
-    return kind == kFolder || kind == kPipe || kind == kDevice || kind == kSocket;
 }
 
 std::string NotReadReason(vq::InputKind kind) {

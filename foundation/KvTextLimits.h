@@ -37,8 +37,6 @@ void ReportReadOutOfMemory(const std::string& path);
 std::string NotReadReason(vq::InputKind kind);
 // The reason with the path on a line of its own ("\n[ path ]").
 std::string NotReadText(const std::string& path, vq::InputKind kind);
-// True when the path names something other than a file (a folder, a pipe, a device, a socket).
-bool IsNotAFile(vq::InputKind kind);
 
 // Runs a loader's reading, the loaders' boundary: when memory runs out on the way the failure
 // is reported and the loader gives 0.

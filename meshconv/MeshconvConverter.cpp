@@ -250,8 +250,7 @@ MeshconvFormat DetectMeshconvFormat(const std::string& path) {
 
 MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options, MeshconvLimits& limits) {
     // The readers open the model by its name and would wait for ever on a named pipe.
-    const vq::InputKind kind = vq::InputKindOf(options.input);
-    if (kind != vq::InputKind::kRegular && kind != vq::InputKind::kMissing) {
+    if (vq::IsNotAFile(vq::InputKindOf(options.input))) {
         return Failed(kMeshconvUnreadable,
                       "通常のファイルではないため読めません: " + options.input);
     }

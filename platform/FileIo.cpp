@@ -136,6 +136,11 @@ std::FILE* OpenForReading(const std::string& path, InputKind* kind) {
     return file;
 }
 
+bool IsNotAFile(InputKind kind) {
+    using enum InputKind;
+    return kind == kFolder || kind == kPipe || kind == kDevice || kind == kSocket;
+}
+
 InputKind InputKindOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : KindOfOpenError(errno);

@@ -24,6 +24,8 @@ enum class InputKind { kRegular, kMissing, kDenied, kFolder, kPipe, kDevice, kSo
 std::FILE* OpenForReading(const std::string& path, InputKind* kind = nullptr);
 // What the path names now, without opening it: for a message about a file that was not read.
 InputKind InputKindOf(const std::string& path);
+// True when the kind is something other than a file (a folder, a pipe, a device, a socket).
+bool IsNotAFile(InputKind kind);
 
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -190,7 +190,7 @@ int Refuse(NcMessage message, std::initializer_list<std::string_view> arguments)
 // (reported) when it is past a limit or no file (a folder, a named pipe, a device).
 int ReadLines(const KvNCLimits& limits, const std::string& fileName, bool joins, LoadedText& text) {
     vq::LimitedRead read = vq::ReadFileUpTo(fileName, limits.maxFileBytes);
-    if (read.outcome == vq::LimitedRead::kUnreadable && IsNotAFile(read.kind)) {
+    if (read.outcome == vq::LimitedRead::kUnreadable && vq::IsNotAFile(read.kind)) {
         vq::ShowMessage(NotReadText(fileName, read.kind), vq::MbOk | vq::MbIconWarning);
         return -3;
     }

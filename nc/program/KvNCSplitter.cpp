@@ -230,7 +230,7 @@ int Split(const KvNCRunEnv& env, const std::string& fileName, int splitFlag,
     // Files come from any folder: one past the loader's limit, or no file at all (a named
     // pipe), is not read here but used as it stands, so that the loader says why it is refused.
     const vq::LimitedRead read = vq::ReadFileUpTo(fileName, KvNCLimits{}.maxFileBytes);
-    const bool notAFile = read.outcome == vq::LimitedRead::kUnreadable && IsNotAFile(read.kind);
+    const bool notAFile = read.outcome == vq::LimitedRead::kUnreadable && vq::IsNotAFile(read.kind);
     if (read.outcome == vq::LimitedRead::kUnreadable && !notAFile) return -2;
     if (read.outcome == vq::LimitedRead::kTooLarge || notAFile) {
         KvNCPart whole;
