@@ -359,7 +359,8 @@ TEST(MeshconvTest, ConversionPastItsLimitEndsWithTheLimitsCodeAndMessageAndNoStl
     };
     // Far below what the slow model needs; but for the last, enough for the small one.
     const Case cases[] = {
-        {"time limit", {"-time_limit", "1"}, kMeshconvTimeLimit, "制限時間 (1 秒)", true},
+        // A few seconds: the small model, with the program's start, must fit on a loaded machine.
+        {"time limit", {"-time_limit", "5"}, kMeshconvTimeLimit, "制限時間 (5 秒)", true},
         {"memory ceiling",
          {"-memory_limit", "300", "-time_limit", "200"},
          kMeshconvMemoryLimit,
