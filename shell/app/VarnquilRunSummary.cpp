@@ -1,8 +1,10 @@
 #include "shell/app/VarnquilRunSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -114,6 +116,17 @@ std::vector<std::string> ReportTextLines(const std::string& html) {
     return lines;
 }
 
+// The run's own errors that the report writes without "ERROR": a work it could not read or
+// could not write.
+constexpr std::string_view kRunErrorTexts[] = {"ワークファイルが読み込めません。",
+                                               "ワークファイルに書き込めません。"};
+
+bool IsRunErrorLine(std::string_view line) {
+    if (line.starts_with("ERROR")) return !IsBlockErrorLine(line);
+    return std::any_of(std::begin(kRunErrorTexts), std::end(kRunErrorTexts),
+                       [line](std::string_view text) { return line.starts_with(text); });
+}
+
 // The error report's errors outside the blocks, as it words them.
 std::vector<std::string> RunErrors(const std::string& path) {
     // Far above a report of 300 programs with every block listed.
@@ -126,7 +139,7 @@ std::vector<std::string> RunErrors(const std::string& path) {
         if (first == std::string::npos) continue;
         line.erase(0, first);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (line.starts_with("ERROR") && !IsBlockErrorLine(line)) errors.push_back(line);
+        if (IsRunErrorLine(line)) errors.push_back(line);
     }
     return errors;
 }

@@ -120,17 +120,20 @@ TEST_F(VarnquilRunSummaryTest, ErrorsOutsideTheBlocksAreListedAfterTheTable) {
         "<html><body>\r\n<A NAME=\"NC1\"></A>[1] a.nc<BR>\r\n"
         "&nbsp;&nbsp; <font color=\"#FF0000\">ERROR 12 行目 [G01 X5.] : ホルダー干渉<BR>\r\n"
         "ERROR 1 件のうち、1 件表示しました。<BR>\r\n"
-        "ERROR : ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] &lt;B&gt;<BR>\r\n"
+        "ERROR : 出力 NC の水平パスの干渉 (0.000, 0.000, 5.000) - (9.000, 0.000, 5.000)<BR>\r\n"
+        "ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] &lt;B&gt;<BR>\r\n"
         "</font>計算を終了しました。 (エラーあり)<BR>\r\n</body></html>\r\n";
     ASSERT_TRUE(vq::WriteFileAtomically(folder.File("job.lst"), *vq::Utf8ToCp932(report)));
     std::string error;
     const auto summary = ReadRunSummary(Files(), {}, error);
     ASSERT_TRUE(summary) << error;
-    const std::string line = "ERROR : ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] <B>";
-    EXPECT_EQ(summary->runErrors, std::vector<std::string>{line});
+    const std::string rapid =
+        "ERROR : 出力 NC の水平パスの干渉 (0.000, 0.000, 5.000) - (9.000, 0.000, 5.000)";
+    const std::string line = "ワークファイルが読み込めません。 [NO:3 /w/job-A.zmp] <B>";
+    EXPECT_EQ(summary->runErrors, (std::vector<std::string>{rapid, line}));
     const std::string text = FormatRunSummary(*summary);
     EXPECT_NE(text.find("The run ended with errors outside the blocks (see the error report):\n  " +
-                        line + "\n"),
+                        rapid + "\n  " + line + "\n"),
               std::string::npos)
         << text;
 
