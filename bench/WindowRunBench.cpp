@@ -27,6 +27,7 @@
 #include "foundation/KvRegistry.h"
 #include "platform/AppContext.h"
 #include "platform/DialogDriver.h"
+#include "platform/LargeAllocator.h"
 #include "platform/Process.h"
 #include "platform/gui/GuiHost.h"
 #include "shell/app/KvAgreement.h"
@@ -189,6 +190,9 @@ void Register(const char* name, void (*run)(benchmark::State&)) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The memory the main program uses when it opens its window.
+    vq::MapLargeBuffersApart();
+    vq::KeepFreedRoomForFrames();
     PrepareRunFolder();
     Register("Sample/Window", WindowRun);
     Register("Sample/Batch", BatchRun);

@@ -15,6 +15,9 @@ constexpr std::size_t kPage = std::size_t{4} << 10;
 // From half a huge page on, the alignment costs less than the faults it saves.
 constexpr std::size_t kLeastHuge = kHugePage / 2;
 constexpr int kMappedFrom = 256 << 10;
+// A window's: the heap takes what a frame or a run makes, up to a large surface's arrays.
+constexpr int kWindowMappedFrom = 32 << 20;
+constexpr int kWindowKeptAtTop = 256 << 20;
 
 // Whole small pages. The array starts on a huge page, so each of its whole huge pages can be
 // one; the rest of the last one is not advised, so it stays in small pages and nothing past the
@@ -46,6 +49,11 @@ void FreeLarge(void* memory, std::size_t bytes) noexcept {
 void MapLargeBuffersApart() {
     // Setting the threshold also keeps the library from moving it.
     ::mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+}
+
+void KeepFreedRoomForFrames() {
+    ::mallopt(M_MMAP_THRESHOLD, kWindowMappedFrom);
+    ::mallopt(M_TRIM_THRESHOLD, kWindowKeptAtTop);
 }
 
 }  // namespace vq

@@ -22,6 +22,14 @@ void FreeLarge(void* memory, std::size_t bytes) noexcept;
 // once at start-up by a program that loads long NC programs one after another.
 void MapLargeBuffersApart();
 
+// Has the C library keep the room a window frees for its next frames instead: buffers up to
+// 32 MB come from the heap, and up to 256 MB freed at its top stays resident. A window makes the
+// same large buffers again and again (its surface's arrays, the renderer's vertex and tile
+// buffers each frame, the calculation's maps each run); given back at each free, every frame
+// faults all their pages in anew, which costs more than drawing them. Called once, after
+// MapLargeBuffersApart, by a program that opens its window.
+void KeepFreedRoomForFrames();
+
 template <typename T>
 struct LargeAllocator {
     using value_type = T;

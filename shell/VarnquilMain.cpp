@@ -87,6 +87,7 @@ int RunMain(int argc, char** argv) {
     const VarnquilCommand command = ParseVarnquilCommand(args);
     if (!command.batchRequested && !SheetRunsWithoutWindow(command)) {
         ReadScreenSize(context);
+        vq::KeepFreedRoomForFrames();
         startup.window = &window;
     }
     return RunVarnquil(context, args, startup);
