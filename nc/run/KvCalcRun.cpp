@@ -50,6 +50,13 @@ constexpr unsigned kYellow = 0x00FFFF;
 constexpr unsigned kRedButton = 0x0000FF;
 constexpr unsigned kWhite = 0xFFFFFF;
 
+// A work map the run could not read, for the step numbered no (0: the project's own work),
+// with why the map was refused.
+std::string WorkNotReadText(int no, const std::string& path, const KvZmap2& work) {
+    return WithZmapLoadProblem(
+        FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {no, path}), work);
+}
+
 std::string StepText(int step, int count, std::string_view what) {
     return FormatText("[%d / %d] ", {step + 1, count}) + std::string(what);
 }
@@ -153,10 +160,7 @@ bool KvCalcRun::Start() {
     if (env_.toolPicker) env_.toolPicker->ReloadData();
     if (!noWork_) {
         if (!env_.work.Load(env_.project.workPath)) {
-            return Refuse(
-                WithZmapLoadProblem(FormatText("ワークファイルが読み込めません。 [NO:%d %s]",
-                                               {0, env_.project.workPath}),
-                                    env_.work));
+            return Refuse(WorkNotReadText(0, env_.project.workPath, env_.work));
         }
         ResetCodes();
         tolerance_ = CalcAssemblyTolerance(env_.work.Header().pitchX, env_.settings.toolCalTol);
@@ -503,10 +507,7 @@ bool KvCalcRun::ReloadWork(int step) {
     const std::string path = MakeNumberedPath(env_.project.workPath, step);
     if (!env_.work.Load(path)) {
         RaiseLevel(1);
-        report_->AddText(
-            6, WithZmapLoadProblem(
-                   FormatText("ワークファイルが読み込めません。 [NO:%d %s]", {step + 1, path}),
-                   env_.work));
+        report_->AddText(6, WorkNotReadText(step + 1, path, env_.work));
         return false;
     }
     ResetCodes();
