@@ -383,6 +383,31 @@ bool MayStillBeWritten(const std::string& path) {
     return size < KvZmapHeader::kSize + cellBytes;
 }
 
+// A surface's material: none until the surface sets one (the one in force where it is drawn).
+using SurfaceMaterial = std::optional<workgl::Rgba>;
+
+// Walks the items of one pass (the triangles or the quads) in their order, each with the
+// material in force at it: an item whose colour code sets one changes it, the others keep the
+// one before them. Gives the material the pass leaves in force.
+template <class Visit>
+SurfaceMaterial WalkPass(std::span<const KvWorkItem> items, const KvColorRule& rule, bool quads,
+                         SurfaceMaterial material, Visit visit) {
+    KvColorRule passRule = rule;
+    passRule.quad = quads;
+    int lastCode = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const KvWorkItem& item = items[i];
+        if ((item.quad != 0) != quads) continue;
+        if (item.code != lastCode) {
+            const KvItemColor color = ItemColor(item.code, passRule);
+            if (color.kind == KvItemColor::kRgba) material = color.rgba;
+            lastCode = item.code;
+        }
+        visit(i, item, std::as_const(material));
+    }
+    return material;
+}
+
 }  // namespace
 
 bool KvWorkData::ReadWithRetries(KvZmap2& map, const std::string& path) {
@@ -615,8 +640,7 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
 
     // The material each pass starts with: the one in force where the surface is drawn (none
     // until the surface sets one), or the pass's own.
-    using Material = std::optional<workgl::Rgba>;
-    const auto passMaterial = [&](const Material& before) -> Material {
+    const auto passMaterial = [&](const SurfaceMaterial& before) -> SurfaceMaterial {
         if (load.mode != kWork) {
             return ColorRefToRgba(static_cast<vq::ColorRef>(settings_.cadColor));
         }
@@ -626,22 +650,10 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
         }
         return before;
     };
-    // The material the items of a pass leave in force, for the pass after it.
-    const auto materialAfter = [&](bool quads, Material material) {
-        KvColorRule passRule = rule;
-        passRule.quad = quads;
-        int lastCode = -1;
-        for (const KvWorkItem& item : items) {
-            if ((item.quad != 0) != quads || item.code == lastCode) continue;
-            const KvItemColor color = ItemColor(item.code, passRule);
-            if (color.kind == KvItemColor::kRgba) material = color.rgba;
-            lastCode = item.code;
-        }
-        return material;
-    };
     // The quads start with the material the triangles leave in force.
-    const Material first = passMaterial(std::nullopt);
-    const Material quadsFirst = passMaterial(materialAfter(false, first));
+    const SurfaceMaterial first = passMaterial(std::nullopt);
+    const SurfaceMaterial quadsFirst = passMaterial(WalkPass(
+        items, rule, false, first, [](std::size_t, const KvWorkItem&, const SurfaceMaterial&) {}));
 
     // The faces' arrays are filled beside what the caller does next, from what the task owns
     // or the surface keeps (the heights' copy, the items until the next build): the display
@@ -649,18 +661,16 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
     const auto fillFaces = [&arrays, items, rule, points, joinFlats, nx = h.nx, ny = h.ny, keys,
                             first, quadsFirst] {
         auto drawn = [&points](std::int32_t cell, bool lower) { return points.Drawn(cell, lower); };
-        const auto fillPass = [&](int p, Material material) {
+        const auto fillPass = [&](int p, const SurfaceMaterial& start) {
             SurfaceArrays::Pass& pass = arrays.passes[static_cast<std::size_t>(p)];
             pass.vertexCount = pass.indexCount = pass.inheritedVertices = pass.inheritedIndices = 0;
             std::vector<unsigned>& lastVertex = pass.lastVertex;
             std::fill(lastVertex.begin(), lastVertex.end(), SurfaceArrays::kNoVertex);
             const bool quads = p == 1;
             const int cornerCount = quads ? 4 : 3;
-            KvColorRule passRule = rule;
-            passRule.quad = quads;
-            int lastCode = -1;
-            // The vertex v as made already, with this normal and the material in force.
-            auto same = [&](unsigned v, const std::array<float, 3>& normal) {
+            // The vertex v as made already, with this normal and material.
+            auto same = [&](unsigned v, const std::array<float, 3>& normal,
+                            const SurfaceMaterial& material) {
                 const bool inherited = v < static_cast<unsigned>(pass.inheritedVertices);
                 if (inherited != !material) return false;
                 if (!std::equal(normal.begin(), normal.end(), pass.normals.begin() + 3 * v)) {
@@ -672,41 +682,35 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
             // The triangles' thread never looks at the joiner, which the quads' side fills
             // meanwhile.
             const auto joined = quads ? arrays.joiner.Joined() : std::span<const std::uint8_t>{};
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const KvWorkItem& item = items[i];
-                if ((item.quad != 0) != quads) continue;
-                if (item.code != lastCode) {
-                    const KvItemColor color = ItemColor(item.code, passRule);
-                    if (color.kind == KvItemColor::kRgba) material = color.rgba;
-                    lastCode = item.code;
-                }
-                // Drawn with the face it was joined into; its material still passes on.
-                if (i < joined.size() && joined[i]) continue;
-                const std::array<float, 3>& normal = arrays.itemNormals[i];
-                for (int k = 0; k < cornerCount; ++k) {
-                    const auto c = static_cast<std::size_t>(k);
-                    const bool lower = item.lower[c] != 0;
-                    const std::size_t key =
-                        2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
-                    unsigned v = key < keys ? lastVertex[key] : SurfaceArrays::kNoVertex;
-                    if (v == SurfaceArrays::kNoVertex || !same(v, normal)) {
-                        v = static_cast<unsigned>(pass.vertexCount++);
-                        const auto at = static_cast<std::size_t>(v);
-                        const std::array<float, 3> point = drawn(item.cell[c], lower);
-                        std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
-                        std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
-                        if (material) {
-                            std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
-                        } else {
-                            std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
-                            ++pass.inheritedVertices;
-                        }
-                        if (key < keys) lastVertex[key] = v;
-                    }
-                    pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
-                }
-                if (!material) pass.inheritedIndices += cornerCount;
-            }
+            WalkPass(items, rule, quads, start,
+                     [&](std::size_t i, const KvWorkItem& item, const SurfaceMaterial& material) {
+                         // Drawn with the face it was joined into; its material still passes on.
+                         if (i < joined.size() && joined[i]) return;
+                         const std::array<float, 3>& normal = arrays.itemNormals[i];
+                         for (int k = 0; k < cornerCount; ++k) {
+                             const auto c = static_cast<std::size_t>(k);
+                             const bool lower = item.lower[c] != 0;
+                             const std::size_t key =
+                                 2 * static_cast<std::size_t>(item.cell[c]) + (lower ? 1 : 0);
+                             unsigned v = key < keys ? lastVertex[key] : SurfaceArrays::kNoVertex;
+                             if (v == SurfaceArrays::kNoVertex || !same(v, normal, material)) {
+                                 v = static_cast<unsigned>(pass.vertexCount++);
+                                 const auto at = static_cast<std::size_t>(v);
+                                 const std::array<float, 3> point = drawn(item.cell[c], lower);
+                                 std::copy_n(point.begin(), 3, pass.xyz.begin() + 3 * at);
+                                 std::copy_n(normal.begin(), 3, pass.normals.begin() + 3 * at);
+                                 if (material) {
+                                     std::copy_n(material->begin(), 4, pass.rgba.begin() + 4 * at);
+                                 } else {
+                                     std::fill_n(pass.rgba.begin() + 4 * at, 4, 0.0f);
+                                     ++pass.inheritedVertices;
+                                 }
+                                 if (key < keys) lastVertex[key] = v;
+                             }
+                             pass.indices[static_cast<std::size_t>(pass.indexCount++)] = v;
+                         }
+                         if (!material) pass.inheritedIndices += cornerCount;
+                     });
         };
         // Each joined face as a fan from its centre to every grid point of its rim, in the turn of
         // its quads (two-sided lighting lights a face from the side it turns to).
@@ -770,20 +774,10 @@ void KvWorkData::FillSurface(KvZmap2& map, KvZmap2* second, std::span<const KvWo
                 arrays.materials.push_back(rgba);
                 return static_cast<std::int32_t>(arrays.materials.size() - 1);
             };
-            KvColorRule quadRule = rule;
-            quadRule.quad = true;
-            std::int32_t material = quadsFirst ? materialIndex(*quadsFirst) : -1;
-            int lastCode = -1;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const KvWorkItem& item = items[i];
-                if (!item.quad) continue;
-                if (item.code != lastCode) {
-                    const KvItemColor color = ItemColor(item.code, quadRule);
-                    if (color.kind == KvItemColor::kRgba) material = materialIndex(color.rgba);
-                    lastCode = item.code;
-                }
-                arrays.flats[i].material = material;
-            }
+            WalkPass(items, rule, true, quadsFirst,
+                     [&](std::size_t i, const KvWorkItem&, const SurfaceMaterial& material) {
+                         arrays.flats[i].material = material ? materialIndex(*material) : -1;
+                     });
             arrays.joiner.Join(arrays.flats, arrays.itemNormals, nx, ny);
         } else {
             arrays.joiner.Join({}, {}, 0, 0);
