@@ -179,21 +179,20 @@ bool KvZmapPolygon::StartGrid(const Range& range, bool compare, Grid& g) {
 
 int KvZmapPolygon::AddTriangle(std::uint16_t code, std::array<std::int32_t, 3> cells,
                                std::array<std::uint8_t, 3> lower) {
-    if (items_.size() >= capacity_) return 0;
-    KvZmapItem& item = items_.emplace_back();
-    std::copy(cells.begin(), cells.end(), item.cell.begin());
-    std::copy(lower.begin(), lower.end(), item.lower.begin());
-    item.code = code;
-    ++map_.Header().displayPolygonCount;
-    return 1;
+    Sink sink{items_, capacity_};
+    return Counted(
+        Put(sink, {{cells[0], cells[1], cells[2], 0}, {lower[0], lower[1], lower[2], 0}, code, 0}));
 }
 
 int KvZmapPolygon::AddQuad(std::uint16_t code, std::array<std::int32_t, 4> cells,
                            std::array<std::uint8_t, 4> lower) {
-    if (items_.size() >= capacity_) return 0;
-    items_.push_back({cells, lower, code, 1});
-    ++map_.Header().displayPolygonCount;
-    return 1;
+    Sink sink{items_, capacity_};
+    return Counted(Put(sink, {cells, lower, code, 1}));
+}
+
+int KvZmapPolygon::Counted(int added) {
+    map_.Header().displayPolygonCount += added;
+    return added;
 }
 
 int KvZmapPolygon::Put(Sink& sink, const KvZmapItem& item) {
@@ -215,9 +214,7 @@ int KvZmapPolygon::AddTriangle(Sink& sink, std::uint16_t code, const Vertex& a, 
 int KvZmapPolygon::AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s,
                                  bool flag, bool secondForm) {
     Sink sink{items_, capacity_};
-    const int added = AddQuadMerged(sink, p, q, r, s, flag, secondForm);
-    map_.Header().displayPolygonCount += added;
-    return added;
+    return Counted(AddQuadMerged(sink, p, q, r, s, flag, secondForm));
 }
 
 int KvZmapPolygon::AddQuadMerged(Sink& sink, const Vertex& p, const Vertex& q, const Vertex& r,
@@ -410,8 +407,7 @@ int KvZmapPolygon::BuildMesh(const Range& range, bool topOnly) {
         Clear();
         throw;
     }
-    map_.Header().displayPolygonCount += added;
-    return added;
+    return Counted(added);
 }
 
 int KvZmapPolygon::BuildCompareMesh(KvZmap2& second, int mode, bool hide, double tolerance,

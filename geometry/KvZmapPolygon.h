@@ -116,6 +116,8 @@ private:
     int BuildMeshColumns(const Grid& g, int xFrom, int xTo, bool withBase, Sink& sink);
     // 1, or 0 when the sink is full.
     static int Put(Sink& sink, const KvZmapItem& item);
+    // Counts what was added into the header's polygon count; gives it back.
+    int Counted(int added);
     std::uint16_t CornerCode(int ix, int iy, int dx, int dy, bool compare) const;
     // Quads with differing codes become two triangles; secondForm chooses the comparison rule.
     int AddQuadMerged(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s, bool flag,
