@@ -32,12 +32,12 @@ std::string_view SkipNumberLetter(std::string_view text) {
     return text;
 }
 
-// The cleaned text of a cell read whole as a number: kEmpty for a missing or empty cell,
-// kNoNumber for a text too long for a number, else kNumber with the text to read.
+// The cleaned text of a cell read whole as a number: kEmpty for a missing or empty cell and for
+// a dash alone, kNoNumber for a text too long for a number, else kNumber with the text to read.
 CsvNumberCell WholeNumberCellText(std::span<const std::string> lines, int code, std::string& text) {
     // Read at any length: a long text in a number's cell is no number, not an empty cell.
     if (!GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text) ||
-        text.empty()) {
+        text.empty() || IsCsvNoneMark(text)) {
         return CsvNumberCell::kEmpty;
     }
     if (vq::Cp932ByteLength(text) >= kCsvNumberBuffer) return CsvNumberCell::kNoNumber;
@@ -87,6 +87,24 @@ bool ReadFraction(std::string_view text, double& out) {
 }
 
 }  // namespace
+
+bool IsCsvNoneMark(std::string_view text) {
+    static constexpr std::string_view kBlanks[] = {" ", "　"};
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (std::string_view blank : kBlanks) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                trimmed = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text == "-" || text == "－";
+}
 
 bool ReadWholeNumberText(std::string_view text, double& out) {
     if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;

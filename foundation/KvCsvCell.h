@@ -38,10 +38,14 @@ int GetCsvCellNumber(std::span<const std::string> lines, int code, double& out);
 
 // How a cell reads when only its whole text may stand for a number.
 enum class CsvNumberCell { kEmpty, kNumber, kNoNumber };
+// A dash alone, which sheets write in a number cell for "none": "-" or the full-width "－",
+// with half- or full-width blanks around it. The whole-cell readers take it as an empty cell.
+bool IsCsvNoneMark(std::string_view text);
 // The cell's number when its whole cleaned text, after the letter GetCsvCellNumber skips, is a
 // decimal number or a fraction as spreadsheets show one ("1/2", "100 1/4", "- 3/8"): kNumber
-// (out set). kEmpty for a missing or empty cell; kNoNumber for any other text, so that a text a
-// prefix scan would read as another number ("100 1/4" as 100) is never taken (out unchanged).
+// (out set). kEmpty for a missing or empty cell and for a dash alone (IsCsvNoneMark); kNoNumber
+// for any other text, so that a text a prefix scan would read as another number ("100 1/4" as
+// 100) is never taken (out unchanged).
 CsvNumberCell ReadCsvCellNumber(std::span<const std::string> lines, int code, double& out);
 // The number a whole text stands for, by ReadCsvCellNumber's rule (no letter skipped, no blanks
 // around it); false for any other text.

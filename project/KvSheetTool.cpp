@@ -444,7 +444,7 @@ void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,
     }
     // Read at any length: a cut text could read as another length.
     const std::string text = StepText(record, code, std::numeric_limits<std::size_t>::max());
-    if (text.empty()) return;
+    if (text.empty() || IsCsvNoneMark(text)) return;
     double length = 0;
     std::optional<double> extension;
     if (!ReadStickOut(text, length, extension)) {

@@ -119,6 +119,17 @@ TEST(KvCsvCell, NumbersReadWholeWithTheFractionsSpreadsheetsShow) {
         {"\"12\"", CsvNumberCell::kNumber, 12},
         {"", CsvNumberCell::kEmpty, -1},
         {"  ", CsvNumberCell::kEmpty, -1},
+        // A dash alone is a sheet's "none": an empty cell, with blanks around it too.
+        {"-", CsvNumberCell::kEmpty, -1},
+        {"－", CsvNumberCell::kEmpty, -1},
+        {" - ", CsvNumberCell::kEmpty, -1},
+        {"　－　", CsvNumberCell::kEmpty, -1},
+        {"=\"-\"", CsvNumberCell::kEmpty, -1},
+        {"--", CsvNumberCell::kNoNumber, -1},
+        {"-－", CsvNumberCell::kNoNumber, -1},
+        {"- -", CsvNumberCell::kNoNumber, -1},
+        {"ー", CsvNumberCell::kNoNumber, -1},  // a long vowel mark is no dash
+        {"-x", CsvNumberCell::kNoNumber, -1},
         {"1/0", CsvNumberCell::kNoNumber, -1},
         {"100 1/4 mm", CsvNumberCell::kNoNumber, -1},
         {"12abc", CsvNumberCell::kNoNumber, -1},
@@ -185,6 +196,8 @@ TEST(KvCsvCell, IntsAndHundredthsReadTheirCellsWhole) {
         {"T12", kNoNumber, -1, kNoNumber, -1},      // no letter is skipped here
         {"2147483648", kNoNumber, -1, kNumber, 2147483648.0 / 100},  // past an int
         {"", CsvNumberCell::kEmpty, -1, CsvNumberCell::kEmpty, -1},
+        {"－", CsvNumberCell::kEmpty, -1, CsvNumberCell::kEmpty, -1},
+        {"-1-", kNoNumber, -1, kNoNumber, -1},
     };
     // clang-format on
     for (const Case& c : cases) {

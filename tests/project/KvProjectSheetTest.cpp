@@ -190,6 +190,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "fractions",
                     "",
                     "mill.mcn"},
+        // A dash alone, ASCII or full-width, is an empty cell in every number cell: home X and Y
+        // read as 0, a diameter as none (no tool is named from it), a radius as 0.
+        VariantCase{"dashes",
+                    0,
+                    [](KvParam& s) {
+                        s.csvHeader = 1;
+                        s.csvHomexPos = kFixed + 1;
+                        s.csvHomeyPos = kFixed + 2;
+                        s.csvHomezPos = kFixed + 3;
+                        s.csvToolPos = -1;
+                        s.csvDiamPos = 2;
+                        s.csvRadiPos = 3;
+                    },
+                    {"J,-,　－ ,100", "1,OP10,-,3", "2,OP20,8,－"},
+                    {{0, {"OP10", ""}}, {1, {"OP20", "FLAT-8.0"}}},
+                    2,
+                    {0, 0, 100},
+                    "dashes",
+                    "dashes",
+                    "",
+                    "mill.mcn"},
         // Two-line records: an ASCII title line in front of a record is skipped, a Japanese
         // second line stays; "-" and a second record of the same NC file are skipped; step
         // numbers place the processes.
@@ -539,6 +560,7 @@ const std::string kStickOutNoNumber = NoNumber("D2", "A12.5mm");
 const std::string kStickOutInDoubt = NoNumber("D1", "1/2/3");
 const std::string kCalcToolLenNoNumber = NoNumber("O2", "1x");
 const std::string kHolderTolNoNumber = NoNumber("G8", "5mm");
+const std::string kDashesNoNumber = NoNumber("D1", "--");
 const std::string kOutsideProduct = Outside("/tmp/part");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -591,6 +613,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1,OP10,,10", "2,OP20,,8", "3,OP30,,φ8"},
                      0,
                      kDiameterNoNumber.c_str()},
+        // Only a dash alone is a sheet's "none".
+        RefusedSheet{"DashesNoNumber",
+                     [](KvParam& s) { s.csvRadiPos = 3; },
+                     {"1,OP10,,--"},
+                     0,
+                     kDashesNoNumber.c_str()},
         RefusedSheet{"HolderCellNoNumber",
                      [](KvParam& s) {
                          s.columns.csvHolderName = 3;

@@ -331,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolOffsetCase{"1,OP10,,,,,,,_50", 2, 0.5, 0},
                       ToolOffsetCase{"1,OP10,10,5,,,,,", 2, 0, 0},
                       ToolOffsetCase{"1,OP10,10,5,,,,,A35", 3, 0, 35},
+                      // A dash alone is an empty cell, in hundredths and in stick-outs alike.
+                      ToolOffsetCase{"1,OP10,10,5,,,,,-", 0, 0, 0},
+                      ToolOffsetCase{"1,OP10,10,5,,,,, － ", 3, 0, 0},
                       // Fractions give their values, in hundredths and in stick-outs alike; the
                       // "/" of a fraction is told from the one between length and extension.
                       ToolOffsetCase{"1,OP10,10,5,,,,,1 1/2", 0, (1 + 1.0 / 2) / 100, 0},
