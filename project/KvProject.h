@@ -43,6 +43,7 @@ class KvNCData;
 class KvNCErrorList;
 class KvParam;
 class KvProjectShellServices;
+class KvSheetBookCells;
 class KvTextFile;
 class KvToolLibrary;
 class KvToolRecord;
@@ -265,11 +266,13 @@ public:
     // material. The sheet is read into a fresh project that replaces this one only when the
     // whole sheet was taken: 1 then (perhaps with no process); 0, with this project as it was,
     // when the sheet cannot be read, its settings name no NC column, the user cancels, a
-    // step's number lies beyond the 300 processes or a cell names a path outside the sheet's
-    // folder (the reason shown). productFolder is where the product Z-maps go. Tools and
-    // holders the sheet added or changed are saved to their library files.
+    // step's number lies beyond the 300 processes, a cell names a path outside the sheet's
+    // folder or the NC folder, or a cell holds no number (the reason shown, naming the cell).
+    // productFolder is where the product Z-maps go. Tools and holders the sheet added or changed
+    // are saved to their library files. book: where the CSV's cells lie in the book Sheetreader
+    // made it from, so that a cell is named as the book has it; null for a CSV the user gave.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
-                    KvSheetNames& names);
+                    KvSheetNames& names, const KvSheetBookCells* book = nullptr);
     // Saves the tool and holder libraries a sheet's project changed into their files, so that a
     // later run of the same sheet finds them there; a file that cannot be written is reported.
     void SaveSheetLibraries();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRunningDlg.h"
+#include "foundation/KvSheetBookCells.h"
 #include "foundation/ResolveRelativePath.h"
 #include "geometry/KvZmap2.h"
 #include "nc/program/KvNCData.h"
@@ -64,8 +66,20 @@ constexpr const char* kNoProgramText = "\n%d 行は NC のセル (CSV-NC-POS = %
 constexpr const char* kRepeatedText = "\n%d 行は前の行と同じ NC ファイルを指しています。";
 constexpr const char* kEndNumberText =
     "\n%d 行目の工程番号 %d が 1 より小さいので、そこで読み込みを終えました。";
-constexpr const char* kNoNumberCellText =
-    "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]";
+// The texts that name a cell: the CSV's cell and file, or, for a CSV Sheetreader made from a
+// book, the book's sheet and cell and the book.
+struct CellTexts {
+    const char* csv;
+    const char* book;
+};
+constexpr CellTexts kNoNumberCellTexts = {
+    "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]",
+    "指示書のシート %s のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]"};
+constexpr CellTexts kNcOutsideTexts = {
+    "指示書のセル %s の NC ファイル (\"%s\") が NC フォルダ [ %s ] の外を指しています。"
+    "読み込みを中止します。\n[ %s ]",
+    "指示書のシート %s のセル %s の NC ファイル (\"%s\") が NC フォルダ [ %s ] の外を指して"
+    "います。読み込みを中止します。\n[ %s ]"};
 constexpr const char* kHomeUnreadText =
     "原点のセル (%s) は %d 行目にありますが、見出しは %d 行 (CSV-HEADER) なので読みません。"
     "原点は X %.3lf Y %.3lf Z %.3lf のままです。";
@@ -116,6 +130,7 @@ public:
     }
     // The line the last Next gave, counted from 0.
     int LastLine() const { return static_cast<int>(next_) - 1; }
+    int Count() const { return static_cast<int>(lines_.size()); }
 
 private:
     std::vector<std::string> lines_;
@@ -129,9 +144,11 @@ bool StartsWithAsciiHeading(const std::string& line) {
 
 class SheetImport {
 public:
+    // book: where the CSV's cells lie in the book Sheetreader made it from; null for a CSV the
+    // user gave.
     SheetImport(KvProject& project, KvParam& settings, const std::string& csvPath, int variant,
                 const std::string& productFolder, KvSheetNames& names, KvSheetTool& tools,
-                KvStlConverter& converter)
+                KvStlConverter& converter, const KvSheetBookCells* book)
         : project_(project),
           settings_(settings),
           csvPath_(csvPath),
@@ -140,7 +157,8 @@ public:
           productFolder_(productFolder),
           names_(names),
           tools_(tools),
-          converter_(converter) {}
+          converter_(converter),
+          book_(book) {}
 
     // False when the import is refused or cancelled (the reason shown, unless cancelled).
     bool Run(SheetLines& sheet);
@@ -193,6 +211,11 @@ private:
     // at `firstLine` of `file` held a text that is no number.
     bool RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad, const std::string& file,
                          int firstLine) const;
+    // The message of the texts for the cell at `line` and `column` (from 0) of `file`: the
+    // book's sheet and cell, when the file is the CSV made from the book, else the file's cell;
+    // then the details, then the book or the file.
+    std::string CellMessage(const CellTexts& texts, const std::string& file, int line, int column,
+                            std::initializer_list<MsgArg> details) const;
 
     KvProject& project_;
     KvParam& settings_;
@@ -203,6 +226,7 @@ private:
     KvSheetNames& names_;
     KvSheetTool& tools_;
     KvStlConverter& converter_;
+    const KvSheetBookCells* book_;
     // The turned work's family shows its progress: its product is converted twice.
     std::unique_ptr<KvRunningDlg> progress_;
     std::vector<std::pair<std::string, int>> sides_;
@@ -240,9 +264,25 @@ bool SheetImport::Refuse(const char* text) const {
 bool SheetImport::RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad,
                                   const std::string& file, int firstLine) const {
     if (!bad) return true;
-    const std::string cell = SheetCellName(firstLine + bad->code / 1000, bad->code % 1000);
-    vq::ShowMessage(FormatText(kNoNumberCellText, {cell, bad->text, file}));
+    vq::ShowMessage(CellMessage(kNoNumberCellTexts, file, firstLine + bad->code / 1000,
+                                bad->code % 1000, {bad->text}));
     return false;
+}
+
+std::string SheetImport::CellMessage(const CellTexts& texts, const std::string& file, int line,
+                                     int column, std::initializer_list<MsgArg> details) const {
+    std::optional<KvSheetBookCells::Place> place;
+    if (book_ && file == csvPath_) place = book_->Find(line, column);
+    const std::string csvCell = SheetCellName(line, column);
+    std::vector<MsgArg> args;
+    if (place) {
+        args = {place->sheet, place->cell};
+    } else {
+        args = {csvCell};
+    }
+    args.insert(args.end(), details);
+    args.emplace_back(place ? book_->BookPath() : file);
+    return FormatText(place ? texts.book : texts.csv, args);
 }
 
 bool SheetImport::Run(SheetLines& sheet) {
@@ -522,7 +562,9 @@ SheetImport::Taken SheetImport::TakeRecord(std::span<const std::string> record, 
     // A program may lie in a sub-folder of the NC folder, never outside it.
     const std::string path = NcPath(name);
     if (!IsNameInsideFolder(name, NcRoot()) || !vq::IsInsideFolder(path, NcRoot())) {
-        Refuse(kCellPathText, name);
+        const int code = settings_.csvNcPos;
+        vq::ShowMessage(CellMessage(kNcOutsideTexts, project_.importedSteps.file,
+                                    firstLine + code / 1000, code % 1000, {name, NcRoot()}));
         return Taken::kRefused;
     }
     if (turning) {
@@ -639,12 +681,15 @@ bool SheetImport::IsEarlierPath(const std::string& path) const {
 }  // namespace
 
 int KvProject::ImportSheet(const std::string& csvPath, int variant,
-                           const std::string& productFolder, KvSheetNames& names) {
+                           const std::string& productFolder, KvSheetNames& names,
+                           const KvSheetBookCells* book) {
     SheetLines sheet;
     if (!sheet.Read(csvPath)) {
         vq::ShowMessage(FormatText(kSheetUnreadableText, {csvPath}));
         return 0;
     }
+    // A list that does not fit the CSV line for line was written with another CSV.
+    if (book && book->LineCount() != sheet.Count()) book = nullptr;
     KvParam& settings = *env_.settings;
     settings.LoadIn2File(csvPath, variant);
     if (settings.csvNcPos < 0) {
@@ -664,7 +709,7 @@ int KvProject::ImportSheet(const std::string& csvPath, int variant,
     KvSheetTool sheetTools(settings, variant, tools ? &*tools : nullptr,
                            holders ? &*holders : nullptr);
     SheetImport import(*fresh, settings, csvPath, variant, productFolder, taken, sheetTools,
-                       env_.stlConverter);
+                       env_.stlConverter, book);
     if (!import.Run(sheet)) return 0;
     TakeFrom(*fresh);
     for (const auto& [path, side] : import.ProductSides()) LoadProductShape(path, side);

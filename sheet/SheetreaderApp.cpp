@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"
+#include "foundation/KvSheetBookCells.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -54,7 +57,38 @@ std::string ShortestNumberText(double number) {
     return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+// The book's name of a fixed cell; empty for a code that is none.
+std::string FixedCellName(int code) {
+    int column = 0;
+    int row = 0;
+    return KvSheetLayout::FixedCell(code, column, row) ? CellReference(row, column) : "";
+}
+
 }  // namespace
+
+// The CSV as it is built and, line for line, the book's cells of its fields.
+struct SheetCsv {
+    // A field of the line and the book's cell it came from ("" for the program's own text).
+    using Field = std::pair<std::string, std::string>;
+
+    std::string text;
+    std::string cells;
+
+    void AddLine(const std::string& sheet, std::initializer_list<Field> fields) {
+        KvSheetCellLine line{{}, sheet};
+        bool first = true;
+        for (const auto& [field, cell] : fields) {
+            if (!first) text += ',';
+            first = false;
+            text += field;
+            // A text with commas in it is as many fields of the CSV, all from its cell.
+            const auto commas = std::count(field.begin(), field.end(), ',');
+            line.cells.insert(line.cells.end(), static_cast<std::size_t>(commas) + 1, cell);
+        }
+        text += '\n';
+        cells += FormatSheetCellLine(line) + '\n';
+    }
+};
 
 SheetreaderArgs ParseSheetreaderArgs(std::span<const std::string> args) {
     SheetreaderArgs parsed;
@@ -128,29 +162,45 @@ std::string Sheetreader::FixedNumberText(KvExcelBook& book, int code) {
     return ShortestNumberText(*number);
 }
 
-std::string Sheetreader::HeaderLines(KvExcelBook& book, const KvSheetLayout& layout) {
-    return "PROJECT," + FixedCellText(book, layout.prj) + "\nWORK," +
-           FixedCellText(book, layout.work) + "\nHOME," + FixedNumberText(book, layout.homeX) +
-           "," + FixedNumberText(book, layout.homeY) + "," + FixedNumberText(book, layout.homeZ) +
-           "\n";
+void Sheetreader::AddHeaderLines(KvExcelBook& book, const KvSheetLayout& layout, SheetCsv& csv) {
+    const std::string sheet = book.GetSheetName(book.CurrentSheet());
+    csv.AddLine(sheet,
+                {{"PROJECT", ""}, {FixedCellText(book, layout.prj), FixedCellName(layout.prj)}});
+    csv.AddLine(sheet,
+                {{"WORK", ""}, {FixedCellText(book, layout.work), FixedCellName(layout.work)}});
+    csv.AddLine(sheet, {{"HOME", ""},
+                        {FixedNumberText(book, layout.homeX), FixedCellName(layout.homeX)},
+                        {FixedNumberText(book, layout.homeY), FixedCellName(layout.homeY)},
+                        {FixedNumberText(book, layout.homeZ), FixedCellName(layout.homeZ)}});
 }
 
-std::string Sheetreader::JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row) {
+void Sheetreader::AddJobLine(KvExcelBook& book, const KvSheetLayout& layout, int row,
+                             SheetCsv& csv) {
     std::string number;
+    std::string numberCell;
     if (layout.no >= 0) {
         number = CellText(book, layout.no + 1, row);
-        if (!IsNumericText(number)) return {};
+        if (!IsNumericText(number)) return;
+        numberCell = CellReference(row, layout.no + 1);
     }
     const std::string name = CellText(book, layout.name + 1, row);
-    if (name.empty()) return {};
+    if (name.empty()) return;
     std::string tool;
-    if (layout.tool >= 0) tool += CellText(book, layout.tool + 1, row);
+    std::string toolCells;
+    auto addPart = [&](int column) {
+        if (column < 0) return;
+        tool += CellText(book, column + 1, row);
+        toolCells += (toolCells.empty() ? "" : "+") + CellReference(row, column + 1);
+    };
+    addPart(layout.tool);
     tool += layout.tools;
-    if (layout.toolA >= 0) tool += CellText(book, layout.toolA + 1, row);
+    addPart(layout.toolA);
     tool += layout.toolt;
-    if (layout.toolB >= 0) tool += CellText(book, layout.toolB + 1, row);
+    addPart(layout.toolB);
     tool = vq::CutToCp932Bytes(tool, kCellBytes - 1);
-    return number + "," + name + "," + tool + "\n";
+    csv.AddLine(
+        book.GetSheetName(book.CurrentSheet()),
+        {{number, numberCell}, {name, CellReference(row, layout.name + 1)}, {tool, toolCells}});
 }
 
 int Sheetreader::Convert(const KvSheetLayout& layout) {
@@ -175,19 +225,20 @@ int Sheetreader::ConvertBook(KvExcelBook& book, const KvSheetLayout& layout) {
     }
 
     vq::AtomicFileWriter out(args_.out);
-    if (!out.Open()) {
+    vq::AtomicFileWriter cells(SheetCellListPath(args_.out));
+    if (!out.Open() || !cells.Open()) {
         ShowSheetreaderMessage(kSheetreaderWriteFailedText);
         return kExitFailed;
     }
-    std::string csv;
+    SheetCsv csv;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         book.SelectSheet(sheets[i]);
-        if (i == 0) csv += HeaderLines(book, layout);
+        if (i == 0) AddHeaderLines(book, layout, csv);
         // Every row is looked at, empty ones too; rows past the sheet's end read as empty.
         const long long first = static_cast<long long>(layout.head) + 1;
         for (long long row = std::max(first, 1LL);
              row < first + KvSheetLayout::kJobRows && row <= WorkbookFile::kMaxRows; ++row) {
-            csv += JobLine(book, layout, static_cast<int>(row));
+            AddJobLine(book, layout, static_cast<int>(row), csv);
         }
     }
     // A character written as "?" would name another program or tool without a word.
@@ -196,7 +247,9 @@ int Sheetreader::ConvertBook(KvExcelBook& book, const KvSheetLayout& layout) {
             FormatText(kSheetreaderUnwritableText, {unwritableCell_, unwritableCharacter_}));
         return kExitFailed;
     }
-    if (!out.Write(ToCsvFileBytes(csv)) || !out.Commit()) {
+    // The list goes first, so that a CSV written never stands beside an older list.
+    if (!cells.Write(ToCsvFileBytes(csv.cells)) || !cells.Commit() ||
+        !out.Write(ToCsvFileBytes(csv.text)) || !out.Commit()) {
         ShowSheetreaderMessage(kSheetreaderWriteFailedText);
         return kExitFailed;
     }

@@ -9,7 +9,9 @@
 // line "<number>,<name>,<tool>" per job row of the chosen sheets; cell texts are written as
 // the sheet shows them, without quotes, except a home cell whose number format shows another
 // number than it holds (a fraction that only comes near it, fewer decimals): its number is
-// written. Exit code 0 when the file was written, 1 otherwise.
+// written. Beside the CSV goes the list of the book's cells its fields came from (the CSV's
+// path with ".cells" added, KvSheetBookCells.h), by which the main program names a cell it
+// refuses as the book has it. Exit code 0 when both files were written, 1 otherwise.
 
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "sheet/KvSheetLayout.h"
 
 class KvExcelBook;
+struct SheetCsv;
 
 struct SheetreaderArgs {
     std::string in;
@@ -52,9 +55,10 @@ private:
     // A fixed cell the main program reads as a number: its text when that reads as the number
     // the cell holds, else the number.
     std::string FixedNumberText(KvExcelBook& book, int code);
-    std::string HeaderLines(KvExcelBook& book, const KvSheetLayout& layout);
-    // The job row's line, or empty when the row is skipped.
-    std::string JobLine(KvExcelBook& book, const KvSheetLayout& layout, int row);
+    // The PROJECT, WORK and HOME lines of the current sheet.
+    void AddHeaderLines(KvExcelBook& book, const KvSheetLayout& layout, SheetCsv& csv);
+    // The job row's line, unless the row is skipped.
+    void AddJobLine(KvExcelBook& book, const KvSheetLayout& layout, int row, SheetCsv& csv);
 
     SheetreaderArgs args_;
     // "sheet!B5" and the character, of the first such cell; empty while there is none.

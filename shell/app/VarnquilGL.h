@@ -46,6 +46,7 @@ class KvModelConverter;
 class KvNCData;
 class KvParam;
 class KvProject;
+class KvSheetBookCells;
 class KvSubProDlg;
 class KvWorkMeshBuilder;
 struct KvNCViewEnv;
@@ -322,6 +323,8 @@ private:
     KvDesktopOpener documentOpener_;
     KvToolDlg* toolWindow_ = nullptr;
     VarnquilPanels* panels_ = nullptr;
+    // While the CSV Sheetreader made from a book is opened: where its cells lie in the book.
+    const KvSheetBookCells* convertedBook_ = nullptr;
     // What a calculation run shows in the view (none in batch mode).
     class ViewRunShell;
     std::unique_ptr<KvCalcRunShellServices> runShell_;

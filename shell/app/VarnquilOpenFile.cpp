@@ -10,6 +10,7 @@
 #include "foundation/KvMsgText.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRegistry.h"
+#include "foundation/KvSheetBookCells.h"
 #include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/Path.h"
@@ -140,6 +141,15 @@ int VarnquilGL::OpenFile(const std::string& path, bool fitView, int existCheck, 
                 result = kOpenNotDone;
                 break;
             }
+            // The import names a cell it refuses as the book has it; without Sheetreader's list
+            // it names the CSV's.
+            KvSheetBookCells cells;
+            cells.Read(path, csv);
+            convertedBook_ = &cells;
+            struct Forget {
+                const KvSheetBookCells*& book;
+                ~Forget() { book = nullptr; }
+            } forget{convertedBook_};
             // A spreadsheet from the command line never ends the program after its calculation.
             return OpenFile(csv, fitView, existCheck, false);
         }

@@ -10,6 +10,7 @@
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvParam.h"
 #include "foundation/KvRunningDlg.h"
+#include "foundation/KvSheetBookCells.h"
 #include "geometry/KvMeshSlicer.h"
 #include "geometry/KvStlMesh.h"
 #include "geometry/KvZmap2.h"
@@ -369,6 +370,8 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
     KvSheetNames names{parts.name + mirrored, parts.name + mirrored, {}};
     KvProject& project = *project_;
     const std::string projectFolder = SheetProjectFolder(folder);
+    const KvSheetBookCells* book =
+        convertedBook_ && convertedBook_->CsvPath() == csvPath ? convertedBook_ : nullptr;
     // The turned work's check and turn scripts read and write their maps beside the project
     // file, so its place is fixed before the import writes the product's sides there; it keeps
     // that place (and the sheet's name) whatever name the sheet's cells give.
@@ -381,13 +384,14 @@ int VarnquilGL::OpenSheetCsv(const std::string& csvPath) {
         const std::string target =
             project.ClaimSaveTarget(batch_ ? KvProject::kSaveSilent : KvProject::kSaveReport);
         const bool imported =
-            !target.empty() && project.ImportSheet(csvPath, variant, vq::FolderOf(target), names);
+            !target.empty() &&
+            project.ImportSheet(csvPath, variant, vq::FolderOf(target), names, book);
         if (!imported) {
             project.naming = before;
             return kOpenNotDone;
         }
         names.project = project.naming.name;
-    } else if (!project.ImportSheet(csvPath, variant, projectFolder, names)) {
+    } else if (!project.ImportSheet(csvPath, variant, projectFolder, names, book)) {
         return kOpenNotDone;
     }
     if (panels_) panels_->ForgetProject();

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/KvSheetBookCells.h"
 #include "nc/program/KvNCData.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -42,6 +43,22 @@ const char kCellOutside[] =
 std::string Outside(const char* subject) {
     std::string text = kCellOutside;
     return text.replace(text.find("%s"), 2, subject);
+}
+
+// The NC cell's program outside the NC folder; "{folder}" stands for the temporary folder.
+std::string NcOutside(const std::string& cell, const std::string& name, const std::string& ncFolder,
+                      const std::string& sheet = "{folder}/sheet.csv") {
+    return "指示書のセル " + cell + " の NC ファイル (\"" + name + "\") が NC フォルダ [ " +
+           ncFolder + " ] の外を指しています。読み込みを中止します。\n[ " + sheet + " ]";
+}
+
+// Every "{folder}" of the text as the temporary folder.
+std::string InFolder(std::string text, const std::string& folder) {
+    for (std::size_t at = text.find("{folder}"); at != std::string::npos;
+         at = text.find("{folder}", at + folder.size())) {
+        text.replace(at, 8, folder);
+    }
+    return text;
 }
 
 class KvProjectSheetTest : public vqtest::ProjectFixture, public ::testing::Test {
@@ -442,9 +459,70 @@ TEST_F(KvProjectSheetTest, ProgramsInSubFoldersOfTheNcFolderAreTaken) {
     vqtest::TempFolder elsewhere;
     fs::create_directory_symlink(elsewhere.Path(), folder.File("NC/out"));
     WriteSheet(folder.File("out.csv"), {"1,sub\\drill.nc", "2,out\\x.nc"});
-    ctx.Messages().Expect(Outside("out\\x.nc"), vq::IdOk);
+    ctx.Messages().Expect(
+        InFolder(NcOutside("B2", "out\\x.nc", "{folder}/NC", "{folder}/out.csv"), folder.Path()),
+        vq::IdOk);
     EXPECT_EQ(Import("out", 0), 0);
     EXPECT_TRUE(ctx.Messages().AllAnswered());
+}
+
+// A CSV that Sheetreader made from a book: a cell the import refuses is named as the book has
+// it, by its sheet and cell and with the book in the brackets, from the list Sheetreader wrote
+// beside the CSV. A list that does not fit the CSV line for line names the CSV's cell, as for a
+// CSV the user gave.
+TEST_F(KvProjectSheetTest, ARefusedCellOfABookIsNamedAsTheBookHasIt) {
+    struct Case {
+        const char* what;
+        std::string home;                // the CSV's HOME line
+        std::vector<std::string> steps;  // its step lines
+        int diameterColumn;              // CSV-DIAM-POS
+        bool listShort;                  // the list lacks the CSV's last line
+        std::string message;             // "{folder}" for the temporary folder
+    };
+    const std::string bookNoNumber =
+        "指示書のシート 指示書 のセル C2 は数値ではありません (\"abc\")。読み込みを中止します。"
+        "\n[ {folder}/book.xlsx ]";
+    const Case cases[] = {
+        {"a home cell", "HOME,0,abc,100", {"1,OP10,T1", "2,OP20,T2"}, -1, false, bookNoNumber},
+        {"a program outside the NC folder on a sheet whose name holds a comma",
+         "HOME,0,0,100",
+         {"1,OP10,T1", "2,..\\x.nc,T2"},
+         -1,
+         false,
+         "指示書のシート 指示書, 2 のセル B5 の NC ファイル (\"..\\x.nc\") が NC フォルダ [ "
+         "{folder}/ ] の外を指しています。読み込みを中止します。\n[ {folder}/book.xlsx ]"},
+        {"a list that does not fit the CSV",
+         "HOME,0,abc,100",
+         {"1,OP10,T1", "2,OP20,T2"},
+         -1,
+         true,
+         "指示書のセル C3 は数値ではありません (\"abc\")。読み込みを中止します。\n[ "
+         "{folder}/sheet.csv ]"},
+    };
+    settings.csvHeader = 3;
+    settings.csvHomexPos = kFixed + 2001;
+    settings.csvHomeyPos = kFixed + 2002;
+    settings.csvHomezPos = kFixed + 2003;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.csvDiamPos = c.diameterColumn;
+        settings.csvToolPos = c.diameterColumn >= 0 ? -1 : 2;
+        std::vector<std::string> sheet = {"PROJECT,SAMPLE", "WORK,", c.home};
+        sheet.insert(sheet.end(), c.steps.begin(), c.steps.end());
+        WriteSheet(folder.File("sheet.csv"), sheet);
+        std::vector<std::string> list = {"2,,B1,指示書", "2,,D1,指示書", "4,,B2,C2,D2,指示書",
+                                         "3,A4,B4,C4+D4,指示書", "3,A5,B5,C5+D5,指示書, 2"};
+        if (c.listShort) list.pop_back();
+        WriteSheet(folder.File("sheet.csv.cells"), list);
+        KvSheetBookCells book;
+        ASSERT_TRUE(book.Read(folder.File("book.xlsx"), folder.File("sheet.csv")));
+
+        ctx.Messages().Expect(InFolder(c.message, folder.Path()), vq::IdOk);
+        names = {"sheet", "sheet", ""};
+        EXPECT_EQ(
+            project.ImportSheet(folder.File("sheet.csv"), 0, folder.Path() + "/", names, &book), 0);
+        EXPECT_TRUE(ctx.Messages().AllAnswered());
+    }
 }
 
 struct FindCase {
@@ -517,10 +595,7 @@ TEST_P(KvProjectSheetRefusedTest, TheOpenProjectStaysAsItWas) {
     c.configure(settings);
     fs::create_directory(folder.File("RH"));
     WriteSheet(folder.File("sheet.csv"), c.sheet);
-    std::string message = c.message;
-    if (const std::size_t at = message.find("{folder}"); at != std::string::npos) {
-        message.replace(at, 8, folder.Path());
-    }
+    const std::string message = InFolder(c.message, folder.Path());
     if (!message.empty()) ctx.Messages().Expect(message, vq::IdOk);
     if (c.folderChoiceCancelled) {
         ctx.Dialogs().ExpectModal(KvFolderSelD::kTemplateId,
@@ -536,9 +611,11 @@ TEST_P(KvProjectSheetRefusedTest, TheOpenProjectStaysAsItWas) {
     EXPECT_EQ(names.project, "sheet");
 }
 
-const std::string kOutsideUp = Outside("..\\..\\x");
-const std::string kOutsideAbsolute = Outside("/tmp/x.nc");
-const std::string kOutsideDrive = Outside("C:\\NC\\x.nc");
+const std::string kOutsideUp = NcOutside("B2", "..\\..\\x", "{folder}/");
+const std::string kOutsideAbsolute = NcOutside("B2", "/tmp/x.nc", "{folder}/");
+const std::string kOutsideDrive = NcOutside("B2", "C:\\NC\\x.nc", "{folder}/");
+// In the sheet's folder, but above the NC folder the settings name.
+const std::string kOutsideNcFolder = NcOutside("B1", "..\\drill.nc", "{folder}/RH");
 
 const char kNoNumber[] =
     "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ {folder}/sheet.csv ]";
@@ -595,6 +672,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1,OP10", "2,C:\\NC\\x.nc"},
                      0,
                      kOutsideDrive.c_str()},
+        RefusedSheet{"NcNameAboveTheNcFolder",
+                     [](KvParam& s) {
+                         s.csvNcUse = 1;
+                         s.csvNcPath = ".\\RH";
+                     },
+                     {"1,..\\drill.nc"},
+                     0,
+                     kOutsideNcFolder.c_str()},
         RefusedSheet{"HomeCellNoNumber",
                      [](KvParam& s) {
                          s.csvHeader = 1;

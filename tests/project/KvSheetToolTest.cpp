@@ -279,9 +279,10 @@ TEST_F(KvSheetToolTest, ToolsAndHoldersWithoutRoomAreReportedAndTheStepKeepsTheN
 TEST_F(KvSheetToolTest, ARefusedImportLeavesTheLibrariesAsTheyWere) {
     settings.csvToolAdd = 1;
     settings.columns.csvHolderName = kHolderNameColumn;
-    ctx.Messages().Expect(
-        "指示書のセルが指示書のフォルダの外を指しています。読み込みを中止します。\n[ ..\\x ]",
-        vq::IdOk);
+    ctx.Messages().Expect("指示書のセル B2 の NC ファイル (\"..\\x\") が NC フォルダ [ " +
+                              folder.Path() + "/ ] の外を指しています。読み込みを中止します。\n[ " +
+                              folder.File("sheet.csv") + " ]",
+                          vq::IdOk);
     EXPECT_EQ(Import({"1,OP10,10,5,,,,HLD-A,40,30,50", "2,..\\x,8,0"}, 0), 0);
     EXPECT_EQ(tools.Count(), 0);
     EXPECT_EQ(holders.HolderCount(), 0);

@@ -50,6 +50,18 @@ const std::string kExpected =
     "6,O-LAST,-\n"
     "9,O2001,-\n";
 
+// The list beside the CSV: each line's fields with the book's cells they came from, worked out
+// from kParams and the reader book's rows (a name with a comma is two fields of its cell, the
+// tool is joined from C and D, rows 6 to 8 and 11 to 302 give no line).
+const std::string kExpectedCells =
+    "2,,B1,指示書1\n2,,D1,指示書1\n4,,B2,C2,D2,指示書1\n"
+    "3,A4,B4,C4+D4,指示書1\n"
+    "4,A5,B5,B5,C5+D5,指示書1\n"
+    "3,A9,B9,C9+D9,指示書1\n"
+    "3,A10,B10,C10+D10,指示書1\n"
+    "3,A303,B303,C303+D303,指示書1\n"
+    "3,A4,B4,C4+D4,指示書1 \n";
+
 TEST(SheetreaderArgs, PrefixedArgumentsNameTheFiles) {
     const std::vector<std::string> args = {"IN=/a/b.xls", "x", "PRM=/s/p.prm", "in=/c.xls"};
     const SheetreaderArgs parsed = ParseSheetreaderArgs(args);
@@ -92,6 +104,7 @@ TEST_F(SheetreaderRun, TheLayoutsCellsBecomeTheCsvLinesFromXlsxAndXls) {
     for (const char* name : {"reader.xlsx", "reader.xls"}) {
         ASSERT_EQ(Run(vqtest::CopyBook(name, dir), kParams), Sheetreader::kExitDone) << name;
         EXPECT_EQ(Csv(), kExpected) << name;
+        EXPECT_EQ(vqtest::ReadCp932File(dir.File("out.csv.cells")), kExpectedCells) << name;
         // Every line ends with CR LF on disk.
         const std::string bytes = vq::ReadWholeFile(dir.File("out.csv")).value();
         EXPECT_EQ(bytes.substr(0, 15), "PROJECT,PRJ-A\r\n");

@@ -303,6 +303,56 @@ TEST_F(SampleSheetRun, ABookOfFractionsAndASubFolderProgramRunsAtTheCellsValues)
     ExpectResultsWrittenBack("book", std::array<double, 3>{0, homeY, homeZ});
 }
 
+// A book's cell that the sheet import refuses is named as the book has it: its sheet and cell,
+// with the book in the brackets, not the cell of the CSV Sheetreader made of it (home B2 of the
+// book is B3 of the CSV, whose B3 of the book is the heading "プログラム"). A program above the
+// NC folder but in the sheet's folder names the NC folder it lies outside of.
+TEST_F(SampleSheetRun, ARefusedCellOfTheBookIsNamedAsTheBookHasIt) {
+    const std::string ncFolder = Sheet("nc");
+    fs::copy_file(Sheet("nc/drill.nc"), Sheet("drill.nc"));
+    const struct {
+        std::string changed;  // a cell of the book, in the book's notation
+        std::string said;
+        std::string notSaid;
+    } cases[] = {
+        {"B2=abc",
+         "指示書のシート 指示書 のセル B2 は数値ではありません (\"abc\")。読み込みを中止します。"
+         "\n[ " +
+             Sheet("book.xlsx") + " ]",
+         "セル B3"},
+        {"B8=..\\drill.nc",
+         "指示書のシート 指示書 のセル B8 の NC ファイル (\"..\\drill.nc\") が NC フォルダ [ " +
+             ncFolder + " ] の外を指しています。読み込みを中止します。\n[ " + Sheet("book.xlsx") +
+             " ]",
+         "[ " + Sheet("book.csv") + " ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed);
+        // clang-format off
+        std::vector<std::string> cells = {
+            "A1=工番", "B1=SAMPLE",          "A2=原点",     "B2=0", "C2=0", "D2=100",
+            "A3=No",   "B3=プログラム",      "C3=工具",
+            "A4=1",    "B4=step-main.nc",    "C4=D10-FLAT",
+            "A5=2",    "B5=step-sub.nc",     "C5=D10-FLAT",
+            "A6=3",    "B6=pocket-rough.nc", "C6=D10-FLAT",
+            "A7=4",    "B7=ball-finish.nc",  "C7=D6-BALL",
+            "A8=5",    "B8=drill.nc",        "C8=D8-DRILL"};
+        // clang-format on
+        const std::string at = c.changed.substr(0, c.changed.find('=') + 1);
+        for (std::string& cell : cells) {
+            if (cell.starts_with(at)) cell = c.changed;
+        }
+        fs::remove(Sheet("book.xlsx"));
+        ASSERT_TRUE(vqtest::WriteXlsxBook(Sheet("book.xlsx"), "指示書", cells));
+
+        const vqtest::BatchRun run = Run("book.xlsx");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(c.notSaid), std::string::npos) << run.errors;
+        EXPECT_FALSE(vq::FileExists(Sheet("book/book.prj")));
+    }
+}
+
 // The project goes where the README says: with CSV-PRJ-FOLDER = 1 into a folder of the sheet's
 // name beside the sheet, or beside it with PROJECT-FOLDER = 0; with 0 below ZMP-FOLDER, by
 // default the data folder.

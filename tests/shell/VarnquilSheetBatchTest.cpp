@@ -134,7 +134,10 @@ TEST_F(VarnquilSheetBatch, ASheetPointingOutsideItsFolderEndsWithOne) {
     WriteSheet({"加工指示書,,50", "1,..\\..\\etc\\passwd,D10-FLAT"});
     const BatchRun run = Run();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find("指示書のセルが指示書のフォルダの外を指しています。"),
+    EXPECT_NE(run.errors.find("指示書のセル B2 の NC ファイル (\"..\\..\\etc\\passwd\") が NC "
+                              "フォルダ [ " +
+                              folder_.File("nc") +
+                              " ] の外を指しています。読み込みを中止します。\n[ " + sheet_ + " ]"),
               std::string::npos)
         << run.errors;
     EXPECT_FALSE(vq::FileExists(folder_.File("job.prj")));
