@@ -267,10 +267,11 @@ public:
     // whole sheet was taken: 1 then (perhaps with no process); 0, with this project as it was,
     // when the sheet cannot be read, its settings name no NC column, the user cancels, a
     // step's number lies beyond the 300 processes, a cell names a path outside the sheet's
-    // folder or the NC folder, or a cell holds no number (the reason shown, naming the cell).
-    // productFolder is where the product Z-maps go. Tools and holders the sheet added or changed
-    // are saved to their library files. book: where the CSV's cells lie in the book Sheetreader
-    // made it from, so that a cell is named as the book has it; null for a CSV the user gave.
+    // folder or the NC folder, or a cell holds no number or a size no tool can have (the reason
+    // shown, naming the cell). productFolder is where the product Z-maps go. Tools and holders
+    // the sheet added or changed are saved to their library files. book: where the CSV's cells
+    // lie in the book Sheetreader made it from, so that a cell is named as the book has it;
+    // null for a CSV the user gave.
     int ImportSheet(const std::string& csvPath, int variant, const std::string& productFolder,
                     KvSheetNames& names, const KvSheetBookCells* book = nullptr);
     // Saves the tool and holder libraries a sheet's project changed into their files, so that a

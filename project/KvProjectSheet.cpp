@@ -75,6 +75,15 @@ struct CellTexts {
 constexpr CellTexts kNoNumberCellTexts = {
     "指示書のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]",
     "指示書のシート %s のセル %s は数値ではありません (\"%s\")。読み込みを中止します。\n[ %s ]"};
+constexpr CellTexts kNegativeSizeTexts = {
+    "指示書のセル %s (%s) の工具の寸法が負の値です (\"%s\")。読み込みを中止します。\n[ %s ]",
+    "指示書のシート %s のセル %s (%s) の工具の寸法が負の値です (\"%s\")。"
+    "読み込みを中止します。\n[ %s ]"};
+constexpr CellTexts kNoDiameterTexts = {
+    "指示書のセル %s (%s) の工具径が 0 のため、工具 [%s] を工具ライブラリに登録できません。"
+    "読み込みを中止します。\n[ %s ]",
+    "指示書のシート %s のセル %s (%s) の工具径が 0 のため、工具 [%s] を工具ライブラリに登録"
+    "できません。読み込みを中止します。\n[ %s ]"};
 constexpr CellTexts kNcOutsideTexts = {
     "指示書のセル %s の NC ファイル (\"%s\") が NC フォルダ [ %s ] の外を指しています。"
     "読み込みを中止します。\n[ %s ]",
@@ -207,8 +216,8 @@ private:
     double Number(std::span<const std::string> lines, int code) {
         return SheetCellNumber(lines, code, badNumber_);
     }
-    // False, with the message naming the cell, when a number cell read from the lines that start
-    // at `firstLine` of `file` held a text that is no number.
+    // False, with the message naming the cell, when a cell read from the lines that start at
+    // `firstLine` of `file` held a text that is no number or a size no tool can have.
     bool RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad, const std::string& file,
                          int firstLine) const;
     // The message of the texts for the cell at `line` and `column` (from 0) of `file`: the
@@ -264,8 +273,22 @@ bool SheetImport::Refuse(const char* text) const {
 bool SheetImport::RefuseBadNumber(const std::optional<KvSheetBadNumber>& bad,
                                   const std::string& file, int firstLine) const {
     if (!bad) return true;
-    vq::ShowMessage(CellMessage(kNoNumberCellTexts, file, firstLine + bad->code / 1000,
-                                bad->code % 1000, {bad->text}));
+    const int line = firstLine + bad->code / 1000;
+    const int column = bad->code % 1000;
+    using Fault = KvSheetBadNumber::Fault;
+    switch (bad->fault) {
+        case Fault::kNoNumber:
+            vq::ShowMessage(CellMessage(kNoNumberCellTexts, file, line, column, {bad->text}));
+            break;
+        case Fault::kNegativeSize:
+            vq::ShowMessage(
+                CellMessage(kNegativeSizeTexts, file, line, column, {bad->setting, bad->text}));
+            break;
+        case Fault::kNoDiameter:
+            vq::ShowMessage(
+                CellMessage(kNoDiameterTexts, file, line, column, {bad->setting, bad->tool}));
+            break;
+    }
     return false;
 }
 

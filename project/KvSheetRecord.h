@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "foundation/KvCsvCell.h"
 #include "platform/Encoding.h"
@@ -57,23 +58,41 @@ inline std::string SheetCellText(std::span<const std::string> lines, int code, s
     return text;
 }
 
-// A cell the import reads as a number whose text is none: the import stops at it and names it,
-// rather than take the number the text happens to begin with, or 0.
+// A cell the import refuses the sheet at, naming it: a number cell whose text is none (rather
+// than take the number the text happens to begin with, or 0), or a tool's size that no tool
+// can have, which would otherwise reach the tool library shared by every project.
 struct KvSheetBadNumber {
+    enum class Fault {
+        kNoNumber,      // a text that is no number
+        kNegativeSize,  // a diameter, radius or length below 0
+        kNoDiameter,    // a diameter of 0 for a tool the library is to get
+    };
     int code = -1;  // within the lines it was read from
     std::string text;
+    Fault fault = Fault::kNoNumber;
+    std::string setting;  // the setting that names the cell of a size
+    std::string tool;     // the tool a diameter of 0 was to go with
 };
+
+// Notes the cell in `bad`, unless a cell is noted there already.
+inline void NoteSheetCell(std::optional<KvSheetBadNumber>& bad, std::span<const std::string> lines,
+                          int code, KvSheetBadNumber::Fault fault, std::string setting = {},
+                          std::string tool = {}) {
+    if (bad) return;
+    // Enough of the text to find the cell by.
+    constexpr std::size_t kShownBytes = 64;
+    std::string text;
+    GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text);
+    bad = KvSheetBadNumber{code, vq::CutToCp932Bytes(text, kShownBytes), fault, std::move(setting),
+                           std::move(tool)};
+}
 
 // Notes the cell in `bad`, unless a cell is noted there already, when it read as no number;
 // true when it read as a number.
 inline bool NotedSheetCell(CsvNumberCell read, std::span<const std::string> lines, int code,
                            std::optional<KvSheetBadNumber>& bad) {
-    if (read == CsvNumberCell::kNoNumber && !bad) {
-        // Enough of the text to find the cell by.
-        constexpr std::size_t kShownBytes = 64;
-        std::string text;
-        GetCsvCellText(lines, code, std::numeric_limits<std::size_t>::max(), text);
-        bad = KvSheetBadNumber{code, vq::CutToCp932Bytes(text, kShownBytes)};
+    if (read == CsvNumberCell::kNoNumber) {
+        NoteSheetCell(bad, lines, code, KvSheetBadNumber::Fault::kNoNumber);
     }
     return read == CsvNumberCell::kNumber;
 }

@@ -110,6 +110,11 @@ struct KvSheetTool::Sizes {
     double useLength = 0;
     double shankStart = 0;
     double shankTopDiameter = 0;
+    // Read only for a tool stored in the library, each where its setting names a cell.
+    std::optional<double> edgeLength;
+    std::optional<double> toolLength;
+    std::optional<double> noseLength;
+    std::optional<double> shankLength;
 
     bool IsTaper() const {
         return taperAngle > kMinSize && taperDiameter > kMinSize && taperDiameter > d &&
@@ -141,29 +146,64 @@ double KvSheetTool::SizeCell(std::span<const std::string> record, int code) cons
     return IsStepSheetCell(code) ? SheetCellNumber(record, code, badNumber_) : 0;
 }
 
+double KvSheetTool::ToolSize(std::span<const std::string> record, int code,
+                             const char* setting) const {
+    const double size = SizeCell(record, code);
+    if (size < 0) {
+        NoteSheetCell(badNumber_, record, code, KvSheetBadNumber::Fault::kNegativeSize, setting);
+    }
+    return size;
+}
+
 KvSheetTool::Sizes KvSheetTool::ReadSizes(std::span<const std::string> record) const {
     const KvColumnKeys& columns = settings_.columns;
     Sizes sizes;
-    sizes.d = SizeCell(record, settings_.csvDiamPos);
-    sizes.r = SizeCell(record, settings_.csvRadiPos);
+    sizes.d = ToolSize(record, settings_.csvDiamPos, "CSV-DIAM-POS");
+    sizes.r = ToolSize(record, settings_.csvRadiPos, "CSV-RADI-POS");
     if (IsStepSheetCell(columns.csvTaperAng) && IsStepSheetCell(columns.csvTaperDiam)) {
         sizes.taperAngle = SizeCell(record, columns.csvTaperAng);
-        sizes.taperDiameter = SizeCell(record, columns.csvTaperDiam);
+        sizes.taperDiameter = ToolSize(record, columns.csvTaperDiam, "CSV-TAPER-DIAM");
     }
     if (IsStepSheetCell(columns.csvShankAng) && IsStepSheetCell(columns.csvShankDiam)) {
         sizes.shankAngle = SizeCell(record, columns.csvShankAng);
-        sizes.shankDiameter = SizeCell(record, columns.csvShankDiam);
+        sizes.shankDiameter = ToolSize(record, columns.csvShankDiam, "CSV-SHANK-DIAM");
         if (sizes.d > sizes.shankDiameter) sizes.shankDiameter = 0;
     }
-    sizes.useLength = SizeCell(record, columns.csvToolUseLen);
-    sizes.shankStart = SizeCell(record, columns.csvShankStart);
-    sizes.shankTopDiameter = SizeCell(record, columns.csvShankTdiam);
+    sizes.useLength = ToolSize(record, columns.csvToolUseLen, "CSV-TOOL-USE-LEN");
+    sizes.shankStart = ToolSize(record, columns.csvShankStart, "CSV-SHANK-START");
+    sizes.shankTopDiameter = ToolSize(record, columns.csvShankTdiam, "CSV-SHANK-TDIAM");
     return sizes;
+}
+
+bool KvSheetTool::ReadStoredSizes(std::span<const std::string> record, const std::string& name,
+                                  Sizes& sizes) const {
+    const KvColumnKeys& columns = settings_.columns;
+    auto read = [&](int code, const char* setting, std::optional<double>& size) {
+        if (IsStepSheetCell(code)) size = ToolSize(record, code, setting);
+    };
+    read(columns.csvToolEdgeLen, "CSV-TOOL-EDGE-LEN", sizes.edgeLength);
+    read(columns.csvToolOrigLen, "CSV-TOOL-ORIG-LEN", sizes.toolLength);
+    if (sizes.HasShank()) {
+        read(columns.csvTaperNoseLen, "CSV-TAPER-NOSE-LEN", sizes.noseLength);
+        if (variant_ == KvSheetVariant::kHolderData) {
+            read(columns.csvShankLen, "CSV-SHANK-LEN", sizes.shankLength);
+        }
+    }
+    // A tool without a diameter cuts nothing; the sheet's empty or zero cell would overwrite a
+    // known tool's diameter in the library every project shares.
+    const int diameterCode = settings_.csvDiamPos;
+    if (IsStepSheetCell(diameterCode) && sizes.d < kMinSize) {
+        NoteSheetCell(badNumber_, record, diameterCode, KvSheetBadNumber::Fault::kNoDiameter,
+                      "CSV-DIAM-POS", name);
+    }
+    return !badNumber_;
 }
 
 void KvSheetTool::Settle(KvProject& project, int index, std::span<const std::string> record) {
     KvNCData& process = project.Process(index);
     Sizes sizes = ReadSizes(record);
+    // The import refuses the sheet at the cell; nothing of the record goes into the libraries.
+    if (badNumber_) return;
     std::string name;
     if (variant_ == KvSheetVariant::kMaterial) {
         name = NameMaterialTool(project, process, index == 0, record);
@@ -175,6 +215,7 @@ void KvSheetTool::Settle(KvProject& project, int index, std::span<const std::str
     process.toolName = name;
     std::optional<KvToolRecord> found;
     if (!name.empty()) found = SettleLibraryTool(project, index, name, sizes, record);
+    if (badNumber_) return;
     ReadToolOffset(process, sizes, record);
     if (variant_ == KvSheetVariant::kMaterial) {
         MaterialExtras(process, sizes, found ? &*found : nullptr, record);
@@ -188,14 +229,16 @@ std::optional<KvToolRecord> KvSheetTool::SettleLibraryTool(KvProject& project, i
                                                            std::string name, Sizes& sizes,
                                                            std::span<const std::string> record) {
     KvNCData& process = project.Process(index);
-    const std::string holderName = BuildHolder(record);
-    SetHead(process, index == 0);
     if (settings_.csvToolDrl == 1) name = SizedName(name, sizes);
     std::optional<KvToolRecord> found;
     KvToolRecord tool;
     if (tools_ && tools_->GetToolByName(name, tool, 0)) found = tool;
     const bool keepsLibrary =
         variant_ == KvSheetVariant::kPlain || variant_ == KvSheetVariant::kSubfolder;
+    const bool stores = settings_.csvToolAdd != 0 && !(keepsLibrary && found);
+    if (stores && !ReadStoredSizes(record, name, sizes)) return found;
+    const std::string holderName = BuildHolder(record);
+    SetHead(process, index == 0);
     if (keepsLibrary && found &&
         (std::fabs(found->diam - sizes.d) > kMinSize ||
          std::fabs(found->rad - sizes.r) > kMinSize ||
@@ -205,9 +248,9 @@ std::optional<KvToolRecord> KvSheetTool::SettleLibraryTool(KvProject& project, i
     if (variant_ == KvSheetVariant::kHolderData) {
         SetCalcTool(process, sizes.d, sizes.r, sizes.useLength);
     }
-    if (settings_.csvToolAdd != 0 && !(keepsLibrary && found)) {
+    if (stores) {
         tool.name = name;
-        StoreTool(tool, found.has_value(), sizes, holderName, record);
+        StoreTool(tool, found.has_value(), sizes, holderName);
     }
     if (tool.name.empty()) tool.name = name;
     project.SetTool(index, tool, false);
@@ -348,7 +391,7 @@ void KvSheetTool::SetHead(KvNCData& process, bool first) const {
 // Completes the tool from the sheet's sizes and stores it: a found tool keeps its number, a new
 // one is appended.
 void KvSheetTool::StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
-                            const std::string& holderName, std::span<const std::string> record) {
+                            const std::string& holderName) {
     const KvColumnKeys& columns = settings_.columns;
     const int type = sizes.Type();
     tool.type = type;
@@ -375,12 +418,9 @@ void KvSheetTool::StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
         tool.realLen = columns.csvToolMinlen;
         tool.length = columns.csvToolMinlen + kLengthAboveUse;
     }
-    if (IsStepSheetCell(columns.csvToolEdgeLen))
-        tool.edge = SizeCell(record, columns.csvToolEdgeLen);
-    if (IsStepSheetCell(columns.csvToolOrigLen)) {
-        tool.length = SizeCell(record, columns.csvToolOrigLen);
-    }
-    SetShank(tool, sizes, record);
+    if (sizes.edgeLength) tool.edge = *sizes.edgeLength;
+    if (sizes.toolLength) tool.length = *sizes.toolLength;
+    SetShank(tool, sizes);
     std::string holder;
     const double rangeDiameter = type == KvToolRecord::kTaper ? sizes.taperDiameter : sizes.d;
     if (settings_.toolRanges.FindHolder(type, rangeDiameter, holder)) tool.holder = holder;
@@ -404,8 +444,7 @@ void KvSheetTool::StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
     }
 }
 
-void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
-                           std::span<const std::string> record) const {
+void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes) const {
     const KvColumnKeys& columns = settings_.columns;
     if (!sizes.HasShank()) {
         tool.tType = KvToolRecord::kStraightShank;
@@ -422,12 +461,8 @@ void KvSheetTool::SetShank(KvToolRecord& tool, const Sizes& sizes,
         tool.edge = std::min(tool.edge, tool.tStart);
     }
     if (IsStepSheetCell(columns.csvShankTdiam)) tool.tUpdiam = sizes.shankTopDiameter;
-    if (IsStepSheetCell(columns.csvTaperNoseLen)) {
-        tool.tpNoseLen = SizeCell(record, columns.csvTaperNoseLen);
-    }
-    if (variant_ == KvSheetVariant::kHolderData && IsStepSheetCell(columns.csvShankLen)) {
-        tool.tpNoseLen = tool.realLen - SizeCell(record, columns.csvShankLen);
-    }
+    if (sizes.noseLength) tool.tpNoseLen = *sizes.noseLength;
+    if (sizes.shankLength) tool.tpNoseLen = tool.realLen - *sizes.shankLength;
 }
 
 void KvSheetTool::ReadToolOffset(KvNCData& process, const Sizes& sizes,

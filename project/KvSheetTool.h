@@ -32,18 +32,25 @@ public:
     // One message naming the tools and holders that found no room; nothing when all were stored.
     void ReportUnstored() const;
     bool LibrariesChanged() const { return changed_; }
-    // The first number cell of the records settled so far whose text was no number; the import
-    // refuses the sheet at it.
+    // The first cell of the records settled so far whose text was no number, or whose size no
+    // tool can have; the import refuses the sheet at it, and the libraries got nothing of that
+    // record.
     const std::optional<KvSheetBadNumber>& BadNumber() const { return badNumber_; }
 
 private:
     struct Sizes;
 
-    // A size or length cell of the record, with KvSheetRecord's rule for texts that are no
-    // numbers.
+    // A number cell of the record, with KvSheetRecord's rule for texts that are no numbers.
     double SizeCell(std::span<const std::string> record, int code) const;
+    // A diameter, radius or length of the tool, which no tool has below 0: a negative one is
+    // noted as well, naming the setting that points at the cell.
+    double ToolSize(std::span<const std::string> record, int code, const char* setting) const;
 
     Sizes ReadSizes(std::span<const std::string> record) const;
+    // The lengths only a tool stored in the library takes, read into the sizes; false, with the
+    // cell noted, when they or the diameter cannot make the tool `name`.
+    bool ReadStoredSizes(std::span<const std::string> record, const std::string& name,
+                         Sizes& sizes) const;
     std::string NameMaterialTool(KvProject& project, KvNCData& process, bool first,
                                  std::span<const std::string> record) const;
     std::optional<KvToolRecord> SettleLibraryTool(KvProject& project, int index, std::string name,
@@ -54,9 +61,8 @@ private:
     bool MakeHolderRows(std::span<const std::string> record, KvHolder& holder) const;
     void SetHead(KvNCData& process, bool first) const;
     void StoreTool(KvToolRecord& tool, bool found, const Sizes& sizes,
-                   const std::string& holderName, std::span<const std::string> record);
-    void SetShank(KvToolRecord& tool, const Sizes& sizes,
-                  std::span<const std::string> record) const;
+                   const std::string& holderName);
+    void SetShank(KvToolRecord& tool, const Sizes& sizes) const;
     void ReadToolOffset(KvNCData& process, const Sizes& sizes,
                         std::span<const std::string> record) const;
     void MaterialExtras(KvNCData& process, const Sizes& sizes, const KvToolRecord* found,

@@ -491,6 +491,13 @@ TEST_F(KvProjectSheetTest, ARefusedCellOfABookIsNamedAsTheBookHasIt) {
          false,
          "指示書のシート 指示書, 2 のセル B5 の NC ファイル (\"..\\x.nc\") が NC フォルダ [ "
          "{folder}/ ] の外を指しています。読み込みを中止します。\n[ {folder}/book.xlsx ]"},
+        {"a negative diameter of a tool joined from two cells",
+         "HOME,0,0,100",
+         {"1,OP10,-10", "2,OP20,T2"},
+         2,
+         false,
+         "指示書のシート 指示書 のセル C4+D4 (CSV-DIAM-POS) の工具の寸法が負の値です (\"-10\")。"
+         "読み込みを中止します。\n[ {folder}/book.xlsx ]"},
         {"a list that does not fit the CSV",
          "HOME,0,abc,100",
          {"1,OP10,T1", "2,OP20,T2"},

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/KvMsgFormat.h"
 #include "nc/program/KvNCData.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -286,6 +289,165 @@ TEST_F(KvSheetToolTest, ARefusedImportLeavesTheLibrariesAsTheyWere) {
     EXPECT_EQ(Import({"1,OP10,10,5,,,,HLD-A,40,30,50", "2,..\\x,8,0"}, 0), 0);
     EXPECT_EQ(tools.Count(), 0);
     EXPECT_EQ(holders.HolderCount(), 0);
+}
+
+// A size no tool has stops the import at its cell: a diameter, radius or length below 0,
+// whatever names the tool and whether the library gets it, and a diameter of 0 (written 0, left
+// empty or a dash) for a tool the library is to get. Neither library changes, in memory or in
+// its file, also when an earlier row had added a tool and a holder.
+struct BadSize {
+    const char* what;
+    std::function<void(KvParam&)> configure;  // after CSV-TOOL-ADD = 1 and the name from H
+    std::vector<std::string> rows;
+    const char* cell;
+    const char* setting;
+    const char* text;  // the cell's text; nullptr: a diameter of 0 for the tool named T1
+};
+
+class KvSheetToolBadSizeTest : public KvSheetToolTest,
+                               public ::testing::WithParamInterface<BadSize> {};
+
+TEST_P(KvSheetToolBadSizeTest, StopsTheImportAtTheCellAndLeavesTheLibraries) {
+    const BadSize& c = GetParam();
+    KvToolRecord known;
+    known.name = "T1";
+    known.type = KvToolRecord::kFlat;
+    known.diam = 6;
+    ASSERT_TRUE(tools.AppendTool(known));
+    KvHolder holder;
+    holder.name = "HLD-A";
+    ASSERT_EQ(holders.AddHolder(holder), 0);
+    project.SaveSheetLibraries();
+    const std::optional<std::string> toolFile = vq::ReadWholeFile(folder.File("Varnquil.tld"));
+    const std::optional<std::string> holderFile = vq::ReadWholeFile(folder.File("Varnquil.hld"));
+    ASSERT_TRUE(toolFile && holderFile);
+
+    settings.csvToolAdd = 1;
+    settings.csvToolPos = kHolderNameColumn;
+    c.configure(settings);
+    const std::string sheet = folder.File("sheet.csv");
+    const std::string message =
+        c.text ? FormatText(
+                     "指示書のセル %s (%s) の工具の寸法が負の値です (\"%s\")。"
+                     "読み込みを中止します。\n[ %s ]",
+                     {c.cell, c.setting, c.text, sheet})
+               : FormatText(
+                     "指示書のセル %s (%s) の工具径が 0 のため、工具 [T1] を"
+                     "工具ライブラリに登録できません。読み込みを中止します。\n[ %s ]",
+                     {c.cell, c.setting, sheet});
+    ctx.Messages().Expect(message, vq::IdOk);
+    EXPECT_EQ(Import(c.rows, 2), 0);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
+
+    ASSERT_EQ(tools.Count(), 1);
+    EXPECT_DOUBLE_EQ(Tool("T1").diam, 6);
+    ASSERT_EQ(holders.HolderCount(), 1);
+    KvHolder kept;
+    ASSERT_TRUE(holders.FindHolder("HLD-A", kept));
+    EXPECT_TRUE(kept.rows.empty());
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("Varnquil.tld")), toolFile);
+    EXPECT_EQ(vq::ReadWholeFile(folder.File("Varnquil.hld")), holderFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KvSheetToolBadSizeTest,
+    ::testing::Values(
+        BadSize{"NegativeDiameterOfANamedTool",
+                [](KvParam&) {},
+                {"1,OP10,-10,0,,,,T1"},
+                "C1",
+                "CSV-DIAM-POS",
+                "-10"},
+        BadSize{"NegativeDiameterNamingNoTool",
+                [](KvParam& s) {
+                    s.csvToolPos = -1;
+                    s.csvToolAdd = 0;
+                },
+                {"1,OP10,-10,0"},
+                "C1",
+                "CSV-DIAM-POS",
+                "-10"},
+        BadSize{"NegativeRadius",
+                [](KvParam&) {},
+                {"1,OP10,10,-0.5,,,,T1"},
+                "D1",
+                "CSV-RADI-POS",
+                "-0.5"},
+        BadSize{"NegativeUseLengthOfAToolNotAdded",
+                [](KvParam& s) { s.csvToolAdd = 0; },
+                {"1,OP10,6,0,-30,,,T1"},
+                "E1",
+                "CSV-TOOL-USE-LEN",
+                "-30"},
+        BadSize{"NegativeShankDiameter",
+                [](KvParam&) {},
+                {"1,OP10,10,0,,3,- 1/2,T1"},
+                "G1",
+                "CSV-SHANK-DIAM",
+                "- 1/2"},
+        BadSize{"NegativeEdgeLength",
+                [](KvParam& s) { s.columns.csvToolEdgeLen = 8; },
+                {"1,OP10,10,0,,,,T1,-5"},
+                "I1",
+                "CSV-TOOL-EDGE-LEN",
+                "-5"},
+        BadSize{"NegativeToolLength",
+                [](KvParam& s) { s.columns.csvToolOrigLen = 8; },
+                {"1,OP10,10,0,,,,T1,-80"},
+                "I1",
+                "CSV-TOOL-ORIG-LEN",
+                "-80"},
+        BadSize{"NegativeDiameterAfterARowThatAddedAToolAndAHolder",
+                [](KvParam& s) {
+                    s.csvToolPos = -1;
+                    s.columns.csvHolderName = kHolderNameColumn;
+                },
+                {"1,OP10,10,5,,,,HLD-A,40,30,50", "2,OP20,-8,0"},
+                "C2",
+                "CSV-DIAM-POS",
+                "-8"},
+        BadSize{"ZeroDiameterOverAKnownTool",
+                [](KvParam&) {},
+                {"1,OP10,0,0,,,,T1"},
+                "C1",
+                "CSV-DIAM-POS",
+                nullptr},
+        BadSize{
+            "EmptyDiameter", [](KvParam&) {}, {"1,OP10,,0,,,,T1"}, "C1", "CSV-DIAM-POS", nullptr},
+        BadSize{"DashForADiameter",
+                [](KvParam&) {},
+                {"1,OP10,－,0,,,,T1"},
+                "C1",
+                "CSV-DIAM-POS",
+                nullptr}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// What a diameter of 0 does not stop: a tool the plain family finds keeps its library entry and
+// gets no sizes from the sheet, a sheet that adds no tools only names them, and a row whose
+// diameter names no tool has none. A dash reads as an empty cell in every size cell.
+TEST_F(KvSheetToolTest, ADiameterOfZeroStopsNothingWhereNoToolIsMadeFromIt) {
+    KvToolRecord known;
+    known.name = "T1";
+    known.diam = 6;
+    ASSERT_TRUE(tools.AppendTool(known));
+    settings.csvToolPos = kHolderNameColumn;
+    settings.csvToolAdd = 1;
+    ASSERT_EQ(Import({"1,OP10,-,-,-,-,-,T1"}, 0), 1);
+    EXPECT_EQ(project.Process(0).toolName, "T1");
+    EXPECT_DOUBLE_EQ(Tool("T1").diam, 6);
+
+    settings.csvToolAdd = 0;
+    ASSERT_EQ(Import({"1,OP10,,0,,,,T2"}, 2), 1);
+    EXPECT_EQ(project.Process(0).toolName, "T2");
+    EXPECT_EQ(tools.Count(), 1);
+
+    settings.csvToolPos = -1;
+    settings.csvToolAdd = 1;
+    ASSERT_EQ(Import({"1,OP10,－,5", "2,OP20,8,－"}, 2), 1);
+    EXPECT_EQ(project.Process(0).toolName, "");
+    EXPECT_EQ(project.Process(1).toolName, "FLAT-8.0");
+    EXPECT_DOUBLE_EQ(Tool("FLAT-8.0").rad, 0);
+    EXPECT_TRUE(ctx.Messages().AllAnswered());
 }
 
 TEST_F(KvSheetToolTest, AMissingHeadIsReportedOnceAndAKnownOneIsTaken) {

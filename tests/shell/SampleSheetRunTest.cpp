@@ -303,6 +303,58 @@ TEST_F(SampleSheetRun, ABookOfFractionsAndASubFolderProgramRunsAtTheCellsValues)
     ExpectResultsWrittenBack("book", std::array<double, 3>{0, homeY, homeZ});
 }
 
+// The sample sheet with a diameter column (CSV-DIAM-POS = 3): a diameter below 0 stops the run
+// at its cell, whether the sheet only names its tools or also adds them to the library
+// (CSV-TOOL-ADD = 1, where the sheet's sizes are written into the data folder's shared tool
+// file); the tool and holder files stay as they were, and no project is written. Dashes for
+// diameters the sheet leaves open read as empty cells: that sheet runs as it did before its
+// number cells were read whole.
+TEST_F(SampleSheetRun, ANegativeToolSizeStopsTheRunAndLeavesTheToolFile) {
+    const std::string toolFile = vq::AppendPath(data_, "Varnquil.tld");
+    const std::string holderFile = vq::AppendPath(data_, "Varnquil.hld");
+    const std::optional<std::string> tools = vq::ReadWholeFile(toolFile);
+    const std::optional<std::string> holders = vq::ReadWholeFile(holderFile);
+    ASSERT_TRUE(tools && holders);
+    const std::vector<std::string> sheet = vqtest::FileLines(Sheet("job.csv"));
+    ASSERT_EQ(sheet.size(), 8u);
+    auto writeSheet = [&](const std::vector<std::string>& diameters) {
+        std::vector<std::string> lines = sheet;
+        for (std::size_t step = 0; step < diameters.size(); ++step) {
+            lines[3 + step] += "," + diameters[step];
+        }
+        ASSERT_TRUE(vq::WriteFileAtomically(Sheet("job.csv"), CrLfFile(lines)));
+    };
+    for (const bool addTools : {false, true}) {
+        SCOPED_TRACE(addTools ? "CSV-TOOL-ADD = 1" : "CSV-TOOL-ADD = 0");
+        std::vector<std::string> settings = settings_;
+        settings.push_back("CSV-DIAM-POS = 3");
+        if (addTools) settings.push_back("CSV-TOOL-ADD = 1");
+        ASSERT_TRUE(
+            vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+        writeSheet({"10", "10", "10", "-6", "8"});
+
+        const vqtest::BatchRun run = Run("job.csv");
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string said =
+            "指示書のセル D7 (CSV-DIAM-POS) の工具の寸法が負の値です (\"-6\")。読み込みを中止し"
+            "ます。\n[ " +
+            Sheet("job.csv") + " ]";
+        EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+        EXPECT_EQ(vq::ReadWholeFile(toolFile), tools);
+        EXPECT_EQ(vq::ReadWholeFile(holderFile), holders);
+        EXPECT_FALSE(vq::FileExists(Sheet("job/job.prj")));
+    }
+
+    std::vector<std::string> settings = settings_;
+    settings.push_back("CSV-DIAM-POS = 3");
+    ASSERT_TRUE(vq::WriteFileAtomically(vq::AppendPath(data_, "Varnquil.ini"), CrLfFile(settings)));
+    writeSheet({"10", "-", "10", "－", "8"});
+    const vqtest::BatchRun run = Run("job.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectResultsWrittenBack("job");
+    EXPECT_EQ(vq::ReadWholeFile(toolFile), tools);
+}
+
 // A book's cell that the sheet import refuses is named as the book has it: its sheet and cell,
 // with the book in the brackets, not the cell of the CSV Sheetreader made of it (home B2 of the
 // book is B3 of the CSV, whose B3 of the book is the heading "プログラム"). A program above the
