@@ -1,5 +1,7 @@
 #include "meshconv/MeshconvConverter.h"
 
+#include <signal.h>
+
 #include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
@@ -9,8 +11,10 @@
 #include <IMeshData_Status.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
+#include <OSD.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <Standard_OutOfMemory.hxx>
 #include <TopExp_Explorer.hxx>
@@ -31,6 +35,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "meshconv/MeshconvLimits.h"
 #include "platform/FileIo.h"
@@ -74,6 +79,167 @@ MeshconvFormat FormatByContent(const std::string& path) {
         return MeshconvFormat::kIges;
     }
     return MeshconvFormat::kUnknown;
+}
+
+// A model file cut short (a download or a copy broken off) reads as far as it goes, and neither
+// reader says that it ended early: the IGES reader takes the entities whose parameters were cut
+// for whole ones, and makes a partial model of them or faults on them. So the end is looked at
+// before the file is read.
+
+// IGES records are 80 columns with the section letter in column 73 and the sequence number in
+// columns 74 to 80. They are read as Open CASCADE's reader reads them: line ends (LF, CRLF, CR)
+// part records and are otherwise passed over, and a run of more than 80 columns without one is
+// cut into records of 80 (a file written without line ends at all).
+constexpr std::size_t kIgesRecordLength = 80;
+constexpr std::size_t kIgesSectionColumn = 72;
+constexpr std::string_view kIgesCountedSections = "SGDP";
+
+// Blanks, and the Ctrl-Z some systems end a text file with, after the last record.
+bool IsFiller(std::string_view text) {
+    return text.find_first_not_of(" \t\f\v\x1a") == std::string_view::npos;
+}
+
+// A number of the Terminate record or a sequence number: digits right-aligned in their columns,
+// blanks or zeros before them.
+std::optional<long long> IgesNumber(std::string_view columns) {
+    const std::size_t first = columns.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    long long value = 0;
+    for (const char c : columns.substr(first)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The records of a whole IGES file end with its Terminate record ("T" in column 73, sequence
+// number 1), whose four fields, S, G, D and P each with a number in the seven columns after it,
+// count the records of those sections; only filler follows it.
+class IgesEnd {
+public:
+    void Take(std::string_view record) {
+        if (terminate_) {
+            whole_ = whole_ && IsFiller(record);
+            return;
+        }
+        if (record.size() <= kIgesSectionColumn) return;
+        const std::size_t section = kIgesCountedSections.find(record[kIgesSectionColumn]);
+        if (section != std::string_view::npos) {
+            ++counts_[section];
+        } else if (record[kIgesSectionColumn] == 'T') {
+            terminate_ = true;
+            whole_ = TerminateCountsRecords(record);
+        }
+    }
+
+    bool Whole() const { return terminate_ && whole_; }
+
+private:
+    bool TerminateCountsRecords(std::string_view record) const {
+        if (record.size() != kIgesRecordLength) return false;
+        if (IgesNumber(record.substr(kIgesSectionColumn + 1)) != 1) return false;
+        constexpr std::size_t kFieldLength = 8;
+        for (std::size_t i = 0; i < kIgesCountedSections.size(); ++i) {
+            const std::string_view field = record.substr(i * kFieldLength, kFieldLength);
+            if (field[0] != kIgesCountedSections[i] || IgesNumber(field.substr(1)) != counts_[i])
+                return false;
+        }
+        return true;
+    }
+
+    std::array<long long, 4> counts_{};
+    bool terminate_ = false;
+    bool whole_ = false;
+};
+
+bool IgesFileIsWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    IgesEnd end;
+    std::string record;
+    std::vector<char> chunk(1 << 16);
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        for (std::streamsize i = 0; i < file.gcount(); ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n' || c == '\r') {
+                if (!record.empty()) end.Take(record);
+                record.clear();
+                continue;
+            }
+            record.push_back(c);
+            if (record.size() == kIgesRecordLength) {
+                end.Take(record);
+                record.clear();
+            }
+        }
+    }
+    if (!record.empty()) end.Take(record);
+    return end.Whole();
+}
+
+// A whole STEP file ends with "END-ISO-10303-21;"; blanks, line ends and comments may follow.
+// The end is looked for in the file's last megabyte.
+bool StepFileIsWhole(const std::string& path) {
+    constexpr std::streamoff kTail = 1 << 20;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const std::streamoff size = file.tellg();
+    if (size <= 0) return false;
+    const std::streamoff start = std::max<std::streamoff>(0, size - kTail);
+    std::string tail(static_cast<std::size_t>(size - start), '\0');
+    file.seekg(start);
+    if (!file.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return false;
+    std::string_view text = tail;
+    constexpr std::string_view kSpace = " \t\r\n\f\v\x1a";
+    for (;;) {
+        const std::size_t last = text.find_last_not_of(kSpace);
+        if (last == std::string_view::npos) return false;
+        text = text.substr(0, last + 1);
+        if (!text.ends_with("*/")) break;
+        const std::size_t opening = text.rfind("/*", text.size() - 2);
+        if (opening == std::string_view::npos) return false;
+        text = text.substr(0, opening);
+    }
+    return text.ends_with("END-ISO-10303-21;");
+}
+
+// Faults inside Open CASCADE (CatchOpenCascadeFaults). Its handler turns a fault into a failure
+// raised at the nearest OCC_CATCH_SIGNALS, and many of those lie inside Open CASCADE: the transfer
+// of one body of a model, the meshing of one face, which go on without the part that faulted.
+// So every fault is counted on its way to that handler, and a reading or meshing during which
+// the count grew has not made the whole model, whatever it returned.
+constexpr std::array<int, 5> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS};
+std::array<struct sigaction, kFaultSignals.size()> openCascadeFaultActions{};
+volatile sig_atomic_t faultCount = 0;
+volatile sig_atomic_t lastFault = 0;
+
+void NoteFault(int number, siginfo_t* info, void* context) {
+    faultCount = faultCount + 1;
+    lastFault = number;
+    for (std::size_t i = 0; i < kFaultSignals.size(); ++i) {
+        if (kFaultSignals[i] != number) continue;
+        const struct sigaction& next = openCascadeFaultActions[i];
+        if ((next.sa_flags & SA_SIGINFO) != 0) {
+            next.sa_sigaction(number, info, context);
+        } else if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN) {
+            next.sa_handler(number);
+        } else {
+            // The faulting instruction runs again on return and ends the program by the signal.
+            ::signal(number, SIG_DFL);
+        }
+        return;
+    }
+}
+
+// The faults so far, to compare after a step.
+int FaultsSoFar() {
+    return faultCount;
+}
+
+// What a step during which the count grew is told with.
+std::string FaultText(const char* step) {
+    return std::string(step) + "の途中で異常 (" + ::strsignal(lastFault) + ") が起きました";
 }
 
 // The model as one shape; a null shape when the file could not be read or held nothing. The
@@ -200,11 +366,16 @@ std::string Millimetres(double value) {
 
 MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format,
                         MeshconvLimits& limits) {
+    const int faultsBefore = FaultsSoFar();
     const TopoDS_Shape shape = format == MeshconvFormat::kIges
                                    ? ReadShape<IGESControl_Reader>(options.input, limits)
                                    : ReadShape<STEPControl_Reader>(options.input, limits);
     // A model cut short by a limit is no model to mesh.
     if (std::optional<MeshconvOutcome> passed = limits.Passed()) return *passed;
+    if (FaultsSoFar() != faultsBefore) {
+        return Failed(kMeshconvUnreadable,
+                      "モデルが読めません: " + options.input + " (" + FaultText("読み込み") + ")");
+    }
     if (shape.IsNull()) return Failed(kMeshconvUnreadable, "モデルが読めません: " + options.input);
     const std::optional<double> farthest = FarthestCoordinate(shape);
     if (!farthest)
@@ -219,11 +390,27 @@ MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format,
                           Millimetres(Float32Rounding(*farthest)) + "): " + options.input);
     }
     int unmeshed = 0;
-    BinaryStl stl = MeshShape(shape, options, limits, unmeshed);
+    BinaryStl stl;
+    std::optional<std::string> meshFailure;
+    const int faultsBeforeMeshing = FaultsSoFar();
+    try {
+        OCC_CATCH_SIGNALS
+        stl = MeshShape(shape, options, limits, unmeshed);
+    } catch (const Standard_OutOfMemory&) {
+        throw;
+    } catch (const Standard_Failure& failure) {
+        // The mesher failed as a whole, or faulted outside its guard around each face.
+        meshFailure = failure.GetMessageString();
+    }
+    if (FaultsSoFar() != faultsBeforeMeshing) meshFailure = FaultText("メッシュ作成");
     // The faces a break left without a mesh are the limit's doing, not the model's; and from
     // here on the conversion ends by itself, so the STL is never cut off while it is written.
     limits.ClaimEnding();
     if (std::optional<MeshconvOutcome> passed = limits.Passed()) return *passed;
+    if (meshFailure) {
+        return Failed(kMeshconvFacesUnmeshed,
+                      "モデルをメッシュにできません (" + *meshFailure + "): " + options.input);
+    }
     if (unmeshed > 0) {
         return Failed(kMeshconvFacesUnmeshed,
                       "面 " + std::to_string(unmeshed) +
@@ -239,6 +426,26 @@ MeshconvOutcome Convert(const MeshconvOptions& options, MeshconvFormat format,
 }
 
 }  // namespace
+
+void CatchOpenCascadeFaults() {
+    // Open CASCADE takes hangup, interrupt and quit as well, and would turn them into failures of
+    // the conversion or pass them over: they keep what they did.
+    constexpr std::array<int, 3> kKept = {SIGHUP, SIGINT, SIGQUIT};
+    std::array<struct sigaction, kKept.size()> before{};
+    for (std::size_t i = 0; i < kKept.size(); ++i) ::sigaction(kKept[i], nullptr, &before[i]);
+    // Floating-point exceptions stay quiet, as they always were here: trapping them could fail a
+    // model that converts.
+    OSD::SetSignal(false);
+    for (std::size_t i = 0; i < kKept.size(); ++i) ::sigaction(kKept[i], &before[i], nullptr);
+    for (std::size_t i = 0; i < kFaultSignals.size(); ++i) {
+        struct sigaction noting = {};
+        if (::sigaction(kFaultSignals[i], nullptr, &openCascadeFaultActions[i]) != 0) continue;
+        noting = openCascadeFaultActions[i];
+        noting.sa_sigaction = NoteFault;
+        noting.sa_flags |= SA_SIGINFO;
+        ::sigaction(kFaultSignals[i], &noting, nullptr);
+    }
+}
 
 MeshconvFormat DetectMeshconvFormat(const std::string& path) {
     const std::string ext = vq::SplitPath(path).ext;
@@ -267,9 +474,19 @@ MeshconvOutcome ConvertModelToStl(const MeshconvOptions& options, MeshconvLimits
                                              std::to_string(kMaxModelBytes >> 20) +
                                              " MB): " + options.input);
     }
+    const bool iges = format == MeshconvFormat::kIges;
+    if (!(iges ? IgesFileIsWhole(options.input) : StepFileIsWhole(options.input))) {
+        const std::string missing =
+            iges ? "IGES の終わりの T レコードがないか、その行数がファイルと合いません"
+                 : "STEP の終わりの END-ISO-10303-21; がありません";
+        return Failed(kMeshconvUnreadable,
+                      "モデルファイルが途中で切れています (" + missing + "): " + options.input);
+    }
     const std::string outOfMemory = "メモリが不足したため変換できません: " + options.input;
     MeshconvOutcome outcome;
     try {
+        // A fault inside the reader ends up here as a failure of the reading.
+        OCC_CATCH_SIGNALS
         outcome = Convert(options, format, limits);
     } catch (const Standard_OutOfMemory&) {
         outcome = Failed(kMeshconvOutOfMemory, outOfMemory);

@@ -3,10 +3,11 @@
 // Reads an IGES or STEP model with Open CASCADE, meshes every face of it (the faces of its
 // solids and any loose surfaces) within the surface and curve deviations of the options, and
 // writes the triangles as a binary STL, whole or not at all. Every failure of Open CASCADE,
-// memory that runs out included, ends in an exit code and a message, and so does a conversion
-// past its time limit or memory ceiling; a model file past
-// kMaxModelBytes is refused before it is read, and a model lying so far from the origin that the
-// 32-bit numbers of STL cannot hold it within the deviations is refused before it is meshed.
+// memory that runs out and a fault inside its readers or mesher included, ends in an exit code
+// and a message, and so does a conversion past its time limit or memory ceiling; a model file
+// past kMaxModelBytes or cut short (not whole to its last record) is refused before it is read,
+// and a model lying so far from the origin that the 32-bit numbers of STL cannot hold it within
+// the deviations is refused before it is meshed.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +55,12 @@ struct MeshconvOutcome {
 };
 
 class MeshconvLimits;
+
+// Has a fault inside Open CASCADE (a read through a null pointer, a bus error) end the reading or
+// meshing it happened in as a failure the conversion reports, instead of ending the process by
+// the signal. Called once at the program's start, before any conversion; hangup, interrupt and
+// quit keep ending the program as before.
+void CatchOpenCascadeFaults();
 
 // Converts the model within the limits: a limit passed stops it with that limit's outcome. The
 // STL is replaced only when the whole mesh was written.

@@ -54,6 +54,7 @@ int RunProgram(int argc, char** argv) {
     // Open CASCADE's own chatter (entity counts, transfer statistics) would bury the one line
     // that tells the caller what happened.
     Message::DefaultMessenger()->ChangePrinters().Clear();
+    CatchOpenCascadeFaults();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const std::optional<MeshconvOptions> options = ParseMeshconvArguments(args, error);
