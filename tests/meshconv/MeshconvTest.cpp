@@ -8,17 +8,22 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRep_Builder.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <STEPControl_Writer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gp_Ax2.hxx>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/KvStlMesh.h"
@@ -32,7 +37,9 @@ namespace {
 
 constexpr int kTimeoutMs = 60'000;
 
-enum class ModelFormat { kStep, kIges };
+// kIges: trimmed surfaces, as most CAD systems write IGES, faces without a solid around them;
+// kIgesSolid: the solids themselves (shells of faces of loops), as some write it.
+enum class ModelFormat { kStep, kIges, kIgesSolid };
 
 bool WriteModel(const TopoDS_Shape& shape, ModelFormat format, const std::string& path) {
     Message::DefaultMessenger()->ChangePrinters().Clear();
@@ -41,9 +48,8 @@ bool WriteModel(const TopoDS_Shape& shape, ModelFormat format, const std::string
         return writer.Transfer(shape, STEPControl_AsIs) == IFSelect_RetDone &&
                writer.Write(path.c_str()) == IFSelect_RetDone;
     }
-    // Trimmed surfaces, as most CAD systems write IGES: faces without a solid around them.
     IGESControl_Controller::Init();
-    IGESControl_Writer writer("MM", 0);
+    IGESControl_Writer writer("MM", format == ModelFormat::kIgesSolid ? 1 : 0);
     return writer.AddShape(shape) && writer.Write(path.c_str());
 }
 
@@ -304,6 +310,207 @@ TEST(MeshconvTest, ReportsModelsItCannotMeshAndWritesNoStl) {
         const std::optional<std::string> log = vq::ReadWholeFile(folder.File("old.stl.log"));
         ASSERT_TRUE(log);
         EXPECT_NE(log->find(folder.File(name)), std::string::npos);
+    }
+}
+
+const char* FormatName(ModelFormat format) {
+    switch (format) {
+        case ModelFormat::kStep:
+            return "STEP";
+        case ModelFormat::kIges:
+            return "IGES";
+        case ModelFormat::kIgesSolid:
+            return "IGES of solids";
+    }
+    return "";
+}
+
+// Where the line after the one that holds byte `at` begins (past the end: the text's size).
+std::size_t NextLine(const std::string& text, std::size_t at) {
+    const std::size_t end = text.find('\n', at);
+    return end == std::string::npos ? text.size() : end + 1;
+}
+
+// Where the last line begins, its line end not counted.
+std::size_t LastLine(const std::string& text) {
+    const std::size_t end = text.find_last_not_of('\n');
+    const std::size_t before = text.rfind('\n', end);
+    return before == std::string::npos ? 0 : before + 1;
+}
+
+// An STL left by an earlier conversion, which a failed one leaves as it was.
+constexpr std::string_view kOldStl = "solid old\nendsolid old\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A model file broken off (a download or a copy that stopped) is refused before it is read, with
+// exit code 3 and a message naming it, and the old STL stays: cut inside a record or line at a
+// tenth, half and nine tenths of its bytes, and at a line end. Read as far as it goes, a cut IGES
+// file of solids faulted inside the reader and one of trimmed surfaces became a partial model.
+// A whole file converts in every form writers give it: with CRLF line ends, without a line end
+// after its last line, an IGES file without any line ends or with a Ctrl-Z after its last record,
+// a STEP file with blank lines and a comment after its end.
+TEST(MeshconvCutFile, AModelFileCutShortIsRefusedAndAWholeOneConvertsWhateverItsLineEnds) {
+    using Edit = std::function<std::string(const std::string&)>;
+    struct Case {
+        const char* what;
+        Edit edit;
+        bool whole;
+    };
+    const auto upTo = [](double fraction) -> Edit {
+        return [fraction](const std::string& text) {
+            return text.substr(0, static_cast<std::size_t>(text.size() * fraction));
+        };
+    };
+    const std::vector<Case> common = {
+        {"a tenth", upTo(0.1), false},
+        {"half", upTo(0.5), false},
+        {"nine tenths", upTo(0.9), false},
+        {"half, at a line end",
+         [](const std::string& text) { return text.substr(0, NextLine(text, text.size() / 2)); },
+         false},
+        {"all but its last line",
+         [](const std::string& text) { return text.substr(0, LastLine(text)); }, false},
+        {"as written", [](const std::string& text) { return text; }, true},
+        {"CRLF", [](const std::string& text) { return Replaced(text, "\n", "\r\n"); }, true},
+        {"no line end after the last line",
+         [](const std::string& text) { return text.substr(0, text.find_last_not_of('\n') + 1); },
+         true},
+        {"CRLF, none after the last line",
+         [](const std::string& text) {
+             return Replaced(text.substr(0, text.find_last_not_of('\n') + 1), "\n", "\r\n");
+         },
+         true},
+    };
+    const std::vector<Case> iges = {
+        // The Terminate record counts a P record the file no longer has.
+        {"a record missing before the Terminate record",
+         [](const std::string& text) {
+             const std::size_t last = LastLine(text);
+             const std::size_t before = LastLine(text.substr(0, last));
+             return text.substr(0, before) + text.substr(last);
+         },
+         false},
+        {"the Terminate record cut",
+         [](const std::string& text) { return text.substr(0, text.size() - 3); }, false},
+        {"no line ends at all", [](const std::string& text) { return Replaced(text, "\n", ""); },
+         true},
+        {"a Ctrl-Z after the last record", [](const std::string& text) { return text + "\x1a"; },
+         true},
+    };
+    const std::vector<Case> step = {
+        {"END-ISO-10303-21 without its semicolon",
+         [](const std::string& text) { return text.substr(0, text.rfind(';')); }, false},
+        {"blank lines and a comment after its end",
+         [](const std::string& text) { return text + "\n\n/* checked 2024-05-01 */\n  \n"; }, true},
+    };
+
+    vqtest::TempFolder folder;
+    const KvStlBox expected{-5, 10, 2, 35, 30, 32};
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(-5, 10, 2), 40, 20, 30).Shape();
+    for (const ModelFormat format :
+         {ModelFormat::kIges, ModelFormat::kIgesSolid, ModelFormat::kStep}) {
+        const std::string ext = format == ModelFormat::kStep ? ".stp" : ".igs";
+        const std::string written = folder.File("written" + ext);
+        ASSERT_TRUE(WriteModel(box, format, written));
+        const std::string text = vq::ReadWholeFile(written).value_or("");
+        ASSERT_FALSE(text.empty());
+        std::vector<Case> cases = common;
+        const std::vector<Case>& own = format == ModelFormat::kStep ? step : iges;
+        cases.insert(cases.end(), own.begin(), own.end());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(FormatName(format)) + ", " + c.what);
+            const std::string model = folder.File("部品" + ext);
+            const std::string stl = folder.File("部品.stl");
+            const std::string log = folder.File("部品.log");
+            const std::string output = folder.File("output.txt");
+            ASSERT_TRUE(vq::WriteFileAtomically(model, c.edit(text)));
+            ASSERT_TRUE(vq::WriteFileAtomically(stl, kOldStl));
+            const int code =
+                vq::RunProgram({VARNQUIL_MESHCONV_PROGRAM, "-log", log, "-i", model, "-o", stl},
+                               kTimeoutMs, {}, output);
+            const std::string printed = vq::ReadWholeFile(output).value_or("");
+            const std::string logged = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(log).value_or(""));
+            if (!c.whole) {
+                EXPECT_EQ(code, kMeshconvUnreadable) << printed;
+                EXPECT_TRUE(vq::ReadWholeFile(stl) == kOldStl) << "the old STL was replaced";
+                for (const std::string& told : {printed, logged}) {
+                    EXPECT_NE(told.find("途中で切れています"), std::string::npos) << told;
+                    EXPECT_NE(told.find(model), std::string::npos) << told;
+                }
+                continue;
+            }
+            ASSERT_EQ(code, kMeshconvDone) << printed;
+            KvStlMesh mesh;
+            ASSERT_EQ(mesh.ReadFile(stl), KvStlMesh::kRead);
+            const KvStlBox bounds = mesh.GetBounds();
+            for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], expected[i], 1e-4) << i;
+        }
+    }
+}
+
+// A model whose file is whole in form but whose reading faults inside Open CASCADE: an IGES file
+// of solids whose writer stopped early but closed the file, the last fifth of its parameter
+// records missing and its Terminate record counting what is there. The fault ends the
+// conversion with exit code 3 and a message, never by the signal, and no STL is written, also
+// where Open CASCADE goes on without the solid that faulted (of two boxes, the second).
+TEST(MeshconvFault, AFaultWhileReadingEndsWithExitCodeThreeAndNoStl) {
+    TopoDS_Compound two;
+    BRep_Builder builder;
+    builder.MakeCompound(two);
+    builder.Add(two, BRepPrimAPI_MakeBox(40, 20, 30).Shape());
+    builder.Add(two, BRepPrimAPI_MakeBox(gp_Pnt(100, 0, 0), 10, 10, 10).Shape());
+    struct Case {
+        const char* what;
+        TopoDS_Shape shape;
+    };
+    const Case cases[] = {{"one box", BRepPrimAPI_MakeBox(40, 20, 30).Shape()}, {"two boxes", two}};
+    vqtest::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string model = folder.File("solids.igs");
+        ASSERT_TRUE(WriteModel(c.shape, ModelFormat::kIgesSolid, model));
+        // The records by section, the Terminate record left out.
+        std::vector<std::string> records;
+        const std::string text = vq::ReadWholeFile(model).value_or("");
+        for (std::size_t at = 0; at < text.size(); at = NextLine(text, at)) {
+            const std::string line = text.substr(at, NextLine(text, at) - at - 1);
+            if (line.size() == 80 && line[72] != 'T') records.push_back(line);
+        }
+        const auto parameters = std::count_if(records.begin(), records.end(),
+                                              [](const std::string& r) { return r[72] == 'P'; });
+        ASSERT_GT(parameters, 10);
+        records.resize(records.size() - static_cast<std::size_t>(parameters / 5));
+        std::string kept;
+        int counts[4] = {};
+        for (const std::string& record : records) {
+            kept += record + "\n";
+            ++counts[std::string_view("SGDP").find(record[72])];
+        }
+        char terminate[81];
+        std::snprintf(terminate, sizeof terminate, "S%07dG%07dD%07dP%07d%40sT%07d", counts[0],
+                      counts[1], counts[2], counts[3], "", 1);
+        ASSERT_TRUE(vq::WriteFileAtomically(model, kept + terminate + "\n"));
+
+        const std::string stl = folder.File("solids.stl");
+        const std::string log = folder.File("solids.log");
+        const std::string output = folder.File("output.txt");
+        ASSERT_TRUE(vq::WriteFileAtomically(stl, kOldStl));
+        const int code =
+            vq::RunProgram({VARNQUIL_MESHCONV_PROGRAM, "-log", log, "-i", model, "-o", stl},
+                           kTimeoutMs, {}, output);
+        const std::string printed = vq::ReadWholeFile(output).value_or("");
+        EXPECT_EQ(code, kMeshconvUnreadable) << printed;
+        EXPECT_TRUE(vq::ReadWholeFile(stl) == kOldStl) << "the old STL was replaced";
+        const std::string logged = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(log).value_or(""));
+        for (const std::string& told : {printed, logged}) {
+            EXPECT_NE(told.find("モデルが読めません: " + model), std::string::npos) << told;
+            EXPECT_NE(told.find("読み込みの途中で異常"), std::string::npos) << told;
+        }
     }
 }
 
