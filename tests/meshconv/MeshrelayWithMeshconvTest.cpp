@@ -1,6 +1,7 @@
 // The callers with the suite's converter: Meshrelay with Meshconv named in its settings turns a
 // STEP model in the shared folder into the STL of the model; and a conversion Meshconv stops at
-// its limit reaches Meshrelay and the main program as no STL written, with Meshconv's exit code.
+// its limit, or a model file cut short that it refuses, reaches Meshrelay and the main program as
+// no STL written, with Meshconv's exit code.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "geometry/KvStlMesh.h"
 #include "meshconv/MeshconvConverter.h"
 #include "meshrelay/MeshrelayServer.h"
+#include "platform/FileIo.h"
 #include "platform/MessageService.h"
 #include "project/KvModelConverter.h"
 #include "tests/meshrelay/MeshrelayTestSupport.h"
@@ -62,6 +64,45 @@ TEST(MeshrelayWithMeshconv, StepModelOfARequestBecomesItsStl) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], expected[i], 1e-4) << i;
 }
 
+// Meshrelay and the main program run the converter on the model in the shared folder, whose STL
+// goes beside it: both tell that no STL was written, with the converter's exit code.
+void ExpectNoStlFromTheCallers(const vqtest::TempFolder& program, const vqtest::TempFolder& share,
+                               const std::string& converter, const std::string& model,
+                               int exitCode) {
+    const std::string reason = std::string(kNoStlText) + " (" + ExitCodeText(exitCode) + ")";
+    const std::string stlBeside = model.substr(0, model.rfind('.')) + ".stl";
+
+    // Meshrelay: the request ends as an error with the reason in its history.
+    vqtest::WriteClientFile(
+        program.File("Meshrelay.ini"),
+        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " + converter + "\n");
+    vqtest::WriteClientFile(share.File("job1.req"), "FILE = " + model + "\n");
+    MeshrelayServer server(program.File("Meshrelay"));
+    server.SetConverterLimits({240'000, 10});
+    server.Queue().SetClock(vqtest::SettlingClock());
+    ASSERT_TRUE(server.Start());
+    server.Check();
+    ASSERT_EQ(server.History().Count(), 1u);
+    EXPECT_EQ(server.History().At(0).status, KvConvRequest::kFailed);
+    EXPECT_EQ(server.History().At(0).reason, reason);
+    EXPECT_FALSE(vq::FileExists(stlBeside));
+
+    // The main program: the user is told, and there is no STL to stamp.
+    vq::ScriptedMessageService messages([](const std::string& text) { ADD_FAILURE() << text; });
+    messages.Expect(reason, vq::IdOk);
+    KvParam settings{KvParam::DefaultsOnly{}};
+    settings.transUse = 1;
+    settings.transExe = converter;
+    settings.projectFolder = 0;
+    KvModelConverter main(settings, messages, program.File("Varnquil"));
+    main.SetTimeout(240'000, 10);
+    std::string stl;
+    EXPECT_EQ(main.RunConverter(model, {}, stl), 0);
+    EXPECT_TRUE(stl.empty());
+    EXPECT_TRUE(messages.AllAnswered());
+    EXPECT_FALSE(vq::FileExists(stlBeside));
+}
+
 // The callers write a fixed command line and give no limits; a user who wants other bounds than
 // Meshconv's defaults names a script that adds them, as this one adds a one-second time limit.
 // The model, a torus's one curved face, takes the mesher most of a minute.
@@ -80,38 +121,26 @@ TEST(CallersWithMeshconv, ConversionStoppedAtItsLimitIsNoStlWritten) {
     IGESControl_Writer iges("MM", 0);
     ASSERT_TRUE(iges.AddShape(BRepPrimAPI_MakeTorus(50, 20).Shape()));
     ASSERT_TRUE(iges.Write(model.c_str()));
-    const std::string reason =
-        std::string(kNoStlText) + " (" + ExitCodeText(kMeshconvTimeLimit) + ")";
+    ExpectNoStlFromTheCallers(program, share, converter, model, kMeshconvTimeLimit);
+}
 
-    // Meshrelay: the request ends as an error with the reason in its history.
-    vqtest::WriteClientFile(
-        program.File("Meshrelay.ini"),
-        "CHECK-FOLDER = " + share.Path() + "\nTRANS-APPR = " + converter + "\n");
-    vqtest::WriteClientFile(share.File("job1.req"), "FILE = " + model + "\n");
-    MeshrelayServer server(program.File("Meshrelay"));
-    server.SetConverterLimits({240'000, 10});
-    server.Queue().SetClock(vqtest::SettlingClock());
-    ASSERT_TRUE(server.Start());
-    server.Check();
-    ASSERT_EQ(server.History().Count(), 1u);
-    EXPECT_EQ(server.History().At(0).status, KvConvRequest::kFailed);
-    EXPECT_EQ(server.History().At(0).reason, reason);
-    EXPECT_FALSE(vq::FileExists(share.File("torus.stl")));
-
-    // The main program: the user is told, and there is no STL to stamp.
-    vq::ScriptedMessageService messages([](const std::string& text) { ADD_FAILURE() << text; });
-    messages.Expect(reason, vq::IdOk);
-    KvParam settings{KvParam::DefaultsOnly{}};
-    settings.transUse = 1;
-    settings.transExe = converter;
-    settings.projectFolder = 0;
-    KvModelConverter main(settings, messages, program.File("Varnquil"));
-    main.SetTimeout(240'000, 10);
-    std::string stl;
-    EXPECT_EQ(main.RunConverter(model, {}, stl), 0);
-    EXPECT_TRUE(stl.empty());
-    EXPECT_TRUE(messages.AllAnswered());
-    EXPECT_FALSE(vq::FileExists(share.File("torus.stl")));
+// An IGES model of solids cut at nine tenths of its bytes, which Open CASCADE's reader faulted
+// on: Meshconv refuses it before reading, and the callers tell its exit code, not a crash.
+TEST(CallersWithMeshconv, ModelFileCutShortIsNoStlWrittenWithMeshconvsCode) {
+    Message::DefaultMessenger()->ChangePrinters().Clear();
+    vqtest::TestContext ctx;
+    vqtest::TempFolder program;
+    vqtest::TempFolder share;
+    ASSERT_EQ(::symlink(VARNQUIL_MESHCONV_PROGRAM, program.File("Meshconv").c_str()), 0);
+    const std::string model = share.File("block.igs");
+    IGESControl_Controller::Init();
+    IGESControl_Writer iges("MM", 1);
+    ASSERT_TRUE(iges.AddShape(BRepPrimAPI_MakeBox(30, 20, 10).Shape()));
+    ASSERT_TRUE(iges.Write(model.c_str()));
+    const std::string whole = vq::ReadWholeFile(model).value_or("");
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(vq::WriteFileAtomically(model, whole.substr(0, whole.size() * 9 / 10)));
+    ExpectNoStlFromTheCallers(program, share, program.File("Meshconv"), model, kMeshconvUnreadable);
 }
 
 }  // namespace
