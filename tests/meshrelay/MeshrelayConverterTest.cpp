@@ -64,6 +64,7 @@ TEST_F(Conversion, OutcomesOfTheConverterRunAndTheirReasons) {
         {FakeBehaviour::kWritesNothing, kNoStl, kNoStlText},
         {FakeBehaviour::kWritesEmptyStl, kStlEmpty, kEmptyStlText},
         {FakeBehaviour::kFailsWithStl, 3, "変換プログラムの終了コード 3"},
+        {FakeBehaviour::kCrashesWithStl, kConverterKilled, kKilledText},
     };
     for (const Case& c : cases) {
         const KvConversionOutcome outcome = Run(c.behaviour, Model());

@@ -88,6 +88,7 @@ TEST_F(ModelConversion, FailedOrHangingConverterIsReportedAndNothingIsReused) {
     };
     const Case cases[] = {
         {FakeBehaviour::kFailsWithStl, 20'000, "変換プログラムの終了コード 3"},
+        {FakeBehaviour::kCrashesWithStl, 20'000, kKilledText},
         {FakeBehaviour::kWritesNothing, 20'000, kNoStlText},
         {FakeBehaviour::kWritesEmptyStl, 20'000, kEmptyStlText},
         {FakeBehaviour::kHangs, 300, kCannotEndText},

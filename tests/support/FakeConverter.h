@@ -2,10 +2,10 @@
 
 // Fake converters for the tests of the converter runs: shell scripts that take the converter's
 // command line, note their arguments and process ids, write their log, and then write an STL, write
-// nothing, write an empty one, fail, or sleep past any time-out with a helper of their own. One
-// writes its STL only once the test has released it (ReleaseFakeConverter), for a test that
-// needs the wait for the converter to pump messages: a converter that has ended before the wait
-// first looks is never waited for, however fast it was on an idle machine.
+// nothing, write an empty one, fail, die by a signal, or sleep past any time-out with a helper of
+// their own. One writes its STL only once the test has released it (ReleaseFakeConverter), for a
+// test that needs the wait for the converter to pump messages: a converter that has ended before
+// the wait first looks is never waited for, however fast it was on an idle machine.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,7 @@ enum class FakeBehaviour {
     kWritesNothing,
     kWritesEmptyStl,
     kFailsWithStl,
+    kCrashesWithStl,  // writes part of an STL, then ends by SIGSEGV
     kHangs
 };
 
@@ -64,6 +65,9 @@ inline std::string MakeFakeConverter(const std::string& folder, FakeBehaviour be
             break;
         case FakeBehaviour::kFailsWithStl:
             body += "printf 'solid half' > \"$out\"\nexit 3\n";
+            break;
+        case FakeBehaviour::kCrashesWithStl:
+            body += "printf 'solid half' > \"$out\"\nkill -SEGV $$\n";
             break;
         case FakeBehaviour::kHangs:
             body += "printf 'solid beg' > \"$out\"\nsleep 60 &\necho $$ $! > '" + folder +
