@@ -74,13 +74,14 @@ std::optional<int> CallerOf(KvProject& project, int i) {
     return std::nullopt;
 }
 
-// A sub-program is cut by the step at the top of its chain of callers. Its time there: the
-// caller's display data follow every call and leave the called program's times measured from
-// the point of the (last) call; the calls of one program differ only in where they start.
-void PlaceSubProgram(VarnquilGL& main, int i, VarnquilStepPlan& plan) {
+// A sub-program is cut by the step at the top of its chain of callers: that step's slot, and
+// its time there. The caller's display data follow every call and leave the called program's
+// times measured from the point of the (last) call; the calls of one program differ only in
+// where they start.
+std::optional<int> PlaceSubProgram(VarnquilGL& main, int i, VarnquilStepPlan& plan) {
     KvProject& project = main.Project();
     std::optional<int> caller = CallerOf(project, i);
-    if (!caller) return;
+    if (!caller) return std::nullopt;
     const int calls = CountCalls(project.Process(*caller), project.Process(i).programNo);
     for (int depth = 0; depth < project.processCount; ++depth) {
         const std::optional<int> above = CallerOf(project, *caller);
@@ -91,8 +92,8 @@ void PlaceSubProgram(VarnquilGL& main, int i, VarnquilStepPlan& plan) {
     // where the program before it left the tool).
     main.BuildDisplay(project.Process(*caller), project.Process(*caller).displayOrigin);
     const KvNCViewData& view = project.Process(i).view;
-    plan.calledBy = static_cast<std::size_t>(*caller);
     plan.minutesAsCalled = (view.rapidTime + view.feedTime) * calls;
+    return caller;
 }
 
 VarnquilStepChecks ChecksOf(const KvCalcSetData& calc, const KvParam& settings) {
@@ -108,19 +109,36 @@ VarnquilStepChecks ChecksOf(const KvCalcSetData& calc, const KvParam& settings) 
     return checks;
 }
 
-std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main) {
+// The slots of the project report's rows: the programs in the order of their numbers, which
+// may leave gaps (a sheet numbering its steps 1, 2, 4).
+std::vector<int> ReportSlots(KvProject& project) {
+    std::vector<int> slots;
+    for (int slot = 0; slot < KvProject::kMaxProcesses; ++slot) {
+        if (project.Process(slot).IsValid()) slots.push_back(slot);
+    }
+    return slots;
+}
+
+// Per report row, what the project says of its step.
+std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main, const std::vector<int>& slots) {
     KvProject& project = main.Project();
-    std::vector<VarnquilStepPlan> plans(static_cast<std::size_t>(project.processCount));
-    for (int i = 0; i < project.processCount; ++i) {
-        const KvNCData& program = project.Process(i);
-        VarnquilStepPlan& plan = plans[static_cast<std::size_t>(i)];
+    std::vector<VarnquilStepPlan> plans(slots.size());
+    for (std::size_t row = 0; row < slots.size(); ++row) {
+        const KvNCData& program = project.Process(slots[row]);
+        VarnquilStepPlan& plan = plans[row];
+        plan.number = slots[row] + KvProject::kFirstProcessNumber;
         plan.moves = CountMoves(program);
         plan.checkOnly = program.calc.optCalcMode == 0;
         plan.checks = ChecksOf(program.calc, main.Settings());
     }
     // After all steps were read: rebuilding a caller's display data changes its sub-programs'.
-    for (int i = 0; i < project.processCount; ++i) {
-        PlaceSubProgram(main, i, plans[static_cast<std::size_t>(i)]);
+    for (std::size_t row = 0; row < slots.size(); ++row) {
+        const std::optional<int> caller = PlaceSubProgram(main, slots[row], plans[row]);
+        if (!caller) continue;
+        const auto callerRow = std::ranges::find(slots, *caller);
+        if (callerRow != slots.end()) {
+            plans[row].calledBy = static_cast<std::size_t>(callerRow - slots.begin());
+        }
     }
     return plans;
 }
@@ -151,13 +169,10 @@ int RunProgram(int argc, char** argv) {
     files.report = p.GetReportPath();
     files.errorReport = p.GetErrorFilePath();
     files.work = p.workPath;
-    // The report's rows are the project's programs in slot order, which the project keeps
-    // without gaps.
-    for (int i = 0; i < p.processCount; ++i) {
-        files.loadReports.push_back(LoadReportOf(main, p.Process(i)));
-    }
+    const std::vector<int> slots = ReportSlots(p);
+    for (int slot : slots) files.loadReports.push_back(LoadReportOf(main, p.Process(slot)));
     std::string error;
-    const auto summary = ReadRunSummary(files, StepPlans(main), error);
+    const auto summary = ReadRunSummary(files, StepPlans(main, slots), error);
     if (!summary) {
         std::fprintf(stderr, "VarnquilSummary: %s\n", error.c_str());
         return 1;

@@ -144,18 +144,18 @@ std::vector<std::string> RunErrors(const std::string& path) {
     return errors;
 }
 
-// The volume each step removed: the work saved after it against the last work saved before
-// it (the stock before the first). Steps that saved none (a sub-program cut by its caller)
-// have none.
+// The volume each step removed: the work saved after it (by the step's own number) against
+// the last work saved before it (the stock before the first). Steps that saved none (a
+// sub-program cut by its caller) have none.
 void FillRemoved(VarnquilRunSummary& summary) {
     std::optional<double> before = Material(summary.files.work);
     const std::optional<double> stock = before;
     std::optional<double> last;
-    for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+    for (VarnquilRunStep& step : summary.steps) {
         const std::optional<double> after =
-            Material(MakeNumberedPath(summary.files.work, static_cast<int>(i) + 1));
+            Material(MakeNumberedPath(summary.files.work, step.number));
         if (!after) continue;
-        if (before) summary.steps[i].removed = *before - *after;
+        if (before) step.removed = *before - *after;
         before = last = after;
     }
     if (stock && last) summary.totalRemoved = *stock - *last;
@@ -168,7 +168,7 @@ std::string NotOptimised(const VarnquilRunSummary& summary) {
     for (std::size_t i = 0; i < summary.steps.size(); ++i) {
         const std::string& state = summary.steps[i].state;
         if (state.empty()) continue;
-        out += "  step " + std::to_string(i + 1) + ": ";
+        out += "  step " + std::to_string(summary.steps[i].number) + ": ";
         out += state == "faulty" ? "the optimised program is faulty and is not the result (see "
                                    "the error report)"
                                  : state;
@@ -199,10 +199,10 @@ std::string Minutes(double minutes) {
     return text;
 }
 
-std::string StepNumbers(const std::vector<std::size_t>& numbers) {
+std::string StepNumbers(const std::vector<int>& numbers) {
     std::string text;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-        text += (k == 0 ? "" : ", ") + std::to_string(numbers[k] + 1);
+        text += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
     }
     return text;
 }
@@ -221,9 +221,9 @@ std::string JoinWithAnd(const std::vector<std::string>& items) {
 // step does (or there is none).
 std::optional<std::string> WhichSteps(const std::vector<VarnquilRunStep>& steps,
                                       bool VarnquilStepChecks::*check) {
-    std::vector<std::size_t> on;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].checks.*check) on.push_back(i);
+    std::vector<int> on;
+    for (const VarnquilRunStep& step : steps) {
+        if (step.checks.*check) on.push_back(step.number);
     }
     if (on.empty()) return std::nullopt;
     if (on.size() == steps.size()) return std::string();
@@ -263,10 +263,9 @@ std::string ChecksLine(const std::vector<VarnquilRunStep>& steps) {
 // The steps the "after" total takes at their time before, and why.
 std::string AfterTotalNote(const std::vector<VarnquilRunStep>& steps) {
     std::vector<std::string> kept;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const VarnquilRunStep& s = steps[i];
+    for (const VarnquilRunStep& s : steps) {
         if (s.partOf || s.minutesAfter) continue;
-        kept.push_back(std::to_string(i + 1) +
+        kept.push_back(std::to_string(s.number) +
                        (s.checkOnly ? " (check only)" : " (no optimised program)"));
     }
     if (kept.empty()) return {};
@@ -292,11 +291,11 @@ std::string Volume(const std::optional<double>& volume) {
     return text;
 }
 
-std::string StepRow(std::size_t i, const VarnquilRunStep& s) {
+std::string StepRow(const std::vector<VarnquilRunStep>& steps, const VarnquilRunStep& s) {
     const std::string errors = std::to_string(s.errorBlocks);
-    const std::string number = std::to_string(i + 1);
+    const std::string number = std::to_string(s.number);
     if (s.partOf) {
-        const std::string in = "in step " + std::to_string(*s.partOf + 1);
+        const std::string in = "in step " + std::to_string(steps[*s.partOf].number);
         return Row(number.c_str(), s.program, s.tool, std::to_string(s.moves), in, in, in, errors);
     }
     const std::string after = s.minutesAfter        ? Minutes(*s.minutesAfter)
@@ -329,6 +328,7 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         const VarnquilStepPlan plan = i < plans.size() ? plans[i] : VarnquilStepPlan{};
         VarnquilRunStep step;
+        step.number = plan.number > 0 ? plan.number : static_cast<int>(i) + 1;
         step.program = Field(lists, "NC-NAME", i);
         step.tool = Field(lists, "TOOLNAME", i);
         step.optimized = Field(lists, "OPT-NC-FILE", i);
@@ -361,9 +361,8 @@ std::string FormatRunSummary(const VarnquilRunSummary& summary) {
     out += Row("step", "program", "tool", "moves", "removed mm3", "before", "after", "blocks");
     double before = 0, after = 0;
     int errors = 0;
-    for (std::size_t i = 0; i < summary.steps.size(); ++i) {
-        const VarnquilRunStep& s = summary.steps[i];
-        out += StepRow(i, s);
+    for (const VarnquilRunStep& s : summary.steps) {
+        out += StepRow(summary.steps, s);
         errors += s.errorBlocks;
         if (s.partOf) continue;
         before += s.minutesBefore;

@@ -3,9 +3,9 @@
 // A short account of a finished calculation run, read back from the files it left: the
 // project report (per step the program, its tool, the machining times of the program and of
 // its optimised program, the blocks with errors) and the work Z-maps saved after the steps (the
-// volume each step removed), together with what the project says of each step (its moves,
-// whether it is optimised, the sub-programs its program calls, what is checked). scripts/run
-// prints it after a batch run.
+// volume each step removed), together with what the project says of each step (its number, its
+// moves, whether it is optimised, the sub-programs its program calls, what is
+// checked). scripts/run prints it after a batch run.
 
 #include <cstddef>
 #include <optional>
@@ -17,9 +17,10 @@ struct VarnquilRunFiles {
     std::string project;
     std::string report;       // the project report CSV
     std::string errorReport;  // the run's error report
-    // The stock the run started from; the work after step n is its numbered file "-NN".
+    // The stock the run started from; the work after step n (the step's own number, not its
+    // row) is its numbered file "-NN".
     std::string work;
-    // Per step (report row), the load report of its program.
+    // Per report row, the load report of its program.
     std::vector<std::string> loadReports;
 };
 
@@ -31,18 +32,21 @@ struct VarnquilStepChecks {
     bool airCutDeletion = false;
 };
 
-// What the project says of a step (report row).
+// What the project says of a step (report row). The report's rows are the project's programs in
+// the order of their numbers, which may leave gaps (steps 1, 2, 4).
 struct VarnquilStepPlan {
+    int number = 0;          // the step's number in the project; 0: its row's place (1, 2, ...)
     int moves = 0;           // NC blocks that move the tool
     bool checkOnly = false;  // optimisation off: simulated and checked, never rewritten
-    // A sub-program: the step whose program calls it, which cuts its volume, and its time
-    // there, minutes over all calls.
+    // A sub-program: the row of the step whose program calls it, which cuts its volume, and its
+    // time there, minutes over all calls.
     std::optional<std::size_t> calledBy;
     double minutesAsCalled = 0;
     VarnquilStepChecks checks;
 };
 
 struct VarnquilRunStep {
+    int number = 0;       // as the project numbers it; the summary names the step by it
     std::string program;  // file name with extension
     std::string tool;
     std::string optimized;  // the optimised program's path; empty when none
@@ -51,7 +55,7 @@ struct VarnquilRunStep {
     // Why the step offers no optimised program ("faulty", "check only: canned cycles"); empty
     // when it offers one or none was asked for.
     std::string state;
-    // A sub-program's volume and time belong to this step, which calls it.
+    // A sub-program's volume and time belong to the step of this row, which calls it.
     std::optional<std::size_t> partOf;
     std::optional<double> removed;  // mm^3; none when no work was saved after the step
     // Rapid + cutting time of the program, with the sub-programs it calls.

@@ -175,6 +175,7 @@ TEST_F(VarnquilRunSummaryTest, TheFirstLineSaysWhatWasCheckedAndWhetherAirCutsWe
         VarnquilRunSummary summary;
         for (const VarnquilStepChecks& checks : c.steps) {
             summary.steps.push_back({});
+            summary.steps.back().number = static_cast<int>(summary.steps.size());
             summary.steps.back().checks = checks;
         }
         const std::string text = FormatRunSummary(summary);
@@ -204,6 +205,60 @@ TEST_F(VarnquilRunSummaryTest, TimesAreRoundedToTheNearestSecond) {
     // After: 0.5083 minutes are 30.498 s, shown as 0:30.
     const std::string text = FormatRunSummary(*summary);
     EXPECT_NE(text.find("       1:00       0:30       0\n"), std::string::npos) << text;
+}
+
+// Steps numbered 2, 4 and 7 (the project's numbers, which leave gaps): each row takes its own
+// step's plan and the work saved after its own number, and the summary names it by that
+// number everywhere. Works of steps 1 and 3 left by an earlier run lie beside them.
+TEST_F(VarnquilRunSummaryTest, StepsAreNamedAndTheirWorksReadByTheirOwnNumbers) {
+    Write("job-OPT.csv", {"NC-COUNT,3", "NC-NAME,sub.nc,main.nc,drill.nc", "TOOLNAME,D10,D10,D8",
+                          "G00-TIME,0.5,0.5,0.5", "G01-TIME,0.5,0.5,0.5", "ERROR-BLOCK,0,0,0",
+                          "OPT-NC-FILE, ,/w/main-OPT.nc, ", "OPT-G00-TIME,0,0.5,0",
+                          "OPT-G01-TIME,0,0.25,0", "OPT-NC-STATE, , ,check only: canned cycles"});
+    // Cells lowered by 1 mm of 1 mm x 1 mm: the volume of each work below the stock.
+    const int cutAfterMain = 30, cutAfterDrill = 45;
+    WriteWork("work.zmp", 0);
+    WriteWork("work-04.zmp", cutAfterMain);
+    WriteWork("work-07.zmp", cutAfterDrill);
+    WriteWork("work-01.zmp", 90);
+    WriteWork("work-03.zmp", 70);
+    std::vector<VarnquilStepPlan> plans(3);
+    plans[0].number = 2;
+    plans[0].moves = 3;
+    plans[0].calledBy = 1;
+    plans[0].minutesAsCalled = 0.5;
+    plans[1].number = 4;
+    plans[1].moves = 5;
+    plans[2].number = 7;
+    plans[2].moves = 8;
+    plans[2].checks.depth = true;
+
+    std::string error;
+    const auto summary = ReadRunSummary(Files(), plans, error);
+    ASSERT_TRUE(summary) << error;
+    const std::vector<VarnquilRunStep>& steps = summary->steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].number, 2);
+    EXPECT_EQ(steps[1].number, 4);
+    EXPECT_EQ(steps[2].number, 7);
+    EXPECT_FALSE(steps[0].removed);
+    EXPECT_DOUBLE_EQ(steps[1].removed.value_or(-1), cutAfterMain);
+    EXPECT_DOUBLE_EQ(steps[2].removed.value_or(-1), cutAfterDrill - cutAfterMain);
+    EXPECT_DOUBLE_EQ(summary->totalRemoved.value_or(-1), cutAfterDrill);
+
+    const std::string text = FormatRunSummary(*summary);
+    const auto has = [&text](const std::string& part) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    };
+    has("\n   2  sub.nc             D10              3     in step 4  in step 4  in step 4");
+    has("\n   4  main.nc            D10              5          30.0 ");
+    has("\n   7  drill.nc           D8               8          15.0 ");
+    has("; depth (step 7).");
+    has("The \"after\" total counts step 7 (no optimised program) at its time before.\n");
+    has("Steps without an optimised program:\n  step 7: check only: canned cycles\n");
+    for (const char* row : {"\n   1  ", "\n   3  "}) {
+        EXPECT_EQ(text.find(row), std::string::npos) << text;
+    }
 }
 
 TEST_F(VarnquilRunSummaryTest, WithoutSavedWorkThereIsNoVolume) {

@@ -35,6 +35,8 @@ struct BatchProject {
         std::vector<std::string> lines;
         // Lines of the process's SEGMENT CALC block (without its SEGMENT lines).
         std::vector<std::string> calc;
+        // Its process number; 0: its place in the list. Numbers may leave gaps (1, 2, 4).
+        int number = 0;
     };
 
     static constexpr float kTop = 10.0f;
@@ -137,9 +139,12 @@ private:
                                    "NC-COUNT = " + std::to_string(processes.size())});
         for (std::size_t i = 0; i < processes.size(); ++i) {
             const Process& process = processes[i];
-            lines.insert(lines.end(),
-                         {"#", "PROCESS = " + std::to_string(i + 1), "TOOLNAME = " + process.tool,
-                          "NC-FILE = .\\nc\\" + process.file});
+            lines.insert(
+                lines.end(),
+                {"#",
+                 "PROCESS = " +
+                     std::to_string(process.number > 0 ? process.number : static_cast<int>(i) + 1),
+                 "TOOLNAME = " + process.tool, "NC-FILE = .\\nc\\" + process.file});
             if (process.calc.empty()) continue;
             lines.push_back("SEGMENT CALC");
             lines.insert(lines.end(), process.calc.begin(), process.calc.end());

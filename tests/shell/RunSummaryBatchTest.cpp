@@ -1,0 +1,155 @@
+// The summary that scripts/run prints, as the real VarnquilSummary prints it after a run of the
+// real program: steps numbered with a gap. The programs face the whole block flat, so the test knows each step's volume
+// from the block's size and the faces' heights; the moves are the program lines that name an
+// axis, every one of which moves the tool.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/shell/BatchRunFolder.h"
+#include "tests/support/BatchProject.h"
+#include "tests/support/BatchRun.h"
+
+namespace {
+
+using vqtest::BatchProject;
+
+// A D10 flat faces the block (Y 0 to 60) down to Z floor: passes along X from x0 to x1, past
+// both ends of the block, `step` mm apart, the last at or past Y 55 so that the tool covers Y 60.
+std::vector<std::string> FacingProgram(double floor, int step, int x0 = -10, int x1 = 110) {
+    char plunge[64];
+    std::snprintf(plunge, sizeof plunge, "G01 Z%.1f F400", floor);
+    std::vector<std::string> lines{"%", "O0001",
+                                   "G90 G00 X" + std::to_string(x0) + ". Y0. Z30. S8000", plunge,
+                                   "X" + std::to_string(x1) + ". F800"};
+    bool atEnd = true;
+    for (int y = step; y - step < 55; y += step) {
+        lines.push_back("Y" + std::to_string(y) + ".");
+        lines.push_back("X" + std::to_string(atEnd ? x0 : x1) + ".");
+        atEnd = !atEnd;
+    }
+    lines.insert(lines.end(), {"G00 Z30.", "M30", "%"});
+    return lines;
+}
+
+int MovesOf(const std::vector<std::string>& lines) {
+    int moves = 0;
+    for (const std::string& line : lines) {
+        if (line.find_first_of("XYZ") != std::string::npos) ++moves;
+    }
+    return moves;
+}
+
+std::string VolumeText(double volume) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", volume);
+    return text;
+}
+
+// One row of the summary's table, by its columns.
+struct SummaryRow {
+    std::string program, tool, moves, removed, after;
+};
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The table's rows by the step numbers they show; "all" for the totals.
+std::map<std::string, SummaryRow> SummaryRows(const std::string& text) {
+    // "%4s  %-18s %-10s %7s %13s %10s %10s %7s"
+    const auto column = [](const std::string& line, std::size_t at, std::size_t width) {
+        return at < line.size() ? Trimmed(line.substr(at, width)) : std::string();
+    };
+    std::map<std::string, SummaryRow> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::string step = column(line, 0, 4);
+        const bool numbered =
+            !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
+        if (line.size() < 80 || line.compare(4, 2, "  ") != 0 || !(numbered || step == "all")) {
+            continue;
+        }
+        rows[step] = {column(line, 6, 18), column(line, 25, 10), column(line, 36, 7),
+                      column(line, 44, 13), column(line, 69, 10)};
+    }
+    return rows;
+}
+
+class RunSummaryBatch : public testing::Test {
+protected:
+    vqtest::BatchRun Run(const std::string& file) {
+        return vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, file}, folder_.File("stderr.txt"));
+    }
+    // The summary as scripts/run prints it; a failed summary fails the test.
+    std::string Summary(const std::string& project) {
+        const vqtest::BatchRun summary = vqtest::RunWithoutDisplay(
+            {VARNQUIL_SUMMARY_PROGRAM, project}, folder_.File("summary-stderr.txt"),
+            folder_.File("summary.txt"));
+        EXPECT_EQ(summary.exitCode, 0) << summary.errors;
+        return summary.output;
+    }
+
+    vqtest::BatchRunFolder folder_;
+    BatchProject job_;
+};
+
+// Steps 1, 2 and 4 (no step 3) each face a layer of their own; step 4 is only checked. Each row
+// shows its own step's number, moves and volume, and every line that names a step names it by
+// that number.
+TEST_F(RunSummaryBatch, StepsNumberedWithAGapShowTheirOwnFiguresUnderTheirOwnNumbers) {
+    struct Face {
+        int number;
+        double floor;
+        int step;
+        bool checkOnly;
+    };
+    const Face faces[] = {{1, 9, 8, false}, {2, 7, 6, false}, {4, 3, 5, true}};
+    for (const Face& face : faces) {
+        const std::string name = "face" + std::to_string(face.number) + ".nc";
+        job_.processes.push_back({name, "D10-FLAT", FacingProgram(face.floor, face.step),
+                                  face.checkOnly ? std::vector<std::string>{"OPT-CALC-MODE = 0"}
+                                                 : std::vector<std::string>{},
+                                  face.number});
+    }
+    job_.Write(folder_.File("job"));
+    const vqtest::BatchRun run = Run(job_.ProjectPath());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string text = Summary(job_.ProjectPath());
+
+    const std::map<std::string, SummaryRow> rows = SummaryRows(text);
+    const double area = 100.0 * 60.0;
+    double top = BatchProject::kTop;
+    for (std::size_t k = 0; k < std::size(faces); ++k) {
+        const Face& face = faces[k];
+        const std::string number = std::to_string(face.number);
+        ASSERT_TRUE(rows.count(number)) << text;
+        const SummaryRow& row = rows.at(number);
+        EXPECT_EQ(row.program, "face" + number + ".nc") << text;
+        EXPECT_EQ(row.moves, std::to_string(MovesOf(job_.processes[k].lines))) << text;
+        EXPECT_EQ(row.removed, VolumeText(area * (top - face.floor))) << text;
+        top = face.floor;
+    }
+    EXPECT_FALSE(rows.count("3")) << text;
+    EXPECT_EQ(rows.at("4").after, "check only") << text;
+    EXPECT_EQ(rows.at("all").removed, VolumeText(area * (BatchProject::kTop - top))) << text;
+    EXPECT_NE(text.find("The \"after\" total counts step 4 (check only) at its time before.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Steps without an optimised program:\n  step 4: check only"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
