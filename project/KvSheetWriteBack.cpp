@@ -586,8 +586,11 @@ KvWriteBackResult KvSheetWriteBack::Write(const KvReportRows& rows) const {
 
     if (kind == KvSheetVariant::kTurnedWork && sheetCells) {
         // The turned-work sheet is replaced where it lies: the new content goes to a temporary
-        // beside it that takes its name once written and synced.
+        // beside it that takes its name once written and synced. It takes only error flags: a
+        // run without errors (or with the ones it already flags) leaves it as it was, and
+        // nothing is written back.
         result.copy = source;
+        if (copy == read.bytes) return result;
         if (!vq::WriteFileAtomically(source, copy)) {
             result.failure = FormatText(kCannotWriteText, {source});
             return result;

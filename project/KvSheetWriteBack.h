@@ -25,7 +25,9 @@ std::string KvSavedCsvPath(const std::string& path, const KvMachineSettings* mac
 
 // What a write-back did, for the project to tell.
 struct KvWriteBackResult {
-    bool written = false;  // a copy was written
+    // A copy was written; not when there was nothing to write back (a turned-work sheet whose
+    // content the run does not change stays untouched).
+    bool written = false;
     std::string source;
     std::string copy;
     // The message when a file could not be written or replaced; the source is then unchanged.

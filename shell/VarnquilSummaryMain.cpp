@@ -129,6 +129,7 @@ std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main, const std::vector<int>
         plan.number = slots[row] + KvProject::kFirstProcessNumber;
         plan.moves = CountMoves(program);
         plan.checkOnly = program.calc.optCalcMode == 0;
+        plan.workScript = KvNCData::IsScriptFile(program.FilePath());
         plan.checks = ChecksOf(program.calc, main.Settings());
     }
     // After all steps were read: rebuilding a caller's display data changes its sub-programs'.

@@ -144,21 +144,54 @@ std::vector<std::string> RunErrors(const std::string& path) {
     return errors;
 }
 
-// The volume each step removed: the work saved after it (by the step's own number) against
-// the last work saved before it (the stock before the first). Steps that saved none (a
-// sub-program cut by its caller) have none.
+// The volume each step removed: the work saved after it against the work saved after the step
+// before it (the stock before the first); none when either is missing. A sub-program cut by its
+// caller saved none and is passed over. A work script removes nothing: the work it leaves
+// (turned, as its stock block again; loaded; compared) is where the next step starts. The total
+// adds up, between the stock and each script, what the work lost from its start to the last
+// work saved; it is not known when either is missing, or a cut came after the last work saved.
 void FillRemoved(VarnquilRunSummary& summary) {
     std::optional<double> before = Material(summary.files.work);
-    const std::optional<double> stock = before;
-    std::optional<double> last;
+    std::optional<double> start = before;  // since the stock or the last script
+    std::optional<double> end;             // the last work saved since then
+    bool cut = false;                      // a step cut since then
+    bool cutAfterEnd = false;
+    bool saved = false;
+    bool known = true;
+    double total = 0;
+    const auto addUp = [&] {
+        if (!cut) return;
+        if (start && end && !cutAfterEnd) {
+            total += *start - *end;
+        } else {
+            known = false;
+        }
+    };
     for (VarnquilRunStep& step : summary.steps) {
         const std::optional<double> after =
             Material(MakeNumberedPath(summary.files.work, step.number));
-        if (!after) continue;
-        if (before) step.removed = *before - *after;
-        before = last = after;
+        if (step.workScript) {
+            addUp();
+            step.removed = 0;
+            before = start = after;
+            end.reset();
+            cut = cutAfterEnd = false;
+            continue;
+        }
+        if (step.partOf && !after) continue;
+        cut = true;
+        if (after) {
+            if (before) step.removed = *before - *after;
+            end = after;
+            cutAfterEnd = false;
+            saved = true;
+        } else {
+            cutAfterEnd = true;
+        }
+        before = after;
     }
-    if (stock && last) summary.totalRemoved = *stock - *last;
+    addUp();
+    if (known && saved) summary.totalRemoved = total;
 }
 
 // The steps that offer no optimised program, and why: a faulty one failed its check and must not
@@ -335,6 +368,7 @@ std::optional<VarnquilRunSummary> ReadRunSummary(const VarnquilRunFiles& files,
         step.state = Field(lists, "OPT-NC-STATE", i);
         step.moves = plan.moves;
         step.checkOnly = plan.checkOnly;
+        step.workScript = plan.workScript;
         step.checks = plan.checks;
         step.minutesBefore = Number(lists, "G00-TIME", i) + Number(lists, "G01-TIME", i);
         if (plan.calledBy && *plan.calledBy < static_cast<std::size_t>(count) &&

@@ -4,7 +4,7 @@
 // project report (per step the program, its tool, the machining times of the program and of
 // its optimised program, the blocks with errors) and the work Z-maps saved after the steps (the
 // volume each step removed), together with what the project says of each step (its number, its
-// moves, whether it is optimised, the sub-programs its program calls, what is
+// moves, whether it is optimised or a work script, the sub-programs its program calls, what is
 // checked). scripts/run prints it after a batch run.
 
 #include <cstddef>
@@ -38,6 +38,8 @@ struct VarnquilStepPlan {
     int number = 0;          // the step's number in the project; 0: its row's place (1, 2, ...)
     int moves = 0;           // NC blocks that move the tool
     bool checkOnly = false;  // optimisation off: simulated and checked, never rewritten
+    // A work script: it turns, checks, loads or adds the work and cuts nothing.
+    bool workScript = false;
     // A sub-program: the row of the step whose program calls it, which cuts its volume, and its
     // time there, minutes over all calls.
     std::optional<std::size_t> calledBy;
@@ -52,12 +54,15 @@ struct VarnquilRunStep {
     std::string optimized;  // the optimised program's path; empty when none
     int moves = 0;
     bool checkOnly = false;
+    bool workScript = false;  // removes nothing
     // Why the step offers no optimised program ("faulty", "check only: canned cycles"); empty
     // when it offers one or none was asked for.
     std::string state;
     // A sub-program's volume and time belong to the step of this row, which calls it.
     std::optional<std::size_t> partOf;
-    std::optional<double> removed;  // mm^3; none when no work was saved after the step
+    // mm^3; none when no work was saved after the step or the work it started from is not
+    // known; 0 for a work script.
+    std::optional<double> removed;
     // Rapid + cutting time of the program, with the sub-programs it calls.
     double minutesBefore = 0;
     std::optional<double> minutesAfter;  // likewise, of the optimised program
@@ -68,7 +73,9 @@ struct VarnquilRunStep {
 struct VarnquilRunSummary {
     VarnquilRunFiles files;
     std::vector<VarnquilRunStep> steps;
-    // The stock's volume less the last saved work's; none without both.
+    // What the cutting steps removed together (a turned work starts again from its stock
+    // block, so the stock less the last work is not it); none without the stock or any saved
+    // work, or when what a step cut is in no saved work.
     std::optional<double> totalRemoved;
     // The error report's errors that belong to no block (a work that could not be read, a file
     // that could not be written): the table's error blocks do not count them.

@@ -1,22 +1,28 @@
 // The summary that scripts/run prints, as the real VarnquilSummary prints it after a run of the
-// real program: steps numbered with a gap. The programs face the whole block flat, so the test knows each step's volume
-// from the block's size and the faces' heights; the moves are the program lines that name an
-// axis, every one of which moves the tool.
+// real program: steps numbered with a gap and a turned work's sheet. The programs face the whole
+// block flat, so the test knows each step's volume from the block's size and the faces' heights;
+// the moves are the program lines that name an axis, every one of which moves the tool.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "tests/shell/BatchRunFolder.h"
 #include "tests/support/BatchProject.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/StlBoxFiles.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using vqtest::BatchProject;
 
 // A D10 flat faces the block (Y 0 to 60) down to Z floor: passes along X from x0 to x1, past
@@ -150,6 +156,73 @@ TEST_F(RunSummaryBatch, StepsNumberedWithAGapShowTheirOwnFiguresUnderTheirOwnNum
     EXPECT_NE(text.find("Steps without an optimised program:\n  step 4: check only"),
               std::string::npos)
         << text;
+}
+
+// A turned work's sheet: a 100 x 60 x 20 stock, side A faced 5 mm, the check against side A,
+// the turn, side B faced 5 mm, the check against side B. The checks and the turn remove
+// nothing; the total is what both faces removed. A run without errors has nothing to mark in
+// the sheet: it is left as it was, not rewritten.
+TEST_F(RunSummaryBatch, ATurnedWorksTurnAndChecksRemoveNothingAndItsSheetIsLeftAlone) {
+    BatchProject tools;
+    tools.withWork = false;
+    tools.Write(folder_.File("tools"));
+    BatchProject::WriteLines(
+        folder_.File("data/Varnquil.ini"),
+        {"#", "# Parameter File", "#", "TOOL-FOLDER = " + tools.ToolFolder(),
+         "MACHINE-FILE = mill.mcn", "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1", "CSV-PRJ-FOLDER = 1",
+         "CSV-TYPE = 3", "CSV-HEADER = 2", "CSV-NO-POS = 0", "CSV-NC-POS = 1", "CSV-TOOL-POS = 2",
+         "CSV-HOMEZ-POS = 1000002", "CSV-IGES-POS = 1000001", "WORK-PITCH-TYPE = 0",
+         "WORK-PITCH-VAL = 0.5"});
+    const std::string sheet = folder_.File("sheet/job.csv");
+    fs::create_directories(folder_.File("sheet/nc"));
+    // Header: the product model and the home height; the NC folder and the stock X, Y and Z.
+    // Its top is at Z 0; turned over it lies at X -100..0.
+    const std::string sheetBytes = vq::Utf8ToCp932(
+                                       "加工指示書,part.stl,60\r\n"
+                                       "nc,,100,,60,,,,,,20\r\n"
+                                       "1,sideA.nc,D10-FLAT\r\n"
+                                       "1,sideB.nc,D10-FLAT\r\n")
+                                       .value();
+    ASSERT_TRUE(vq::WriteFileAtomically(sheet, sheetBytes));
+    const double faceDepth = 5;
+    const std::vector<std::string> sideA = FacingProgram(-faceDepth, 8);
+    const std::vector<std::string> sideB = FacingProgram(-faceDepth, 8, -110, 10);
+    BatchProject::WriteLines(folder_.File("sheet/nc/sideA.nc"), sideA);
+    BatchProject::WriteLines(folder_.File("sheet/nc/sideB.nc"), sideB);
+    // The product: 10 mm at the stock's bottom, below both faces.
+    ASSERT_TRUE(
+        vqtest::WriteBinaryStlBox(folder_.File("sheet/part.stl"), {0, 0, -20}, {100, 60, -10}));
+    struct stat before {};
+    ASSERT_EQ(::stat(sheet.c_str(), &before), 0);
+
+    const vqtest::BatchRun run = Run(sheet);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string project = folder_.File("sheet/job/job.prj");
+    ASSERT_TRUE(vq::FileExists(project)) << run.errors;
+    const std::string report =
+        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder_.File("sheet/job.htm")).value_or(""));
+    ASSERT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
+    const std::string text = Summary(project);
+
+    const std::map<std::string, SummaryRow> rows = SummaryRows(text);
+    const std::string face = VolumeText(100.0 * 60.0 * faceDepth);
+    const std::map<std::string, std::string> removed{
+        {"1", face}, {"2", "0.0"}, {"3", "0.0"},
+        {"4", face}, {"5", "0.0"}, {"all", VolumeText(2 * 100.0 * 60.0 * faceDepth)}};
+    ASSERT_EQ(rows.size(), removed.size()) << text;
+    for (const auto& [step, volume] : removed) {
+        EXPECT_EQ(rows.at(step).removed, volume) << "step " << step << "\n" << text;
+    }
+    EXPECT_EQ(rows.at("1").moves, std::to_string(MovesOf(sideA))) << text;
+    EXPECT_EQ(rows.at("4").moves, std::to_string(MovesOf(sideB))) << text;
+    EXPECT_EQ(rows.at("3").program, "Turn.scr") << text;
+
+    EXPECT_EQ(vq::ReadWholeFile(sheet).value_or(""), sheetBytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(sheet.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the sheet was replaced";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 }  // namespace

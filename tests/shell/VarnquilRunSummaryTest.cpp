@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/KvBase.h"
 #include "geometry/KvZmap2.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -258,6 +264,79 @@ TEST_F(VarnquilRunSummaryTest, StepsAreNamedAndTheirWorksReadByTheirOwnNumbers) 
     has("Steps without an optimised program:\n  step 7: check only: canned cycles\n");
     for (const char* row : {"\n   1  ", "\n   3  "}) {
         EXPECT_EQ(text.find(row), std::string::npos) << text;
+    }
+}
+
+// A turned work: the turn starts the work again from its stock block and the checks compare it
+// with the product; neither removes anything. The total is what the two sides' cuts removed.
+// A work that is missing after a script or a cut leaves no figure that would be wrong.
+struct ScriptStepsCase {
+    const char* name;
+    // Per step: a work script, and the cells its saved work has lowered; -1: none saved.
+    std::vector<std::pair<bool, int>> steps;
+    std::vector<std::optional<double>> removed;
+    std::optional<double> total;
+};
+
+TEST_F(VarnquilRunSummaryTest, AWorkScriptRemovesNothingAndTheTotalIsWhatTheCutsRemoved) {
+    const ScriptStepsCase cases[] = {
+        // Side A cuts 40 cells, the check leaves it, the turn brings the block back whole,
+        // side B cuts 25 cells and its check leaves them.
+        {"turned",
+         {{false, 40}, {true, 40}, {true, 0}, {false, 25}, {true, 25}},
+         {40.0, 0.0, 0.0, 25.0, 0.0},
+         40.0 + 25.0},
+        // Side A's work was not saved: what it cut is nowhere once the turn replaced the work.
+        {"cut unsaved before the turn",
+         {{false, -1}, {true, 40}, {true, 0}, {false, 25}},
+         {std::nullopt, 0.0, 0.0, 25.0},
+         std::nullopt},
+        // The turned work was not saved: side B's start is not known.
+        {"turn unsaved",
+         {{false, 40}, {true, -1}, {false, 25}},
+         {40.0, 0.0, std::nullopt},
+         std::nullopt},
+        // A cut whose work was not saved: neither it nor the next cut has a figure of its own,
+        // and the total is the stock less the work after both.
+        {"cut unsaved before a cut",
+         {{false, -1}, {false, 25}},
+         {std::nullopt, std::nullopt},
+         25.0},
+    };
+    for (const ScriptStepsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string names = "NC-NAME";
+        std::vector<VarnquilStepPlan> plans;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            names += c.steps[i].first ? ",s.scr" : ",p.nc";
+            plans.push_back({});
+            plans.back().number = static_cast<int>(i) + 1;
+            plans.back().workScript = c.steps[i].first;
+        }
+        Write("job-OPT.csv", {"NC-COUNT," + std::to_string(c.steps.size()), names});
+        WriteWork("work.zmp", 0);
+        for (int n = 1; n <= 9; ++n) std::filesystem::remove(MakeNumberedPath(Files().work, n));
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            if (c.steps[i].second < 0) continue;
+            WriteWork(MakeNumberedPath("work.zmp", static_cast<int>(i) + 1), c.steps[i].second);
+        }
+        std::string error;
+        const auto summary = ReadRunSummary(Files(), plans, error);
+        ASSERT_TRUE(summary) << error;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(summary->steps[i].removed, c.removed[i]) << "step " << i + 1;
+        }
+        EXPECT_EQ(summary->totalRemoved, c.total);
+        // The table's last line: " all", then the volume.
+        const std::string text = FormatRunSummary(*summary);
+        const std::size_t all = text.find("\n all ");
+        ASSERT_NE(all, std::string::npos) << text;
+        std::istringstream line(text.substr(all, text.find('\n', all + 1) - all));
+        std::string word, volume;
+        line >> word >> volume;
+        char expected[32] = "-";
+        if (c.total) std::snprintf(expected, sizeof expected, "%.1f", *c.total);
+        EXPECT_EQ(volume, expected) << text;
     }
 }
 
