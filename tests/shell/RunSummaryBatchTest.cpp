@@ -1,7 +1,8 @@
 // The summary that scripts/run prints, as the real VarnquilSummary prints it after a run of the
-// real program: steps numbered with a gap and a turned work's sheet. The programs face the whole
-// block flat, so the test knows each step's volume from the block's size and the faces' heights;
-// the moves are the program lines that name an axis, every one of which moves the tool.
+// real program: steps numbered with a gap, a turned work's sheet, and a step whose work could
+// not be saved. The programs face the whole block flat, so the test knows each step's volume
+// from the block's size and the faces' heights; the moves are the program lines that name an
+// axis, every one of which moves the tool.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KvBase.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "tests/shell/BatchRunFolder.h"
@@ -223,6 +225,34 @@ TEST_F(RunSummaryBatch, ATurnedWorksTurnAndChecksRemoveNothingAndItsSheetIsLeftA
     EXPECT_EQ(after.st_ino, before.st_ino) << "the sheet was replaced";
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Step 1's work cannot be saved (a folder stands where it goes): the run goes on, writes its
+// reports and the summary lists the error with the work's path after the table. Neither step has a
+// volume of its own, since the work between them is missing; the total is still the stock less the
+// work after step 2.
+TEST_F(RunSummaryBatch, AWorkThatCouldNotBeSavedIsListedWithItsPath) {
+    job_.processes = {{"face1.nc", "D10-FLAT", FacingProgram(9, 8), {}},
+                      {"face2.nc", "D10-FLAT", FacingProgram(7, 8), {}}};
+    job_.Write(folder_.File("job"));
+    const std::string unsaved = MakeNumberedPath(job_.WorkPath(), 1);
+    fs::create_directory(unsaved);
+    const vqtest::BatchRun run = Run(job_.ProjectPath());
+    // An output the run could not write ends it with 1.
+    ASSERT_EQ(run.exitCode, 1) << run.errors;
+    const std::string text = Summary(job_.ProjectPath());
+
+    EXPECT_NE(text.find("The run ended with errors outside the blocks (see the error report):\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ワークファイルに書き込めません。 [ " + unsaved + " ]\n"),
+              std::string::npos)
+        << text;
+    const std::map<std::string, SummaryRow> rows = SummaryRows(text);
+    ASSERT_TRUE(rows.count("1") && rows.count("2") && rows.count("all")) << text;
+    EXPECT_EQ(rows.at("1").removed, "-") << text;
+    EXPECT_EQ(rows.at("2").removed, "-") << text;
+    EXPECT_EQ(rows.at("all").removed, VolumeText(100.0 * 60.0 * (BatchProject::kTop - 7))) << text;
 }
 
 }  // namespace

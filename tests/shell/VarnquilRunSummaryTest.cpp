@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -337,6 +338,35 @@ TEST_F(VarnquilRunSummaryTest, AWorkScriptRemovesNothingAndTheTotalIsWhatTheCuts
         char expected[32] = "-";
         if (c.total) std::snprintf(expected, sizeof expected, "%.1f", *c.total);
         EXPECT_EQ(volume, expected) << text;
+    }
+}
+
+// Past ten errors outside the blocks the summary lists the first ten and counts the rest.
+TEST_F(VarnquilRunSummaryTest, PastTenErrorsOutsideTheBlocksTheRestAreCounted) {
+    Write("job-OPT.csv", {"NC-COUNT,1", "NC-NAME,a.nc", "TOOLNAME,D10"});
+    for (const int count : {10, 11, 13}) {
+        SCOPED_TRACE(count);
+        std::string report = "<html><body>\r\n";
+        std::vector<std::string> lines;
+        for (int k = 1; k <= count; ++k) {
+            lines.push_back("ワークファイルが読み込めません。 [NO:1 /w/s" + std::to_string(k) +
+                            ".zmp]");
+            report += lines.back() + "<BR>\r\n";
+        }
+        report += "</body></html>\r\n";
+        ASSERT_TRUE(vq::WriteFileAtomically(folder.File("job.lst"), *vq::Utf8ToCp932(report)));
+        std::string error;
+        const auto summary = ReadRunSummary(Files(), {}, error);
+        ASSERT_TRUE(summary) << error;
+        const std::string text = FormatRunSummary(*summary);
+        std::string listed =
+            "The run ended with errors outside the blocks (see the error report):\n";
+        for (int k = 0; k < std::min(count, 10); ++k) {
+            listed += "  " + lines[static_cast<std::size_t>(k)] + "\n";
+        }
+        if (count > 10) listed += "  ... and " + std::to_string(count - 10) + " more\n";
+        listed += "\nOptimised programs:";
+        EXPECT_NE(text.find(listed), std::string::npos) << text;
     }
 }
 
