@@ -76,5 +76,10 @@ inline constexpr const char* kSheetreaderOpenFailedText =
 inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
 inline constexpr const char* kSheetreaderWriteFailedText =
     "加工指示書が変換できません。（出力ファイルの書き込みエラー）";
+// What the program prints on standard error when it is started without a book.
+inline constexpr const char* kSheetreaderUsage =
+    "usage: Sheetreader IN=<book .xlsx or .xls> [OUT=<sheet .csv>] [PRM=<layout file>]\n"
+    "  writes the book's steps as the instruction-sheet CSV; OUT defaults to the book's path\n"
+    "  with .csv, and without PRM= every sheet is read with the default layout.\n";
 inline constexpr const char* kSheetreaderUnwritableText =
     "加工指示書のセル %s の文字 [%s] は CSV ファイル (Shift-JIS) に書けません。";

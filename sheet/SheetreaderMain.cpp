@@ -3,6 +3,7 @@
 // there is a display; without one the messages go to standard error and a layout choice counts
 // as cancelled.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,12 @@ constexpr int kWindowHeight = 300;
 int RunProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Sheetreader app(ParseSheetreaderArgs(args));
-    // Without a workbook there is nothing to do and no window is opened.
-    if (app.Args().in.empty()) return Sheetreader::kExitFailed;
+    // Without a workbook there is nothing to do and no window is opened: the command line is
+    // shown instead, for whoever started it by hand.
+    if (app.Args().in.empty()) {
+        std::fputs(kSheetreaderUsage, stderr);
+        return Sheetreader::kExitFailed;
+    }
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());

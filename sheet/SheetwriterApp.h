@@ -57,6 +57,13 @@ private:
 };
 
 inline constexpr const char* kSheetwriterTitle = "Sheetwriter";
+// What the program prints on standard error when it is started with fewer than three
+// arguments.
+inline constexpr const char* kSheetwriterUsage =
+    "usage: Sheetwriter <book .xlsx or .xls> <csv> <mode> [<time column> <length column>]\n"
+    "  mode 0 to 9: loads the book's job rows into the CSV (XLS-Load.csv);\n"
+    "  mode 10 and above: writes the times and lengths of the CSV (XLS-Save.csv) back into\n"
+    "  the book, in the columns given (1 for A; 0 or none: the mode's own; below 0: none).\n";
 inline constexpr const char* kSheetwriterLoadFailedText =
     "加工指示書が変換できません。（出力ファイルのエラー）";
 inline constexpr const char* kSheetwriterNoSaveFileText =

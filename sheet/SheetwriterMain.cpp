@@ -2,6 +2,7 @@
 // calculated times and lengths back into it (see SheetwriterApp.h). Its messages are shown in
 // the GUI host when there is a display, else written to standard error.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ constexpr int kWindowHeight = 240;
 int RunProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const SheetwriterArgs parsed = ParseSheetwriterArgs(args);
-    // Fewer than three arguments: nothing to do, and no window is opened.
-    if (!parsed.complete) return Sheetwriter::kExitFailed;
+    // Fewer than three arguments: nothing to do, and no window is opened; the command line is
+    // shown instead, for whoever started it by hand.
+    if (!parsed.complete) {
+        std::fputs(kSheetwriterUsage, stderr);
+        return Sheetwriter::kExitFailed;
+    }
     vq::AppContext context;
     vq::ScopedContext scope(context);
     InstallProgramVersion(context, vq::RunningProgramPath());

@@ -204,4 +204,22 @@ TEST_F(SheetreaderRun, ProgramEndsWithItsExitCodes) {
     EXPECT_EQ(vq::RunProgram({program, "IN=" + book, "OUT=/proc/out.csv", prm}, 60000), 1);
 }
 
+// Started without a book, by hand, the program shows how it is started.
+TEST_F(SheetreaderRun, WithoutABookTheProgramPrintsItsCommandLine) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    const std::string program = VARNQUIL_SHEETREADER_PROGRAM;
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{program}, {program, "OUT=" + dir.File("out.csv")}}) {
+        EXPECT_EQ(vq::RunProgram(argv, 60000, {}, dir.File("stderr.txt")), 1);
+        const std::string printed = vq::ReadWholeFile(dir.File("stderr.txt")).value_or("");
+        EXPECT_EQ(printed.rfind("usage: Sheetreader IN=<book .xlsx or .xls> [OUT=<sheet .csv>] "
+                                "[PRM=<layout file>]\n",
+                                0),
+                  0u)
+            << printed;
+    }
+    EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
+}
+
 }  // namespace

@@ -316,4 +316,24 @@ TEST_F(SheetwriterRun, ProgramEndsWithItsExitCodes) {
     EXPECT_EQ(vq::RunProgram({program, book, dir.File("none.csv"), "10"}, 60000), 1);
 }
 
+// Started with too few arguments, by hand, the program shows how it is started.
+TEST_F(SheetwriterRun, WithTooFewArgumentsTheProgramPrintsItsCommandLine) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    const std::string program = VARNQUIL_SHEETWRITER_PROGRAM;
+    const std::string book = vqtest::CopyBook("writer.xlsx", dir);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{program}, {program, book, dir.File("XLS-Load.csv")}}) {
+        EXPECT_EQ(vq::RunProgram(argv, 60000, {}, dir.File("stderr.txt")), 1);
+        const std::string printed = vq::ReadWholeFile(dir.File("stderr.txt")).value_or("");
+        EXPECT_EQ(printed.rfind("usage: Sheetwriter <book .xlsx or .xls> <csv> <mode> "
+                                "[<time column> <length column>]\n",
+                                0),
+                  0u)
+            << printed;
+        EXPECT_NE(printed.find("mode 10 and above"), std::string::npos) << printed;
+    }
+    EXPECT_FALSE(vq::FileExists(dir.File("XLS-Load.csv")));
+}
+
 }  // namespace
