@@ -1,6 +1,7 @@
 #include "foundation/KvTextLimits.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/KvMsgFormat.h"
 #include "platform/AppContext.h"
@@ -82,4 +83,12 @@ std::string NotReadReason(vq::InputKind kind) {
 
 std::string NotReadText(const std::string& path, vq::InputKind kind) {
     return NotReadReason(kind) + "\n[ " + path + " ]";
+}
+
+std::string CannotOpenReason(const std::string& path) {
+    vq::InputKind kind = vq::InputKind::kUnreadable;
+    std::FILE* file = vq::OpenForReading(path, &kind);
+    if (!file) return NotReadReason(kind);
+    std::fclose(file);
+    return {};
 }

@@ -37,6 +37,10 @@ void ReportReadOutOfMemory(const std::string& path);
 std::string NotReadReason(vq::InputKind kind);
 // The reason with the path on a line of its own ("\n[ path ]").
 std::string NotReadText(const std::string& path, vq::InputKind kind);
+// Why the path cannot be opened for reading, found by opening it (so a file without read rights
+// is told as such, which a look at its kind would not tell), as NotReadReason; empty when it
+// can be. Opening never waits on a pipe or a device.
+std::string CannotOpenReason(const std::string& path);
 
 // Runs a loader's reading, the loaders' boundary: when memory runs out on the way the failure
 // is reported and the loader gives 0.

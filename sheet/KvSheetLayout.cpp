@@ -100,6 +100,7 @@ bool KvSheetParams::ReadLine(std::string_view line) {
     if (const int n = indexOf(kSelectKey); n >= 0) {
         selects[n] = std::string(line.substr(kSelectKey.size() + valueAt));
         mask |= 1 << n;
+        ++keys;
         return true;
     }
     for (const KvKeyRow<L>& row : kLayoutKeys) {
@@ -112,6 +113,7 @@ bool KvSheetParams::ReadLine(std::string_view line) {
         } else {
             ReadKeyValue(layouts[n], row, value);
         }
+        ++keys;
         return true;
     }
     return false;

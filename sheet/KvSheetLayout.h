@@ -49,6 +49,7 @@ struct KvSheetParams {
     KvSheetLayout layouts[kLayouts];
     std::string selects[kLayouts];
     int mask = 0;  // bit n - 1: SELECTn was read
+    int keys = 0;  // lines a key took, SELECT lines included
 
     // Reads the file over the current values; the mask, or -1 (nothing changed) when the file
     // cannot be opened.

@@ -12,6 +12,7 @@
 #include "foundation/KvCsvCell.h"
 #include "foundation/KvMsgFormat.h"
 #include "foundation/KvSheetBookCells.h"
+#include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -62,6 +63,30 @@ std::string FixedCellName(int code) {
     int column = 0;
     int row = 0;
     return KvSheetLayout::FixedCell(code, column, row) ? CellReference(row, column) : "";
+}
+
+// A layout file that is named must give a layout: read with the defaults instead, a book
+// would become a sheet without its project, home and step numbers, written as if it were
+// right. False, after a message naming the file and why, when it gives none.
+bool LayoutFileGivesLayouts(const std::string& path) {
+    // Something that cannot be opened, or is no regular file, is named for what it is before
+    // the reader would try it.
+    std::string why = CannotOpenReason(path);
+    KvSheetParams params;
+    if (why.empty() && params.ReadFile(path) < 0) {
+        why = CannotOpenReason(path);
+        // Past the reader's limits: it has told so, with the file.
+        if (why.empty()) return false;
+    }
+    if (!why.empty()) {
+        ShowSheetreaderMessage(FormatText(kSheetreaderLayoutUnreadableText, {why, path}));
+        return false;
+    }
+    if (params.keys == 0) {
+        ShowSheetreaderMessage(FormatText(kSheetreaderLayoutNoKeyText, {path}));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -121,6 +146,7 @@ Sheetreader::Sheetreader(SheetreaderArgs args) : args_(std::move(args)) {}
 
 int Sheetreader::Run() {
     if (args_.in.empty()) return kExitFailed;
+    if (!args_.prm.empty() && !LayoutFileGivesLayouts(args_.prm)) return kExitFailed;
     const std::optional<KvSheetLayout> layout =
         ChooseSheetLayout(args_.prm, vq::FileNameOf(args_.in));
     if (!layout) return kExitFailed;

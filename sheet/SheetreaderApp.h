@@ -11,7 +11,10 @@
 // number than it holds (a fraction that only comes near it, fewer decimals): its number is
 // written. Beside the CSV goes the list of the book's cells its fields came from (the CSV's
 // path with ".cells" added, KvSheetBookCells.h), by which the main program names a cell it
-// refuses as the book has it. Exit code 0 when both files were written, 1 otherwise.
+// refuses as the book has it. Without PRM= every sheet is read with the default layout; a PRM=
+// file that cannot be read or names no key of a layout is refused before the book is opened, so
+// a sheet read without its layout (no project, no home, no step numbers) is never written. Exit
+// code 0 when both files were written, 1 otherwise.
 
 #include <span>
 #include <string>
@@ -76,6 +79,12 @@ inline constexpr const char* kSheetreaderOpenFailedText =
 inline constexpr const char* kSheetreaderNoTabText = "加工指示書にタブ頁 [%s] がありません。";
 inline constexpr const char* kSheetreaderWriteFailedText =
     "加工指示書が変換できません。（出力ファイルの書き込みエラー）";
+// A layout file (PRM=) that cannot be read: why, and the file, go in place of the %s.
+inline constexpr const char* kSheetreaderLayoutUnreadableText =
+    "加工指示書のレイアウトファイルが読み込めません。\n%s\n[ %s ]";
+inline constexpr const char* kSheetreaderLayoutNoKeyText =
+    "加工指示書のレイアウトファイルにレイアウトのキー（HEAD1 = 3、NAME1 = B など）がありません。"
+    "\n[ %s ]";
 // What the program prints on standard error when it is started without a book.
 inline constexpr const char* kSheetreaderUsage =
     "usage: Sheetreader IN=<book .xlsx or .xls> [OUT=<sheet .csv>] [PRM=<layout file>]\n"

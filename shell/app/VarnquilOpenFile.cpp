@@ -13,6 +13,7 @@
 #include "foundation/KvSheetBookCells.h"
 #include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "project/KvProject.h"
@@ -276,8 +277,11 @@ bool VarnquilGL::ConvertSheetToCsv(const std::string& sheetPath, std::string& cs
     const vq::PathParts parts = vq::SplitPath(sheetPath);
     csvPath = parts.drive + parts.folder + parts.name + ".csv";
     const std::string program = vq::AppendPath(env_.programFolder, kSheetreaderProgram);
-    const std::vector<std::string> argv{program, "IN=" + sheetPath, "OUT=" + csvPath,
-                                        "PRM=" + GetSystemFolder() + kSheetreaderParameters};
+    std::vector<std::string> argv{program, "IN=" + sheetPath, "OUT=" + csvPath};
+    // A data folder without a layout file reads books with Sheetreader's default layout; one
+    // that is there is passed even when it gives no layout, so that Sheetreader names it.
+    const std::string layout = GetSystemFolder() + kSheetreaderParameters;
+    if (vq::InputKindOf(layout) != vq::InputKind::kMissing) argv.push_back("PRM=" + layout);
     if (!vq::IsExecutableFile(program)) {
         vq::ShowMessage(kSheetreaderFailedText);
         return false;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "tests/sheet/SheetTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/WithoutWriteRights.h"
 
 namespace {
 
@@ -219,6 +222,68 @@ TEST_F(SheetreaderRun, WithoutABookTheProgramPrintsItsCommandLine) {
                   0u)
             << printed;
     }
+    EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
+}
+
+// A layout file that is named must give a layout: read with the defaults instead, the book would
+// become a sheet without project, home and step numbers. One that is missing, no regular file,
+// or holds no key of a layout (only lines that nearly are) stops the program before the book is
+// read, with a message naming it and why; the CSV of an earlier run stays as it was.
+TEST_F(SheetreaderRun, ALayoutFileThatGivesNoLayoutIsRefusedNamingIt) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    const std::string program = VARNQUIL_SHEETREADER_PROGRAM;
+    const std::string book = vqtest::CopyBook("reader.xlsx", dir);
+    std::string binary = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>(0x80 + i % 0x80);
+    std::filesystem::create_directory(dir.File("folder.prm"));
+    vqtest::WriteCp932File(dir.File("empty.prm"), "");
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("binary.prm"), binary));
+    vqtest::WriteCp932File(dir.File("near.prm"),
+                           "# HEAD1 = 3\nHEAD 1 = 3\nHEAD4 = 3\nNAME1 =\nMACHINE-FILE = a.mcn\n");
+    const std::string unreadable = "加工指示書のレイアウトファイルが読み込めません。\n";
+    const std::string noKey = "加工指示書のレイアウトファイルにレイアウトのキー";
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"nosuch.prm", unreadable + "ファイルが見つかりません。\n"},
+        {"folder.prm", unreadable + "ファイルではないため読み込めません。（フォルダ）\n"},
+        {"empty.prm", noKey},
+        {"binary.prm", noKey},
+        {"near.prm", noKey},
+    };
+    const std::string old = "AN EARLIER RUN'S SHEET\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(vq::WriteFileAtomically(dir.File("out.csv"), old));
+        const std::string prm = dir.File(c.file);
+        EXPECT_EQ(
+            vq::RunProgram({program, "IN=" + book, "OUT=" + dir.File("out.csv"), "PRM=" + prm},
+                           60000, {}, dir.File("stderr.txt")),
+            1);
+        const std::string printed = vq::ReadWholeFile(dir.File("stderr.txt")).value_or("");
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_NE(printed.find("[ " + prm + " ]"), std::string::npos) << printed;
+        EXPECT_EQ(vq::ReadWholeFile(dir.File("out.csv")), old);
+    }
+}
+
+// A layout file the user may not read is refused the same way (root reads every file: the run
+// gives its rights up first).
+TEST_F(SheetreaderRun, ALayoutFileThatCannotBeReadIsRefusedNamingIt) {
+    vqtest::WriteCp932File(dir.File("p.prm"), kParams);
+    ASSERT_EQ(::chmod(dir.File("p.prm").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::vector<std::string> args = {"IN=" + vqtest::CopyBook("reader.xlsx", dir),
+                                           "OUT=" + dir.File("out.csv"),
+                                           "PRM=" + dir.File("p.prm")};
+    EXPECT_TRUE(vqtest::RunInChild(
+        [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); },
+        [&] { return Sheetreader(ParseSheetreaderArgs(args)).Run(); }, Sheetreader::kExitFailed,
+        {"加工指示書のレイアウトファイルが読み込めません。\n"
+         "読み取りが許可されていないため読み込めません。\n[ " +
+         dir.File("p.prm") + " ]"}));
     EXPECT_FALSE(vq::FileExists(dir.File("out.csv")));
 }
 

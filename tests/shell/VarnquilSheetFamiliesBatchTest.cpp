@@ -350,4 +350,54 @@ TEST_F(SheetFamiliesBatch, ABookGoesThroughSheetreaderIntoTheProject) {
     }
 }
 
+// A data folder without a layout file: Sheetreader reads the book with its default layout
+// (every sheet from row 2, the program from column C, the tool from D, no step numbers), and
+// the project is made of that. A layout file that is there but gives no layout stops the run
+// with Sheetreader's message naming it, before any sheet is written.
+class BookLayoutBatch : public SheetFamiliesBatch {
+protected:
+    void SetUp() override {
+        AcceptAgreement();
+        std::filesystem::copy_file(VARNQUIL_SHEETREADER_PROGRAM, folder_.File("Sheetreader"));
+        vqtest::BatchProject::WriteLines(
+            folder_.File("Varnquil.ini"),
+            {"#", "# Parameter File", "#", "PROJECT-FOLDER = 0",
+             "TOOL-FOLDER = " + job_.ToolFolder(), "MACHINE-FILE = mill.mcn", "CSV-TYPE = 1",
+             "CSV-WINDOW = 0", "CSV-AUTO-CALC = 1", "CSV-HEADER = 3", "CSV-NO-POS = -1",
+             "CSV-NC-POS = 1", "CSV-TOOL-POS = 2", "CSV-NC-USE = 1", "CSV-NC-PATH = .\\nc",
+             // The default layout reads no home: the programs start from their own first move.
+             "CHECK-INIT-POS = 0"});
+        ASSERT_TRUE(vqtest::WriteXlsxBook(folder_.File("job.xlsx"), "Sheet1",
+                                          {"C1=Program", "D1=Tool", "C2=slot.nc", "D2=D10-FLAT"}));
+        vqtest::BatchProject::WriteBox(folder_.File("job.zmp"), 20);
+    }
+};
+
+TEST_F(BookLayoutBatch, WithoutALayoutFileTheBookIsReadWithTheDefaultLayout) {
+    const BatchRun run = Run("job.xlsx");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(vq::ReadWholeFile(folder_.File("job.csv")),
+              "PROJECT,\r\nWORK,\r\nHOME,,,\r\n,slot.nc,D10-FLAT\r\n");
+    EXPECT_TRUE(vq::FileExists(job_.Optimized("slot.nc"))) << run.errors;
+    EXPECT_NE(Project().find("TOOLNAME = D10-FLAT\r\n"), std::string::npos) << Project();
+}
+
+TEST_F(BookLayoutBatch, ALayoutFileThatGivesNoLayoutStopsTheRunNamingIt) {
+    ASSERT_TRUE(vq::WriteFileAtomically(folder_.File("Sheetreader.prm"), ""));
+    const BatchRun run = Run("job.xlsx");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("加工指示書のレイアウトファイルにレイアウトのキー"),
+              std::string::npos)
+        << run.errors;
+    // The file as the main program names it, in the data folder with the separators it keeps.
+    const std::size_t at = run.errors.find("[ ");
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    const std::string named = run.errors.substr(at + 2, run.errors.find(" ]", at) - at - 2);
+    EXPECT_EQ(std::filesystem::path(named).lexically_normal(),
+              std::filesystem::path(folder_.File("Sheetreader.prm")))
+        << run.errors;
+    EXPECT_FALSE(vq::FileExists(folder_.File("job.csv")));
+    EXPECT_FALSE(vq::FileExists(job_.Optimized("slot.nc")));
+}
+
 }  // namespace
