@@ -1,10 +1,14 @@
 #include "clampconv/ClampconvApp.h"
 
+#include <utility>
+
 #include "clampconv/HolderShapeFile.h"
 #include "foundation/KvTextFile.h"
+#include "foundation/KvTextLimits.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/Path.h"
+#include "tooling/KvHolder.h"
 
 namespace {
 
@@ -30,8 +34,32 @@ constexpr const char* kUsage =
     "\t　消去してください。      ";
 // clang-format on
 
+constexpr const char* kPassedOverHeading = "ホルダーに変換できなかったファイル：";
+constexpr const char* kTooLargeText = "ファイルが大きすぎるため読み込めません。";
+
 void ShowClampconvMessage(const std::string& text) {
     vq::ShowMessage(text, vq::MbOk, kClampconvTitle);
+}
+
+// The message with the files passed over below it, after an empty line.
+std::string WithPassedOver(const std::string& text, const ClampconvApp::Import& import) {
+    const std::string passedOver = ClampconvPassedOverText(import.passedOver);
+    return passedOver.empty() ? text : text + "\n\n" + passedOver;
+}
+
+// Why the shape file gives no holder ("reason\n[ file ]"); empty when it gave one.
+std::string ReadShape(const std::string& path, KvHolder& holder) {
+    // Something that cannot be opened, or is no regular file, is named for what it is in this
+    // run's one message, before the reader would tell it in a box of its own.
+    std::string why = CannotOpenReason(path);
+    if (why.empty() && !ReadHolderShape(path, holder)) {
+        why = CannotOpenReason(path);
+        // Past the reader's limits, which it has told with the file.
+        if (why.empty()) why = kTooLargeText;
+    }
+    if (!why.empty()) return why + "\n[ " + path + " ]";
+    if (holder.rows.empty()) return std::string(kClampconvNoPointText) + "\n[ " + path + " ]";
+    return {};
 }
 
 }  // namespace
@@ -44,6 +72,13 @@ std::string ClampconvResultText(const ClampconvApp::Counts& counts, int holdersS
     return "変換データ　：　追加 " + std::to_string(counts.added) + " 本, 修正 " +
            std::to_string(counts.replaced) + " 本\n保存データ　：　" +
            std::to_string(holdersSaved) + " 本";
+}
+
+std::string ClampconvPassedOverText(const std::vector<std::string>& passedOver) {
+    if (passedOver.empty()) return {};
+    std::string text = kPassedOverHeading;
+    for (const std::string& file : passedOver) text += "\n" + file;
+    return text;
 }
 
 int MergeHolder(KvHolderLibrary& library, const KvHolder& holder) {
@@ -68,14 +103,20 @@ int ClampconvApp::Run(std::span<const std::string> shapeFiles) {
         return kExitDone;
     }
     const Loaded loaded = OpenLibraries();
-    const Counts counts = ImportShapeFiles(shapeFiles);
+    const Import import = ImportShapeFiles(shapeFiles);
+    // Nothing came of the files dropped: the holders and tools already there stay untouched.
+    if (import.holders == 0) {
+        ShowClampconvMessage(WithPassedOver(kClampconvNoHolderText, import));
+        return kExitNoHolder;
+    }
     // The tool file only comes along for the main program's import: its failure is not told.
     if (loaded.tools) WriteToolFile();
     if (!loaded.holders || holders_.WriteFile(holderFile_, true) != 1) {
-        ShowClampconvMessage(kClampconvNotSavedText);
+        ShowClampconvMessage(WithPassedOver(kClampconvNotSavedText, import));
         return kExitNotSaved;
     }
-    ShowClampconvMessage(ClampconvResultText(counts, holders_.HolderCount()));
+    ShowClampconvMessage(
+        WithPassedOver(ClampconvResultText(import.counts, holders_.HolderCount()), import));
     return kExitDone;
 }
 
@@ -87,23 +128,27 @@ ClampconvApp::Loaded ClampconvApp::OpenLibraries() {
     return loaded;
 }
 
-ClampconvApp::Counts ClampconvApp::ImportShapeFiles(std::span<const std::string> shapeFiles) {
-    Counts counts;
+ClampconvApp::Import ClampconvApp::ImportShapeFiles(std::span<const std::string> shapeFiles) {
+    Import import;
     for (const std::string& path : shapeFiles) {
         KvHolder holder;
-        if (!ReadHolderShape(path, holder) || holder.rows.empty()) continue;
+        if (std::string why = ReadShape(path, holder); !why.empty()) {
+            import.passedOver.push_back(std::move(why));
+            continue;
+        }
+        ++import.holders;
         switch (MergeHolder(holders_, holder)) {
             case 0:
-                ++counts.added;
+                ++import.counts.added;
                 break;
             case 1:
-                ++counts.replaced;
+                ++import.counts.replaced;
                 break;
             default:
                 break;
         }
     }
-    return counts;
+    return import;
 }
 
 bool ClampconvApp::WriteToolFile() const {

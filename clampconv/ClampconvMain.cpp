@@ -1,7 +1,7 @@
 // Clampconv: holder shape files, given as arguments (dropped on its icon or its desktop entry),
 // become holders in the holder file beside the program. Its one message box is shown in the GUI
-// host when there is a display, else written to standard error. Exit code 0, or 1 when the
-// holder file could not be saved.
+// host when there is a display, else written to standard error. Exit code 0, 1 when the
+// holder file could not be saved, or 2 when no shape file gave a holder.
 
 #include <algorithm>
 #include <exception>

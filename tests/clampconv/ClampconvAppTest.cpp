@@ -25,6 +25,10 @@ using Rows = std::vector<std::pair<double, double>>;  // z, diameter
 
 constexpr const char* kWidening = "#1 4\n10 0\n10 20\n15 20\n15 50\n";
 constexpr const char* kNarrowing = "#1 4\n10 0\n10 20\n8 20\n8 30\n";
+// The start of a picture file: no line of it begins with two numbers.
+const std::string kBinary = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18);
+constexpr const char* kPassedOver = "ホルダーに変換できなかったファイル：\n";
+constexpr const char* kNoPoint = "ホルダー形状の点（半径 高さ）がありません。\n";
 
 class ClampconvRun : public ::testing::Test {
 protected:
@@ -76,20 +80,57 @@ TEST_F(ClampconvRun, ShapeFilesBecomeHoldersInTheFileBesideTheProgram) {
     EXPECT_EQ(Saved().HolderCount(), 2);
 }
 
-TEST_F(ClampconvRun, UnopenableAndEmptyShapeFilesArePassedOver) {
+// A shape file that gives no holder is passed over and named below the counts with why: missing,
+// no regular file, or no point in it (comments only, or bytes of another kind of file).
+TEST_F(ClampconvRun, ShapeFilesThatGiveNoHolderAreNamedWithWhy) {
     const std::string a = Shape("A.txt", kWidening);
     const std::string empty = Shape("E.txt", "# no points\n");
     const std::string b = Shape("B.txt", kNarrowing);
-    EXPECT_EQ(Run({a, dir.File("missing.txt"), empty, b}, Result(2, 0, 2)),
+    const std::string binary = dir.File("R.png");
+    ASSERT_TRUE(vq::WriteFileAtomically(binary, kBinary));
+    const std::string folder = dir.File("F.txt");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string missing = dir.File("missing.txt");
+    EXPECT_EQ(Run({a, missing, empty, folder, binary, b},
+                  Result(2, 0, 2) + "\n\n" + kPassedOver + "ファイルが見つかりません。\n[ " +
+                      missing + " ]\n" + kNoPoint + "[ " + empty + " ]\n" +
+                      "ファイルではないため読み込めません。（フォルダ）\n[ " + folder + " ]\n" +
+                      kNoPoint + "[ " + binary + " ]"),
               ClampconvApp::kExitDone);
+    EXPECT_EQ(Saved().HolderCount(), 2);
     EXPECT_EQ(Saved().FindHolderIndex("E"), -1);
+}
 
-    // Nothing to hold: no holder file at all.
-    vqtest::TempFolder other;
-    program = other.File("Clampconv");
-    EXPECT_EQ(Run({empty}, Result(0, 0, 0)), ClampconvApp::kExitDone);
-    EXPECT_FALSE(vq::FileExists(other.File("Clampconv.hld")));
-    EXPECT_TRUE(vq::FileExists(other.File("Clampconv.tld")));
+// Nothing came of the files: the run ends with exit code 2 and leaves the holder and tool files
+// as they were, there or not.
+TEST_F(ClampconvRun, WhenNoShapeFileGivesAHolderBothFilesStayAsTheyWere) {
+    const std::string empty = Shape("E.txt", "# no points\n");
+    const std::string missing = dir.File("missing.txt");
+    const std::string noHolder = std::string(kClampconvNoHolderText) + "\n\n" + kPassedOver +
+                                 kNoPoint + "[ " + empty + " ]\nファイルが見つかりません。\n[ " +
+                                 missing + " ]";
+    EXPECT_EQ(Run({empty, missing}, noHolder), ClampconvApp::kExitNoHolder);
+    EXPECT_FALSE(vq::FileExists(dir.File("Clampconv.hld")));
+    EXPECT_FALSE(vq::FileExists(dir.File("Clampconv.tld")));
+
+    ASSERT_EQ(Run({Shape("A.txt", kWidening)}, Result(1, 0, 1)), ClampconvApp::kExitDone);
+    ASSERT_TRUE(vq::WriteFileAtomically(dir.File("Clampconv.tld"), "THE USER'S TOOLS\r\n"));
+    const std::string holders = vq::ReadWholeFile(dir.File("Clampconv.hld")).value();
+    EXPECT_EQ(Run({empty, missing}, noHolder), ClampconvApp::kExitNoHolder);
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("Clampconv.hld")), holders);
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("Clampconv.tld")), "THE USER'S TOOLS\r\n");
+
+    // A file the user may not read (root reads every file: the run gives its rights up first).
+    const std::string locked = Shape("L.txt", kWidening);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    EXPECT_TRUE(vqtest::RunInChild(
+        [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); },
+        [&] { return ClampconvApp(program).Run(std::vector<std::string>{locked}); },
+        ClampconvApp::kExitNoHolder,
+        {std::string(kClampconvNoHolderText) + "\n\n" + kPassedOver +
+         "読み取りが許可されていないため読み込めません。\n[ " + locked + " ]"}));
+    EXPECT_EQ(vq::ReadWholeFile(dir.File("Clampconv.hld")), holders);
 }
 
 TEST_F(ClampconvRun, WithoutShapeFilesItTellsHowToUseItAndWritesNothing) {
@@ -186,6 +227,26 @@ TEST_F(ClampconvRun, ProgramRunsWithoutADisplayAndWritesBesideItself) {
     ASSERT_TRUE(std::filesystem::create_directory(dir.File("Clampconv.hld")));
     EXPECT_EQ(vq::RunProgram({program, a}, 60000), ClampconvApp::kExitNotSaved);
     if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+}
+
+// The program itself given only files that give no holder: it names them on standard error,
+// ends with exit code 2 and writes nothing beside itself.
+TEST_F(ClampconvRun, ProgramNamesTheFilesThatGaveNoHolderAndEndsWithTwo) {
+    vqtest::ScopedEnv noDisplay("DISPLAY", "");
+    ::unsetenv("DISPLAY");
+    std::filesystem::copy_file(VARNQUIL_CLAMPCONV_PROGRAM, program);
+    const std::string empty = Shape("E.txt", "");
+    const std::string missing = dir.File("missing.txt");
+    EXPECT_EQ(vq::RunProgram({program, missing, empty}, 60000, {}, dir.File("stderr.txt")),
+              ClampconvApp::kExitNoHolder);
+    const std::string printed = vq::ReadWholeFile(dir.File("stderr.txt")).value_or("");
+    EXPECT_NE(printed.find(std::string(kClampconvNoHolderText) + "\n\n" + kPassedOver +
+                           "ファイルが見つかりません。\n[ " + missing + " ]\n" + kNoPoint + "[ " +
+                           empty + " ]\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(vq::FileExists(dir.File("Clampconv.hld")));
+    EXPECT_FALSE(vq::FileExists(dir.File("Clampconv.tld")));
 }
 
 }  // namespace
