@@ -140,14 +140,19 @@ public:
     // Reads only the header (sane ones only); the arrays stay as they are, so the header may
     // then describe another grid than the arrays: for inspecting a file or editing its header.
     virtual int LoadHeader(const std::string& path);
+    // Checks a .zmp file as Load reads it (a sane header, all its cells, every height a finite
+    // number) without taking anything of it: the map stays as it was, and the heights are
+    // looked at a chunk at a time, so a file is checked in little memory whatever its grid.
+    // 1 when Load would read it, else 0 with LoadProblem as Load would give it.
+    virtual int CheckFile(const std::string& path);
     // Reads a RUZ grid file with the same checks as Load.
     virtual int LoadRuz(const std::string& path);
     // The stream forms of Load, LoadHeader and Save; the stream stays open.
     virtual int Read(std::FILE* stream);
     virtual int ReadHeader(std::FILE* stream);
 
-    // Why the last Load, LoadHeader, LoadRuz, Read or ReadHeader gave 0; kNone after one that
-    // read. With kNotOpened, OpenKind tells what the path named.
+    // Why the last Load, LoadHeader, CheckFile, LoadRuz, Read or ReadHeader gave 0; kNone after
+    // one that read. With kNotOpened, OpenKind tells what the path named.
     enum class LoadProblem {
         kNone,
         kNotOpened,  // missing, not readable, or no regular file
@@ -428,6 +433,9 @@ protected:
     static bool HasFiniteLevels(const KvZmapHeader& header);
     // kBadGrid, kNotFinite or kNone for a header read from a file.
     static LoadProblem CheckHeader(const KvZmapHeader& header);
+    // Reads a .zmp file's header from the stream into header; kNone when it is a Z-map's and
+    // sane, else why not (kNotZmap, kBadGrid, kNotFinite).
+    static LoadProblem ReadZmpHeader(std::FILE* stream, KvZmapHeader& header);
 
 private:
     // CutTriangles, or with a band CutTrianglesInBand (whose volume and statistics the merge

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+// Heights CheckFile looks at a time: 256 kB.
+constexpr std::int64_t kCheckChunk = 1 << 16;
 
 struct ZmapFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -169,19 +171,50 @@ int KvZmap2::LoadHeader(const std::string& path) {
     return ReadHeader(file.get());
 }
 
+int KvZmap2::CheckFile(const std::string& path) {
+    ZmapFilePtr file = OpenZmapFile(path, openKind_);
+    if (!file) {
+        loadProblem_ = LoadProblem::kNotOpened;
+        return 0;
+    }
+    KvZmapHeader header;
+    loadProblem_ = ReadZmpHeader(file.get(), header);
+    if (loadProblem_ != LoadProblem::kNone) return 0;
+    const std::int64_t cells = header.CellCount();
+    loadProblem_ = LoadProblem::kShort;
+    if (!Holds(file.get(), cells * (sizeof(float) + sizeof(std::uint16_t)))) return 0;
+    std::vector<float> chunk(static_cast<std::size_t>(std::min<std::int64_t>(cells, kCheckChunk)));
+    for (std::int64_t left = cells; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kCheckChunk));
+        const std::span<float> heights(chunk.data(), n);
+        if (!ReadExactly(file.get(), heights.data(), heights.size_bytes())) return 0;
+        if (!AllFinite(heights)) {
+            loadProblem_ = LoadProblem::kBadHeight;
+            return 0;
+        }
+        left -= static_cast<std::int64_t>(n);
+    }
+    loadProblem_ = LoadProblem::kNone;
+    return 1;
+}
+
 KvZmap2::LoadProblem KvZmap2::CheckHeader(const KvZmapHeader& header) {
     if (!IsSaneGrid(header)) return LoadProblem::kBadGrid;
     if (!HasFiniteLevels(header)) return LoadProblem::kNotFinite;
     return LoadProblem::kNone;
 }
 
-int KvZmap2::Read(std::FILE* stream) {
-    loadProblem_ = LoadProblem::kNotZmap;
+KvZmap2::LoadProblem KvZmap2::ReadZmpHeader(std::FILE* stream, KvZmapHeader& header) {
     KvZmapHeader::Bytes bytes;
-    if (!ReadHeaderBytes(stream, bytes)) return 0;
-    const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsZmapFormat(header)) return 0;
-    loadProblem_ = CheckHeader(header);
+    if (!ReadHeaderBytes(stream, bytes)) return LoadProblem::kNotZmap;
+    header = KvZmapHeader::FromBytes(bytes);
+    if (!IsZmapFormat(header)) return LoadProblem::kNotZmap;
+    return CheckHeader(header);
+}
+
+int KvZmap2::Read(std::FILE* stream) {
+    KvZmapHeader header;
+    loadProblem_ = ReadZmpHeader(stream, header);
     if (loadProblem_ != LoadProblem::kNone) return 0;
     const std::int64_t cells = header.CellCount();
     loadProblem_ = LoadProblem::kShort;
@@ -203,12 +236,8 @@ int KvZmap2::Read(std::FILE* stream) {
 }
 
 int KvZmap2::ReadHeader(std::FILE* stream) {
-    loadProblem_ = LoadProblem::kNotZmap;
-    KvZmapHeader::Bytes bytes;
-    if (!ReadHeaderBytes(stream, bytes)) return 0;
-    const KvZmapHeader header = KvZmapHeader::FromBytes(bytes);
-    if (!IsZmapFormat(header)) return 0;
-    loadProblem_ = CheckHeader(header);
+    KvZmapHeader header;
+    loadProblem_ = ReadZmpHeader(stream, header);
     if (loadProblem_ != LoadProblem::kNone) return 0;
     header_ = header;
     return 1;

@@ -44,6 +44,7 @@
 #include "nc/program/KvNCRunEnv.h"
 #include "nc/program/KvNCSplitter.h"
 #include "nc/program/KvNCState.h"
+#include "nc/simulation/KvZmapLoadText.h"
 #include "platform/AppContext.h"
 #include "platform/FileIo.h"
 #include "platform/MessageService.h"
@@ -157,6 +158,20 @@ constexpr KvKeyRow<KvNCData> kProcessKeys[] = {
 };
 
 constexpr char kNotAShapeText[] = "製品形状のファイルが Z-map ファイルではありません。\n[ %s ]";
+constexpr char kShapeUnreadableText[] = "製品形状のファイルが読み込めません。\n[ %s ]";
+
+// Why the product shape the project names is refused, checked as the work is: a Z-map's sound
+// header, all its cells, heights that are numbers; empty when it may be shown. A missing file
+// is left to the display, which keeps its name.
+std::string ProductShapeProblem(const std::string& path) {
+    if (vq::InputKindOf(path) == vq::InputKind::kMissing) return {};
+    KvZmap2 probe;
+    if (probe.CheckFile(path)) return {};
+    if (probe.GetLoadProblem() == KvZmap2::LoadProblem::kNotZmap) {
+        return FormatText(kNotAShapeText, {path});
+    }
+    return WithZmapLoadProblem(FormatText(kShapeUnreadableText, {path}), probe);
+}
 
 constexpr int kMaxToolNumber = 9999;
 constexpr int kMatrixRows = 4;
@@ -430,8 +445,9 @@ int KvProject::ReadFile(const std::string& file) {
         env_.ncState.subProgramMode = subProgramMode;
     }
     const std::string& product = reader.ProductShape();
-    if (!product.empty() && vq::FileExists(product) && !KvZmap2().LoadHeader(product)) {
-        vq::ShowMessage(FormatText(kNotAShapeText, {product}), vq::MbOk | vq::MbIconWarning);
+    if (const std::string problem = product.empty() ? "" : ProductShapeProblem(product);
+        !problem.empty()) {
+        vq::ShowMessage(problem, vq::MbOk | vq::MbIconWarning);
     } else if (!product.empty()) {
         LoadProductShape(product, KvWorkData::kProduct);
     }

@@ -310,6 +310,10 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
         Zmap2ExpectSameMap(map, before);
         KvZmap2 fromFile(dir.File("bad.zmp"));
         EXPECT_FALSE(fromFile.HasGrid());
+        // The check that keeps nothing refuses it for the same reason, and keeps nothing.
+        EXPECT_EQ(map.CheckFile(dir.File("bad.zmp")), 0);
+        EXPECT_EQ(map.GetLoadProblem(), c.problem);
+        Zmap2ExpectSameMap(map, before);
     }
     KvZmap2 map;
     MakeSample(map);
@@ -318,8 +322,40 @@ TEST(KvZmap2, HostileFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(map.Load(""), 0);
     EXPECT_EQ(map.Header().nx, 3);
     Zmap2WriteBytes(dir.File("good.zmp"), SampleFileBytes());
+    EXPECT_EQ(map.CheckFile(dir.File("none.zmp")), 0);
+    EXPECT_EQ(map.GetLoadProblem(), Problem::kNotOpened);
+    EXPECT_EQ(map.CheckFile(dir.File("good.zmp")), 1);
+    EXPECT_EQ(map.GetLoadProblem(), Problem::kNone);
+    EXPECT_EQ(map.Header().nx, 3);
     ASSERT_EQ(map.Load(dir.File("good.zmp")), 1);
     EXPECT_EQ(map.GetLoadProblem(), Problem::kNone);
+}
+
+// The check looks at the heights a part at a time: a height that is no number is found in any
+// part, the last one of a grid far larger than a part too, and a sound grid passes whole.
+TEST(KvZmap2, CheckFileFindsABadHeightAnywhereInALargeGrid) {
+    vqtest::TempFolder dir;
+    KvZmap2 large;
+    large.Header().nx = 401;
+    large.Header().ny = 300;
+    large.Header().pitchX = large.Header().pitchY = 0.5f;
+    ASSERT_EQ(large.Allocate(1, 1, 10.0f), 1);
+    ASSERT_EQ(large.Save(dir.File("large.zmp")), 1);
+    const Bytes sound = ReadBytes(dir.File("large.zmp"));
+    const std::size_t cells = 401 * 300;
+    KvZmap2 map;
+    EXPECT_EQ(map.CheckFile(dir.File("large.zmp")), 1);
+    EXPECT_NE(map.Header().nx, 401);  // nothing of the file is taken
+    for (const std::size_t cell :
+         {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, cells / 2, cells - 1}) {
+        Bytes file = sound;
+        Put(file, 1024 + 4 * cell, kNaN);
+        Zmap2WriteBytes(dir.File("bad.zmp"), file);
+        EXPECT_EQ(map.CheckFile(dir.File("bad.zmp")), 0) << cell;
+        EXPECT_EQ(map.GetLoadProblem(), Problem::kBadHeight) << cell;
+        EXPECT_EQ(map.Load(dir.File("bad.zmp")), 0) << cell;
+    }
+    EXPECT_FALSE(map.HasGrid());
 }
 
 // A named pipe without a writer would hold the reader in its open for ever; a folder holds no

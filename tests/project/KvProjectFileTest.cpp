@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -543,6 +545,44 @@ TEST_F(KvProjectFileTest, AProductShapeThatIsNoZmapIsRefusedWithItsName) {
 
     ASSERT_EQ(project.ReadFile(ProjectFile("p.prj", "ZMP-FILE2 = .\\\\work.zmp\n")), 1);
     EXPECT_EQ(project.ProductDisplay().FilePath(), folder.File("work.zmp"));
+}
+
+// A product map is checked as the work is: its heights and its levels must be numbers, and
+// what is no file is named for what it is. The product is then not taken, and the message says
+// which file and why.
+TEST_F(KvProjectFileTest, AProductMapThatIsNoSoundMapIsRefusedWithItsReason) {
+    const std::string work = vq::ReadWholeFile(folder.File("work.zmp")).value();
+    auto spoiled = [&](std::size_t offset, std::size_t length, float value) {
+        std::string bytes = work;
+        for (std::size_t at = offset; at < offset + length; at += 4) {
+            std::memcpy(bytes.data() + at, &value, 4);
+        }
+        return bytes;
+    };
+    const std::size_t cells = 20u * 15u;  // the 40 x 30 box at pitch 2
+    ASSERT_EQ(work.size(), 1024 + 6 * cells);
+    ASSERT_TRUE(
+        vq::WriteFileAtomically(folder.File("nan.zmp"), spoiled(1024, 4 * cells, std::nanf(""))));
+    ASSERT_TRUE(vq::WriteFileAtomically(folder.File("far.zmp"), spoiled(32, 4, INFINITY)));
+    ASSERT_TRUE(vq::CreateFolders(folder.File("folder.zmp")));
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"nan.zmp", "有限の数値でないセルの高さがあります。"},
+        {"far.zmp", "原点、基準 Z、最低 Z または最高 Z が有限の数値ではありません。"},
+        {"folder.zmp", "ファイルではないため読み込めません。（フォルダ）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ctx.Messages().Expect(
+            "製品形状のファイルが読み込めません。\n[ " + folder.File(c.file) + " ]\n" + c.why,
+            vq::IdOk);
+        ASSERT_EQ(project.ReadFile(
+                      ProjectFile("p.prj", std::string("ZMP-FILE2 = .\\\\") + c.file + "\n")),
+                  1);
+        EXPECT_EQ(project.ProductDisplay().FilePath(), "");
+    }
 }
 
 TEST_F(KvProjectFileTest, AFailedWriteChangesNothing) {

@@ -70,9 +70,18 @@ public:
         fs::remove(File(relative));
         ASSERT_TRUE(vq::CreateFolders(File(relative))) << relative;
     }
+    using MapSpoiler = std::function<void(std::string& header, std::span<float> heights)>;
     // Changes the fixture's work map, its header and its heights.
-    void SpoilWork(
-        const std::function<void(std::string& header, std::span<float> heights)>& spoil) const {
+    void SpoilWork(const MapSpoiler& spoil) const { SpoilMap("calc/work.zmp", spoil); }
+    // Makes the project's product shape of the fixture's work map, changed.
+    void SpoilProduct(const MapSpoiler& spoil) const {
+        SpoilMap("calc/product.zmp", spoil);
+        Append("ZMP-FILE2 = .\\product.zmp\r\n");
+    }
+
+private:
+    // Writes the fixture's work map, changed, as the file.
+    void SpoilMap(const std::string& relative, const MapSpoiler& spoil) const {
         std::string bytes = vq::ReadWholeFile(File("calc/work.zmp")).value_or("");
         ASSERT_GT(bytes.size(), std::size_t{1024});
         std::int32_t nx = 0;
@@ -87,10 +96,9 @@ public:
         spoil(header, heights);
         bytes.replace(0, 1024, header);
         std::memcpy(bytes.data() + 1024, heights.data(), 4 * cells);
-        Write("calc/work.zmp", bytes);
+        Write(relative, bytes);
     }
 
-private:
     std::string root_;
 };
 
@@ -323,6 +331,33 @@ const HostileRow kRows[] = {
          return ProjectOnly(p);
      },
      1, "原点、基準 Z、最低 Z または最高 Z が有限の数値ではありません。", kRunOutputs},
+    // The product shape is checked as the work is, and named with its reason when it is not
+    // taken; the calculation does not need it and goes on.
+    {"a product map whose heights are all NaN",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.SpoilProduct([](std::string&, std::span<float> heights) {
+             std::fill(heights.begin(), heights.end(), NAN);
+         });
+         return ProjectOnly(p);
+     },
+     0,
+     "製品形状のファイルが読み込めません。\n[ PLACE/calc/product.zmp ]\n"
+     "有限の数値でないセルの高さがあります。",
+     {"calc/product.zmp"}},
+    {"a product map whose origin is plus infinity",
+     VARNQUIL_MAIN_PROGRAM,
+     [](const Place& p) {
+         p.SpoilProduct([](std::string& header, std::span<float>) {
+             const float inf = INFINITY;
+             std::memcpy(header.data() + 32, &inf, 4);
+         });
+         return ProjectOnly(p);
+     },
+     0,
+     "製品形状のファイルが読み込めません。\n[ PLACE/calc/product.zmp ]\n"
+     "原点、基準 Z、最低 Z または最高 Z が有限の数値ではありません。",
+     {"calc/product.zmp"}},
     {"an STL block whose model has a vertex that is no number", VARNQUIL_MAIN_PROGRAM,
      [](const Place& p) { return WithStlBlock(p, TwoFacets(NAN, 0, 0)); }, 1,
      "STL ファイルに使えない頂点があります。（三角形 1 の 2 番目の頂点", kRunOutputs},
