@@ -4,7 +4,11 @@
 // the main program opens it (same data folder and registry store), so the files are found by
 // its own rules.
 //
-//     VarnquilSummary <project.prb|project.prj>
+//     VarnquilSummary <project.prb|project.prj> [<sheet>]
+//
+// A project made from an instruction sheet does not keep the sheet in its file, yet some sheet
+// families have the run write its error report beside the sheet: the sheet the run read (with
+// the settings' sheet family) finds that report, as the run that made the project found it.
 //
 // Exit code 0 when the summary was printed, 1 when the project or its report cannot be read.
 
@@ -145,8 +149,8 @@ std::vector<VarnquilStepPlan> StepPlans(VarnquilGL& main, const std::vector<int>
 }
 
 int RunProgram(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: VarnquilSummary <project.prb|project.prj>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: VarnquilSummary <project.prb|project.prj> [<sheet>]\n");
         return 1;
     }
     vq::AppContext context;
@@ -165,6 +169,10 @@ int RunProgram(int argc, char** argv) {
     }
 
     KvProject& p = main.Project();
+    if (argc == 3) {
+        p.importedSource = argv[2];
+        p.importedKind = main.Settings().GetCsvType();
+    }
     VarnquilRunFiles files;
     files.project = p.GetPath();
     files.report = p.GetReportPath();

@@ -101,10 +101,12 @@ protected:
         return vqtest::RunWithoutDisplay({VARNQUIL_MAIN_PROGRAM, file}, folder_.File("stderr.txt"));
     }
     // The summary as scripts/run prints it; a failed summary fails the test.
-    std::string Summary(const std::string& project) {
+    // The summary as scripts/run has it print: of a project a sheet made, with that sheet.
+    std::string Summary(const std::string& project, const std::string& sheet = {}) {
+        std::vector<std::string> command{VARNQUIL_SUMMARY_PROGRAM, project};
+        if (!sheet.empty()) command.push_back(sheet);
         const vqtest::BatchRun summary = vqtest::RunWithoutDisplay(
-            {VARNQUIL_SUMMARY_PROGRAM, project}, folder_.File("summary-stderr.txt"),
-            folder_.File("summary.txt"));
+            command, folder_.File("summary-stderr.txt"), folder_.File("summary.txt"));
         EXPECT_EQ(summary.exitCode, 0) << summary.errors;
         return summary.output;
     }
@@ -201,10 +203,12 @@ TEST_F(RunSummaryBatch, ATurnedWorksTurnAndChecksRemoveNothingAndItsSheetIsLeftA
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::string project = folder_.File("sheet/job/job.prj");
     ASSERT_TRUE(vq::FileExists(project)) << run.errors;
-    const std::string report =
-        vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(folder_.File("sheet/job.htm")).value_or(""));
+    // This family's run writes its error report beside the sheet, not beside the project.
+    const std::string errorReport = folder_.File("sheet/job.htm");
+    const std::string report = vq::Cp932ToUtf8Lenient(vq::ReadWholeFile(errorReport).value_or(""));
     ASSERT_EQ(report.find("(エラーあり)"), std::string::npos) << report;
-    const std::string text = Summary(project);
+    const std::string text = Summary(project, sheet);
+    EXPECT_NE(text.find("Error report:   " + errorReport + "\n"), std::string::npos) << text;
 
     const std::map<std::string, SummaryRow> rows = SummaryRows(text);
     const std::string face = VolumeText(100.0 * 60.0 * faceDepth);
