@@ -5,13 +5,14 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+
+#include "platform/WorkerThreads.h"
 
 namespace {
 
@@ -100,10 +101,10 @@ KvBandRun::KvBandRun(const KvToolAssembly::Shape& shape, int threads)
 KvBandRun::~KvBandRun() = default;
 
 std::size_t KvBandRun::BytesPerMove(bool layers) {
-    // The move's slot, its result, its bands and its place in a band's list (two, where it is
-    // shared).
+    // The move's slot, its result, its bands, and its place in a band's list and in the calling
+    // thread's (two each, where it is shared).
     return sizeof(Slot) + KvMoveResults::BytesPerResult(layers) + sizeof(std::pair<int, int>) +
-           2 * sizeof(std::size_t);
+           2 * sizeof(std::size_t) + 2 * sizeof(std::pair<std::size_t, int>);
 }
 
 std::vector<int> KvBandRun::BandTileCuts(std::span<const long> reaching, int least, int bands) {
@@ -315,19 +316,22 @@ bool KvBandRun::CutByBands(KvZmap2& map, const KvToolAssembly::MoveRequest& requ
             ownBand = b;
         }
     }
+    // What the calling thread holds while the bands run is made before the first starts, room
+    // for the moves of every band (one whose thread cannot be had is its own): from then on
+    // nothing it does throws before they are waited for.
+    std::size_t bandMoves = 0;
+    for (const Band& own : band) bandMoves += own.moves.size();
+    std::vector<std::pair<std::size_t, int>> ownMoves;
+    ownMoves.reserve(bandMoves);
     std::vector<int> ownBands{ownBand};
+    ownBands.reserve(static_cast<std::size_t>(bands));
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) {
         if (b == ownBand) continue;
-        try {
-            threads.emplace_back(runBand, b);
-        } catch (const std::system_error&) {
-            ownBands.push_back(b);
-        }
+        if (!vq::StartWorker(threads, [&runBand, b] { runBand(b); })) ownBands.push_back(b);
     }
     // Its bands' moves in the moves' order, a shared one once for each of its bands.
-    std::vector<std::pair<std::size_t, int>> ownMoves;
     for (const int b : ownBands) {
         for (const std::size_t i : band[static_cast<std::size_t>(b)].moves)
             ownMoves.push_back({i, b});

@@ -23,8 +23,8 @@
 //
 // Moves that do not depend on one another's outcome run ahead: a band far down the map may be
 // thousands of moves ahead of the results handed out. The calling thread hands out each move's
-// result in order as soon as it and every move before it are done. A call holds about a hundred
-// bytes a move until it returns (more for a request that asks for the layer statistics).
+// result in order as soon as it and every move before it are done. A call holds about 140 bytes
+// a move until it returns (more for a request that asks for the layer statistics).
 
 #include <cstddef>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "geometry/ByteOrder.h"
 #include "geometry/PlaneNormal.h"
 #include "platform/FileIo.h"
+#include "platform/TestFaults.h"
 #include "platform/TraceSink.h"
 
 namespace {
@@ -49,6 +50,7 @@ void KvPolFile::FreeBlock::operator()(KvPolTriangle* records) const {
 }
 
 KvPolFile::Block KvPolFile::NewBlock() {
+    if (vq::FailsForTest(vq::TestFault::kTriangles)) return Block();
     return Block(static_cast<KvPolTriangle*>(std::malloc(sizeof(KvPolTriangle) * kBlockRecords)));
 }
 

@@ -82,7 +82,7 @@ public:
 
     // Writes the lower boundary of the volume swept from start to end into the table (normal
     // mode), or the closed swept volume (full). Triangles wholly at or above z limit are left
-    // out in normal mode.
+    // out in normal mode. Throws std::bad_alloc when the table cannot take a triangle.
     int Sweep(KvPolFile& table, const Vec3f& start, const Vec3f& end, float zLimit, bool full);
     // Whether the sweep along the move (not full) may write a triangle below the limit steeper
     // than the slope (dz over the distance in XY): every face it may place and every edge it
@@ -93,7 +93,8 @@ public:
     // silhouette candidates (on from the start) or walks the mesh itself; the triangles are the
     // same bit for bit and in the same order.
     static void SetCompactSweep(bool on) { compactSweep_ = on; }
-    // Writes the solid placed at the point (its vertical faces only in full mode).
+    // Writes the solid placed at the point (its vertical faces only in full mode); throws as
+    // Sweep does.
     int SweepPlunge(KvPolFile& table, const Vec3f& point, float zLimit, bool full);
     static void AddOffset(const KvPolyVertex& vertex, const Vec3f& point, Vec3f& out);
 

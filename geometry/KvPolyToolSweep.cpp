@@ -4,7 +4,9 @@
 // face looking along d and one looking against it) sweeps. The kernel lowers every cell to the
 // lowest surface over it, so for cutting only the lower boundary is written: faces looking
 // against the move and vertical faces are left out, and so is every triangle wholly above the
-// material. Nothing here allocates beyond the table's own growth.
+// material. Nothing here allocates beyond the table's own growth, and a table that cannot grow
+// throws std::bad_alloc: a sweep without some of its triangles would cut too little, and a move
+// without any would cut nothing, with nothing to tell it.
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "geometry/KvPolFile.h"
@@ -81,7 +84,7 @@ Vec3f Shifted(const Vec3f& p, const Vec3f& q) {
 void WriteTriangle(KvPolFile& table, std::int32_t attribute, const Vec3f& p0, const Vec3f& p1,
                    const Vec3f& p2, const Vec3f& normal) {
     KvPolTriangle* record = table.AppendRecord();
-    if (!record) return;
+    if (!record) throw std::bad_alloc();
     record->attribute = attribute;
     record->p0 = p0;
     record->p1 = p1;
@@ -102,8 +105,7 @@ struct Placed {
     }
     bool Below(float zLimit) const { return p0[2] < zLimit || p1[2] < zLimit || p2[2] < zLimit; }
     void WriteTo(KvPolFile& table, std::uint32_t attribute, const KvPolyFace& face) const {
-        table.AddTriangleWithNormal(static_cast<std::int32_t>(attribute), p0, p1, p2,
-                                    face.Normal());
+        WriteTriangle(table, static_cast<std::int32_t>(attribute), p0, p1, p2, face.Normal());
     }
 };
 
@@ -130,11 +132,11 @@ struct SweptEdge {
                  int& count) const {
         const auto a = static_cast<std::int32_t>(attribute);
         if (q0[2] < zLimit || q1[2] < zLimit || q0Moved[2] < zLimit) {
-            table.AddTriangleWithNormal(a, q0, q1, q0Moved, normal);
+            WriteTriangle(table, a, q0, q1, q0Moved, normal);
             ++count;
         }
         if (q0Moved[2] < zLimit || q1Moved[2] < zLimit || q1[2] < zLimit) {
-            table.AddTriangleWithNormal(a, q0Moved, q1Moved, q1, normal);
+            WriteTriangle(table, a, q0Moved, q1Moved, q1, normal);
             ++count;
         }
     }

@@ -42,6 +42,9 @@ constexpr char kSameToolQuestion[] = "同じ工具番号の工具も変更しま
 constexpr int kSheetBesideReport = 3;
 // Long moves of an optimised program are never divided.
 constexpr double kNeverDivide = 1000000.0;
+// What the splitter and the loader return, and LoadOptimizedNC after them, when memory ran out
+// while a file was read (they have said so).
+constexpr int kMemoryFailed = -1;
 // The tool of a program whose tool is not in the library; the run refuses such a step anyway.
 constexpr double kDefaultToolDiameter = 10.0;
 // Return positions closer than this to the first one count as the same, mm.
@@ -474,21 +477,21 @@ int KvProject::LoadOptimizedNC(int i, const std::string& path) {
 
     std::vector<KvNCPart> parts;
     const KvNCRunEnv runEnv = NCRunEnv();
-    if (SplitNcFile(runEnv, path, 0, parts, KvSplitNumbers::kNone) != 1 || parts.empty() ||
-        parts.front().lineCount <= 0) {
+    const int split = SplitNcFile(runEnv, path, 0, parts, KvSplitNumbers::kNone);
+    if (split != 1 || parts.empty() || parts.front().lineCount <= 0) {
         optimized.ClearProgram(true);
-        return 0;
+        return split == kMemoryFailed ? kMemoryFailed : 0;
     }
     // As the program it came from, it starts without the work offset another program named.
     runEnv.state.ClearWorkOffset();
     // The loader makes room for the lines it finds: blocks made before it would be held beside
     // the file's bytes while they are read.
-    const bool loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
-                                      process.toolDiameter, 0) >= 0;
+    const int loaded = ::LoadProgram(optimized, runEnv, path, i, KvNCData::kKeepFirstSlot,
+                                     process.toolDiameter, 0);
     KeepSubProgramMode(runEnv.state);
-    if (!loaded) {
+    if (loaded < 0) {
         optimized.ClearProgram(true);
-        return 0;
+        return loaded == kMemoryFailed ? kMemoryFailed : 0;
     }
     BuildDisplay(optimized, start);
     return 1;

@@ -210,7 +210,8 @@ public:
     // Loads an optimised NC program into process i's optimised slot: its block is the
     // process's (NC-COLOR by OPT-NC-COL, long moves never divided) and it starts where the
     // process starts. 1 when the path is empty or the program was loaded; 0 when the file has
-    // no lines or cannot be loaded, the slot then left empty.
+    // no lines or cannot be loaded, -1 when memory ran out while it was read (said), the slot
+    // then left empty.
     int LoadOptimizedNC(int i, const std::string& path) override;
     // Loads the NC program of every process that names a file, in slot order (a main program
     // before the sub-programs it calls), each at its slot with its first slot and the diameter

@@ -45,7 +45,8 @@ struct KvOptimizeEnv {
     KvGLHandle gl{};
     double overLoad = 0.0;
     // Loads the written program into the step's optimised slot: the loaded program, or null
-    // when it could not be loaded. Empty: nothing is loaded.
+    // when it could not be loaded; std::bad_alloc when memory ran out while it was read. Empty:
+    // nothing is loaded.
     std::function<const KvNCData*(const std::string& path)> loadOptimized;
     // Empties the step's optimised slot.
     std::function<void()> clearOptimized;

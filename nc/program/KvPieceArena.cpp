@@ -8,6 +8,7 @@
 
 #include "nc/program/KvNCBlock.h"
 #include "platform/LargeAllocator.h"
+#include "platform/TestFaults.h"
 
 // Pieces need no destruction: a chunk's runs go with its memory.
 static_assert(std::is_trivially_destructible_v<KvSubSegment>);
@@ -27,6 +28,7 @@ KvSubSegment* KvPieceArena::Allocate(int n) {
         chunks_.reserve(chunks_.size() + 1);
         Chunk chunk;
         chunk.capacity = std::max(bytes, chunks_.empty() ? kFirstChunkBytes : kChunkBytes);
+        if (vq::FailsForTest(vq::TestFault::kPieces)) throw std::bad_alloc();
         chunk.memory = static_cast<std::byte*>(vq::AllocateLarge(chunk.capacity));
         chunks_.push_back(chunk);
     }

@@ -1,5 +1,6 @@
 #include "nc/run/KvCalcFeeds.h"
 
+#include <new>
 #include <span>
 
 #include "foundation/KvParam.h"
@@ -88,7 +89,10 @@ KvOptimizeEnv KvCalcFeedOptimizer::MakeOptimizeEnv(const KvNCData& program, int 
     o.gl = env_.gl;
     o.overLoad = s.overLoad;
     o.loadOptimized = [this, step](const std::string& path) -> const KvNCData* {
-        if (!env_.programs.LoadOptimizedNC(step, path)) return nullptr;
+        const int read = env_.programs.LoadOptimizedNC(step, path);
+        // Without the program read back the run would leave its check out and report none.
+        if (read < 0) throw std::bad_alloc();
+        if (read == 0) return nullptr;
         const KvNCData& loaded = env_.programs.Optimized(step);
         return loaded.IsValid() ? &loaded : nullptr;
     };

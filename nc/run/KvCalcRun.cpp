@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "foundation/KvBase.h"
@@ -412,9 +413,12 @@ void KvCalcRun::RefreshDivision(int step, KvNCData& program) {
     program.firstToolNo = 0;
     // The program-wide sub-program mode stays the project's, whatever the program calls.
     const int mode = env_.nc.state.subProgramMode;
-    KvNCInterpreter::Interpret(program, env_.nc, program.slot, KvNCData::kKeepFirstSlot, diameter,
-                               0);
+    const int read = KvNCInterpreter::Interpret(program, env_.nc, program.slot,
+                                                KvNCData::kKeepFirstSlot, diameter, 0);
     env_.nc.state.subProgramMode = mode;
+    // Short of memory the program keeps no move (the interpreter has named it): the run would
+    // leave the step out as one without moves.
+    if (read < 0) throw std::bad_alloc();
     // From where its display started before: its own start, call point or chained position.
     KvCoordPoint start = program.displayOrigin;
     program.CalcViewData(start, env_.view);

@@ -56,7 +56,8 @@ public:
     // The run's error report (recreated); null when it cannot be opened.
     virtual KvErrorFile* OpenErrorFile() = 0;
     // Loads a written optimised program into the step's optimised slot; 0 when the file has no
-    // lines or cannot be loaded (the slot is left empty), 1 otherwise.
+    // lines or cannot be loaded, -1 when memory ran out while it was read (said; the slot is
+    // left empty in both), 1 otherwise.
     virtual int LoadOptimizedNC(int step, const std::string& path) = 0;
 };
 

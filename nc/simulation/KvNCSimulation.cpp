@@ -27,7 +27,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,6 +37,7 @@
 #include "nc/program/KvNCData.h"
 #include "nc/program/KvNCTokenizer.h"
 #include "nc/simulation/KvNCAirCut.h"
+#include "platform/WorkerThreads.h"
 
 namespace {
 
@@ -652,12 +652,9 @@ bool Simulation::CutAhead() {
         Provers provers(*this, proven);
         std::vector<std::thread> threads;
         for (std::size_t k = 1; k < proofTools_.size(); ++k) {
-            try {
-                threads.emplace_back(
-                    [&provers, tool = proofTools_[k].get()] { provers.Prove(*tool); });
-            } catch (const std::system_error&) {
-                break;  // the threads there are will do
-            }
+            const bool started = vq::StartWorker(
+                threads, [&provers, tool = proofTools_[k].get()] { provers.Prove(*tool); });
+            if (!started) break;  // the threads there are will do
         }
         provers.Prove(*proofTools_[0]);
         for (std::thread& thread : threads) thread.join();
