@@ -1,5 +1,6 @@
 #include "platform/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,10 +47,10 @@ bool StillNamed(const std::string& path, int fd) {
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-bool IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
+bool IsTemporaryOf(std::string_view fileName, std::string_view targetName) {
     if (fileName.size() != targetName.size() + kTempMark.size() + kTempRandomLength ||
         !fileName.starts_with(targetName) ||
-        std::string_view(fileName).substr(targetName.size(), kTempMark.size()) != kTempMark) {
+        fileName.substr(targetName.size(), kTempMark.size()) != kTempMark) {
         return false;
     }
     for (std::size_t i = fileName.size() - kTempRandomLength; i < fileName.size(); ++i) {
@@ -70,13 +71,16 @@ void RemoveIfAbandoned(const std::string& temp) {
     ::close(fd);
 }
 
+// The folder is read through the C library: the standard library's directory iterator makes
+// each entry's path where it may not throw, so memory that ran out there would end the program.
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string targetName = std::filesystem::path(path).filename().string();
-    std::error_code ec;
-    std::filesystem::directory_iterator it(FolderOfTarget(path), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (IsTemporaryOf(it->path().filename().string(), targetName)) {
-            RemoveIfAbandoned(it->path().string());
+    const std::string folder = FolderOfTarget(path).string();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (IsTemporaryOf(entry->d_name, targetName)) {
+            RemoveIfAbandoned(folder + "/" + entry->d_name);
         }
     }
 }
