@@ -71,6 +71,10 @@ private:
 
 }  // namespace
 
+vq::Rect KvToolDlg::TemplateSize() {
+    return {0, 0, kToolDlgTemplate.width, kToolDlgTemplate.height};
+}
+
 KvToolDlg::KvToolDlg(KvParam& settings, const KvToolWindowEnv& env, KvLibraryPlace place,
                      KvToolLibrary& tools, KvHolderLibrary& holders, vq::Window* parent)
     : KvDialogBase(kToolDlgTemplate, parent),

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/KvDialogBase.h"
+#include "platform/DrawSurface.h"
 #include "tooling/KvHolderGrpDlg.h"
 #include "tooling/KvHolderSetDlg.h"
 #include "tooling/KvLibraryFiles.h"
@@ -72,6 +73,10 @@ public:
     // Selection slots besides the NC program slots 0..299.
     static constexpr int kRegistration = -1;
     static constexpr int kOnOffDialog = -2;
+
+    // The window's size in dialog units, known before it is made (the main window leaves room
+    // for it).
+    static vq::Rect TemplateSize();
 
     // Edits the libraries as they stand (loaded from the place) and checks the tools' holder
     // links.

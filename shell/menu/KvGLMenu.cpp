@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/KvMachineDlg.h"
 #include "foundation/KvMsgText.h"
@@ -13,6 +14,7 @@
 #include "nc/program/KvNCState.h"
 #include "platform/AppContext.h"
 #include "platform/Choosers.h"
+#include "platform/DialogTemplate.h"
 #include "platform/MessageService.h"
 #include "platform/Path.h"
 #include "platform/TextMeasure.h"
@@ -33,6 +35,7 @@
 #include "shell/panels/KvProjectNewDlg.h"
 #include "shell/view/KvView.h"
 #include "shell/view/VarnquilPick.h"
+#include "tooling/KvToolDlg.h"
 
 namespace {
 
@@ -51,6 +54,10 @@ constexpr const char* kGLMenuCannotOpenText = "ファイルが開けません。
 constexpr const char* kClearHistoryText = "最近使ったプロジェクトの履歴を削除しますか？";
 
 constexpr KvPanel kNoPanel = KvPanel::kCount;
+
+bool Overlap(const vq::Rect& a, const vq::Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
 
 bool IsReadable(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0;
@@ -380,17 +387,51 @@ void KvGLMenu::MoveAllWnd(int x, const vq::Rect& area, const vq::Rect& keepClear
     }
 }
 
+void KvGLMenu::KeepPanelsClear(int x, const vq::Rect& area, const vq::Rect& keepClear) {
+    placeX_ = x;
+    placeArea_ = area;
+    keepClear_ = keepClear;
+    for (auto& panel : panels_) {
+        if (panel && Overlap(panel->Placement(), keepClear_)) PlacePanel(*panel);
+    }
+}
+
+bool KvGLMenu::PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear,
+                                int titleBar) const {
+    return std::ranges::all_of(PanelSizes(), [&](const vq::Rect& size) {
+        if (size.width > area.width || size.height + titleBar > area.height) return true;
+        return !Overlap(LinedUpPlace(size, x, area, keepClear), keepClear);
+    });
+}
+
+std::vector<vq::Rect> KvGLMenu::PanelSizes() const {
+    std::vector<vq::Rect> sizes;
+    for (const auto& panel : panels_) {
+        if (panel) sizes.push_back({0, 0, panel->Placement().width, panel->Placement().height});
+    }
+    if (!Panel(KvPanel::kTools)) {
+        sizes.push_back(vq::DialogUnitsToPixels(KvToolDlg::TemplateSize()));
+    }
+    return sizes;
+}
+
+vq::Rect KvGLMenu::LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
+                                const vq::Rect& keepClear) {
+    constexpr int kGap = 5;
+    const int right = area.Right() - kGap;
+    const int left = std::min(x, right - size.width);
+    int top = area.y + kGap;
+    if (!keepClear.IsEmpty() && left < keepClear.Right() && keepClear.x < left + size.width) {
+        top = std::max(top, keepClear.Bottom());
+    }
+    // Moved left and up as far as it needs to lie inside the area.
+    return {left, std::min(top, area.Bottom() - size.height), size.width, size.height};
+}
+
 void KvGLMenu::PlacePanel(KvDialogBase& panel) const {
     if (placeArea_.IsEmpty()) return;
-    constexpr int kGap = 5;
-    const int right = placeArea_.Right() - kGap;
-    const int width = panel.Placement().width;
-    const int left = std::min(placeX_, right - width);
-    int top = placeArea_.y + kGap;
-    if (!keepClear_.IsEmpty() && left < keepClear_.Right() && keepClear_.x < left + width) {
-        top = std::max(top, keepClear_.Bottom());
-    }
-    MoveWindowInScreen(panel, placeX_, top, right, placeArea_.Bottom());
+    const vq::Rect place = LinedUpPlace(panel.Placement(), placeX_, placeArea_, keepClear_);
+    panel.MoveTo(place.x, place.y);
 }
 
 // The back history: with push back, the panel that was active becomes the previous one and the

@@ -124,6 +124,17 @@ public:
     // keepClear (the tool bar, with room for a title bar under it) starts below it instead, so
     // that neither hides the other and the tool bar never has to move for a panel.
     void MoveAllWnd(int x, const vq::Rect& area, const vq::Rect& keepClear = {});
+    // After the window changed its size and the tool bar kept its place: panels made later line
+    // up in the new area, and those that the right edge brought over keepClear take their
+    // lined-up place; the others stay where they are, where the user may have put them.
+    void KeepPanelsClear(int x, const vq::Rect& area, const vq::Rect& keepClear);
+    // Whether every panel (the tool window too, before it is made), lined up by MoveAllWnd with
+    // these values, lies clear of keepClear. One whose frame (with a title bar of the given
+    // height) is larger than the area scrolls at the area's top-left corner and does not count.
+    bool PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear,
+                          int titleBar) const;
+    // The sizes of the panels in pixels, the tool window's too before it is made.
+    std::vector<vq::Rect> PanelSizes() const;
 
     // Makes the panel (or none) the active one; see the back history in KvGLMenu.cpp.
     void Activate(KvDialogBase* panel, bool pushBack);
@@ -296,6 +307,10 @@ private:
     bool shiftHeld_ = false;
     // Where MoveAllWnd lined the panels up: a panel made later takes its place there.
     void PlacePanel(KvDialogBase& panel) const;
+    // Where MoveAllWnd puts a panel of the size (the x of its top-left corner, the area it stays
+    // in, the room it keeps clear).
+    static vq::Rect LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
+                                 const vq::Rect& keepClear);
     int placeX_ = 0;
     vq::Rect placeArea_;
     vq::Rect keepClear_;

@@ -1,8 +1,10 @@
 #include "shell/window/VarnquilWindowParts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "foundation/KvBusyGate.h"
 #include "foundation/KvDialogBase.h"
@@ -163,19 +165,29 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
     host_->SetResizeHandler([this](const vq::Rect&) {
         // The host kept the panels at their distance from the right edge; a tool bar that wraps
         // into other rows changes the room beside and under it, and the panels line up anew.
+        // With the bar as it was, a narrower or lower window may have brought a panel over it:
+        // that one lines up anew.
         const vq::Rect before = toolBar_->Placement();
         FitToolBar();
-        if (!(toolBar_->Placement() == before)) LineUpPanels();
+        if (!(toolBar_->Placement() == before)) {
+            LineUpPanels();
+        } else {
+            menu_->KeepPanelsClear(host_->WorkArea().Right(), host_->WorkArea(), BarRoom());
+        }
     });
+}
+
+vq::Rect VarnquilWindowParts::BarRoom() const {
+    vq::Rect room = toolBar_->Placement();
+    room.height += kPanelMargin + host_->TitleBarPixels();
+    return room;
 }
 
 void VarnquilWindowParts::LineUpPanels() {
     // The panels float over the 3-D area against the window's right edge, where the user may
     // move them; the area keeps the whole width. Those that reach over the tool bar's columns
     // start under it, their title bars included.
-    vq::Rect keepClear = toolBar_->Placement();
-    keepClear.height += kPanelMargin + host_->TitleBarPixels();
-    menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea(), keepClear);
+    menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea(), BarRoom());
 }
 
 void VarnquilWindowParts::OnCloseRequest(VarnquilGL& main) {
@@ -200,15 +212,35 @@ void VarnquilWindowParts::FitToolBar() {
     // The strip's buttons keep their places whatever panel is on show: it wraps by the window's
     // size alone. It leaves the calculation panel's column free at the right edge (the widest
     // of the panels kept open beside the work), so that the panels stand at the top beside it and
-    // only a wider one under it; in a window too low for the strip that takes, it wraps into
-    // the whole width.
+    // only a wider one under it. A wider panel too tall to stand under it would have to stand
+    // over it: the strip then leaves that panel's column free, the narrowest that lets every
+    // panel stand clear of it. In a window too low for the strip that takes, it wraps into the
+    // whole width.
     const vq::Rect view = host_->ViewArea();
+    const vq::Rect work = host_->WorkArea();
     const int width = view.width - 2 * kToolBarMargin;
-    const KvDialogBase* column = menu_->Panel(KvPanel::kCalc);
-    if (column) toolBar_->FitWidth(width - column->Placement().width - kPanelMargin);
-    if (!column || toolBar_->Placement().height > view.height - 2 * kToolBarMargin) {
-        toolBar_->FitWidth(width);
+    const auto fitsTheView = [&] {
+        return toolBar_->Placement().height <= view.height - 2 * kToolBarMargin;
+    };
+    if (const KvDialogBase* calc = menu_->Panel(KvPanel::kCalc)) {
+        const int calcColumn = calc->Placement().width;
+        std::vector<int> columns{calcColumn};
+        for (const vq::Rect& size : menu_->PanelSizes()) {
+            if (size.width > calcColumn) columns.push_back(size.width);
+        }
+        std::ranges::sort(columns);
+        for (const int column : columns) {
+            toolBar_->FitWidth(width - column - kPanelMargin);
+            // A wider column only makes the strip taller.
+            if (!fitsTheView()) break;
+            if (menu_->PanelsStandClear(work.Right(), work, BarRoom(), host_->TitleBarPixels())) {
+                return;
+            }
+        }
+        toolBar_->FitWidth(width - calcColumn - kPanelMargin);
+        if (fitsTheView()) return;
     }
+    toolBar_->FitWidth(width);
 }
 
 void VarnquilWindowParts::UpdateMenu(VarnquilGL& main) {

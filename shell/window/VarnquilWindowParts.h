@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DrawSurface.h"
 #include "shell/app/VarnquilStartup.h"
 
 namespace vq {
@@ -48,6 +49,8 @@ private:
     void FitToolBar();
     // The panels lined up against the right edge, clear of the tool bar.
     void LineUpPanels();
+    // What the panels keep clear of: the tool bar with room for a title bar under it.
+    vq::Rect BarRoom() const;
     void UpdateMenu(VarnquilGL& main);
     // The main window's close box: the quit question, also while a calculation runs.
     void OnCloseRequest(VarnquilGL& main);

@@ -662,66 +662,110 @@ TEST_F(WorkingWindow, AnIdleWindowDrawsNothing) {
 struct WindowSize {
     int width;
     int height;
+    // The size the window opens with before the user gives it the one above; none when 0.
+    int openedWidth = 0;
+    int openedHeight = 0;
+
+    bool Resized() const { return openedWidth > 0; }
 };
 
 class WorkingWindowSizes : public WorkingWindow, public testing::WithParamInterface<WindowSize> {
 protected:
-    WorkingWindowSizes() : WorkingWindow(GetParam().width, GetParam().height) {}
+    WorkingWindowSizes()
+        : WorkingWindow(GetParam().Resized() ? GetParam().openedWidth : GetParam().width,
+                        GetParam().Resized() ? GetParam().openedHeight : GetParam().height) {}
+
+    // The window given the size as a user drags its edges, and settled.
+    testing::AssertionResult Resize(int width, int height) {
+        if (!x.Run({"windowsize", "%w", std::to_string(width), std::to_string(height)})) {
+            return testing::AssertionFailure() << "xdotool failed";
+        }
+        if (!vqtest::RunUntil(host, [&] {
+                return host.WindowArea().width == width && host.WindowArea().height == height;
+            })) {
+            return testing::AssertionFailure() << "the window kept its size";
+        }
+        Frames(5);
+        return testing::AssertionSuccess();
+    }
+    // Every panel the tool bar opens, then those no button opens; each stands against the right
+    // edge and leaves the tool bar whole and in its place.
+    void ExpectEveryPanelClearOfTheBar() {
+        const std::vector<std::string> places = ButtonPlaces();
+        const vq::Rect work = host.WorkArea();
+        const auto expectWholeBar = [&](const KvDialogBase& panel) {
+            EXPECT_EQ(ButtonPlaces(), places);
+            EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
+            const vq::Rect frame = host.FrameOf(panel);
+            // The frame holds the whole client area and its title bar, or the client scrolls.
+            if (panel.Placement().height >= frame.height || panel.Placement().width > frame.width) {
+                return;
+            }
+            EXPECT_EQ(frame.Right(), work.Right() - 5);
+            EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
+        };
+        for (const int button :
+             {kCalcButton, kToolsButton, kHolderSetsButton, kChuckHoldersButton, kMachineButton,
+              kEnvironmentButton, kOnOffButton, kProjectDetailButton, kNewWorkButton, kModelButton,
+              kGraphButton}) {
+            SCOPED_TRACE(button);
+            // The three tool buttons show the tool window's pages: the panel on show may stay.
+            ASSERT_TRUE(ClickButton(button));
+            Frames(3);
+            KvDialogBase* panel = menu->Active();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(panel->IsVisible());
+            expectWholeBar(*panel);
+        }
+        // The panels no button opens, as their commands and the other panels show them.
+        for (int slot = 0; slot < static_cast<int>(KvPanel::kCount); ++slot) {
+            KvDialogBase* panel = menu->Panel(static_cast<KvPanel>(slot));
+            if (!panel) continue;
+            SCOPED_TRACE(panel->TemplateId());
+            menu->Activate(panel, true);
+            Frames(3);
+            if (!panel->IsVisible()) continue;
+            expectWholeBar(*panel);
+        }
+        menu->Activate(nullptr, true);
+        Frames(3);
+        EXPECT_EQ(ButtonPlaces(), places) << "after the last panel closed";
+    }
 };
 
 // Every panel the tool bar opens stands against the window's right edge and leaves the tool bar
 // whole, and the tool bar keeps every button at its place whatever panel is on show and after it
 // closed, so that the next click at a button's place lands on that button: no button lies under
 // the frame of a panel that fits the window (one larger than the window scrolls, and the bar keeps
-// the room it needs to stay inside the window).
+// the room it needs to stay inside the window). So it is too after the user gave the window
+// another size, with every panel made and placed at the first.
 TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWholeAndInItsPlace) {
     ASSERT_TRUE(OpenSample());
-    const std::vector<std::string> places = ButtonPlaces();
-    const vq::Rect work = host.WorkArea();
-    const auto expectWholeBar = [&](const KvDialogBase& panel) {
-        EXPECT_EQ(ButtonPlaces(), places);
-        EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
-        const vq::Rect frame = host.FrameOf(panel);
-        // The frame holds the whole client area and its title bar, or the client scrolls.
-        if (panel.Placement().height >= frame.height || panel.Placement().width > frame.width) {
-            return;
-        }
-        EXPECT_EQ(frame.Right(), work.Right() - 5);
-        EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
-    };
-    for (const int button : {kCalcButton, kToolsButton, kHolderSetsButton, kChuckHoldersButton,
-                             kMachineButton, kEnvironmentButton, kOnOffButton, kProjectDetailButton,
-                             kNewWorkButton, kModelButton, kGraphButton}) {
-        SCOPED_TRACE(button);
-        // The three tool buttons show the tool window's pages: the panel on show may stay.
-        ASSERT_TRUE(ClickButton(button));
-        Frames(3);
-        KvDialogBase* panel = menu->Active();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(panel->IsVisible());
-        expectWholeBar(*panel);
+    if (GetParam().Resized()) {
+        SCOPED_TRACE("as opened");
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryPanelClearOfTheBar());
+        ASSERT_TRUE(Resize(GetParam().width, GetParam().height));
     }
-    // The panels no button opens, as their commands and the other panels show them.
-    for (int slot = 0; slot < static_cast<int>(KvPanel::kCount); ++slot) {
-        KvDialogBase* panel = menu->Panel(static_cast<KvPanel>(slot));
-        if (!panel) continue;
-        SCOPED_TRACE(panel->TemplateId());
-        menu->Activate(panel, true);
-        Frames(3);
-        if (!panel->IsVisible()) continue;
-        expectWholeBar(*panel);
-    }
-    menu->Activate(nullptr, true);
-    Frames(3);
-    EXPECT_EQ(ButtonPlaces(), places) << "after the last panel closed";
+    ExpectEveryPanelClearOfTheBar();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, WorkingWindowSizes,
-                         testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}),
-                         [](const testing::TestParamInfo<WindowSize>& size) {
-                             return std::to_string(size.param.width) + "x" +
-                                    std::to_string(size.param.height);
-                         });
+// The sizes of common screens; and the window given another size after it opened: 40 pixels
+// narrower with the tool bar as it was (the tool window, beside the bar before, would reach into
+// its last column), and from a large screen's size to a small one's (the bar wraps into more
+// rows).
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, WorkingWindowSizes,
+    testing::Values(WindowSize{800, 600}, WindowSize{1024, 768}, WindowSize{1280, 800},
+                    WindowSize{1366, 768}, WindowSize{1600, 1000}, WindowSize{1920, 1080},
+                    WindowSize{1240, 800, 1280, 800}, WindowSize{1024, 768, 1920, 1080}),
+    [](const testing::TestParamInfo<WindowSize>& size) {
+        const auto name = [](int width, int height) {
+            return std::to_string(width) + "x" + std::to_string(height);
+        };
+        const WindowSize& s = size.param;
+        return (s.Resized() ? name(s.openedWidth, s.openedHeight) + "to" : "") +
+               name(s.width, s.height);
+    });
 
 // After a run at 800 x 600 the tool bar and the calculation panel lie side by side: every
 // button's picture is on the screen in its family's colour. With VARNQUIL_KEEP_PICTURE=FILE the
