@@ -1,6 +1,7 @@
 #include "shell/panels/KvNCErrorDlg.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/KvErrorCause.h"
 #include "platform/DataExchange.h"
@@ -69,8 +70,17 @@ void KvNCErrorDlg::Refresh() {
     if (IsCreated()) WriteControls();
 }
 
+void KvNCErrorDlg::ForgetShownError() {
+    number_ = 1;
+    process_.clear();
+    block_.clear();
+    file_.clear();
+    cause_.clear();
+}
+
 void KvNCErrorDlg::ClearErrors() {
     errors_.ClearErrors();
+    ForgetShownError();
     Refresh();
 }
 
@@ -82,20 +92,23 @@ int KvNCErrorDlg::AddError(const KvNCErrorItem& item) {
 
 int KvNCErrorDlg::LoadErrorList(const std::string& reportName) {
     const int loaded = errors_.LoadErrorList(reportName);
+    // The error on show was one of the list that was replaced.
+    if (loaded) ForgetShownError();
     Refresh();
     return loaded;
 }
 
 int KvNCErrorDlg::ShowError(int n) {
     if (errors_.Count() == 0) {
+        ForgetShownError();
         cause_ = "エラーはありません。";
         Refresh();
         return 0;
     }
     number_ = std::clamp(n, 1, errors_.Count());
     const KvNCErrorItem& item = errors_.Items()[number_ - 1];
-    process_ = item.process + 1;
-    block_ = item.block + 1;
+    process_ = std::to_string(item.process + 1);
+    block_ = std::to_string(item.block + 1);
     const std::string file = services_.ProgramFileName(item.process);
     if (!file.empty()) file_ = file;
     cause_ = GetErrorCauseText(static_cast<std::uint32_t>(item.code), partNames_);

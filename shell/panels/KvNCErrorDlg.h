@@ -58,14 +58,17 @@ protected:
 
 private:
     void Refresh();
+    // The panel as at start: no error on show, so no step, block, program or cause of one.
+    void ForgetShownError();
 
     KvNCErrorDlgServices& services_;
     const KvHolderPartNames* partNames_;
     KvNCErrorItems errors_;
     int number_ = 1;
     int count_ = 0;
-    int process_ = 0;
-    int block_ = 0;
+    // The step and block of the error on show (1-based); empty with none on show.
+    std::string process_;
+    std::string block_;
     std::string cause_;
     std::string file_;
 };

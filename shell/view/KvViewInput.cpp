@@ -187,6 +187,12 @@ void KvViewInput::Standard(int button, int state, int modifiers, int x, int y) {
         if (mode == 4) picks_.StoreFirstPick();
         const bool found = picks_.PickPoint(x, y, 3);
         if (mode == 4 && found && picks_.HasFirstPick()) picks_.MeasureBetweenPicks();
+        return;
+    }
+    if (button == kRight && state == kUp && view_.drag.kind == KvDragState::kMeasure) {
+        // The measurement stays as the release left it: the pointer moving on no longer
+        // changes it.
+        surface_.TrackMotion(false);
     }
 }
 

@@ -33,6 +33,7 @@
 #include "shell/panels/KvProjDlg.h"
 #include "shell/panels/KvZMapSTLDlg.h"
 #include "shell/view/KvDisplayState.h"
+#include "shell/view/VarnquilPick.h"
 #include "shell/window/VarnquilGuiView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SampleWindowParts.h"
@@ -60,6 +61,7 @@ constexpr int kHolderSetsButton = 1431;
 constexpr int kChuckHoldersButton = 1432;
 constexpr int kMachineButton = 1433;
 constexpr int kEnvironmentButton = 1434;
+constexpr int kViewMeasureButton = 1435;
 
 bool Overlap(const vq::Rect& a, const vq::Rect& b) {
     return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
@@ -584,25 +586,36 @@ TEST_F(WorkingWindow, ANewProjectForgetsTheLastPick) {
 }
 
 // Opening another project leaves nothing of the one before on screen: not the tool and holder
-// the error list showed at an error's move, not the move it marked, not the user's pick, not
-// the error list; and the new project's own calculation brings none of them back.
+// the error list showed at an error's move, not the move it marked, not the user's pick, not the
+// user's measurement and its length, not the error list nor the step, block and program of the
+// error it showed; and the new project's own calculation brings none of them back.
 TEST_F(WorkingWindow, ASecondProjectShowsNothingOfTheFirst) {
     const std::string second = folder.File("second");
     fs::copy(folder.File("sample"), second, fs::copy_options::recursive);
-    // The first project's roughing goes down into the uncut block at rapid before it starts.
+    // The first project's roughing goes down into the uncut block at rapid, at three places
+    // along its first row, before it starts.
     const std::string rough = folder.File("sample/nc/pocket-rough.nc");
     std::string text = ReadBytes(rough);
     const std::size_t start = text.find("S7000 M03");
     ASSERT_NE(start, std::string::npos);
     const std::size_t end = text.find('\n', start);
-    text.insert(end + 1, "G00 Z20.\r\nZ43.\r\n");
+    text.insert(end + 1,
+                "G00 Z20.\r\nZ43.\r\nX50.\r\nZ20.\r\nZ43.\r\nX75.\r\nZ20.\r\nZ43.\r\nX25.\r\n");
     std::ofstream(rough, std::ios::binary | std::ios::trunc) << text;
 
     ASSERT_TRUE(RunSample());
     KvNCErrorDlg* errors = menu->ErrorPanel();
     ASSERT_NE(errors, nullptr);
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return menu->Active() == errors; }));
-    ASSERT_GT(errors->Errors().Count(), 0);
+    ASSERT_GE(errors->Errors().Count(), 3);
+    // The panel's "→" twice: its third error.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(x.ClickCentre(errors->ItemScreenRect(KvNCErrorDlg::kNext)));
+    }
+    Frames(3);
+    ASSERT_EQ(errors->Item(KvNCErrorDlg::kNumber).Text(), "3");
+    ASSERT_EQ(errors->Item(KvNCErrorDlg::kFile).Text(), "pocket-rough.nc");
+    ASSERT_NE(errors->Item(KvNCErrorDlg::kBlock).Text(), "");
     VarnquilGuiView& view = *window.View();
     EXPECT_TRUE(view.State().flags & KvDisplayState::kToolPreview) << "the error's tool";
     EXPECT_TRUE(view.Select().IsVisible()) << "the error's move";
@@ -615,19 +628,77 @@ TEST_F(WorkingWindow, ASecondProjectShowsNothingOfTheFirst) {
     ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !host.PaneText(0).empty(); }));
     ASSERT_TRUE(view.Select().IsVisible());
 
+    // A measurement of the user's own across the background left of the block, "２点間距離
+    // (ビュー)" and the right button dragged down; the line and its length are drawn in the
+    // settings' colour, an orange nothing of the sample has.
+    const auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", "--window", "%w", std::to_string(area.x + x),
+                                        std::to_string(area.y + y)};
+    };
+    const vqtest::Rgb info = vqtest::RgbOf(static_cast<vq::ColorRef>(main.Settings().infoColor));
+    const auto measurePixels = [&] {
+        const std::string png = folder.File("measure.png");
+        if (!host.SnapshotNow(png)) return -1;
+        const vqtest::Picture picture(png);
+        int found = 0;
+        for (int y = area.y; y < area.Bottom(); ++y) {
+            for (int x = area.x; x < area.Right(); ++x) {
+                const vqtest::Rgb c = picture.At(x, y);
+                found += std::abs(c.r - info.r) < 40 && std::abs(c.g - info.g) < 40 &&
+                         std::abs(c.b - info.b) < 40;
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(ClickButton(kViewMeasureButton));
+    ASSERT_TRUE(
+        vqtest::RunUntil(host, [&] { return view.Pick().PickMode() == VarnquilPick::kViewPlane; }));
+    const int left = area.width / 8;
+    std::vector<std::string> drag = at(left, area.height / 3);
+    drag.insert(drag.end(), {"mousedown", "3"});
+    for (const std::string& word : at(left, area.height * 2 / 3)) drag.push_back(word);
+    drag.insert(drag.end(), {"mouseup", "3"});
+    ASSERT_TRUE(x.Run(drag));
+    ASSERT_TRUE(vqtest::RunUntil(host, [&] { return view.Measure().IsVisible() != 0; }));
+    const std::string length = view.Measure().LabelText();
+    ASSERT_NE(length, "");
+    // The pointer moving on across the view leaves the measurement as the release left it.
+    ASSERT_TRUE(x.Run(at(area.width / 2, area.height / 2)));
+    Frames(3);
+    EXPECT_EQ(view.Measure().LabelText(), length);
+    EXPECT_GT(measurePixels(), area.height / 4) << "the line and its length on screen";
+
     const auto expectNothingOfTheFirst = [&](const std::string& when) {
         SCOPED_TRACE(when);
+        // The pointer back over the view, where the measurement was.
+        ASSERT_TRUE(x.Run(at(left, area.height / 2)));
+        ASSERT_TRUE(x.Run(at(area.width / 2, area.height / 2)));
+        Frames(3);
         EXPECT_FALSE(view.State().flags & KvDisplayState::kToolPreview) << "the error's tool";
         EXPECT_FALSE(view.Select().IsVisible()) << "the pick's highlight";
-        EXPECT_FALSE(view.Measure().IsVisible());
+        EXPECT_FALSE(view.Measure().IsVisible()) << "the measurement";
+        EXPECT_EQ(measurePixels(), 0) << "the measurement's line and length";
         EXPECT_EQ(host.PaneText(0), "");
+        // The error list as its command shows it: empty, with no error's step, block or program.
+        menu->OnMenuCommand(KvCmd::kErrorList);
+        Frames(3);
+        ASSERT_EQ(menu->Active(), errors);
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kCount).Text(), "0");
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kNumber).Text(), "1");
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kProcess).Text(), "");
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kBlock).Text(), "");
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kFile).Text(), "");
+        EXPECT_EQ(errors->Item(KvNCErrorDlg::kCause).Text(), "エラーはありません。");
+        EXPECT_FALSE(view.State().flags & KvDisplayState::kToolPreview) << "the error's tool";
+        ASSERT_TRUE(x.ClickCentre(errors->ItemScreenRect(vq::IdCancel)));
+        ASSERT_TRUE(vqtest::RunUntil(host, [&] { return !errors->IsVisible(); }));
     };
     // Opened as a dropped file is.
     ASSERT_EQ(main.OpenFile(second + "/sample.prj", true, VarnquilGL::kReportCheck, false),
               VarnquilGL::kOpenDone);
     Frames(3);
-    expectNothingOfTheFirst("opened");
     EXPECT_EQ(errors->Errors().Count(), 0);
+    expectNothingOfTheFirst("opened");
     // Its own run finds no errors: nothing shows the error list's tool again.
     KvDialogBase* calc = OpenWithButton(kCalcButton);
     ASSERT_EQ(calc, menu->CalcPanel());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,39 @@ TEST_F(KvNCErrorDlgTest, EmptyListAndLoadedList) {
     EXPECT_EQ(ui.Text(NCED::kCount), "2");
     dlg.ShowError(2);
     EXPECT_EQ(ui.Text(NCED::kProcess), "6");
+}
+
+// A list emptied or replaced (a calculation's start, a project opened with its own list or none)
+// leaves no step, block, program or cause of the error the panel showed.
+TEST_F(KvNCErrorDlgTest, AnEmptiedOrReplacedListShowsNoErrorOfTheOneBefore) {
+    vqtest::TempFolder dir;
+    // A calculation that found nothing leaves a list file without errors.
+    ASSERT_EQ(dlg.SaveErrorList(dir.File("none.htm")), 1);
+    dlg.AddError({7, 40, 0x20, {}, {}});
+    ASSERT_EQ(dlg.SaveErrorList(dir.File("one.htm")), 1);
+    dlg.ClearErrors();
+    const struct {
+        const char* way;
+        std::function<void()> replace;
+        const char* count;
+    } ways[] = {
+        {"cleared", [&] { dlg.ClearErrors(); }, "0"},
+        {"loaded without errors", [&] { dlg.LoadErrorList(dir.File("none.htm")); }, "0"},
+        {"loaded with another", [&] { dlg.LoadErrorList(dir.File("one.htm")); }, "1"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        dlg.ClearErrors();
+        for (int i = 1; i <= 3; ++i) dlg.AddError({i, 26, 0x20, {}, {}});
+        ASSERT_EQ(dlg.ShowError(3), 1);
+        ASSERT_EQ(ui.Text(NCED::kFile), "P4.nc");
+        w.replace();
+        EXPECT_EQ(ui.Text(NCED::kCount), w.count);
+        EXPECT_EQ(ui.Text(NCED::kNumber), "1");
+        for (const int control : {NCED::kProcess, NCED::kBlock, NCED::kFile, NCED::kCause}) {
+            EXPECT_EQ(ui.Text(control), "") << control;
+        }
+    }
 }
 
 }  // namespace

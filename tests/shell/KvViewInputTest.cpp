@@ -233,6 +233,7 @@ TEST_F(KvViewInputTest, PickingAndMeasuringWithTheRightButton) {
     EXPECT_GT(actions.to[2], actions.from[2]);
     Release(KvViewInput::kRight, 400, 100);
     EXPECT_EQ(actions.calls.back(), "SetMeasureLine") << "the line stays";
+    EXPECT_FALSE(actions.tracking) << "as the release left it";
 }
 
 TEST_F(KvViewInputTest, SecondLayoutNeverPicksAndDragsWithTheMiddleButton) {
