@@ -47,6 +47,14 @@ public:
     // The primary screen's vertical resolution in dots per inch, set by the GUI host; 96 (the
     // size panels are laid out for) when there is no screen.
     int screenDpi = 96;
+    // The dialog font's base units in pixels, which dialog units are quarters (across) and eighths
+    // (down) of: the average width of its half-width characters and the height of its character
+    // cell, measured by the GUI host with the font it draws. Zero without a host; then the 96-DPI
+    // dialog font's 6 x 13 pixels, grown by screenDpi / 96, stand in.
+    struct BaseUnits {
+        int x = 0;
+        int y = 0;
+    } dialogBaseUnits;
 
     // Services declared by the layer that calls them, found by their interface type.
     template <class Interface>

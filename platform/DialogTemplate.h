@@ -74,7 +74,7 @@ struct DialogTemplate {
 };
 
 // Dialog units are quarters of the dialog font's average character width and eighths of its
-// height; at 96 DPI the dialog font is 6 x 13 pixels.
+// height (the context's dialogBaseUnits): a caption measured in them fits at any resolution.
 Rect DialogUnitsToPixels(const Rect& dialogUnits);
 // The fewest dialog units that span at least the pixels, across and down.
 int PixelsToDialogUnitsX(int pixels);

@@ -32,9 +32,20 @@ public:
     float PixelSize() const { return pixelSize_; }
     bool HasGlyph(char32_t c) const;
 
+    // The font's measure as dialog units count by it, in whole pixels, known once it is built:
+    // the average width of the Latin letters (half-width characters) with the advances the text
+    // is drawn with, and the height of its character cell, the ascent and descent the font file
+    // gives for laying out lines, each rounded to pixels at the size drawn.
+    int AverageCharWidth() const { return averageCharWidth_; }
+    int CellHeight() const { return cellHeight_; }
+
 private:
+    void Measure();
+
     std::string fontFile_;
     float pixelSize_;
+    int averageCharWidth_ = 0;
+    int cellHeight_ = 0;
     std::unordered_set<char32_t> asked_;
     bool rebuild_ = true;
     ImFont* font_ = nullptr;

@@ -111,6 +111,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
       previousWidth_(context.screenWidth),
       previousHeight_(context.screenHeight),
       previousDpi_(context.screenDpi),
+      previousBaseUnits_(context.dialogBaseUnits),
       messages_(*this),
       title_(options.title) {
     std::pair<int, std::string> snapshot{-1, {}};
@@ -124,8 +125,9 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     if (const char* dpi = std::getenv("VARNQUIL_GUI_DPI"); dpi && std::atoi(dpi) > 0) {
         dpi_ = std::atoi(dpi);
     }
-    // A 12-pixel font at 96 dots per inch: half-width characters are 6 pixels wide, the
-    // horizontal dialog base unit the templates are measured in.
+    // A 9-point font in whole pixels, 12 at 96 dots per inch. Dialog units follow what it
+    // measures (the context's dialogBaseUnits, below), not the resolution: a font a pixel larger
+    // than the resolution asks for would otherwise outgrow the fields laid out for its captions.
     fonts_ = std::make_unique<GuiFonts>(GuiFonts::FindFontFile(), std::round(12.0f * dpi_ / 96));
     images_ = std::make_unique<GuiImages>();
     painter_ = std::make_unique<WindowPainter>(*fonts_, *images_, dpi_);
@@ -142,6 +144,7 @@ GuiHost::GuiHost(AppContext& context, GuiHostOptions options)
     context_.screenWidth = glut_->Width();
     context_.screenHeight = glut_->Height();
     context_.screenDpi = dpi_;
+    context_.dialogBaseUnits = {fonts_->AverageCharWidth(), fonts_->CellHeight()};
     placedWork_ = WorkArea();
 }
 
@@ -155,6 +158,7 @@ GuiHost::~GuiHost() {
     context_.screenWidth = previousWidth_;
     context_.screenHeight = previousHeight_;
     context_.screenDpi = previousDpi_;
+    context_.dialogBaseUnits = previousBaseUnits_;
     if (viewTexture_ != 0) glDeleteTextures(1, &viewTexture_);
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplGLUT_Shutdown();

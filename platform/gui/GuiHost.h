@@ -65,6 +65,9 @@ struct LayoutFault {
     int control = 0;     // kDialogCaption: the dialog's own title or frame
     std::string text;    // the caption
     std::string problem;
+    // A control the user reaches only by scrolling its window, which is larger than the work
+    // area: no fault of the layout where the screen is smaller than the layouts are made for.
+    bool scrolledTo = false;
 };
 
 struct GuiHostOptions {
@@ -265,6 +268,7 @@ private:
     PictureImageService* previousImages_;
     ChooserService* previousChoosers_;
     int previousWidth_, previousHeight_, previousDpi_;
+    AppContext::BaseUnits previousBaseUnits_;
 
     DialogMessageService messages_;
     TimerQueue timers_;

@@ -177,7 +177,8 @@ void GuiHost::CheckReachable(const Dialog& dialog, const WindowFrame& f,
         faults.push_back({dialog.TemplateId(), id, control.Text(),
                           "lies at " + Describe(r) + ", beyond the part of its window seen " +
                               "without scrolling, " + std::to_string(f.viewWidth) + " x " +
-                              std::to_string(f.viewHeight)});
+                              std::to_string(f.viewHeight),
+                          true});
     }
 }
 

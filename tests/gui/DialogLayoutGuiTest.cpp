@@ -1,7 +1,7 @@
 // Every designed dialog and page of the main program as the host draws it, in a main window of the
-// default size and in a large one, and in the large one on a screen of 120 dots per inch:
-// each caption fits its control in the font in use, no control lies over another, each picture
-// a control names is there, each control lies inside its window and each window inside the main
+// default size and in a large one, each on screens of 96, 100, 120 and 144 dots per inch: each
+// caption fits its control in the font in use, no control lies over another, each picture a
+// control names is there, each control lies inside its window and each window inside the main
 // window's work area, where the user can reach it.
 
 #include <gtest/gtest.h>
@@ -24,9 +24,12 @@
 #include "nc/program/KvNCData.h"
 #include "platform/AppContext.h"
 #include "platform/ColorChooserDialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Encoding.h"
 #include "platform/FileChooserDialog.h"
 #include "platform/FolderChooserDialog.h"
 #include "platform/MessageBoxDialog.h"
+#include "platform/TextMeasure.h"
 #include "platform/gui/GuiHost.h"
 #include "project/KvFolderSelD.h"
 #include "project/KvInputDlg.h"
@@ -95,6 +98,51 @@ void ExpectNoFaults(const std::vector<vq::LayoutFault>& faults, const std::strin
     }
 }
 
+// The dialog font at a screen's resolution, worked out from IPA Gothic's metrics: 9 points in
+// whole pixels (12.5 at 100 dpi draws as 13); half-width glyphs half an em, each advance in
+// whole pixels (6.5 as 7); the cell the ascent 1802 and the descent 401 of the 2048 units to the
+// em, each in whole pixels (at 13: 11.44 as 11 and 2.55 as 3).
+struct FontAtResolution {
+    int dpi;
+    int halfWidth;
+    int cell;
+};
+
+constexpr FontAtResolution kFonts[] = {
+    {90, 6, 12}, {96, 6, 13}, {100, 7, 14}, {110, 7, 15}, {120, 8, 16}, {144, 9, 20},
+};
+
+// Dialog units are quarters of the font's half-width character and eighths of its cell at any
+// resolution, so that a caption takes its count of CP932 bytes in character widths whatever the
+// screen: the templates give 4 units a byte.
+TEST(DialogUnitsGui, FollowTheFontDrawnAtEveryResolution) {
+    const std::string captions[] = {
+        "計算パラメータ",
+        "CAM のアプローチ F 値",
+        "工具底トレランス (mm)",
+        "G01 クリアランス長 (mm)",
+        "ゼロカット速度 (F値)",
+        "センター深さ (mm)",
+        "No.91-100",
+    };
+    for (const FontAtResolution& font : kFonts) {
+        const vqtest::ScopedEnv dpi("VARNQUIL_GUI_DPI", std::to_string(font.dpi));
+        vq::AppContext context;
+        vq::ScopedContext scope(context);
+        vq::GuiHost host(context, {"units", 320, 200});
+        EXPECT_EQ(vq::DialogUnitsToPixels({4, 8, 40, 16}),
+                  (vq::Rect{font.halfWidth, font.cell, 10 * font.halfWidth, 2 * font.cell}))
+            << font.dpi << " dpi";
+        for (const std::string& caption : captions) {
+            const int units = 4 * static_cast<int>(vq::Cp932ByteLength(caption));
+            const vq::Rect room = vq::DialogUnitsToPixels({0, 0, units, 8});
+            const vq::TextExtent text = host.MeasureText(caption, 0);
+            EXPECT_LE(text.width, room.width) << caption << " at " << font.dpi << " dpi";
+            EXPECT_LE(text.height, room.height) << caption << " at " << font.dpi << " dpi";
+        }
+    }
+}
+
 // The main program's parts as it composes them, in a main window of the test's size.
 class DialogLayoutGui : public testing::TestWithParam<WindowSize>,
                         private ScreenDpi,
@@ -109,10 +157,26 @@ protected:
         vqtest::RunUntil(host, [&] { return ++frames > 3; });
     }
 
+    // Whether the screen holds in dialog units what the smallest one the layouts are made for,
+    // 800 x 600 at 96 dpi, holds. On a smaller one (800 x 600 at a higher resolution) a window
+    // larger than the work area shows in part and scrolls, its buttons too.
+    bool HoldsTheLayouts() const {
+        const vq::Rect smallest = vq::DialogUnitsToPixels({0, 0, 800 * 4 / 6, 600 * 8 / 13});
+        return GetParam().width >= smallest.width && GetParam().height >= smallest.height;
+    }
+
+    std::vector<vq::LayoutFault> Faults(const vq::Window& window) {
+        std::vector<vq::LayoutFault> faults = host.CheckLayout(window);
+        if (!HoldsTheLayouts()) {
+            std::erase_if(faults, [](const vq::LayoutFault& f) { return f.scrolledTo; });
+        }
+        return faults;
+    }
+
     // The shown window as the user sees it, and again on every tab of its tab controls.
     void ExpectWhole(vq::Dialog& dialog, const std::string& name) {
         Settle();
-        ExpectNoFaults(host.CheckLayout(dialog), name);
+        ExpectNoFaults(Faults(dialog), name);
         std::vector<int> tabControls;
         for (const vq::Control& c : dialog.Items()) {
             if (c.Kind() == vq::ControlKind::TabControl && c.IsVisible()) {
@@ -123,7 +187,7 @@ protected:
             for (int tab = 0; tab < dialog.Item(id).ItemCount(); ++tab) {
                 dialog.UserSelect(id, tab);
                 Settle();
-                ExpectNoFaults(host.CheckLayout(dialog), name + ", tab " + std::to_string(tab));
+                ExpectNoFaults(Faults(dialog), name + ", tab " + std::to_string(tab));
             }
         }
     }
@@ -249,6 +313,7 @@ TEST_P(DialogLayoutGui, EveryModalDialogShowsEveryTextWholeInsideTheWindow) {
 
 // The panel a project opens first fits the main window whole, without scrolling.
 TEST_P(DialogLayoutGui, TheProjectPanelFitsTheWindowWithoutScrolling) {
+    if (!HoldsTheLayouts()) GTEST_SKIP() << "a screen smaller than the layouts are made for";
     KvDialogBase* project = menu->Panel(KvPanel::kProject);
     ASSERT_NE(project, nullptr);
     menu->Activate(project, true);
@@ -264,6 +329,7 @@ TEST_P(DialogLayoutGui, TheProjectPanelFitsTheWindowWithoutScrolling) {
 // Panels lined up against the right edge follow it when the window changes its size, and stay
 // inside the window.
 TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
+    if (!HoldsTheLayouts()) GTEST_SKIP() << "a screen smaller than the layouts are made for";
     KvDialogBase* panel = menu->Panel(KvPanel::kCalc);
     ASSERT_NE(panel, nullptr);
     menu->Activate(panel, true);
@@ -271,16 +337,18 @@ TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
     const int fromRight = host.WorkArea().Right() - panel->Placement().Right();
     ASSERT_GE(fromRight, 0);
     vqtest::XInput x(host);
-    // The panels grow with the resolution: so do the sizes tried.
-    const int dpi = GetParam().dpi;
-    for (const WindowSize size : {WindowSize{700 * dpi / 96, 560 * dpi / 96},
-                                  WindowSize{1400 * dpi / 96, 900 * dpi / 96}, GetParam()}) {
+    // The panels grow with the dialog units: so do the sizes tried.
+    const vq::Rect unit = vq::DialogUnitsToPixels({0, 0, 4, 8});
+    const auto grown = [&](int width, int height) {
+        return WindowSize{width * unit.width / 6, height * unit.height / 13};
+    };
+    for (const WindowSize size : {grown(700, 560), grown(1400, 900), GetParam()}) {
         ASSERT_TRUE(
             x.Run({"windowsize", "%w", std::to_string(size.width), std::to_string(size.height)}));
         ASSERT_TRUE(vqtest::RunUntil(host, [&] { return host.WindowArea().width == size.width; }));
         Settle();
         EXPECT_EQ(host.WorkArea().Right() - panel->Placement().Right(), fromRight) << size.width;
-        ExpectNoFaults(host.CheckLayout(*panel), std::to_string(size.width) + " wide");
+        ExpectNoFaults(Faults(*panel), std::to_string(size.width) + " wide");
     }
 }
 
@@ -314,13 +382,21 @@ TEST_P(DialogLayoutGui, EveryCompanionProgramDialogShowsEveryTextWholeInsideTheW
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowSizes, DialogLayoutGui,
-    testing::Values(WindowSize{800, 600}, WindowSize{1600, 1000}, WindowSize{1600, 1000, 120}),
-    [](const testing::TestParamInfo<WindowSize>& size) {
-        const std::string dpi =
-            size.param.dpi == 96 ? std::string() : "at" + std::to_string(size.param.dpi) + "dpi";
-        return std::to_string(size.param.width) + "x" + std::to_string(size.param.height) + dpi;
-    });
+// The default main window and a large one, each on screens of 96, 100 (a virtual screen's
+// default), 120 and 144 dots per inch.
+const WindowSize kWindowSizes[] = {
+    {800, 600},      {1600, 1000},      {800, 600, 100}, {1600, 1000, 100},
+    {800, 600, 120}, {1600, 1000, 120}, {800, 600, 144}, {1600, 1000, 144},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, DialogLayoutGui, testing::ValuesIn(kWindowSizes),
+                         [](const testing::TestParamInfo<WindowSize>& size) {
+                             const std::string dpi =
+                                 size.param.dpi == 96
+                                     ? std::string()
+                                     : "at" + std::to_string(size.param.dpi) + "dpi";
+                             return std::to_string(size.param.width) + "x" +
+                                    std::to_string(size.param.height) + dpi;
+                         });
 
 }  // namespace
