@@ -250,8 +250,11 @@ public:
     // max x, max y, max z), and widens base z and max z to it. 0, with the map unchanged, when
     // the grid cannot be made (or there is none).
     int GrowToBox(const std::array<double, 6>& box);
+    // What Merge returns when the grid that takes both maps would pass kMaxCells cells.
+    static constexpr int kMergeTooLarge = -2;
     // The union of the other map with this one (the higher material wins a cell). -1 when the
-    // pitches differ by more than 0.001, 0 when the grid cannot be grown; 1.
+    // pitches differ by more than 0.001, kMergeTooLarge when the grid that takes both would be
+    // too large, 0 when memory runs out for it (this map unchanged in all three); 1.
     int Merge(const KvZmap2& other);
 
     // Called with the progress percentage of a long operation.
@@ -438,6 +441,10 @@ protected:
     static LoadProblem ReadZmpHeader(std::FILE* stream, KvZmapHeader& header);
 
 private:
+    // How GrowToBox ended.
+    enum class Growth { kGrown, kNoGrid, kTooLarge, kNoMemory };
+    // GrowToBox, telling why the grid was not grown.
+    Growth Grow(const std::array<double, 6>& box);
     // CutTriangles, or with a band CutTrianglesInBand (whose volume and statistics the merge
     // makes).
     template <bool kBand>

@@ -169,7 +169,11 @@ int KvZmap2::SnapPoints(const std::array<Vec3d, 3>& in, std::array<Vec3d, 3>& ou
 }
 
 int KvZmap2::GrowToBox(const std::array<double, 6>& box) {
-    if (!HasGrid()) return 0;
+    return Grow(box) == Growth::kGrown ? 1 : 0;
+}
+
+KvZmap2::Growth KvZmap2::Grow(const std::array<double, 6>& box) {
+    if (!HasGrid()) return Growth::kNoGrid;
     KvZmapHeader h = header_;
     h.baseZ = std::min(h.baseZ, static_cast<float>(box[2]));
     h.maxZ = std::max(h.maxZ, static_cast<float>(box[5]));
@@ -178,13 +182,13 @@ int KvZmap2::GrowToBox(const std::array<double, 6>& box) {
     const int i1 = std::max(RoundIndex((box[3] - h.originX) / h.pitchX), h.nx - 1);
     const int j1 = std::max(RoundIndex((box[4] - h.originY) / h.pitchY), h.ny - 1);
     const std::int64_t nx = std::int64_t{i1} - i0 + 1, ny = std::int64_t{j1} - j0 + 1;
-    if (nx > kMaxCells || ny > kMaxCells || nx * ny > kMaxCells) return 0;
+    if (nx > kMaxCells || ny > kMaxCells || nx * ny > kMaxCells) return Growth::kTooLarge;
     if (nx == h.nx && ny == h.ny) {
         header_ = h;
-        return 1;
+        return Growth::kGrown;
     }
     Grid grid;
-    if (!MakeGrid(nx * ny, grid)) return 0;
+    if (!MakeGrid(nx * ny, grid)) return Growth::kNoMemory;
     std::fill(grid.heights.begin(), grid.heights.end(), h.baseZ);
     std::span<const float> heights = Heights();
     std::span<const std::uint16_t> codes = Codes();
@@ -199,7 +203,7 @@ int KvZmap2::GrowToBox(const std::array<double, 6>& box) {
     h.ny = static_cast<std::int32_t>(ny);
     h.originX += i0 * h.pitchX;
     h.originY += j0 * h.pitchY;
-    return AdoptGrid(h, std::move(grid));
+    return AdoptGrid(h, std::move(grid)) ? Growth::kGrown : Growth::kNoMemory;
 }
 
 int KvZmap2::Merge(const KvZmap2& other) {
@@ -216,7 +220,15 @@ int KvZmap2::Merge(const KvZmap2& other) {
                                        o.originX + (o.nx - 1) * o.pitchX,
                                        o.originY + (o.ny - 1) * o.pitchY,
                                        o.maxZ};
-    if (!GrowToBox(extent)) return 0;
+    switch (Grow(extent)) {
+        case Growth::kGrown:
+            break;
+        case Growth::kTooLarge:
+            return kMergeTooLarge;
+        case Growth::kNoGrid:
+        case Growth::kNoMemory:
+            return 0;
+    }
     const KvZmapHeader& h = header_;
     const int di = TruncIndex((o.originX - h.originX) / h.pitchX + 0.5);
     const int dj = TruncIndex((o.originY - h.originY) / h.pitchY + 0.5);

@@ -227,7 +227,9 @@ std::unique_ptr<KvZmap2> ShapeSet::Grown(const std::string& zmp, const std::stri
 void ShapeSet::Unite(KvZmap2& into, const KvZmap2& map, const std::string& path) {
     const int united = into.Merge(map);
     if (united == -1) env_.report(FormatText(kPitchDiffersText, {path}));
-    if (united == 0) env_.report(FormatText(kNotUnitedText, {path}));
+    if (united == 0 || united == KvZmap2::kMergeTooLarge) {
+        env_.report(FormatText(kNotUnitedText, {path}));
+    }
 }
 
 // The interference surface is stamped as jig, at the pitch the other shapes share.

@@ -206,12 +206,18 @@ TEST(ZmapQueryTest, MergeTwoMaps) {
     }
 }
 
-TEST(ZmapQueryTest, MergeRefusesOtherPitchesAndCopiesIntoAnEmptyMap) {
+TEST(ZmapQueryTest, MergeRefusesOtherPitchesAndGridsTooLargeAndCopiesIntoAnEmptyMap) {
     KvZmap2 a, b;
     MakeGrid(a, 2, 2, 1, 1, 0, 0);
     MakeGrid(b, 3, 1, 1.01f, 1, 0, 0);
     const KvZmapHeader before = a.Header();
     EXPECT_EQ(a.Merge(b), -1);
+    EXPECT_EQ(a.Header(), before);
+    // 300 million columns from a's first to the far map's last, one row: past the 2^28 cells a
+    // grid may have, which is told apart from memory running out.
+    KvZmap2 far;
+    MakeGrid(far, 3, 1, 1, 1, 3.0e8f, 0);
+    EXPECT_EQ(a.Merge(far), KvZmap2::kMergeTooLarge);
     EXPECT_EQ(a.Header(), before);
 
     KvZmap2 empty;
