@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/TestFaults.h"
+
 KvZmap2::KvZmap2() = default;
 
 KvZmap2::KvZmap2(const std::string& path) {
@@ -123,6 +125,7 @@ void KvZmap2::SetAllCodes(std::uint16_t code) {
 
 bool KvZmap2::MakeGrid(std::int64_t cells, Grid& grid) {
     if (cells < 0 || cells > kMaxCells) return false;
+    if (vq::FailsForTest(vq::TestFault::kGrids)) return false;
     try {
         grid.heights.resize(static_cast<std::size_t>(cells));
         grid.codes.resize(static_cast<std::size_t>(cells));

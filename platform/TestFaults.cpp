@@ -14,7 +14,7 @@ namespace vq {
 
 namespace {
 
-constexpr const char* kPlaceNames[] = {"triangles", "pieces", "workers"};
+constexpr const char* kPlaceNames[] = {"triangles", "pieces", "workers", "grids"};
 
 struct Fault {
     int place = -1;

@@ -15,6 +15,7 @@ enum class TestFault {
     kTriangles,  // "triangles": a block of a triangle table (the memory comes back null)
     kPieces,     // "pieces": a chunk of a program's piece arena (std::bad_alloc)
     kWorkers,    // "workers": a worker thread of the calculation (std::bad_alloc as it starts)
+    kGrids,      // "grids": the cells of a Z-map's grid (its arrays cannot be had)
 };
 
 // Whether this request at the place is the one to fail.

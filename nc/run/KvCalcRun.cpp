@@ -510,6 +510,10 @@ void KvCalcRun::RunSteps() {
 bool KvCalcRun::ReloadWork(int step) {
     const std::string path = MakeNumberedPath(env_.project.workPath, step);
     if (!env_.work.Load(path)) {
+        // The work stays as the last step run left it, not as the skipped steps did (which the
+        // file an earlier run saved holds): a file that cannot be read is told, and a run short
+        // of memory ends.
+        if (env_.work.GetLoadProblem() == KvZmap2::LoadProblem::kNoMemory) throw std::bad_alloc();
         RaiseLevel(1);
         report_->AddText(6, WorkNotReadText(step + 1, path, env_.work));
         return false;

@@ -1,5 +1,6 @@
 #include "nc/simulation/KvWorkScript.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ constexpr std::int32_t kComparisonMap = 2;
 constexpr const char* kCannotReadText = "ワークファイルが読み込めません。 [NO:%d %s]";
 constexpr const char* kCannotWriteText = "ワークファイルに書き込めません。 [NO:%d %s]";
 constexpr const char* kMalformedText = "ワークスクリプトの行が正しくありません。 [NO:%d %s]";
+constexpr const char* kPitchDiffersText =
+    "ピッチが異なるワークファイルは追加できません。 [NO:%d %s]";
+constexpr const char* kTooLargeText =
+    "合成したワークが大きすぎるため、ワークファイルを追加できません。 [NO:%d %s]";
 
 bool WorkScriptIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -79,6 +84,8 @@ void KvWorkScript::Report(const char* format, std::string_view subject) {
 
 KvWorkScript::Result KvWorkScript::Load(KvZmap2& map, const std::string& path) {
     if (map.Load(path) == 1) return kDone;
+    // The steps after the line would cut a work it did not make.
+    if (map.GetLoadProblem() == KvZmap2::LoadProblem::kNoMemory) throw std::bad_alloc();
     host_.ReportScriptError(
         WithZmapLoadProblem(FormatText(kCannotReadText, {step_ + 1, path}), map));
     return kFailed;
@@ -96,7 +103,8 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
     };
     const std::string base = host_.WorkPath();
     // The turned work is kept beside the work file.
-    if (scratch.CopyFrom(work) != 1) return kFailed;
+    // A copy fails only for memory; without it the next steps would cut the work unturned.
+    if (scratch.CopyFrom(work) != 1) throw std::bad_alloc();
     setPivot(scratch);
     scratch.TurnOver();
     const std::string turned = Suffixed(base, "-R");
@@ -128,6 +136,22 @@ KvWorkScript::Result KvWorkScript::Turn(int axis, double px, double py, double p
         return kFailed;
     }
     return kDone;
+}
+
+KvWorkScript::Result KvWorkScript::Add(const std::string& path) {
+    switch (host_.Work().Merge(host_.Scratch())) {
+        case 1:
+            return kDone;
+        case 0:
+            // The work stays as it was: the next steps would cut it without the added one.
+            throw std::bad_alloc();
+        case KvZmap2::kMergeTooLarge:
+            Report(kTooLargeText, path);
+            return kFailed;
+        default:  // the pitches differ
+            Report(kPitchDiffersText, path);
+            return kFailed;
+    }
 }
 
 KvWorkScript::Result KvWorkScript::Run(std::string_view line) {
@@ -163,7 +187,7 @@ KvWorkScript::Result KvWorkScript::Run(std::string_view line) {
             } else {
                 result = Load(host_.Scratch(), path);
                 if (result == kDone && host_.Scratch().Header().CellCount() > 0) {
-                    result = host_.Work().Merge(host_.Scratch()) == 1 ? kDone : kFailed;
+                    result = Add(path);
                 }
             }
         }

@@ -3,7 +3,10 @@
 // The lines of a work script ("WORK TURN", "WORK CHECK", "WORK LOAD", "WORK ADD",
 // "WORK MIRROR"), which a script program runs in place of a simulation to turn, compare, load,
 // add and mirror the work between steps. A line is split into words, so short lines and extra
-// blanks read safely; a malformed line is reported and changes nothing.
+// blanks read safely; a malformed line is reported and changes nothing, and so is a line that
+// cannot be run (a file that cannot be read or written, a work that cannot be added). A line
+// that memory fails throws std::bad_alloc, which ends the run: the steps after it would cut a
+// work the line did not make.
 
 #include <string>
 #include <string_view>
@@ -43,6 +46,8 @@ public:
 private:
     Result Turn(int axis, double px, double py, double pz);
     Result Load(KvZmap2& map, const std::string& path);
+    // Merges the scratch map, read from the path, into the work.
+    Result Add(const std::string& path);
     // Tells the host, naming the step.
     void Report(const char* format, std::string_view subject);
 

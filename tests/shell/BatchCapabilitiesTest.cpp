@@ -178,6 +178,46 @@ TEST_F(BatchCapabilities, WorkScriptLinesThatCannotRunAreErrorsOfTheirStep) {
     EXPECT_NE(report.find(kFinishedWithErrors), std::string::npos) << report;
 }
 
+// A work that cannot be added is an error of the script's step, named with its file, and the
+// work goes on as it was: one of another pitch, and one so far away that the work taking both
+// would pass the 2^28 cells a grid may have (2 x 10^8 columns of 0.5 mm, by 120 rows).
+TEST_F(BatchCapabilities, WorkScriptAddThatCannotBeDoneIsAnErrorOfItsStep) {
+    struct AddCase {
+        const char* name;
+        float pitch;
+        float offsetX;
+        const char* error;
+    };
+    for (const AddCase c :
+         {AddCase{"other pitch", 1.0f, 0, "ピッチが異なるワークファイルは追加できません。"},
+          AddCase{"too far", BatchProject::kPitch, 1.0e8f,
+                  "合成したワークが大きすぎるため、ワークファイルを追加できません。"}}) {
+        SCOPED_TRACE(c.name);
+        job_.processes = {{"slot.nc", "D10-FLAT", Slot(20), {}},
+                          {"add.scr", "", {"WORK ADD raised"}, {}}};
+        Write();
+        KvZmap2 raised;
+        ASSERT_EQ(raised.CreateBox(1, 100, 60, BatchProject::kTop - 1, c.pitch, c.offsetX, 0, 0, 0),
+                  1);
+        ASSERT_EQ(raised.Save(job_.File("raised.zmp")), 1);
+        const BatchRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << "errors in a step are results of the run";
+        const std::string report = Report();
+        EXPECT_EQ(ErrorLines(report),
+                  std::vector<std::string>{"ERROR : " + std::string(c.error) + " [NO:2 " +
+                                           job_.File("raised.zmp") + "]"})
+            << report;
+        EXPECT_NE(report.find(kFinishedWithErrors), std::string::npos) << report;
+        // The slot's floor stays at 8 and the work keeps its size.
+        const std::string after = MakeNumberedPath(job_.WorkPath(), 2);
+        EXPECT_FLOAT_EQ(HeightAt(after, 50, 20), 8);
+        KvZmap2 work;
+        ASSERT_EQ(work.Load(after), 1);
+        EXPECT_EQ(work.Header().nx, 200);
+        EXPECT_EQ(work.Header().ny, 120);
+    }
+}
+
 // CSV type 4 runs without a work: the feeds are scaled by the material's base factor, taken
 // from the material file of the tool folder through the conversion table of the system folder.
 TEST_F(BatchCapabilities, RunWithoutWorkTakesTheMaterialThroughBothTables) {
