@@ -49,6 +49,11 @@ public:
     void MoveTo(int x, int y);
     // The client area on the screen.
     Rect ScreenRect() const;
+    // The part of the main window's work area a top-level window's frame is kept in, and where
+    // its client scrolls when the window is larger (a panel without the room to stand whole
+    // below the tool bar keeps to the room below it). Empty: the whole work area.
+    const Rect& KeptIn() const { return keptIn_; }
+    void KeepIn(const Rect& area) { keptIn_ = area; }
 
     bool IsVisible() const { return visible_; }
     void Show(bool show) { visible_ = show; }
@@ -81,6 +86,7 @@ private:
     WindowHost* host_ = nullptr;
     std::string title_;
     Rect placement_;
+    Rect keptIn_;
     bool created_ = false;
     bool visible_ = false;
     bool topmost_ = false;

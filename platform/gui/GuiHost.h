@@ -196,6 +196,8 @@ public:
     Rect FrameOf(const Window& window) const;
     // The height of a titled window's title bar, drawn above its client area, in pixels.
     int TitleBarPixels() const;
+    // The width of the scroll bar beside the client area of a window taller than its room.
+    int ScrollBarPixels() const;
     // The X window, for tests that send real input to it.
     unsigned long NativeWindow() const;
 

@@ -128,6 +128,10 @@ int GuiHost::TitleBarPixels() const {
     return static_cast<int>(TitleBarHeight(FontSize()));
 }
 
+int GuiHost::ScrollBarPixels() const {
+    return static_cast<int>(ImGui::GetStyle().ScrollbarSize);
+}
+
 Rect GuiHost::FrameOf(const Window& window) const {
     return WindowPainter::FrameOf(window, TitleHeightOf(window), WorkArea()).frame;
 }

@@ -41,7 +41,18 @@ void WindowPainter::Draw(const std::vector<Window*>& topLevel, Window* focusRequ
     for (Window* window : topLevel) DrawTopLevel(*window, window == focusRequest, frame);
 }
 
-WindowFrame WindowPainter::FrameOf(const Window& window, float titleHeight, const Rect& work) {
+Rect WindowPainter::AreaOf(const Window& window, const Rect& workArea) {
+    const Rect& kept = window.KeptIn();
+    if (kept.IsEmpty()) return workArea;
+    const int left = std::max(kept.x, workArea.x);
+    const int top = std::max(kept.y, workArea.y);
+    const Rect area{left, top, std::min(kept.Right(), workArea.Right()) - left,
+                    std::min(kept.Bottom(), workArea.Bottom()) - top};
+    return area.IsEmpty() ? workArea : area;
+}
+
+WindowFrame WindowPainter::FrameOf(const Window& window, float titleHeight, const Rect& workArea) {
+    const Rect work = workArea.IsEmpty() ? workArea : AreaOf(window, workArea);
     const Rect& p = window.Placement();
     const int title = static_cast<int>(titleHeight);
     WindowFrame f{{p.x, p.y - title, p.width, p.height + title}, false, false};
@@ -118,12 +129,14 @@ std::optional<int> WindowPainter::ButtonRowTop(const Window& window) {
     return std::max(above, top - kRowSpace);
 }
 
-void WindowPainter::KeepInWorkArea(Window& window, float titleHeight, const Rect& work) {
-    if (work.IsEmpty()) return;
+void WindowPainter::KeepInWorkArea(Window& window, float titleHeight, const Rect& workArea) {
+    if (workArea.IsEmpty()) return;
+    const Rect work = AreaOf(window, workArea);
     Rect p = window.Placement();
     const int title = static_cast<int>(titleHeight);
-    const WindowFrame f = FrameOf(window, titleHeight, work);
-    // A window larger than the work area lies against its top and left edges and scrolls.
+    const WindowFrame f = FrameOf(window, titleHeight, workArea);
+    // A window larger than the work area (or the part of it the window is kept in) lies against
+    // its top and left edges and scrolls.
     if (f.scrollY) {
         p.y = work.y + title;
     } else {

@@ -44,9 +44,10 @@ struct PaintFrame {
 };
 
 // Where a top-level window is drawn: its frame (title bar included) in window pixels, and
-// whether its client scrolls because the window is larger than the work area. A dialog taller
-// than the work area keeps its bottom row of buttons (OK, キャンセル, 閉じる, ...) at the bottom
-// of its frame while the rest scrolls above it, so the buttons that end it stay within reach.
+// whether its client scrolls because the window is larger than the work area (or than the part
+// of it the window is kept in). A dialog taller than that keeps its bottom row of buttons (OK,
+// キャンセル, 閉じる, ...) at the bottom of its frame while the rest scrolls above it, so the
+// buttons that end it stay within reach.
 struct WindowFrame {
     Rect frame;
     bool scrollX = false;
@@ -72,8 +73,12 @@ public:
     // Draws the top-level windows; later ones lie in front. focusRequest: the window to give
     // ImGui's focus this frame (none: leave it).
     void Draw(const std::vector<Window*>& topLevel, Window* focusRequest, PaintFrame& frame);
-    // The frame of the window as it is drawn in the work area; titleHeight 0: no title bar.
+    // The frame of the window as it is drawn in the work area, or in the part of it the window
+    // is kept in (Window::KeptIn); titleHeight 0: no title bar.
     static WindowFrame FrameOf(const Window& window, float titleHeight, const Rect& workArea);
+    // The part of the work area the window is kept in: its own where that lies in the work area,
+    // or the whole work area.
+    static Rect AreaOf(const Window& window, const Rect& workArea);
     // Where a dialog's bottom row of push buttons begins in its client (with a few pixels of
     // space above it), when no other control or child window reaches into that row from above.
     static std::optional<int> ButtonRowTop(const Window& window);

@@ -392,15 +392,19 @@ void KvGLMenu::KeepPanelsClear(int x, const vq::Rect& area, const vq::Rect& keep
     placeArea_ = area;
     keepClear_ = keepClear;
     for (auto& panel : panels_) {
-        if (panel && Overlap(panel->Placement(), keepClear_)) PlacePanel(*panel);
+        // One that scrolls in a room of the old size takes the room of the new one.
+        if (panel && (Overlap(panel->Placement(), keepClear_) || !panel->KeptIn().IsEmpty())) {
+            PlacePanel(*panel);
+        }
     }
 }
 
-bool KvGLMenu::PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear,
-                                int titleBar) const {
+bool KvGLMenu::PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear) const {
     return std::ranges::all_of(PanelSizes(), [&](const vq::Rect& size) {
-        if (size.width > area.width || size.height + titleBar > area.height) return true;
-        return !Overlap(LinedUpPlace(size, x, area, keepClear), keepClear);
+        if (size.width > area.width || size.height + panelFrame_.titleBar > area.height) {
+            return true;
+        }
+        return LinedUpPlace(size, x, area, keepClear).keptIn.IsEmpty();
     });
 }
 
@@ -415,23 +419,46 @@ std::vector<vq::Rect> KvGLMenu::PanelSizes() const {
     return sizes;
 }
 
-vq::Rect KvGLMenu::LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
-                                const vq::Rect& keepClear) {
+KvGLMenu::LinedUp KvGLMenu::LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
+                                         const vq::Rect& keepClear) const {
     constexpr int kGap = 5;
+    const int titleBar = panelFrame_.titleBar;
     const int right = area.Right() - kGap;
-    const int left = std::min(x, right - size.width);
-    int top = area.y + kGap;
-    if (!keepClear.IsEmpty() && left < keepClear.Right() && keepClear.x < left + size.width) {
-        top = std::max(top, keepClear.Bottom());
+    // One taller than the area scrolls wherever it stands, its frame widened by the scroll bar.
+    const bool tall = size.height + titleBar > area.height;
+    const int width = size.width + (tall ? panelFrame_.scrollBar : 0);
+    const int left = std::min(x, right - width);
+    const bool underBar =
+        !keepClear.IsEmpty() && left < keepClear.Right() && keepClear.x < left + width;
+    const int top = underBar ? std::max(area.y + kGap, keepClear.Bottom()) : area.y + kGap;
+    if (underBar) {
+        if (top + size.height <= area.Bottom() && size.width <= area.width) {
+            return {{left, top, size.width, size.height}, {}};
+        }
+        // Too large for the room below the bar: it stands at the room's top and scrolls in it,
+        // where moved up it would lie over the bar. The room ends where the others do, 5 pixels
+        // inside the right edge.
+        const int roomTop = keepClear.Bottom() - titleBar;
+        return {{std::max(area.x, right - size.width - panelFrame_.scrollBar), keepClear.Bottom(),
+                 size.width, size.height},
+                {area.x, roomTop, right - area.x, area.Bottom() - roomTop}};
     }
-    // Moved left and up as far as it needs to lie inside the area.
-    return {left, std::min(top, area.Bottom() - size.height), size.width, size.height};
+    if (keepClear.IsEmpty() || !tall) {
+        // Moved up as far as it needs to lie inside the area.
+        return {{left, std::min(top, area.Bottom() - size.height), size.width, size.height}, {}};
+    }
+    // Beside the bar and taller than the area: it scrolls at the area's top, kept right of the
+    // bar.
+    const int barRight = std::max(area.x, keepClear.Right());
+    return {{left, area.y + titleBar, size.width, size.height},
+            {barRight, area.y, right - barRight, area.height}};
 }
 
 void KvGLMenu::PlacePanel(KvDialogBase& panel) const {
     if (placeArea_.IsEmpty()) return;
-    const vq::Rect place = LinedUpPlace(panel.Placement(), placeX_, placeArea_, keepClear_);
-    panel.MoveTo(place.x, place.y);
+    const LinedUp lined = LinedUpPlace(panel.Placement(), placeX_, placeArea_, keepClear_);
+    panel.MoveTo(lined.place.x, lined.place.y);
+    panel.KeepIn(lined.keptIn);
 }
 
 // The back history: with push back, the panel that was active becomes the previous one and the

@@ -119,20 +119,31 @@ public:
     KvCalcDlg* CalcPanel() const;
     KvCalcMiniDlg* CompactPanel() const;
 
+    // The frame the window host draws around a panel's client area: the height of its title
+    // bar above it and the width of the scroll bar it gets beside it where it scrolls, in
+    // pixels (none until told).
+    struct PanelFrame {
+        int titleBar = 0;
+        int scrollBar = 0;
+    };
+    void SetPanelFrame(const PanelFrame& frame) { panelFrame_ = frame; }
     // Places every panel with its top-left corner at (x, area top + 5), moved left and up as far
     // as needed to lie inside the area less 5 pixels at the right. A panel that would lie over
     // keepClear (the tool bar, with room for a title bar under it) starts below it instead, so
-    // that neither hides the other and the tool bar never has to move for a panel.
+    // that neither hides the other and the tool bar never has to move for a panel. One without
+    // the room to stand whole there is kept in the room below the bar (one beside the bar and
+    // taller than the area, in the room right of it) and scrolls in it, as a window larger than
+    // the area scrolls in the area: no panel lies over the bar.
     void MoveAllWnd(int x, const vq::Rect& area, const vq::Rect& keepClear = {});
     // After the window changed its size and the tool bar kept its place: panels made later line
-    // up in the new area, and those that the right edge brought over keepClear take their
-    // lined-up place; the others stay where they are, where the user may have put them.
+    // up in the new area, and those that the right edge brought over keepClear, or that scroll in
+    // the room beside or below it, take their lined-up place; the others stay where they are,
+    // where the user may have put them.
     void KeepPanelsClear(int x, const vq::Rect& area, const vq::Rect& keepClear);
     // Whether every panel (the tool window too, before it is made), lined up by MoveAllWnd with
-    // these values, lies clear of keepClear. One whose frame (with a title bar of the given
-    // height) is larger than the area scrolls at the area's top-left corner and does not count.
-    bool PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear,
-                          int titleBar) const;
+    // these values, stands whole beside or below keepClear, without scrolling. One whose frame
+    // is larger than the area scrolls wherever it stands and does not count.
+    bool PanelsStandClear(int x, const vq::Rect& area, const vq::Rect& keepClear) const;
     // The sizes of the panels in pixels, the tool window's too before it is made.
     std::vector<vq::Rect> PanelSizes() const;
 
@@ -307,13 +318,20 @@ private:
     bool shiftHeld_ = false;
     // Where MoveAllWnd lined the panels up: a panel made later takes its place there.
     void PlacePanel(KvDialogBase& panel) const;
-    // Where MoveAllWnd puts a panel of the size (the x of its top-left corner, the area it stays
-    // in, the room it keeps clear).
-    static vq::Rect LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
-                                 const vq::Rect& keepClear);
+    // Where MoveAllWnd puts a panel: its client area, and the room its frame is kept in and
+    // scrolls in (empty where it stands whole, or has the whole area).
+    struct LinedUp {
+        vq::Rect place;
+        vq::Rect keptIn;
+    };
+    // For a panel of the size: the x of its top-left corner, the area it stays in, the room it
+    // keeps clear.
+    LinedUp LinedUpPlace(const vq::Rect& size, int x, const vq::Rect& area,
+                         const vq::Rect& keepClear) const;
     int placeX_ = 0;
     vq::Rect placeArea_;
     vq::Rect keepClear_;
+    PanelFrame panelFrame_;
 
     // Tools and holders (KvGLMenuTools.cpp): the tool window, made on first use.
     // What the tool window and the calculation panel's tool picker are handed of the shell.

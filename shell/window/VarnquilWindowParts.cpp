@@ -138,6 +138,7 @@ void VarnquilWindowParts::CreateMenus(VarnquilGL& main) {
         view_->Pick().MarkSegment(from, to);
     };
     menu_ = std::make_unique<KvGLMenu>(main, main.Settings(), env);
+    menu_->SetPanelFrame({host_->TitleBarPixels(), host_->ScrollBarPixels()});
     // The view is made before the manager, so its picks learn of the panels only now.
     view_->Pick().SetPanels(&menu_->PickPanels());
     view_->Pick().SetEditRange(menu_->WorkEditRange());
@@ -186,7 +187,8 @@ vq::Rect VarnquilWindowParts::BarRoom() const {
 void VarnquilWindowParts::LineUpPanels() {
     // The panels float over the 3-D area against the window's right edge, where the user may
     // move them; the area keeps the whole width. Those that reach over the tool bar's columns
-    // start under it, their title bars included.
+    // start under it, their title bars included, and scroll in the room below it when they are
+    // larger.
     menu_->MoveAllWnd(host_->WorkArea().Right(), host_->WorkArea(), BarRoom());
 }
 
@@ -212,10 +214,11 @@ void VarnquilWindowParts::FitToolBar() {
     // The strip's buttons keep their places whatever panel is on show: it wraps by the window's
     // size alone. It leaves the calculation panel's column free at the right edge (the widest
     // of the panels kept open beside the work), so that the panels stand at the top beside it and
-    // only a wider one under it. A wider panel too tall to stand under it would have to stand
-    // over it: the strip then leaves that panel's column free, the narrowest that lets every
-    // panel stand clear of it. In a window too low for the strip that takes, it wraps into the
-    // whole width.
+    // only a wider one under it. A wider panel too tall to stand whole under it would have to
+    // scroll in the room below it: the strip then leaves that panel's column free, the narrowest
+    // that lets every panel stand whole beside or under it. In a window too low for the strip
+    // that takes, it wraps into the whole width, and the panels that have no room below it
+    // scroll there.
     const vq::Rect view = host_->ViewArea();
     const vq::Rect work = host_->WorkArea();
     const int width = view.width - 2 * kToolBarMargin;
@@ -233,7 +236,7 @@ void VarnquilWindowParts::FitToolBar() {
             toolBar_->FitWidth(width - column - kPanelMargin);
             // A wider column only makes the strip taller.
             if (!fitsTheView()) break;
-            if (menu_->PanelsStandClear(work.Right(), work, BarRoom(), host_->TitleBarPixels())) {
+            if (menu_->PanelsStandClear(work.Right(), work, BarRoom())) {
                 return;
             }
         }

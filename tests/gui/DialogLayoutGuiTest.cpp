@@ -81,15 +81,6 @@ struct WindowSize {
     int dpi = 96;
 };
 
-// The screen's resolution as the host reads it, set before the window opens.
-class ScreenDpi {
-protected:
-    explicit ScreenDpi(int dpi) : dpi_("VARNQUIL_GUI_DPI", std::to_string(dpi)) {}
-
-private:
-    vqtest::ScopedEnv dpi_;
-};
-
 // One failure for each fault, with the caption as it reads.
 void ExpectNoFaults(const std::vector<vq::LayoutFault>& faults, const std::string& where) {
     for (const vq::LayoutFault& f : faults) {
@@ -145,7 +136,7 @@ TEST(DialogUnitsGui, FollowTheFontDrawnAtEveryResolution) {
 
 // The main program's parts as it composes them, in a main window of the test's size.
 class DialogLayoutGui : public testing::TestWithParam<WindowSize>,
-                        private ScreenDpi,
+                        private vqtest::ScreenDpi,
                         protected vqtest::MainProgramParts {
 protected:
     DialogLayoutGui()
@@ -334,7 +325,9 @@ TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
     ASSERT_NE(panel, nullptr);
     menu->Activate(panel, true);
     Settle();
-    const int fromRight = host.WorkArea().Right() - panel->Placement().Right();
+    // The frame's distance: where the panel scrolls, its scroll bar lies between its client and
+    // the edge.
+    const int fromRight = host.WorkArea().Right() - host.FrameOf(*panel).Right();
     ASSERT_GE(fromRight, 0);
     vqtest::XInput x(host);
     // The panels grow with the dialog units: so do the sizes tried.
@@ -347,7 +340,7 @@ TEST_P(DialogLayoutGui, PanelsFollowTheRightEdgeWhenTheWindowIsResized) {
             x.Run({"windowsize", "%w", std::to_string(size.width), std::to_string(size.height)}));
         ASSERT_TRUE(vqtest::RunUntil(host, [&] { return host.WindowArea().width == size.width; }));
         Settle();
-        EXPECT_EQ(host.WorkArea().Right() - panel->Placement().Right(), fromRight) << size.width;
+        EXPECT_EQ(host.WorkArea().Right() - host.FrameOf(*panel).Right(), fromRight) << size.width;
         ExpectNoFaults(Faults(*panel), std::to_string(size.width) + " wide");
     }
 }

@@ -16,6 +16,7 @@
 
 #include "platform/Process.h"
 #include "platform/gui/GuiHost.h"
+#include "tests/support/TempFolder.h"
 
 namespace vqtest {
 
@@ -23,6 +24,16 @@ namespace vqtest {
 // that would hang: the wait ends the moment the awaited thing happens, and a machine under load
 // (the sanitizer build, every test at once) may take many times longer than an idle one.
 constexpr int kGuardSeconds = 120;
+
+// The screen's resolution as the host reads it (VARNQUIL_GUI_DPI), set before the window opens:
+// a test fixture's first base.
+class ScreenDpi {
+protected:
+    explicit ScreenDpi(int dpi) : dpi_("VARNQUIL_GUI_DPI", std::to_string(dpi)) {}
+
+private:
+    ScopedEnv dpi_;
+};
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

@@ -733,6 +733,8 @@ TEST_F(WorkingWindow, AnIdleWindowDrawsNothing) {
 struct WindowSize {
     int width;
     int height;
+    // The screen's resolution in dots per inch.
+    int dpi = 96;
     // The size the window opens with before the user gives it the one above; none when 0.
     int openedWidth = 0;
     int openedHeight = 0;
@@ -740,10 +742,13 @@ struct WindowSize {
     bool Resized() const { return openedWidth > 0; }
 };
 
-class WorkingWindowSizes : public WorkingWindow, public testing::WithParamInterface<WindowSize> {
+class WorkingWindowSizes : private vqtest::ScreenDpi,
+                           public WorkingWindow,
+                           public testing::WithParamInterface<WindowSize> {
 protected:
     WorkingWindowSizes()
-        : WorkingWindow(GetParam().Resized() ? GetParam().openedWidth : GetParam().width,
+        : ScreenDpi(GetParam().dpi),
+          WorkingWindow(GetParam().Resized() ? GetParam().openedWidth : GetParam().width,
                         GetParam().Resized() ? GetParam().openedHeight : GetParam().height) {}
 
     // The window given the size as a user drags its edges, and settled.
@@ -767,13 +772,20 @@ protected:
         const auto expectWholeBar = [&](const KvDialogBase& panel) {
             EXPECT_EQ(ButtonPlaces(), places);
             EXPECT_LE(Bar().ScreenRect().Bottom(), work.Bottom());
-            const vq::Rect frame = host.FrameOf(panel);
-            // The frame holds the whole client area and its title bar, or the client scrolls.
-            if (panel.Placement().height >= frame.height || panel.Placement().width > frame.width) {
-                return;
-            }
-            EXPECT_EQ(frame.Right(), work.Right() - 5);
+            // No button lies under the frame, whether it holds the whole panel or the panel
+            // scrolls in it.
             EXPECT_EQ(CoveredButtons(panel), std::vector<int>{});
+            const vq::Rect frame = host.FrameOf(panel);
+            EXPECT_GE(frame.x, work.x);
+            EXPECT_GE(frame.y, work.y);
+            EXPECT_LE(frame.Bottom(), work.Bottom());
+            // The frame, whether it holds the whole client area and its title bar or the client
+            // scrolls in it, stands 5 pixels inside the right edge; one whose panel is taller
+            // than the room it has reaches down to the work area's bottom.
+            EXPECT_EQ(frame.Right(), work.Right() - 5);
+            if (frame.height < panel.Placement().height + host.TitleBarPixels()) {
+                EXPECT_EQ(frame.Bottom(), work.Bottom());
+            }
         };
         for (const int button :
              {kCalcButton, kToolsButton, kHolderSetsButton, kChuckHoldersButton, kMachineButton,
@@ -807,9 +819,10 @@ protected:
 // Every panel the tool bar opens stands against the window's right edge and leaves the tool bar
 // whole, and the tool bar keeps every button at its place whatever panel is on show and after it
 // closed, so that the next click at a button's place lands on that button: no button lies under
-// the frame of a panel that fits the window (one larger than the window scrolls, and the bar keeps
-// the room it needs to stay inside the window). So it is too after the user gave the window
-// another size, with every panel made and placed at the first.
+// the frame of a panel, also of one too large to stand whole beside or under the bar, which
+// scrolls in the room below it (and the bar keeps the room it needs to stay inside the window).
+// So it is too after the user gave the window another size, with every panel made and placed at
+// the first.
 TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWholeAndInItsPlace) {
     ASSERT_TRUE(OpenSample());
     if (GetParam().Resized()) {
@@ -820,22 +833,27 @@ TEST_P(WorkingWindowSizes, ThePanelsLeaveTheToolBarWholeAndInItsPlace) {
     ExpectEveryPanelClearOfTheBar();
 }
 
-// The sizes of common screens; and the window given another size after it opened: 40 pixels
-// narrower with the tool bar as it was (the tool window, beside the bar before, would reach into
-// its last column), and from a large screen's size to a small one's (the bar wraps into more
-// rows).
+// The sizes of common screens; screens of a higher resolution, where the panels grow with the
+// font and the calculation panel leaves the bar no column (800x600 at 100 dpi, a virtual
+// screen's default, and at 144; 1024x768 at 120); and the window given another size after it
+// opened: 40 pixels narrower with the tool bar as it was (the tool window, beside the bar before,
+// would reach into its last column), from a large screen's size to a small one's (the bar wraps
+// into more rows), and 100 pixels higher at 100 dpi with the bar as it was (the calculation
+// panel, which scrolled in the room below the bar, has the room to stand whole).
 INSTANTIATE_TEST_SUITE_P(
     WindowSizes, WorkingWindowSizes,
     testing::Values(WindowSize{800, 600}, WindowSize{1024, 768}, WindowSize{1280, 800},
                     WindowSize{1366, 768}, WindowSize{1600, 1000}, WindowSize{1920, 1080},
-                    WindowSize{1240, 800, 1280, 800}, WindowSize{1024, 768, 1920, 1080}),
+                    WindowSize{800, 600, 100}, WindowSize{800, 600, 144},
+                    WindowSize{1024, 768, 120}, WindowSize{1240, 800, 96, 1280, 800},
+                    WindowSize{1024, 768, 96, 1920, 1080}, WindowSize{800, 700, 100, 800, 600}),
     [](const testing::TestParamInfo<WindowSize>& size) {
         const auto name = [](int width, int height) {
             return std::to_string(width) + "x" + std::to_string(height);
         };
         const WindowSize& s = size.param;
         return (s.Resized() ? name(s.openedWidth, s.openedHeight) + "to" : "") +
-               name(s.width, s.height);
+               name(s.width, s.height) + (s.dpi == 96 ? "" : "at" + std::to_string(s.dpi) + "dpi");
     });
 
 // After a run at 800 x 600 the tool bar and the calculation panel lie side by side: every

@@ -183,7 +183,8 @@ TEST_F(KvGLMenuTest, PanelsLineUpAgainstTheRightEdgeInsideTheArea) {
 }
 
 // A panel that would lie over the tool bar's columns starts below it; one beside it keeps the top.
-// Each keeps its place against the right edge.
+// Each keeps its place against the right edge. One without the room to stand whole there is kept
+// in the room below the bar, or beside it, where the window scrolls it.
 TEST_F(KvGLMenuTest, PanelsThatWouldCoverTheToolBarStartBelowIt) {
     FakePanel& narrow = Install(KvPanel::kEnvironment, "A");
     menu->OnMenuCommand(KvCmd::kTools);
@@ -205,9 +206,28 @@ TEST_F(KvGLMenuTest, PanelsThatWouldCoverTheToolBarStartBelowIt) {
     menu->MoveAllWnd(area.Right(), area, {4, 24, 992, 60});
     EXPECT_EQ(narrow.Placement().y, 84);
     EXPECT_EQ(narrow.Placement().Right(), right);
-    // A panel taller than the room under the bar stays inside the area: it moves up.
-    menu->MoveAllWnd(area.Right(), {0, 20, 1000, 700}, {4, 24, 992, 60});
-    EXPECT_EQ(wide->Placement().Bottom(), 720);
+    EXPECT_EQ(narrow.KeptIn(), vq::Rect{}) << "it stands whole";
+    // A panel taller than the room under the bar stands at the room's top and scrolls there: it
+    // is kept in the room (from the bar's bottom, its title bar's 18 pixels above the client, to
+    // 5 pixels inside the right edge), its scroll bar of 14 pixels between it and the edge, where
+    // moved up it would lie over the bar.
+    menu->SetPanelFrame({18, 14});
+    const vq::Rect lower{0, 20, 1000, 700};
+    menu->MoveAllWnd(lower.Right(), lower, {4, 24, 992, 60});
+    EXPECT_EQ(wide->Placement().y, 84);
+    EXPECT_EQ(wide->Placement().Right(), right - 14);
+    EXPECT_EQ(wide->KeptIn(), (vq::Rect{0, 66, 995, 654}));
+    EXPECT_EQ(narrow.KeptIn(), vq::Rect{}) << "it stands whole under the bar";
+    // The window given its height again, the bar in its place: it stands whole in the new room.
+    menu->KeepPanelsClear(area.Right(), area, {4, 24, 992, 60});
+    EXPECT_EQ(wide->Placement().y, 84);
+    EXPECT_EQ(wide->Placement().Right(), right);
+    EXPECT_EQ(wide->KeptIn(), vq::Rect{});
+    // Beside the bar and taller than the area: it scrolls at the area's top, kept right of the
+    // bar.
+    menu->MoveAllWnd(area.Right(), {0, 20, 1000, 100}, {4, 24, 200, 30});
+    EXPECT_EQ(narrow.Placement().Right(), right - 14);
+    EXPECT_EQ(narrow.KeptIn(), (vq::Rect{204, 20, 791, 100}));
 }
 
 TEST_F(KvGLMenuTest, TabShiftTabAndTheArrowsMoveTheFocusUnlessAModalChildRuns) {
